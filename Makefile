@@ -1,0 +1,54 @@
+# The README's two commands are `make run` and `make test`; both set the
+# machine up first, so a fresh clone needs nothing else.
+SHELL := /bin/bash
+BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+JOBS ?= $(shell nproc)
+WEB := apps/desktop/web
+
+.PHONY: setup configure build test test-unit test-web test-e2e fuzz bench run web format
+
+setup:
+	@bash scripts/setup
+
+configure:
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+web:
+	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent build; fi
+
+build: setup web configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@$(MAKE) --no-print-directory test-unit
+	@$(MAKE) --no-print-directory test-web
+	@$(MAKE) --no-print-directory test-e2e
+	@$(MAKE) --no-print-directory fuzz
+
+test-unit:
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-web:
+	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent test; fi
+
+test-e2e:
+	@if [ -x tests/e2e/run ]; then tests/e2e/run $(BUILD); fi
+
+# libFuzzer targets are built by clang in their own tree.
+fuzz: setup
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVALEN_FUZZ=ON \
+	  -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_APPS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzzers $(FUZZ_BUILD)
+
+bench: build
+	@bash scripts/run-benchmarks $(BUILD)
+
+run: build
+	@bash scripts/run-desktop $(BUILD)
+
+format:
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -1,0 +1,58 @@
+# Shared helpers: every module is a static library `corvalen_<name>` (alias
+# `corvalen::<name>`) with its public headers under include/corvalen/<name>/,
+# its sources in src/ and its GoogleTest tests in tests/.
+
+set(CORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+
+function(corvalen_warnings target)
+  target_compile_options(${target} PRIVATE ${CORVALEN_WARNINGS})
+  if(CORVALEN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# corvalen_module(<name> [SOURCES ...] [DEPS ...] [PRIVATE_DEPS ...])
+function(corvalen_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(target corvalen_${name})
+  if(M_SOURCES)
+    add_library(${target} STATIC ${M_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} PUBLIC ${M_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+    corvalen_warnings(${target})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  add_library(corvalen::${name} ALIAS ${target})
+endfunction()
+
+# corvalen_tests(<name> SOURCES ... [DEPS ...]): one test binary per module,
+# every TEST registered with CTest.
+function(corvalen_tests name)
+  if(NOT CORVALEN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  set(target corvalen_${name}_tests)
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE corvalen::${name} ${T_DEPS} GTest::gmock GTest::gtest_main)
+  corvalen_warnings(${target})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+# corvalen_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target, built only in
+# the clang fuzz tree (`make fuzz`), with AddressSanitizer and UBSan.
+function(corvalen_fuzzer name)
+  if(NOT CORVALEN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzz_targets ${name})
+endfunction()
