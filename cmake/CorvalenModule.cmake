@@ -56,3 +56,16 @@ function(corvalen_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
 endfunction()
+
+# corvalen_standard_module(<name> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]):
+# a module whose sources are every src/*.cpp and whose tests are every
+# tests/*.cpp, so adding a file needs no edit here.
+function(corvalen_standard_module name)
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  corvalen_module(${name} SOURCES ${sources} DEPS ${M_DEPS} PRIVATE_DEPS ${M_PRIVATE_DEPS})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(tests)
+    corvalen_tests(${name} SOURCES ${tests} DEPS ${M_TEST_DEPS})
+  endif()
+endfunction()
