@@ -3,7 +3,8 @@
 # its sources in src/ and its GoogleTest tests in tests/.
 
 set(CORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough)
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
+    -Wno-missing-field-initializers)  # designated initializers leave members at their defaults
 
 function(corvalen_warnings target)
   target_compile_options(${target} PRIVATE ${CORVALEN_WARNINGS})
