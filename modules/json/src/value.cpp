@@ -1,5 +1,7 @@
+#if defined(__GNUC__) && !defined(__clang__)
 // GCC 12 reports a false "maybe uninitialized" on moves of std::variant alternatives here.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "corvalen/json/value.hpp"
 
