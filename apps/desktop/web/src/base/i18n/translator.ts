@@ -1,0 +1,149 @@
+import { type FormatLocale, type MessageValues, formatMessage } from "./format";
+import { parseTimestamp } from "../time";
+
+export type Catalogue = Readonly<Record<string, string>>;
+
+export interface TranslatorEnv {
+  /** The system's preferred languages, best first. */
+  systemLanguages(): readonly string[];
+  /** Milliseconds since 1970, for relative times and countdowns. */
+  now(): number;
+  /** Told the new locale and writing direction (the page sets lang and dir). */
+  applyDocument?(locale: string, dir: "ltr" | "rtl"): void;
+}
+
+const RTL = new Set(["ar", "he", "fa", "ur"]);
+const primary = (tag: string): string => tag.toLowerCase().split("-")[0] ?? "";
+
+/** Picks the catalogue for a locale setting ("system" or empty means the system languages). */
+export function resolveLocale(setting: string, available: readonly string[], systemLanguages: readonly string[]): string {
+  const candidates = setting === "system" || setting === "" ? systemLanguages : [setting];
+  for (const candidate of candidates) {
+    if (available.includes(candidate)) return candidate;
+    const p = primary(candidate);
+    if (available.includes(p)) return p;
+  }
+  return "en";
+}
+
+export const directionOf = (locale: string): "ltr" | "rtl" => (RTL.has(primary(locale)) ? "rtl" : "ltr");
+
+export interface Formatters {
+  number(value: number, options?: Intl.NumberFormatOptions): string;
+  percent(value: number): string;
+  dateTime(text: string, options?: Intl.DateTimeFormatOptions): string;
+  relative(text: string, now?: number): string;
+  countdown(target: string, now?: number): string;
+}
+
+const UNITS: [Intl.RelativeTimeFormatUnit, number][] = [
+  ["day", 86400],
+  ["hour", 3600],
+  ["minute", 60],
+  ["second", 1],
+];
+
+export class Translator {
+  locale = "en";
+  readonly missing = new Set<string>();
+  readonly untranslated = new Set<string>();
+  private readonly listeners = new Set<() => void>();
+  private readonly pluralRules = new Map<string, Intl.PluralRules>();
+  readonly fmt: Formatters;
+
+  constructor(
+    private readonly catalogues: Readonly<Record<string, Catalogue>>,
+    private readonly env: TranslatorEnv,
+  ) {
+    this.fmt = {
+      number: (v, o) => this.number(v, o),
+      percent: (v) => this.number(v / 100, { style: "percent", maximumFractionDigits: 0 }),
+      dateTime: (text, o) => this.dateTime(text, o),
+      relative: (text, now) => this.relative(text, now),
+      countdown: (target, now) => this.countdown(target, now),
+    };
+  }
+
+  t = (key: string, values?: MessageValues): string => {
+    let text = this.catalogues[this.locale]?.[key];
+    if (text === undefined) {
+      text = this.catalogues.en?.[key];
+      if (text === undefined) {
+        this.missing.add(key);
+        return key;
+      }
+      if (this.locale !== "en") this.untranslated.add(key);
+    }
+    if (values) return formatMessage(text, values, this.formatLocale());
+    return text.includes("{") ? formatMessage(text, {}, this.formatLocale()) : text;
+  };
+
+  setLocale(setting: string): void {
+    const next = resolveLocale(setting, Object.keys(this.catalogues), this.env.systemLanguages());
+    if (next === this.locale) return;
+    this.locale = next;
+    this.env.applyDocument?.(next, directionOf(next));
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private formatLocale(): FormatLocale {
+    return { pluralCategory: (n) => this.rules().select(n), formatNumber: (n) => this.number(n) };
+  }
+
+  private rules(): Intl.PluralRules {
+    let rules = this.pluralRules.get(this.locale);
+    if (!rules) {
+      const known = Intl.PluralRules.supportedLocalesOf([this.locale]).length > 0;
+      rules = new Intl.PluralRules(known ? this.locale : "en");
+      this.pluralRules.set(this.locale, rules);
+    }
+    return rules;
+  }
+
+  private number(value: number, options?: Intl.NumberFormatOptions): string {
+    const v = Object.is(value, -0) ? 0 : value;
+    try {
+      return new Intl.NumberFormat(this.locale, options).format(v);
+    } catch {
+      return String(v);
+    }
+  }
+
+  private dateTime(text: string, options?: Intl.DateTimeFormatOptions): string {
+    const ms = parseTimestamp(text);
+    if (ms === null) return "";
+    try {
+      return new Intl.DateTimeFormat(this.locale, options ?? { dateStyle: "medium", timeStyle: "short" }).format(ms);
+    } catch {
+      return new Date(ms).toISOString();
+    }
+  }
+
+  private relative(text: string, now = this.env.now()): string {
+    const ms = parseTimestamp(text);
+    if (ms === null) return "";
+    const seconds = Math.round((ms - now) / 1000);
+    const [unit, size] = UNITS.find(([, s]) => s <= Math.abs(seconds)) ?? UNITS[3]!;
+    try {
+      return new Intl.RelativeTimeFormat(this.locale, { numeric: "auto" }).format(Math.round(seconds / size), unit);
+    } catch {
+      return `${seconds}s`;
+    }
+  }
+
+  private countdown(target: string, now = this.env.now()): string {
+    const ms = parseTimestamp(target);
+    if (ms === null) return "—";
+    const left = Math.max(0, Math.floor((ms - now) / 1000));
+    const h = Math.floor(left / 3600);
+    const m = Math.floor((left % 3600) / 60);
+    if (h > 0) return this.t("time.hm", { h: this.number(h), m: this.number(m) });
+    if (m > 0) return this.t("time.m", { m: this.number(m) });
+    return this.t("time.s", { s: this.number(left) });
+  }
+}
