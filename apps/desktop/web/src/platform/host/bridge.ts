@@ -1,0 +1,87 @@
+import type { CommandArgs, CommandName, CommandResult } from "./commands";
+
+export type WindowLabel = "main" | "overlay";
+
+export interface PhysicalPosition {
+  x: number;
+  y: number;
+}
+export interface PhysicalSize {
+  width: number;
+  height: number;
+}
+export interface Monitor {
+  name: string | null;
+  position: PhysicalPosition;
+  size: PhysicalSize;
+  scaleFactor: number;
+  workArea?: { position: PhysicalPosition; size: PhysicalSize };
+}
+
+/** A native window looked up by its label. */
+export interface HostWindow {
+  isVisible(): Promise<boolean>;
+  show(): Promise<void>;
+  hide(): Promise<void>;
+  setAlwaysOnTop(value: boolean): Promise<void>;
+  /** True lets clicks pass through to the window below. */
+  setIgnoreCursorEvents(value: boolean): Promise<void>;
+  setPosition(position: PhysicalPosition): Promise<void>;
+  setSize(size: PhysicalSize): Promise<void>;
+  outerPosition(): Promise<PhysicalPosition>;
+  outerSize(): Promise<PhysicalSize>;
+  setFocus(): Promise<void>;
+  startDragging(): Promise<void>;
+  emit(event: string, payload?: unknown): Promise<void>;
+}
+
+export interface FileDialogOptions {
+  multiple?: boolean;
+  filters?: { name: string; extensions: string[] }[];
+}
+
+export interface HostNotifications {
+  isPermissionGranted(): Promise<boolean>;
+  requestPermission(): Promise<string>;
+  send(message: { title: string; body: string }): Promise<void>;
+}
+
+export type Unlisten = () => void;
+
+/**
+ * Everything the pages ask of the desktop host. Views get it from a React
+ * context, logic through its constructor; nothing else reaches the host.
+ */
+export interface HostBridge {
+  readonly kind: "native" | "browser" | "fake";
+  /** True inside the desktop program (the page bridge object is present). */
+  readonly isDesktop: boolean;
+  invoke<C extends CommandName>(command: C, args?: CommandArgs<C>): Promise<CommandResult<C>>;
+  /** For a host command this map does not name yet; same contract as `invoke`. */
+  invokeRaw(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): Unlisten;
+  /** To every window that listens (the other window included). */
+  emit(event: string, payload?: unknown): Promise<void>;
+  emitTo(target: WindowLabel, event: string, payload?: unknown): Promise<void>;
+  window(label: WindowLabel): HostWindow;
+  monitors(): Promise<Monitor[]>;
+  /** Zoom factor of this window's page (1 = 100 %). */
+  setZoom(factor: number): Promise<void>;
+  /** The chosen path, the chosen paths, or null when cancelled. */
+  openFileDialog(options?: FileDialogOptions): Promise<string | string[] | null>;
+  /** An address the page can load for a local file; null outside the host. */
+  fileAddress(path: string): string | null;
+  openPath(path: string): Promise<void>;
+  readonly notifications: HostNotifications;
+}
+
+/** A rejection's text: the host rejects with a string, anything else is described. */
+export function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  try {
+    return JSON.stringify(error) ?? String(error);
+  } catch {
+    return String(error);
+  }
+}

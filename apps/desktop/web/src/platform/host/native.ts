@@ -1,0 +1,47 @@
+import { ServiceBridge } from "./services";
+import type { Unlisten, WindowLabel } from "./bridge";
+
+/** The object the desktop host injects into its own pages at document start. */
+export interface PageIpc {
+  invoke(command: string, args?: object): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown) => void): () => void;
+  /** Local file path → loadable address, when the host offers it. */
+  convertFileSrc?(path: string): string;
+}
+
+export class NativeBridge extends ServiceBridge {
+  readonly kind = "native";
+  readonly isDesktop = true;
+
+  constructor(
+    private readonly ipc: PageIpc,
+    label: WindowLabel,
+  ) {
+    super(label);
+  }
+
+  invokeRaw(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+    try {
+      return this.ipc.invoke(command, args);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  }
+
+  listen(event: string, handler: (payload: unknown) => void): Unlisten {
+    try {
+      const stop = this.ipc.listen(event, handler);
+      return typeof stop === "function" ? stop : () => {};
+    } catch {
+      return () => {};
+    }
+  }
+
+  fileAddress(path: string): string | null {
+    try {
+      return this.ipc.convertFileSrc ? this.ipc.convertFileSrc(path) : null;
+    } catch {
+      return null;
+    }
+  }
+}
