@@ -1,0 +1,125 @@
+import { describe, expect, it } from "vitest";
+import { gameInitials, idHash, initials, nameColour } from "./identity";
+import { placePopover, placeSelectMenu } from "./placement";
+import { channelNameProblems, hasCapability, messageBodyProblems, signInProblems, sizeText } from "./rules";
+import { type SelectOption, filterOptions, openingIndex, stepIndex } from "./select";
+import { mask } from "./streamer";
+
+const rect = (top: number, left: number, width = 100, height = 30) => ({
+  top,
+  left,
+  width,
+  height,
+  bottom: top + height,
+  right: left + width,
+});
+
+describe("placement", () => {
+  const viewport = { width: 800, height: 600 };
+
+  it("puts a popover above by preference, below when it does not fit above", () => {
+    expect(placePopover(rect(300, 50), { width: 200, height: 100 }, viewport)).toEqual({ side: "above", top: 192, left: 50 });
+    expect(placePopover(rect(50, 50), { width: 200, height: 100 }, viewport).side).toBe("below");
+  });
+
+  it("keeps the preferred side when neither side fits and holds the popover inside the margins", () => {
+    const p = placePopover(rect(250, 750), { width: 200, height: 400 }, viewport);
+    expect(p).toEqual({ side: "above", top: 8, left: 592 });
+  });
+
+  it("opens a select near the bottom of the window above the trigger", () => {
+    const menu = placeSelectMenu(rect(540, 10, 120), 288, viewport);
+    expect(menu.side).toBe("above");
+    expect(menu.maxHeight).toBe(288);
+    expect(menu.top).toBe(540 - 4 - 288);
+    expect(menu.width).toBe(180);
+    expect(menu.left).toBe(10);
+  });
+
+  it("opens below when there is room and caps the height to the space", () => {
+    const menu = placeSelectMenu(rect(100, 700, 300), 1000, viewport);
+    expect(menu).toMatchObject({ side: "below", top: 134, maxHeight: 600 - 130 - 12, width: 300, left: 492 });
+  });
+});
+
+describe("select navigation", () => {
+  const opts: SelectOption[] = [
+    { value: "a", label: "Alpha" },
+    { value: "b", label: "Bravo", unavailable: "not here" },
+    { value: "c", label: "Charlie" },
+  ];
+
+  it("wraps from the last available option to the first and skips unavailable ones", () => {
+    expect(stepIndex(opts, 2, 1)).toBe(0);
+    expect(stepIndex(opts, 0, 1)).toBe(2);
+    expect(stepIndex(opts, 0, -1)).toBe(2);
+  });
+
+  it("has no active option when every option is unavailable", () => {
+    const none = opts.map((o) => ({ ...o, unavailable: "no" }));
+    expect(openingIndex(none, "a")).toBe(-1);
+    expect(stepIndex(none, -1, 1)).toBe(-1);
+  });
+
+  it("opens on the selected option, or the first available when it cannot be chosen", () => {
+    expect(openingIndex(opts, "c")).toBe(2);
+    expect(openingIndex(opts, "b")).toBe(0);
+    expect(openingIndex(opts, "zz", true)).toBe(2);
+  });
+
+  it("filters on label or value", () => {
+    expect(filterOptions(opts, "  CHAR ").map((o) => o.value)).toEqual(["c"]);
+    expect(filterOptions(opts, "b").map((o) => o.value)).toEqual(["b"]);
+  });
+});
+
+describe("identity", () => {
+  it.each([
+    ["Ada Lovelace", "AL"],
+    ["Mary Ann Evans", "ME"],
+    ["ops_lead", "LE"],
+    ["vex", "VE"],
+    ["", "?"],
+    ["  ", "?"],
+    ["élan vital", "ÉV"],
+  ])("initials of %j are %s", (name, want) => expect(initials(name)).toBe(want));
+
+  it("hashes ids the 32-bit way and picks a colour from eight", () => {
+    expect(idHash("a")).toBe(97);
+    expect(idHash("x".repeat(40))).toBeLessThan(2 ** 32);
+    expect(nameColour("a")).toBe("#e08a35");
+  });
+
+  it("makes game icon initials from the first two words", () => {
+    expect([gameInitials("Star Citizen Alpha"), gameInitials("Elite"), gameInitials("")]).toEqual(["SC", "EL", "?"]);
+  });
+
+  it("masks by kind only while streamer mode is on", () => {
+    expect(mask("tcp.example", "server", true)).toBe("server hidden");
+    expect(mask("hello", "message", true)).toBe("New message");
+    expect(mask("x", "other", true)).toBe("hidden");
+    expect(mask("Vex", "person", false)).toBe("Vex");
+  });
+});
+
+describe("shared rules", () => {
+  it("checks names, bodies and sign-in", () => {
+    expect(channelNameProblems(" ")).toEqual(["name: required"]);
+    expect(channelNameProblems("x".repeat(51))).toEqual(["name: must be ≤ 50 characters"]);
+    expect(messageBodyProblems("😀".repeat(4000))).toEqual([]);
+    expect(messageBodyProblems("😀".repeat(4001))).toEqual(["body: must be ≤ 4000 characters"]);
+    expect(signInProblems("", "short")).toEqual(["username: required", "password: must be at least 8 characters"]);
+  });
+
+  it.each([
+    [1023, "1023 B"],
+    [1024, "1.0 KB"],
+    [1536, "1.5 KB"],
+    [1048576, "1.0 MB"],
+  ])("size %i reads %s", (bytes, want) => expect(sizeText(bytes)).toBe(want));
+
+  it("counts administrator as every capability", () => {
+    expect(hasCapability(["administrator"], "manageOperations")).toBe(true);
+    expect(hasCapability(["member"], "manageOperations")).toBe(false);
+  });
+});

@@ -1,0 +1,39 @@
+export type MaskKind = "server" | "invite" | "device" | "person" | "message" | string;
+
+const MASKS: Record<string, string> = {
+  server: "server hidden",
+  invite: "invite hidden",
+  device: "device hidden",
+  person: "member",
+  message: "New message",
+};
+
+/** The kind's fixed placeholder while streamer mode is on, else the text itself. */
+export function mask(text: string, kind: MaskKind, streamerOn: boolean): string {
+  return streamerOn ? (MASKS[kind] ?? "hidden") : text;
+}
+
+/** The page's streamer-mode flag, set from the settings, that views subscribe to. */
+export class StreamerFlag {
+  private on = false;
+  private readonly listeners = new Set<() => void>();
+
+  get(): boolean {
+    return this.on;
+  }
+
+  set(value: boolean): void {
+    if (value === this.on) return;
+    this.on = value;
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  mask(text: string, kind: MaskKind): string {
+    return mask(text, kind, this.on);
+  }
+}
