@@ -1,12 +1,43 @@
-import { createRoot } from "react-dom/client";
 import "./styles/fonts.css";
+import "./styles/tokens.css";
+import "./styles/kit.css";
+import { startPage } from "./app/start";
+import { BrowserBridge } from "./platform/host/browser";
+import { NativeBridge, type PageIpc } from "./platform/host/native";
+import { windowEnv } from "./platform/env";
+import { checkServedFonts, fontReport } from "./platform/fonts";
 import { surfaceFromSearch } from "./app/surface";
 
-const surface = surfaceFromSearch(window.location.search);
-if (surface === "overlay") document.documentElement.dataset.surface = "overlay";
+// The page's one contact with its window: everything below gets what it needs passed in.
+declare global {
+  interface Window {
+    __CORVALEN_IPC__?: PageIpc;
+    __cvFonts?: Record<string, boolean>;
+  }
+}
+
+const label =
+  surfaceFromSearch(window.location.search) === "overlay" ? "overlay" : "main";
+const host = window.__CORVALEN_IPC__
+  ? new NativeBridge(window.__CORVALEN_IPC__, label)
+  : new BrowserBridge();
+
+void checkServedFonts(document.fonts).then((result) => {
+  const { level, text } = fontReport(result);
+  console[level](text);
+  window.__cvFonts = result;
+});
+
 const mount = document.getElementById("root");
 if (mount) {
-  createRoot(mount).render(
-    surface === "overlay" ? <div data-testid="overlay-surface" /> : <main data-testid="app-root">Corvalen</main>,
-  );
+  startPage({
+    host,
+    env: windowEnv(window),
+    document,
+    mount,
+    search: window.location.search,
+    setTitle: (title) => {
+      document.title = title;
+    },
+  });
 }

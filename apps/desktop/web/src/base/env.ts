@@ -33,7 +33,9 @@ export interface Env {
 }
 
 /** Storage that forgets everything: for tests, and when the page has none. */
-export function memoryStore(seed: Record<string, string> = {}): KeyValueStore & { data: Map<string, string> } {
+export function memoryStore(
+  seed: Record<string, string> = {},
+): KeyValueStore & { data: Map<string, string> } {
   const data = new Map(Object.entries(seed));
   return {
     data,
@@ -44,4 +46,7 @@ export function memoryStore(seed: Record<string, string> = {}): KeyValueStore & 
 }
 
 /** Media queries that never match: for tests and surroundings without them. */
-export const noMedia: MediaQueries = { matches: () => false, subscribe: () => () => {} };
+export const noMedia: MediaQueries = {
+  matches: () => false,
+  subscribe: () => () => {},
+};

@@ -11,4 +11,5 @@ export function parseTimestamp(text: string): number | null {
 }
 
 /** The shared rule for ordering and unread counts: unreadable text counts as 0. */
-export const timestampMillis = (text: string): number => parseTimestamp(text) ?? 0;
+export const timestampMillis = (text: string): number =>
+  parseTimestamp(text) ?? 0;

@@ -2,7 +2,9 @@ import type { Clock, Env, KeyValueStore, MediaQueries } from "../base/env";
 import { memoryStore } from "../base/env";
 
 /** Local storage with every access guarded: failures count as an empty value. */
-export function guardedStorage(get: () => Storage | null | undefined): KeyValueStore {
+export function guardedStorage(
+  get: () => Storage | null | undefined,
+): KeyValueStore {
   const storage = (() => {
     try {
       return get() ?? null;

@@ -1,4 +1,9 @@
-import { type ReactNode, createContext, useContext, useSyncExternalStore } from "react";
+import {
+  type ReactNode,
+  createContext,
+  useContext,
+  useSyncExternalStore,
+} from "react";
 import type { Env } from "../base/env";
 import type { Formatters, Translator } from "../base/i18n/translator";
 import type { MessageValues } from "../base/i18n/format";
@@ -14,20 +19,33 @@ export interface PageServices {
 
 const Services = createContext<PageServices | null>(null);
 
-export function ServicesProvider({ value, children }: { value: PageServices; children: ReactNode }) {
+export function ServicesProvider({
+  value,
+  children,
+}: {
+  value: PageServices;
+  children: ReactNode;
+}) {
   return <Services.Provider value={value}>{children}</Services.Provider>;
 }
 
 export function useServices(): PageServices {
   const services = useContext(Services);
-  if (!services) throw new Error("page services are missing: wrap the view in ServicesProvider");
+  if (!services)
+    throw new Error(
+      "page services are missing: wrap the view in ServicesProvider",
+    );
   return services;
 }
 
 export const useHost = (): HostBridge => useServices().host;
 
 /** The translator, re-rendering the view whenever the locale changes. */
-export function useI18n(): { t: (key: string, values?: MessageValues) => string; locale: string; fmt: Formatters } {
+export function useI18n(): {
+  t: (key: string, values?: MessageValues) => string;
+  locale: string;
+  fmt: Formatters;
+} {
   const { translator } = useServices();
   const locale = useSyncExternalStore(
     (l) => translator.subscribe(l),
@@ -37,7 +55,10 @@ export function useI18n(): { t: (key: string, values?: MessageValues) => string;
 }
 
 /** Streamer mode as the views see it, with the mask for each kind of detail. */
-export function useStreamer(): { on: boolean; mask: (text: string, kind: string) => string } {
+export function useStreamer(): {
+  on: boolean;
+  mask: (text: string, kind: string) => string;
+} {
   const { streamer } = useServices();
   const on = useSyncExternalStore(
     (l) => streamer.subscribe(l),

@@ -27,10 +27,15 @@ afterEach(() => vi.useRealTimers());
 describe("initial load", () => {
   it("retries a failing workspace five times, 2 s apart, and shows the error", async () => {
     const { host, store } = setup();
-    host.fail("get_workspace", "The local workspace could not be read (disk gone). Nothing was changed; try again.");
+    host.fail(
+      "get_workspace",
+      "The local workspace could not be read (disk gone). Nothing was changed; try again.",
+    );
     await store.initialLoad();
     await vi.advanceTimersByTimeAsync(30_000);
-    expect(host.callsOf("get_workspace").map((c) => (c.at - START) / 1000)).toEqual([0, 2, 4, 6, 8, 10]);
+    expect(
+      host.callsOf("get_workspace").map((c) => (c.at - START) / 1000),
+    ).toEqual([0, 2, 4, 6, 8, 10]);
     expect(store.getState().workspaceError).toMatch(/could not be read/);
     expect(store.getState().workspace).toBeNull();
   });
@@ -41,18 +46,36 @@ describe("initial load", () => {
     await store.initialLoad();
     await vi.advanceTimersByTimeAsync(30_000);
     expect(host.callsOf("get_workspace")).toHaveLength(3);
-    expect(store.getState()).toMatchObject({ workspaceError: null, workspace: { name: "My Workspace" } });
+    expect(store.getState()).toMatchObject({
+      workspaceError: null,
+      workspace: { name: "My Workspace" },
+    });
   });
 
   it("loads profile, normalised settings with their report, and the channel summaries", async () => {
     const { host, store, applied } = setup();
-    host.state.settings = { ...normalizePageSettings({}), locale: "de", uiScale: 999 } as never;
-    host.state.report = { corruptBackup: "/s/settings.json.corrupt-1", migrated: false, created: false, restoredLastGood: true, readError: null };
+    host.state.settings = {
+      ...normalizePageSettings({}),
+      locale: "de",
+      uiScale: 999,
+    } as never;
+    host.state.report = {
+      corruptBackup: "/s/settings.json.corrupt-1",
+      migrated: false,
+      created: false,
+      restoredLastGood: true,
+      readError: null,
+    };
     await store.initialLoad();
     const s = store.getState();
     expect(s.settingsLoaded).toBe(true);
     expect(s.settings.uiScale).toBe(200);
-    expect(s.loadReport).toEqual({ corruptBackup: "/s/settings.json.corrupt-1", migrated: false, restoredLastGood: true, readError: null });
+    expect(s.loadReport).toEqual({
+      corruptBackup: "/s/settings.json.corrupt-1",
+      migrated: false,
+      restoredLastGood: true,
+      readError: null,
+    });
     expect(s.profile?.displayName).toBe("New User");
     expect(applied.at(-1)).toBe("de");
     expect(host.callsOf("get_channel_summaries")).toHaveLength(1);
@@ -62,7 +85,10 @@ describe("initial load", () => {
     const { host, store } = setup();
     host.fail("get_settings_report", "no").fail("get_settings", "no");
     await store.initialLoad();
-    expect(store.getState()).toMatchObject({ settingsLoaded: true, settings: { theme: "dark" } });
+    expect(store.getState()).toMatchObject({
+      settingsLoaded: true,
+      settings: { theme: "dark" },
+    });
     expect(host.callsOf("get_settings")).toHaveLength(1);
   });
 });
@@ -74,7 +100,9 @@ describe("saving settings", () => {
     host.fail("update_settings", "settings.json: No space left on device");
     await store.updateSettings(() => ({ accent: "red" }));
     expect(store.getState().settings.accent).toBe("cyan");
-    expect(store.getState().settingsError).toBe("settings.json: No space left on device");
+    expect(store.getState().settingsError).toBe(
+      "settings.json: No space left on device",
+    );
   });
 
   it("applies a change at once, stores it, and clears an earlier error", async () => {
@@ -83,10 +111,15 @@ describe("saving settings", () => {
     host.fail("update_settings", "no", 1);
     await store.updateSettings(() => ({ accent: "red" }));
     const pending = store.updateSettings(() => ({ density: "compact" }));
-    expect(store.getState()).toMatchObject({ settingsError: null, settings: { density: "compact" } });
+    expect(store.getState()).toMatchObject({
+      settingsError: null,
+      settings: { density: "compact" },
+    });
     await pending;
     expect(host.state.settings?.density).toBe("compact");
-    expect(host.callsOf("update_settings").at(-1)?.args.settings).toHaveProperty("settingsVersion", 1);
+    expect(
+      host.callsOf("update_settings").at(-1)?.args.settings,
+    ).toHaveProperty("settingsVersion", 1);
   });
 
   it("keeps a saved record in memory only outside the desktop host", async () => {
@@ -100,10 +133,17 @@ describe("saving settings", () => {
   it("zooms the window with the interface scale and keeps a zoom failure for the settings page", async () => {
     const { host, store } = setup();
     await store.updateSettings(() => ({ uiScale: 125 }));
-    expect(host.callsOf("plugin:webview|set_webview_zoom").at(-1)?.args).toEqual({ label: "main", value: 1.25 });
-    host.fail("plugin:webview|set_webview_zoom", "Command plugin:webview|set_webview_zoom not found");
+    expect(
+      host.callsOf("plugin:webview|set_webview_zoom").at(-1)?.args,
+    ).toEqual({ label: "main", value: 1.25 });
+    host.fail(
+      "plugin:webview|set_webview_zoom",
+      "Command plugin:webview|set_webview_zoom not found",
+    );
     await store.updateSettings(() => ({ uiScale: 150 }));
-    expect(store.getState().zoomError).toBe("Command plugin:webview|set_webview_zoom not found");
+    expect(store.getState().zoomError).toBe(
+      "Command plugin:webview|set_webview_zoom not found",
+    );
   });
 });
 
@@ -112,8 +152,15 @@ describe("title and channels", () => {
     const { host, store, titles } = setup();
     const a = await host.invoke("create_channel", { name: "alpha" });
     const b = await host.invoke("create_channel", { name: "bravo" });
-    for (const [channel, n] of [[a, 3], [b, 2]] as const)
-      for (let i = 0; i < n; i++) await host.invoke("send_message", { channelId: channel.id, body: `m${i}` });
+    for (const [channel, n] of [
+      [a, 3],
+      [b, 2],
+    ] as const)
+      for (let i = 0; i < n; i++)
+        await host.invoke("send_message", {
+          channelId: channel.id,
+          body: `m${i}`,
+        });
     await store.initialLoad();
     expect(titles.at(-1)).toBe("(5) Corvalen");
     await store.updateSettings(() => ({ showUnreadBadge: false }));
@@ -122,10 +169,14 @@ describe("title and channels", () => {
 
   it("opens channels through next and previous, marking them read", async () => {
     const { host, store, titles } = setup();
-    for (const name of ["alpha", "bravo"]) await host.invoke("create_channel", { name });
+    for (const name of ["alpha", "bravo"])
+      await host.invoke("create_channel", { name });
     await store.initialLoad();
     await store.stepChannel(1);
-    expect(store.getState()).toMatchObject({ section: "channel", activeChannelName: "alpha" });
+    expect(store.getState()).toMatchObject({
+      section: "channel",
+      activeChannelName: "alpha",
+    });
     await store.stepChannel(1);
     await store.stepChannel(1);
     expect(store.getState().activeChannelName).toBe("alpha");
@@ -140,6 +191,9 @@ describe("title and channels", () => {
     store.back();
     expect(store.getState().section).toBe("settings");
     store.forward();
-    expect(store.getState()).toMatchObject({ section: "profile", history: { back: [{ section: "dock" }, { section: "settings" }] } });
+    expect(store.getState()).toMatchObject({
+      section: "profile",
+      history: { back: [{ section: "dock" }, { section: "settings" }] },
+    });
   });
 });

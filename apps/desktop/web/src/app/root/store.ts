@@ -1,11 +1,30 @@
 import type { Clock, TimerId } from "../../base/env";
-import { type NavHistory, type NavTarget, goBack, goForward, pushTarget, startHistory } from "../../base/root/history";
+import {
+  type NavHistory,
+  type NavTarget,
+  goBack,
+  goForward,
+  pushTarget,
+  startHistory,
+} from "../../base/root/history";
 import { type Section } from "../../base/root/sections";
-import { shownUnread, sidebarOrder, stepChannel, windowTitle } from "../../base/root/channels";
-import { defaultPageSettings, normalizePageSettings } from "../../base/settings/normalize";
+import {
+  shownUnread,
+  sidebarOrder,
+  stepChannel,
+  windowTitle,
+} from "../../base/root/channels";
+import {
+  defaultPageSettings,
+  normalizePageSettings,
+} from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import { type HostBridge, errorText } from "../../platform/host/bridge";
-import type { ChannelSummary, UserProfile, WorkspaceInfo } from "../../platform/host/records";
+import type {
+  ChannelSummary,
+  UserProfile,
+  WorkspaceInfo,
+} from "../../platform/host/records";
 
 export interface LoadReport {
   corruptBackup: string | null;
@@ -103,7 +122,8 @@ export class RootStore {
 
   dispose(): void {
     this.disposed = true;
-    if (this.workspaceTimer !== null) this.deps.clock.clearTimeout(this.workspaceTimer);
+    if (this.workspaceTimer !== null)
+      this.deps.clock.clearTimeout(this.workspaceTimer);
     this.listeners.clear();
   }
 
@@ -111,12 +131,26 @@ export class RootStore {
     if (this.disposed) return;
     const before = this.state;
     this.state = { ...before, ...patch };
-    if (patch.settings && patch.settings !== before.settings) this.applySettings(patch.settings);
-    if (patch.summaries || patch.activeChannelId !== undefined || patch.settings) this.deps.setTitle(this.title());
+    if (patch.settings && patch.settings !== before.settings)
+      this.applySettings(patch.settings);
+    if (
+      patch.summaries ||
+      patch.activeChannelId !== undefined ||
+      patch.settings
+    )
+      this.deps.setTitle(this.title());
     for (const listener of [...this.listeners]) listener();
   }
 
   // ---- loading ----------------------------------------------------------
+
+  private started: Promise<void> | null = null;
+
+  /** The first load, once per store however often a view mounts. */
+  start(): Promise<void> {
+    this.started ??= this.initialLoad();
+    return this.started;
+  }
 
   /** Workspace (with retries), profile, settings and the local channel list. */
   async initialLoad(): Promise<void> {
@@ -129,7 +163,8 @@ export class RootStore {
   }
 
   private async loadWorkspace(): Promise<void> {
-    if (this.workspaceTimer !== null) this.deps.clock.clearTimeout(this.workspaceTimer);
+    if (this.workspaceTimer !== null)
+      this.deps.clock.clearTimeout(this.workspaceTimer);
     this.workspaceTimer = null;
     try {
       const workspace = await this.deps.host.invoke("get_workspace");
@@ -139,14 +174,20 @@ export class RootStore {
       this.set({ workspace: null, workspaceError: errorText(error) });
       if (this.workspaceRetries < WORKSPACE_RETRIES && !this.disposed) {
         this.workspaceRetries++;
-        this.workspaceTimer = this.deps.clock.setTimeout(() => void this.loadWorkspace(), WORKSPACE_RETRY_MS);
+        this.workspaceTimer = this.deps.clock.setTimeout(
+          () => void this.loadWorkspace(),
+          WORKSPACE_RETRY_MS,
+        );
       }
     }
   }
 
   private async loadProfile(): Promise<void> {
     try {
-      this.set({ profile: await this.deps.host.invoke("get_profile"), profileError: null });
+      this.set({
+        profile: await this.deps.host.invoke("get_profile"),
+        profileError: null,
+      });
     } catch (error) {
       this.set({ profile: null, profileError: errorText(error) });
     }
@@ -156,7 +197,9 @@ export class RootStore {
     try {
       const report = await this.deps.host.invoke("get_settings_report");
       const kept = this.state.loadReport;
-      const keepOld = kept !== null && (kept.corruptBackup !== null || kept.readError !== null);
+      const keepOld =
+        kept !== null &&
+        (kept.corruptBackup !== null || kept.readError !== null);
       this.set({
         settings: normalizePageSettings(report.settings),
         settingsLoaded: true,
@@ -171,7 +214,12 @@ export class RootStore {
       });
     } catch {
       try {
-        this.set({ settings: normalizePageSettings(await this.deps.host.invoke("get_settings")), settingsLoaded: true });
+        this.set({
+          settings: normalizePageSettings(
+            await this.deps.host.invoke("get_settings"),
+          ),
+          settingsLoaded: true,
+        });
       } catch {
         this.set({ settingsLoaded: true });
       }
@@ -200,15 +248,20 @@ export class RootStore {
     this.set({ settings: record, settingsError: null });
     if (!this.deps.host.isDesktop) return;
     try {
-      const stored = normalizePageSettings(await this.deps.host.invoke("update_settings", { settings: record }));
+      const stored = normalizePageSettings(
+        await this.deps.host.invoke("update_settings", { settings: record }),
+      );
       if (generation === this.saveGeneration) this.set({ settings: stored });
     } catch (error) {
-      if (generation === this.saveGeneration) this.set({ settings: previous, settingsError: errorText(error) });
+      if (generation === this.saveGeneration)
+        this.set({ settings: previous, settingsError: errorText(error) });
     }
   }
 
   /** Changes one part of the latest record, never a stale copy. */
-  updateSettings(change: (current: Settings) => Partial<Settings>): Promise<void> {
+  updateSettings(
+    change: (current: Settings) => Partial<Settings>,
+  ): Promise<void> {
     const current = this.state.settings;
     return this.saveSettings({ ...current, ...change(current) });
   }
@@ -226,18 +279,23 @@ export class RootStore {
 
   title(): string {
     const s = this.state;
-    return windowTitle(shownUnread(s.summaries, s.activeChannelId, s.settings.showUnreadBadge));
+    return windowTitle(
+      shownUnread(s.summaries, s.activeChannelId, s.settings.showUnreadBadge),
+    );
   }
 
   /** The channel list as the sidebar shows it. */
   channels(): ChannelSummary[] {
     const s = this.state;
-    return sidebarOrder(shownUnread(s.summaries, s.activeChannelId, s.settings.showUnreadBadge));
+    return sidebarOrder(
+      shownUnread(s.summaries, s.activeChannelId, s.settings.showUnreadBadge),
+    );
   }
 
   navigate(section: Exclude<Section, "channel">, fromHistory = false): void {
     const patch: Partial<RootState> = { section, notificationsOpen: false };
-    if (!fromHistory) patch.history = pushTarget(this.state.history, { section });
+    if (!fromHistory)
+      patch.history = pushTarget(this.state.history, { section });
     this.set(patch);
   }
 
@@ -246,7 +304,11 @@ export class RootStore {
     this.navigate("settings");
   }
 
-  async openChannel(channelId: string, name: string | null = null, fromHistory = false): Promise<void> {
+  async openChannel(
+    channelId: string,
+    name: string | null = null,
+    fromHistory = false,
+  ): Promise<void> {
     const known = this.state.summaries.find((c) => c.channelId === channelId);
     const patch: Partial<RootState> = {
       section: "channel",
@@ -255,7 +317,11 @@ export class RootStore {
       activeChannelName: name ?? known?.name ?? null,
       chatError: null,
     };
-    if (!fromHistory) patch.history = pushTarget(this.state.history, { section: "channel", channelId });
+    if (!fromHistory)
+      patch.history = pushTarget(this.state.history, {
+        section: "channel",
+        channelId,
+      });
     this.set(patch);
     try {
       await this.deps.host.invoke("mark_read", { channelId });
@@ -282,7 +348,8 @@ export class RootStore {
     if (history === this.state.history) return;
     this.set({ history });
     const target: NavTarget = history.current;
-    if (target.section === "channel") void this.openChannel(target.channelId, null, true);
+    if (target.section === "channel")
+      void this.openChannel(target.channelId, null, true);
     else this.navigate(target.section, true);
   }
 

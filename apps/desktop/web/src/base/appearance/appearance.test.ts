@@ -15,13 +15,31 @@ describe("appearanceFor", () => {
     ["lg", 150, 25.5],
     ["sm", 80, 12],
   ])("font size %s at %i %% is %f px", (fontSize, textScale, px) => {
-    expect(appearanceFor(normalizePageSettings({ fontSize, textScale }), false).fontSizePx).toBe(px);
+    expect(
+      appearanceFor(normalizePageSettings({ fontSize, textScale }), false)
+        .fontSizePx,
+    ).toBe(px);
   });
 
   it("sets exactly one class of each group and the streamer class", () => {
-    const a = appearanceFor(normalizePageSettings({ density: "compact", streamerMode: true, colorVision: "tritanopia" }), false);
-    expect(a.classes).toMatchObject({ "cv-density-compact": true, "cv-density-cozy": false, "cv-streamer": true });
+    const a = appearanceFor(
+      normalizePageSettings({
+        density: "compact",
+        streamerMode: true,
+        colorVision: "tritanopia",
+      }),
+      false,
+    );
+    expect(a.classes).toMatchObject({
+      "cv-density-compact": true,
+      "cv-density-cozy": false,
+      "cv-streamer": true,
+    });
     expect(a.attributes["data-color-vision"]).toBe("tritanopia");
-    expect(appearanceFor(normalizePageSettings({}), false).attributes["data-color-vision"]).toBeNull();
+    expect(
+      appearanceFor(normalizePageSettings({}), false).attributes[
+        "data-color-vision"
+      ],
+    ).toBeNull();
   });
 });

@@ -12,14 +12,25 @@ export interface Appearance {
 const ACCENTS = ["cyan", "blue", "purple", "green", "orange", "pink", "red"];
 const BASE_FONT: Record<string, number> = { sm: 14, lg: 17 };
 
-function oneOf(prefix: string, options: string[], value: string, fallback: string): Record<string, boolean> {
+function oneOf(
+  prefix: string,
+  options: string[],
+  value: string,
+  fallback: string,
+): Record<string, boolean> {
   const chosen = options.includes(value) ? value : fallback;
-  return Object.fromEntries(options.map((o) => [`${prefix}${o}`, o === chosen]));
+  return Object.fromEntries(
+    options.map((o) => [`${prefix}${o}`, o === chosen]),
+  );
 }
 
 /** The document's look as a pure function of the settings and the system's colour preference. */
-export function appearanceFor(s: Settings, systemPrefersLight: boolean): Appearance {
-  const theme = s.theme === "system" ? (systemPrefersLight ? "light" : "dark") : s.theme;
+export function appearanceFor(
+  s: Settings,
+  systemPrefersLight: boolean,
+): Appearance {
+  const theme =
+    s.theme === "system" ? (systemPrefersLight ? "light" : "dark") : s.theme;
   const size = (BASE_FONT[s.fontSize] ?? 15.5) * (s.textScale / 100);
   return {
     attributes: {
@@ -38,10 +49,30 @@ export function appearanceFor(s: Settings, systemPrefersLight: boolean): Appeara
       "cv-strong-focus": s.strongFocus,
       "cv-streamer": s.streamerMode,
       "cv-performance": s.performanceMode,
-      ...oneOf("cv-spacing-", ["tight", "default", "relaxed"], s.messageSpacing, "default"),
-      ...oneOf("cv-density-", ["cozy", "comfortable", "compact"], s.density, "cozy"),
-      ...oneOf("cv-bubbles-", ["subtle", "none", "card"], s.messageBubbles, "subtle"),
-      ...oneOf("cv-avatar-", ["rounded", "circle", "square"], s.avatarShape, "rounded"),
+      ...oneOf(
+        "cv-spacing-",
+        ["tight", "default", "relaxed"],
+        s.messageSpacing,
+        "default",
+      ),
+      ...oneOf(
+        "cv-density-",
+        ["cozy", "comfortable", "compact"],
+        s.density,
+        "cozy",
+      ),
+      ...oneOf(
+        "cv-bubbles-",
+        ["subtle", "none", "card"],
+        s.messageBubbles,
+        "subtle",
+      ),
+      ...oneOf(
+        "cv-avatar-",
+        ["rounded", "circle", "square"],
+        s.avatarShape,
+        "rounded",
+      ),
     },
     fontSizePx: Math.min(26, Math.max(12, Math.round(size * 100) / 100)),
   };

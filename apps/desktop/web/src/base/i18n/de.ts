@@ -3,7 +3,8 @@ import type { Catalogue } from "./translator";
 /** German: a part of the English keys; the rest falls back to English key by key. */
 export const de: Catalogue = {
   "common.loading": "Wird geladen…",
-  "common.offline": "Offline — verbinde dich mit einem Server, um diesen Bereich zu nutzen.",
+  "common.offline":
+    "Offline — verbinde dich mit einem Server, um diesen Bereich zu nutzen.",
   "common.retry": "Erneut versuchen",
   "common.cancel": "Abbrechen",
   "common.save": "Speichern",
@@ -17,10 +18,12 @@ export const de: Catalogue = {
   "common.none": "Keine",
   "common.all": "Alle",
   "common.error.generic": "Etwas ist schiefgelaufen. Bitte versuche es erneut.",
-  "common.error.offline": "Du bist offline — die Änderung wurde nicht gesendet.",
+  "common.error.offline":
+    "Du bist offline — die Änderung wurde nicht gesendet.",
   "common.error.forbidden": "Dafür fehlt dir die Berechtigung.",
   "common.error.notFound": "Dieses Element existiert nicht mehr.",
-  "common.error.conflict": "Diese Änderung widerspricht dem aktuellen Zustand: {message}",
+  "common.error.conflict":
+    "Diese Änderung widerspricht dem aktuellen Zustand: {message}",
   "common.error.invalid": "Der Server hat die Anfrage abgelehnt: {message}",
   "common.you": "Du",
 

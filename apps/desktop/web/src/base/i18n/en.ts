@@ -20,7 +20,8 @@ export const en: Catalogue = {
   "common.error.offline": "You're offline — the change was not sent.",
   "common.error.forbidden": "You don't have permission to do that.",
   "common.error.notFound": "That item no longer exists.",
-  "common.error.conflict": "That change conflicts with the current state: {message}",
+  "common.error.conflict":
+    "That change conflicts with the current state: {message}",
   "common.error.invalid": "The server rejected the request: {message}",
   "common.you": "You",
 
@@ -39,7 +40,8 @@ export const en: Catalogue = {
   "presence.offline": "offline",
 
   "streamer.badge": "Streamer mode",
-  "streamer.on": "Streamer mode is on — addresses, invite codes, device names and message previews are hidden",
+  "streamer.on":
+    "Streamer mode is on — addresses, invite codes, device names and message previews are hidden",
   "streamer.maskedBody": "New message",
   "streamer.toggle": "Toggle streamer mode (Ctrl+Shift+S)",
 

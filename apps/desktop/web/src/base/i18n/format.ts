@@ -29,7 +29,11 @@ function splitArgument(inside: string): string[] {
   if (first < 0) return [inside];
   const second = inside.indexOf(",", first + 1);
   if (second < 0) return [inside.slice(0, first), inside.slice(first + 1)];
-  return [inside.slice(0, first), inside.slice(first + 1, second), inside.slice(second + 1)];
+  return [
+    inside.slice(0, first),
+    inside.slice(first + 1, second),
+    inside.slice(second + 1),
+  ];
 }
 
 /** Reads "sel {block} sel {block} …" into selector → block. */
@@ -43,15 +47,21 @@ export function parseForms(forms: string): Map<string, string> {
     const selector = forms.slice(i, open).trim();
     const close = closingBrace(forms, open);
     if (close < 0) break;
-    if (selector && !out.has(selector)) out.set(selector, forms.slice(open + 1, close));
+    if (selector && !out.has(selector))
+      out.set(selector, forms.slice(open + 1, close));
     i = close + 1;
   }
   return out;
 }
 
-const asText = (v: unknown): string => (v === undefined || v === null ? "" : String(v));
+const asText = (v: unknown): string =>
+  v === undefined || v === null ? "" : String(v);
 
-export function formatMessage(text: string, values: MessageValues, locale: FormatLocale): string {
+export function formatMessage(
+  text: string,
+  values: MessageValues,
+  locale: FormatLocale,
+): string {
   let out = "";
   let i = 0;
   while (i < text.length) {
@@ -72,23 +82,37 @@ export function formatMessage(text: string, values: MessageValues, locale: Forma
   return out;
 }
 
-function formatArgument(inside: string, values: MessageValues, locale: FormatLocale): string {
+function formatArgument(
+  inside: string,
+  values: MessageValues,
+  locale: FormatLocale,
+): string {
   const parts = splitArgument(inside);
   const name = parts[0]!.trim();
-  const has = Object.prototype.hasOwnProperty.call(values, name) && values[name] !== undefined;
+  const has =
+    Object.prototype.hasOwnProperty.call(values, name) &&
+    values[name] !== undefined;
   if (parts.length === 1) return has ? asText(values[name]) : `{${inside}}`;
   const kind = parts[1]!.trim();
   if (kind === "plural") {
     const raw = has ? values[name] : 0;
     const n = typeof raw === "number" ? raw : Number(raw);
     const forms = parseForms(parts[2] ?? "");
-    const block = forms.get(`=${n}`) ?? forms.get(locale.pluralCategory(n)) ?? forms.get("other");
+    const block =
+      forms.get(`=${n}`) ??
+      forms.get(locale.pluralCategory(n)) ??
+      forms.get("other");
     if (block === undefined) return "";
-    return formatMessage(block.replaceAll("#", locale.formatNumber(n)), values, locale);
+    return formatMessage(
+      block.replaceAll("#", locale.formatNumber(n)),
+      values,
+      locale,
+    );
   }
   if (kind === "select") {
     const forms = parseForms(parts[2] ?? "");
-    const block = forms.get(has ? asText(values[name]) : "other") ?? forms.get("other");
+    const block =
+      forms.get(has ? asText(values[name]) : "other") ?? forms.get("other");
     return block === undefined ? "" : formatMessage(block, values, locale);
   }
   return has ? asText(values[name]) : "";

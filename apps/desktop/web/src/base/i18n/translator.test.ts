@@ -7,9 +7,16 @@ import { Translator, resolveLocale } from "./translator";
 const NOW = Date.parse("2025-01-01T12:00:00Z");
 const at = (seconds: number) => new Date(NOW + seconds * 1000).toISOString();
 
-function translator(catalogues = CATALOGUES, systemLanguages: string[] = ["en-GB"]) {
+function translator(
+  catalogues = CATALOGUES,
+  systemLanguages: string[] = ["en-GB"],
+) {
   const applyDocument = vi.fn();
-  const tr = new Translator(catalogues, { systemLanguages: () => systemLanguages, now: () => NOW, applyDocument });
+  const tr = new Translator(catalogues, {
+    systemLanguages: () => systemLanguages,
+    now: () => NOW,
+    applyDocument,
+  });
   return { tr, applyDocument };
 }
 
@@ -17,27 +24,69 @@ describe("message formatting", () => {
   const extra = {
     en: {
       ...en,
-      "pfl.req.line.member": "{min, plural, one {One member of {unit} must hold} other {# members of {unit} must hold}} {qualification}",
+      "pfl.req.line.member":
+        "{min, plural, one {One member of {unit} must hold} other {# members of {unit} must hold}} {qualification}",
       "x.select": "{who, select, self {You} other {{name}}} joined",
       "x.kinds": "{n, number} · {d, date}",
-      "x.nested": "{n, plural, other {# of {total, plural, one {one} other {many #}}}}",
+      "x.nested":
+        "{n, plural, other {# of {total, plural, one {one} other {many #}}}}",
     },
     de,
   };
 
   it.each<[string, Record<string, unknown> | undefined, string]>([
-    ["profile.local.push", { n: 1 }, "You have 1 local change this account has not received."],
-    ["profile.local.push", { n: 3 }, "You have 3 local changes this account has not received."],
-    ["profile.local.push", { n: 1234 }, "You have 1,234 local changes this account has not received."],
-    ["profile.local.push", { n: "2" }, "You have 2 local changes this account has not received."],
-    ["profile.local.push", {}, "You have 0 local changes this account has not received."],
+    [
+      "profile.local.push",
+      { n: 1 },
+      "You have 1 local change this account has not received.",
+    ],
+    [
+      "profile.local.push",
+      { n: 3 },
+      "You have 3 local changes this account has not received.",
+    ],
+    [
+      "profile.local.push",
+      { n: 1234 },
+      "You have 1,234 local changes this account has not received.",
+    ],
+    [
+      "profile.local.push",
+      { n: "2" },
+      "You have 2 local changes this account has not received.",
+    ],
+    [
+      "profile.local.push",
+      {},
+      "You have 0 local changes this account has not received.",
+    ],
     ["account.sessions.revokedOthers", { n: 0 }, "No other sessions."],
     ["account.sessions.revokedOthers", { n: 1 }, "Logged out 1 other session."],
-    ["pfl.req.line.member", { min: 2, unit: "Alpha", qualification: "Pilot" }, "2 members of Alpha must hold Pilot"],
-    ["pfl.req.line.member", { min: 1, unit: "Alpha" }, "One member of Alpha must hold {qualification}"],
-    ["common.error.conflict", undefined, "That change conflicts with the current state: {message}"],
-    ["common.error.conflict", {}, "That change conflicts with the current state: {message}"],
-    ["common.error.conflict", { message: "stale" }, "That change conflicts with the current state: stale"],
+    [
+      "pfl.req.line.member",
+      { min: 2, unit: "Alpha", qualification: "Pilot" },
+      "2 members of Alpha must hold Pilot",
+    ],
+    [
+      "pfl.req.line.member",
+      { min: 1, unit: "Alpha" },
+      "One member of Alpha must hold {qualification}",
+    ],
+    [
+      "common.error.conflict",
+      undefined,
+      "That change conflicts with the current state: {message}",
+    ],
+    [
+      "common.error.conflict",
+      {},
+      "That change conflicts with the current state: {message}",
+    ],
+    [
+      "common.error.conflict",
+      { message: "stale" },
+      "That change conflicts with the current state: stale",
+    ],
     ["x.select", { who: "self" }, "You joined"],
     ["x.select", { who: "someone", name: "Vex" }, "Vex joined"],
     ["x.select", {}, "{name} joined"],
@@ -67,8 +116,10 @@ describe("locales", () => {
   });
 
   it("keeps every placeholder of the English text in German", () => {
-    const names = (text: string) => [...text.matchAll(/\{(\w+)/g)].map((m) => m[1]).sort();
-    for (const [key, text] of Object.entries(de)) expect(names(text), key).toEqual(names(en[key]!));
+    const names = (text: string) =>
+      [...text.matchAll(/\{(\w+)/g)].map((m) => m[1]).sort();
+    for (const [key, text] of Object.entries(de))
+      expect(names(text), key).toEqual(names(en[key]!));
   });
 
   it.each([
@@ -79,12 +130,18 @@ describe("locales", () => {
     ["system", ["ar-EG", "en"], "en"],
     ["system", [], "en"],
     ["en", ["de"], "en"],
-  ])("setting %j with system languages %j resolves to %s", (setting, system, want) => {
-    expect(resolveLocale(setting, ["en", "de"], system)).toBe(want);
-  });
+  ])(
+    "setting %j with system languages %j resolves to %s",
+    (setting, system, want) => {
+      expect(resolveLocale(setting, ["en", "de"], system)).toBe(want);
+    },
+  );
 
   it("sets the writing direction from the resolved locale and notifies only on a change", () => {
-    const { tr, applyDocument } = translator({ ...CATALOGUES, ar: { "common.save": "حفظ" } }, ["ar-EG", "en"]);
+    const { tr, applyDocument } = translator(
+      { ...CATALOGUES, ar: { "common.save": "حفظ" } },
+      ["ar-EG", "en"],
+    );
     const listener = vi.fn();
     const stop = tr.subscribe(listener);
     tr.setLocale("en");
@@ -133,7 +190,12 @@ describe("formatters", () => {
     expect(tr.fmt.relative(String(NOW - 120_000))).toBe("2 minutes ago");
     expect(tr.fmt.relative("")).toBe("");
     expect(tr.fmt.dateTime("not a date")).toBe("");
-    expect(tr.fmt.dateTime("2025-01-01T12:00:00Z", { timeZone: "UTC", dateStyle: "short" })).toBe("1/1/25");
+    expect(
+      tr.fmt.dateTime("2025-01-01T12:00:00Z", {
+        timeZone: "UTC",
+        dateStyle: "short",
+      }),
+    ).toBe("1/1/25");
   });
 
   it("formats numbers and percentages in the locale", () => {

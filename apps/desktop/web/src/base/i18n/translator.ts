@@ -16,8 +16,13 @@ const RTL = new Set(["ar", "he", "fa", "ur"]);
 const primary = (tag: string): string => tag.toLowerCase().split("-")[0] ?? "";
 
 /** Picks the catalogue for a locale setting ("system" or empty means the system languages). */
-export function resolveLocale(setting: string, available: readonly string[], systemLanguages: readonly string[]): string {
-  const candidates = setting === "system" || setting === "" ? systemLanguages : [setting];
+export function resolveLocale(
+  setting: string,
+  available: readonly string[],
+  systemLanguages: readonly string[],
+): string {
+  const candidates =
+    setting === "system" || setting === "" ? systemLanguages : [setting];
   for (const candidate of candidates) {
     if (available.includes(candidate)) return candidate;
     const p = primary(candidate);
@@ -26,7 +31,8 @@ export function resolveLocale(setting: string, available: readonly string[], sys
   return "en";
 }
 
-export const directionOf = (locale: string): "ltr" | "rtl" => (RTL.has(primary(locale)) ? "rtl" : "ltr");
+export const directionOf = (locale: string): "ltr" | "rtl" =>
+  RTL.has(primary(locale)) ? "rtl" : "ltr";
 
 export interface Formatters {
   number(value: number, options?: Intl.NumberFormatOptions): string;
@@ -57,7 +63,8 @@ export class Translator {
   ) {
     this.fmt = {
       number: (v, o) => this.number(v, o),
-      percent: (v) => this.number(v / 100, { style: "percent", maximumFractionDigits: 0 }),
+      percent: (v) =>
+        this.number(v / 100, { style: "percent", maximumFractionDigits: 0 }),
       dateTime: (text, o) => this.dateTime(text, o),
       relative: (text, now) => this.relative(text, now),
       countdown: (target, now) => this.countdown(target, now),
@@ -75,11 +82,17 @@ export class Translator {
       if (this.locale !== "en") this.untranslated.add(key);
     }
     if (values) return formatMessage(text, values, this.formatLocale());
-    return text.includes("{") ? formatMessage(text, {}, this.formatLocale()) : text;
+    return text.includes("{")
+      ? formatMessage(text, {}, this.formatLocale())
+      : text;
   };
 
   setLocale(setting: string): void {
-    const next = resolveLocale(setting, Object.keys(this.catalogues), this.env.systemLanguages());
+    const next = resolveLocale(
+      setting,
+      Object.keys(this.catalogues),
+      this.env.systemLanguages(),
+    );
     if (next === this.locale) return;
     this.locale = next;
     this.env.applyDocument?.(next, directionOf(next));
@@ -92,13 +105,17 @@ export class Translator {
   }
 
   private formatLocale(): FormatLocale {
-    return { pluralCategory: (n) => this.rules().select(n), formatNumber: (n) => this.number(n) };
+    return {
+      pluralCategory: (n) => this.rules().select(n),
+      formatNumber: (n) => this.number(n),
+    };
   }
 
   private rules(): Intl.PluralRules {
     let rules = this.pluralRules.get(this.locale);
     if (!rules) {
-      const known = Intl.PluralRules.supportedLocalesOf([this.locale]).length > 0;
+      const known =
+        Intl.PluralRules.supportedLocalesOf([this.locale]).length > 0;
       rules = new Intl.PluralRules(known ? this.locale : "en");
       this.pluralRules.set(this.locale, rules);
     }
@@ -118,7 +135,10 @@ export class Translator {
     const ms = parseTimestamp(text);
     if (ms === null) return "";
     try {
-      return new Intl.DateTimeFormat(this.locale, options ?? { dateStyle: "medium", timeStyle: "short" }).format(ms);
+      return new Intl.DateTimeFormat(
+        this.locale,
+        options ?? { dateStyle: "medium", timeStyle: "short" },
+      ).format(ms);
     } catch {
       return new Date(ms).toISOString();
     }
@@ -128,9 +148,12 @@ export class Translator {
     const ms = parseTimestamp(text);
     if (ms === null) return "";
     const seconds = Math.round((ms - now) / 1000);
-    const [unit, size] = UNITS.find(([, s]) => s <= Math.abs(seconds)) ?? UNITS[3]!;
+    const [unit, size] =
+      UNITS.find(([, s]) => s <= Math.abs(seconds)) ?? UNITS[3]!;
     try {
-      return new Intl.RelativeTimeFormat(this.locale, { numeric: "auto" }).format(Math.round(seconds / size), unit);
+      return new Intl.RelativeTimeFormat(this.locale, {
+        numeric: "auto",
+      }).format(Math.round(seconds / size), unit);
     } catch {
       return `${seconds}s`;
     }
@@ -142,7 +165,8 @@ export class Translator {
     const left = Math.max(0, Math.floor((ms - now) / 1000));
     const h = Math.floor(left / 3600);
     const m = Math.floor((left % 3600) / 60);
-    if (h > 0) return this.t("time.hm", { h: this.number(h), m: this.number(m) });
+    if (h > 0)
+      return this.t("time.hm", { h: this.number(h), m: this.number(m) });
     if (m > 0) return this.t("time.m", { m: this.number(m) });
     return this.t("time.s", { s: this.number(left) });
   }

@@ -1,8 +1,19 @@
 import { describe, expect, it } from "vitest";
 import { gameInitials, idHash, initials, nameColour } from "./identity";
 import { placePopover, placeSelectMenu } from "./placement";
-import { channelNameProblems, hasCapability, messageBodyProblems, signInProblems, sizeText } from "./rules";
-import { type SelectOption, filterOptions, openingIndex, stepIndex } from "./select";
+import {
+  channelNameProblems,
+  hasCapability,
+  messageBodyProblems,
+  signInProblems,
+  sizeText,
+} from "./rules";
+import {
+  type SelectOption,
+  filterOptions,
+  openingIndex,
+  stepIndex,
+} from "./select";
 import { mask } from "./streamer";
 
 const rect = (top: number, left: number, width = 100, height = 30) => ({
@@ -18,12 +29,20 @@ describe("placement", () => {
   const viewport = { width: 800, height: 600 };
 
   it("puts a popover above by preference, below when it does not fit above", () => {
-    expect(placePopover(rect(300, 50), { width: 200, height: 100 }, viewport)).toEqual({ side: "above", top: 192, left: 50 });
-    expect(placePopover(rect(50, 50), { width: 200, height: 100 }, viewport).side).toBe("below");
+    expect(
+      placePopover(rect(300, 50), { width: 200, height: 100 }, viewport),
+    ).toEqual({ side: "above", top: 192, left: 50 });
+    expect(
+      placePopover(rect(50, 50), { width: 200, height: 100 }, viewport).side,
+    ).toBe("below");
   });
 
   it("keeps the preferred side when neither side fits and holds the popover inside the margins", () => {
-    const p = placePopover(rect(250, 750), { width: 200, height: 400 }, viewport);
+    const p = placePopover(
+      rect(250, 750),
+      { width: 200, height: 400 },
+      viewport,
+    );
     expect(p).toEqual({ side: "above", top: 8, left: 592 });
   });
 
@@ -38,7 +57,13 @@ describe("placement", () => {
 
   it("opens below when there is room and caps the height to the space", () => {
     const menu = placeSelectMenu(rect(100, 700, 300), 1000, viewport);
-    expect(menu).toMatchObject({ side: "below", top: 134, maxHeight: 600 - 130 - 12, width: 300, left: 492 });
+    expect(menu).toMatchObject({
+      side: "below",
+      top: 134,
+      maxHeight: 600 - 130 - 12,
+      width: 300,
+      left: 492,
+    });
   });
 });
 
@@ -82,7 +107,9 @@ describe("identity", () => {
     ["", "?"],
     ["  ", "?"],
     ["élan vital", "ÉV"],
-  ])("initials of %j are %s", (name, want) => expect(initials(name)).toBe(want));
+  ])("initials of %j are %s", (name, want) =>
+    expect(initials(name)).toBe(want),
+  );
 
   it("hashes ids the 32-bit way and picks a colour from eight", () => {
     expect(idHash("a")).toBe(97);
@@ -91,7 +118,11 @@ describe("identity", () => {
   });
 
   it("makes game icon initials from the first two words", () => {
-    expect([gameInitials("Star Citizen Alpha"), gameInitials("Elite"), gameInitials("")]).toEqual(["SC", "EL", "?"]);
+    expect([
+      gameInitials("Star Citizen Alpha"),
+      gameInitials("Elite"),
+      gameInitials(""),
+    ]).toEqual(["SC", "EL", "?"]);
   });
 
   it("masks by kind only while streamer mode is on", () => {
@@ -105,10 +136,17 @@ describe("identity", () => {
 describe("shared rules", () => {
   it("checks names, bodies and sign-in", () => {
     expect(channelNameProblems(" ")).toEqual(["name: required"]);
-    expect(channelNameProblems("x".repeat(51))).toEqual(["name: must be ≤ 50 characters"]);
+    expect(channelNameProblems("x".repeat(51))).toEqual([
+      "name: must be ≤ 50 characters",
+    ]);
     expect(messageBodyProblems("😀".repeat(4000))).toEqual([]);
-    expect(messageBodyProblems("😀".repeat(4001))).toEqual(["body: must be ≤ 4000 characters"]);
-    expect(signInProblems("", "short")).toEqual(["username: required", "password: must be at least 8 characters"]);
+    expect(messageBodyProblems("😀".repeat(4001))).toEqual([
+      "body: must be ≤ 4000 characters",
+    ]);
+    expect(signInProblems("", "short")).toEqual([
+      "username: required",
+      "password: must be at least 8 characters",
+    ]);
   });
 
   it.each([

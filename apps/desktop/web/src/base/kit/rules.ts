@@ -23,7 +23,10 @@ export function signInProblems(username: string, password: string): string[] {
   return out;
 }
 
-export const hasCapability = (capabilities: readonly string[], name: string): boolean =>
+export const hasCapability = (
+  capabilities: readonly string[],
+  name: string,
+): boolean =>
   capabilities.includes("administrator") || capabilities.includes(name);
 
 export function sizeText(bytes: number): string {

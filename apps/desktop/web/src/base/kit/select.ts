@@ -8,10 +8,16 @@ export interface SelectOption {
 const available = (o: SelectOption) => !o.unavailable;
 
 /** Options whose label or value contains the trimmed, lower-cased query. */
-export function filterOptions(options: SelectOption[], query: string): SelectOption[] {
+export function filterOptions(
+  options: SelectOption[],
+  query: string,
+): SelectOption[] {
   const q = query.trim().toLowerCase();
   if (!q) return options;
-  return options.filter((o) => o.label.toLowerCase().includes(q) || o.value.toLowerCase().includes(q));
+  return options.filter(
+    (o) =>
+      o.label.toLowerCase().includes(q) || o.value.toLowerCase().includes(q),
+  );
 }
 
 export function firstAvailable(options: SelectOption[]): number {
@@ -19,19 +25,30 @@ export function firstAvailable(options: SelectOption[]): number {
 }
 
 export function lastAvailable(options: SelectOption[]): number {
-  for (let i = options.length - 1; i >= 0; i--) if (available(options[i]!)) return i;
+  for (let i = options.length - 1; i >= 0; i--)
+    if (available(options[i]!)) return i;
   return -1;
 }
 
 /** The active option when opening: the selected one if it can be chosen, else the first that can. */
-export function openingIndex(options: SelectOption[], value: string, fromEnd = false): number {
+export function openingIndex(
+  options: SelectOption[],
+  value: string,
+  fromEnd = false,
+): number {
   if (fromEnd) return lastAvailable(options);
   const selected = options.findIndex((o) => o.value === value);
-  return selected >= 0 && available(options[selected]!) ? selected : firstAvailable(options);
+  return selected >= 0 && available(options[selected]!)
+    ? selected
+    : firstAvailable(options);
 }
 
 /** The next (step 1) or previous (step -1) option that can be chosen, wrapping; -1 when none can. */
-export function stepIndex(options: SelectOption[], from: number, step: 1 | -1): number {
+export function stepIndex(
+  options: SelectOption[],
+  from: number,
+  step: 1 | -1,
+): number {
   const n = options.length;
   for (let k = 1; k <= n; k++) {
     const i = (((from + step * k) % n) + n) % n;

@@ -1,4 +1,5 @@
-export type MaskKind = "server" | "invite" | "device" | "person" | "message" | string;
+export type MaskKind =
+  "server" | "invite" | "device" | "person" | "message" | string;
 
 const MASKS: Record<string, string> = {
   server: "server hidden",
@@ -9,7 +10,11 @@ const MASKS: Record<string, string> = {
 };
 
 /** The kind's fixed placeholder while streamer mode is on, else the text itself. */
-export function mask(text: string, kind: MaskKind, streamerOn: boolean): string {
+export function mask(
+  text: string,
+  kind: MaskKind,
+  streamerOn: boolean,
+): string {
   return streamerOn ? (MASKS[kind] ?? "hidden") : text;
 }
 

@@ -9,8 +9,15 @@ export interface ChannelEntry {
 }
 
 /** What the channel list shows: the open channel counts as read, and nothing counts with badges off. */
-export function shownUnread<T extends ChannelEntry>(list: T[], activeChannelId: string | null, showUnreadBadge: boolean): T[] {
-  return list.map((c) => ({ ...c, unread: !showUnreadBadge || c.channelId === activeChannelId ? 0 : c.unread }));
+export function shownUnread<T extends ChannelEntry>(
+  list: T[],
+  activeChannelId: string | null,
+  showUnreadBadge: boolean,
+): T[] {
+  return list.map((c) => ({
+    ...c,
+    unread: !showUnreadBadge || c.channelId === activeChannelId ? 0 : c.unread,
+  }));
 }
 
 /** Sidebar order: channels with unread messages first, then the newest activity, then the name. */
@@ -24,7 +31,11 @@ export function sidebarOrder<T extends ChannelEntry>(list: T[]): T[] {
 }
 
 /** The channel one step away in `ordered`, wrapping; with no current channel, the first or the last. */
-export function stepChannel<T extends ChannelEntry>(ordered: T[], currentId: string | null, step: 1 | -1): T | null {
+export function stepChannel<T extends ChannelEntry>(
+  ordered: T[],
+  currentId: string | null,
+  step: 1 | -1,
+): T | null {
   if (ordered.length === 0) return null;
   const at = ordered.findIndex((c) => c.channelId === currentId);
   if (at < 0) return step === 1 ? ordered[0]! : ordered.at(-1)!;

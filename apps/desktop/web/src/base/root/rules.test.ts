@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { shownUnread, sidebarOrder, stepChannel, windowTitle } from "./channels";
+import {
+  shownUnread,
+  sidebarOrder,
+  stepChannel,
+  windowTitle,
+} from "./channels";
 import { goBack, goForward, pushTarget, startHistory } from "./history";
 
 const ch = (channelId: string, unread = 0, lastAt: string | null = null) => ({
@@ -20,8 +25,18 @@ describe("channel list rules", () => {
   });
 
   it("orders unread first, then newest activity, then name", () => {
-    const list = [ch("b", 0, "2025-01-02T00:00:00Z"), ch("a", 0, null), ch("z", 1, null), ch("c", 0, "2025-01-03T00:00:00Z")];
-    expect(sidebarOrder(list).map((c) => c.channelId)).toEqual(["z", "c", "b", "a"]);
+    const list = [
+      ch("b", 0, "2025-01-02T00:00:00Z"),
+      ch("a", 0, null),
+      ch("z", 1, null),
+      ch("c", 0, "2025-01-03T00:00:00Z"),
+    ];
+    expect(sidebarOrder(list).map((c) => c.channelId)).toEqual([
+      "z",
+      "c",
+      "b",
+      "a",
+    ]);
   });
 
   it.each([
@@ -32,7 +47,9 @@ describe("channel list rules", () => {
     ["a", -1, "c"],
     ["gone", 1, "a"],
   ] as const)("from %s stepping %i reaches %s", (from, step, want) => {
-    expect(stepChannel([ch("a"), ch("b"), ch("c")], from, step)?.channelId).toBe(want);
+    expect(
+      stepChannel([ch("a"), ch("b"), ch("c")], from, step)?.channelId,
+    ).toBe(want);
   });
 });
 
@@ -44,7 +61,9 @@ describe("navigation history", () => {
   });
 
   it("moves back and forward and drops the forward list on a new place", () => {
-    let h = pushTarget(pushTarget(startHistory(), { section: "settings" }), { section: "profile" });
+    let h = pushTarget(pushTarget(startHistory(), { section: "settings" }), {
+      section: "profile",
+    });
     h = goBack(h);
     expect(h.current).toEqual({ section: "settings" });
     expect(goForward(h).current).toEqual({ section: "profile" });
@@ -55,7 +74,8 @@ describe("navigation history", () => {
 
   it("keeps at most 50 places behind", () => {
     let h = startHistory();
-    for (let i = 0; i < 60; i++) h = pushTarget(h, { section: "channel", channelId: `c${i}` });
+    for (let i = 0; i < 60; i++)
+      h = pushTarget(h, { section: "channel", channelId: `c${i}` });
     expect(h.back).toHaveLength(50);
   });
 });

@@ -20,15 +20,51 @@ type Rule =
 
 const flag = (def: boolean): Rule => ({ kind: "flag", def });
 const choice = (...options: string[]): Rule => ({ kind: "choice", options });
-const num = (min: number, max: number, def: number): Rule => ({ kind: "number", min, max, def });
+const num = (min: number, max: number, def: number): Rule => ({
+  kind: "number",
+  min,
+  max,
+  def,
+});
 const special: Rule = { kind: "special" };
 
 export const UI_FONT_IDS = [
-  "", "system", "segoe", "arial", "verdana", "trebuchet", "georgia", "bebas", "orbitron", "jura",
-  "quantico", "eurostile", "handel", "bankgothic", "blenderpro", "furore",
+  "",
+  "system",
+  "segoe",
+  "arial",
+  "verdana",
+  "trebuchet",
+  "georgia",
+  "bebas",
+  "orbitron",
+  "jura",
+  "quantico",
+  "eurostile",
+  "handel",
+  "bankgothic",
+  "blenderpro",
+  "furore",
 ];
-export const MONO_FONT_IDS = ["", "system", "consolas", "cascadia", "courier", "ocra", "audimat"];
-export const SOUND_NAMES = ["mention", "critical", "notification", "join", "leave", "mute", "unmute", "ptt-off"];
+export const MONO_FONT_IDS = [
+  "",
+  "system",
+  "consolas",
+  "cascadia",
+  "courier",
+  "ocra",
+  "audimat",
+];
+export const SOUND_NAMES = [
+  "mention",
+  "critical",
+  "notification",
+  "join",
+  "leave",
+  "mute",
+  "unmute",
+  "ptt-off",
+];
 
 /** The pages' rule per key; a choice's default is its first option. */
 export const SETTINGS_RULES: Record<SettingsKey, Rule> = {
@@ -93,7 +129,15 @@ export const SETTINGS_RULES: Record<SettingsKey, Rule> = {
   colorVision: choice("none", "deuteranopia", "protanopia", "tritanopia"),
   customTheme: special,
   themePresets: special,
-  focusMode: choice("normal", "inOperation", "commander", "streamer", "focus", "dnd", "emergencies"),
+  focusMode: choice(
+    "normal",
+    "inOperation",
+    "commander",
+    "streamer",
+    "focus",
+    "dnd",
+    "emergencies",
+  ),
   notifyOrders: flag(true),
   notifyOperations: flag(true),
   notifyLogistics: flag(true),
@@ -121,9 +165,11 @@ export const SETTINGS_RULES: Record<SettingsKey, Rule> = {
 
 type Loose = Record<string, unknown>;
 
-const isObject = (v: unknown): v is Loose => typeof v === "object" && v !== null && !Array.isArray(v);
+const isObject = (v: unknown): v is Loose =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
-const codePoints = (s: string, n: number): string => Array.from(s).slice(0, n).join("");
+const codePoints = (s: string, n: number): string =>
+  Array.from(s).slice(0, n).join("");
 const CONTROL = /[\u0000-\u001f\u007f]/;
 const CONTROLS = /[\u0000-\u001f\u007f]/g;
 const HEX_COLOUR = /^#[0-9a-fA-F]{6}$/;
@@ -133,7 +179,8 @@ function tokens(v: unknown): TokenMap {
   if (!isObject(v)) return out;
   for (const name of [...THEME_TOKENS].sort()) {
     const value = v[name];
-    if (typeof value === "string" && HEX_COLOUR.test(value)) out[name] = value.toLowerCase();
+    if (typeof value === "string" && HEX_COLOUR.test(value))
+      out[name] = value.toLowerCase();
   }
   return out;
 }
@@ -161,7 +208,12 @@ function themePresets(v: unknown): ThemePreset[] {
   return out;
 }
 
-const DATA_URL_PREFIXES = ["data:image/png;base64,", "data:image/jpeg;base64,", "data:image/webp;base64,", "data:image/gif;base64,"];
+const DATA_URL_PREFIXES = [
+  "data:image/png;base64,",
+  "data:image/jpeg;base64,",
+  "data:image/webp;base64,",
+  "data:image/gif;base64,",
+];
 
 function iconImage(v: unknown): string {
   const s = text(v).trim();
@@ -178,7 +230,13 @@ function savedCommunities(v: unknown): SavedCommunity[] {
   for (const entry of v) {
     if (!isObject(entry)) continue;
     const key = text(entry.key).trim();
-    if (!key || key.length > 256 || CONTROL.test(key) || seen.has(key.toLowerCase())) continue;
+    if (
+      !key ||
+      key.length > 256 ||
+      CONTROL.test(key) ||
+      seen.has(key.toLowerCase())
+    )
+      continue;
     seen.add(key.toLowerCase());
     out.push({
       key,
@@ -210,7 +268,12 @@ function registeredGames(v: unknown): RegisteredGame[] {
     if (ids.has(id) || exes.has(exe.toLowerCase())) continue;
     ids.add(id);
     exes.add(exe.toLowerCase());
-    out.push({ id, name, exe, share: typeof entry.share === "boolean" ? entry.share : true });
+    out.push({
+      id,
+      name,
+      exe,
+      share: typeof entry.share === "boolean" ? entry.share : true,
+    });
     if (out.length === 32) break;
   }
   return out;
@@ -219,14 +282,28 @@ function registeredGames(v: unknown): RegisteredGame[] {
 function disabledSounds(v: unknown): string[] {
   if (!Array.isArray(v)) return [];
   const out: string[] = [];
-  for (const name of v) if (typeof name === "string" && SOUND_NAMES.includes(name) && !out.includes(name)) out.push(name);
+  for (const name of v)
+    if (
+      typeof name === "string" &&
+      SOUND_NAMES.includes(name) &&
+      !out.includes(name)
+    )
+      out.push(name);
   return out;
 }
 
 function themePreset(v: unknown, theme: string): string {
   const preset = text(v);
-  if ((PRESET_IDS as readonly string[]).includes(preset) && presetMode(preset) === theme) return preset;
-  return theme === "light" ? "warm-light" : theme === "system" ? "system" : "rivuzez-dark";
+  if (
+    (PRESET_IDS as readonly string[]).includes(preset) &&
+    presetMode(preset) === theme
+  )
+    return preset;
+  return theme === "light"
+    ? "warm-light"
+    : theme === "system"
+      ? "system"
+      : "rivuzez-dark";
 }
 
 function plain(rule: Rule, v: unknown): unknown {
@@ -234,9 +311,13 @@ function plain(rule: Rule, v: unknown): unknown {
     case "flag":
       return typeof v === "boolean" ? v : rule.def;
     case "choice":
-      return typeof v === "string" && rule.options.includes(v) ? v : rule.options[0];
+      return typeof v === "string" && rule.options.includes(v)
+        ? v
+        : rule.options[0];
     case "number":
-      return typeof v === "number" && Number.isFinite(v) ? Math.min(rule.max, Math.max(rule.min, Math.round(v))) : rule.def;
+      return typeof v === "number" && Number.isFinite(v)
+        ? Math.min(rule.max, Math.max(rule.min, Math.round(v)))
+        : rule.def;
     case "special":
       return undefined;
   }
@@ -249,8 +330,10 @@ function plain(rule: Rule, v: unknown): unknown {
 export function normalizePageSettings(input: unknown): Settings {
   const o = isObject(input) ? input : {};
   const out: Loose = {};
-  for (const key of SETTINGS_KEYS) out[key] = plain(SETTINGS_RULES[key], o[key]);
-  out.locale = typeof o.locale === "string" && o.locale !== "" ? o.locale : "system";
+  for (const key of SETTINGS_KEYS)
+    out[key] = plain(SETTINGS_RULES[key], o[key]);
+  out.locale =
+    typeof o.locale === "string" && o.locale !== "" ? o.locale : "system";
   out.settingsVersion = 1;
   out.audioInputDeviceId = text(o.audioInputDeviceId);
   out.audioOutputDeviceId = text(o.audioOutputDeviceId);

@@ -42,37 +42,98 @@ export interface CategoryDef {
 }
 
 export const SPECIALS: Record<string, { label: string; keywords: string }> = {
-  privacyPill: { label: "Privacy status", keywords: "privacy telemetry analytics data tracking" },
-  resetAll: { label: "Reset all settings", keywords: "reset defaults danger zone restore factory" },
-  aboutInfo: { label: "About Corvalen", keywords: "about version build edition system info copy" },
-  keybindList: { label: "Keybinds", keywords: "keybinds shortcuts hotkeys keys bindings" },
-  profileLink: { label: "Profile", keywords: "profile display name avatar color identity" },
-  telemetry: { label: "Game telemetry", keywords: "game telemetry adapters live fields rejections" },
-  voiceDevices: { label: "Microphone & speaker", keywords: "microphone speaker input output device headset" },
-  diagnostics: { label: "Connection diagnostics", keywords: "diagnostics connection voice network test" },
-  roadmap: { label: "Not here yet", keywords: "roadmap deferred missing features planned" },
+  privacyPill: {
+    label: "Privacy status",
+    keywords: "privacy telemetry analytics data tracking",
+  },
+  resetAll: {
+    label: "Reset all settings",
+    keywords: "reset defaults danger zone restore factory",
+  },
+  aboutInfo: {
+    label: "About Corvalen",
+    keywords: "about version build edition system info copy",
+  },
+  keybindList: {
+    label: "Keybinds",
+    keywords: "keybinds shortcuts hotkeys keys bindings",
+  },
+  profileLink: {
+    label: "Profile",
+    keywords: "profile display name avatar color identity",
+  },
+  telemetry: {
+    label: "Game telemetry",
+    keywords: "game telemetry adapters live fields rejections",
+  },
+  voiceDevices: {
+    label: "Microphone & speaker",
+    keywords: "microphone speaker input output device headset",
+  },
+  diagnostics: {
+    label: "Connection diagnostics",
+    keywords: "diagnostics connection voice network test",
+  },
+  roadmap: {
+    label: "Not here yet",
+    keywords: "roadmap deferred missing features planned",
+  },
   themeEditor: {
     label: "Custom colors",
-    keywords: "theme editor custom colors colours palette tokens preset import export contrast hex picker background accent",
+    keywords:
+      "theme editor custom colors colours palette tokens preset import export contrast hex picker background accent",
   },
-  accountSecurity: { label: "Account & security", keywords: "account security sessions password sign out logout" },
-  bridgeDevices: { label: "Connected devices", keywords: "devices bridge stream deck phone tablet pairing control surface" },
-  reportBug: { label: "Report a bug", keywords: "report bug problem feedback crash support" },
-  gameOverlay: { label: "Game overlay", keywords: "overlay game hotkey in-game hud placement" },
-  soundControls: { label: "Sounds", keywords: "sounds volume effects notification mute speech voice orders" },
-  registeredGames: { label: "Registered Games", keywords: "games register detection executable exe activity" },
-  themePresets: { label: "Theme", keywords: "theme dark light system mode preset accent palette" },
-  typographyPreview: { label: "Font preview", keywords: "font preview typography sample text" },
+  accountSecurity: {
+    label: "Account & security",
+    keywords: "account security sessions password sign out logout",
+  },
+  bridgeDevices: {
+    label: "Connected devices",
+    keywords: "devices bridge stream deck phone tablet pairing control surface",
+  },
+  reportBug: {
+    label: "Report a bug",
+    keywords: "report bug problem feedback crash support",
+  },
+  gameOverlay: {
+    label: "Game overlay",
+    keywords: "overlay game hotkey in-game hud placement",
+  },
+  soundControls: {
+    label: "Sounds",
+    keywords: "sounds volume effects notification mute speech voice orders",
+  },
+  registeredGames: {
+    label: "Registered Games",
+    keywords: "games register detection executable exe activity",
+  },
+  themePresets: {
+    label: "Theme",
+    keywords: "theme dark light system mode preset accent palette",
+  },
+  typographyPreview: {
+    label: "Font preview",
+    keywords: "font preview typography sample text",
+  },
 };
 
-const toggle = (key: SettingsKey, label: string, extra: Partial<ControlDef> = {}): ControlDef => ({
+const toggle = (
+  key: SettingsKey,
+  label: string,
+  extra: Partial<ControlDef> = {},
+): ControlDef => ({
   type: "control",
   key,
   kind: "toggle",
   label,
   ...extra,
 });
-const seg = (key: SettingsKey, label: string, options: [string, string][], extra: Partial<ControlDef> = {}): ControlDef => ({
+const seg = (
+  key: SettingsKey,
+  label: string,
+  options: [string, string][],
+  extra: Partial<ControlDef> = {},
+): ControlDef => ({
   type: "control",
   key,
   kind: "seg",
@@ -80,11 +141,24 @@ const seg = (key: SettingsKey, label: string, options: [string, string][], extra
   options: options.map(([value, l]) => ({ value, label: l })),
   ...extra,
 });
-const select = (key: SettingsKey, label: string, options: [string, string][], extra: Partial<ControlDef> = {}): ControlDef => ({
+const select = (
+  key: SettingsKey,
+  label: string,
+  options: [string, string][],
+  extra: Partial<ControlDef> = {},
+): ControlDef => ({
   ...seg(key, label, options, extra),
   kind: "select",
 });
-const range = (key: SettingsKey, label: string, min: number, max: number, step: number, unit: string, extra: Partial<ControlDef> = {}): ControlDef => ({
+const range = (
+  key: SettingsKey,
+  label: string,
+  min: number,
+  max: number,
+  step: number,
+  unit: string,
+  extra: Partial<ControlDef> = {},
+): ControlDef => ({
   type: "control",
   key,
   kind: "range",
@@ -95,24 +169,52 @@ const range = (key: SettingsKey, label: string, min: number, max: number, step: 
   unit,
   ...extra,
 });
-const num = (key: SettingsKey, label: string, min: number, max: number, unit: string, extra: Partial<ControlDef> = {}): ControlDef => ({
+const num = (
+  key: SettingsKey,
+  label: string,
+  min: number,
+  max: number,
+  unit: string,
+  extra: Partial<ControlDef> = {},
+): ControlDef => ({
   ...range(key, label, min, max, 1, unit, extra),
   kind: "num",
 });
 const special = (key: string): SpecialDef => ({ type: "special", key });
 
 export const UI_FONT_LABELS: [string, string][] = [
-  ["", "Rivuzez default"], ["system", "System UI"], ["segoe", "Segoe UI"], ["arial", "Arial"], ["verdana", "Verdana"],
-  ["trebuchet", "Trebuchet MS"], ["georgia", "Georgia (serif)"], ["bebas", "Bebas Neue"], ["orbitron", "Orbitron"],
-  ["jura", "Jura"], ["quantico", "Quantico"], ["eurostile", "Eurostile Extended"], ["handel", "Handel Gothic"],
-  ["bankgothic", "Bank Gothic"], ["blenderpro", "Blender Pro"], ["furore", "Furore"],
+  ["", "Rivuzez default"],
+  ["system", "System UI"],
+  ["segoe", "Segoe UI"],
+  ["arial", "Arial"],
+  ["verdana", "Verdana"],
+  ["trebuchet", "Trebuchet MS"],
+  ["georgia", "Georgia (serif)"],
+  ["bebas", "Bebas Neue"],
+  ["orbitron", "Orbitron"],
+  ["jura", "Jura"],
+  ["quantico", "Quantico"],
+  ["eurostile", "Eurostile Extended"],
+  ["handel", "Handel Gothic"],
+  ["bankgothic", "Bank Gothic"],
+  ["blenderpro", "Blender Pro"],
+  ["furore", "Furore"],
 ];
 export const MONO_FONT_LABELS: [string, string][] = [
-  ["", "Rivuzez default"], ["system", "System monospace"], ["consolas", "Consolas"], ["cascadia", "Cascadia Code"],
-  ["courier", "Courier New"], ["ocra", "OCR-A"], ["audimat", "Audimat Mono"],
+  ["", "Rivuzez default"],
+  ["system", "System monospace"],
+  ["consolas", "Consolas"],
+  ["cascadia", "Cascadia Code"],
+  ["courier", "Courier New"],
+  ["ocra", "OCR-A"],
+  ["audimat", "Audimat Mono"],
 ];
 export const SCREEN_SHARE_LABELS: [string, string][] = [
-  ["auto", "Auto"], ["720p15", "720p 15"], ["1080p15", "1080p 15"], ["1080p30", "1080p 30"], ["1080p60", "1080p 60"],
+  ["auto", "Auto"],
+  ["720p15", "720p 15"],
+  ["1080p15", "1080p 15"],
+  ["1080p30", "1080p 30"],
+  ["1080p60", "1080p 60"],
 ];
 
 export const CATEGORIES: CategoryDef[] = [
@@ -124,25 +226,59 @@ export const CATEGORIES: CategoryDef[] = [
   {
     id: "appearance",
     label: "Appearance",
-    related: { categoryId: "accessibility", text: "Text size, spacing, contrast and motion are in Accessibility" },
+    related: {
+      categoryId: "accessibility",
+      text: "Text size, spacing, contrast and motion are in Accessibility",
+    },
     sections: [
       {
         title: "Navigation",
         items: [
-          select("workspaceMode", "Workspace mode", [["auto", "Automatic"], ["standard", "Standard"], ["operations", "Operations"], ["command", "Command"], ["admin", "Admin"]], {
-            hint: "Which sections lead the sidebar. Automatic follows your role. Nothing you may open is ever hidden — the rest sits under Explore.",
-          }),
+          select(
+            "workspaceMode",
+            "Workspace mode",
+            [
+              ["auto", "Automatic"],
+              ["standard", "Standard"],
+              ["operations", "Operations"],
+              ["command", "Command"],
+              ["admin", "Admin"],
+            ],
+            {
+              hint: "Which sections lead the sidebar. Automatic follows your role. Nothing you may open is ever hidden — the rest sits under Explore.",
+            },
+          ),
         ],
       },
-      { title: "Language", items: [seg("locale", "Language", [["system", "System"], ["en", "English"], ["de", "Deutsch"]])] },
+      {
+        title: "Language",
+        items: [
+          seg("locale", "Language", [
+            ["system", "System"],
+            ["en", "English"],
+            ["de", "Deutsch"],
+          ]),
+        ],
+      },
       { title: "Theme", items: [special("themePresets")] },
-      { title: "Explanatory text", items: [seg("helpMode", "Explanatory text", [["guided", "Guided"], ["compact", "Compact"]])] },
+      {
+        title: "Explanatory text",
+        items: [
+          seg("helpMode", "Explanatory text", [
+            ["guided", "Guided"],
+            ["compact", "Compact"],
+          ]),
+        ],
+      },
       {
         title: "Typography",
         note: "System and bundled families only — never fetched from the internet. Families not installed on this computer are greyed; every choice keeps a safe fallback stack and the minimum text size.",
         items: [
           select("fontSans", "UI font", UI_FONT_LABELS, { searchable: true }),
-          select("fontMono", "Code font", MONO_FONT_LABELS, { searchable: true, advanced: true }),
+          select("fontMono", "Code font", MONO_FONT_LABELS, {
+            searchable: true,
+            advanced: true,
+          }),
           special("typographyPreview"),
         ],
       },
@@ -150,23 +286,53 @@ export const CATEGORIES: CategoryDef[] = [
       {
         title: "Messages",
         items: [
-          seg("messageBubbles", "Message bubbles", [["none", "None"], ["subtle", "Subtle"], ["card", "Card"]], { advanced: true }),
-          seg("avatarShape", "Avatar shape", [["circle", "○"], ["rounded", "▢"], ["square", "■"]], { advanced: true }),
+          seg(
+            "messageBubbles",
+            "Message bubbles",
+            [
+              ["none", "None"],
+              ["subtle", "Subtle"],
+              ["card", "Card"],
+            ],
+            { advanced: true },
+          ),
+          seg(
+            "avatarShape",
+            "Avatar shape",
+            [
+              ["circle", "○"],
+              ["rounded", "▢"],
+              ["square", "■"],
+            ],
+            { advanced: true },
+          ),
         ],
       },
-      { title: "Performance", items: [toggle("performanceMode", "Performance mode")] },
+      {
+        title: "Performance",
+        items: [toggle("performanceMode", "Performance mode")],
+      },
     ],
   },
   {
     id: "accessibility",
     label: "Accessibility",
-    related: { categoryId: "appearance", text: "Palettes, accent colour and fonts are in Appearance" },
+    related: {
+      categoryId: "appearance",
+      text: "Palettes, accent colour and fonts are in Appearance",
+    },
     sections: [
       {
         title: "Text & scale",
         items: [
-          seg("fontSize", "Interface text size", [["sm", "Small"], ["md", "Medium"], ["lg", "Large"]]),
-          range("textScale", "Text scale", 75, 150, 5, "%", { hint: "Fine-tunes the interface text size; never below 12 px" }),
+          seg("fontSize", "Interface text size", [
+            ["sm", "Small"],
+            ["md", "Medium"],
+            ["lg", "Large"],
+          ]),
+          range("textScale", "Text scale", 75, 150, 5, "%", {
+            hint: "Fine-tunes the interface text size; never below 12 px",
+          }),
           range("chatTextScale", "Chat text size", 80, 200, 10, "%"),
           range("uiScale", "Interface zoom", 75, 200, 5, "%"),
         ],
@@ -174,8 +340,16 @@ export const CATEGORIES: CategoryDef[] = [
       {
         title: "Layout",
         items: [
-          seg("density", "Density", [["compact", "Compact"], ["cozy", "Default"], ["comfortable", "Spacious"]]),
-          seg("messageSpacing", "Message spacing", [["tight", "Tight"], ["default", "Default"], ["relaxed", "Relaxed"]]),
+          seg("density", "Density", [
+            ["compact", "Compact"],
+            ["cozy", "Default"],
+            ["comfortable", "Spacious"],
+          ]),
+          seg("messageSpacing", "Message spacing", [
+            ["tight", "Tight"],
+            ["default", "Default"],
+            ["relaxed", "Relaxed"],
+          ]),
         ],
       },
       {
@@ -185,13 +359,22 @@ export const CATEGORIES: CategoryDef[] = [
           toggle("highContrast", "High contrast"),
           toggle("reducedColor", "Reduce colour intensity"),
           toggle("reducedTransparency", "Reduce transparency"),
-          select("colorVision", "Color vision", [["none", "Default"], ["deuteranopia", "Deuteranopia (red–green)"], ["protanopia", "Protanopia (red–green)"], ["tritanopia", "Tritanopia (blue–yellow)"]]),
+          select("colorVision", "Color vision", [
+            ["none", "Default"],
+            ["deuteranopia", "Deuteranopia (red–green)"],
+            ["protanopia", "Protanopia (red–green)"],
+            ["tritanopia", "Tritanopia (blue–yellow)"],
+          ]),
         ],
       },
       {
         title: "Motion & focus",
         note: "Windows' Reduce motion and Contrast preferences are followed automatically, on top of these.",
-        items: [toggle("reducedMotion", "Reduce motion"), toggle("strongFocus", "Strong focus outlines"), toggle("largeClickTargets", "Large click targets")],
+        items: [
+          toggle("reducedMotion", "Reduce motion"),
+          toggle("strongFocus", "Strong focus outlines"),
+          toggle("largeClickTargets", "Large click targets"),
+        ],
       },
     ],
   },
@@ -203,17 +386,39 @@ export const CATEGORIES: CategoryDef[] = [
         title: "Display",
         items: [
           toggle("showTimestamps", "Timestamps"),
-          seg("timestampStyle", "Timestamp style", [["time", "Time"], ["dateTime", "Date+time"], ["relative", "Relative"]], { advanced: true }),
+          seg(
+            "timestampStyle",
+            "Timestamp style",
+            [
+              ["time", "Time"],
+              ["dateTime", "Date+time"],
+              ["relative", "Relative"],
+            ],
+            { advanced: true },
+          ),
           toggle("showChatAvatars", "Avatars in chat", { advanced: true }),
-          toggle("groupMessages", "Group consecutive messages", { advanced: true }),
+          toggle("groupMessages", "Group consecutive messages", {
+            advanced: true,
+          }),
           toggle("showMarkdown", "Render formatting", { advanced: true }),
-          seg("emojiSize", "Emoji-only messages", [["normal", "Normal"], ["large", "Large"], ["huge", "Huge"]], { advanced: true }),
+          seg(
+            "emojiSize",
+            "Emoji-only messages",
+            [
+              ["normal", "Normal"],
+              ["large", "Large"],
+              ["huge", "Huge"],
+            ],
+            { advanced: true },
+          ),
         ],
       },
       {
         title: "Composing",
         items: [
-          toggle("sendOnEnter", "Enter to send", { hint: "Off: Enter makes a newline, Ctrl+Enter sends" }),
+          toggle("sendOnEnter", "Enter to send", {
+            hint: "Off: Enter makes a newline, Ctrl+Enter sends",
+          }),
           toggle("spellCheck", "Spell check"),
           toggle("showTyping", "Typing indicators"),
         ],
@@ -228,14 +433,24 @@ export const CATEGORIES: CategoryDef[] = [
         title: "Alerts",
         items: [
           toggle("notifications", "Desktop notifications"),
-          toggle("notifyOnMention", "Always notify on mention", { hint: "Mentions pierce DND and quiet hours" }),
+          toggle("notifyOnMention", "Always notify on mention", {
+            hint: "Mentions pierce DND and quiet hours",
+          }),
           toggle("showUnreadBadge", "Unread badges"),
         ],
       },
       {
         title: "Focus",
         items: [
-          select("focusMode", "Focus mode", [["normal", "Normal"], ["inOperation", "In operation"], ["commander", "Commander"], ["streamer", "Streamer"], ["focus", "Focus"], ["dnd", "Do not disturb"], ["emergencies", "Emergencies only"]]),
+          select("focusMode", "Focus mode", [
+            ["normal", "Normal"],
+            ["inOperation", "In operation"],
+            ["commander", "Commander"],
+            ["streamer", "Streamer"],
+            ["focus", "Focus"],
+            ["dnd", "Do not disturb"],
+            ["emergencies", "Emergencies only"],
+          ]),
           toggle("notifyOrders", "Orders and acknowledgements"),
           toggle("notifyOperations", "Operation changes and readiness"),
           toggle("notifyLogistics", "Logistics queue"),
@@ -245,8 +460,12 @@ export const CATEGORIES: CategoryDef[] = [
         title: "Do not disturb",
         items: [
           toggle("dndEnabled", "DND"),
-          num("quietStartHour", "Quiet hours start", 0, 23, ":00", { advanced: true }),
-          num("quietEndHour", "Quiet hours end", 0, 23, ":00", { advanced: true }),
+          num("quietStartHour", "Quiet hours start", 0, 23, ":00", {
+            advanced: true,
+          }),
+          num("quietEndHour", "Quiet hours end", 0, 23, ":00", {
+            advanced: true,
+          }),
         ],
       },
     ],
@@ -259,22 +478,62 @@ export const CATEGORIES: CategoryDef[] = [
       {
         title: "Microphone",
         items: [
-          seg("voiceMode", "Activation", [["open", "Voice activity"], ["ptt", "Push-to-talk"]]),
-          { ...num("pttReleaseMs", "Push-to-talk release delay", 0, 2000, "ms", { advanced: true }), step: 50 },
+          seg("voiceMode", "Activation", [
+            ["open", "Voice activity"],
+            ["ptt", "Push-to-talk"],
+          ]),
+          {
+            ...num(
+              "pttReleaseMs",
+              "Push-to-talk release delay",
+              0,
+              2000,
+              "ms",
+              { advanced: true },
+            ),
+            step: 50,
+          },
         ],
       },
       {
         title: "Processing",
         note: "Standard WebRTC processing (license-free). Changes restart your microphone in place, even mid-call. Turn all three off for a studio microphone or an external interface that does its own processing.",
-        items: [toggle("noiseSuppression", "Noise suppression"), toggle("echoCancellation", "Echo cancellation"), toggle("autoGainControl", "Automatic gain", { advanced: true })],
+        items: [
+          toggle("noiseSuppression", "Noise suppression"),
+          toggle("echoCancellation", "Echo cancellation"),
+          toggle("autoGainControl", "Automatic gain", { advanced: true }),
+        ],
       },
-      { title: "Playback", items: [range("outputVolume", "Master volume", 0, 200, 5, "%")] },
-      { title: "Quality", items: [seg("voiceQuality", "Send quality", [["data-saver", "Data saver"], ["balanced", "Balanced"], ["high", "High"]], { advanced: true })] },
+      {
+        title: "Playback",
+        items: [range("outputVolume", "Master volume", 0, 200, 5, "%")],
+      },
+      {
+        title: "Quality",
+        items: [
+          seg(
+            "voiceQuality",
+            "Send quality",
+            [
+              ["data-saver", "Data saver"],
+              ["balanced", "Balanced"],
+              ["high", "High"],
+            ],
+            { advanced: true },
+          ),
+        ],
+      },
       { title: "Diagnostics", items: [special("diagnostics")] },
-      { title: "Operations", items: [toggle("autoJoinComms", "Auto-join assigned comms")] },
+      {
+        title: "Operations",
+        items: [toggle("autoJoinComms", "Auto-join assigned comms")],
+      },
       {
         title: "Presence",
-        items: [toggle("autoAfk", "Auto-away when idle", { advanced: true }), num("afkMinutes", "Idle timeout", 1, 60, "min", { advanced: true })],
+        items: [
+          toggle("autoAfk", "Auto-away when idle", { advanced: true }),
+          num("afkMinutes", "Idle timeout", 1, 60, "min", { advanced: true }),
+        ],
       },
     ],
   },
@@ -288,7 +547,18 @@ export const CATEGORIES: CategoryDef[] = [
         items: [
           select("screenShareQuality", "Quality", SCREEN_SHARE_LABELS),
           toggle("screenShareAudio", "Share system audio"),
-          select("videoCodec", "Video codec", [["auto", "Auto"], ["vp8", "VP8"], ["h264", "H.264"], ["vp9", "VP9"], ["av1", "AV1"]], { advanced: true }),
+          select(
+            "videoCodec",
+            "Video codec",
+            [
+              ["auto", "Auto"],
+              ["vp8", "VP8"],
+              ["h264", "H.264"],
+              ["vp9", "VP9"],
+              ["av1", "AV1"],
+            ],
+            { advanced: true },
+          ),
         ],
       },
     ],
@@ -302,15 +572,49 @@ export const CATEGORIES: CategoryDef[] = [
         items: [
           toggle("tacticalSnapToGrid", "Snap units to grid"),
           toggle("tacticalMinimap", "Minimap"),
-          seg("tacticalDefaultLink", "Default link kind", [["command", "⌁ Command"], ["buddy", "⁐ Buddy"]], { advanced: true }),
-          seg("tacticalPieHotkey", "Pie menu hotkey", [["q", "Q"], ["x", "X"], ["off", "Off"]], { advanced: true }),
+          seg(
+            "tacticalDefaultLink",
+            "Default link kind",
+            [
+              ["command", "⌁ Command"],
+              ["buddy", "⁐ Buddy"],
+            ],
+            { advanced: true },
+          ),
+          seg(
+            "tacticalPieHotkey",
+            "Pie menu hotkey",
+            [
+              ["q", "Q"],
+              ["x", "X"],
+              ["off", "Off"],
+            ],
+            { advanced: true },
+          ),
         ],
       },
     ],
   },
-  { id: "overlay", label: "Game overlay", sections: [], specials: ["gameOverlay"] },
-  { id: "devices", label: "Connected devices", sections: [{ title: "Control Surface Bridge", items: [special("bridgeDevices")] }] },
-  { id: "account", label: "Account & security", sections: [{ title: "Sessions and password", items: [special("accountSecurity")] }] },
+  {
+    id: "overlay",
+    label: "Game overlay",
+    sections: [],
+    specials: ["gameOverlay"],
+  },
+  {
+    id: "devices",
+    label: "Connected devices",
+    sections: [
+      { title: "Control Surface Bridge", items: [special("bridgeDevices")] },
+    ],
+  },
+  {
+    id: "account",
+    label: "Account & security",
+    sections: [
+      { title: "Sessions and password", items: [special("accountSecurity")] },
+    ],
+  },
   {
     id: "privacy",
     label: "Privacy",
@@ -326,11 +630,33 @@ export const CATEGORIES: CategoryDef[] = [
     ],
     specials: ["privacyPill", "resetAll"],
   },
-  { id: "keybinds", label: "Keybinds", advanced: true, sections: [], specials: ["keybindList"] },
+  {
+    id: "keybinds",
+    label: "Keybinds",
+    advanced: true,
+    sections: [],
+    specials: ["keybindList"],
+  },
   { id: "sounds", label: "Sounds", sections: [], specials: ["soundControls"] },
-  { id: "games", label: "Registered Games", sections: [], specials: ["registeredGames"] },
-  { id: "game", label: "Game", advanced: true, sections: [], specials: ["telemetry"] },
-  { id: "about", label: "About", sections: [], specials: ["reportBug", "aboutInfo", "roadmap"] },
+  {
+    id: "games",
+    label: "Registered Games",
+    sections: [],
+    specials: ["registeredGames"],
+  },
+  {
+    id: "game",
+    label: "Game",
+    advanced: true,
+    sections: [],
+    specials: ["telemetry"],
+  },
+  {
+    id: "about",
+    label: "About",
+    sections: [],
+    specials: ["reportBug", "aboutInfo", "roadmap"],
+  },
 ];
 
 export interface SearchHit {
@@ -342,29 +668,48 @@ export interface SearchHit {
 
 function matches(text: string, words: string[]): boolean {
   const t = text.toLowerCase();
-  return words.every((w) => t.includes(w) || (w.endsWith("s") && w.length > 1 && t.includes(w.slice(0, -1))));
+  return words.every(
+    (w) =>
+      t.includes(w) ||
+      (w.endsWith("s") && w.length > 1 && t.includes(w.slice(0, -1))),
+  );
 }
 
 /** Every item whose text holds every word of the query (a plural word also matches its singular). */
-export function searchSettings(query: string, categories: CategoryDef[] = CATEGORIES): SearchHit[] {
+export function searchSettings(
+  query: string,
+  categories: CategoryDef[] = CATEGORIES,
+): SearchHit[] {
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);
   if (words.length === 0) return [];
   const hits: SearchHit[] = [];
   const specialHit = (categoryId: string, key: string) => {
     const s = SPECIALS[key];
-    if (s && matches(`${s.label} ${s.keywords}`, words)) hits.push({ categoryId, label: s.label, itemKey: key });
+    if (s && matches(`${s.label} ${s.keywords}`, words))
+      hits.push({ categoryId, label: s.label, itemKey: key });
   };
   for (const c of categories) {
-    if (matches(c.label, words)) hits.push({ categoryId: c.id, label: c.label, itemKey: null });
+    if (matches(c.label, words))
+      hits.push({ categoryId: c.id, label: c.label, itemKey: null });
     for (const section of c.sections) {
       for (const item of section.items) {
         if (item.type === "special") {
           specialHit(c.id, item.key);
           continue;
         }
-        const options = item.kind === "seg" ? (item.options ?? []).map((o) => o.label).join(" ") : "";
-        const text = [item.label, item.hint ?? "", item.keywords ?? "", options, section.title].join(" ");
-        if (matches(text, words)) hits.push({ categoryId: c.id, label: item.label, itemKey: item.key });
+        const options =
+          item.kind === "seg"
+            ? (item.options ?? []).map((o) => o.label).join(" ")
+            : "";
+        const text = [
+          item.label,
+          item.hint ?? "",
+          item.keywords ?? "",
+          options,
+          section.title,
+        ].join(" ");
+        if (matches(text, words))
+          hits.push({ categoryId: c.id, label: item.label, itemKey: item.key });
       }
     }
     for (const key of c.specials ?? []) specialHit(c.id, key);
@@ -373,16 +718,26 @@ export function searchSettings(query: string, categories: CategoryDef[] = CATEGO
 }
 
 /** The categories listed: with a query, those with a hit; else all but advanced ones unless advanced mode is on. */
-export function visibleCategories(query: string, advanced: boolean, categories: CategoryDef[] = CATEGORIES): CategoryDef[] {
+export function visibleCategories(
+  query: string,
+  advanced: boolean,
+  categories: CategoryDef[] = CATEGORIES,
+): CategoryDef[] {
   if (query.trim()) {
-    const ids = new Set(searchSettings(query, categories).map((h) => h.categoryId));
+    const ids = new Set(
+      searchSettings(query, categories).map((h) => h.categoryId),
+    );
     return categories.filter((c) => ids.has(c.id));
   }
   return categories.filter((c) => advanced || !c.advanced);
 }
 
 /** A number field's input as the value to save: finite only, rounded, held in range. */
-export function numberInput(raw: string, min: number, max: number): number | null {
+export function numberInput(
+  raw: string,
+  min: number,
+  max: number,
+): number | null {
   if (raw.trim() === "") return null;
   const n = Number(raw);
   if (!Number.isFinite(n)) return null;
@@ -402,6 +757,8 @@ export function loadReportBanner(r: LoadReportLike | null): string | null {
     const what = r.restoredLastGood ? "your last saved settings" : "defaults";
     return `Your settings file could not be opened (${r.readError}), so ${what} are in use for now. The file was left untouched.`;
   }
-  const what = r.restoredLastGood ? "your last good settings were restored" : "defaults are in use";
+  const what = r.restoredLastGood
+    ? "your last good settings were restored"
+    : "defaults are in use";
   return `Your previous settings file could not be read, so ${what}. The damaged file was kept at ${r.corruptBackup} — nothing was deleted.`;
 }

@@ -56,7 +56,10 @@ export interface HostBridge {
   readonly kind: "native" | "browser" | "fake";
   /** True inside the desktop program (the page bridge object is present). */
   readonly isDesktop: boolean;
-  invoke<C extends CommandName>(command: C, args?: CommandArgs<C>): Promise<CommandResult<C>>;
+  invoke<C extends CommandName>(
+    command: C,
+    args?: CommandArgs<C>,
+  ): Promise<CommandResult<C>>;
   /** For a host command this map does not name yet; same contract as `invoke`. */
   invokeRaw(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): Unlisten;
@@ -68,7 +71,9 @@ export interface HostBridge {
   /** Zoom factor of this window's page (1 = 100 %). */
   setZoom(factor: number): Promise<void>;
   /** The chosen path, the chosen paths, or null when cancelled. */
-  openFileDialog(options?: FileDialogOptions): Promise<string | string[] | null>;
+  openFileDialog(
+    options?: FileDialogOptions,
+  ): Promise<string | string[] | null>;
   /** An address the page can load for a local file; null outside the host. */
   fileAddress(path: string): string | null;
   openPath(path: string): Promise<void>;

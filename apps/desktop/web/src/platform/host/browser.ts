@@ -2,7 +2,8 @@ import { ServiceBridge } from "./services";
 import { EventBus } from "./events";
 import type { Unlisten } from "./bridge";
 
-export const DESKTOP_NEEDED = "This needs the Corvalen desktop app; it is not available in a browser tab.";
+export const DESKTOP_NEEDED =
+  "This needs the Corvalen desktop app; it is not available in a browser tab.";
 
 /**
  * The pages opened in a plain browser: no host commands (every call is
@@ -18,7 +19,10 @@ export class BrowserBridge extends ServiceBridge {
     super("main");
   }
 
-  invokeRaw(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  invokeRaw(
+    command: string,
+    args: Record<string, unknown> = {},
+  ): Promise<unknown> {
     if (command === "plugin:event|emit" || command === "plugin:event|emit_to") {
       this.bus.fire(String(args.event), args.payload);
       return Promise.resolve(null);

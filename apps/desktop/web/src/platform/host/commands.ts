@@ -22,7 +22,10 @@ type NoArgs = Record<string, never>;
 export interface CommandMap {
   protocol_info: [NoArgs, { version: string }];
   get_workspace: [NoArgs, WorkspaceInfo];
-  update_workspace: [{ name?: string | null; icon?: string | null }, WorkspaceInfo];
+  update_workspace: [
+    { name?: string | null; icon?: string | null },
+    WorkspaceInfo,
+  ];
   get_profile: [NoArgs, UserProfile];
   update_profile: [
     {
@@ -37,25 +40,43 @@ export interface CommandMap {
   ];
   set_custom_status: [{ status: CustomStatus | null }, UserProfile];
   profile_image_src: [{ key: string }, string];
-  profile_image_preview: [{ slot: "avatar" | "banner"; sourcePath: string }, string];
+  profile_image_preview: [
+    { slot: "avatar" | "banner"; sourcePath: string },
+    string,
+  ];
   get_settings: [NoArgs, Settings];
   get_settings_report: [NoArgs, SettingsLoadReport];
   update_settings: [{ settings: Settings }, Settings];
   get_channels: [NoArgs, ChannelInfo[]];
   get_channel_summaries: [NoArgs, ChannelSummary[]];
   create_channel: [{ name: string }, ChannelInfo];
-  get_messages: [{ channelId: string; limit?: number; before?: string }, MessagePage];
-  send_message: [{ channelId: string; body: string; attachments?: Attachment[] | null }, MessageInfo];
+  get_messages: [
+    { channelId: string; limit?: number; before?: string },
+    MessagePage,
+  ];
+  send_message: [
+    { channelId: string; body: string; attachments?: Attachment[] | null },
+    MessageInfo,
+  ];
   edit_message: [{ messageId: string; body: string }, MessageInfo];
   delete_message: [{ messageId: string }, MessageInfo[]];
   toggle_reaction: [{ messageId: string; emoji: string }, MessageInfo];
-  search_messages: [{ query: string; channelId: string | null; hasAttachment: true | null }, MessageInfo[]];
+  search_messages: [
+    { query: string; channelId: string | null; hasAttachment: true | null },
+    MessageInfo[],
+  ];
   mark_read: [{ channelId: string }, ChannelRead];
   attach_file: [{ sourcePath: string }, Attachment];
   attachment_src: [{ path: string }, string];
   open_attachment: [{ path: string }, null];
   report_record_event: [
-    { kind: string; subsystem: string; code: string; correlationId: string; detail: string },
+    {
+      kind: string;
+      subsystem: string;
+      code: string;
+      correlationId: string;
+      detail: string;
+    },
     null,
   ];
 }

@@ -2,7 +2,10 @@ import type { Unlisten } from "./bridge";
 
 /** Named events within one page: the browser bridge's and the fake's event service. */
 export class EventBus {
-  private readonly handlers = new Map<string, Set<(payload: unknown) => void>>();
+  private readonly handlers = new Map<
+    string,
+    Set<(payload: unknown) => void>
+  >();
 
   listen(event: string, handler: (payload: unknown) => void): Unlisten {
     let set = this.handlers.get(event);
@@ -12,7 +15,8 @@ export class EventBus {
   }
 
   fire(event: string, payload: unknown = null): void {
-    for (const handler of [...(this.handlers.get(event) ?? [])]) handler(payload);
+    for (const handler of [...(this.handlers.get(event) ?? [])])
+      handler(payload);
   }
 
   count(event: string): number {

@@ -1,4 +1,7 @@
-import { normalizePageSettings, defaultPageSettings } from "../../base/settings/normalize";
+import {
+  normalizePageSettings,
+  defaultPageSettings,
+} from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import { timestampMillis } from "../../base/time";
 import { EventBus } from "./events";
@@ -103,10 +106,15 @@ export class FakeHost extends ServiceBridge {
   }
 
   fileAddress(path: string): string | null {
-    return this.isDesktop ? `corvalen-file://localhost/${encodeURIComponent(path)}` : null;
+    return this.isDesktop
+      ? `corvalen-file://localhost/${encodeURIComponent(path)}`
+      : null;
   }
 
-  async invokeRaw(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  async invokeRaw(
+    command: string,
+    args: Record<string, unknown> = {},
+  ): Promise<unknown> {
     this.calls.push({ command, args: structuredClone(args), at: this.now() });
     await Promise.resolve();
     const failure = this.failures.get(command);
@@ -121,7 +129,9 @@ export class FakeHost extends ServiceBridge {
       return null;
     }
     if (command.startsWith("plugin:")) return null;
-    const local = (this.commands as Record<string, Handler | undefined>)[command];
+    const local = (this.commands as Record<string, Handler | undefined>)[
+      command
+    ];
     if (!local) throw `Command ${command} not found`;
     return structuredClone(local(args));
   }
@@ -138,7 +148,12 @@ export class FakeHost extends ServiceBridge {
   }
 
   private workspace(): WorkspaceInfo {
-    this.state.workspace ??= { id: this.id("wks"), name: "My Workspace", icon: "\u{1F406}", createdAt: this.stamp() };
+    this.state.workspace ??= {
+      id: this.id("wks"),
+      name: "My Workspace",
+      icon: "\u{1F406}",
+      createdAt: this.stamp(),
+    };
     return this.state.workspace;
   }
 
@@ -171,10 +186,16 @@ export class FakeHost extends ServiceBridge {
   }
 
   private ordered(list: MessageInfo[]): MessageInfo[] {
-    return [...list].sort((a, b) => timestampMillis(a.sentAt) - timestampMillis(b.sentAt) || (a.id < b.id ? -1 : 1));
+    return [...list].sort(
+      (a, b) =>
+        timestampMillis(a.sentAt) - timestampMillis(b.sentAt) ||
+        (a.id < b.id ? -1 : 1),
+    );
   }
 
-  private readonly commands: { [C in CommandName]?: (args: CommandArgs<C>) => CommandResult<C> } = {
+  private readonly commands: {
+    [C in CommandName]?: (args: CommandArgs<C>) => CommandResult<C>;
+  } = {
     protocol_info: () => ({ version: "0.1.0" }),
     get_workspace: () => this.workspace(),
     update_workspace: ({ name, icon }) => {
@@ -183,7 +204,8 @@ export class FakeHost extends ServiceBridge {
       if (typeof icon === "string") next.icon = icon;
       const problems: string[] = [];
       if (next.name.trim() === "") problems.push("name: required");
-      if (chars(next.name) > 40) problems.push("name: must be <= 40 characters");
+      if (chars(next.name) > 40)
+        problems.push("name: must be <= 40 characters");
       if (next.icon.trim() === "") problems.push("icon: required");
       if (problems.length) throw sentence(problems);
       return (this.state.workspace = next);
@@ -191,12 +213,21 @@ export class FakeHost extends ServiceBridge {
     get_profile: () => this.profile(),
     update_profile: (args) => {
       const current = this.profile();
-      if (typeof args.expectedRevision === "number" && args.expectedRevision !== current.revision) {
+      if (
+        typeof args.expectedRevision === "number" &&
+        args.expectedRevision !== current.revision
+      ) {
         throw `your profile changed elsewhere while you were editing (revision ${current.revision}, you had ${args.expectedRevision}) — reopen it and try again`;
       }
-      const next = { ...current, revision: current.revision + 1, updatedAt: this.stamp() };
-      if (typeof args.displayName === "string") next.displayName = args.displayName;
-      if (typeof args.avatarColor === "string") next.avatarColor = args.avatarColor;
+      const next = {
+        ...current,
+        revision: current.revision + 1,
+        updatedAt: this.stamp(),
+      };
+      if (typeof args.displayName === "string")
+        next.displayName = args.displayName;
+      if (typeof args.avatarColor === "string")
+        next.avatarColor = args.avatarColor;
       if (typeof args.bio === "string") next.bio = args.bio;
       if (args.avatar?.action === "clear") next.avatarImageKey = "";
       if (args.banner?.action === "clear") next.bannerImageKey = "";
@@ -204,7 +235,11 @@ export class FakeHost extends ServiceBridge {
       return (this.state.profile = next);
     },
     set_custom_status: ({ status }) => {
-      const next = { ...this.profile(), customStatus: status ?? null, revision: this.profile().revision + 1 };
+      const next = {
+        ...this.profile(),
+        customStatus: status ?? null,
+        revision: this.profile().revision + 1,
+      };
       return (this.state.profile = next);
     },
     profile_image_src: ({ key }) => {
@@ -230,7 +265,8 @@ export class FakeHost extends ServiceBridge {
         throw "invalid args `settings` for command `update_settings`: invalid type: expected a map or a sequence";
       }
       for (const key of ["theme", "reducedMotion", "telemetry"]) {
-        if (!(key in record)) throw `invalid args \`settings\` for command \`update_settings\`: missing field \`${key}\``;
+        if (!(key in record))
+          throw `invalid args \`settings\` for command \`update_settings\`: missing field \`${key}\``;
       }
       return (this.state.settings = normalizePageSettings(record));
     },
@@ -255,15 +291,23 @@ export class FakeHost extends ServiceBridge {
       return channel;
     },
     get_messages: ({ channelId, limit = 50, before }) => {
-      const list = this.ordered(this.state.messages.filter((m) => m.channelId === channelId));
-      const found = before === undefined ? -1 : list.findIndex((m) => m.id === before);
+      const list = this.ordered(
+        this.state.messages.filter((m) => m.channelId === channelId),
+      );
+      const found =
+        before === undefined ? -1 : list.findIndex((m) => m.id === before);
       const end = found < 0 ? list.length : found;
-      return { messages: list.slice(Math.max(0, end - limit), end), hasMore: end > limit };
+      return {
+        messages: list.slice(Math.max(0, end - limit), end),
+        hasMore: end > limit,
+      };
     },
     send_message: ({ channelId, body, attachments }) => {
       const files: Attachment[] = attachments ?? [];
-      if (body.trim() === "" && files.length === 0) throw "message: body or attachment required";
-      if (body.trim() !== "" && chars(body) > 4000) throw "body: must be <= 4000 characters";
+      if (body.trim() === "" && files.length === 0)
+        throw "message: body or attachment required";
+      if (body.trim() !== "" && chars(body) > 4000)
+        throw "body: must be <= 4000 characters";
       const message: MessageInfo = {
         id: this.id("msg"),
         channelId,
@@ -288,7 +332,9 @@ export class FakeHost extends ServiceBridge {
     },
     delete_message: ({ messageId }) => {
       this.message(messageId);
-      this.state.messages = this.state.messages.filter((m) => m.id !== messageId);
+      this.state.messages = this.state.messages.filter(
+        (m) => m.id !== messageId,
+      );
       return this.ordered(this.state.messages);
     },
     toggle_reaction: ({ messageId, emoji }) => {
@@ -296,7 +342,8 @@ export class FakeHost extends ServiceBridge {
       const me = this.profile().id;
       const reaction = m.reactions.find((r) => r.emoji === emoji);
       if (!reaction) m.reactions.push({ emoji, userIds: [me] });
-      else if (reaction.userIds.includes(me)) reaction.userIds = reaction.userIds.filter((u) => u !== me);
+      else if (reaction.userIds.includes(me))
+        reaction.userIds = reaction.userIds.filter((u) => u !== me);
       else reaction.userIds.push(me);
       m.reactions = m.reactions.filter((r) => r.userIds.length > 0);
       return m;
@@ -320,13 +367,18 @@ export class FakeHost extends ServiceBridge {
 
   private sortedChannels(): ChannelInfo[] {
     return [...this.state.channels].sort(
-      (a, b) => a.position - b.position || a.createdAt.localeCompare(b.createdAt) || (a.id < b.id ? -1 : 1),
+      (a, b) =>
+        a.position - b.position ||
+        a.createdAt.localeCompare(b.createdAt) ||
+        (a.id < b.id ? -1 : 1),
     );
   }
 
   private summaries(): ChannelSummary[] {
     return this.sortedChannels().map((c) => {
-      const list = this.ordered(this.state.messages.filter((m) => m.channelId === c.id));
+      const list = this.ordered(
+        this.state.messages.filter((m) => m.channelId === c.id),
+      );
       const lastRead = timestampMillis(this.state.reads.get(c.id) ?? "");
       const last = list.at(-1);
       return {

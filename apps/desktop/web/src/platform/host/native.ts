@@ -20,7 +20,10 @@ export class NativeBridge extends ServiceBridge {
     super(label);
   }
 
-  invokeRaw(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  invokeRaw(
+    command: string,
+    args: Record<string, unknown> = {},
+  ): Promise<unknown> {
     try {
       return this.ipc.invoke(command, args);
     } catch (error) {

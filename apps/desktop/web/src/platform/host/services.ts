@@ -19,21 +19,34 @@ import type {
 export abstract class ServiceBridge implements HostBridge {
   abstract readonly kind: HostBridge["kind"];
   abstract readonly isDesktop: boolean;
-  abstract invokeRaw(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  abstract invokeRaw(
+    command: string,
+    args?: Record<string, unknown>,
+  ): Promise<unknown>;
   abstract listen(event: string, handler: (payload: unknown) => void): Unlisten;
   abstract fileAddress(path: string): string | null;
 
   constructor(private readonly selfLabel: WindowLabel) {}
 
-  invoke<C extends CommandName>(command: C, args?: CommandArgs<C>): Promise<CommandResult<C>> {
-    return this.invokeRaw(command, (args ?? {}) as Record<string, unknown>) as Promise<CommandResult<C>>;
+  invoke<C extends CommandName>(
+    command: C,
+    args?: CommandArgs<C>,
+  ): Promise<CommandResult<C>> {
+    return this.invokeRaw(
+      command,
+      (args ?? {}) as Record<string, unknown>,
+    ) as Promise<CommandResult<C>>;
   }
 
   async emit(event: string, payload: unknown = null): Promise<void> {
     await this.invokeRaw("plugin:event|emit", { event, payload });
   }
 
-  async emitTo(target: WindowLabel, event: string, payload: unknown = null): Promise<void> {
+  async emitTo(
+    target: WindowLabel,
+    event: string,
+    payload: unknown = null,
+  ): Promise<void> {
     await this.invokeRaw("plugin:event|emit_to", { target, event, payload });
   }
 
@@ -44,11 +57,16 @@ export abstract class ServiceBridge implements HostBridge {
       isVisible: async () => (await call("is_visible")) === true,
       show: async () => void (await call("show")),
       hide: async () => void (await call("hide")),
-      setAlwaysOnTop: async (value) => void (await call("set_always_on_top", { value })),
-      setIgnoreCursorEvents: async (value) => void (await call("set_ignore_cursor_events", { value })),
-      setPosition: async ({ x, y }) => void (await call("set_position", { x, y })),
-      setSize: async ({ width, height }) => void (await call("set_size", { width, height })),
-      outerPosition: async () => (await call("outer_position")) as PhysicalPosition,
+      setAlwaysOnTop: async (value) =>
+        void (await call("set_always_on_top", { value })),
+      setIgnoreCursorEvents: async (value) =>
+        void (await call("set_ignore_cursor_events", { value })),
+      setPosition: async ({ x, y }) =>
+        void (await call("set_position", { x, y })),
+      setSize: async ({ width, height }) =>
+        void (await call("set_size", { width, height })),
+      outerPosition: async () =>
+        (await call("outer_position")) as PhysicalPosition,
       outerSize: async () => (await call("outer_size")) as PhysicalSize,
       setFocus: async () => void (await call("set_focus")),
       startDragging: async () => void (await call("start_dragging")),
@@ -57,16 +75,24 @@ export abstract class ServiceBridge implements HostBridge {
   }
 
   async monitors(): Promise<Monitor[]> {
-    const list = await this.invokeRaw("plugin:window|available_monitors", { label: this.selfLabel });
+    const list = await this.invokeRaw("plugin:window|available_monitors", {
+      label: this.selfLabel,
+    });
     return Array.isArray(list) ? (list as Monitor[]) : [];
   }
 
   async setZoom(factor: number): Promise<void> {
-    await this.invokeRaw("plugin:webview|set_webview_zoom", { label: this.selfLabel, value: factor });
+    await this.invokeRaw("plugin:webview|set_webview_zoom", {
+      label: this.selfLabel,
+      value: factor,
+    });
   }
 
-  async openFileDialog(options: FileDialogOptions = {}): Promise<string | string[] | null> {
-    return (await this.invokeRaw("plugin:dialog|open", { options })) as string | string[] | null;
+  async openFileDialog(
+    options: FileDialogOptions = {},
+  ): Promise<string | string[] | null> {
+    return (await this.invokeRaw("plugin:dialog|open", { options })) as
+      string | string[] | null;
   }
 
   async openPath(path: string): Promise<void> {
@@ -74,8 +100,19 @@ export abstract class ServiceBridge implements HostBridge {
   }
 
   readonly notifications: HostNotifications = {
-    isPermissionGranted: async () => (await this.invokeRaw("plugin:notification|is_permission_granted", {})) === true,
-    requestPermission: async () => String(await this.invokeRaw("plugin:notification|request_permission", {})),
-    send: async ({ title, body }) => void (await this.invokeRaw("plugin:notification|notify", { title, body })),
+    isPermissionGranted: async () =>
+      (await this.invokeRaw(
+        "plugin:notification|is_permission_granted",
+        {},
+      )) === true,
+    requestPermission: async () =>
+      String(
+        await this.invokeRaw("plugin:notification|request_permission", {}),
+      ),
+    send: async ({ title, body }) =>
+      void (await this.invokeRaw("plugin:notification|notify", {
+        title,
+        body,
+      })),
   };
 }

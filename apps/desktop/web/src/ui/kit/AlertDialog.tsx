@@ -1,4 +1,10 @@
-import { type KeyboardEvent, type ReactNode, useEffect, useId, useRef } from "react";
+import {
+  type KeyboardEvent,
+  type ReactNode,
+  useEffect,
+  useId,
+  useRef,
+} from "react";
 import { Button } from "./basics";
 
 export interface DialogAction {
@@ -32,9 +38,17 @@ export function AlertDialog({
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;
-    const buttons = box.current?.querySelectorAll<HTMLButtonElement>("button:not(:disabled)");
-    const primary = box.current?.querySelector<HTMLButtonElement>("button[data-primary]:not(:disabled)");
-    (primary ?? box.current?.querySelector<HTMLButtonElement>("button[data-cancel]") ?? buttons?.[0])?.focus();
+    const buttons = box.current?.querySelectorAll<HTMLButtonElement>(
+      "button:not(:disabled)",
+    );
+    const primary = box.current?.querySelector<HTMLButtonElement>(
+      "button[data-primary]:not(:disabled)",
+    );
+    (
+      primary ??
+      box.current?.querySelector<HTMLButtonElement>("button[data-cancel]") ??
+      buttons?.[0]
+    )?.focus();
     return () => before?.focus?.();
   }, []);
 
@@ -45,7 +59,11 @@ export function AlertDialog({
       return;
     }
     if (e.key !== "Tab") return;
-    const buttons = [...(box.current?.querySelectorAll<HTMLButtonElement>("button:not(:disabled)") ?? [])];
+    const buttons = [
+      ...(box.current?.querySelectorAll<HTMLButtonElement>(
+        "button:not(:disabled)",
+      ) ?? []),
+    ];
     if (buttons.length === 0) return;
     e.preventDefault();
     const at = buttons.indexOf(document.activeElement as HTMLButtonElement);

@@ -1,6 +1,20 @@
-import { type KeyboardEvent, useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import {
+  type KeyboardEvent,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from "react";
 import { placeSelectMenu } from "../../base/kit/placement";
-import { type SelectOption, filterOptions, firstAvailable, lastAvailable, openingIndex, stepIndex } from "../../base/kit/select";
+import {
+  type SelectOption,
+  filterOptions,
+  firstAvailable,
+  lastAvailable,
+  openingIndex,
+  stepIndex,
+} from "../../base/kit/select";
 
 export interface SelectProps {
   value: string;
@@ -33,7 +47,9 @@ export function Select({
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(-1);
-  const [place, setPlace] = useState<ReturnType<typeof placeSelectMenu> | null>(null);
+  const [place, setPlace] = useState<ReturnType<typeof placeSelectMenu> | null>(
+    null,
+  );
   const trigger = useRef<HTMLButtonElement>(null);
   const filter = useRef<HTMLInputElement>(null);
   const root = useRef<HTMLDivElement>(null);
@@ -62,8 +78,16 @@ export function Select({
       const r = trigger.current?.getBoundingClientRect();
       if (!r) return;
       const rowHeight = 32;
-      const height = Math.min(maxMenuHeight, Math.max(1, shown.length) * rowHeight + (searchable ? 40 : 8));
-      setPlace(placeSelectMenu(r, height, { width: window.innerWidth, height: window.innerHeight }));
+      const height = Math.min(
+        maxMenuHeight,
+        Math.max(1, shown.length) * rowHeight + (searchable ? 40 : 8),
+      );
+      setPlace(
+        placeSelectMenu(r, height, {
+          width: window.innerWidth,
+          height: window.innerHeight,
+        }),
+      );
     };
     measure();
     window.addEventListener("resize", measure);
@@ -81,7 +105,8 @@ export function Select({
   useEffect(() => {
     if (!open) return;
     const outside = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
+      if (root.current && !root.current.contains(e.target as Node))
+        setOpen(false);
     };
     document.addEventListener("mousedown", outside);
     return () => document.removeEventListener("mousedown", outside);
@@ -114,7 +139,9 @@ export function Select({
       case "Home":
       case "End":
         e.preventDefault();
-        setActive(e.key === "Home" ? firstAvailable(shown) : lastAvailable(shown));
+        setActive(
+          e.key === "Home" ? firstAvailable(shown) : lastAvailable(shown),
+        );
         return;
       case "Enter":
         e.preventDefault();
@@ -127,9 +154,14 @@ export function Select({
     }
   };
 
-  const activeId = active >= 0 && shown[active] ? `${listId}-${active}` : undefined;
+  const activeId =
+    active >= 0 && shown[active] ? `${listId}-${active}` : undefined;
   return (
-    <div ref={root} className={`cv-select ${className ?? ""}`} onKeyDown={onKey}>
+    <div
+      ref={root}
+      className={`cv-select ${className ?? ""}`}
+      onKeyDown={onKey}
+    >
       <button
         ref={trigger}
         type="button"
@@ -150,7 +182,17 @@ export function Select({
       {open && (
         <div
           className="cv-select-menu gu-glass"
-          style={place ? { position: "fixed", top: place.top, left: place.left, width: place.width, maxHeight: place.maxHeight } : undefined}
+          style={
+            place
+              ? {
+                  position: "fixed",
+                  top: place.top,
+                  left: place.left,
+                  width: place.width,
+                  maxHeight: place.maxHeight,
+                }
+              : undefined
+          }
         >
           {searchable && (
             <input
@@ -163,7 +205,9 @@ export function Select({
               value={query}
               onChange={(e) => {
                 setQuery(e.target.value);
-                setActive(firstAvailable(filterOptions(options, e.target.value)));
+                setActive(
+                  firstAvailable(filterOptions(options, e.target.value)),
+                );
               }}
             />
           )}
@@ -176,12 +220,18 @@ export function Select({
                 aria-selected={o.value === value}
                 aria-disabled={o.unavailable ? true : undefined}
                 title={o.unavailable ?? undefined}
-                className={i === active ? "cv-option cv-option-active" : "cv-option"}
+                className={
+                  i === active ? "cv-option cv-option-active" : "cv-option"
+                }
                 onMouseDown={(e) => e.preventDefault()}
                 onClick={() => choose(o)}
               >
                 <span>{o.label}</span>
-                {o.unavailable ? <span aria-hidden="true"> —</span> : o.value === value ? <span aria-hidden="true"> ✓</span> : null}
+                {o.unavailable ? (
+                  <span aria-hidden="true"> —</span>
+                ) : o.value === value ? (
+                  <span aria-hidden="true"> ✓</span>
+                ) : null}
               </li>
             ))}
             {shown.length === 0 && <li className="cv-muted">No matches.</li>}

@@ -1,6 +1,12 @@
-import { type ButtonHTMLAttributes, type ElementType, type ReactNode, useId } from "react";
+import {
+  type ButtonHTMLAttributes,
+  type ElementType,
+  type ReactNode,
+  useId,
+} from "react";
 
-const cx = (...names: (string | false | null | undefined)[]) => names.filter(Boolean).join(" ");
+const cx = (...names: (string | false | null | undefined)[]) =>
+  names.filter(Boolean).join(" ");
 
 export function Glass({
   as: Tag = "div",
@@ -20,13 +26,28 @@ export function Glass({
   [attr: string]: unknown;
 }) {
   return (
-    <Tag id={id} className={cx("gu-glass", hover && "gu-glass-hover", glowLarge && "gu-glow-lg", className)} {...rest}>
+    <Tag
+      id={id}
+      className={cx(
+        "gu-glass",
+        hover && "gu-glass-hover",
+        glowLarge && "gu-glow-lg",
+        className,
+      )}
+      {...rest}
+    >
       {children}
     </Tag>
   );
 }
 
-export function HudLabel({ children, id }: { children: ReactNode; id?: string }) {
+export function HudLabel({
+  children,
+  id,
+}: {
+  children: ReactNode;
+  id?: string;
+}) {
   return (
     <span className="gu-hud-label" id={id}>
       {children}
@@ -44,7 +65,10 @@ export function Field({
   label: ReactNode;
   hint?: ReactNode;
   error?: string | null;
-  children: (ids: { controlId: string; describedBy: string | undefined }) => ReactNode;
+  children: (ids: {
+    controlId: string;
+    describedBy: string | undefined;
+  }) => ReactNode;
 }) {
   const controlId = useId();
   const noteId = useId();
@@ -99,15 +123,35 @@ export function Button({
   );
 }
 
-export function Chip({ children, colour, title }: { children: ReactNode; colour?: string; title?: string }) {
+export function Chip({
+  children,
+  colour,
+  title,
+}: {
+  children: ReactNode;
+  colour?: string;
+  title?: string;
+}) {
   return (
-    <span className="cv-chip" style={colour ? { color: colour, borderColor: colour } : undefined} title={title}>
+    <span
+      className="cv-chip"
+      style={colour ? { color: colour, borderColor: colour } : undefined}
+      title={title}
+    >
       {children}
     </span>
   );
 }
 
-export function SectionHeader({ children, right, id }: { children: ReactNode; right?: ReactNode; id?: string }) {
+export function SectionHeader({
+  children,
+  right,
+  id,
+}: {
+  children: ReactNode;
+  right?: ReactNode;
+  id?: string;
+}) {
   return (
     <div className="cv-section-header">
       <h3 id={id}>{children}</h3>
@@ -125,7 +169,13 @@ export function Muted({ children, id }: { children: ReactNode; id?: string }) {
 }
 
 /** One error sentence; nothing at all when there is none. */
-export function ErrorText({ children, testId }: { children?: string | null; testId?: string }) {
+export function ErrorText({
+  children,
+  testId,
+}: {
+  children?: string | null;
+  testId?: string;
+}) {
   if (!children) return null;
   return (
     <p role="alert" className="cv-error" data-testid={testId}>

@@ -1,4 +1,14 @@
-import { type ReactNode, createContext, useCallback, useContext, useEffect, useId, useLayoutEffect, useRef, useState } from "react";
+import {
+  type ReactNode,
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from "react";
 import { placePopover } from "../../base/kit/placement";
 import { useI18n } from "../context";
 
@@ -11,8 +21,18 @@ export interface HelpEntry {
 
 const Mode = createContext<HelpMode>("guided");
 
-export function HelpModeProvider({ mode, children }: { mode: string; children: ReactNode }) {
-  return <Mode.Provider value={mode === "compact" ? "compact" : "guided"}>{children}</Mode.Provider>;
+export function HelpModeProvider({
+  mode,
+  children,
+}: {
+  mode: string;
+  children: ReactNode;
+}) {
+  return (
+    <Mode.Provider value={mode === "compact" ? "compact" : "guided"}>
+      {children}
+    </Mode.Provider>
+  );
 }
 
 type Register = (entry: HelpEntry) => () => void;
@@ -39,7 +59,15 @@ export function HelpText({ label, text }: { label: string; text: string }) {
   const register = useContext(Registrar);
   const id = useId();
   useEffect(() => register?.({ id, label, text }), [register, id, label, text]);
-  return <p className={mode === "compact" ? "cv-visually-hidden" : "cv-help-text cv-muted"}>{text}</p>;
+  return (
+    <p
+      className={
+        mode === "compact" ? "cv-visually-hidden" : "cv-help-text cv-muted"
+      }
+    >
+      {text}
+    </p>
+  );
 }
 
 /** Opens a panel listing every help text of its area; absent while the area has none. */
@@ -57,7 +85,14 @@ export function HelpButton({ section }: { section: string }) {
     const place = () => {
       const r = button.current?.getBoundingClientRect();
       if (!r) return;
-      const p = placePopover(r, { width: 320, height: 320 }, { width: window.innerWidth, height: window.innerHeight }, 8, 8, "below");
+      const p = placePopover(
+        r,
+        { width: 320, height: 320 },
+        { width: window.innerWidth, height: window.innerHeight },
+        8,
+        8,
+        "below",
+      );
       setPos({ top: p.top, left: p.left });
     };
     place();
@@ -69,10 +104,20 @@ export function HelpButton({ section }: { section: string }) {
     if (!open) return;
     const outside = (e: MouseEvent) => {
       const target = e.target as Node;
-      if (!panel.current?.contains(target) && !button.current?.contains(target)) setOpen(false);
+      if (!panel.current?.contains(target) && !button.current?.contains(target))
+        setOpen(false);
+    };
+    const escape = (e: KeyboardEvent) => {
+      if (e.key !== "Escape") return;
+      setOpen(false);
+      button.current?.focus();
     };
     document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
+    document.addEventListener("keydown", escape);
+    return () => {
+      document.removeEventListener("mousedown", outside);
+      document.removeEventListener("keydown", escape);
+    };
   }, [open]);
 
   if (entries.length === 0) return null;
@@ -95,13 +140,11 @@ export function HelpButton({ section }: { section: string }) {
           role="dialog"
           aria-labelledby={titleId}
           className="cv-help-panel gu-glass"
-          style={pos ? { position: "fixed", top: pos.top, left: pos.left } : undefined}
-          onKeyDown={(e) => {
-            if (e.key === "Escape") {
-              setOpen(false);
-              button.current?.focus();
-            }
-          }}
+          style={
+            pos
+              ? { position: "fixed", top: pos.top, left: pos.left }
+              : undefined
+          }
         >
           <h3 id={titleId}>{t("help.panel.title", { section })}</h3>
           <dl>
@@ -112,7 +155,11 @@ export function HelpButton({ section }: { section: string }) {
               </div>
             ))}
           </dl>
-          <button type="button" className="cv-button cv-button-ghost" onClick={() => setOpen(false)}>
+          <button
+            type="button"
+            className="cv-button cv-button-ghost"
+            onClick={() => setOpen(false)}
+          >
             {t("help.close")}
           </button>
         </div>

@@ -1,4 +1,10 @@
-import { gameColour, gameInitials, initials, isHexColour, nameColour } from "../../base/kit/identity";
+import {
+  gameColour,
+  gameInitials,
+  initials,
+  isHexColour,
+  nameColour,
+} from "../../base/kit/identity";
 import { useI18n } from "../context";
 
 /** A member's picture, or their initials on their colour. Only data:image/ addresses are shown. */
@@ -15,9 +21,20 @@ export function Avatar({
   image?: string | null;
   size?: number;
 }) {
-  const box = { width: size, height: size, borderRadius: "var(--cv-avatar-radius, 28%)" };
+  const box = {
+    width: size,
+    height: size,
+    borderRadius: "var(--cv-avatar-radius, 28%)",
+  };
   if (image && image.startsWith("data:image/")) {
-    return <img className="cv-avatar" src={image} alt={name} style={{ ...box, objectFit: "cover" }} />;
+    return (
+      <img
+        className="cv-avatar"
+        src={image}
+        alt={name}
+        style={{ ...box, objectFit: "cover" }}
+      />
+    );
   }
   const background = isHexColour(colour) ? colour : nameColour(id);
   return (
@@ -32,10 +49,23 @@ export function Avatar({
   );
 }
 
-export function PresenceDot({ state, size = 8, title }: { state: string; size?: number; title?: string }) {
+export function PresenceDot({
+  state,
+  size = 8,
+  title,
+}: {
+  state: string;
+  size?: number;
+  title?: string;
+}) {
   const { t } = useI18n();
   const label = `Presence: ${state}`;
-  const colour = state === "online" ? "var(--cv-success)" : state === "idle" || state === "away" ? "var(--cv-warning)" : null;
+  const colour =
+    state === "online"
+      ? "var(--cv-success)"
+      : state === "idle" || state === "away"
+        ? "var(--cv-warning)"
+        : null;
   return (
     <span
       className="cv-presence-dot"
@@ -52,13 +82,28 @@ export function PresenceDot({ state, size = 8, title }: { state: string; size?: 
   );
 }
 
-export function GameIcon({ id, name, size = 14, label }: { id: string; name: string; size?: number; label?: string }) {
+export function GameIcon({
+  id,
+  name,
+  size = 14,
+  label,
+}: {
+  id: string;
+  name: string;
+  size?: number;
+  label?: string;
+}) {
   return (
     <span
       className="cv-game-icon"
       role="img"
       aria-label={label ?? `Playing ${name}`}
-      style={{ width: size, height: size, background: gameColour(id), fontSize: size * 0.5 }}
+      style={{
+        width: size,
+        height: size,
+        background: gameColour(id),
+        fontSize: size * 0.5,
+      }}
     >
       {gameInitials(name)}
     </span>

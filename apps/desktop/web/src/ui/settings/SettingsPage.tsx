@@ -15,53 +15,81 @@ import { ErrorText, Muted } from "../kit/basics";
 import { HelpArea, HelpButton } from "../kit/help";
 import { type DeviceCaps, NO_CAPS } from "./caps";
 import { SettingControl } from "./controls";
-import { AboutPanel, PrivacyPill, ProfileLink, ResetAll, Roadmap, ThemePanel } from "./specials";
+import {
+  AboutPanel,
+  PrivacyPill,
+  ProfileLink,
+  ResetAll,
+  Roadmap,
+  ThemePanel,
+} from "./specials";
 
 export interface SettingsPageProps {
   settings: Settings;
   onChange(next: Settings): void;
   error?: string | null;
   caps?: DeviceCaps;
-  loadReport?: { corruptBackup: string | null; restoredLastGood: boolean; readError: string | null } | null;
+  loadReport?: {
+    corruptBackup: string | null;
+    restoredLastGood: boolean;
+    readError: string | null;
+  } | null;
   renderSpecial?: Record<string, () => ReactNode>;
   focus?: { categoryId: string | null; nonce: number } | null;
   onOpenProfile?(): void;
 }
 
 function unavailableOf(def: ControlDef, caps: DeviceCaps): string | null {
-  if (def.key === "uiScale" && !caps.webviewZoom) return "Window zoom needs the desktop app (not available in a browser tab)";
+  if (def.key === "uiScale" && !caps.webviewZoom)
+    return "Window zoom needs the desktop app (not available in a browser tab)";
   if (def.key === "screenShareAudio" && !caps.screenShareAudio)
     return "System/tab audio capture is not available in this runtime (Chromium-based webviews only)";
   return null;
 }
 
-function effectiveOf(def: ControlDef, s: Settings, caps: DeviceCaps): string | null {
-  if (def.key === "uiScale" && caps.zoomError) return `Window zoom failed: ${caps.zoomError}`;
+function effectiveOf(
+  def: ControlDef,
+  s: Settings,
+  caps: DeviceCaps,
+): string | null {
+  if (def.key === "uiScale" && caps.zoomError)
+    return `Window zoom failed: ${caps.zoomError}`;
   if (def.key === "voiceQuality") {
-    const label = def.options?.find((o) => o.value === s.voiceQuality)?.label ?? "";
+    const label =
+      def.options?.find((o) => o.value === s.voiceQuality)?.label ?? "";
     return caps.inCall ? `${label} — applies when you next join` : label;
   }
   if (def.key === "screenShareQuality") {
     return s.screenShareQuality === "auto"
       ? "Auto — engine default, adaptive"
-      : (SCREEN_SHARE_LABELS.find(([v]) => v === s.screenShareQuality)?.[1] ?? null);
+      : (SCREEN_SHARE_LABELS.find(([v]) => v === s.screenShareQuality)?.[1] ??
+          null);
   }
   return null;
 }
 
-function optionsOf(def: ControlDef, caps: DeviceCaps): SelectOption[] | undefined {
+function optionsOf(
+  def: ControlDef,
+  caps: DeviceCaps,
+): SelectOption[] | undefined {
   const base = def.options ?? [];
   if (def.key === "videoCodec") {
     return base.map((o) => ({
       ...o,
-      unavailable: o.value === "auto" || caps.videoCodecs.includes(o.value) ? null : `${o.value.toUpperCase()} cannot be encoded on this device`,
+      unavailable:
+        o.value === "auto" || caps.videoCodecs.includes(o.value)
+          ? null
+          : `${o.value.toUpperCase()} cannot be encoded on this device`,
     }));
   }
   if (def.key === "fontSans" || def.key === "fontMono") {
     const prefix = def.key === "fontSans" ? "sans:" : "mono:";
     return base.map((o) => ({
       ...o,
-      unavailable: caps.fonts[prefix + o.value] === false ? `${o.label} is not installed on this computer` : null,
+      unavailable:
+        caps.fonts[prefix + o.value] === false
+          ? `${o.label} is not installed on this computer`
+          : null,
     }));
   }
   return undefined;
@@ -84,7 +112,9 @@ export function SettingsPage({
   const hits = useMemo(() => searchSettings(query), [query]);
   const hitKeys = new Set(hits.map((h) => h.itemKey));
   const categories = visibleCategories(query, advanced);
-  const category = CATEGORIES.find((c) => c.id === chosen) ?? CATEGORIES.find((c) => c.id === "appearance")!;
+  const category =
+    CATEGORIES.find((c) => c.id === chosen) ??
+    CATEGORIES.find((c) => c.id === "appearance")!;
   const banner = loadReportBanner(loadReport ?? null);
   const searching = query.trim() !== "";
 
@@ -94,13 +124,23 @@ export function SettingsPage({
     setQuery("");
   }, [focus?.nonce]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const save = (key: keyof Settings, value: unknown) => onChange({ ...settings, [key]: value } as Settings);
+  const save = (key: keyof Settings, value: unknown) =>
+    onChange({ ...settings, [key]: value } as Settings);
 
   const special = (key: string): ReactNode => {
     const own: Record<string, () => ReactNode> = {
       themePresets: () => <ThemePanel settings={settings} onSave={save} />,
       privacyPill: () => <PrivacyPill telemetry={settings.telemetry} />,
-      resetAll: () => <ResetAll onReset={() => onChange({ ...defaultPageSettings(), savedCommunities: settings.savedCommunities })} />,
+      resetAll: () => (
+        <ResetAll
+          onReset={() =>
+            onChange({
+              ...defaultPageSettings(),
+              savedCommunities: settings.savedCommunities,
+            })
+          }
+        />
+      ),
       aboutInfo: () => <AboutPanel />,
       roadmap: () => <Roadmap />,
       profileLink: () => <ProfileLink onOpen={onOpenProfile} />,
@@ -108,13 +148,18 @@ export function SettingsPage({
     const render = own[key] ?? renderSpecial[key];
     if (!render) return null;
     return (
-      <div key={key} className={`cv-special${searching && hitKeys.has(key) ? " cv-match" : ""}`} data-testid={`special-${key}`}>
+      <div
+        key={key}
+        className={`cv-special${searching && hitKeys.has(key) ? " cv-match" : ""}`}
+        data-testid={`special-${key}`}
+      >
         {render()}
       </div>
     );
   };
 
-  const visibleItem = (def: ControlDef) => !def.advanced || advanced || searching;
+  const visibleItem = (def: ControlDef) =>
+    !def.advanced || advanced || searching;
 
   return (
     <HelpArea>
@@ -135,13 +180,22 @@ export function SettingsPage({
             }}
           />
           <label className="cv-toggle">
-            <input type="checkbox" checked={advanced} onChange={(e) => setAdvanced(e.target.checked)} data-testid="settings-advanced" />
+            <input
+              type="checkbox"
+              checked={advanced}
+              onChange={(e) => setAdvanced(e.target.checked)}
+              data-testid="settings-advanced"
+            />
             <span>Advanced</span>
           </label>
           <HelpButton section="Settings" />
         </div>
         {banner && (
-          <p role="status" className="cv-banner-warning" data-testid="settings-load-banner">
+          <p
+            role="status"
+            className="cv-banner-warning"
+            data-testid="settings-load-banner"
+          >
             {banner}
           </p>
         )}
@@ -166,20 +220,33 @@ export function SettingsPage({
               </ul>
             )}
           </nav>
-          <section className="cv-settings-content" aria-labelledby="settings-category-title">
+          <section
+            className="cv-settings-content"
+            aria-labelledby="settings-category-title"
+          >
             <h2 id="settings-category-title">{category.label}</h2>
             {category.related && (
               <p className="cv-muted">
-                <button type="button" className="cv-link" onClick={() => setChosen(category.related!.categoryId)}>
+                <button
+                  type="button"
+                  className="cv-link"
+                  onClick={() => setChosen(category.related!.categoryId)}
+                >
                   {category.related.text}
                 </button>
               </p>
             )}
             {category.sections.map((section) => {
-              const items = section.items.filter((i) => i.type === "special" || visibleItem(i));
+              const items = section.items.filter(
+                (i) => i.type === "special" || visibleItem(i),
+              );
               if (items.length === 0) return null;
               return (
-                <section key={section.title} className="cv-settings-section" aria-label={section.title}>
+                <section
+                  key={section.title}
+                  className="cv-settings-section"
+                  aria-label={section.title}
+                >
                   <h3 className="gu-hud-label">{section.title}</h3>
                   {section.note && <Muted>{section.note}</Muted>}
                   {items.map((item) =>
@@ -202,7 +269,11 @@ export function SettingsPage({
               );
             })}
             {(category.specials ?? []).map((key) => (
-              <section key={key} className="cv-settings-section" aria-label={SPECIALS[key]?.label ?? key}>
+              <section
+                key={key}
+                className="cv-settings-section"
+                aria-label={SPECIALS[key]?.label ?? key}
+              >
                 {special(key)}
               </section>
             ))}
@@ -213,4 +284,3 @@ export function SettingsPage({
     </HelpArea>
   );
 }
-

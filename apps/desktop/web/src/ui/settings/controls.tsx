@@ -15,14 +15,28 @@ export interface ControlProps {
 }
 
 /** One settings control; it saves on every change and shows why it is unavailable. */
-export function SettingControl({ def, value, onSave, options, unavailable, effective, highlighted }: ControlProps) {
+export function SettingControl({
+  def,
+  value,
+  onSave,
+  options,
+  unavailable,
+  effective,
+  highlighted,
+}: ControlProps) {
   const labelId = useId();
   const noteId = useId();
   const disabled = Boolean(unavailable);
   const note = unavailable || effective;
-  const describedBy = [def.hint ? `${noteId}-hint` : null, note ? noteId : null].filter(Boolean).join(" ") || undefined;
+  const describedBy =
+    [def.hint ? `${noteId}-hint` : null, note ? noteId : null]
+      .filter(Boolean)
+      .join(" ") || undefined;
   return (
-    <div className={`cv-setting${highlighted ? " cv-match" : ""}`} data-testid={`setting-${def.key}`}>
+    <div
+      className={`cv-setting${highlighted ? " cv-match" : ""}`}
+      data-testid={`setting-${def.key}`}
+    >
       <div className="cv-setting-head">
         <span id={labelId} className="cv-setting-label">
           {def.label}
@@ -45,7 +59,14 @@ export function SettingControl({ def, value, onSave, options, unavailable, effec
         </p>
       )}
       {note && (
-        <p id={noteId} className={unavailable ? "cv-setting-unavailable" : "cv-muted cv-setting-effective"}>
+        <p
+          id={noteId}
+          className={
+            unavailable
+              ? "cv-setting-unavailable"
+              : "cv-muted cv-setting-effective"
+          }
+        >
           {note}
         </p>
       )}
@@ -87,7 +108,12 @@ function ControlBody({
       );
     case "seg":
       return (
-        <div role="radiogroup" aria-labelledby={labelId} aria-describedby={describedBy} className="cv-seg">
+        <div
+          role="radiogroup"
+          aria-labelledby={labelId}
+          aria-describedby={describedBy}
+          className="cv-seg"
+        >
           {(def.options ?? []).map((o) => (
             <button
               key={o.value}
@@ -116,7 +142,16 @@ function ControlBody({
         />
       );
     case "num":
-      return <NumberField def={def} value={Number(value)} onSave={onSave} disabled={disabled} labelId={labelId} describedBy={describedBy} />;
+      return (
+        <NumberField
+          def={def}
+          value={Number(value)}
+          onSave={onSave}
+          disabled={disabled}
+          labelId={labelId}
+          describedBy={describedBy}
+        />
+      );
     case "range":
       return (
         <div className="cv-range">
@@ -131,7 +166,14 @@ function ControlBody({
             aria-describedby={describedBy}
             onChange={(e) => onSave(Number(e.target.value))}
           />
-          <NumberField def={def} value={Number(value)} onSave={onSave} disabled={disabled} labelId={labelId} describedBy={describedBy} />
+          <NumberField
+            def={def}
+            value={Number(value)}
+            onSave={onSave}
+            disabled={disabled}
+            labelId={labelId}
+            describedBy={describedBy}
+          />
         </div>
       );
   }
@@ -156,7 +198,11 @@ function NumberField({
   const [draft, setDraft] = useState(String(value));
   useEffect(() => setDraft(String(value)), [value]);
   const commit = () => {
-    const n = numberInput(draft, def.min ?? 0, def.max ?? Number.MAX_SAFE_INTEGER);
+    const n = numberInput(
+      draft,
+      def.min ?? 0,
+      def.max ?? Number.MAX_SAFE_INTEGER,
+    );
     if (n === null) setDraft(String(value));
     else if (n !== value) onSave(n);
     else setDraft(String(value));

@@ -15,7 +15,8 @@ export function PrivacyPill({ telemetry }: { telemetry: boolean }) {
     </p>
   ) : (
     <p className="cv-pill cv-text-success" data-testid="privacy-pill">
-      No telemetry — nothing leaves this device. There is no analytics code in this build.
+      No telemetry — nothing leaves this device. There is no analytics code in
+      this build.
     </p>
   );
 }
@@ -43,7 +44,9 @@ export function ResetAll({ onReset }: { onReset(): void }) {
           timer.current = env.clock.setTimeout(() => setArmed(false), 3000);
         }}
       >
-        {armed ? "Click again to reset ALL settings (saved communities are kept)" : "Reset all settings to defaults"}
+        {armed
+          ? "Click again to reset ALL settings (saved communities are kept)"
+          : "Reset all settings to defaults"}
       </Button>
     </div>
   );
@@ -74,9 +77,19 @@ export function AboutPanel() {
       <p>
         Version {VERSION} <span className="cv-muted">— {EDITION}</span>
       </p>
-      <Muted>The desktop client for your organisation's community: chat, voice, operations and the in-game overlay.</Muted>
-      <Muted>Found something wrong? Use "Report a bug" above so it reaches the people who can fix it.</Muted>
-      <Button onClick={copy}>{copied ? "Copied — paste it into your report" : "Copy version & system info"}</Button>
+      <Muted>
+        The desktop client for your organisation's community: chat, voice,
+        operations and the in-game overlay.
+      </Muted>
+      <Muted>
+        Found something wrong? Use "Report a bug" above so it reaches the people
+        who can fix it.
+      </Muted>
+      <Button onClick={copy}>
+        {copied
+          ? "Copied — paste it into your report"
+          : "Copy version & system info"}
+      </Button>
     </div>
   );
 }
@@ -85,7 +98,10 @@ export function Roadmap() {
   return (
     <div>
       <h3>Not here yet</h3>
-      <Muted>Settings shows only the controls that work on this device. Features that are still to come are tracked elsewhere and appear here once they work.</Muted>
+      <Muted>
+        Settings shows only the controls that work on this device. Features that
+        are still to come are tracked elsewhere and appear here once they work.
+      </Muted>
     </div>
   );
 }
@@ -94,7 +110,12 @@ export function ProfileLink({ onOpen }: { onOpen?(): void }) {
   return (
     <p>
       Display name and avatar color are edited today in the{" "}
-      <button type="button" className="cv-link" onClick={onOpen} data-testid="profile-link">
+      <button
+        type="button"
+        className="cv-link"
+        onClick={onOpen}
+        data-testid="profile-link"
+      >
         Profile
       </button>{" "}
       section of the sidebar.
@@ -109,7 +130,13 @@ const THEMES: [Settings["theme"], string][] = [
 ];
 
 /** The theme choice; palette presets and the personal theme editor build on it. */
-export function ThemePanel({ settings, onSave }: { settings: Settings; onSave(key: keyof Settings, value: unknown): void }) {
+export function ThemePanel({
+  settings,
+  onSave,
+}: {
+  settings: Settings;
+  onSave(key: keyof Settings, value: unknown): void;
+}) {
   return (
     <div className="cv-setting" data-testid="setting-theme">
       <div className="cv-setting-head">
@@ -131,7 +158,10 @@ export function ThemePanel({ settings, onSave }: { settings: Settings; onSave(ke
           ))}
         </div>
       </div>
-      <HelpText label="Theme" text="Match system follows your desktop's light or dark preference." />
+      <HelpText
+        label="Theme"
+        text="Match system follows your desktop's light or dark preference."
+      />
     </div>
   );
 }

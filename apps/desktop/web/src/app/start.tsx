@@ -1,0 +1,83 @@
+import { StrictMode } from "react";
+import { type Root, createRoot } from "react-dom/client";
+import { appearanceFor } from "../base/appearance/appearance";
+import type { Env } from "../base/env";
+import { CATALOGUES } from "../base/i18n/catalogues";
+import { Translator } from "../base/i18n/translator";
+import { StreamerFlag } from "../base/kit/streamer";
+import type { Settings } from "../base/settings/record";
+import type { HostBridge } from "../platform/host/bridge";
+import { applyAppearanceTo } from "../platform/document";
+import { ServicesProvider } from "../ui/context";
+import { AppRoot } from "./AppRoot";
+import { OverlaySurface } from "./OverlaySurface";
+import { RootStore } from "./root/store";
+import { surfaceFromSearch } from "./surface";
+
+export interface PageStart {
+  host: HostBridge;
+  env: Env;
+  document: Document;
+  mount: HTMLElement;
+  search: string;
+  setTitle(title: string): void;
+}
+
+const PREFERS_LIGHT = "(prefers-color-scheme: light)";
+
+/** Chooses the surface from the address and mounts it with the page's services. */
+export function startPage(p: PageStart): {
+  root: Root;
+  store: RootStore | null;
+} {
+  const html = p.document.documentElement;
+  const translator = new Translator(CATALOGUES, {
+    systemLanguages: p.env.languages,
+    now: () => p.env.clock.now(),
+    applyDocument: (locale, dir) => {
+      html.lang = locale;
+      html.dir = dir;
+    },
+  });
+  const streamer = new StreamerFlag();
+  const services = { host: p.host, env: p.env, translator, streamer };
+  const root = createRoot(p.mount);
+
+  if (surfaceFromSearch(p.search) === "overlay") {
+    html.dataset.surface = "overlay";
+    root.render(
+      <StrictMode>
+        <ServicesProvider value={services}>
+          <OverlaySurface />
+        </ServicesProvider>
+      </StrictMode>,
+    );
+    return { root, store: null };
+  }
+
+  let current: Settings | null = null;
+  const apply = (settings: Settings) => {
+    current = settings;
+    translator.setLocale(settings.locale);
+    applyAppearanceTo(
+      html,
+      appearanceFor(settings, p.env.media.matches(PREFERS_LIGHT)),
+    );
+    streamer.set(settings.streamerMode);
+  };
+  p.env.media.subscribe(PREFERS_LIGHT, () => current && apply(current));
+  const store = new RootStore({
+    host: p.host,
+    clock: p.env.clock,
+    effects: { apply },
+    setTitle: p.setTitle,
+  });
+  root.render(
+    <StrictMode>
+      <ServicesProvider value={services}>
+        <AppRoot store={store} isDesktop={p.host.isDesktop} />
+      </ServicesProvider>
+    </StrictMode>,
+  );
+  return { root, store };
+}
