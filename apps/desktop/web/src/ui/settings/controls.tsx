@@ -91,6 +91,16 @@ function ControlBody({
   labelId: string;
   describedBy?: string;
 }) {
+  const numberField = (
+    <NumberField
+      def={def}
+      value={Number(value)}
+      onSave={onSave}
+      disabled={disabled}
+      labelId={labelId}
+      describedBy={describedBy}
+    />
+  );
   switch (def.kind) {
     case "toggle":
       return (
@@ -142,16 +152,7 @@ function ControlBody({
         />
       );
     case "num":
-      return (
-        <NumberField
-          def={def}
-          value={Number(value)}
-          onSave={onSave}
-          disabled={disabled}
-          labelId={labelId}
-          describedBy={describedBy}
-        />
-      );
+      return numberField;
     case "range":
       return (
         <div className="cv-range">
@@ -166,14 +167,7 @@ function ControlBody({
             aria-describedby={describedBy}
             onChange={(e) => onSave(Number(e.target.value))}
           />
-          <NumberField
-            def={def}
-            value={Number(value)}
-            onSave={onSave}
-            disabled={disabled}
-            labelId={labelId}
-            describedBy={describedBy}
-          />
+          {numberField}
         </div>
       );
   }
