@@ -5,11 +5,15 @@ import { Translator } from "../base/i18n/translator";
 import { StreamerFlag } from "../base/kit/streamer";
 import { FakeHost } from "../platform/host/fake";
 import { ServicesProvider } from "../ui/context";
+import type { Env } from "../base/env";
 import { testEnv } from "./env";
 
 /** Renders a view with the page services a test controls. */
-export function renderWithServices(ui: ReactNode, host = new FakeHost()) {
-  const env = testEnv();
+export function renderWithServices(
+  ui: ReactNode,
+  host = new FakeHost(),
+  env: Env = testEnv(),
+) {
   const translator = new Translator(CATALOGUES, {
     systemLanguages: env.languages,
     now: () => env.clock.now(),
