@@ -165,7 +165,6 @@ export function SettingsPage({
     <HelpArea>
       <div className="cv-settings" data-testid="settings-page">
         <div className="cv-settings-top">
-          <h1>Settings</h1>
           <input
             type="search"
             className="gu-input"
