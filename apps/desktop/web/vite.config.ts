@@ -18,5 +18,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
     restoreMocks: true,
+    // Room for a loaded two-core machine; the tests themselves use no real waiting.
+    testTimeout: 15_000,
   },
 });

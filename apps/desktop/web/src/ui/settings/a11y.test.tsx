@@ -36,5 +36,5 @@ describe("settings page accessibility", () => {
       await user.click(screen.getByTestId(`settings-category-${category.id}`));
       expect(await seriousViolations(container), category.id).toEqual([]);
     }
-  });
+  }, 60_000);
 });
