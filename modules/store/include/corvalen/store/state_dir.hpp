@@ -1,0 +1,38 @@
+#pragma once
+
+// Every local file lives under one folder, the state directory:
+// CORVALEN_DESKTOP_STATE_DIR when it is set, valid UTF-8 and not blank after
+// trimming Unicode white space (used exactly as given, relative or not);
+// otherwise the per-user data folder, $XDG_DATA_HOME/app.corvalen.desktop or
+// $HOME/.local/share/app.corvalen.desktop. Nothing is created or cached: every
+// call reads the environment again.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "corvalen/store/io_error.hpp"
+
+namespace corvalen::store {
+
+inline constexpr std::string_view kAppIdentifier = "app.corvalen.desktop";
+inline constexpr const char* kStateDirVariable = "CORVALEN_DESKTOP_STATE_DIR";
+
+// The state directory, or "resolve app data dir: " and the reason when there is
+// neither a usable variable nor a home folder. The program treats that as fatal
+// at start-up.
+std::expected<std::filesystem::path, std::string> resolve_state_dir();
+
+// The workspace folder: <state dir>/workspaces/<id from workspace.json>, the
+// workspace file being created with the default workspace when it is missing.
+// The folder itself is not created. The error is the sentence a page is shown.
+std::expected<std::filesystem::path, std::string> workspace_dir(
+    const std::filesystem::path& state_dir);
+std::expected<std::filesystem::path, std::string> workspace_dir();
+
+// The sentence for an error of load_or_create_workspace: a damaged file (kind
+// InvalidData) is "could not be loaded", every other error "could not be read".
+std::string workspace_error_message(const IoError& error);
+
+}  // namespace corvalen::store

@@ -1,0 +1,30 @@
+#pragma once
+
+// workspace.json: the one local workspace of a state directory. A missing file
+// is created with the default workspace; a damaged one is refused and left
+// exactly as it is, for the user to repair, restore or remove.
+
+#include <expected>
+#include <filesystem>
+
+#include "corvalen/protocol/workspace.hpp"
+#include "corvalen/store/io_error.hpp"
+
+namespace corvalen::store {
+
+std::filesystem::path workspace_json_path(const std::filesystem::path& state_dir);
+
+// Reads the workspace under the process-wide workspace lock; a missing file is
+// created ("My Workspace") and saved under the same lock, so two loads never
+// make two workspaces. A file that is not a WorkspaceInfo gives kind InvalidData
+// with "<path> is damaged (<reason>) and was left unchanged; repair or restore
+// it, or remove it to start a new workspace". The record comes back as read.
+std::expected<protocol::WorkspaceInfo, IoError> load_or_create_workspace(
+    const std::filesystem::path& file);
+
+// Writes the workspace pretty through the atomic write, its createdAt in the
+// clock form; the caller's record is not changed. Takes no lock.
+std::expected<void, IoError> save_workspace(const std::filesystem::path& file,
+                                            const protocol::WorkspaceInfo& workspace);
+
+}  // namespace corvalen::store

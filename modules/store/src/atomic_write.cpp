@@ -1,0 +1,98 @@
+#include "corvalen/store/atomic_write.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "corvalen/protocol/unicode.hpp"
+
+namespace corvalen::store {
+namespace {
+
+std::atomic<std::uint64_t> temp_counter{0};
+
+// How often a taken temporary name is skipped before giving up; only leftovers
+// of a crashed process with the same id can take one.
+constexpr int kTempAttempts = 1000;
+
+void remove_quietly(const std::filesystem::path& path) {
+  ::unlink(path.c_str());
+}
+
+std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return std::unexpected(IoError{IoErrorKind::WriteZero, 0, "failed to write whole buffer"});
+    } else if (errno != EINTR) {
+      return std::unexpected(os_error(errno));
+    }
+  }
+  return {};
+}
+
+// Makes the rename itself durable; the new content is in place either way.
+void sync_folder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path temp_path_for(const std::filesystem::path& target) {
+  const std::uint64_t n = temp_counter.fetch_add(1);
+  std::string name = protocol::to_valid_utf8(target.filename().native());
+  if (name.empty()) name = "file";
+  return target.parent_path() /
+         ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+}
+
+std::expected<void, IoError> atomic_write_file(const std::filesystem::path& target,
+                                               std::string_view bytes) {
+  const std::filesystem::path folder = target.parent_path();
+  if (!folder.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(io_error(ec));
+  }
+
+  // A fresh file of our own, never one that already exists or a link planted
+  // under the name, and readable by this user only.
+  std::filesystem::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    temp = temp_path_for(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt + 1 >= kTempAttempts))
+      return std::unexpected(os_error(errno));
+  }
+
+  if (auto written = write_all(fd, bytes); !written) {
+    ::close(fd);
+    remove_quietly(temp);
+    return written;
+  }
+  if (::fsync(fd) != 0) {
+    const int err = errno;
+    ::close(fd);
+    remove_quietly(temp);
+    return std::unexpected(os_error(err));
+  }
+  ::close(fd);
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int err = errno;
+    remove_quietly(temp);
+    return std::unexpected(os_error(err));
+  }
+  sync_folder(folder);
+  return {};
+}
+
+}  // namespace corvalen::store

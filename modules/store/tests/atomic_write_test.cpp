@@ -1,0 +1,100 @@
+// The atomic write: whole files only, folders made on the way, nothing left
+// behind on failure, and temporary names from the process-wide counter.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "corvalen/store/atomic_write.hpp"
+#include "temp_dir.hpp"
+
+using namespace corvalen::store;
+using namespace corvalen::store::testing;
+
+TEST(AtomicWrite, CreatesFoldersAndReplacesContentExactly) {
+  TempDir dir;
+  const auto target = dir / "a/b/c/state.json";
+  ASSERT_TRUE(atomic_write_file(target, "{\n  \"x\": 1\n}"));
+  EXPECT_EQ(slurp(target), "{\n  \"x\": 1\n}");
+  ASSERT_TRUE(atomic_write_file(target, "short"));
+  EXPECT_EQ(slurp(target), "short");
+  ASSERT_TRUE(atomic_write_file(target, ""));
+  EXPECT_TRUE(std::filesystem::exists(target));
+  EXPECT_EQ(std::filesystem::file_size(target), 0u);
+  EXPECT_EQ(names_in(dir / "a/b/c"), std::vector<std::string>{"state.json"});
+  struct stat st;
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "state files are the user's own";
+}
+
+TEST(AtomicWrite, TemporaryNames) {
+  const std::string pid = std::to_string(::getpid());
+  const auto first = temp_path_for("/s/profile.json").string();
+  const std::string prefix = "/s/.profile.json.tmp-" + pid + "-";
+  ASSERT_TRUE(first.starts_with(prefix)) << first;
+  const auto n = std::stoull(first.substr(prefix.size()));
+  EXPECT_EQ(temp_path_for("/s/profile.json").string(), prefix + std::to_string(n + 1));
+  EXPECT_EQ(temp_path_for("/s/").string(), "/s/.file.tmp-" + pid + "-" + std::to_string(n + 2));
+  EXPECT_EQ(temp_path_for("b\xFF.json").string(),
+            ".b\xEF\xBF\xBD.json.tmp-" + pid + "-" + std::to_string(n + 3));
+}
+
+TEST(AtomicWrite, FailuresLeaveTargetAndNoTemporaryFile) {
+  TempDir dir;
+  // A non-empty folder where the file should be: the rename fails.
+  put(dir / "state.json/inside", "keep");
+  auto r = atomic_write_file(dir / "state.json", "new");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "Is a directory (os error 21)");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"state.json"});
+  EXPECT_EQ(slurp(dir / "state.json/inside"), "keep");
+
+  // A file where a parent folder should be: nothing is written.
+  put(dir / "plain", "x");
+  auto nested = atomic_write_file(dir / "plain/sub/state.json", "new");
+  ASSERT_FALSE(nested);
+  EXPECT_NE(nested.error().message.find("(os error "), std::string::npos) << nested.error().message;
+  EXPECT_EQ(slurp(dir / "plain"), "x");
+}
+
+TEST(AtomicWrite, ConcurrentReaderSeesOnlyWholeFiles) {
+  TempDir dir;
+  const auto target = dir / "big.json";
+  const std::string a(256 * 1024, 'a'), b(384 * 1024, 'b');
+  ASSERT_TRUE(atomic_write_file(target, a));
+  std::atomic<bool> done{false};
+  std::atomic<int> partial{0}, reads{0};
+  std::thread reader([&] {
+    while (!done) {
+      const std::string seen = slurp(target);
+      if (seen != a && seen != b) ++partial;
+      ++reads;
+    }
+  });
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(atomic_write_file(target, i % 2 ? a : b));
+  done = true;
+  reader.join();
+  EXPECT_EQ(partial, 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big.json"});
+}
+
+struct Report {
+  std::string title;
+  std::vector<std::string> steps;
+};
+
+template <>
+struct corvalen::json::Record<Report> {
+  static constexpr std::string_view name = "Report";
+  static constexpr auto fields =
+      std::tuple{required("title", &Report::title), required("steps", &Report::steps)};
+};
+
+TEST(AtomicWrite, ReportJsonIsPretty) {
+  TempDir dir;
+  ASSERT_TRUE(write_report_json(dir / "reports/r.json", Report{"t", {}}));
+  EXPECT_EQ(slurp(dir / "reports/r.json"), "{\n  \"title\": \"t\",\n  \"steps\": []\n}");
+}

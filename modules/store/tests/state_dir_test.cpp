@@ -1,0 +1,97 @@
+// Where the state directory is, and the workspace folder derived from it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "corvalen/store/state_dir.hpp"
+#include "corvalen/store/workspace_file.hpp"
+#include "temp_dir.hpp"
+
+using namespace corvalen::store;
+using namespace corvalen::store::testing;
+
+namespace {
+
+// Sets (or unsets) environment variables for one test and restores them.
+class ScopedEnv {
+ public:
+  void set(const char* name, const char* value) {
+    if (const char* old = std::getenv(name))
+      saved_.emplace_back(name, std::string(old));
+    else
+      saved_.emplace_back(name, std::nullopt);
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        ::setenv(it->first, it->second->c_str(), 1);
+      else
+        ::unsetenv(it->first);
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST(StateDir, Resolution) {
+  struct Case {
+    const char* state;
+    const char* xdg;
+    const char* home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"  /tmp/state \t", "/xdg", "/home/u", "/tmp/state"},
+      {"\xE3\x80\x80rel/dir\xC2\xA0", "/xdg", "/home/u", "rel/dir"},
+      {"  \t ", "/xdg", "/home/u", "/xdg/app.corvalen.desktop"},
+      {"\xFF", "/xdg", "/home/u", "/xdg/app.corvalen.desktop"},
+      {nullptr, "/xdg", "/home/u", "/xdg/app.corvalen.desktop"},
+      {nullptr, "relative", "/home/u", "/home/u/.local/share/app.corvalen.desktop"},
+      {nullptr, nullptr, "/home/u", "/home/u/.local/share/app.corvalen.desktop"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env;
+    env.set("CORVALEN_DESKTOP_STATE_DIR", c.state);
+    env.set("XDG_DATA_HOME", c.xdg);
+    env.set("HOME", c.home);
+    auto dir = resolve_state_dir();
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(dir->string(), c.expected);
+  }
+}
+
+TEST(StateDir, WorkspaceFolderAndSentences) {
+  TempDir dir;
+  ScopedEnv env;
+  env.set("CORVALEN_DESKTOP_STATE_DIR", dir.path().c_str());
+  auto folder = workspace_dir();
+  ASSERT_TRUE(folder) << folder.error();
+  auto workspace = load_or_create_workspace(dir / "workspace.json");
+  ASSERT_TRUE(workspace);
+  EXPECT_EQ(*folder, dir / "workspaces" / workspace->id);
+  EXPECT_FALSE(std::filesystem::exists(*folder)) << "the store creates it when it opens";
+
+  put(dir / "workspace.json", "{");
+  auto damaged = workspace_dir(dir.path());
+  ASSERT_FALSE(damaged);
+  EXPECT_TRUE(damaged.error().starts_with("The local workspace could not be loaded: " +
+                                          (dir / "workspace.json").string() + " is damaged ("))
+      << damaged.error();
+  EXPECT_TRUE(damaged.error().ends_with("remove it to start a new workspace.")) << damaged.error();
+
+  std::filesystem::remove(dir / "workspace.json");
+  std::filesystem::create_directory(dir / "workspace.json");
+  auto unreadable = workspace_dir(dir.path());
+  ASSERT_FALSE(unreadable);
+  EXPECT_EQ(unreadable.error(),
+            "The local workspace could not be read (Is a directory (os error 21)). Nothing was "
+            "changed; try again.");
+}
