@@ -148,7 +148,7 @@ TEST(Migrations, BackupPathWithAQuoteIsWrittenExactly) {
 
 TEST(Migrations, FolderThatCannotBeCreatedIsAFileError) {
   TempDir dir;
-  std::ofstream(dir.path() / "plain");
+  std::ofstream{dir.path() / "plain"};
   auto steps = four_steps();
   auto v = run_migrations(dir.path() / "plain" / "store.db", steps, 4);
   ASSERT_FALSE(v);

@@ -1,0 +1,58 @@
+#pragma once
+
+// The messaging database of a workspace: `messaging.db` in the workspace folder.
+// Every store operation opens it, works on that connection on the calling thread
+// and drops it before returning; opening brings the schema up to date and, once per
+// database, imports the older JSON chat files of the folder.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/protocol/chat.hpp"
+
+namespace corvalen::messaging {
+
+using migrate::Connection;
+using migrate::DbError;
+using migrate::DbResult;
+
+// Store operations fail with one text that the command layer shows unchanged.
+template <class T>
+using StoreResult = std::expected<T, std::string>;
+
+inline constexpr std::string_view kDatabaseFile = "messaging.db";
+
+// The folder of a path the command layer hands over (a file inside the workspace
+// folder); "." when the path names no folder.
+std::filesystem::path store_folder(const std::filesystem::path& path);
+
+// Opens the database in the folder of `path`, creating the folder and the file as
+// needed, running pending migrations and the one-time import. Fails with the
+// runner's text ("sqlite: ", "io: ", "bad migration sequence: ") or SQLite's.
+StoreResult<Connection> open_messaging_db(const std::filesystem::path& path);
+
+// Writes the message row, then replaces all its reaction rows and all its
+// attachment rows. No transaction: the first failing statement ends it.
+DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& message);
+
+// The message with its reactions and attachments, or nothing when no row has the id.
+DbResult<std::optional<protocol::MessageInfo>> load_message(Connection& db, std::string_view id);
+// A channel's messages in send order, with reactions and attachments.
+DbResult<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
+                                                                   std::string_view channel_id);
+// Every message in send order, with reactions and attachments.
+DbResult<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db);
+// Fills in each message's reactions and attachments, keeping the order given.
+DbResult<std::vector<protocol::MessageInfo>> hydrate_messages(
+    Connection& db, std::vector<protocol::MessageInfo> messages);
+
+// Whether a message whose sentAt is not a regular stamp (see send_order.hpp) was
+// ever stored; listings then order the whole channel instead of walking its index.
+DbResult<bool> has_irregular_stamps(Connection& db);
+
+}  // namespace corvalen::messaging

@@ -1,0 +1,165 @@
+// Opening the messaging database: migrations with their backup, the baseline
+// batch on every open, the one-time import, and writing and reading messages.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "corvalen/messaging/database.hpp"
+#include "corvalen/migrate/migrations.hpp"
+#include "corvalen/protocol/timestamps.hpp"
+#include "store_fixture.hpp"
+
+namespace corvalen::messaging {
+namespace {
+
+using protocol::MessageInfo;
+using test_support::read_bytes;
+using Strings = std::vector<std::string>;
+
+class Database : public test_support::StoreTest {};
+
+MessageInfo message(std::string id, std::string body, std::string sent_at) {
+  MessageInfo m;
+  m.id = std::move(id);
+  m.channel_id = "chn_1";
+  m.author_id = "usr_1";
+  m.body = std::move(body);
+  m.sent_at = std::move(sent_at);
+  return m;
+}
+
+TEST_F(Database, FirstOpenMigratesWithABackupAndLaterOpensChangeNothing) {
+  { Connection db = open(); }
+  EXPECT_EQ(column("SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
+            (Strings{"1:baseline", "2:message_fts", "3:message_reply", "4:channels_model"}));
+  EXPECT_EQ(column("SELECT key || '=' || value FROM meta"), Strings{"json_import_done=1"});
+  const auto backup = folder() / "messaging.db.bak";
+  ASSERT_TRUE(std::filesystem::exists(backup));
+  const std::string backup_bytes = read_bytes(backup);
+  const auto schema = column("SELECT sql FROM sqlite_master ORDER BY name");
+  EXPECT_EQ(column("SELECT name FROM pragma_table_info('channels')"),
+            (Strings{"id", "workspace_id", "name", "created_at", "category_id", "position", "kind",
+                     "topic"}));
+  EXPECT_EQ(
+      column("SELECT name FROM pragma_table_info('messages')"),
+      (Strings{"id", "channel_id", "author_id", "body", "sent_at", "edited_at", "reply_to_id"}));
+  EXPECT_EQ(column("SELECT name FROM sqlite_master WHERE type='trigger' ORDER BY name"),
+            (Strings{"messages_ad", "messages_ai", "messages_au"}));
+
+  { Connection db = open(); }
+  EXPECT_EQ(read_bytes(backup), backup_bytes);
+  EXPECT_EQ(column("SELECT sql FROM sqlite_master ORDER BY name"), schema);
+  EXPECT_EQ(column("SELECT count(*) FROM schema_migrations"), Strings{"4"});
+}
+
+TEST_F(Database, FolderWithAQuoteAndNoFolderAtAll) {
+  const auto quoted = folder() / "it's";
+  auto db = open_messaging_db(quoted / "channels.json");
+  ASSERT_TRUE(db) << db.error();
+  EXPECT_TRUE(std::filesystem::exists(quoted / "messaging.db.bak"));
+  EXPECT_EQ(store_folder("messages.json"), ".");
+}
+
+TEST_F(Database, FailuresCarryTheRunnersText) {
+  std::filesystem::create_directories(folder().parent_path());
+  std::ofstream{folder()};  // a file where the workspace folder should be
+  auto db = open_messaging_db(store());
+  ASSERT_FALSE(db);
+  EXPECT_EQ(db.error(), "io: Not a directory");
+}
+
+TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {
+  { Connection db = open(); }
+  // A database recorded as {1, 2, 4} that never got version 3's column.
+  {
+    auto raw = migrate::Connection::open(db_file());
+    ASSERT_TRUE(raw->execute(
+        "DELETE FROM schema_migrations WHERE version=3;"
+        "CREATE TABLE m2 AS SELECT id,channel_id,author_id,body,sent_at,edited_at FROM messages;"));
+    ASSERT_TRUE(raw->execute(
+        "DROP TABLE messages; CREATE TABLE messages(id TEXT PRIMARY KEY, channel_id TEXT NOT "
+        "NULL, author_id TEXT NOT NULL, body TEXT NOT NULL, sent_at TEXT NOT NULL, edited_at "
+        "TEXT); DROP TABLE m2;"));
+  }
+  Connection db = open();
+  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "hi", "2026-01-01T00:00:00Z")));
+  auto loaded = load_message(db, "msg_1");
+  ASSERT_TRUE(loaded && *loaded) << loaded.error().message;
+  EXPECT_EQ(column("SELECT count(*) FROM schema_migrations"), Strings{"4"});
+}
+
+TEST_F(Database, MessageRowsRoundTripWithReactionsAndAttachments) {
+  Connection db = open();
+  MessageInfo m = message("msg_1", "hello", "2026-01-01T00:00:00Z");
+  m.edited_at = "2026-01-01T00:01:00Z";
+  m.reply_to_id = "msg_0";
+  m.reactions = {{"👍", {"usr_\"q\"", "usr_\nline"}}, {"👍", {"usr_2"}}, {"🎉", {}}};
+  m.attachments = {{"att_1", "a.png", "image/png", 1ull << 63, "attachments/a.png"}};
+  ASSERT_TRUE(insert_message_rows(db, m));
+  auto loaded = load_message(db, "msg_1");
+  ASSERT_TRUE(loaded && *loaded);
+  // Two reactions with one emoji leave the later one.
+  m.reactions.erase(m.reactions.begin());
+  std::ranges::sort(loaded->value().reactions, {}, &protocol::Reaction::emoji);
+  std::ranges::sort(m.reactions, {}, &protocol::Reaction::emoji);
+  EXPECT_EQ(**loaded, m);
+  EXPECT_EQ(column("SELECT size FROM attachments"), Strings{"-9223372036854775808"});
+
+  MessageInfo plain = message("msg_2", "plain", "2026-01-01T00:00:01Z");
+  ASSERT_TRUE(insert_message_rows(db, plain));
+  EXPECT_EQ(load_message(db, "msg_2").value(), plain);
+  EXPECT_EQ(load_message(db, "missing").value(), std::nullopt);
+}
+
+TEST_F(Database, ReplacingAMessageReplacesItsRowsAndItsIndexEntry) {
+  Connection db = open();
+  MessageInfo m = message("msg_1", "first words", "2026-01-01T00:00:00Z");
+  m.reactions = {{"👍", {"usr_1"}}};
+  m.attachments = {{"att_1", "a.png", "image/png", 3, "attachments/a.png"}};
+  ASSERT_TRUE(insert_message_rows(db, m));
+  m.body = "second words";
+  m.reactions.clear();
+  m.attachments = {{"att_2", "b.png", "image/png", 4, "attachments/b.png"}};
+  ASSERT_TRUE(insert_message_rows(db, m));
+  EXPECT_EQ(load_message(db, "msg_1").value(), m);
+  EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"0"});
+  EXPECT_EQ(column("SELECT id FROM attachments"), Strings{"att_2"});
+  EXPECT_EQ(column("SELECT count(*) FROM messages_fts WHERE messages_fts MATCH 'first'"),
+            Strings{"0"});
+  expect_intact();
+}
+
+TEST_F(Database, ReadersListInSendOrder) {
+  Connection db = open();
+  // As texts these sort c, b, a, d; as instants a, b, c, with d (same instant as
+  // c) after it by id.
+  ASSERT_TRUE(insert_message_rows(db, message("msg_a", "", "2026-01-01T10:00:00+02:00")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_b", "", "2026-01-01T09:00:00.5Z")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_c", "", "2026-01-01T09:00:00.75Z")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_d", "", "2026-01-01T09:00:00.750Z")));
+  for (auto loaded : {load_channel_messages(db, "chn_1"), load_all_messages(db)}) {
+    ASSERT_TRUE(loaded);
+    Strings ids;
+    for (const auto& m : *loaded) ids.push_back(m.id);
+    EXPECT_EQ(ids, (Strings{"msg_a", "msg_b", "msg_c", "msg_d"}));
+  }
+}
+
+TEST_F(Database, BadColumnFailsTheWholeQuery) {
+  Connection db = open();
+  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "fine", "2026-01-01T00:00:00Z")));
+  ASSERT_TRUE(
+      db.execute("INSERT INTO messages VALUES('msg_2','chn_1','usr_1',X'00','t',NULL,NULL);"
+                 "INSERT INTO messages VALUES('msg_3','chn_1','usr_1',X'FF','t',NULL,NULL);"
+                 "UPDATE messages SET body=CAST(body AS TEXT) WHERE id='msg_3'"));
+  auto all = load_all_messages(db);
+  ASSERT_FALSE(all);
+  EXPECT_EQ(all.error().message, "invalid column type BLOB at index 3 (body), expected TEXT");
+  ASSERT_TRUE(db.execute("DELETE FROM messages WHERE id='msg_2'"));
+  auto utf8 = load_message(db, "msg_3");
+  ASSERT_FALSE(utf8);
+  EXPECT_EQ(utf8.error().message, "invalid UTF-8 in column 3 (body)");
+}
+
+}  // namespace
+}  // namespace corvalen::messaging
