@@ -211,16 +211,21 @@ TEST(JsonEnum, ReadFromAStringOrAOneMemberObject) {
   const Case cases[] = {
       {R"("light")", "light", "light"},
       {R"({"system":null})", "system", "system"},
-      {R"("Dark")", "unknown variant `Dark`, expected one of `dark`, `light`, `system` at line 1 column 6",
+      {R"("Dark")",
+       "unknown variant `Dark`, expected one of `dark`, `light`, `system` at line 1 column 6",
        "unknown variant `Dark`, expected one of `dark`, `light`, `system`"},
-      {R"(0)", "expected value at line 1 column 1", "invalid type: integer `0`, expected string or map"},
-      {R"(null)", "expected value at line 1 column 1", "invalid type: null, expected string or map"},
-      {R"({})", "expected value at line 1 column 2", "invalid value: map, expected map with a single key"},
+      {R"(0)", "expected value at line 1 column 1",
+       "invalid type: integer `0`, expected string or map"},
+      {R"(null)", "expected value at line 1 column 1",
+       "invalid type: null, expected string or map"},
+      {R"({})", "expected value at line 1 column 2",
+       "invalid value: map, expected map with a single key"},
       {R"({"dark":null,"light":null})", "expected value at line 1 column 12",
        "invalid value: map, expected map with a single key"},
       {R"({"light":1})", "invalid type: integer `1`, expected unit at line 1 column 10",
        "invalid type: integer `1`, expected unit"},
-      {R"({"blue":1})", "unknown variant `blue`, expected one of `dark`, `light`, `system` at line 1 column 7",
+      {R"({"blue":1})",
+       "unknown variant `blue`, expected one of `dark`, `light`, `system` at line 1 column 7",
        "unknown variant `blue`, expected one of `dark`, `light`, `system`"},
   };
   auto show = [](const std::expected<Shade, json::Error>& r) {
@@ -235,7 +240,8 @@ TEST(JsonEnum, ReadFromAStringOrAOneMemberObject) {
 
 TEST(JsonErrors, UnknownVariantListsAndStringDescriptions) {
   std::array<std::string_view, 2> two{"a", "b"};
-  EXPECT_EQ(json::msg::unknown_variant("x", std::span(two)), "unknown variant `x`, expected `a` or `b`");
+  EXPECT_EQ(json::msg::unknown_variant("x", std::span(two)),
+            "unknown variant `x`, expected `a` or `b`");
   EXPECT_EQ(json::msg::unknown_variant("x", std::span(two).first(1)),
             "unknown variant `x`, expected `a`");
   EXPECT_EQ(json::msg::unknown_variant("x", {}), "unknown variant `x`, there are no variants");

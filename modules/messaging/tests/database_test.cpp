@@ -13,7 +13,7 @@ namespace corvalen::messaging {
 namespace {
 
 using protocol::MessageInfo;
-using test_support::read_bytes;
+using test_support::slurp;
 using Strings = std::vector<std::string>;
 
 class Database : public test_support::StoreTest {};
@@ -35,7 +35,7 @@ TEST_F(Database, FirstOpenMigratesWithABackupAndLaterOpensChangeNothing) {
   EXPECT_EQ(column("SELECT key || '=' || value FROM meta"), Strings{"json_import_done=1"});
   const auto backup = folder() / "messaging.db.bak";
   ASSERT_TRUE(std::filesystem::exists(backup));
-  const std::string backup_bytes = read_bytes(backup);
+  const std::string backup_bytes = slurp(backup);
   const auto schema = column("SELECT sql FROM sqlite_master ORDER BY name");
   EXPECT_EQ(column("SELECT name FROM pragma_table_info('channels')"),
             (Strings{"id", "workspace_id", "name", "created_at", "category_id", "position", "kind",
@@ -47,7 +47,7 @@ TEST_F(Database, FirstOpenMigratesWithABackupAndLaterOpensChangeNothing) {
             (Strings{"messages_ad", "messages_ai", "messages_au"}));
 
   { Connection db = open(); }
-  EXPECT_EQ(read_bytes(backup), backup_bytes);
+  EXPECT_EQ(slurp(backup), backup_bytes);
   EXPECT_EQ(column("SELECT sql FROM sqlite_master ORDER BY name"), schema);
   EXPECT_EQ(column("SELECT count(*) FROM schema_migrations"), Strings{"4"});
 }

@@ -110,7 +110,7 @@ TEST_F(Import, FailedWriteFailsTheOpenAndTheImportRunsAgain) {
 
 // What makes a whole file unusable, and what is still read.
 TEST(OlderFiles, FileRules) {
-  migrate::test_support::TempDir dir;
+  store::testing::TempDir dir;
   const auto file = dir.path() / "messages.json";
   struct Case {
     std::string text;

@@ -15,7 +15,7 @@
 
 namespace corvalen::messaging::test_support {
 
-using migrate::test_support::read_bytes;
+using store::testing::slurp;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -25,8 +25,7 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path db_file() const { return folder() / "messaging.db"; }
 
   void write_file(const std::string& name, const std::string& text) const {
-    std::filesystem::create_directories(folder());
-    std::ofstream(folder() / name, std::ios::binary) << text;
+    store::testing::put(folder() / name, text);
   }
 
   Connection open() const {
@@ -62,7 +61,7 @@ class StoreTest : public ::testing::Test {
   }
 
  private:
-  migrate::test_support::TempDir dir_;
+  store::testing::TempDir dir_;
 };
 
 }  // namespace corvalen::messaging::test_support

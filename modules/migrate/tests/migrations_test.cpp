@@ -8,8 +8,8 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::migrate;
-using corvalen::migrate::test_support::read_bytes;
-using corvalen::migrate::test_support::TempDir;
+using corvalen::store::testing::slurp;
+using corvalen::store::testing::TempDir;
 
 namespace {
 
@@ -55,11 +55,11 @@ TEST(Migrations, NewDatabaseGetsEveryVersionAfterABackupOfTheEmptyDatabase) {
   EXPECT_FALSE(has_table(backup, "a"));
 
   // Current: nothing runs and the backup stays as it was.
-  const std::string before = read_bytes(backup);
+  const std::string before = slurp(backup);
   auto again = run_migrations(db_path, steps, 4);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, 4u);
-  EXPECT_EQ(read_bytes(backup), before);
+  EXPECT_EQ(slurp(backup), before);
 }
 
 TEST(Migrations, GapBelowTheHighestVersionIsFilled) {

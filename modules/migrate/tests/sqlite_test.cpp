@@ -87,7 +87,7 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
 }
 
 TEST(Sqlite, OpenFailureIsAnError) {
-  test_support::TempDir dir;
+  corvalen::store::testing::TempDir dir;
   // A folder where the database file should be.
   std::filesystem::create_directory(dir.path() / "db");
   auto db = Connection::open(dir.path() / "db");

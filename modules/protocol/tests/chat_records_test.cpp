@@ -18,9 +18,10 @@ TEST(ChatRecords, ChannelWithOnlyRequiredKeysTakesDefaultsAndWritesAllMembers) {
   auto c = json::from_text<ChannelInfo>(
       R"({"id":"chn_1","workspaceId":"wks_1","name":"general","createdAt":"2026-01-01T00:00:00Z"})");
   ASSERT_TRUE(c);
-  EXPECT_EQ(write_channel_json(*c),
-            R"({"id":"chn_1","workspaceId":"wks_1","name":"general","createdAt":"2026-01-01T00:00:00Z",)"
-            R"("categoryId":null,"position":0,"kind":"text","topic":""})");
+  EXPECT_EQ(
+      write_channel_json(*c),
+      R"({"id":"chn_1","workspaceId":"wks_1","name":"general","createdAt":"2026-01-01T00:00:00Z",)"
+      R"("categoryId":null,"position":0,"kind":"text","topic":""})");
   auto from_array =
       json::from_text<ChannelInfo>(R"(["chn_1","wks_1","general","2026-01-01T00:00:00Z"])");
   ASSERT_TRUE(from_array);
@@ -46,13 +47,15 @@ TEST(ChatRecords, MessageDefaultsAndWrittenForm) {
   auto back = json::from_text<MessageInfo>(write_message_json(full));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, full);
-  EXPECT_EQ(write_attachment_json(full.attachments[0]),
-            R"({"id":"att_1","name":"a.png","mime":"image/png","size":12,"path":"attachments/a.png"})");
+  EXPECT_EQ(
+      write_attachment_json(full.attachments[0]),
+      R"({"id":"att_1","name":"a.png","mime":"image/png","size":12,"path":"attachments/a.png"})");
 }
 
 TEST(ChatRecords, ReadingFailures) {
   const std::pair<std::string, std::string> channel_cases[] = {
-      {R"({"id":"a","workspaceId":"b","createdAt":"d"})", "missing field `name` at line 1 column 43"},
+      {R"({"id":"a","workspaceId":"b","createdAt":"d"})",
+       "missing field `name` at line 1 column 43"},
       {R"({"id":"a","createdAt":"d"})", "missing field `workspaceId` at line 1 column 25"},
       {R"({"id":"a","workspaceId":"b","name":"c","createdAt":"d","position":1.5})",
        "invalid type: floating point `1.5`, expected i64 at line 1 column 69"},
@@ -63,17 +66,19 @@ TEST(ChatRecords, ReadingFailures) {
   };
   for (const auto& [text, error] : channel_cases) EXPECT_EQ(read_error<ChannelInfo>(text), error);
 
-  EXPECT_EQ(read_error<MessageInfo>(
-                R"({"id":"m","channelId":"c","authorId":"u","body":"","sentAt":"t","reactions":null})"),
-            "invalid type: null, expected a sequence at line 1 column 80");
+  EXPECT_EQ(
+      read_error<MessageInfo>(
+          R"({"id":"m","channelId":"c","authorId":"u","body":"","sentAt":"t","reactions":null})"),
+      "invalid type: null, expected a sequence at line 1 column 80");
   EXPECT_EQ(read_error<MessageInfo>(
                 R"({"id":"m","channelId":"c","authorId":"u","body":"","sentAt":"t",)"
                 R"("attachments":[{"id":"a","name":"n","mime":"image/png","path":"p"}]})"),
             "missing field `size` at line 1 column 129");
   EXPECT_EQ(read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":-1,"path":"p"})"),
             "invalid value: integer `-1`, expected u64 at line 1 column 41");
-  EXPECT_EQ(read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":26214401,"path":"../x"})"),
-            "<read>");
+  EXPECT_EQ(
+      read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":26214401,"path":"../x"})"),
+      "<read>");
   EXPECT_EQ(read_error<MessageInfo>(R"(["m","c","u","b"])"),
             "invalid length 4, expected struct MessageInfo with 9 elements at line 1 column 16");
   EXPECT_EQ(read_error<Reaction>(R"(["x"])"),
@@ -87,7 +92,8 @@ TEST(ChatRecords, ReadingFailures) {
 }
 
 TEST(ChatRecords, AttachmentsArgumentReadFromAParsedValue) {
-  auto args = json::parse(R"([{"id":"a","name":"n","mime":"m","size":1,"path":"p"},["b","n","m",2,"q"]])");
+  auto args =
+      json::parse(R"([{"id":"a","name":"n","mime":"m","size":1,"path":"p"},["b","n","m",2,"q"]])");
   auto list = json::from_value<std::vector<Attachment>>(*args);
   ASSERT_TRUE(list);
   EXPECT_EQ(list->at(1).size, 2u);
