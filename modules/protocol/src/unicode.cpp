@@ -63,6 +63,12 @@ char32_t decode_utf8(std::string_view text, std::size_t& index, bool& valid) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most texts begin and end with an ASCII character that is not white space:
+  // nothing to trim and no need to walk them.
+  const auto kept_ascii = [](char c) {
+    return static_cast<unsigned char>(c) < 0x80 && !is_white_space(static_cast<unsigned char>(c));
+  };
+  if (!text.empty() && kept_ascii(text.front()) && kept_ascii(text.back())) return text;
   std::size_t first = text.size(), end = 0;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
