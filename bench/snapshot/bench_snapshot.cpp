@@ -150,6 +150,7 @@ const json::Value& snapshot_value() {
 }
 
 void BM_DecodeSnapshotFromValue(benchmark::State& state) {
+  snapshot_value();  // built once, outside the timing
   for (auto _ : state) {
     auto snapshot = json::from_value<OpsSnapshot>(snapshot_value());
     if (!snapshot) state.SkipWithError(snapshot.error().message.c_str());
@@ -160,6 +161,7 @@ void BM_DecodeSnapshotFromValue(benchmark::State& state) {
 BENCHMARK(BM_DecodeSnapshotFromValue)->Unit(benchmark::kMillisecond);
 
 void BM_ParseSnapshotText(benchmark::State& state) {
+  snapshot_text();
   for (auto _ : state) {
     auto value = json::parse(snapshot_text());
     if (!value) state.SkipWithError(value.error().message.c_str());
