@@ -65,6 +65,7 @@ BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+  document();  // built once, outside every timed loop
   return corvalen::bench::run_and_compare(
       argc, argv, {{"parse 1 MiB into a value vs nlohmann::json (target <= 0.5)", "BM_Ours", "BM_Nlohmann"}});
 }
