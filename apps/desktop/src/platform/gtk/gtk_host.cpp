@@ -1,0 +1,474 @@
+#include "platform/gtk/gtk_host.hpp"
+
+#include <gtk/gtk.h>
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "assets/serve.hpp"
+#include "page_bridge_js.hpp"
+#include "shell/async_runtime.hpp"
+#include "shell/link_rule.hpp"
+#include "shell/managed.hpp"
+
+namespace corvalen::desktop::gtk {
+namespace {
+
+constexpr char kMessageHandler[] = "corvalen";
+
+void invoke_on_main(std::function<void()> task) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+std::string random_token() {
+  std::random_device device;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", device());
+    token += part;
+  }
+  return token;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+    text.replace(pos, from.size(), to);
+  }
+  return text;
+}
+
+// Event names are the program's own constants; quote them as a JS string.
+std::string js_string(std::string_view text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + '"';
+}
+
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return std::nullopt;
+  JSCValue* property = jsc_value_object_get_property(object, name);
+  std::optional<std::string> out;
+  if (property && jsc_value_is_string(property)) {
+    gchar* text = jsc_value_to_string(property);
+    out = text;
+    g_free(text);
+  }
+  if (property) g_object_unref(property);
+  return out;
+}
+
+// Answers one page call. The page's promise gets "1" or "0" followed by the
+// JSON text; the bridge script resolves or rejects with the parsed value.
+class GtkReply final : public Reply {
+ public:
+  GtkReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~GtkReply() override {
+    if (!sent_.exchange(true)) release(reply_, context_, std::nullopt);
+  }
+
+  void send(bool ok, std::string json) override {
+    if (sent_.exchange(true)) return;
+    release(reply_, context_, (ok ? "1" : "0") + json);
+  }
+
+ private:
+  static void release(WebKitScriptMessageReply* reply, JSCContext* context,
+                      std::optional<std::string> text) {
+    invoke_on_main([reply, context, text = std::move(text)] {
+      if (text) {
+        JSCValue* value = jsc_value_new_string(context, text->c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, "The host dropped the call.");
+      }
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::atomic<bool> sent_{false};
+};
+
+// A small ring in the brand colour, drawn once: the default window icon.
+GdkPixbuf* make_window_icon() {
+  constexpr int kSize = 16;
+  auto* pixels = static_cast<guchar*>(g_malloc0(kSize * kSize * 4));
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = x - 7.5, dy = y - 7.5, d = std::sqrt(dx * dx + dy * dy);
+      const bool gap = dx > 2 && std::abs(dy) < 2.5;
+      if (d > 4 && d <= 7.6 && !gap) {
+        guchar* p = pixels + (y * kSize + x) * 4;
+        p[0] = 0x2b, p[1] = 0xc4, p[2] = 0xb6, p[3] = 0xff;
+      }
+    }
+  }
+  return gdk_pixbuf_new_from_data(
+      pixels, GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize, kSize * 4,
+      [](guchar* data, gpointer) { g_free(data); }, nullptr);
+}
+
+}  // namespace
+
+struct PageWindow {
+  GtkHost::Impl* impl;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+struct GtkHost::Impl {
+  GtkHostOptions options;
+  std::function<void(PageCall)> page_call;
+  std::function<void(std::string_view, WindowEvent&)> window_event;
+  std::unique_ptr<Managed> managed = std::make_unique<Managed>();
+  const AppContext* context = nullptr;
+  WebKitWebContext* web_context = nullptr;
+  std::vector<std::unique_ptr<PageWindow>> windows;
+  std::string token = random_token();
+  int exit_code = 0;
+  bool loop_running = false;
+  bool main_handed_to_automation = false;
+  AsyncRuntime runtime;  // last: joined before the rest goes
+
+  PageWindow* find(std::string_view label) {
+    for (auto& w : windows)
+      if (w->label == label) return w.get();
+    return nullptr;
+  }
+
+  void deliver(std::string_view event, const std::string& payload_json) {
+    const std::string script = "window.__CORVALEN_IPC__&&window.__CORVALEN_IPC__.__deliver(" +
+                               js_string(event) + "," + payload_json + ")";
+    for (auto& w : windows) {
+      if (!w->view) continue;
+      const char* uri = webkit_web_view_get_uri(w->view);
+      if (!uri || !is_own_page_uri(uri)) continue;
+      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr);
+    }
+  }
+
+  std::string bridge_script() const {
+    std::string script = replace_all(std::string(kPageBridgeScript), "@ORIGIN@", kPagesOrigin);
+    script = replace_all(std::move(script), "@HANDLER@", kMessageHandler);
+    return replace_all(std::move(script), "@TOKEN@", token);
+  }
+
+  void create_web_context(const std::filesystem::path& state_dir);
+  void create_window(const WindowConfig& config);
+};
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<PageWindow*>(data);
+  PageCall call;
+  call.name = string_property(message, "cmd").value_or("");
+  call.window = window->label;
+  const auto token = string_property(message, "token");
+  const char* uri = webkit_web_view_get_uri(window->view);
+  call.from_own_page = token && *token == window->impl->token && uri && is_own_page_uri(uri);
+  if (auto bytes = string_property(message, "bytes")) {
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(bytes->c_str(), &size);
+    call.bytes.emplace(decoded, decoded + size);
+    g_free(decoded);
+  } else if (auto args = string_property(message, "args")) {
+    call.args_json = std::move(*args);
+  }
+  call.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(message));
+  if (window->impl->page_call) {
+    window->impl->page_call(std::move(call));
+  } else {
+    call.reply->send(false, js_string("Command " + call.name + " not found"));
+  }
+  return TRUE;
+}
+
+void open_with_system(const char* uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+    std::fprintf(stderr, "could not open %s: %s\n", uri, error ? error->message : "unknown error");
+    if (error) g_error_free(error);
+  }
+}
+
+// Neither window leaves our own pages: links that the link rule names go to
+// the system's handler, every other navigation elsewhere is refused.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri ? uri : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_page_uri(target) || target == "about:blank" || target == "about:srcdoc")) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const LinkActivation activation{
+      .link_click = webkit_navigation_action_get_navigation_type(action) ==
+                    WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+      .mouse_button = webkit_navigation_action_get_mouse_button(action),
+      .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
+      .shift = (modifiers & GDK_SHIFT_MASK) != 0,
+      .alt = (modifiers & GDK_MOD1_MASK) != 0,
+      .meta = (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0,
+  };
+  if (opens_with_system(activation, target)) open_with_system(uri);
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* impl = static_cast<GtkHost::Impl*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<assets::ServedPage> page;
+  if (uri && is_own_page_uri(uri)) page = assets::serve_embedded_page(*impl->context->pages, path ? path : "/");
+  if (!page) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = page->body.size();
+  auto* body = new std::string(std::move(page->body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
+                                             [](gpointer p) { delete static_cast<std::string*>(p); },
+                                             body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  const std::string content_type(page->content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<PageWindow*>(data);
+  WindowEvent event{WindowEventKind::close_requested};
+  if (window->impl->window_event) window->impl->window_event(window->label, event);
+  return event.close_refused ? TRUE : FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* window = static_cast<PageWindow*>(data);
+  window->window = nullptr;
+  window->view = nullptr;
+  WindowEvent event{WindowEventKind::destroyed};
+  if (window->impl->window_event) window->impl->window_event(window->label, event);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<GtkHost::Impl*>(data);
+  PageWindow* main = impl->find("main");
+  if (impl->main_handed_to_automation || !main || !main->view) return nullptr;
+  impl->main_handed_to_automation = true;
+  return main->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* impl = static_cast<GtkHost::Impl*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "corvalen-desktop");
+  webkit_application_info_set_version(info, 0, 3, 1);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
+}
+
+}  // namespace
+
+void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
+  const auto root = state_dir / "webview";
+  const std::string data_dir = (root / "data").string();
+  const std::string cache_dir = (root / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const std::string scheme(kPagesScheme);
+  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), &on_scheme_request, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  webkit_web_context_set_automation_allowed(web_context, options.automation);
+  if (options.automation) {
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
+}
+
+void GtkHost::Impl::create_window(const WindowConfig& config) {
+  auto owned = std::make_unique<PageWindow>();
+  PageWindow* page = owned.get();
+  page->impl = this;
+  page->label = std::string(config.label);
+  windows.push_back(std::move(owned));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  page->window = window;
+  GtkWindow* w = GTK_WINDOW(window);
+  const std::string title(config.title);
+  gtk_window_set_title(w, title.c_str());
+  gtk_window_set_default_size(w, config.width, config.height);
+  gtk_window_set_resizable(w, config.resizable);
+  if (config.min_width || config.min_height) {
+    GdkGeometry geometry{};
+    geometry.min_width = config.min_width.value_or(0);
+    geometry.min_height = config.min_height.value_or(0);
+    gtk_window_set_geometry_hints(w, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_decorated(w, config.decorations);
+  gtk_window_set_keep_above(w, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(w, config.skip_taskbar);
+  gtk_window_set_skip_pager_hint(w, config.skip_taskbar);
+  gtk_window_set_accept_focus(w, config.focusable);
+  gtk_window_set_focus_on_map(w, config.focus);
+  if (config.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+      gtk_widget_set_visual(window, visual);
+    }
+    gtk_widget_set_app_paintable(window, TRUE);
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string allowed_pattern = std::string(kPagesOrigin) + "/*";
+  const gchar* allow_list[] = {allowed_pattern.c_str(), nullptr};
+  const std::string script_source = bridge_script();
+  WebKitUserScript* script = webkit_user_script_new(
+      script_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), page);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                         nullptr);
+
+  page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation", options.automation,
+                                            nullptr));
+  g_object_unref(content);
+  if (config.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(page->view, &clear);
+  }
+  g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), page);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page);
+
+  const std::string url = std::string(kPagesOrigin) + "/" + std::string(config.page);
+  webkit_web_view_load_uri(page->view, url.c_str());
+  gtk_widget_show(GTK_WIDGET(page->view));
+  if (config.visible) {
+    gtk_widget_show(window);
+    if (config.focus) gtk_window_present(w);
+  } else {
+    // A hidden window still exists as a native window, ready to be shown.
+    gtk_widget_realize(window);
+  }
+}
+
+GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+}
+
+GtkHost::~GtkHost() = default;
+
+void GtkHost::set_page_call_handler(std::function<void(PageCall)> handler) {
+  impl_->page_call = std::move(handler);
+}
+
+void GtkHost::set_window_event_handler(
+    std::function<void(std::string_view, WindowEvent&)> handler) {
+  impl_->window_event = std::move(handler);
+}
+
+void GtkHost::set_managed(std::unique_ptr<Managed> managed) { impl_->managed = std::move(managed); }
+
+std::expected<int, std::string> GtkHost::run(const AppContext& context,
+                                             const std::filesystem::path& state_dir) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    return std::unexpected(std::string("failed to open the display") +
+                           (display && *display ? std::string(" ") + display : std::string()));
+  }
+  impl_->context = &context;
+  GdkPixbuf* icon = make_window_icon();
+  gtk_window_set_default_icon(icon);
+  g_object_unref(icon);
+  impl_->create_web_context(state_dir);
+  for (const auto& window : context.config->windows) impl_->create_window(window);
+  impl_->loop_running = true;
+  gtk_main();
+  impl_->loop_running = false;
+  return impl_->exit_code;
+}
+
+void GtkHost::emit(std::string_view event, std::string payload_json) {
+  invoke_on_main([impl = impl_.get(), event = std::string(event),
+                  payload = std::move(payload_json)] { impl->deliver(event, payload); });
+}
+
+void GtkHost::exit(int code) {
+  invoke_on_main([impl = impl_.get(), code] {
+    impl->exit_code = code;
+    if (impl->loop_running && gtk_main_level() > 0) {
+      gtk_main_quit();
+    } else {
+      std::exit(code);
+    }
+  });
+}
+
+void GtkHost::post_to_main(std::function<void()> task) { invoke_on_main(std::move(task)); }
+
+void GtkHost::spawn(std::function<void()> task) { impl_->runtime.spawn(std::move(task)); }
+
+Managed& GtkHost::managed() { return *impl_->managed; }
+
+}  // namespace corvalen::desktop::gtk

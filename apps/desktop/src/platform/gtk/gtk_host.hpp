@@ -1,0 +1,53 @@
+#pragma once
+// The GTK 3 + WebKitGTK host: both windows, the shared web context, the pages'
+// scheme, the page bridge and WebDriver automation. Nothing outside this
+// folder includes GTK or WebKit.
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "context/app_config.hpp"
+#include "shell/host.hpp"
+#include "shell/page_call.hpp"
+#include "shell/window_events.hpp"
+
+namespace corvalen::desktop::gtk {
+
+struct GtkHostOptions {
+  // Allow WebKit's WebDriver automation: both web views are created as
+  // controlled by automation and the main one is handed to the session.
+  bool automation = false;
+};
+
+class GtkHost final : public Host {
+ public:
+  explicit GtkHost(GtkHostOptions options);
+  ~GtkHost() override;
+  GtkHost(const GtkHost&) = delete;
+  GtkHost& operator=(const GtkHost&) = delete;
+
+  void set_page_call_handler(std::function<void(PageCall)> handler);
+  void set_window_event_handler(std::function<void(std::string_view, WindowEvent&)> handler);
+  void set_managed(std::unique_ptr<Managed> managed);
+
+  // Opens the display, creates the windows from the configuration and runs
+  // the event loop. Returns the exit code, or the reason the loop could not run.
+  std::expected<int, std::string> run(const AppContext& context,
+                                      const std::filesystem::path& state_dir);
+
+  void emit(std::string_view event, std::string payload_json) override;
+  void exit(int code) override;
+  void post_to_main(std::function<void()> task) override;
+  void spawn(std::function<void()> task) override;
+  Managed& managed() override;
+
+  struct Impl;  // public only so that the GTK callbacks can reach it
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace corvalen::desktop::gtk

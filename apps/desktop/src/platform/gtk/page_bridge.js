@@ -1,0 +1,66 @@
+// Injected at document start into the main frame of our own pages only. It is
+// the one way a page reaches the host: invoke() for calls, listen() for events.
+(() => {
+  "use strict";
+  if (window.location.origin !== "@ORIGIN@" || window.__CORVALEN_IPC__) return;
+  const channel = window.webkit.messageHandlers["@HANDLER@"];
+  // Calls without this token are refused: it proves the call came from here,
+  // not from a frame that merely sees the message handler.
+  const token = "@TOKEN@";
+  const listeners = new Map();
+
+  const toBase64 = (view) => {
+    let text = "";
+    for (let i = 0; i < view.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, view.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  };
+
+  const invoke = (cmd, args) => {
+    const message = { token, cmd: String(cmd) };
+    if (args instanceof ArrayBuffer) {
+      message.bytes = toBase64(new Uint8Array(args));
+    } else if (ArrayBuffer.isView(args)) {
+      message.bytes = toBase64(new Uint8Array(args.buffer, args.byteOffset, args.byteLength));
+    } else {
+      message.args = args === undefined ? "{}" : JSON.stringify(args);
+    }
+    return channel.postMessage(message).then((reply) => {
+      const value = JSON.parse(reply.slice(1));
+      if (reply[0] === "1") return value;
+      throw value;
+    });
+  };
+
+  const listen = (event, handler) => {
+    const name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    const entry = (payload) => handler(payload);
+    listeners.get(name).add(entry);
+    return () => {
+      const set = listeners.get(name);
+      if (set) set.delete(entry);
+    };
+  };
+
+  // Called by the host, one event at a time and in order.
+  const deliver = (event, payload) => {
+    const set = listeners.get(event);
+    if (!set) return;
+    for (const handler of [...set]) {
+      try {
+        handler(payload);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
+
+  Object.defineProperty(window, "__CORVALEN_IPC__", {
+    value: Object.freeze({ invoke, listen, __deliver: deliver }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();

@@ -1,0 +1,39 @@
+#pragma once
+// What the command layer and the window-event handler may ask of the host that
+// shows the pages. Plain C++: the GTK host implements it, tests implement it
+// with a recorder.
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace corvalen::desktop {
+
+struct Managed;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Sends an event to every page; the payload is compact JSON text. Events to
+  // one page arrive in the order they were emitted.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
+
+  // Ends the event loop; the process exits with `code`.
+  virtual void exit(int code) = 0;
+
+  // Runs `task` on the event loop's thread.
+  virtual void post_to_main(std::function<void()> task) = 0;
+
+  // Runs `task` on the async runtime, created on the first call.
+  virtual void spawn(std::function<void()> task) = 0;
+
+  // The application-wide managed-connection table.
+  virtual Managed& managed() = 0;
+};
+
+// The calling window, as the host supplies it to commands that ask for it.
+struct CallingWindow {
+  std::string label;
+};
+
+}  // namespace corvalen::desktop

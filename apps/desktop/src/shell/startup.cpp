@@ -1,0 +1,66 @@
+#include "shell/startup.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "assets/embedded_assets.hpp"
+#include "context/app_config.hpp"
+#include "context/context_thread.hpp"
+#include "platform/gtk/gtk_host.hpp"
+#include "shell/managed.hpp"
+#include "shell/page_router.hpp"
+#include "shell/state_dir.hpp"
+#include "shell/window_events.hpp"
+
+namespace corvalen::desktop {
+namespace {
+
+constexpr int kFatalExit = 101;
+
+bool has_flag(int argc, char** argv, std::string_view flag) {
+  for (int i = 1; i < argc; ++i)
+    if (flag == argv[i]) return true;
+  return false;
+}
+
+int fatal(const std::string& message) {
+  std::fputs(message.c_str(), stderr);
+  if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
+  return kFatalExit;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::printf("Corvalen desktop \u2014 protocol v%.*s\n", static_cast<int>(kProtocolVersion.size()),
+              kProtocolVersion.data());
+  std::fflush(stdout);
+
+  // The only argument: WebDriver automation, for the end-to-end tests.
+  gtk::GtkHost host({.automation = has_flag(argc, argv, "--automation")});
+
+  PageRouter router(host, [](PageCall&) { return false; });
+  // Host services go here in this order: dialog, opener, notification,
+  // global shortcut (with no shortcuts). The opener's handling of link clicks
+  // is part of the host's navigation policy.
+
+  host.set_managed(std::make_unique<Managed>());
+  host.set_page_call_handler([&router](PageCall call) { router.route(std::move(call)); });
+  host.set_window_event_handler(
+      [&host](std::string_view label, WindowEvent& event) { handle_window_event(host, label, event); });
+
+  auto context = build_context_on_thread(
+      [] { return build_app_context(assets::embedded_front_end(), {}); });
+  if (!context) return fatal(context.error().report);
+
+  auto state_dir = resolve_state_dir();
+  if (!state_dir) return fatal(state_dir.error());
+
+  auto exit_code = host.run(*context, *state_dir);
+  if (!exit_code) return fatal("error while running Corvalen desktop: " + exit_code.error());
+  return *exit_code;
+}
+
+}  // namespace corvalen::desktop

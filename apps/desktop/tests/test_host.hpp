@@ -1,0 +1,55 @@
+#pragma once
+// A host that records what the command layer asks of it.
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/host.hpp"
+#include "shell/managed.hpp"
+#include "shell/page_call.hpp"
+
+namespace corvalen::desktop {
+
+class TestHost final : public Host {
+ public:
+  struct Event {
+    std::string name;
+    std::string payload;
+    friend bool operator==(const Event&, const Event&) = default;
+  };
+
+  void emit(std::string_view event, std::string payload_json) override {
+    std::lock_guard lock(mutex);
+    events.push_back({std::string(event), std::move(payload_json)});
+  }
+  void exit(int code) override { exit_code = code; }
+  void post_to_main(std::function<void()> task) override { task(); }
+  void spawn(std::function<void()> task) override {
+    ++spawned;
+    task();
+  }
+  Managed& managed() override { return managed_table; }
+
+  std::mutex mutex;
+  std::vector<Event> events;
+  std::optional<int> exit_code;
+  int spawned = 0;
+  Managed managed_table;
+};
+
+// Keeps the one answer a call gets.
+class RecordingReply final : public Reply {
+ public:
+  void send(bool ok_value, std::string json) override {
+    ++count;
+    ok = ok_value;
+    text = std::move(json);
+  }
+  int count = 0;
+  bool ok = false;
+  std::string text;
+};
+
+}  // namespace corvalen::desktop
