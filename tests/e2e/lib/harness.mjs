@@ -1,0 +1,313 @@
+// Starts the real program for end-to-end tests: a private Xvfb display, an
+// optional window manager, WebKitWebDriver with the program in automation
+// mode, and a fresh state directory. Every test gets its own and cleans up.
+//
+//   const app = await startProgram();          // WebDriver session on "main"
+//   await app.invoke("protocol_info", {});     // resolves or throws InvokeError
+//   await app.switchToWindow("overlay");
+//   await app.close();
+//
+//   const run = await launchProgram();         // the program alone, no driver
+//   await run.exited;                          // { code, signal }
+import { spawn, execFile } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
+import { promisify } from "node:util";
+
+import { WebDriver } from "./webdriver.mjs";
+
+const run = promisify(execFile);
+const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
+export const programPath = path.join(buildDir, "apps/desktop/corvalen-desktop");
+const toolsDir = path.join(buildDir, "tests/e2e/tools");
+
+export class InvokeError extends Error {
+  constructor(command, reason) {
+    super(`${command} rejected: ${JSON.stringify(reason)}`);
+    this.reason = reason; // what the page's promise was rejected with
+  }
+}
+
+// Polls `check` until it returns something truthy.
+export async function waitFor(check, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+    }
+    await delay(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+function collect(stream) {
+  const out = { text: "" };
+  stream?.setEncoding("utf8");
+  stream?.on("data", (chunk) => (out.text += chunk));
+  return out;
+}
+
+function exitOf(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null || child.signalCode !== null) {
+      resolve({ code: child.exitCode, signal: child.signalCode });
+    } else {
+      child.once("exit", (code, signal) => resolve({ code, signal }));
+    }
+  });
+}
+
+async function stop(child, { grace = 3000 } = {}) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const exited = exitOf(child);
+  child.kill("SIGTERM");
+  const result = await Promise.race([exited, delay(grace).then(() => null)]);
+  if (!result) {
+    child.kill("SIGKILL");
+    await exited;
+  }
+}
+
+// A private X display; `-displayfd` lets the server pick a free number.
+export async function startDisplay({ windowManager = false } = {}) {
+  const xvfb = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+    { stdio: ["ignore", "ignore", "pipe", "pipe"] },
+  );
+  const log = collect(xvfb.stderr);
+  const number = await new Promise((resolve, reject) => {
+    let text = "";
+    xvfb.stdio[3].setEncoding("utf8");
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(text.trim());
+    });
+    xvfb.once("exit", () => reject(new Error(`Xvfb ended: ${log.text}`)));
+  });
+  const display = {
+    name: `:${number}`,
+    env: { DISPLAY: `:${number}` },
+    processes: [xvfb],
+    async x(command, args) {
+      const { stdout } = await run(command, args, { env: { ...process.env, ...this.env } });
+      return stdout;
+    },
+    async stop() {
+      for (const p of [...this.processes].reverse()) await stop(p);
+    },
+  };
+  if (windowManager) {
+    const openbox = spawn("openbox", ["--sm-disable"], {
+      env: { ...process.env, ...display.env },
+      stdio: "ignore",
+    });
+    display.processes.push(openbox);
+    await waitFor(
+      async () => (await display.x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])).includes("window id"),
+      { what: "openbox" },
+    );
+  }
+  return display;
+}
+
+function programEnv(display, stateDir, extra) {
+  return {
+    ...process.env,
+    ...display.env,
+    CORVALEN_DESKTOP_STATE_DIR: stateDir,
+    GDK_BACKEND: "x11",
+    NO_AT_BRIDGE: "1",
+    ...extra,
+  };
+}
+
+// Window lookup and inspection on a display, by exact title.
+export function windowTools(display) {
+  return {
+    async find(title) {
+      const out = await display
+        .x("xdotool", ["search", "--name", `^${title}$`])
+        .catch(() => "");
+      return out.split("\n").filter(Boolean);
+    },
+    async info(id) {
+      return display.x("xwininfo", ["-id", id]);
+    },
+    async property(id, ...names) {
+      return display.x("xprop", ["-id", id, ...names]);
+    },
+    // WM_DELETE_WINDOW, as a window manager sends it on Alt+F4.
+    async requestClose(id) {
+      await display.x(path.join(toolsDir, "x11-close-request"), [id]);
+    },
+  };
+}
+
+// The program alone, without WebDriver: for exit codes and standard streams.
+export async function launchProgram({ env = {}, args = [], display, stateDir } = {}) {
+  const ownDisplay = display === undefined ? await startDisplay() : null;
+  const usedDisplay = display ?? ownDisplay;
+  const dir = stateDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
+  const child = spawn(programPath, args, {
+    env: programEnv(usedDisplay ?? { env: {} }, dir, env),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const stdout = collect(child.stdout);
+  const stderr = collect(child.stderr);
+  return {
+    child,
+    stateDir: dir,
+    display: usedDisplay,
+    windows: usedDisplay ? windowTools(usedDisplay) : null,
+    get stdout() {
+      return stdout.text;
+    },
+    get stderr() {
+      return stderr.text;
+    },
+    exited: exitOf(child),
+    async close() {
+      await stop(child);
+      if (ownDisplay) await ownDisplay.stop();
+      if (!stateDir) await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+const INVOKE = `
+  const [command, args, hasArgs, done] = arguments;
+  const ipc = window.__CORVALEN_IPC__;
+  if (!ipc) return done({ ok: false, missing: true });
+  (hasArgs ? ipc.invoke(command, args) : ipc.invoke(command)).then(
+    (value) => done({ ok: true, value: value === undefined ? null : value }),
+    (reason) => done({ ok: false, reason }),
+  );`;
+
+// The program under WebKitWebDriver, with a session on its main window.
+export async function startProgram({ windowManager = false, env = {} } = {}) {
+  const display = await startDisplay({ windowManager });
+  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  const port = await freePort();
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    env: programEnv(display, stateDir, env),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  // The program's own standard streams reach us through the driver's.
+  const stdout = collect(driverProcess.stdout);
+  const stderr = collect(driverProcess.stderr);
+  const baseUrl = `http://127.0.0.1:${port}`;
+  const handles = new Map();
+  let driver;
+
+  const app = {
+    display,
+    stateDir,
+    windows: windowTools(display),
+    get driver() {
+      return driver;
+    },
+    get stdout() {
+      return stdout.text;
+    },
+    get stderr() {
+      return stderr.text;
+    },
+
+    // The page's answer as { ok, value } or { ok: false, reason }.
+    async invokeResult(command, args) {
+      const result = await driver.executeAsync(INVOKE, [command, args ?? null, args !== undefined]);
+      if (result.missing) throw new Error("the page has no __CORVALEN_IPC__");
+      return result;
+    },
+    async invoke(command, args) {
+      const result = await app.invokeResult(command, args);
+      if (!result.ok) throw new InvokeError(command, result.reason);
+      return result.value;
+    },
+
+    // Switches the session to the page of "main" or "overlay".
+    async switchToWindow(label) {
+      if (!handles.has(label)) {
+        for (const handle of await driver.windowHandles()) {
+          await driver.switchToWindow(handle);
+          const url = await driver.url();
+          handles.set(url.includes("surface=overlay") ? "overlay" : "main", handle);
+        }
+      }
+      const handle = handles.get(label);
+      if (!handle) throw new Error(`no window ${label}`);
+      await driver.switchToWindow(handle);
+      await app.waitForPage();
+    },
+
+    async waitForPage() {
+      await waitFor(
+        () =>
+          driver.execute(
+            "return document.readyState === 'complete' && typeof window.__CORVALEN_IPC__ === 'object'",
+          ),
+        { what: "the page and its bridge" },
+      );
+    },
+
+    // Records events of `name` in the current page; `events(name)` reads them.
+    async listen(name) {
+      await driver.execute(
+        `const name = arguments[0];
+         window.__e2eEvents = window.__e2eEvents || {};
+         window.__e2eEvents[name] = window.__e2eEvents[name] || [];
+         window.__CORVALEN_IPC__.listen(name, (p) => window.__e2eEvents[name].push(p));`,
+        [name],
+      );
+    },
+    async events(name) {
+      return driver.execute("return (window.__e2eEvents || {})[arguments[0]] || []", [name]);
+    },
+
+    async close() {
+      if (driver) await driver.deleteSession().catch(() => {});
+      await stop(driverProcess);
+      await display.stop();
+      await rm(stateDir, { recursive: true, force: true });
+    },
+  };
+
+  try {
+    await waitFor(() => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready), {
+      what: "WebKitWebDriver",
+    });
+    driver = await WebDriver.newSession(baseUrl, {
+      "webkitgtk:browserOptions": { binary: programPath, args: ["--automation"] },
+    });
+    await driver.setTimeouts({ script: 20000 });
+    handles.set("main", await driver.windowHandle());
+    await app.waitForPage();
+    return app;
+  } catch (error) {
+    await app.close();
+    error.message += `\n--- program output ---\n${stdout.text}${stderr.text}`;
+    throw error;
+  }
+}

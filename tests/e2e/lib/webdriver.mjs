@@ -1,0 +1,84 @@
+// A small W3C WebDriver client over fetch: just the commands the end-to-end
+// tests use, against WebKitWebDriver.
+
+export class WebDriverError extends Error {
+  constructor(command, error, message) {
+    super(`${command}: ${error}${message ? `: ${message}` : ""}`);
+    this.error = error;
+  }
+}
+
+export class WebDriver {
+  constructor(baseUrl, sessionId) {
+    this.baseUrl = baseUrl;
+    this.sessionId = sessionId;
+  }
+
+  static async request(baseUrl, method, path, body) {
+    const response = await fetch(`${baseUrl}${path}`, {
+      method,
+      headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const text = await response.text();
+    let json;
+    try {
+      json = JSON.parse(text);
+    } catch {
+      throw new WebDriverError(`${method} ${path}`, `HTTP ${response.status}`, text);
+    }
+    const value = json?.value;
+    if (!response.ok || (value && typeof value === "object" && "error" in value && value.error)) {
+      throw new WebDriverError(`${method} ${path}`, value?.error ?? response.status, value?.message);
+    }
+    return value;
+  }
+
+  static async newSession(baseUrl, capabilities) {
+    const value = await WebDriver.request(baseUrl, "POST", "/session", {
+      capabilities: { alwaysMatch: capabilities },
+    });
+    return new WebDriver(baseUrl, value.sessionId);
+  }
+
+  command(method, path, body) {
+    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  setTimeouts(timeouts) {
+    return this.command("POST", "/timeouts", timeouts);
+  }
+  windowHandles() {
+    return this.command("GET", "/window/handles");
+  }
+  windowHandle() {
+    return this.command("GET", "/window");
+  }
+  switchToWindow(handle) {
+    return this.command("POST", "/window", { handle });
+  }
+  url() {
+    return this.command("GET", "/url");
+  }
+  navigate(url) {
+    return this.command("POST", "/url", { url });
+  }
+  title() {
+    return this.command("GET", "/title");
+  }
+  execute(script, args = []) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+  executeAsync(script, args = []) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+  findElement(css) {
+    return this.command("POST", "/element", { using: "css selector", value: css });
+  }
+  click(element) {
+    return this.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+  }
+  deleteSession() {
+    return this.command("DELETE", "");
+  }
+}

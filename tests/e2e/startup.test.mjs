@@ -1,0 +1,59 @@
+// Start-up, the two windows and how the program ends.
+import assert from "node:assert/strict";
+import { test } from "node:test";
+
+import { launchProgram, startDisplay, waitFor } from "./lib/harness.mjs";
+
+const STARTUP_LINE = "Corvalen desktop \u2014 protocol v0.1.0\n";
+
+test("prints the start-up line and opens main shown and overlay hidden", async (t) => {
+  const app = await launchProgram();
+  t.after(() => app.close());
+  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
+    what: "the main window",
+  });
+  const [overlay] = await waitFor(
+    () => app.windows.find("Corvalen Overlay").then((w) => w.length && w),
+    { what: "the overlay window" },
+  );
+  assert.ok(app.stdout.startsWith(STARTUP_LINE), JSON.stringify(app.stdout));
+
+  const mainInfo = await app.windows.info(main);
+  assert.match(mainInfo, /Map State: IsViewable/);
+  assert.match(await app.windows.property(main, "WM_NORMAL_HINTS"), /minimum size: 800 by 560/);
+
+  const overlayInfo = await app.windows.info(overlay);
+  assert.match(overlayInfo, /Map State: IsUnMapped/);
+  assert.match(overlayInfo, /Depth: 32/, "the overlay has an RGBA visual");
+  assert.match(overlayInfo, /Width: 420\s+Height: 260/);
+});
+
+test("closing main ends the program with 0 while the overlay exists", async (t) => {
+  const app = await launchProgram();
+  t.after(() => app.close());
+  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
+    what: "the main window",
+  });
+  assert.equal((await app.windows.find("Corvalen Overlay")).length, 1);
+  await app.windows.requestClose(main);
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
+});
+
+test("no display is a fatal start-up error with code 101", async (t) => {
+  const app = await launchProgram({ display: null, env: { DISPLAY: "" } });
+  t.after(() => app.close());
+  assert.deepEqual(await app.exited, { code: 101, signal: null });
+  assert.equal(app.stdout, STARTUP_LINE);
+  assert.match(app.stderr, /^error while running Corvalen desktop: .+\n$/);
+});
+
+test("the web storage lives under the state directory", async (t) => {
+  const display = await startDisplay();
+  t.after(() => display.stop());
+  const app = await launchProgram({ display });
+  t.after(() => app.close());
+  const { access } = await import("node:fs/promises");
+  await waitFor(() => access(`${app.stateDir}/webview/data`).then(() => true), {
+    what: "webview/data in the state directory",
+  });
+});
