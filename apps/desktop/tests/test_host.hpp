@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_call.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
-#include "shell/page_call.hpp"
 
 namespace corvalen::desktop {
 

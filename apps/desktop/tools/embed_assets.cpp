@@ -84,7 +84,8 @@ std::optional<Placement> place(const std::vector<std::uint64_t>& bases, std::siz
       std::vector<std::size_t> slots;
       for (std::size_t key : buckets[b]) {
         std::size_t s = slot_of(bases[key], seed, n);
-        if (result.slot_key[s] != SIZE_MAX || std::find(slots.begin(), slots.end(), s) != slots.end())
+        if (result.slot_key[s] != SIZE_MAX ||
+            std::find(slots.begin(), slots.end(), s) != slots.end())
           break;
         slots.push_back(s);
       }
@@ -163,8 +164,7 @@ int main(int argc, char** argv) try {
           << "u},\n";
     blob += e.compressed;
   }
-  table << "}};\n\nconstexpr std::array<std::uint32_t, " << placement->seeds.size()
-        << "> kSeeds{{";
+  table << "}};\n\nconstexpr std::array<std::uint32_t, " << placement->seeds.size() << "> kSeeds{{";
   for (std::size_t i = 0; i < placement->seeds.size(); ++i)
     table << (i % 12 == 0 ? "\n    " : " ") << placement->seeds[i] << "u,";
   table << "\n}};\n\n}  // namespace\n\n"

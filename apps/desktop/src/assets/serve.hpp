@@ -10,7 +10,7 @@
 namespace corvalen::desktop::assets {
 
 struct ServedPage {
-  std::string key;  // the entry that answered
+  std::string key;   // the entry that answered
   std::string body;  // decompressed
   std::string_view content_type;
 };

@@ -7,7 +7,8 @@ const AppConfig& app_config() {
       .product_name = "Corvalen",
       .version = "0.3.1",
       .identifier = "app.corvalen.desktop",
-      .description = "Corvalen desktop: community chat, voice and operations for game organisations",
+      .description =
+          "Corvalen desktop: community chat, voice and operations for game organisations",
       .windows = {{
           {.label = "main",
            .page = "index.html",

@@ -47,9 +47,9 @@ std::expected<AppContext, ContextThreadFailure> build_context_on_thread(
   }
   pthread_join(thread, nullptr);
   if (!job.result) {
-    return std::unexpected(ContextThreadFailure{
-        std::string("thread '") + kThreadName + "' failed: " + job.failure + "\n" +
-        "the application context failed during its creation\n"});
+    return std::unexpected(
+        ContextThreadFailure{std::string("thread '") + kThreadName + "' failed: " + job.failure +
+                             "\n" + "the application context failed during its creation\n"});
   }
   return std::move(*job.result);
 }

@@ -144,14 +144,16 @@ constexpr Grant kGrants[] = {
 };
 
 constexpr std::array<std::string_view, 13> kServices{
-    "app",  "event", "image",  "menu",         "path",   "resources",       "tray",
+    "app",     "event",  "image",  "menu",         "path",   "resources",      "tray",
     "webview", "window", "dialog", "notification", "opener", "global-shortcut"};
 
 constexpr std::string_view kPrefix = "plugin:";
 
 }  // namespace
 
-std::span<const Grant> permission_grants() { return kGrants; }
+std::span<const Grant> permission_grants() {
+  return kGrants;
+}
 
 HostCommandCheck check_host_command(std::string_view name, std::string_view window_label,
                                     bool from_own_page) {
@@ -177,8 +179,7 @@ HostCommandCheck check_host_command(std::string_view name, std::string_view wind
     return g.service == service && g.command == command;
   });
   if (grant == std::end(kGrants)) return HostCommandCheck::not_allowed;
-  const bool allowed =
-      (static_cast<unsigned>(grant->windows) & static_cast<unsigned>(window)) != 0;
+  const bool allowed = (static_cast<unsigned>(grant->windows) & static_cast<unsigned>(window)) != 0;
   return allowed ? HostCommandCheck::granted : HostCommandCheck::not_allowed;
 }
 

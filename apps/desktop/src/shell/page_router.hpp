@@ -7,26 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "shell/command_call.hpp"
 #include "shell/host.hpp"
-#include "shell/page_call.hpp"
 
 namespace corvalen::desktop {
 
 // A host service ("plugin:<service>|<command>"): answers the call through
 // its reply; returns false when it has no such command.
-using HostService = std::function<bool(PageCall&, Host&)>;
+using HostService = std::function<bool(const CommandCall&, Host&)>;
 
 class PageRouter {
  public:
   // Returns false when the name is not a command of the program.
-  using Dispatch = std::function<bool(PageCall&)>;
+  using Dispatch = std::function<bool(CommandCall)>;
 
   PageRouter(Host& host, Dispatch dispatch);
 
-  // Services are added in start-up order, by service name ("dialog").
+  // By service name ("dialog"); start-up adds them in its order.
   void add_service(std::string name, HostService service);
 
-  void route(PageCall call);
+  void route(CommandCall call);
 
  private:
   Host& host_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/embedded_assets.hpp"
+#include "commands/dispatcher.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
 #include "platform/gtk/gtk_host.hpp"
@@ -41,18 +42,21 @@ int run(int argc, char** argv) {
   // The only argument: WebDriver automation, for the end-to-end tests.
   gtk::GtkHost host({.automation = has_flag(argc, argv, "--automation")});
 
-  PageRouter router(host, [](PageCall&) { return false; });
+  commands::Dispatcher dispatcher(host, commands::command_table());
+  PageRouter router(
+      host, [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); });
   // Host services go here in this order: dialog, opener, notification,
   // global shortcut (with no shortcuts). The opener's handling of link clicks
   // is part of the host's navigation policy.
 
   host.set_managed(std::make_unique<Managed>());
-  host.set_page_call_handler([&router](PageCall call) { router.route(std::move(call)); });
-  host.set_window_event_handler(
-      [&host](std::string_view label, WindowEvent& event) { handle_window_event(host, label, event); });
+  host.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
+  host.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
+    handle_window_event(host, label, event);
+  });
 
-  auto context = build_context_on_thread(
-      [] { return build_app_context(assets::embedded_front_end(), {}); });
+  auto context =
+      build_context_on_thread([] { return build_app_context(assets::embedded_front_end(), {}); });
   if (!context) return fatal(context.error().report);
 
   auto state_dir = resolve_state_dir();

@@ -40,8 +40,8 @@ std::optional<char32_t> decode(std::string_view s, std::size_t& i) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f ||
-         c == 0x205f || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f ||
+         c == 0x3000;
 }
 
 // The text without Unicode white space at either end; nothing when the text
@@ -70,14 +70,14 @@ std::expected<std::filesystem::path, std::string> resolve_state_dir() {
     }
   }
   const std::filesystem::path identifier{std::string(app_config().identifier)};
-  if (const char* data_home = std::getenv("XDG_DATA_HOME");
-      data_home && *data_home == '/') {
+  if (const char* data_home = std::getenv("XDG_DATA_HOME"); data_home && *data_home == '/') {
     return std::filesystem::path(data_home) / identifier;
   }
   if (const char* home = std::getenv("HOME"); home && *home) {
     return std::filesystem::path(home) / ".local" / "share" / identifier;
   }
-  return std::unexpected(std::string("resolve app data dir: neither XDG_DATA_HOME nor HOME is set"));
+  return std::unexpected(
+      std::string("resolve app data dir: neither XDG_DATA_HOME nor HOME is set"));
 }
 
 }  // namespace corvalen::desktop

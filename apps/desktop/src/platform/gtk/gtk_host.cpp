@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include <corvalen/json/json.hpp>
+
 #include "assets/serve.hpp"
 #include "page_bridge_js.hpp"
 #include "shell/async_runtime.hpp"
@@ -44,28 +46,11 @@ std::string random_token() {
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
+  for (auto pos = text.find(from); pos != std::string::npos;
+       pos = text.find(from, pos + to.size())) {
     text.replace(pos, from.size(), to);
   }
   return text;
-}
-
-// Event names are the program's own constants; quote them as a JS string.
-std::string js_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + '"';
 }
 
 std::optional<std::string> string_property(JSCValue* object, const char* name) {
@@ -149,7 +134,7 @@ struct PageWindow {
 
 struct GtkHost::Impl {
   GtkHostOptions options;
-  std::function<void(PageCall)> page_call;
+  std::function<void(CommandCall)> page_call;
   std::function<void(std::string_view, WindowEvent&)> window_event;
   std::unique_ptr<Managed> managed = std::make_unique<Managed>();
   const AppContext* context = nullptr;
@@ -168,8 +153,9 @@ struct GtkHost::Impl {
   }
 
   void deliver(std::string_view event, const std::string& payload_json) {
-    const std::string script = "window.__CORVALEN_IPC__&&window.__CORVALEN_IPC__.__deliver(" +
-                               js_string(event) + "," + payload_json + ")";
+    std::string script = "window.__CORVALEN_IPC__&&window.__CORVALEN_IPC__.__deliver(";
+    json::append_json_string(script, event);
+    script += "," + payload_json + ")";
     for (auto& w : windows) {
       if (!w->view) continue;
       const char* uri = webkit_web_view_get_uri(w->view);
@@ -194,7 +180,7 @@ namespace {
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
-  PageCall call;
+  CommandCall call;
   call.name = string_property(message, "cmd").value_or("");
   call.window = window->label;
   const auto token = string_property(message, "token");
@@ -203,17 +189,15 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   if (auto bytes = string_property(message, "bytes")) {
     gsize size = 0;
     guchar* decoded = g_base64_decode(bytes->c_str(), &size);
-    call.bytes.emplace(decoded, decoded + size);
+    call.args = Bytes(decoded, decoded + size);
     g_free(decoded);
   } else if (auto args = string_property(message, "args")) {
-    call.args_json = std::move(*args);
+    // The bridge sends JSON.stringify's text; anything unreadable counts as
+    // null, which has none of the argument keys.
+    call.args = json::parse(*args).value_or(json::Value());
   }
   call.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(message));
-  if (window->impl->page_call) {
-    window->impl->page_call(std::move(call));
-  } else {
-    call.reply->send(false, js_string("Command " + call.name + " not found"));
-  }
+  window->impl->page_call(std::move(call));
   return TRUE;
 }
 
@@ -260,7 +244,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<assets::ServedPage> page;
-  if (uri && is_own_page_uri(uri)) page = assets::serve_embedded_page(*impl->context->pages, path ? path : "/");
+  if (uri && is_own_page_uri(uri))
+    page = assets::serve_embedded_page(*impl->context->pages, path ? path : "/");
   if (!page) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
     webkit_uri_scheme_request_finish_error(request, error);
@@ -269,11 +254,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   const gsize size = page->body.size();
   auto* body = new std::string(std::move(page->body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), size,
-                                             [](gpointer p) { delete static_cast<std::string*>(p); },
-                                             body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
   const std::string content_type(page->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
@@ -377,9 +362,9 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   const std::string allowed_pattern = std::string(kPagesOrigin) + "/*";
   const gchar* allow_list[] = {allowed_pattern.c_str(), nullptr};
   const std::string script_source = bridge_script();
-  WebKitUserScript* script = webkit_user_script_new(
-      script_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(script_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
@@ -387,10 +372,9 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
                                                                          nullptr);
 
-  page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation", options.automation,
-                                            nullptr));
+  page->view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                   content, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(content);
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
@@ -419,7 +403,7 @@ GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
 
 GtkHost::~GtkHost() = default;
 
-void GtkHost::set_page_call_handler(std::function<void(PageCall)> handler) {
+void GtkHost::set_page_call_handler(std::function<void(CommandCall)> handler) {
   impl_->page_call = std::move(handler);
 }
 
@@ -428,7 +412,9 @@ void GtkHost::set_window_event_handler(
   impl_->window_event = std::move(handler);
 }
 
-void GtkHost::set_managed(std::unique_ptr<Managed> managed) { impl_->managed = std::move(managed); }
+void GtkHost::set_managed(std::unique_ptr<Managed> managed) {
+  impl_->managed = std::move(managed);
+}
 
 std::expected<int, std::string> GtkHost::run(const AppContext& context,
                                              const std::filesystem::path& state_dir) {
@@ -465,10 +451,16 @@ void GtkHost::exit(int code) {
   });
 }
 
-void GtkHost::post_to_main(std::function<void()> task) { invoke_on_main(std::move(task)); }
+void GtkHost::post_to_main(std::function<void()> task) {
+  invoke_on_main(std::move(task));
+}
 
-void GtkHost::spawn(std::function<void()> task) { impl_->runtime.spawn(std::move(task)); }
+void GtkHost::spawn(std::function<void()> task) {
+  impl_->runtime.spawn(std::move(task));
+}
 
-Managed& GtkHost::managed() { return *impl_->managed; }
+Managed& GtkHost::managed() {
+  return *impl_->managed;
+}
 
 }  // namespace corvalen::desktop::gtk

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "context/app_config.hpp"
+#include "shell/command_call.hpp"
 #include "shell/host.hpp"
-#include "shell/page_call.hpp"
 #include "shell/window_events.hpp"
 
 namespace corvalen::desktop::gtk {
@@ -29,7 +29,7 @@ class GtkHost final : public Host {
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
 
-  void set_page_call_handler(std::function<void(PageCall)> handler);
+  void set_page_call_handler(std::function<void(CommandCall)> handler);
   void set_window_event_handler(std::function<void(std::string_view, WindowEvent&)> handler);
   void set_managed(std::unique_ptr<Managed> managed);
 

@@ -1,16 +1,18 @@
 #pragma once
 // One call from a page, as the host hands it on: a program command or a
 // host-service command ("plugin:<service>|<command>").
+#include <corvalen/json/value.hpp>
+
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace corvalen::desktop {
 
 // Answers the page's pending call exactly once. `ok` resolves the page's
-// promise with the JSON value, otherwise it is rejected with it (always a JSON
+// promise with the JSON text, otherwise it is rejected with it (always a JSON
 // string then). May be called from any thread; the host delivers on its own.
 class Reply {
  public:
@@ -18,14 +20,19 @@ class Reply {
   virtual void send(bool ok, std::string json) = 0;
 };
 
-struct PageCall {
+using Bytes = std::vector<std::uint8_t>;
+
+struct CommandCall {
   std::string name;
-  // JSON text of the arguments, or the raw bytes the page sent instead.
-  std::string args_json = "{}";
-  std::optional<std::vector<std::uint8_t>> bytes;
+  // The JSON value the page sent (normally an object keyed by argument), or
+  // the raw bytes it sent instead.
+  std::variant<json::Value, Bytes> args = json::Value::object({});
   std::string window;          // label of the calling window
   bool from_own_page = false;  // main frame of a page served from our own origin
   std::shared_ptr<Reply> reply;
+
+  void resolve(std::string json) const { reply->send(true, std::move(json)); }
+  void reject(std::string_view text) const;  // as a JSON string
 };
 
 }  // namespace corvalen::desktop

@@ -1,0 +1,99 @@
+#pragma once
+// How a command's parameters are filled: the host supplies some by their C++
+// type (the application handle `Host&`, the managed-connection table
+// `Managed&`, the `CallingWindow`); every other parameter is a JSON argument,
+// looked up by its key in the call's argument object and read by the JSON
+// layer's codec for its type. `std::optional<T>` makes an argument optional:
+// absent or null is no value. `json::Value` takes any value, null included.
+#include <corvalen/json/json.hpp>
+
+#include <concepts>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "shell/command_call.hpp"
+#include "shell/host.hpp"
+#include "shell/managed.hpp"
+
+namespace corvalen::desktop::commands {
+
+template <class P>
+using Plain = std::remove_cvref_t<P>;
+
+template <class P>
+concept HostSupplied = std::same_as<Plain<P>, Host> || std::same_as<Plain<P>, Managed> ||
+    std::same_as<Plain<P>, CallingWindow>;
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Where the decoding of one call stands: the first failure stops it.
+struct ArgumentState {
+  Host& host;
+  const CommandCall& call;
+  std::optional<std::string> failure;
+};
+
+inline std::string invalid_args(std::string_view key, std::string_view command,
+                                std::string_view detail) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(detail);
+}
+
+// One parameter's value as it is held until the body runs.
+template <class P>
+struct Argument {
+  using Held = Plain<P>;
+
+  static Held decode(ArgumentState& state, std::string_view key) {
+    if (state.failure) return Held{};
+    const auto fail = [&](std::string_view detail) {
+      state.failure = invalid_args(key, state.call.name, detail);
+      return Held{};
+    };
+    const auto* value = std::get_if<json::Value>(&state.call.args);
+    if (!value) {
+      return fail("command " + state.call.name + " expected a value for key " + std::string(key) +
+                  " but the IPC call used a bytes payload");
+    }
+    const json::Value* member = value->find(key);
+    if (!member) {
+      if constexpr (IsOptional<Held>::value) return Held{};
+      return fail("command " + state.call.name + " missing required key " + std::string(key));
+    }
+    auto decoded = json::from_value<Held>(*member);
+    if (!decoded) return fail(decoded.error().message);
+    return std::move(*decoded);
+  }
+
+  static Held&& pass(Held& held) { return std::move(held); }
+};
+
+template <class P>
+requires std::same_as<Plain<P>, CallingWindow>
+struct Argument<P> {
+  using Held = CallingWindow;
+  static Held decode(ArgumentState& state, std::string_view) { return {state.call.window}; }
+  static const CallingWindow& pass(Held& held) { return held; }
+};
+
+template <>
+struct Argument<Host&> {
+  using Held = Host*;
+  static Held decode(ArgumentState& state, std::string_view) { return &state.host; }
+  static Host& pass(Held& held) { return *held; }
+};
+
+template <>
+struct Argument<Managed&> {
+  using Held = Managed*;
+  static Held decode(ArgumentState& state, std::string_view) { return &state.host.managed(); }
+  static Managed& pass(Held& held) { return *held; }
+};
+
+}  // namespace corvalen::desktop::commands

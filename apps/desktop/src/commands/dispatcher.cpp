@@ -1,0 +1,17 @@
+#include "commands/dispatcher.hpp"
+
+namespace corvalen::desktop::commands {
+
+bool Dispatcher::dispatch(CommandCall call) {
+  const auto entry = std::find_if(table_.begin(), table_.end(),
+                                  [&](const CommandEntry& e) { return e.name == call.name; });
+  if (entry == table_.end()) return false;
+  if (entry->asynchronous) {
+    host_.spawn([&host = host_, run = entry->run, call = std::move(call)] { run(host, call); });
+  } else {
+    entry->run(host_, call);
+  }
+  return true;
+}
+
+}  // namespace corvalen::desktop::commands

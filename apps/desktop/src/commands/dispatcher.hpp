@@ -1,0 +1,157 @@
+#pragma once
+// The command dispatcher: matches a page call to one of the program's
+// commands, fills the body's parameters, runs it and answers the page.
+// Plain C++: it sees the host only through `Host`.
+//
+// Adding a command is one table entry plus its body:
+//
+//   MessagePage get_messages(Host&, std::string channel_id,
+//                            std::optional<std::uint64_t> limit,
+//                            std::optional<std::string> before);
+//   command<"get_messages", &get_messages, "channelId", "limit", "before">(),
+//
+// The keys name the JSON parameters in order; host-supplied parameters
+// (`Host&`, `Managed&`, `CallingWindow`) take no key. `async_command` runs the
+// whole call, decoding included, on the async runtime.
+//
+// A body returns what the page receives: nothing (null), any type the JSON
+// layer writes (bool, text, `json::Value`, optional, list, record), or
+// `std::expected<T, E>` whose error is sent as its text (`E` a string, or a
+// type with a `display_text(e)` found by lookup).
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include "commands/arguments.hpp"
+
+namespace corvalen::desktop::commands {
+
+struct CommandEntry {
+  std::string_view name;
+  bool asynchronous;
+  void (*run)(Host& host, const CommandCall& call);
+};
+
+// A command name as a template argument.
+template <std::size_t N>
+struct Name {
+  char text[N]{};
+  constexpr Name(const char (&s)[N]) { std::copy_n(s, N, text); }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+class Dispatcher {
+ public:
+  Dispatcher(Host& host, std::span<const CommandEntry> table) : host_(host), table_(table) {}
+
+  // Whether the name is one of the table's (exact, case-sensitive). A known
+  // call is answered before this returns, or by the task it was handed to.
+  bool dispatch(CommandCall call);
+
+ private:
+  Host& host_;
+  std::span<const CommandEntry> table_;
+};
+
+// The program's commands.
+std::span<const CommandEntry> command_table();
+
+// ---- how a body's parameters and result are handled ----------------------------
+
+template <class F>
+struct Signature;
+template <class R, class... P>
+struct Signature<R (*)(P...)> {
+  using Result = R;
+  using Params = std::tuple<P...>;
+};
+
+template <class E>
+std::string error_text(const E& error) {
+  if constexpr (std::is_convertible_v<const E&, std::string_view>) {
+    return std::string(std::string_view(error));
+  } else {
+    return display_text(error);
+  }
+}
+
+template <class T>
+struct IsExpected : std::false_type {};
+template <class T, class E>
+struct IsExpected<std::expected<T, E>> : std::true_type {};
+
+template <class R>
+void answer(const CommandCall& call, R&& result) {
+  using Result = std::remove_cvref_t<R>;
+  if constexpr (IsExpected<Result>::value) {
+    if (!result) return call.reject(error_text(result.error()));
+    if constexpr (std::is_void_v<typename Result::value_type>) {
+      call.resolve("null");
+    } else {
+      call.resolve(json::to_compact(*result));
+    }
+  } else {
+    call.resolve(json::to_compact(result));
+  }
+}
+
+template <class P>
+inline constexpr bool kTakesKey = !HostSupplied<P>;
+
+template <auto Body, Name CommandName, Name... Keys>
+void run_command(Host& host, const CommandCall& call) {
+  using Sig = Signature<decltype(Body)>;
+  using Params = typename Sig::Params;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    // Which key each parameter reads: the JSON parameters take them in order.
+    constexpr std::array<bool, sizeof...(I)> takes{kTakesKey<std::tuple_element_t<I, Params>>...};
+    constexpr auto slot = [&] {
+      std::array<std::size_t, sizeof...(I) + 1> s{};
+      std::size_t next = 0;
+      for (std::size_t i = 0; i < takes.size(); ++i) {
+        s[i] = next;
+        if (takes[i]) ++next;
+      }
+      s[takes.size()] = next;
+      return s;
+    }();
+    static_assert(slot[sizeof...(I)] == sizeof...(Keys),
+                  "one key for every JSON parameter of the body");
+    [[maybe_unused]] constexpr std::array<std::string_view, sizeof...(Keys) + 1> keys{
+        Keys.view()..., ""};
+    ArgumentState state{host, call, std::nullopt};
+    // Braced initialisation decodes the parameters in order.
+    std::tuple<typename Argument<std::tuple_element_t<I, Params>>::Held...> held{
+        Argument<std::tuple_element_t<I, Params>>::decode(state, keys[slot[I]])...};
+    if (state.failure) return call.reject(*state.failure);
+    try {
+      if constexpr (std::is_void_v<typename Sig::Result>) {
+        Body(Argument<std::tuple_element_t<I, Params>>::pass(std::get<I>(held))...);
+        call.resolve("null");
+      } else {
+        answer(call, Body(Argument<std::tuple_element_t<I, Params>>::pass(std::get<I>(held))...));
+      }
+    } catch (const std::exception& e) {
+      call.reject(e.what());
+    }
+  }
+  (std::make_index_sequence<std::tuple_size_v<Params>>());
+}
+
+template <Name CommandName, auto Body, Name... Keys>
+constexpr CommandEntry command() {
+  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>};
+}
+
+template <Name CommandName, auto Body, Name... Keys>
+constexpr CommandEntry async_command() {
+  return {CommandName.view(), true, &run_command<Body, CommandName, Keys...>};
+}
+
+}  // namespace corvalen::desktop::commands
