@@ -1,15 +1,11 @@
 // The page bridge: commands, host-service calls, events and the safe forms.
 import assert from "node:assert/strict";
-import { after, before, describe, test } from "node:test";
+import { describe, test } from "node:test";
 
-import { InvokeError, startProgram, waitFor } from "./lib/harness.mjs";
+import { InvokeError, useProgram, waitFor } from "./lib/harness.mjs";
 
 describe("the page bridge", () => {
-  let app;
-  before(async () => {
-    app = await startProgram();
-  });
-  after(() => app?.close());
+  const app = useProgram();
 
   test("protocol_info answers the protocol version", async () => {
     await app.switchToWindow("main");
@@ -100,11 +96,7 @@ describe("the page bridge", () => {
 });
 
 describe("the overlay's close request", () => {
-  let app;
-  before(async () => {
-    app = await startProgram();
-  });
-  after(() => app?.close());
+  const app = useProgram();
 
   test("is refused and every page hears overlay://close, each time", async () => {
     await app.switchToWindow("overlay");

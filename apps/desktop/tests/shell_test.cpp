@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "context/context_thread.hpp"
 #include "shell/link_rule.hpp"
-#include "shell/state_dir.hpp"
 #include "shell/window_events.hpp"
 #include "test_host.hpp"
 
@@ -108,54 +106,4 @@ TEST(LinkRule, OwnPages) {
   EXPECT_FALSE(is_own_page_uri("corvalen://localhost.example/index.html"));
   EXPECT_FALSE(is_own_page_uri("corvalen://other/"));
   EXPECT_FALSE(is_own_page_uri("https://localhost/"));
-}
-
-class StateDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (auto name : {"CORVALEN_DESKTOP_STATE_DIR", "XDG_DATA_HOME", "HOME"}) {
-      const char* v = std::getenv(name);
-      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
-    }
-    setenv("HOME", "/home/pat", 1);
-    unsetenv("XDG_DATA_HOME");
-  }
-  void TearDown() override {
-    for (auto& [name, value] : saved_) value ? setenv(name, value->c_str(), 1) : unsetenv(name);
-  }
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
-};
-
-TEST_F(StateDir, VariableTrimmedAndUsedAsItIs) {
-  struct Case {
-    const char* value;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"  /tmp/state \t", "/tmp/state"},
-      {"\u00a0\u3000rel/dir\u2003", "rel/dir"},
-      {"/a b", "/a b"},
-      {"   ", "/home/pat/.local/share/app.corvalen.desktop"},
-      {"", "/home/pat/.local/share/app.corvalen.desktop"},
-      {"\xff/bad", "/home/pat/.local/share/app.corvalen.desktop"},
-  };
-  for (const auto& c : cases) {
-    setenv("CORVALEN_DESKTOP_STATE_DIR", c.value, 1);
-    auto dir = resolve_state_dir();
-    ASSERT_TRUE(dir);
-    EXPECT_EQ(dir->string(), c.expected) << c.value;
-  }
-}
-
-TEST_F(StateDir, DataHomeFirstThenHome) {
-  unsetenv("CORVALEN_DESKTOP_STATE_DIR");
-  setenv("XDG_DATA_HOME", "/data", 1);
-  EXPECT_EQ(resolve_state_dir()->string(), "/data/app.corvalen.desktop");
-  setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as XDG says
-  EXPECT_EQ(resolve_state_dir()->string(), "/home/pat/.local/share/app.corvalen.desktop");
-  unsetenv("XDG_DATA_HOME");
-  unsetenv("HOME");
-  auto dir = resolve_state_dir();
-  ASSERT_FALSE(dir);
-  EXPECT_TRUE(dir.error().starts_with("resolve app data dir: "));
 }

@@ -15,6 +15,7 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
+import { after, before } from "node:test";
 import { promisify } from "node:util";
 
 import { WebDriver } from "./webdriver.mjs";
@@ -310,4 +311,23 @@ export async function startProgram({ windowManager = false, env = {} } = {}) {
     error.message += `\n--- program output ---\n${stdout.text}${stderr.text}`;
     throw error;
   }
+}
+
+// One program for the tests of a `describe` block: started before the first,
+// closed after the last. The returned object stands for it once started.
+export function useProgram(options) {
+  let app;
+  before(async () => {
+    app = await startProgram(options);
+  });
+  after(() => app?.close());
+  return new Proxy(
+    {},
+    {
+      get(_, key) {
+        if (!app) throw new Error("the program starts in before()");
+        return app[key];
+      },
+    },
+  );
 }

@@ -1,5 +1,7 @@
 #include "shell/startup.hpp"
 
+#include <corvalen/store/state_dir.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -12,7 +14,6 @@
 #include "platform/gtk/gtk_host.hpp"
 #include "shell/managed.hpp"
 #include "shell/page_router.hpp"
-#include "shell/state_dir.hpp"
 #include "shell/window_events.hpp"
 
 namespace corvalen::desktop {
@@ -59,7 +60,7 @@ int run(int argc, char** argv) {
       build_context_on_thread([] { return build_app_context(assets::embedded_front_end(), {}); });
   if (!context) return fatal(context.error().report);
 
-  auto state_dir = resolve_state_dir();
+  auto state_dir = store::resolve_state_dir();
   if (!state_dir) return fatal(state_dir.error());
 
   auto exit_code = host.run(*context, *state_dir);
