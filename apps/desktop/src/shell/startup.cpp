@@ -35,13 +35,14 @@ int fatal(const std::string& message) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, StartupHooks hooks) {
   std::printf("Corvalen desktop \u2014 protocol v%.*s\n", static_cast<int>(kProtocolVersion.size()),
               kProtocolVersion.data());
   std::fflush(stdout);
 
   // The only argument: WebDriver automation, for the end-to-end tests.
-  gtk::GtkHost host({.automation = has_flag(argc, argv, "--automation")});
+  gtk::GtkHost host({.automation = has_flag(argc, argv, "--automation"),
+                     .page_loaded = std::move(hooks.page_loaded)});
 
   commands::Dispatcher dispatcher(host, commands::command_table());
   PageRouter router(

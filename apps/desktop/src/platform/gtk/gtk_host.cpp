@@ -268,6 +268,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(bytes);
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* window = static_cast<PageWindow*>(data);
+  if (event == WEBKIT_LOAD_FINISHED) window->impl->options.page_loaded(window->label);
+}
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
   WindowEvent event{WindowEventKind::close_requested};
@@ -372,15 +377,24 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
                                                                          nullptr);
 
+  // Later windows share the first one's web process: one page engine for the
+  // one origin instead of two.
+  WebKitWebView* related = windows.size() > 1 ? windows.front()->view : nullptr;
   page->view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                   content, "is-controlled-by-automation", options.automation, nullptr));
+      related
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                         content, "is-controlled-by-automation", options.automation, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                         content, "is-controlled-by-automation", options.automation, nullptr));
   g_object_unref(content);
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
   }
   g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
+  if (options.page_loaded) {
+    g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
+  }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), page);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page);

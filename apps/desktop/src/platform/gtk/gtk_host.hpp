@@ -20,6 +20,9 @@ struct GtkHostOptions {
   // Allow WebKit's WebDriver automation: both web views are created as
   // controlled by automation and the main one is handed to the session.
   bool automation = false;
+  // Told when a window's page has finished loading (used by the start-up
+  // benchmark; the program itself sets none).
+  std::function<void(std::string_view label)> page_loaded;
 };
 
 class GtkHost final : public Host {

@@ -1,0 +1,214 @@
+// Start-up of the desktop program against a minimal WebKitGTK window that
+// loads the same page, alternating in one run: the time from process start to
+// the main page's load, and the resident memory of the whole process tree
+// (the program and its web processes) right after. Prints the medians and the
+// ratios with their targets (time <= 1.3x, memory <= 1.2x).
+//
+//   bench_startup [rounds]     (starts its own Xvfb when there is no DISPLAY)
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Sample {
+  double millis;
+  double rss_mib;
+};
+
+pid_t spawn_with_pipe(const std::vector<std::string>& argv, int* stderr_read) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  *stderr_read = fds[0];
+  return pid;
+}
+
+// Reads the child's standard error until a line equal to `line` arrives.
+bool wait_for_line(int fd, const std::string& line, std::chrono::seconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  std::string buffer;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    char chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+    std::istringstream lines(buffer);
+    for (std::string l; std::getline(lines, l);)
+      if (l == line) return true;
+  }
+}
+
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(close_paren + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    out[std::stoi(name)] = ppid;
+  }
+  return out;
+}
+
+double rss_kib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stod(line.substr(6));
+  }
+  return 0;
+}
+
+// The resident memory of a process and all its descendants.
+double tree_rss_mib(pid_t root) {
+  const auto tree = parents();
+  std::vector<pid_t> pids{root};
+  for (std::size_t i = 0; i < pids.size(); ++i)
+    for (const auto& [pid, ppid] : tree)
+      if (ppid == pids[i]) pids.push_back(pid);
+  double kib = 0;
+  for (pid_t pid : pids) kib += rss_kib(pid);
+  return kib / 1024.0;
+}
+
+std::optional<Sample> measure(const std::string& program) {
+  int err = -1;
+  const auto start = Clock::now();
+  const pid_t pid = spawn_with_pipe({program}, &err);
+  if (pid < 0) return std::nullopt;
+  std::optional<Sample> sample;
+  if (wait_for_line(err, "loaded", std::chrono::seconds(60))) {
+    const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    sample = Sample{millis, tree_rss_mib(pid)};
+  }
+  kill(pid, SIGTERM);
+  int status;
+  waitpid(pid, &status, 0);
+  close(err);
+  return sample;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// A private display when there is none.
+pid_t start_xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const std::string fd = std::to_string(fds[1]);
+  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
+                                "1280x1024x24",  "-nolisten",  "tcp"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return -1;
+  close(fds[1]);
+  char number[16] = {};
+  const ssize_t n = read(fds[0], number, sizeof number - 1);
+  close(fds[0]);
+  if (n <= 0) return -1;
+  setenv("DISPLAY", (":" + std::string(number, static_cast<std::size_t>(n) - 1)).c_str(), 1);
+  return pid;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  pid_t xvfb = -1;
+  if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+    xvfb = start_xvfb();
+    if (xvfb < 0) {
+      std::fprintf(stderr, "bench_startup: no DISPLAY and Xvfb could not start\n");
+      return 1;
+    }
+  }
+  char dir_template[] = "/tmp/corvalen-bench-XXXXXX";
+  const char* state = mkdtemp(dir_template);
+  setenv("CORVALEN_DESKTOP_STATE_DIR", state, 1);
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+
+  std::vector<double> ours_ms, ours_mib, ref_ms, ref_mib;
+  int failures = 0;
+  // One warm-up each (file cache, fontconfig), then alternating rounds.
+  for (int i = -1; i < rounds; ++i) {
+    auto ours = measure(STARTUP_PROBE);
+    auto ref = measure(STARTUP_REFERENCE);
+    if (!ours || !ref) {
+      ++failures;
+      continue;
+    }
+    if (i < 0) continue;
+    ours_ms.push_back(ours->millis);
+    ours_mib.push_back(ours->rss_mib);
+    ref_ms.push_back(ref->millis);
+    ref_mib.push_back(ref->rss_mib);
+  }
+  std::filesystem::remove_all(state);
+  if (xvfb > 0) {
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+  }
+  if (ours_ms.empty()) {
+    std::fprintf(stderr, "bench_startup: no run reached the page's load\n");
+    return 1;
+  }
+  const double t_ours = median(ours_ms), t_ref = median(ref_ms);
+  const double m_ours = median(ours_mib), m_ref = median(ref_mib);
+  std::printf("startup (median of %zu rounds%s)\n", ours_ms.size(),
+              failures ? ", some runs failed" : "");
+  std::printf("  %-26s %10s %12s\n", "", "load (ms)", "memory (MiB)");
+  std::printf("  %-26s %10.0f %12.1f\n", "corvalen-desktop", t_ours, m_ours);
+  std::printf("  %-26s %10.0f %12.1f\n", "minimal WebKitGTK window", t_ref, m_ref);
+  std::printf("startup: time ratio ours/reference = %.3f (target <= 1.3)%s\n", t_ours / t_ref,
+              t_ours / t_ref <= 1.3 ? "" : "  OVER TARGET");
+  std::printf("startup: memory ratio ours/reference = %.3f (target <= 1.2)%s\n", m_ours / m_ref,
+              m_ours / m_ref <= 1.2 ? "" : "  OVER TARGET");
+  return 0;
+}
