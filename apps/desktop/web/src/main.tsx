@@ -1,6 +1,7 @@
 import "./styles/fonts.css";
 import "./styles/tokens.css";
 import "./styles/kit.css";
+import "./styles/screens.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

@@ -1,16 +1,23 @@
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
+import { unreadTotal } from "../base/root/channels";
+import type { NavTarget } from "../base/root/history";
 import {
-  SECTIONS,
   type Section,
   FULL_WIDTH_SECTIONS,
+  arrangeSections,
   sectionLabelKey,
 } from "../base/root/sections";
+import { ChatView } from "../ui/chat/ChatView";
 import { useI18n, useStreamer } from "../ui/context";
-import { Button, ErrorText, Muted } from "../ui/kit/basics";
+import { LocalIdentityCard } from "../ui/identity/LocalIdentityCard";
+import { WorkspaceCard } from "../ui/identity/WorkspaceCard";
+import { useProfileImage } from "../ui/identity/shared";
+import { Button, Muted } from "../ui/kit/basics";
 import { HelpModeProvider } from "../ui/kit/help";
 import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
+import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import type { RootStore } from "./root/store";
 
 /** Sections whose content is built on this page already; the others need the server. */
@@ -32,20 +39,27 @@ export function AppRoot({
   const s = useSyncExternalStore(store.subscribe, store.getState);
   const { t } = useI18n();
   const streamer = useStreamer();
+  const [navHidden, setNavHidden] = useState(false);
+  const selfImage = useProfileImage(s.profile?.avatarImageKey);
 
   useEffect(() => {
     void store.start();
   }, [store]);
 
   useEffect(() => {
+    // These match on the key, Ctrl-or-Cmd and Shift only, also while typing.
     const onKey = (e: KeyboardEvent) => {
-      if (
-        (e.ctrlKey || e.metaKey) &&
-        e.shiftKey &&
-        e.key.toLowerCase() === "s"
-      ) {
+      if (!(e.ctrlKey || e.metaKey)) return;
+      const key = e.key.toLowerCase();
+      if (e.shiftKey && key === "s") {
         e.preventDefault();
         void store.toggleStreamerMode();
+      } else if (!e.shiftKey && key === "j") {
+        e.preventDefault();
+        void store.stepChannel(1);
+      } else if (e.shiftKey && key === "k") {
+        e.preventDefault();
+        void store.stepChannel(-1);
       }
     };
     window.addEventListener("keydown", onKey);
@@ -58,63 +72,46 @@ export function AppRoot({
     zoomError: s.zoomError,
   };
   const channels = store.channels();
+  const workspaceTitle = s.workspace
+    ? `${s.workspace.icon} ${s.workspace.name}`
+    : null;
   const title =
     s.section === "channel"
-      ? (s.activeChannelName ?? "")
+      ? (workspaceTitle ?? s.activeChannelName ?? "")
       : t(sectionLabelKey(s.section));
+  const current: NavTarget =
+    s.section === "channel" && s.activeChannelId !== null
+      ? { section: "channel", channelId: s.activeChannelId }
+      : { section: s.section === "channel" ? "dock" : s.section };
+  const nameOfChannel = (id: string) =>
+    s.summaries.find((c) => c.channelId === id)?.name ?? null;
 
   return (
     <HelpModeProvider mode={s.settings.helpMode}>
       <div className="cv-app" data-testid="app-root" data-mode="local">
-        <aside className="cv-sidebar" aria-label="Sidebar">
-          <nav aria-label={t("nav.sections")}>
-            <ul>
-              {SECTIONS.map((section) => (
-                <li key={section}>
-                  <button
-                    type="button"
-                    aria-current={s.section === section ? "page" : undefined}
-                    data-testid={`nav-${section}`}
-                    onClick={() => store.navigate(section)}
-                  >
-                    {t(sectionLabelKey(section))}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </nav>
-          <nav aria-label="Channels" data-testid="channel-list">
-            <ul>
-              {channels.map((c) => (
-                <li key={c.channelId}>
-                  <button
-                    type="button"
-                    aria-current={
-                      s.section === "channel" &&
-                      s.activeChannelId === c.channelId
-                        ? "page"
-                        : undefined
-                    }
-                    onClick={() => void store.openChannel(c.channelId, c.name)}
-                  >
-                    # {c.name}
-                    {c.unread > 0 && (
-                      <span
-                        className="cv-badge"
-                        aria-label={`${c.unread} unread`}
-                      >
-                        {c.unread}
-                      </span>
-                    )}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          </nav>
-          <p className="cv-muted cv-connection" data-testid="connection-label">
-            offline
-          </p>
-        </aside>
+        {navHidden ? (
+          <CollapsedStrip
+            unread={unreadTotal(channels)}
+            onShow={() => setNavHidden(false)}
+          />
+        ) : (
+          <Sidebar
+            title={workspaceTitle ?? t("nav.workspace")}
+            status="Not connected"
+            sections={arrangeSections(s.settings.workspaceMode, [])}
+            current={current}
+            channels={channels}
+            pins={s.pins}
+            recents={s.recents}
+            canManageChannels
+            connectionLabel="offline"
+            onSection={(section) => store.navigate(section)}
+            onChannel={(id, name) => void store.openChannel(id, name)}
+            onTogglePin={(target) => store.togglePin(target)}
+            onCreateChannel={(name) => store.createChannel(name)}
+            onHide={() => setNavHidden(true)}
+          />
+        )}
         <div className="cv-main">
           <header className="cv-header">
             <Button
@@ -166,12 +163,11 @@ export function AppRoot({
               />
             ) : s.section === "workspace" ? (
               s.workspace ? (
-                <div data-testid="workspace-card">
-                  <h2>
-                    <span aria-hidden="true">{s.workspace.icon}</span>{" "}
-                    {s.workspace.name}
-                  </h2>
-                </div>
+                <WorkspaceCard
+                  workspace={s.workspace}
+                  saving={s.workspaceSaving}
+                  onSave={(change) => store.saveWorkspace(change)}
+                />
               ) : s.workspaceError ? (
                 <p
                   className="cv-text-warning"
@@ -185,16 +181,37 @@ export function AppRoot({
               )
             ) : s.section === "profile" ? (
               s.profile ? (
-                <h2 data-testid="profile-name">{s.profile.displayName}</h2>
+                <LocalIdentityCard
+                  profile={s.profile}
+                  saving={s.profileSaving}
+                  onSave={(record) => store.saveProfile(record)}
+                  onSetStatus={(status) => store.setCustomStatus(status)}
+                  statusSaving={s.statusSaving}
+                />
               ) : (
                 <Muted>{t("common.loading")}</Muted>
               )
             ) : s.section === "channel" ? (
-              <ChannelPlaceholder
-                hasChannels={channels.length > 0}
-                chosen={s.activeChannelId !== null}
-                error={s.chatError}
-              />
+              s.activeChannelId !== null ? (
+                <ChatView
+                  chat={store.chat}
+                  channelId={s.activeChannelId}
+                  channelName={
+                    nameOfChannel(s.activeChannelId) ??
+                    s.activeChannelName ??
+                    ""
+                  }
+                  settings={s.settings}
+                  profile={s.profile}
+                  selfImage={selfImage}
+                  nameOfChannel={nameOfChannel}
+                  onOpenChannel={(id) =>
+                    void store.openChannel(id, nameOfChannel(id))
+                  }
+                />
+              ) : (
+                <ChannelPlaceholder hasChannels={channels.length > 0} />
+              )
             ) : LOCAL_SECTIONS.has(s.section) ? null : (
               <Muted>{t("common.offline")}</Muted>
             )}
@@ -205,16 +222,7 @@ export function AppRoot({
   );
 }
 
-function ChannelPlaceholder({
-  hasChannels,
-  chosen,
-  error,
-}: {
-  hasChannels: boolean;
-  chosen: boolean;
-  error: string | null;
-}) {
-  if (chosen) return <ErrorText>{error}</ErrorText>;
+function ChannelPlaceholder({ hasChannels }: { hasChannels: boolean }) {
   if (!hasChannels) {
     return (
       <div className="cv-empty" data-testid="no-channels">

@@ -69,6 +69,7 @@ export function startPage(p: PageStart): {
   const store = new RootStore({
     host: p.host,
     clock: p.env.clock,
+    storage: p.env.storage,
     effects: { apply },
     setTitle: p.setTitle,
   });

@@ -23,8 +23,14 @@ export interface MediaQueries {
   subscribe(query: string, listener: () => void): () => void;
 }
 
+/** Writing text to the system clipboard; a refusal rejects. */
+export interface Clipboard {
+  writeText(text: string): Promise<void>;
+}
+
 export interface Env {
   storage: KeyValueStore;
+  clipboard: Clipboard;
   clock: Clock;
   random: () => number;
   media: MediaQueries;
@@ -50,3 +56,12 @@ export const noMedia: MediaQueries = {
   matches: () => false,
   subscribe: () => () => {},
 };
+
+/** A clipboard that keeps what was written: for tests, and when the page has none. */
+export function memoryClipboard(): Clipboard & { texts: string[] } {
+  const texts: string[] = [];
+  return {
+    texts,
+    writeText: async (text) => void texts.push(text),
+  };
+}

@@ -1,5 +1,11 @@
-import type { Clock, Env, KeyValueStore, MediaQueries } from "../base/env";
-import { memoryStore } from "../base/env";
+import type {
+  Clipboard,
+  Clock,
+  Env,
+  KeyValueStore,
+  MediaQueries,
+} from "../base/env";
+import { memoryClipboard, memoryStore } from "../base/env";
 
 /** Local storage with every access guarded: failures count as an empty value. */
 export function guardedStorage(
@@ -69,10 +75,17 @@ export function windowClock(win: Window): Clock {
   };
 }
 
+export function windowClipboard(win: Window): Clipboard {
+  const clipboard = win.navigator.clipboard;
+  if (!clipboard) return memoryClipboard();
+  return { writeText: (text) => clipboard.writeText(text) };
+}
+
 /** The page's real surroundings; only the page start calls this. */
 export function windowEnv(win: Window): Env {
   return {
     storage: guardedStorage(() => win.localStorage),
+    clipboard: windowClipboard(win),
     clock: windowClock(win),
     random: () => Math.random(),
     media: windowMedia(win),

@@ -1,5 +1,5 @@
 import type { Clock, Env } from "../base/env";
-import { memoryStore, noMedia } from "../base/env";
+import { memoryClipboard, memoryStore, noMedia } from "../base/env";
 
 /** A clock over the global timers, which tests fake with `vi.useFakeTimers()`. */
 export const globalClock = (): Clock => ({
@@ -12,6 +12,7 @@ export const globalClock = (): Clock => ({
 
 export const testEnv = (patch: Partial<Env> = {}): Env => ({
   storage: memoryStore(),
+  clipboard: memoryClipboard(),
   clock: globalClock(),
   random: () => 0.5,
   media: noMedia,

@@ -1,4 +1,5 @@
-import type { Clock, TimerId } from "../../base/env";
+import type { Clock, KeyValueStore, TimerId } from "../../base/env";
+import { memoryStore } from "../../base/env";
 import {
   type NavHistory,
   type NavTarget,
@@ -7,6 +8,12 @@ import {
   pushTarget,
   startHistory,
 } from "../../base/root/history";
+import {
+  readPins,
+  readRecents,
+  recordRecent,
+  togglePin,
+} from "../../base/root/places";
 import { type Section } from "../../base/root/sections";
 import {
   shownUnread,
@@ -20,11 +27,14 @@ import {
 } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import { type HostBridge, errorText } from "../../platform/host/bridge";
+import type { CommandArgs } from "../../platform/host/commands";
 import type {
   ChannelSummary,
+  CustomStatus,
   UserProfile,
   WorkspaceInfo,
 } from "../../platform/host/records";
+import { ChatController } from "../chat/controller";
 
 export interface LoadReport {
   corruptBackup: string | null;
@@ -43,6 +53,10 @@ export interface RootState {
   activeChannelId: string | null;
   activeChannelName: string | null;
   history: NavHistory;
+  pins: NavTarget[];
+  recents: NavTarget[];
+  /** Server address and account of the signed-in user; none in local mode. */
+  userKey: string | null;
   settings: Settings;
   settingsLoaded: boolean;
   loadReport: LoadReport | null;
@@ -52,8 +66,10 @@ export interface RootState {
   workspaceError: string | null;
   profile: UserProfile | null;
   profileError: string | null;
+  workspaceSaving: boolean;
+  profileSaving: boolean;
+  statusSaving: boolean;
   summaries: ChannelSummary[];
-  chatError: string | null;
   paletteOpen: boolean;
   notificationsOpen: boolean;
   presence: string;
@@ -68,6 +84,8 @@ export interface SettingsEffects {
 export interface RootDeps {
   host: HostBridge;
   clock: Clock;
+  /** The pages' per-user storage (pins and recents of a signed-in account). */
+  storage?: KeyValueStore;
   effects: SettingsEffects;
   setTitle(title: string): void;
 }
@@ -85,6 +103,9 @@ export class RootStore {
     activeChannelId: null,
     activeChannelName: null,
     history: startHistory(),
+    pins: [],
+    recents: [],
+    userKey: null,
     settings: defaultPageSettings(),
     settingsLoaded: false,
     loadReport: null,
@@ -94,8 +115,10 @@ export class RootStore {
     workspaceError: null,
     profile: null,
     profileError: null,
+    workspaceSaving: false,
+    profileSaving: false,
+    statusSaving: false,
     summaries: [],
-    chatError: null,
     paletteOpen: false,
     notificationsOpen: false,
     presence: "online",
@@ -107,8 +130,18 @@ export class RootStore {
   private nonce = 0;
   private saveGeneration = 0;
   private disposed = false;
+  private readonly storage: KeyValueStore;
+  /** The open channel's messages and actions on the local chat store. */
+  readonly chat: ChatController;
 
   constructor(private readonly deps: RootDeps) {
+    this.storage = deps.storage ?? memoryStore();
+    this.chat = new ChatController({
+      host: deps.host,
+      refreshSummaries: () => this.refreshSummaries(),
+    });
+    this.state.pins = readPins(this.storage, this.state.userKey);
+    this.state.recents = readRecents(this.storage, this.state.userKey);
     this.deps.effects.apply(this.state.settings);
     this.deps.setTitle(this.title());
   }
@@ -294,9 +327,30 @@ export class RootStore {
 
   navigate(section: Exclude<Section, "channel">, fromHistory = false): void {
     const patch: Partial<RootState> = { section, notificationsOpen: false };
-    if (!fromHistory)
-      patch.history = pushTarget(this.state.history, { section });
+    if (!fromHistory) this.visit(patch, { section });
     this.set(patch);
+  }
+
+  /** A place the user went to on purpose: into history and recents. */
+  private visit(patch: Partial<RootState>, target: NavTarget): void {
+    patch.history = pushTarget(this.state.history, target);
+    patch.recents = recordRecent(
+      this.storage,
+      this.state.recents,
+      target,
+      this.state.userKey,
+    );
+  }
+
+  togglePin(target: NavTarget): void {
+    this.set({
+      pins: togglePin(
+        this.storage,
+        this.state.pins,
+        target,
+        this.state.userKey,
+      ),
+    });
   }
 
   openSettings(categoryId: string | null = null): void {
@@ -315,20 +369,23 @@ export class RootStore {
       notificationsOpen: false,
       activeChannelId: channelId,
       activeChannelName: name ?? known?.name ?? null,
-      chatError: null,
     };
-    if (!fromHistory)
-      patch.history = pushTarget(this.state.history, {
-        section: "channel",
-        channelId,
-      });
+    if (!fromHistory) this.visit(patch, { section: "channel", channelId });
     this.set(patch);
+    await this.chat.open(channelId);
+  }
+
+  /** Creates a local channel and opens it; answers the refusal text, or null. */
+  async createChannel(name: string): Promise<string | null> {
+    let channel;
     try {
-      await this.deps.host.invoke("mark_read", { channelId });
-    } catch {
-      /* a missed read mark only leaves the badge up */
+      channel = await this.deps.host.invoke("create_channel", { name });
+    } catch (error) {
+      return errorText(error);
     }
     await this.refreshSummaries();
+    await this.openChannel(channel.id, channel.name);
+    return null;
   }
 
   stepChannel(step: 1 | -1): Promise<void> | void {
@@ -351,6 +408,52 @@ export class RootStore {
     if (target.section === "channel")
       void this.openChannel(target.channelId, null, true);
     else this.navigate(target.section, true);
+  }
+
+  // ---- local identity and workspace ------------------------------------
+
+  /** Each save answers the refusal text, or null once the answered record is shown. */
+  async saveWorkspace(change: {
+    name: string;
+    icon: string;
+  }): Promise<string | null> {
+    this.set({ workspaceSaving: true });
+    try {
+      const workspace = await this.deps.host.invoke("update_workspace", change);
+      this.set({ workspace, workspaceError: null, workspaceSaving: false });
+      return null;
+    } catch (error) {
+      this.set({ workspaceSaving: false });
+      return errorText(error);
+    }
+  }
+
+  async saveProfile(
+    change: CommandArgs<"update_profile">,
+  ): Promise<string | null> {
+    this.set({ profileSaving: true });
+    try {
+      const profile = await this.deps.host.invoke("update_profile", change);
+      this.set({ profile, profileError: null, profileSaving: false });
+      return null;
+    } catch (error) {
+      this.set({ profileSaving: false });
+      return errorText(error);
+    }
+  }
+
+  async setCustomStatus(status: CustomStatus | null): Promise<string | null> {
+    this.set({ statusSaving: true });
+    try {
+      const profile = await this.deps.host.invoke("set_custom_status", {
+        status,
+      });
+      this.set({ profile, statusSaving: false });
+      return null;
+    } catch (error) {
+      this.set({ statusSaving: false });
+      return errorText(error);
+    }
   }
 
   toggleStreamerMode(): Promise<void> {

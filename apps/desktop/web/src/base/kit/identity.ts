@@ -63,3 +63,17 @@ export type PresenceState = "online" | "idle" | "away" | "offline";
 
 export const onlineCount = (states: string[]): number =>
   states.filter((s) => s !== "offline").length;
+
+/** The local identity card's initials: "?", one word's first letter, or first and last word's. */
+export function cardInitials(name: string): string {
+  const words = name.trim().split(/\s+/).filter(Boolean);
+  if (words.length === 0) return "?";
+  const first = firstChars(words[0]!, 1);
+  return (
+    words.length === 1 ? first : first + firstChars(words.at(-1)!, 1)
+  ).toUpperCase();
+}
+
+/** At most `n` characters (code points), for fields whose limit counts characters. */
+export const clipChars = (text: string, n: number): string =>
+  Array.from(text).slice(0, n).join("");

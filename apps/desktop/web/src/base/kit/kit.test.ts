@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { gameInitials, idHash, initials, nameColour } from "./identity";
+import {
+  cardInitials,
+  gameInitials,
+  idHash,
+  initials,
+  nameColour,
+} from "./identity";
 import { placePopover, placeSelectMenu } from "./placement";
 import {
   channelNameProblems,
@@ -109,6 +115,16 @@ describe("identity", () => {
     ["élan vital", "ÉV"],
   ])("initials of %j are %s", (name, want) =>
     expect(initials(name)).toBe(want),
+  );
+
+  it.each([
+    ["Ada Lovelace", "AL"],
+    ["Mary Ann Evans", "ME"],
+    ["vex", "V"],
+    ["ops_lead", "O"],
+    ["  ", "?"],
+  ])("the local identity card's initials of %j are %s", (name, want) =>
+    expect(cardInitials(name)).toBe(want),
   );
 
   it("hashes ids the 32-bit way and picks a colour from eight", () => {

@@ -44,6 +44,25 @@ export function stepChannel<T extends ChannelEntry>(
 
 /** "Corvalen", preceded by the unread total in parentheses when there is any. */
 export function windowTitle(list: ChannelEntry[]): string {
-  const total = list.reduce((sum, c) => sum + Math.max(0, c.unread), 0);
+  const total = unreadTotal(list);
   return total > 0 ? `(${total}) Corvalen` : "Corvalen";
 }
+
+/** The sum of the positive unread counts. */
+export const unreadTotal = (list: ChannelEntry[]): number =>
+  list.reduce((sum, c) => sum + Math.max(0, c.unread), 0);
+
+/** Channels whose name holds the filter text, ignoring case. */
+export function filterChannels<T extends ChannelEntry>(
+  list: T[],
+  filter: string,
+): T[] {
+  const q = filter.trim().toLowerCase();
+  return q === "" ? list : list.filter((c) => c.name.toLowerCase().includes(q));
+}
+
+/** The list offers a filter box only once it is long. */
+export const FILTER_FROM = 8;
+
+/** A count on a small badge: "99+" above 99. */
+export const badgeCount = (n: number): string => (n > 99 ? "99+" : String(n));

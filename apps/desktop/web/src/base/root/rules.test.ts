@@ -1,11 +1,22 @@
 import { describe, expect, it } from "vitest";
+import { memoryStore } from "../env";
 import {
+  badgeCount,
+  filterChannels,
   shownUnread,
   sidebarOrder,
   stepChannel,
   windowTitle,
 } from "./channels";
-import { goBack, goForward, pushTarget, startHistory } from "./history";
+import {
+  type NavTarget,
+  goBack,
+  goForward,
+  pushTarget,
+  startHistory,
+} from "./history";
+import { readPins, readRecents, recordRecent, togglePin } from "./places";
+import { arrangeSections } from "./sections";
 
 const ch = (channelId: string, unread = 0, lastAt: string | null = null) => ({
   channelId,
@@ -77,5 +88,108 @@ describe("navigation history", () => {
     for (let i = 0; i < 60; i++)
       h = pushTarget(h, { section: "channel", channelId: `c${i}` });
     expect(h.back).toHaveLength(50);
+  });
+});
+
+describe("sidebar channel list", () => {
+  it("filters by a part of the name, ignoring case", () => {
+    const list = ["Ops-Net", "black-ops", "general", "OPS"].map((n) => ({
+      ...ch(n),
+      name: n,
+    }));
+    expect(filterChannels(list, " ops ").map((c) => c.name)).toEqual([
+      "Ops-Net",
+      "black-ops",
+      "OPS",
+    ]);
+    expect(filterChannels(list, "")).toBe(list);
+  });
+
+  it.each([
+    [0, "0"],
+    [99, "99"],
+    [100, "99+"],
+  ])("shows %i on a badge as %s", (n, want) => {
+    expect(badgeCount(n)).toBe(want);
+  });
+});
+
+describe("sections by workspace mode", () => {
+  it("moves sections the member may not open to Explore, unless nothing is known", () => {
+    const member = arrangeSections("command", ["member"]);
+    expect(member.primary).not.toContain("analytics");
+    expect(member.more).toEqual(
+      expect.arrayContaining(["analytics", "automation", "packs"]),
+    );
+    expect(arrangeSections("command", ["administrator"]).primary).toEqual(
+      expect.arrayContaining(["analytics", "automation", "packs"]),
+    );
+    expect(arrangeSections("command", []).primary).toContain("analytics");
+  });
+
+  it.each([
+    [["member", "logistics"], "logistics"],
+    [["commander"], "mission"],
+    [["admin", "commander"], "status"],
+    [[], "profile"],
+  ])("arranges auto with lanes %j to include %s", (lanes, section) => {
+    const { primary, more } = arrangeSections("auto", [], lanes);
+    expect(primary).toContain(section);
+    expect(primary.length + more.length).toBe(18);
+  });
+});
+
+describe("pins and recents", () => {
+  const channel = (id: string): NavTarget => ({
+    section: "channel",
+    channelId: id,
+  });
+
+  it("keeps the newest twelve pins and unpins a pinned place", () => {
+    const storage = memoryStore();
+    let pins: NavTarget[] = [];
+    for (let i = 0; i < 13; i++)
+      pins = togglePin(storage, pins, channel(`c${i}`), "srv|u1");
+    expect(pins).toHaveLength(12);
+    expect(pins[0]).toEqual(channel("c1"));
+    pins = togglePin(storage, pins, channel("c5"), "srv|u1");
+    expect(readPins(storage, "srv|u1")).toEqual(pins);
+    expect(pins).toHaveLength(11);
+  });
+
+  it("records places newest first without the dock or repeats", () => {
+    const storage = memoryStore();
+    let recents: NavTarget[] = [];
+    for (const t of [
+      { section: "dock" },
+      channel("a"),
+      { section: "settings" },
+      channel("a"),
+    ] as NavTarget[])
+      recents = recordRecent(storage, recents, t, "srv|u1");
+    expect(recents).toEqual([channel("a"), { section: "settings" }]);
+    expect(readRecents(storage, "srv|u1")).toEqual(recents);
+  });
+
+  it("stores nothing without an account and reads only valid places", () => {
+    const storage = memoryStore({
+      "corvalen.nav.pins.v1:srv|u1": JSON.stringify([
+        { section: "channel" },
+        { section: "settings" },
+        "dock",
+        { section: "channel", channelId: "c" },
+        { section: "nowhere" },
+      ]),
+      "corvalen.nav.recents.v1:srv|u1": "{broken",
+    });
+    expect(readPins(storage, "srv|u1")).toEqual([
+      { section: "settings" },
+      channel("c"),
+    ]);
+    expect(readRecents(storage, "srv|u1")).toEqual([]);
+    const before = new Map(storage.data);
+    expect(togglePin(storage, [], channel("x"), null)).toEqual([channel("x")]);
+    expect(storage.data).toEqual(before);
+    expect(readPins(storage, null)).toEqual([]);
   });
 });

@@ -7,11 +7,25 @@ import { timestampMillis } from "../../base/time";
 import { EventBus } from "./events";
 import { ServiceBridge } from "./services";
 import type { CommandArgs, CommandName, CommandResult } from "./commands";
+import {
+  NO_FILE,
+  attachmentProblems,
+  attachmentRecordProblems,
+  baseName,
+  fileFacts,
+  isMediaKey,
+  isSafeAttachmentPath,
+  mediaKey,
+  mimeFromName,
+  pictureProblem,
+  sanitizeAttachmentName,
+} from "./fakeFiles";
 import type { Unlisten, WindowLabel } from "./bridge";
 import type {
   Attachment,
   ChannelInfo,
   ChannelSummary,
+  ImageChange,
   MessageInfo,
   SettingsLoadReport,
   UserProfile,
@@ -27,6 +41,12 @@ export interface FakeState {
   channels: ChannelInfo[];
   messages: MessageInfo[];
   reads: Map<string, string>;
+  /** The pretend disk: path → content as a data URL. */
+  files: Map<string, string>;
+  /** Stored profile pictures: media key → data URL. */
+  media: Map<string, string>;
+  /** Attachment files copied into the workspace: path → data URL. */
+  attachments: Map<string, string>;
 }
 
 export interface HostCall {
@@ -68,6 +88,9 @@ export class FakeHost extends ServiceBridge {
     channels: [],
     messages: [],
     reads: new Map(),
+    files: new Map(),
+    media: new Map(),
+    attachments: new Map(),
   };
   private readonly failures = new Map<string, Failure>();
   private readonly overrides = new Map<string, Handler>();
@@ -86,7 +109,7 @@ export class FakeHost extends ServiceBridge {
     return this;
   }
 
-  /** Answers `command` with a handler of the test's own (host services included). */
+  /** Answers `command` with a handler of the test's own (host services included); it may answer later. */
   on(command: string, handler: Handler): this {
     this.overrides.set(command, handler);
     return this;
@@ -123,7 +146,7 @@ export class FakeHost extends ServiceBridge {
       throw failure.text;
     }
     const override = this.overrides.get(command);
-    if (override) return structuredClone(override(args));
+    if (override) return structuredClone(await override(args));
     if (command === "plugin:event|emit" || command === "plugin:event|emit_to") {
       this.bus.fire(String(args.event), args.payload);
       return null;
@@ -219,19 +242,34 @@ export class FakeHost extends ServiceBridge {
       ) {
         throw `your profile changed elsewhere while you were editing (revision ${current.revision}, you had ${args.expectedRevision}) — reopen it and try again`;
       }
-      const next = {
-        ...current,
-        revision: current.revision + 1,
-        updatedAt: this.stamp(),
-      };
+      const next = { ...current };
       if (typeof args.displayName === "string")
         next.displayName = args.displayName;
       if (typeof args.avatarColor === "string")
         next.avatarColor = args.avatarColor;
       if (typeof args.bio === "string") next.bio = args.bio;
-      if (args.avatar?.action === "clear") next.avatarImageKey = "";
-      if (args.banner?.action === "clear") next.bannerImageKey = "";
-      if (next.displayName.trim() === "") throw "displayName: required";
+      next.avatarImageKey = this.applyImage(
+        "avatar",
+        args.avatar,
+        next.avatarImageKey,
+      );
+      next.bannerImageKey = this.applyImage(
+        "banner",
+        args.banner,
+        next.bannerImageKey,
+      );
+      const problems: string[] = [];
+      if (next.displayName.trim() === "")
+        problems.push("displayName: required");
+      if (chars(next.displayName) > 60)
+        problems.push("displayName: must be <= 60 characters");
+      if (!/^#[0-9a-fA-F]{6}$/.test(next.avatarColor))
+        problems.push("avatarColor: must be a hex color like #35e0e0");
+      if (chars(next.bio) > 600)
+        problems.push("bio: must be <= 600 characters");
+      if (problems.length) throw sentence(problems);
+      next.revision = current.revision + 1;
+      next.updatedAt = this.stamp();
       return (this.state.profile = next);
     },
     set_custom_status: ({ status }) => {
@@ -244,7 +282,18 @@ export class FakeHost extends ServiceBridge {
     },
     profile_image_src: ({ key }) => {
       if (key === "") return "";
-      throw `no stored media for key ${key}`;
+      if (!isMediaKey(key)) throw `not a media key: ${key}`;
+      const stored = this.state.media.get(key);
+      if (stored === undefined) throw `no stored media for key ${key}`;
+      return stored;
+    },
+    profile_image_preview: ({ slot, sourcePath }) => {
+      if (slot !== "avatar" && slot !== "banner")
+        throw `unknown profile image slot: ${String(slot)}`;
+      const file = this.readFile(sourcePath, "media storage i/o: ");
+      const problem = pictureProblem(slot, file);
+      if (problem) throw problem;
+      return file;
     },
     get_settings: () => this.settings(),
     get_settings_report: () => {
@@ -280,7 +329,7 @@ export class FakeHost extends ServiceBridge {
       const channel: ChannelInfo = {
         id: this.id("chn"),
         workspaceId: this.workspace().id,
-        name,
+        name: name.trim(),
         createdAt: this.stamp(),
         categoryId: null,
         position: 0,
@@ -308,6 +357,10 @@ export class FakeHost extends ServiceBridge {
         throw "message: body or attachment required";
       if (body.trim() !== "" && chars(body) > 4000)
         throw "body: must be <= 4000 characters";
+      for (const file of files) {
+        const problems = attachmentRecordProblems(file);
+        if (problems.length) throw `attachment rejected: ${sentence(problems)}`;
+      }
       const message: MessageInfo = {
         id: this.id("msg"),
         channelId,
@@ -338,6 +391,7 @@ export class FakeHost extends ServiceBridge {
       return this.ordered(this.state.messages);
     },
     toggle_reaction: ({ messageId, emoji }) => {
+      if (emoji.trim() === "") throw "emoji: required";
       const m = this.message(messageId);
       const me = this.profile().id;
       const reaction = m.reactions.find((r) => r.emoji === emoji);
@@ -349,6 +403,7 @@ export class FakeHost extends ServiceBridge {
       return m;
     },
     search_messages: ({ query, channelId, hasAttachment }) => {
+      if (query.trim() === "" && hasAttachment == null) return [];
       const words = query.toLowerCase().split(/\s+/).filter(Boolean);
       return this.ordered(this.state.messages).filter(
         (m) =>
@@ -362,8 +417,52 @@ export class FakeHost extends ServiceBridge {
       this.state.reads.set(channelId, lastReadAt);
       return { channelId, lastReadAt };
     },
+    attach_file: ({ sourcePath }) => {
+      const file = this.readFile(sourcePath, "cannot read file: ");
+      const name = baseName(sourcePath);
+      const mime = mimeFromName(name);
+      const facts = fileFacts(file);
+      const problems = attachmentProblems({ name, mime, size: facts.size });
+      if (problems.length) throw sentence(problems);
+      if (facts.mime !== mime)
+        throw `type: file content does not match ${mime} (magic-byte check failed)`;
+      const id = this.id("att");
+      const path = `attachments/${id}_${sanitizeAttachmentName(name)}`;
+      this.state.attachments.set(path, file);
+      return { id, name, mime, size: facts.size, path };
+    },
+    attachment_src: ({ path }) => {
+      if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
+      return `/state/workspaces/${this.workspace().id}/${path}`;
+    },
+    open_attachment: ({ path }) => {
+      if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
+      return null;
+    },
     report_record_event: () => null,
   };
+
+  private readFile(path: string, prefix: string): string {
+    const file = this.state.files.get(path);
+    if (file === undefined) throw `${prefix}${NO_FILE}`;
+    return file;
+  }
+
+  /** A picture change as the host applies it: "set" stores the file once under its key. */
+  private applyImage(
+    slot: "avatar" | "banner",
+    change: ImageChange | null | undefined,
+    key: string,
+  ): string {
+    if (!change) return key;
+    if (change.action === "clear") return "";
+    const file = this.readFile(change.path, `${slot}: media storage i/o: `);
+    const problem = pictureProblem(slot, file);
+    if (problem) throw `${slot}: ${problem}`;
+    const stored = mediaKey(file);
+    this.state.media.set(stored, file);
+    return stored;
+  }
 
   private sortedChannels(): ChannelInfo[] {
     return [...this.state.channels].sort(

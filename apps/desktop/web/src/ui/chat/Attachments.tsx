@@ -1,0 +1,78 @@
+import { useEffect, useState } from "react";
+import { isImageMime, sizeText } from "../../base/kit/rules";
+import type { Attachment } from "../../platform/host/records";
+import type { ChatPort } from "./port";
+
+/** An image shown as a thumbnail (its name when it cannot load); any other file as a chip. */
+function StoredAttachment({
+  attachment,
+  chat,
+}: {
+  attachment: Attachment;
+  chat: ChatPort;
+}) {
+  const image = isImageMime(attachment.mime);
+  const [address, setAddress] = useState<string | null>(null);
+  const [broken, setBroken] = useState(false);
+
+  useEffect(() => {
+    if (!image) return;
+    let live = true;
+    void chat.attachmentAddress(attachment.path).then((a) => {
+      if (!live) return;
+      setAddress(a);
+      setBroken(a === null);
+    });
+    return () => {
+      live = false;
+    };
+  }, [chat, image, attachment.path]);
+
+  const open = () => void chat.openAttachment(attachment.path);
+  if (image && !broken && address) {
+    return (
+      <button
+        type="button"
+        className="cv-attachment-image"
+        title={`Open ${attachment.name}`}
+        onClick={open}
+        data-testid="attachment-image"
+      >
+        <img
+          src={address}
+          alt={attachment.name}
+          onError={() => setBroken(true)}
+        />
+      </button>
+    );
+  }
+  return (
+    <button
+      type="button"
+      className="cv-attachment-chip"
+      title={`Open ${attachment.name}`}
+      onClick={open}
+      data-testid="attachment-file"
+    >
+      <span aria-hidden="true">📎</span> {attachment.name}{" "}
+      <span className="cv-muted">{sizeText(attachment.size)}</span>
+    </button>
+  );
+}
+
+export function MessageAttachments({
+  attachments,
+  chat,
+}: {
+  attachments: Attachment[];
+  chat: ChatPort;
+}) {
+  if (attachments.length === 0) return null;
+  return (
+    <div className="cv-attachments">
+      {attachments.map((a) => (
+        <StoredAttachment key={a.id} attachment={a} chat={chat} />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,175 @@
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { searchSummary } from "../../base/chat/composer";
+import type { Settings } from "../../base/settings/record";
+import type { MessageInfo, UserProfile } from "../../platform/host/records";
+import { useI18n, useServices } from "../context";
+import { ErrorText } from "../kit/basics";
+import { Composer, type ComposerHandle } from "./Composer";
+import type { Author, MessageLook } from "./MessageItem";
+import { MessageList } from "./MessageList";
+import type { ChatPort } from "./port";
+import { SearchBar } from "./SearchBar";
+
+const REDRAW_MS = 60_000;
+
+/** The page clock's time, redrawn every minute for relative times and day labels. */
+function useMinute(): number {
+  const { clock } = useServices().env;
+  const [now, setNow] = useState(() => clock.now());
+  useEffect(() => {
+    const id = clock.setInterval(() => setNow(clock.now()), REDRAW_MS);
+    return () => clock.clearInterval(id);
+  }, [clock]);
+  return now;
+}
+
+export interface ChatViewProps {
+  chat: ChatPort;
+  channelId: string;
+  channelName: string;
+  settings: Settings;
+  profile: UserProfile | null;
+  /** The user's avatar picture as a data URL, when there is one. */
+  selfImage: string | null;
+  nameOfChannel(channelId: string): string | null;
+  onOpenChannel(channelId: string): void;
+  memberNames?: readonly string[];
+}
+
+export function ChatView(p: ChatViewProps) {
+  const state = useSyncExternalStore(p.chat.subscribe, p.chat.getState);
+  const { locale } = useI18n();
+  const now = useMinute();
+  const [searchOpen, setSearchOpen] = useState(false);
+  const searchBox = useRef<HTMLInputElement>(null);
+  const composer = useRef<ComposerHandle>(null);
+  const s = p.settings;
+  const selfId = p.profile?.id ?? null;
+  const searching = state.search !== null;
+
+  const authorOf = (id: string): Author =>
+    id === selfId && p.profile
+      ? {
+          name: p.profile.displayName,
+          colour: p.profile.avatarColor,
+          image: p.selfImage,
+        }
+      : { name: id, colour: null, image: null };
+
+  useEffect(() => {
+    if (!searching) composer.current?.focus();
+    // Only a channel switch moves the focus; later renders leave it alone.
+  }, [p.channelId]);
+
+  useEffect(() => {
+    if (searchOpen) searchBox.current?.focus();
+  }, [searchOpen]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (
+        (e.ctrlKey || e.metaKey) &&
+        !e.shiftKey &&
+        !e.altKey &&
+        e.key.toLowerCase() === "f"
+      ) {
+        e.preventDefault();
+        setSearchOpen(true);
+        searchBox.current?.focus();
+      }
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  }, []);
+
+  const closeSearch = () => {
+    setSearchOpen(false);
+    void p.chat.leaveSearch();
+  };
+
+  const look: MessageLook = {
+    markdown: s.showMarkdown,
+    selfName: p.profile?.displayName ?? null,
+    emojiSize: s.emojiSize,
+    highlight: state.search?.query ?? null,
+    showTimestamps: s.showTimestamps,
+    timestampStyle: s.timestampStyle,
+    showAvatars: s.showChatAvatars,
+    now,
+    locale,
+  };
+
+  const channelLink = (m: MessageInfo) => ({
+    name: p.nameOfChannel(m.channelId) ?? m.channelId,
+    open: () => {
+      setSearchOpen(false);
+      p.onOpenChannel(m.channelId);
+    },
+  });
+
+  return (
+    <section
+      className="cv-chat"
+      aria-label={`# ${p.channelName}`}
+      data-testid="chat-view"
+    >
+      <div className="cv-chat-bar">
+        <h2 className="cv-chat-title"># {p.channelName}</h2>
+        {!searchOpen && (
+          <button
+            type="button"
+            className="cv-icon-button"
+            aria-label="Search messages"
+            title="Search messages (Ctrl+F)"
+            onClick={() => setSearchOpen(true)}
+            data-testid="open-search"
+          >
+            🔍
+          </button>
+        )}
+      </div>
+      {searchOpen && (
+        <SearchBar
+          ref={searchBox}
+          onSearch={(r) => void p.chat.search(r)}
+          onClose={closeSearch}
+        />
+      )}
+      {state.search && (
+        <p
+          className="cv-muted cv-search-summary"
+          role="status"
+          data-testid="search-summary"
+        >
+          {searchSummary(state.search.results.length, state.search.query)}
+        </p>
+      )}
+      <MessageList
+        messages={state.search ? state.search.results : state.messages}
+        hasMore={state.hasMore}
+        searching={searching}
+        grouping={s.groupMessages}
+        lastSeenId={state.lastSeenId}
+        selfId={selfId}
+        look={look}
+        chat={p.chat}
+        recent={state.recentReactions}
+        reducedMotion={s.reducedMotion}
+        authorOf={authorOf}
+        channelLink={state.search ? channelLink : undefined}
+      />
+      <Composer
+        ref={composer}
+        chat={p.chat}
+        state={state}
+        channelId={p.channelId}
+        channelName={p.channelName}
+        sendOnEnter={s.sendOnEnter}
+        spellCheck={s.spellCheck}
+        memberNames={p.memberNames ?? []}
+        authorName={(id) => authorOf(id).name}
+      />
+      <ErrorText testId="chat-error">{state.error}</ErrorText>
+    </section>
+  );
+}

@@ -1,0 +1,290 @@
+import {
+  type KeyboardEvent,
+  forwardRef,
+  useEffect,
+  useImperativeHandle,
+  useLayoutEffect,
+  useRef,
+  useState,
+} from "react";
+import {
+  BOX_LIMIT,
+  type FormatKind,
+  bodyCounter,
+  canSend,
+  composerPlaceholder,
+  overLimitText,
+  replyBanner,
+  wrapSelection,
+} from "../../base/chat/composer";
+import {
+  type MentionQuery,
+  insertMention,
+  mentionAt,
+  mentionCandidates,
+} from "../../base/chat/mentions";
+import { sizeText } from "../../base/kit/rules";
+import type { ChatPort, ChatState } from "./port";
+
+const MAX_BOX_PX = 160;
+
+const FORMATS: { kind: FormatKind; label: string; mark: string }[] = [
+  { kind: "bold", label: "Bold", mark: "B" },
+  { kind: "italic", label: "Italic", mark: "I" },
+  { kind: "code", label: "Code", mark: "</>" },
+  { kind: "link", label: "Link", mark: "🔗" },
+];
+
+export interface ComposerHandle {
+  focus(): void;
+}
+
+export interface ComposerProps {
+  chat: ChatPort;
+  state: ChatState;
+  channelId: string;
+  channelName: string;
+  sendOnEnter: boolean;
+  spellCheck: boolean;
+  /** Names that "@" offers (the members with a presence). */
+  memberNames: readonly string[];
+  authorName(id: string): string;
+}
+
+export const Composer = forwardRef<ComposerHandle, ComposerProps>(
+  function Composer(p, ref) {
+    const box = useRef<HTMLTextAreaElement>(null);
+    const [text, setText] = useState(() => p.chat.draftOf(p.channelId));
+    const [mention, setMention] = useState<MentionQuery | null>(null);
+    const [choice, setChoice] = useState(0);
+    const textRef = useRef(text);
+    textRef.current = text;
+
+    useImperativeHandle(ref, () => ({ focus: () => box.current?.focus() }));
+
+    // Each channel keeps its own draft: leaving one keeps it, arriving restores it.
+    useEffect(() => {
+      const channelId = p.channelId;
+      setText(p.chat.draftOf(channelId));
+      setMention(null);
+      return () => p.chat.keepDraft(channelId, textRef.current);
+    }, [p.chat, p.channelId]);
+
+    useLayoutEffect(() => {
+      const el = box.current;
+      if (!el) return;
+      el.style.height = "auto";
+      el.style.height = `${Math.min(el.scrollHeight, MAX_BOX_PX)}px`;
+    }, [text]);
+
+    const candidates = mention
+      ? mentionCandidates(p.memberNames, mention.typed)
+      : [];
+    const attachments = p.state.attachments;
+    const counter = bodyCounter(text);
+    const over = overLimitText(text);
+    const sendable = canSend(text, attachments.length) && !p.state.sending;
+
+    const change = (next: string, caret: number) => {
+      setText(next);
+      const query = mentionAt(next, caret);
+      setMention(query);
+      setChoice(0);
+    };
+
+    const send = async () => {
+      if (!sendable) return;
+      if (await p.chat.send(text)) {
+        setText("");
+        setMention(null);
+        textRef.current = "";
+      }
+    };
+
+    const format = (kind: FormatKind) => {
+      const el = box.current;
+      const start = el?.selectionStart ?? text.length;
+      const end = el?.selectionEnd ?? text.length;
+      const next = wrapSelection(text, start, end, kind);
+      setText(next.text);
+      requestAnimationFrame(() => {
+        el?.focus();
+        el?.setSelectionRange(next.start, next.end);
+      });
+    };
+
+    const choose = (name: string) => {
+      const el = box.current;
+      if (!mention) return;
+      const caret = el?.selectionStart ?? text.length;
+      const next = insertMention(text, caret, mention, name);
+      setText(next.text);
+      setMention(null);
+      requestAnimationFrame(() => {
+        el?.focus();
+        el?.setSelectionRange(next.caret, next.caret);
+      });
+    };
+
+    const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+      if (e.nativeEvent.isComposing) return;
+      if (candidates.length > 0) {
+        if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+          e.preventDefault();
+          const step = e.key === "ArrowDown" ? 1 : -1;
+          setChoice((c) => (c + step + candidates.length) % candidates.length);
+          return;
+        }
+        if (e.key === "Enter" || e.key === "Tab") {
+          e.preventDefault();
+          choose(candidates[choice] ?? candidates[0]!);
+          return;
+        }
+        if (e.key === "Escape") {
+          e.preventDefault();
+          setMention(null);
+          return;
+        }
+      }
+      if (e.key !== "Enter") return;
+      const sends = p.sendOnEnter
+        ? !e.shiftKey && !e.ctrlKey && !e.metaKey
+        : e.ctrlKey || e.metaKey;
+      if (sends) {
+        e.preventDefault();
+        void send();
+      }
+    };
+
+    return (
+      <div className="cv-composer" data-testid="composer">
+        {p.state.replyTo && (
+          <div className="cv-reply-banner" data-testid="reply-banner">
+            <span>
+              {replyBanner(
+                p.authorName(p.state.replyTo.authorId),
+                p.state.replyTo.body,
+              )}
+            </span>
+            <button
+              type="button"
+              className="cv-icon-button"
+              aria-label="Cancel reply"
+              onClick={() => p.chat.setReply(null)}
+            >
+              ✕
+            </button>
+          </div>
+        )}
+        {attachments.length > 0 && (
+          <ul className="cv-pending-attachments" aria-label="Attached files">
+            {attachments.map((a) => (
+              <li key={a.id} className="cv-attachment-chip">
+                <span aria-hidden="true">📎</span> {a.name}{" "}
+                <span className="cv-muted">{sizeText(a.size)}</span>
+                <button
+                  type="button"
+                  className="cv-icon-button"
+                  aria-label={`Remove ${a.name}`}
+                  onClick={() => p.chat.removeAttachment(a.id)}
+                >
+                  ✕
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        <div
+          className="cv-composer-tools"
+          role="toolbar"
+          aria-label="Formatting"
+        >
+          {FORMATS.map((f) => (
+            <button
+              key={f.kind}
+              type="button"
+              className="cv-icon-button"
+              aria-label={f.label}
+              title={f.label}
+              onClick={() => format(f.kind)}
+            >
+              {f.mark}
+            </button>
+          ))}
+          <button
+            type="button"
+            className="cv-icon-button"
+            aria-label="Attach files"
+            title="Attach files"
+            onClick={() => void p.chat.attachFiles()}
+            data-testid="attach-files"
+          >
+            📎
+          </button>
+        </div>
+        <div className="cv-composer-row">
+          <textarea
+            ref={box}
+            className="gu-input cv-composer-box"
+            aria-label={`Message #${p.channelName}`}
+            placeholder={composerPlaceholder(p.channelName, p.sendOnEnter)}
+            spellCheck={p.spellCheck}
+            maxLength={BOX_LIMIT}
+            rows={1}
+            value={text}
+            data-testid="composer-input"
+            onChange={(e) => change(e.target.value, e.target.selectionStart)}
+            onKeyDown={onKeyDown}
+          />
+          <button
+            type="button"
+            className="cv-button cv-button-primary"
+            disabled={!sendable}
+            onClick={() => void send()}
+            data-testid="send"
+          >
+            {p.state.sending ? "Sending…" : "Send"}
+          </button>
+        </div>
+        {candidates.length > 0 && (
+          <ul
+            className="cv-mention-list gu-glass"
+            role="listbox"
+            aria-label="Mention"
+          >
+            {candidates.map((name, i) => (
+              <li
+                key={name}
+                role="option"
+                aria-selected={i === choice}
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  choose(name);
+                }}
+              >
+                @{name}
+              </li>
+            ))}
+          </ul>
+        )}
+        {(counter || over) && (
+          <div className="cv-composer-limits">
+            {over && (
+              <span className="cv-text-danger" data-testid="over-limit">
+                {over}
+              </span>
+            )}
+            {counter && (
+              <span
+                className={`cv-counter cv-counter-${counter.tone}`}
+                data-testid="counter"
+              >
+                {counter.text}
+              </span>
+            )}
+          </div>
+        )}
+      </div>
+    );
+  },
+);

@@ -1,0 +1,41 @@
+import { useEffect, useState } from "react";
+import { localDate } from "../../base/chat/time";
+import { parseTimestamp } from "../../base/time";
+import { useHost, useI18n } from "../context";
+
+/** A stored profile picture as a data URL; none for no key, a failure or an empty answer. */
+export function useProfileImage(key: string | null | undefined): string | null {
+  const host = useHost();
+  const [src, setSrc] = useState<{ key: string; src: string | null } | null>(
+    null,
+  );
+  useEffect(() => {
+    if (!key) return;
+    let live = true;
+    host.invoke("profile_image_src", { key }).then(
+      (url) => live && setSrc({ key, src: url || null }),
+      () => live && setSrc({ key, src: null }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [host, key]);
+  return key && src?.key === key ? src.src : null;
+}
+
+/** "<id> · created <date>" under a card's name. */
+export function CreatedLine({
+  id,
+  createdAt,
+}: {
+  id: string;
+  createdAt: string;
+}) {
+  const { locale } = useI18n();
+  const ms = parseTimestamp(createdAt);
+  return (
+    <p className="cv-muted cv-card-meta">
+      {id} · created {ms === null ? "unknown" : localDate(ms, locale)}
+    </p>
+  );
+}
