@@ -87,9 +87,10 @@ export function MessageList(p: MessageListProps) {
   };
 
   const jumpTo = (id: string) => {
-    const el = box.current?.querySelector(
-      `[data-message-id="${CSS.escape(id)}"]`,
-    );
+    const el = [
+      ...(box.current?.querySelectorAll<HTMLElement>("[data-message-id]") ??
+        []),
+    ].find((node) => node.dataset.messageId === id);
     el?.scrollIntoView?.({
       block: "center",
       behavior: p.reducedMotion ? "auto" : "smooth",

@@ -317,7 +317,6 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
 
       {p.onSetStatus && (
         <StatusForm
-          key={JSON.stringify(profile.customStatus)}
           status={profile.customStatus}
           saving={p.statusSaving ?? false}
           onSet={p.onSetStatus}
@@ -340,6 +339,12 @@ function StatusForm({
   const [text, setText] = useState(status?.text ?? "");
   const [error, setError] = useState<string | null>(null);
   const blank = emoji.trim() === "" && text.trim() === "";
+
+  // The stored status, once answered, is what the fields show.
+  useEffect(() => {
+    setEmoji(status?.emoji ?? "");
+    setText(status?.text ?? "");
+  }, [status?.emoji, status?.text]);
 
   return (
     <div className="cv-status-form" data-testid="custom-status">

@@ -120,7 +120,7 @@ export function Sidebar(p: SidebarProps) {
           onClick={() => setExploreOpen((v) => !v)}
           data-testid="nav-explore"
         >
-          {exploreOpen || inMore ? "▾" : "▸"} {t("nav.more")}
+          {exploreOpen ? "▾" : "▸"} {t("nav.more")}
           {!exploreOpen && inMore ? " •" : ""}
         </button>
         {(exploreOpen || inMore) && (

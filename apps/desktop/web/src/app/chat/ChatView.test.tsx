@@ -1,0 +1,229 @@
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import { FakeHost } from "../../platform/host/fake";
+import type { MessageInfo } from "../../platform/host/records";
+import { renderApp } from "../../test/app";
+
+const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
+
+/** The app with a channel "ops" (and "cargo") holding the given bodies, "ops" open. */
+async function openOps(
+  bodies: string[] = [],
+  prepare: (host: FakeHost) => void = () => {},
+) {
+  const host = new FakeHost();
+  const ops = await host.invoke("create_channel", { name: "ops" });
+  const cargo = await host.invoke("create_channel", { name: "cargo" });
+  for (const body of bodies)
+    await host.invoke("send_message", { channelId: ops.id, body });
+  prepare(host);
+  const app = await renderApp(host);
+  const user = userEvent.setup();
+  await user.click(
+    within(screen.getByTestId("channel-list")).getByRole("button", {
+      name: /ops/,
+    }),
+  );
+  await screen.findByTestId("chat-view");
+  return { ...app, user, ops, cargo };
+}
+
+const messages = () => screen.queryAllByTestId("message");
+const composer = () =>
+  screen.getByTestId("composer-input") as HTMLTextAreaElement;
+
+describe("composer", () => {
+  it("sends on Enter, makes a new line on Shift+Enter and clears after sending", async () => {
+    const { user, host } = await openOps();
+    await user.type(
+      composer(),
+      "first line{Shift>}{Enter}{/Shift}second :tada:",
+    );
+    expect(composer().value).toBe("first line\nsecond :tada:");
+    await user.keyboard("{Enter}");
+    await waitFor(() => expect(messages()).toHaveLength(1));
+    expect(host.state.messages[0]!.body).toBe("first line\nsecond 🎉");
+    expect(composer().value).toBe("");
+    expect(composer().placeholder).toBe(
+      "Message #ops — Enter to send, Shift+Enter for newline",
+    );
+  });
+
+  it("keeps the text and shows the host's refusal under the composer", async () => {
+    const { user, host } = await openOps();
+    host.fail("send_message", "body: must be <= 4000 characters", 1);
+    await user.type(composer(), "keep me{Enter}");
+    expect(await screen.findByTestId("chat-error")).toHaveProperty(
+      "textContent",
+      "body: must be <= 4000 characters",
+    );
+    expect(composer().value).toBe("keep me");
+  });
+
+  it("refuses an over-long body itself with the over-limit line", async () => {
+    await openOps();
+    fireEvent.change(composer(), { target: { value: "😀".repeat(4001) } });
+    expect(screen.getByTestId("over-limit").textContent).toBe(
+      "Message is 1 character over the 4000-character limit.",
+    );
+    expect(screen.getByTestId("counter").textContent).toBe("4001/4000");
+    expect(screen.getByTestId("send")).toHaveProperty("disabled", true);
+  });
+
+  it("keeps each channel's draft when switching", async () => {
+    const { user } = await openOps();
+    await user.type(composer(), "half a thought");
+    const list = within(screen.getByTestId("channel-list"));
+    await user.click(list.getByRole("button", { name: /cargo/ }));
+    await waitFor(() => expect(composer().value).toBe(""));
+    await user.click(list.getByRole("button", { name: /ops/ }));
+    await waitFor(() => expect(composer().value).toBe("half a thought"));
+  });
+
+  it("sends attached files, an image shown inline and any other file as a chip", async () => {
+    const { user, host } = await openOps();
+    host.state.files.set("/home/me/map.png", PNG);
+    host.state.files.set("/home/me/notes.txt", "data:text/plain,hello");
+    host.on("plugin:dialog|open", () => [
+      "/home/me/map.png",
+      "/home/me/notes.txt",
+    ]);
+    await user.click(screen.getByTestId("attach-files"));
+    expect(
+      await screen.findByRole("list", { name: "Attached files" }),
+    ).toBeTruthy();
+    await user.click(screen.getByTestId("send"));
+    const image = (await screen.findByTestId("attachment-image")).querySelector(
+      "img",
+    )!;
+    expect(image.getAttribute("src")).toMatch(/^corvalen-file:.*map\.png$/);
+    expect(image.getAttribute("alt")).toBe("map.png");
+    const file = screen.getByTestId("attachment-file");
+    expect(file.textContent).toBe("📎 notes.txt 5 B");
+    await user.click(file);
+    expect(host.callsOf("open_attachment").at(-1)?.args.path).toMatch(
+      /^attachments\/att_.*_notes\.txt$/,
+    );
+  });
+});
+
+describe("message actions", () => {
+  it("asks before deleting and forgets the question after three seconds", async () => {
+    const { user, clock, host } = await openOps(["doomed"]);
+    const item = within(messages()[0]!);
+    await user.click(item.getByRole("button", { name: "Delete" }));
+    expect(item.getByRole("button", { name: "Delete?" })).toBeTruthy();
+    act(() => clock.advance(3000));
+    await user.click(item.getByRole("button", { name: "Delete" }));
+    await user.click(item.getByRole("button", { name: "Delete?" }));
+    await waitFor(() => expect(messages()).toHaveLength(0));
+    expect(host.state.messages).toEqual([]);
+  });
+
+  it("copies the body and shows a tick for a moment", async () => {
+    const { user, clock, clipboard } = await openOps(["copy **me**"]);
+    const item = within(messages()[0]!);
+    await user.click(item.getByRole("button", { name: "Copy" }));
+    expect(clipboard.texts).toEqual(["copy **me**"]);
+    expect(item.getByRole("button", { name: "Copied" }).textContent).toBe("✓");
+    act(() => clock.advance(1500));
+    expect(item.getByRole("button", { name: "Copy" })).toBeTruthy();
+  });
+
+  it("edits inline: Enter saves, Escape cancels", async () => {
+    const { user, host } = await openOps(["tpyo"]);
+    await user.click(
+      within(messages()[0]!).getByRole("button", { name: "Edit" }),
+    );
+    const field = screen.getByRole("textbox", { name: "Edit message" });
+    await user.clear(field);
+    await user.type(field, "typo{Enter}");
+    await waitFor(() => expect(host.state.messages[0]!.body).toBe("typo"));
+    expect(messages()[0]!.textContent).toContain("edited");
+    await user.click(
+      within(messages()[0]!).getByRole("button", { name: "Edit" }),
+    );
+    await user.keyboard("{Escape}");
+    expect(screen.queryByRole("textbox", { name: "Edit message" })).toBeNull();
+  });
+
+  it("reacts from the picker and toggles with the chip", async () => {
+    const { user } = await openOps(["launch?"]);
+    await user.click(
+      within(messages()[0]!).getByRole("button", { name: "Add reaction" }),
+    );
+    const picker = within(screen.getByTestId("emoji-picker"));
+    expect(picker.getByRole("group", { name: "Quick reactions" })).toBeTruthy();
+    await user.type(picker.getByRole("searchbox"), "launch");
+    await user.click(picker.getByRole("button", { name: "rocket" }));
+    const chip = await screen.findByTestId("reaction");
+    expect(chip.textContent).toBe("🚀 1");
+    expect(chip.getAttribute("aria-pressed")).toBe("true");
+    await user.click(chip);
+    await waitFor(() => expect(screen.queryByTestId("reaction")).toBeNull());
+  });
+
+  it("shows a reply to a message that is not loaded as unavailable", async () => {
+    await openOps(["hi"], (host) => {
+      const stored = host.state.messages[0] as MessageInfo;
+      host.state.messages.push({
+        ...stored,
+        id: "msg_reply",
+        body: "re",
+        replyToId: "msg_elsewhere",
+      });
+    });
+    const preview = within(messages()[1]!).getByTestId("reply-preview");
+    expect(preview.textContent).toBe("Original message unavailable");
+  });
+});
+
+describe("search", () => {
+  it("shows the results with the query marked and a link back to their channel", async () => {
+    const { user, host, cargo } = await openOps(["Ore run at noon", "fuel"]);
+    await host.invoke("send_message", {
+      channelId: cargo.id,
+      body: "ore sold",
+    });
+    await user.click(screen.getByTestId("open-search"));
+    await user.type(screen.getByTestId("chat-search-input"), "ore{Enter}");
+    expect((await screen.findByTestId("search-summary")).textContent).toBe(
+      "1 result for “ore” — clear the box to return to the channel.",
+    );
+    expect(messages()[0]!.querySelector("mark")?.textContent).toBe("Ore");
+    await user.selectOptions(
+      screen.getByRole("combobox", { name: "Search in" }),
+      "all",
+    );
+    await waitFor(() =>
+      expect(screen.getByTestId("search-summary").textContent).toMatch(
+        /^2 results/,
+      ),
+    );
+    await user.click(screen.getByRole("button", { name: "# cargo" }));
+    await waitFor(() =>
+      expect(messages().map((m) => m.textContent)).toEqual([
+        expect.stringContaining("ore sold"),
+      ]),
+    );
+    expect(screen.queryByTestId("search-summary")).toBeNull();
+  });
+
+  it("leaves search mode on Escape and shows the channel again", async () => {
+    const { user } = await openOps(["alpha", "beta"]);
+    await user.click(screen.getByTestId("open-search"));
+    await user.type(screen.getByTestId("chat-search-input"), "alpha{Enter}");
+    await screen.findByTestId("search-summary");
+    expect(messages()).toHaveLength(1);
+    await user.keyboard("{Escape}");
+    await waitFor(() => expect(messages()).toHaveLength(2));
+    expect(screen.queryByTestId("chat-search")).toBeNull();
+  });
+});

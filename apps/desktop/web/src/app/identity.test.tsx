@@ -1,0 +1,171 @@
+import { act, screen, waitFor, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import { FakeHost } from "../platform/host/fake";
+import { renderApp } from "../test/app";
+
+const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
+
+async function openProfile(prepare: (host: FakeHost) => void = () => {}) {
+  const host = new FakeHost();
+  prepare(host);
+  const app = await renderApp(host);
+  act(() => app.store.navigate("profile"));
+  return { ...app, user: userEvent.setup() };
+}
+
+const nameField = () => screen.getByTestId("display-name") as HTMLInputElement;
+
+describe("local identity card", () => {
+  it("saves the trimmed name with a chosen picture, stored once and shown afterwards", async () => {
+    const { user, host } = await openProfile((h) => {
+      h.state.files.set("/home/me/face.png", PNG);
+      h.on("plugin:dialog|open", (args) => {
+        expect(args).toEqual({
+          options: {
+            multiple: false,
+            filters: [
+              {
+                name: "Images",
+                extensions: ["png", "jpg", "jpeg", "gif", "webp"],
+              },
+            ],
+          },
+        });
+        return "/home/me/face.png";
+      });
+    });
+    expect(screen.getByRole("img", { name: "Avatar: NU" })).toBeTruthy();
+    await user.clear(nameField());
+    await user.type(nameField(), "  Kestrel  ");
+    await user.click(screen.getByTestId("choose-avatar"));
+    expect(
+      (await screen.findByTestId("avatar-image")).getAttribute("src"),
+    ).toBe(PNG);
+    expect(screen.getByText("Unsaved changes")).toBeTruthy();
+    await user.click(screen.getByTestId("save-profile"));
+
+    await waitFor(() =>
+      expect(screen.getByTestId("profile-name").textContent).toBe("Kestrel"),
+    );
+    expect(host.callsOf("update_profile")[0]!.args).toEqual({
+      displayName: "Kestrel",
+      avatarColor: "#35e0e0",
+      bio: "",
+      avatar: { action: "set", path: "/home/me/face.png" },
+      banner: null,
+      expectedRevision: 0,
+    });
+    expect([...host.state.media.values()]).toEqual([PNG]);
+    expect(host.state.profile?.avatarImageKey).toMatch(/^[0-9a-f]{64}\.png$/);
+    expect(screen.getByTestId("avatar-image").getAttribute("src")).toBe(PNG);
+    expect(screen.queryByText("Unsaved changes")).toBeNull();
+  });
+
+  it("sends a banner chosen and then removed as a clear", async () => {
+    const { user, host } = await openProfile((h) => {
+      h.state.files.set("/b.png", PNG);
+      h.on("plugin:dialog|open", () => ["/b.png"]);
+    });
+    await user.click(screen.getByTestId("choose-banner"));
+    expect(await screen.findByRole("img", { name: "Banner" })).toBeTruthy();
+    expect(screen.getByTestId("choose-banner").textContent).toBe(
+      "Change banner",
+    );
+    await user.click(screen.getByTestId("remove-banner"));
+    expect(
+      within(screen.getByTestId("banner-area")).getByText("No banner"),
+    ).toBeTruthy();
+    await user.click(screen.getByTestId("save-profile"));
+    await waitFor(() => expect(host.callsOf("update_profile")).toHaveLength(1));
+    expect(host.callsOf("update_profile")[0]!.args.banner).toEqual({
+      action: "clear",
+    });
+  });
+
+  it("shows a refused preview and leaves the picture as it was", async () => {
+    const { user } = await openProfile((h) => {
+      h.state.files.set("/doc.pdf", "data:application/pdf;base64,JVBERi0x");
+      h.on("plugin:dialog|open", () => "/doc.pdf");
+    });
+    await user.click(screen.getByTestId("choose-avatar"));
+    expect((await screen.findByTestId("identity-error")).textContent).toBe(
+      "unsupported image type (PNG, JPEG, GIF and WebP are stored)",
+    );
+    expect(screen.getByTestId("choose-avatar").textContent).toBe(
+      "Choose picture",
+    );
+    expect(screen.queryByText("Unsaved changes")).toBeNull();
+  });
+
+  it("cannot save a blank name and keeps what was typed when the host refuses", async () => {
+    const { user } = await openProfile();
+    await user.clear(nameField());
+    await user.type(nameField(), "   ");
+    expect(screen.getByTestId("save-profile")).toHaveProperty("disabled", true);
+    await user.clear(nameField());
+    await user.type(nameField(), "x".repeat(61));
+    await user.click(screen.getByTestId("save-profile"));
+    expect((await screen.findByTestId("identity-error")).textContent).toBe(
+      "displayName: must be <= 60 characters",
+    );
+    expect(nameField().value).toBe("x".repeat(61));
+    await user.click(screen.getByTestId("revert-profile"));
+    expect(nameField().value).toBe("New User");
+  });
+
+  it("sets a status of an emoji alone, and clears it", async () => {
+    const { user, host } = await openProfile();
+    const status = within(screen.getByTestId("custom-status"));
+    expect(status.getByRole("button", { name: "Clear" })).toHaveProperty(
+      "disabled",
+      true,
+    );
+    await user.type(status.getByLabelText("Emoji"), " 🚀 ");
+    await user.click(status.getByRole("button", { name: "Set status" }));
+    await waitFor(() =>
+      expect(host.state.profile?.customStatus).toEqual({
+        emoji: "🚀",
+        text: "",
+      }),
+    );
+    await user.click(status.getByRole("button", { name: "Clear" }));
+    await waitFor(() => expect(host.state.profile?.customStatus).toBeNull());
+    expect(host.callsOf("set_custom_status").map((c) => c.args)).toEqual([
+      { status: { emoji: "🚀", text: "" } },
+      { status: null },
+    ]);
+    await user.click(status.getByRole("button", { name: "Set status" }));
+    expect(host.callsOf("set_custom_status").at(-1)?.args).toEqual({
+      status: null,
+    });
+  });
+});
+
+describe("workspace card", () => {
+  it("shows the host's refusal of a long name and saves a good one", async () => {
+    const host = new FakeHost();
+    const app = await renderApp(host);
+    const user = userEvent.setup();
+    act(() => app.store.navigate("workspace"));
+    const name = screen.getByTestId("workspace-name-input") as HTMLInputElement;
+    await user.clear(name);
+    await user.type(name, "n".repeat(41));
+    await user.click(screen.getByTestId("save-workspace"));
+    expect(
+      (await screen.findByTestId("workspace-save-error")).textContent,
+    ).toBe("name: must be <= 40 characters");
+    expect(name.value).toBe("n".repeat(41));
+    await user.clear(name);
+    await user.type(name, " Hangar 7 ");
+    await user.click(screen.getByTestId("save-workspace"));
+    await waitFor(() =>
+      expect(screen.getByTestId("workspace-name").textContent).toBe("Hangar 7"),
+    );
+    expect(host.callsOf("update_workspace").at(-1)?.args).toEqual({
+      name: "Hangar 7",
+      icon: "🐆",
+    });
+    expect(screen.queryByTestId("workspace-save-error")).toBeNull();
+  });
+});
