@@ -1,23 +1,9 @@
-import axe from "axe-core";
 import { act, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
+import { seriousViolations } from "../test/axe";
 import { FakeHost } from "../platform/host/fake";
 import { renderApp } from "../test/app";
-
-// jsdom has no canvas; axe only uses it for checks that are switched off here.
-HTMLCanvasElement.prototype.getContext = () => null;
-
-async function seriousViolations(root: Element): Promise<string[]> {
-  const result = await axe.run(root, {
-    rules: { "color-contrast": { enabled: false } },
-  });
-  return result.violations
-    .filter((v) => v.impact === "serious" || v.impact === "critical")
-    .map(
-      (v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`,
-    );
-}
 
 describe("local screens accessibility", () => {
   it("has no serious or critical axe violations in chat, profile and workspace", async () => {

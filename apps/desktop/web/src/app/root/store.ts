@@ -412,48 +412,48 @@ export class RootStore {
 
   // ---- local identity and workspace ------------------------------------
 
-  /** Each save answers the refusal text, or null once the answered record is shown. */
-  async saveWorkspace(change: {
+  /** One save: its flag is up while it runs; answers the refusal text, or null once applied. */
+  private async save<T>(
+    flag: "workspaceSaving" | "profileSaving" | "statusSaving",
+    run: () => Promise<T>,
+    apply: (record: T) => Partial<RootState>,
+  ): Promise<string | null> {
+    this.set({ [flag]: true });
+    try {
+      const record = await run();
+      this.set({ ...apply(record), [flag]: false });
+      return null;
+    } catch (error) {
+      this.set({ [flag]: false });
+      return errorText(error);
+    }
+  }
+
+  saveWorkspace(change: {
     name: string;
     icon: string;
   }): Promise<string | null> {
-    this.set({ workspaceSaving: true });
-    try {
-      const workspace = await this.deps.host.invoke("update_workspace", change);
-      this.set({ workspace, workspaceError: null, workspaceSaving: false });
-      return null;
-    } catch (error) {
-      this.set({ workspaceSaving: false });
-      return errorText(error);
-    }
+    return this.save(
+      "workspaceSaving",
+      () => this.deps.host.invoke("update_workspace", change),
+      (workspace) => ({ workspace, workspaceError: null }),
+    );
   }
 
-  async saveProfile(
-    change: CommandArgs<"update_profile">,
-  ): Promise<string | null> {
-    this.set({ profileSaving: true });
-    try {
-      const profile = await this.deps.host.invoke("update_profile", change);
-      this.set({ profile, profileError: null, profileSaving: false });
-      return null;
-    } catch (error) {
-      this.set({ profileSaving: false });
-      return errorText(error);
-    }
+  saveProfile(change: CommandArgs<"update_profile">): Promise<string | null> {
+    return this.save(
+      "profileSaving",
+      () => this.deps.host.invoke("update_profile", change),
+      (profile) => ({ profile, profileError: null }),
+    );
   }
 
-  async setCustomStatus(status: CustomStatus | null): Promise<string | null> {
-    this.set({ statusSaving: true });
-    try {
-      const profile = await this.deps.host.invoke("set_custom_status", {
-        status,
-      });
-      this.set({ profile, statusSaving: false });
-      return null;
-    } catch (error) {
-      this.set({ statusSaving: false });
-      return errorText(error);
-    }
+  setCustomStatus(status: CustomStatus | null): Promise<string | null> {
+    return this.save(
+      "statusSaving",
+      () => this.deps.host.invoke("set_custom_status", { status }),
+      (profile) => ({ profile }),
+    );
   }
 
   toggleStreamerMode(): Promise<void> {

@@ -3,7 +3,7 @@ import { searchSummary } from "../../base/chat/composer";
 import type { Settings } from "../../base/settings/record";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
-import { ErrorText } from "../kit/basics";
+import { ErrorText, IconButton } from "../kit/basics";
 import { Composer, type ComposerHandle } from "./Composer";
 import type { Author, MessageLook } from "./MessageItem";
 import { MessageList } from "./MessageList";
@@ -116,16 +116,14 @@ export function ChatView(p: ChatViewProps) {
       <div className="cv-chat-bar">
         <h2 className="cv-chat-title"># {p.channelName}</h2>
         {!searchOpen && (
-          <button
-            type="button"
-            className="cv-icon-button"
-            aria-label="Search messages"
+          <IconButton
+            label="Search messages"
             title="Search messages (Ctrl+F)"
             onClick={() => setSearchOpen(true)}
-            data-testid="open-search"
+            testId="open-search"
           >
             🔍
-          </button>
+          </IconButton>
         )}
       </div>
       {searchOpen && (

@@ -24,6 +24,7 @@ import {
   mentionCandidates,
 } from "../../base/chat/mentions";
 import { sizeText } from "../../base/kit/rules";
+import { IconButton } from "../kit/basics";
 import type { ChatPort, ChatState } from "./port";
 
 const MAX_BOX_PX = 160;
@@ -166,14 +167,12 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
                 p.state.replyTo.body,
               )}
             </span>
-            <button
-              type="button"
-              className="cv-icon-button"
-              aria-label="Cancel reply"
+            <IconButton
+              label="Cancel reply"
               onClick={() => p.chat.setReply(null)}
             >
               ✕
-            </button>
+            </IconButton>
           </div>
         )}
         {attachments.length > 0 && (
@@ -182,14 +181,12 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
               <li key={a.id} className="cv-attachment-chip">
                 <span aria-hidden="true">📎</span> {a.name}{" "}
                 <span className="cv-muted">{sizeText(a.size)}</span>
-                <button
-                  type="button"
-                  className="cv-icon-button"
-                  aria-label={`Remove ${a.name}`}
+                <IconButton
+                  label={`Remove ${a.name}`}
                   onClick={() => p.chat.removeAttachment(a.id)}
                 >
                   ✕
-                </button>
+                </IconButton>
               </li>
             ))}
           </ul>
@@ -200,27 +197,21 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
           aria-label="Formatting"
         >
           {FORMATS.map((f) => (
-            <button
+            <IconButton
               key={f.kind}
-              type="button"
-              className="cv-icon-button"
-              aria-label={f.label}
-              title={f.label}
+              label={f.label}
               onClick={() => format(f.kind)}
             >
               {f.mark}
-            </button>
+            </IconButton>
           ))}
-          <button
-            type="button"
-            className="cv-icon-button"
-            aria-label="Attach files"
-            title="Attach files"
+          <IconButton
+            label="Attach files"
             onClick={() => void p.chat.attachFiles()}
-            data-testid="attach-files"
+            testId="attach-files"
           >
             📎
-          </button>
+          </IconButton>
         </div>
         <div className="cv-composer-row">
           <textarea

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "react";
+import { IconButton } from "../kit/basics";
 import { excerpt } from "../../base/chat/composer";
 import { messageMillis, timeText } from "../../base/chat/time";
 import { messageBodyProblems } from "../../base/kit/rules";
@@ -273,56 +274,36 @@ export function MessageItem(p: MessageItemProps) {
           role="toolbar"
           aria-label="Message actions"
         >
-          <button
-            type="button"
-            className="cv-icon-button"
-            aria-label="Reply"
-            title="Reply"
-            onClick={() => p.chat.setReply(m)}
-          >
+          <IconButton label="Reply" onClick={() => p.chat.setReply(m)}>
             ↩
-          </button>
-          <button
-            type="button"
-            className="cv-icon-button"
-            aria-label="Add reaction"
-            title="Add reaction"
+          </IconButton>
+          <IconButton
+            label="Add reaction"
             aria-expanded={picking}
             onClick={() => setPicking((v) => !v)}
           >
             ☺
-          </button>
+          </IconButton>
           {own && (
-            <button
-              type="button"
-              className="cv-icon-button"
-              aria-label="Edit"
-              title="Edit"
-              onClick={() => setEditing(true)}
-            >
+            <IconButton label="Edit" onClick={() => setEditing(true)}>
               ✎
-            </button>
+            </IconButton>
           )}
-          <button
-            type="button"
-            className="cv-icon-button"
-            aria-label={copied ? "Copied" : "Copy"}
+          <IconButton
+            label={copied ? "Copied" : "Copy"}
             title="Copy"
             onClick={copy}
           >
             {copied ? "✓" : "⧉"}
-          </button>
-          <button
-            type="button"
-            className={
-              confirming ? "cv-icon-button cv-text-danger" : "cv-icon-button"
-            }
-            aria-label={confirming ? "Delete?" : "Delete"}
+          </IconButton>
+          <IconButton
+            className={confirming ? "cv-text-danger" : undefined}
+            label={confirming ? "Delete?" : "Delete"}
             title="Delete"
             onClick={remove}
           >
             {confirming ? "Delete?" : "🗑"}
-          </button>
+          </IconButton>
           {picking && (
             <EmojiPicker
               recent={p.recent}

@@ -1,4 +1,5 @@
 import { forwardRef, useState } from "react";
+import { IconButton } from "../kit/basics";
 import type { SearchRequest, SearchScope } from "./port";
 
 /** The search box: searched when submitted, again when scope or "has file" change. */
@@ -64,14 +65,9 @@ export const SearchBar = forwardRef<
       <button type="submit" className="cv-button">
         Search
       </button>
-      <button
-        type="button"
-        className="cv-icon-button"
-        aria-label="Close search"
-        onClick={onClose}
-      >
+      <IconButton label="Close search" onClick={onClose}>
         ✕
-      </button>
+      </IconButton>
     </form>
   );
 });

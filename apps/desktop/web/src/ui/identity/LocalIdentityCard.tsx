@@ -7,8 +7,8 @@ import type {
   UserProfile,
 } from "../../platform/host/records";
 import { useHost } from "../context";
-import { Button, ErrorText, Glass } from "../kit/basics";
-import { CreatedLine, useProfileImage } from "./shared";
+import { Button, ErrorText, Field, Glass } from "../kit/basics";
+import { CreatedLine, LimitedField, useProfileImage } from "./shared";
 
 export const ACCENT_SWATCHES = [
   "#35e0e0",
@@ -173,20 +173,13 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
         ) : (
           <span className="cv-muted">No banner</span>
         )}
-        <div className="cv-card-actions">
-          <Button onClick={() => void choose("banner")} testId="choose-banner">
-            {hasPicture("banner") ? "Change banner" : "Choose banner"}
-          </Button>
-          {hasPicture("banner") && (
-            <Button
-              variant="ghost"
-              onClick={() => remove("banner")}
-              testId="remove-banner"
-            >
-              Remove
-            </Button>
-          )}
-        </div>
+        <PictureActions
+          slot="banner"
+          words={["Choose banner", "Change banner"]}
+          has={hasPicture("banner")}
+          onChoose={choose}
+          onRemove={remove}
+        />
       </div>
 
       <div className="cv-identity-head">
@@ -212,23 +205,13 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
             {profile.displayName}
           </p>
           <CreatedLine id={profile.id} createdAt={profile.createdAt} />
-          <div className="cv-card-actions">
-            <Button
-              onClick={() => void choose("avatar")}
-              testId="choose-avatar"
-            >
-              {hasPicture("avatar") ? "Change picture" : "Choose picture"}
-            </Button>
-            {hasPicture("avatar") && (
-              <Button
-                variant="ghost"
-                onClick={() => remove("avatar")}
-                testId="remove-avatar"
-              >
-                Remove
-              </Button>
-            )}
-          </div>
+          <PictureActions
+            slot="avatar"
+            words={["Choose picture", "Change picture"]}
+            has={hasPicture("avatar")}
+            onChoose={choose}
+            onRemove={remove}
+          />
         </div>
       </div>
       <p className="cv-muted">
@@ -236,46 +219,28 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
         delete the original afterwards.
       </p>
 
-      <div className="cv-field">
-        <label htmlFor="identity-name" className="cv-field-label">
-          Display name
-        </label>
-        <input
-          id="identity-name"
-          className="gu-input"
-          value={name}
-          onChange={(e) => setName(clipChars(e.target.value, NAME_LIMIT))}
-          aria-describedby={error ? "identity-error" : undefined}
-          data-testid="display-name"
-        />
-        {error && (
-          <p
-            id="identity-error"
-            role="alert"
-            className="cv-field-error"
-            data-testid="identity-error"
-          >
-            {error}
-          </p>
+      <LimitedField
+        label="Display name"
+        value={name}
+        limit={NAME_LIMIT}
+        onChange={setName}
+        error={error}
+        errorTestId="identity-error"
+        testId="display-name"
+      />
+      <Field label="About" hint={`${chars(bio)}/${BIO_LIMIT}`}>
+        {({ controlId, describedBy }) => (
+          <textarea
+            id={controlId}
+            className="gu-input"
+            placeholder="Hauling ore, mostly."
+            value={bio}
+            rows={3}
+            onChange={(e) => setBio(clipChars(e.target.value, BIO_LIMIT))}
+            aria-describedby={describedBy}
+          />
         )}
-      </div>
-      <div className="cv-field">
-        <label htmlFor="identity-bio" className="cv-field-label">
-          About
-        </label>
-        <textarea
-          id="identity-bio"
-          className="gu-input"
-          placeholder="Hauling ore, mostly."
-          value={bio}
-          rows={3}
-          onChange={(e) => setBio(clipChars(e.target.value, BIO_LIMIT))}
-          aria-describedby="identity-bio-count"
-        />
-        <p id="identity-bio-count" className="cv-muted cv-field-hint">
-          {chars(bio)}/{BIO_LIMIT}
-        </p>
-      </div>
+      </Field>
       <fieldset className="cv-swatches">
         <legend className="cv-field-label">Accent color</legend>
         {ACCENT_SWATCHES.map((c) => (
@@ -350,34 +315,21 @@ function StatusForm({
     <div className="cv-status-form" data-testid="custom-status">
       <h3>Custom status</h3>
       <div className="cv-status-fields">
-        <div className="cv-field">
-          <label htmlFor="status-emoji" className="cv-field-label">
-            Emoji
-          </label>
-          <input
-            id="status-emoji"
-            className="gu-input cv-status-emoji"
-            placeholder="🚀"
-            value={emoji}
-            onChange={(e) =>
-              setEmoji(clipChars(e.target.value, STATUS_EMOJI_LIMIT))
-            }
-          />
-        </div>
-        <div className="cv-field">
-          <label htmlFor="status-text" className="cv-field-label">
-            What are you up to?
-          </label>
-          <input
-            id="status-text"
-            className="gu-input"
-            placeholder="In the hangar"
-            value={text}
-            onChange={(e) =>
-              setText(clipChars(e.target.value, STATUS_TEXT_LIMIT))
-            }
-          />
-        </div>
+        <LimitedField
+          label="Emoji"
+          value={emoji}
+          limit={STATUS_EMOJI_LIMIT}
+          onChange={setEmoji}
+          placeholder="🚀"
+          narrow
+        />
+        <LimitedField
+          label="What are you up to?"
+          value={text}
+          limit={STATUS_TEXT_LIMIT}
+          onChange={setText}
+          placeholder="In the hangar"
+        />
       </div>
       <div className="cv-card-actions">
         <Button
@@ -401,6 +353,37 @@ function StatusForm({
         </Button>
       </div>
       <ErrorText>{error}</ErrorText>
+    </div>
+  );
+}
+
+function PictureActions({
+  slot,
+  words: [choose, change],
+  has,
+  onChoose,
+  onRemove,
+}: {
+  slot: Slot;
+  words: [string, string];
+  has: boolean;
+  onChoose(slot: Slot): Promise<void>;
+  onRemove(slot: Slot): void;
+}) {
+  return (
+    <div className="cv-card-actions">
+      <Button onClick={() => void onChoose(slot)} testId={`choose-${slot}`}>
+        {has ? change : choose}
+      </Button>
+      {has && (
+        <Button
+          variant="ghost"
+          onClick={() => onRemove(slot)}
+          testId={`remove-${slot}`}
+        >
+          Remove
+        </Button>
+      )}
     </div>
   );
 }

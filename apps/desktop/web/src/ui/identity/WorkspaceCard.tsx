@@ -1,8 +1,7 @@
 import { useEffect, useState } from "react";
-import { clipChars } from "../../base/kit/identity";
 import type { WorkspaceInfo } from "../../platform/host/records";
 import { Button, Glass } from "../kit/basics";
-import { CreatedLine } from "./shared";
+import { CreatedLine, LimitedField } from "./shared";
 
 const ICON_LIMIT = 4;
 const NAME_LIMIT = 60;
@@ -51,40 +50,22 @@ export function WorkspaceCard({
           <CreatedLine id={workspace.id} createdAt={workspace.createdAt} />
         </div>
       </div>
-      <div className="cv-field">
-        <label htmlFor="workspace-icon" className="cv-field-label">
-          Icon
-        </label>
-        <input
-          id="workspace-icon"
-          className="gu-input cv-status-emoji"
-          value={icon}
-          onChange={(e) => setIcon(clipChars(e.target.value, ICON_LIMIT))}
-        />
-      </div>
-      <div className="cv-field">
-        <label htmlFor="workspace-name-field" className="cv-field-label">
-          Workspace name
-        </label>
-        <input
-          id="workspace-name-field"
-          className="gu-input"
-          value={name}
-          onChange={(e) => setName(clipChars(e.target.value, NAME_LIMIT))}
-          aria-describedby={error ? "workspace-error" : undefined}
-          data-testid="workspace-name-input"
-        />
-        {error && (
-          <p
-            id="workspace-error"
-            role="alert"
-            className="cv-field-error"
-            data-testid="workspace-save-error"
-          >
-            {error}
-          </p>
-        )}
-      </div>
+      <LimitedField
+        label="Icon"
+        value={icon}
+        limit={ICON_LIMIT}
+        onChange={setIcon}
+        narrow
+      />
+      <LimitedField
+        label="Workspace name"
+        value={name}
+        limit={NAME_LIMIT}
+        onChange={setName}
+        error={error}
+        errorTestId="workspace-save-error"
+        testId="workspace-name-input"
+      />
       <div className="cv-card-actions">
         <Button
           variant="primary"

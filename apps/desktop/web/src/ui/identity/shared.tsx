@@ -1,7 +1,9 @@
 import { useEffect, useState } from "react";
 import { localDate } from "../../base/chat/time";
 import { parseTimestamp } from "../../base/time";
+import { clipChars } from "../../base/kit/identity";
 import { useHost, useI18n } from "../context";
+import { Field } from "../kit/basics";
 
 /** A stored profile picture as a data URL; none for no key, a failure or an empty answer. */
 export function useProfileImage(key: string | null | undefined): string | null {
@@ -37,5 +39,34 @@ export function CreatedLine({
     <p className="cv-muted cv-card-meta">
       {id} · created {ms === null ? "unknown" : localDate(ms, locale)}
     </p>
+  );
+}
+
+/** A labelled one-line field that takes at most `limit` characters. */
+export function LimitedField(p: {
+  label: string;
+  value: string;
+  limit: number;
+  onChange(value: string): void;
+  placeholder?: string;
+  error?: string | null;
+  errorTestId?: string;
+  testId?: string;
+  narrow?: boolean;
+}) {
+  return (
+    <Field label={p.label} error={p.error} errorTestId={p.errorTestId}>
+      {({ controlId, describedBy }) => (
+        <input
+          id={controlId}
+          className={p.narrow ? "gu-input cv-status-emoji" : "gu-input"}
+          placeholder={p.placeholder}
+          value={p.value}
+          onChange={(e) => p.onChange(clipChars(e.target.value, p.limit))}
+          aria-describedby={describedBy}
+          data-testid={p.testId}
+        />
+      )}
+    </Field>
   );
 }

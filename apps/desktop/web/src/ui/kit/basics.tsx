@@ -60,11 +60,13 @@ export function Field({
   label,
   hint,
   error,
+  errorTestId,
   children,
 }: {
   label: ReactNode;
   hint?: ReactNode;
   error?: string | null;
+  errorTestId?: string;
   children: (ids: {
     controlId: string;
     describedBy: string | undefined;
@@ -80,7 +82,12 @@ export function Field({
       </label>
       {children({ controlId, describedBy: note ? noteId : undefined })}
       {error ? (
-        <p id={noteId} role="alert" className="cv-field-error">
+        <p
+          id={noteId}
+          role="alert"
+          className="cv-field-error"
+          data-testid={errorTestId}
+        >
           {error}
         </p>
       ) : hint ? (
@@ -181,5 +188,31 @@ export function ErrorText({
     <p role="alert" className="cv-error" data-testid={testId}>
       {children}
     </p>
+  );
+}
+
+/** A small button showing a symbol; its label is read out and is its tooltip too. */
+export function IconButton({
+  label,
+  title,
+  testId,
+  className,
+  children,
+  ...rest
+}: Omit<ButtonHTMLAttributes<HTMLButtonElement>, "aria-label" | "type"> & {
+  label: string;
+  testId?: string;
+}) {
+  return (
+    <button
+      type="button"
+      className={cx("cv-icon-button", className)}
+      aria-label={label}
+      title={title ?? label}
+      data-testid={testId}
+      {...rest}
+    >
+      {children}
+    </button>
   );
 }

@@ -1,4 +1,5 @@
 import { useState } from "react";
+import { IconButton } from "../kit/basics";
 import {
   FILTER_FROM,
   type ChannelEntry,
@@ -98,17 +99,14 @@ export function Sidebar(p: SidebarProps) {
           <p className="cv-sidebar-title">{p.title}</p>
           <p className="cv-muted cv-sidebar-status">{p.status}</p>
         </div>
-        <button
-          type="button"
-          className="cv-icon-button"
-          aria-label="Hide navigation"
-          title="Hide navigation"
+        <IconButton
+          label="Hide navigation"
           aria-controls="cv-sidebar"
           onClick={p.onHide}
-          data-testid="hide-navigation"
+          testId="hide-navigation"
         >
           «
-        </button>
+        </IconButton>
       </header>
 
       <nav aria-label={t("nav.sections")}>
@@ -148,38 +146,26 @@ export function Sidebar(p: SidebarProps) {
           </button>
           {placesOpen && (
             <ul data-testid="places">
-              {p.pins.map((target) => (
-                <li key={targetKey(target)} className="cv-place">
-                  <button type="button" onClick={() => open(target)}>
-                    {placeLabel(target)}
-                  </button>
-                  <button
-                    type="button"
-                    className="cv-icon-button"
-                    aria-label={`${t("nav.unpin")} ${placeLabel(target)}`}
-                    title={t("nav.unpin")}
-                    onClick={() => p.onTogglePin(target)}
-                  >
-                    ★
-                  </button>
-                </li>
-              ))}
-              {recents.map((target) => (
-                <li key={targetKey(target)} className="cv-place">
-                  <button type="button" onClick={() => open(target)}>
-                    {placeLabel(target)}
-                  </button>
-                  <button
-                    type="button"
-                    className="cv-icon-button"
-                    aria-label={`${t("nav.pin")} ${placeLabel(target)}`}
-                    title={t("nav.pin")}
-                    onClick={() => p.onTogglePin(target)}
-                  >
-                    ☆
-                  </button>
-                </li>
-              ))}
+              {[
+                ...p.pins.map((target) => ({ target, pinned: true })),
+                ...recents.map((target) => ({ target, pinned: false })),
+              ].map(({ target, pinned }) => {
+                const action = t(pinned ? "nav.unpin" : "nav.pin");
+                return (
+                  <li key={targetKey(target)} className="cv-place">
+                    <button type="button" onClick={() => open(target)}>
+                      {placeLabel(target)}
+                    </button>
+                    <IconButton
+                      label={`${action} ${placeLabel(target)}`}
+                      title={action}
+                      onClick={() => p.onTogglePin(target)}
+                    >
+                      {pinned ? "★" : "☆"}
+                    </IconButton>
+                  </li>
+                );
+              })}
               {canPinHere && (
                 <li>
                   <button
@@ -305,16 +291,13 @@ function CreateChannel({
 
   if (!open) {
     return (
-      <button
-        type="button"
-        className="cv-icon-button"
-        aria-label="Create channel"
-        title="Create channel"
+      <IconButton
+        label="Create channel"
         onClick={() => setOpen(true)}
-        data-testid="create-channel"
+        testId="create-channel"
       >
         +
-      </button>
+      </IconButton>
     );
   }
   return (
@@ -370,21 +353,14 @@ export function CollapsedStrip({
       aria-label="Navigation (collapsed)"
       data-testid="nav-strip"
     >
-      <button
-        type="button"
-        className="cv-icon-button"
-        aria-label={label}
-        title={label}
-        onClick={onShow}
-        data-testid="show-navigation"
-      >
+      <IconButton label={label} onClick={onShow} testId="show-navigation">
         ☰
         {unread > 0 && (
           <span className="cv-badge" aria-hidden="true">
             {badgeCount(unread)}
           </span>
         )}
-      </button>
+      </IconButton>
     </nav>
   );
 }
