@@ -56,9 +56,10 @@ export function ChatView(p: ChatViewProps) {
         }
       : { name: id, colour: null, image: null };
 
+  // A channel switch leaves search and puts the focus in the composer.
   useEffect(() => {
-    if (!searching) composer.current?.focus();
-    // Only a channel switch moves the focus; later renders leave it alone.
+    setSearchOpen(false);
+    composer.current?.focus();
   }, [p.channelId]);
 
   useEffect(() => {
@@ -143,6 +144,7 @@ export function ChatView(p: ChatViewProps) {
         </p>
       )}
       <MessageList
+        key={p.channelId}
         messages={state.search ? state.search.results : state.messages}
         hasMore={state.hasMore}
         searching={searching}
