@@ -54,6 +54,8 @@ export function Select({
   const filter = useRef<HTMLInputElement>(null);
   const root = useRef<HTMLDivElement>(null);
   const listId = useId();
+  const labelId = useId();
+  const valueId = useId();
   const shown = searchable ? filterOptions(options, query) : options;
   const chosen = options.find((o) => o.value === value);
 
@@ -169,14 +171,19 @@ export function Select({
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-controls={open ? listId : undefined}
-        aria-label={labelledBy ? undefined : label}
-        aria-labelledby={labelledBy}
+        // The name holds the shown choice too, so what is seen is also what is heard.
+        aria-labelledby={`${labelledBy ?? labelId} ${valueId}`}
         aria-activedescendant={open && !searchable ? activeId : undefined}
         disabled={disabled}
         data-testid={testId}
         onClick={() => (open ? close(false) : openAt(false))}
       >
-        <span>{chosen?.label ?? (value || "—")}</span>
+        {!labelledBy && (
+          <span id={labelId} className="cv-visually-hidden">
+            {label}
+          </span>
+        )}
+        <span id={valueId}>{chosen?.label ?? (value || "—")}</span>
         <span aria-hidden="true">{open ? "▴" : "▾"}</span>
       </button>
       {open && (

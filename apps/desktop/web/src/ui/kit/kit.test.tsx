@@ -82,7 +82,7 @@ describe("Select", () => {
         searchable
       />,
     );
-    await user.click(screen.getByRole("button", { name: "Fruit" }));
+    await user.click(screen.getByRole("button", { name: "Fruit Apple" }));
     const filter = screen.getByLabelText("Filter Fruit");
     expect(document.activeElement).toBe(filter);
     await user.type(filter, "zz");

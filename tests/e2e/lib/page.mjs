@@ -1,0 +1,63 @@
+// Reading and driving the pages of a program started by the harness: elements
+// by CSS selector, real clicks and keys through WebDriver, and axe-core.
+import { readFile } from "node:fs/promises";
+import path from "node:path";
+
+import { waitFor } from "./harness.mjs";
+
+const AXE = path.resolve("apps/desktop/web/node_modules/axe-core/axe.min.js");
+
+// The element once it exists (and, with `text`, once its text holds it).
+export async function element(app, css, { text, timeout } = {}) {
+  await waitFor(
+    () =>
+      app.driver.execute(
+        `const el = document.querySelector(arguments[0]);
+         return !!el && (arguments[1] === null || el.textContent.includes(arguments[1]));`,
+        [css, text ?? null],
+      ),
+    { what: text ? `${css} holding ${JSON.stringify(text)}` : css, timeout },
+  );
+  return app.driver.findElement(css);
+}
+
+export async function click(app, css, options) {
+  await app.driver.click(await element(app, css, options));
+}
+
+// Types into the element as a user would; "\uE007" is Enter.
+export async function type(app, css, text) {
+  const el = await element(app, css);
+  await app.driver.command("POST", `/element/${Object.values(el)[0]}/value`, { text });
+}
+
+export function textOf(app, css) {
+  return app.driver.execute(
+    "const el = document.querySelector(arguments[0]); return el ? el.textContent : null;",
+    [css],
+  );
+}
+
+export function textsOf(app, css) {
+  return app.driver.execute(
+    "return [...document.querySelectorAll(arguments[0])].map((el) => el.textContent);",
+    [css],
+  );
+}
+
+export const ENTER = "\uE007";
+
+// The serious and critical axe-core findings of the current page.
+export async function seriousViolations(app) {
+  const loaded = await app.driver.execute("return typeof window.axe === 'object'");
+  if (!loaded) await app.driver.execute(`${await readFile(AXE, "utf8")}\nreturn true;`);
+  return app.driver.executeAsync(
+    `const done = arguments[0];
+     axe.run(document).then(
+       (r) => done(r.violations
+         .filter((v) => v.impact === "serious" || v.impact === "critical")
+         .map((v) => v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", "))),
+       (e) => done(["axe failed: " + e]),
+     );`,
+  );
+}
