@@ -212,15 +212,25 @@ TEST_F(PinCommands, KillingAConfirmationLoopNeverLosesEarlierPins) {
     }
     ASSERT_TRUE(save_pins(earlier, file));
 
+    // The child says when its first confirmation is on disk, so that a slow
+    // fork on a loaded machine cannot make every kill land before the loop.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(ready[0]);
       for (int i = 100; i < 400; ++i) {
         auto name = "new-" + std::to_string(i);
         if (!confirm_invite(file, name, invite_of(name, kRfc1), "21FE31DFA154A261", "t")) _exit(1);
+        if (i == 100 && write(ready[1], "r", 1) != 1) _exit(1);
       }
       _exit(0);
     }
+    close(ready[1]);
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
     kill(child, SIGKILL);
     int status = 0;
@@ -241,8 +251,9 @@ TEST_F(PinCommands, KillingAConfirmationLoopNeverLosesEarlierPins) {
     EXPECT_TRUE(corrupt_copies(dir.path()).empty()) << "run " << run;
     total_fresh += fresh;
   }
-  // The kills did fall in the middle of the loop, not all before it began.
-  EXPECT_GT(total_fresh, kRuns);
+  // Every run saw its first confirmation through; the kills then fell anywhere
+  // in the writes that followed.
+  EXPECT_GE(total_fresh, kRuns);
 }
 
 }  // namespace
