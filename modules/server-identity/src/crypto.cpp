@@ -7,18 +7,6 @@
 
 namespace corvalen::server_identity::crypto {
 
-Digest sha256(std::span<const std::uint8_t> bytes) {
-  Digest out{};
-  unsigned int size = 0;
-  // With a fixed, built-in digest this cannot fail short of memory exhaustion.
-  EVP_Digest(bytes.data(), bytes.size(), out.data(), &size, EVP_sha256(), nullptr);
-  return out;
-}
-
-Digest sha256(std::string_view text) {
-  return sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
 bool ed25519_verify(std::span<const std::uint8_t> public_key, std::span<const std::uint8_t> message,
                     std::span<const std::uint8_t> signature) {
   if (public_key.size() != 32 || signature.size() != 64) return false;

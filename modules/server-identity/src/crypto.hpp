@@ -1,6 +1,7 @@
 #pragma once
 
-// The three cryptographic operations server trust rests on, over OpenSSL.
+// The cryptographic operations server trust rests on besides the program's
+// one digest (corvalen/protocol/sha256.hpp), over OpenSSL.
 
 #include <array>
 #include <cstdint>
@@ -8,11 +9,6 @@
 #include <string_view>
 
 namespace corvalen::server_identity::crypto {
-
-using Digest = std::array<std::uint8_t, 32>;
-
-Digest sha256(std::span<const std::uint8_t> bytes);
-Digest sha256(std::string_view text);
 
 // Plain Ed25519 (no pre-hashing) over the whole message. A key that is not 32
 // bytes, or a signature that is not 64, never verifies.

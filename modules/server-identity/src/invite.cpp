@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "corvalen/protocol/base64.hpp"
+#include "corvalen/protocol/sha256.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/server-identity/key_id.hpp"
-#include "crypto.hpp"
 
 namespace corvalen::server_identity {
 
@@ -15,7 +15,7 @@ std::string invite_check(std::string_view name, std::string_view public_key) {
   text += name;
   text += ':';
   text += public_key;
-  return protocol::encode_base64url_unpadded(crypto::sha256(text)).substr(0, 10);
+  return protocol::encode_base64url_unpadded(protocol::sha256(text)).substr(0, 10);
 }
 
 std::expected<ServerInvite, std::string> parse_invite(std::string_view text) {

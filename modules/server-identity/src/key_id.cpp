@@ -1,7 +1,7 @@
 #include "corvalen/server-identity/key_id.hpp"
 
 #include "corvalen/protocol/base64.hpp"
-#include "crypto.hpp"
+#include "corvalen/protocol/sha256.hpp"
 
 namespace corvalen::server_identity {
 namespace {
@@ -21,13 +21,13 @@ std::string fingerprint_characters(std::string_view text) {
 }  // namespace
 
 std::string key_id_of(std::span<const std::uint8_t> raw_key) {
-  return protocol::encode_base64url_unpadded(crypto::sha256(raw_key));
+  return protocol::encode_base64url_unpadded(protocol::sha256(raw_key));
 }
 
 std::string display_fingerprint(std::string_view public_key) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   auto raw = protocol::decode_base64(public_key).value_or(std::vector<std::uint8_t>{});
-  auto digest = crypto::sha256(raw);
+  auto digest = protocol::sha256(raw);
   std::string out;
   for (std::size_t i = 0; i < 8; ++i) {
     if (i > 0 && i % 2 == 0) out += ' ';
