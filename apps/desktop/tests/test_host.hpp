@@ -31,12 +31,20 @@ class TestHost final : public Host {
     task();
   }
   Managed& managed() override { return managed_table; }
+  std::expected<void, std::string> open_with_default_handler(
+      const std::filesystem::path& file) override {
+    opened.push_back(file);
+    if (open_failure) return std::unexpected(*open_failure);
+    return {};
+  }
 
   std::mutex mutex;
   std::vector<Event> events;
   std::optional<int> exit_code;
   int spawned = 0;
   Managed managed_table;
+  std::vector<std::filesystem::path> opened;  // files handed to the default program
+  std::optional<std::string> open_failure;    // set to make opening fail
 };
 
 // Keeps the one answer a call gets.

@@ -3,6 +3,7 @@
 // mode, and a fresh state directory. Every test gets its own and cleans up.
 //
 //   const app = await startProgram();          // WebDriver session on "main"
+//   const again = await startProgram({ stateDir: app.stateDir }); // after app.close()
 //   await app.invoke("protocol_info", {});     // resolves or throws InvokeError
 //   await app.switchToWindow("overlay");
 //   await app.close();
@@ -206,10 +207,11 @@ const INVOKE = `
     (reason) => done({ ok: false, reason }),
   );`;
 
-// The program under WebKitWebDriver, with a session on its main window.
-export async function startProgram({ windowManager = false, env = {} } = {}) {
+// The program under WebKitWebDriver, with a session on its main window. A
+// given `stateDir` is used and kept, so that a second run can start on it.
+export async function startProgram({ windowManager = false, env = {}, stateDir: keptDir } = {}) {
   const display = await startDisplay({ windowManager });
-  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  const stateDir = keptDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
     env: programEnv(display, stateDir, env),
@@ -291,7 +293,7 @@ export async function startProgram({ windowManager = false, env = {} } = {}) {
       if (driver) await driver.deleteSession().catch(() => {});
       await stop(driverProcess);
       await display.stop();
-      await rm(stateDir, { recursive: true, force: true });
+      if (!keptDir) await rm(stateDir, { recursive: true, force: true });
     },
   };
 

@@ -45,6 +45,12 @@ inline std::string invalid_args(std::string_view key, std::string_view command,
          "`: " + std::string(detail);
 }
 
+// The detail of an argument asked of a call that carried raw bytes.
+inline std::string bytes_payload_detail(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
 // One parameter's value as it is held until the body runs.
 template <class P>
 struct Argument {
@@ -58,8 +64,7 @@ struct Argument {
     };
     const auto* value = std::get_if<json::Value>(&state.call.args);
     if (!value) {
-      return fail("command " + state.call.name + " expected a value for key " + std::string(key) +
-                  " but the IPC call used a bytes payload");
+      return fail(bytes_payload_detail(state.call.name, key));
     }
     const json::Value* member = value->find(key);
     if (!member) {

@@ -1,6 +1,8 @@
 // The program's commands: one line each, the body beside its group's others.
 #include "commands/dispatcher.hpp"
 #include "commands/protocol_info.hpp"
+#include "commands/settings_commands.hpp"
+#include "commands/workspace_commands.hpp"
 #include "commands/trust.hpp"
 
 namespace corvalen::desktop::commands {
@@ -8,7 +10,16 @@ namespace corvalen::desktop::commands {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
+    // settings
+    command<"get_settings", &get_settings>(),
+    command<"update_settings", &update_settings, "settings">(),
+    command<"get_settings_report", &get_settings_report>(),
+    // workspace
+    command<"get_workspace", &get_workspace>(),
+    command<"update_workspace", &update_workspace, "name", "icon">(),
+    // protocol information
     command<"protocol_info", &protocol_info>(),
+    // server trust
     command<"managed_zone", &managed_zone>(),
     command<"managed_pins", &managed_pins>(),
     command<"managed_forget", &managed_forget, "name">(),

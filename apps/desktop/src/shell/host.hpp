@@ -2,6 +2,8 @@
 // What the command layer and the window-event handler may ask of the host that
 // shows the pages. Plain C++: the GTK host implements it, tests implement it
 // with a recorder.
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,11 @@ class Host {
 
   // The application-wide managed-connection table.
   virtual Managed& managed() = 0;
+
+  // Opens a local file with the user's default program for its type, without
+  // a shell; the error is the system's own text.
+  virtual std::expected<void, std::string> open_with_default_handler(
+      const std::filesystem::path& file) = 0;
 };
 
 // The calling window, as the host supplies it to commands that ask for it.

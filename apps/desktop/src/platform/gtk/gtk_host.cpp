@@ -14,6 +14,7 @@
 
 #include "assets/serve.hpp"
 #include "page_bridge_js.hpp"
+#include "platform/gtk/default_handler.hpp"
 #include "shell/async_runtime.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/managed.hpp"
@@ -475,6 +476,11 @@ void GtkHost::spawn(std::function<void()> task) {
 
 Managed& GtkHost::managed() {
   return *impl_->managed;
+}
+
+std::expected<void, std::string> GtkHost::open_with_default_handler(
+    const std::filesystem::path& file) {
+  return launch_default_handler(file);
 }
 
 }  // namespace corvalen::desktop::gtk

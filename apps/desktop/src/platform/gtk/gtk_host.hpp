@@ -46,6 +46,8 @@ class GtkHost final : public Host {
   void post_to_main(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
   Managed& managed() override;
+  std::expected<void, std::string> open_with_default_handler(
+      const std::filesystem::path& file) override;
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 

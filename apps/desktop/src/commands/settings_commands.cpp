@@ -1,0 +1,56 @@
+#include "commands/settings_commands.hpp"
+
+#include <corvalen/protocol/settings_args.hpp>
+#include <corvalen/protocol/settings_normalize.hpp>
+#include <corvalen/store/state_dir.hpp>
+
+namespace corvalen::desktop::commands {
+
+namespace {
+
+std::expected<store::SettingsLoadReport, std::string> load_report() {
+  const auto state_dir = store::resolve_state_dir();
+  if (!state_dir) return std::unexpected(state_dir.error());
+  return store::load_settings_report(store::settings_json_path(*state_dir));
+}
+
+}  // namespace
+
+std::expected<protocol::Settings, std::string> get_settings() {
+  auto report = load_report();
+  if (!report) return std::unexpected(std::move(report.error()));
+  return std::move(report->settings);
+}
+
+std::expected<store::SettingsLoadReport, std::string> get_settings_report() {
+  return load_report();
+}
+
+std::expected<protocol::Settings, std::string> update_settings(SubmittedSettings submitted) {
+  const auto state_dir = store::resolve_state_dir();
+  if (!state_dir) return std::unexpected(state_dir.error());
+  protocol::Settings& settings = submitted.settings;
+  protocol::normalize_settings(settings);
+  if (auto saved = store::save_settings(store::settings_json_path(*state_dir), settings); !saved) {
+    return std::unexpected(std::move(saved.error().message));
+  }
+  return std::move(settings);
+}
+
+Argument<SubmittedSettings>::Held Argument<SubmittedSettings>::decode(ArgumentState& state,
+                                                                      std::string_view key) {
+  if (state.failure) return {};
+  const auto* args = std::get_if<json::Value>(&state.call.args);
+  if (!args) {
+    state.failure = invalid_args(key, state.call.name, bytes_payload_detail(state.call.name, key));
+    return {};
+  }
+  auto settings = protocol::settings_from_value(*args);
+  if (!settings) {
+    state.failure = std::move(settings.error());
+    return {};
+  }
+  return {std::move(*settings)};
+}
+
+}  // namespace corvalen::desktop::commands

@@ -1,0 +1,37 @@
+#pragma once
+// The user's client settings in settings.json: read with recovery, replaced
+// whole by the pages.
+#include <expected>
+#include <string>
+
+#include <corvalen/protocol/settings.hpp>
+#include <corvalen/store/settings_file.hpp>
+
+#include "commands/arguments.hpp"
+
+namespace corvalen::desktop::commands {
+
+// The `settings` argument of update_settings. Its decoder writes the whole
+// rejection text itself, so it is read apart from the other argument kinds.
+struct SubmittedSettings {
+  protocol::Settings settings;
+};
+
+// The stored settings after loading and normalising; a missing file is
+// created with the defaults. Never fails once the state directory is known.
+std::expected<protocol::Settings, std::string> get_settings();
+
+// What loading the settings file found and did.
+std::expected<store::SettingsLoadReport, std::string> get_settings_report();
+
+// Normalises the record, stores it and answers the record now stored.
+std::expected<protocol::Settings, std::string> update_settings(SubmittedSettings submitted);
+
+template <>
+struct Argument<SubmittedSettings> {
+  using Held = SubmittedSettings;
+  static Held decode(ArgumentState& state, std::string_view key);
+  static Held&& pass(Held& held) { return std::move(held); }
+};
+
+}  // namespace corvalen::desktop::commands

@@ -1,0 +1,19 @@
+#pragma once
+// The local workspace record: its name and icon, shown in the pages' header.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <corvalen/protocol/workspace.hpp>
+
+namespace corvalen::desktop::commands {
+
+// The workspace of workspace.json, created with the defaults when missing.
+std::expected<protocol::WorkspaceInfo, std::string> get_workspace();
+
+// Replaces the name and icon that are given (as given, untrimmed), checks the
+// whole record and saves it; a refused record writes nothing.
+std::expected<protocol::WorkspaceInfo, std::string> update_workspace(
+    std::optional<std::string> name, std::optional<std::string> icon);
+
+}  // namespace corvalen::desktop::commands
