@@ -1,5 +1,6 @@
 // The program's commands: one line each, the body beside its group's others.
 #include "commands/dispatcher.hpp"
+#include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/workspace_commands.hpp"
@@ -10,6 +11,17 @@ namespace corvalen::desktop::commands {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
+    // profile
+    command<"get_profile", &get_profile>(),
+    command<"update_profile", &update_profile, "displayName", "avatarColor", "bio", "avatar",
+            "banner", "expectedRevision">(),
+    command<"set_custom_status", &set_custom_status, "status">(),
+    command<"profile_image_src", &profile_image_src, "key">(),
+    command<"profile_image_preview", &profile_image_preview, "slot", "sourcePath">(),
+    command<"profile_sync_plan", &profile_sync_plan, "server", "accountId", "remoteMarker">(),
+    command<"profile_sync_recorded", &profile_sync_recorded, "server", "accountId",
+            "remoteMarker">(),
+    command<"profile_push_payload", &profile_push_payload, "current">(),
     // settings
     command<"get_settings", &get_settings>(),
     command<"update_settings", &update_settings, "settings">(),
