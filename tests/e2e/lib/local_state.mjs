@@ -31,9 +31,14 @@ export async function exists(file) {
 // Waits until the page's start-up calls are answered. Commands run one at a
 // time in the order they arrive, so once a call of ours is answered, those the
 // page made before it are done.
+const started = new WeakSet();
+
 export async function pageStartDone(app) {
   await app.switchToWindow("main");
-  await waitFor(() => exists(statePath(app, "settings.json")), { what: "the pages' first load" });
+  if (!started.has(app)) {
+    await waitFor(() => exists(statePath(app, "settings.json")), { what: "the pages' first load" });
+    started.add(app);
+  }
   await app.invoke("protocol_info", {});
   await app.invoke("protocol_info", {});
 }
