@@ -3,8 +3,8 @@
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
 #include "commands/settings_commands.hpp"
-#include "commands/workspace_commands.hpp"
 #include "commands/trust.hpp"
+#include "commands/workspace_commands.hpp"
 
 namespace corvalen::desktop::commands {
 
