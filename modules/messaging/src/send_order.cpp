@@ -18,24 +18,28 @@ void sort_in_send_order(std::vector<protocol::MessageInfo>& messages) {
   messages = std::move(sorted);
 }
 
-bool is_regular_stamp(std::string_view s) {
+bool is_regular_stamp(std::string_view s) { return regular_stamp_millis(s).has_value(); }
+
+std::optional<protocol::Int128> regular_stamp_millis(std::string_view s) {
   constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";
-  if (s.size() < kShape.size() + 1 || s.back() != 'Z') return false;
+  if (s.size() < kShape.size() + 1 || s.back() != 'Z') return std::nullopt;
   for (std::size_t i = 0; i < kShape.size(); ++i) {
     const bool digit = s[i] >= '0' && s[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : s[i] != kShape[i]) return false;
+    if (kShape[i] == 'd' ? !digit : s[i] != kShape[i]) return std::nullopt;
   }
   std::string_view rest = s.substr(kShape.size(), s.size() - kShape.size() - 1);
   if (!rest.empty()) {
-    if (rest.size() < 2 || rest[0] != '.') return false;
+    if (rest.size() < 2 || rest[0] != '.') return std::nullopt;
     for (char c : rest.substr(1))
-      if (c < '0' || c > '9') return false;
+      if (c < '0' || c > '9') return std::nullopt;
   }
   // A leap second belongs to the next second; before 1970 milliseconds round
   // toward zero, so two seconds would share millisecond 0.
-  if (s.substr(0, 4) < "1970" || s.substr(17, 2) > "59") return false;
+  if (s.substr(0, 4) < "1970" || s.substr(17, 2) > "59") return std::nullopt;
   // The shape alone lets through dates such as February 30th, which read as 0.
-  return protocol::timestamp_millis(s) != 0 || stamp_second(s) == "1970-01-01T00:00:00";
+  const protocol::Int128 millis = protocol::timestamp_millis(s);
+  if (millis == 0 && stamp_second(s) != "1970-01-01T00:00:00") return std::nullopt;
+  return millis;
 }
 
 }  // namespace corvalen::messaging

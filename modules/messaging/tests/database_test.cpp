@@ -18,16 +18,6 @@ using Strings = std::vector<std::string>;
 
 class Database : public test_support::StoreTest {};
 
-MessageInfo message(std::string id, std::string body, std::string sent_at) {
-  MessageInfo m;
-  m.id = std::move(id);
-  m.channel_id = "chn_1";
-  m.author_id = "usr_1";
-  m.body = std::move(body);
-  m.sent_at = std::move(sent_at);
-  return m;
-}
-
 TEST_F(Database, FirstOpenMigratesWithABackupAndLaterOpensChangeNothing) {
   { Connection db = open(); }
   EXPECT_EQ(column("SELECT version || ':' || name FROM schema_migrations ORDER BY version"),
@@ -82,7 +72,7 @@ TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {
         "TEXT); DROP TABLE m2;"));
   }
   Connection db = open();
-  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "hi", "2026-01-01T00:00:00Z")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "hi")));
   auto loaded = load_message(db, "msg_1");
   ASSERT_TRUE(loaded && *loaded) << loaded.error().message;
   EXPECT_EQ(column("SELECT count(*) FROM schema_migrations"), Strings{"4"});
@@ -90,7 +80,7 @@ TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {
 
 TEST_F(Database, MessageRowsRoundTripWithReactionsAndAttachments) {
   Connection db = open();
-  MessageInfo m = message("msg_1", "hello", "2026-01-01T00:00:00Z");
+  MessageInfo m = message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "hello");
   m.edited_at = "2026-01-01T00:01:00Z";
   m.reply_to_id = "msg_0";
   m.reactions = {{"👍", {"usr_\"q\"", "usr_\nline"}}, {"👍", {"usr_2"}}, {"🎉", {}}};
@@ -105,7 +95,7 @@ TEST_F(Database, MessageRowsRoundTripWithReactionsAndAttachments) {
   EXPECT_EQ(**loaded, m);
   EXPECT_EQ(column("SELECT size FROM attachments"), Strings{"-9223372036854775808"});
 
-  MessageInfo plain = message("msg_2", "plain", "2026-01-01T00:00:01Z");
+  MessageInfo plain = message("msg_2", "chn_1", "2026-01-01T00:00:01Z", "plain");
   ASSERT_TRUE(insert_message_rows(db, plain));
   EXPECT_EQ(load_message(db, "msg_2").value(), plain);
   EXPECT_EQ(load_message(db, "missing").value(), std::nullopt);
@@ -113,7 +103,7 @@ TEST_F(Database, MessageRowsRoundTripWithReactionsAndAttachments) {
 
 TEST_F(Database, ReplacingAMessageReplacesItsRowsAndItsIndexEntry) {
   Connection db = open();
-  MessageInfo m = message("msg_1", "first words", "2026-01-01T00:00:00Z");
+  MessageInfo m = message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "first words");
   m.reactions = {{"👍", {"usr_1"}}};
   m.attachments = {{"att_1", "a.png", "image/png", 3, "attachments/a.png"}};
   ASSERT_TRUE(insert_message_rows(db, m));
@@ -133,10 +123,10 @@ TEST_F(Database, ReadersListInSendOrder) {
   Connection db = open();
   // As texts these sort c, b, a, d; as instants a, b, c, with d (same instant as
   // c) after it by id.
-  ASSERT_TRUE(insert_message_rows(db, message("msg_a", "", "2026-01-01T10:00:00+02:00")));
-  ASSERT_TRUE(insert_message_rows(db, message("msg_b", "", "2026-01-01T09:00:00.5Z")));
-  ASSERT_TRUE(insert_message_rows(db, message("msg_c", "", "2026-01-01T09:00:00.75Z")));
-  ASSERT_TRUE(insert_message_rows(db, message("msg_d", "", "2026-01-01T09:00:00.750Z")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_a", "chn_1", "2026-01-01T10:00:00+02:00", "")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_b", "chn_1", "2026-01-01T09:00:00.5Z", "")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_c", "chn_1", "2026-01-01T09:00:00.75Z", "")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_d", "chn_1", "2026-01-01T09:00:00.750Z", "")));
   for (auto loaded : {load_channel_messages(db, "chn_1"), load_all_messages(db)}) {
     ASSERT_TRUE(loaded);
     Strings ids;
@@ -147,7 +137,7 @@ TEST_F(Database, ReadersListInSendOrder) {
 
 TEST_F(Database, BadColumnFailsTheWholeQuery) {
   Connection db = open();
-  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "fine", "2026-01-01T00:00:00Z")));
+  ASSERT_TRUE(insert_message_rows(db, message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "fine")));
   ASSERT_TRUE(
       db.execute("INSERT INTO messages VALUES('msg_2','chn_1','usr_1',X'00','t',NULL,NULL);"
                  "INSERT INTO messages VALUES('msg_3','chn_1','usr_1',X'FF','t',NULL,NULL);"

@@ -28,6 +28,28 @@ class StoreTest : public ::testing::Test {
     store::testing::put(folder() / name, text);
   }
 
+  // A message of the channel, written straight to the database.
+  static protocol::MessageInfo message(std::string id, std::string channel_id,
+                                       std::string sent_at, std::string body = "") {
+    protocol::MessageInfo m;
+    m.id = std::move(id);
+    m.channel_id = std::move(channel_id);
+    m.author_id = "usr_1";
+    m.body = std::move(body);
+    m.sent_at = std::move(sent_at);
+    return m;
+  }
+  void put_messages(const std::vector<protocol::MessageInfo>& messages) const {
+    Connection db = open();
+    auto tx = migrate::Transaction::begin(db, "BEGIN");  // one commit: tests stay fast
+    ASSERT_TRUE(tx);
+    for (const auto& m : messages) {
+      auto ok = insert_message_rows(db, m);
+      ASSERT_TRUE(ok) << ok.error().message;
+    }
+    ASSERT_TRUE(tx->commit());
+  }
+
   Connection open() const {
     auto db = open_messaging_db(store());
     EXPECT_TRUE(db) << db.error();

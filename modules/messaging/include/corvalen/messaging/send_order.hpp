@@ -4,7 +4,7 @@
 // as timestamp_millis reads them), then by id. Comparing the stored texts would
 // put "…:00Z" after "…:00.5Z" and misplace stamps carrying an offset.
 
-#include <span>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +31,8 @@ void sort_in_send_order(std::vector<protocol::MessageInfo>& messages);
 // second by their first 19 characters, so the channel index, which orders the
 // texts, finds a channel's newest messages without reading the rest.
 bool is_regular_stamp(std::string_view sent_at);
+// The milliseconds of a regular stamp; nothing for any other text.
+std::optional<protocol::Int128> regular_stamp_millis(std::string_view sent_at);
 
 // The first 19 characters of a regular stamp: its second.
 inline std::string_view stamp_second(std::string_view sent_at) {

@@ -1,0 +1,159 @@
+#include "corvalen/messaging/channels.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "channel_index.hpp"
+#include "corvalen/messaging/rows.hpp"
+#include "corvalen/protocol/chat_constructors.hpp"
+#include "corvalen/protocol/timestamps.hpp"
+#include "corvalen/protocol/unicode.hpp"
+#include "corvalen/protocol/validation.hpp"
+
+namespace corvalen::messaging {
+
+namespace {
+
+constexpr std::string_view kInsertChannel =
+    "INSERT OR REPLACE INTO channels(id,workspace_id,name,created_at,category_id,position,kind,"
+    "topic) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)";
+constexpr std::string_view kInsertReadMark =
+    "INSERT OR REPLACE INTO reads(channel_id,last_read_at) VALUES(?1,?2)";
+constexpr std::size_t kPreviewLength = 60;
+
+// The first `count` characters (code points) of a text.
+std::string first_characters(std::string_view text, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t n = 0; n < count && end < text.size(); ++n) {
+    bool valid;
+    protocol::decode_utf8(text, end, valid);
+  }
+  return std::string(text.substr(0, end));
+}
+
+template <class Record, class Map>
+std::vector<Record> query_all(const std::filesystem::path& path, std::string_view sql, Map map) {
+  auto db = open_messaging_db(path);
+  if (!db) return {};
+  auto select = db->prepare(sql);
+  if (!select) return {};
+  return collect_rows(*select, map).value_or(std::vector<Record>{});
+}
+
+std::uint32_t clamp_count(std::uint64_t n) {
+  return static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(n, std::numeric_limits<std::uint32_t>::max()));
+}
+
+void summarise_newest(ChannelSummary& s, const protocol::MessageInfo& newest) {
+  s.last_preview = first_characters(newest.body, kPreviewLength);
+  s.last_at = newest.sent_at;
+}
+
+// Unread count and newest message through the channel index; false when the index
+// order cannot be trusted and the channel must be read whole.
+DbResult<bool> summarise_through_index(Connection& db, ChannelSummary& s,
+                                       protocol::Int128 last_read) {
+  auto unread = count_sent_after(db, s.channel_id, last_read);
+  if (!unread) return std::unexpected(std::move(unread.error()));
+  if (!*unread) return false;
+  auto newest = newest_in_channel(db, s.channel_id, nullptr, 0);
+  if (!newest) return std::unexpected(std::move(newest.error()));
+  if (!*newest) return false;
+  s.unread = clamp_count(**unread);
+  if ((*newest)->empty()) return true;
+  auto message = load_message(db, (*newest)->front().id);
+  if (!message) return std::unexpected(std::move(message.error()));
+  if (*message) summarise_newest(s, **message);
+  return true;
+}
+
+void summarise_whole_channel(Connection& db, ChannelSummary& s, protocol::Int128 last_read) {
+  auto messages = load_channel_messages(db, s.channel_id);
+  if (!messages || messages->empty()) return;
+  s.unread = clamp_count(std::ranges::count_if(*messages, [&](const protocol::MessageInfo& m) {
+    return protocol::timestamp_millis(m.sent_at) > last_read;
+  }));
+  summarise_newest(s, messages->back());
+}
+
+}  // namespace
+
+std::vector<protocol::ChannelInfo> list_channels(const std::filesystem::path& path) {
+  return query_all<protocol::ChannelInfo>(path, kSelectChannels, channel_from_row);
+}
+
+StoreResult<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path& path,
+                                                         std::string_view workspace_id,
+                                                         std::string_view name) {
+  auto problems = protocol::validate_channel_name(name);
+  if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  protocol::ChannelInfo c = protocol::new_channel(
+      std::string(workspace_id), std::string(protocol::trim_white_space(name)));
+  auto insert = db->prepare(kInsertChannel);
+  if (!insert) return std::unexpected(std::move(insert.error().message));
+  DbResult<void> ok = insert->bind(1, std::string_view(c.id));
+  if (ok) ok = insert->bind(2, std::string_view(c.workspace_id));
+  if (ok) ok = insert->bind(3, std::string_view(c.name));
+  if (ok) ok = insert->bind(4, std::string_view(c.created_at));
+  if (ok) ok = insert->bind_optional(5, c.category_id);
+  if (ok) ok = insert->bind(6, c.position);
+  if (ok) ok = insert->bind(7, std::string_view(c.kind));
+  if (ok) ok = insert->bind(8, std::string_view(c.topic));
+  if (ok) ok = insert->run();
+  if (!ok) return std::unexpected(std::move(ok.error().message));
+  return c;
+}
+
+StoreResult<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& path,
+                                                     std::string_view channel_id) {
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  protocol::ChannelRead read{std::string(channel_id), protocol::now_rfc3339()};
+  auto insert = db->prepare(kInsertReadMark);
+  if (!insert) return std::unexpected(std::move(insert.error().message));
+  DbResult<void> ok = insert->bind(1, std::string_view(read.channel_id));
+  if (ok) ok = insert->bind(2, std::string_view(read.last_read_at));
+  if (ok) ok = insert->run();
+  if (!ok) return std::unexpected(std::move(ok.error().message));
+  return read;
+}
+
+std::vector<std::pair<std::string, std::string>> list_read_marks(
+    const std::filesystem::path& path) {
+  return query_all<std::pair<std::string, std::string>>(path, kSelectReadMarks,
+                                                         read_mark_from_row);
+}
+
+std::vector<ChannelSummary> channel_summaries(const std::filesystem::path& path) {
+  const auto channels = list_channels(path);
+  auto db = open_messaging_db(path);
+  if (!db) return {};
+  const auto marks = list_read_marks(path);
+  const auto irregular = has_irregular_stamps(*db);
+  std::vector<ChannelSummary> summaries;
+  summaries.reserve(channels.size());
+  for (const auto& c : channels) {
+    const ChannelSummary empty{c.id, c.name, 0, std::nullopt, std::nullopt};
+    ChannelSummary s = empty;
+    protocol::Int128 last_read = 0;
+    auto mark = std::ranges::find(marks, c.id, &std::pair<std::string, std::string>::first);
+    if (mark != marks.end()) last_read = protocol::timestamp_millis(mark->second);
+    bool done = false;
+    if (irregular && !*irregular) {
+      auto fast = summarise_through_index(*db, s, last_read);
+      if (!fast) {
+        summaries.push_back(empty);  // messages that cannot be read count as none
+        continue;
+      }
+      done = *fast;
+    }
+    if (!done) summarise_whole_channel(*db, s, last_read);
+    summaries.push_back(std::move(s));
+  }
+  return summaries;
+}
+
+}  // namespace corvalen::messaging

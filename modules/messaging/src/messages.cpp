@@ -1,0 +1,196 @@
+#include "corvalen/messaging/messages.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+#include "channel_index.hpp"
+#include "corvalen/messaging/rows.hpp"
+#include "corvalen/messaging/send_order.hpp"
+#include "corvalen/protocol/chat_constructors.hpp"
+#include "corvalen/protocol/timestamps.hpp"
+#include "corvalen/protocol/unicode.hpp"
+#include "corvalen/protocol/validation.hpp"
+
+namespace corvalen::messaging {
+
+namespace {
+
+constexpr std::string_view kEditMessage = "UPDATE messages SET body=?1, edited_at=?2 WHERE id=?3";
+constexpr std::string_view kDeleteMessageReactions = "DELETE FROM reactions WHERE message_id=?1";
+constexpr std::string_view kDeleteMessageAttachments =
+    "DELETE FROM attachments WHERE message_id=?1";
+constexpr std::string_view kDeleteMessage = "DELETE FROM messages WHERE id=?1";
+constexpr std::string_view kCountPath = "SELECT COUNT(*) FROM attachments WHERE path=?1";
+
+std::string not_found(std::string_view id) { return "message not found: " + std::string(id); }
+
+// Runs a statement with text parameters ?1, ?2, ...
+DbResult<void> run_with_texts(Connection& db, std::string_view sql,
+                              std::initializer_list<std::string_view> texts) {
+  auto stmt = db.prepare(sql);
+  if (!stmt) return std::unexpected(std::move(stmt.error()));
+  int index = 0;
+  for (auto text : texts)
+    if (auto ok = stmt->bind(++index, text); !ok) return ok;
+  return stmt->run();
+}
+
+// The page cut from a channel's messages in send order, as the whole list defines
+// it: the `limit` messages just before `before`.
+MessagePage cut_page(std::vector<protocol::MessageInfo> messages, std::uint64_t limit,
+                     const std::optional<std::string>& before) {
+  std::size_t end = messages.size();
+  if (before) {
+    auto it = std::ranges::find(messages, *before, &protocol::MessageInfo::id);
+    if (it != messages.end()) end = static_cast<std::size_t>(it - messages.begin());
+  }
+  const std::size_t start = limit >= end ? 0 : end - static_cast<std::size_t>(limit);
+  MessagePage page;
+  page.has_more = end > limit;
+  page.messages.assign(std::make_move_iterator(messages.begin() + start),
+                       std::make_move_iterator(messages.begin() + end));
+  return page;
+}
+
+// The page read through the channel index: only the page's messages (and the rest
+// of the second the page begins in) are read. Nothing when the index order cannot
+// be trusted for this channel.
+DbResult<std::optional<MessagePage>> page_through_index(Connection& db,
+                                                        std::string_view channel_id,
+                                                        std::uint64_t limit,
+                                                        const std::optional<std::string>& before) {
+  using Page = std::optional<MessagePage>;
+  auto irregular = has_irregular_stamps(db);
+  if (!irregular) return std::unexpected(std::move(irregular.error()));
+  if (*irregular) return Page();
+  std::optional<IndexedMessage> boundary;
+  if (before) {
+    auto found = message_in_channel(db, *before, channel_id);
+    if (!found) return std::unexpected(std::move(found.error()));
+    boundary = std::move(*found);
+    if (boundary && !is_regular_stamp(boundary->sent_at)) return Page();
+  }
+  auto newest = newest_in_channel(db, channel_id, boundary ? &*boundary : nullptr, limit);
+  if (!newest) return std::unexpected(std::move(newest.error()));
+  if (!*newest) return Page();
+  const auto& found = **newest;
+  MessagePage page;
+  page.has_more = found.size() > limit;
+  const std::size_t take = std::min<std::uint64_t>(limit, found.size());
+  std::vector<std::string> ids;
+  ids.reserve(take);
+  for (std::size_t i = take; i-- > 0;) ids.push_back(found[i].id);
+  auto messages = load_messages_by_id(db, ids);
+  if (!messages) return std::unexpected(std::move(messages.error()));
+  page.messages = std::move(*messages);
+  return Page(std::move(page));
+}
+
+}  // namespace
+
+std::vector<protocol::MessageInfo> read_channel_messages(const std::filesystem::path& path,
+                                                         std::string_view channel_id) {
+  auto db = open_messaging_db(path);
+  if (!db) return {};
+  return load_channel_messages(*db, channel_id).value_or(std::vector<protocol::MessageInfo>{});
+}
+
+std::vector<protocol::MessageInfo> read_all_messages(const std::filesystem::path& path) {
+  auto db = open_messaging_db(path);
+  if (!db) return {};
+  return load_all_messages(*db).value_or(std::vector<protocol::MessageInfo>{});
+}
+
+MessagePage page_messages(const std::filesystem::path& path, std::string_view channel_id,
+                          std::uint64_t limit, const std::optional<std::string>& before) {
+  auto db = open_messaging_db(path);
+  if (!db) return {};
+  auto fast = page_through_index(*db, channel_id, limit, before);
+  if (!fast) return {};
+  if (*fast) return std::move(**fast);
+  auto all = load_channel_messages(*db, channel_id);
+  if (!all) return {};
+  return cut_page(std::move(*all), limit, before);
+}
+
+StoreResult<protocol::MessageInfo> send_stored_message(
+    const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
+    std::string_view body, const std::vector<protocol::Attachment>& attachments) {
+  return store_new_message(path, channel_id, author_id, body, attachments, std::nullopt);
+}
+
+StoreResult<protocol::MessageInfo> store_new_message(
+    const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
+    std::string_view body, const std::vector<protocol::Attachment>& attachments,
+    const std::optional<std::string>& reply_to_id) {
+  const bool blank = protocol::is_blank(body);
+  if (blank && attachments.empty()) return std::unexpected("message: body or attachment required");
+  if (!blank) {
+    auto problems = protocol::validate_message_body(body);
+    if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  }
+  for (const auto& a : attachments) {
+    auto problems = protocol::validate_attachment_path(a);
+    if (!problems.empty())
+      return std::unexpected("attachment rejected: " + protocol::join_field_errors(problems));
+  }
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  protocol::MessageInfo message = protocol::new_message(
+      std::string(channel_id), std::string(author_id), std::string(body));
+  message.attachments = attachments;
+  message.reply_to_id = reply_to_id;
+  if (auto ok = insert_message_rows(*db, message); !ok)
+    return std::unexpected(std::move(ok.error().message));
+  return message;
+}
+
+StoreResult<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& path,
+                                                       std::string_view message_id,
+                                                       std::string_view body) {
+  auto problems = protocol::validate_message_body(body);
+  if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  const std::string edited_at = protocol::now_rfc3339();
+  if (auto ok = run_with_texts(*db, kEditMessage, {body, edited_at, message_id}); !ok)
+    return std::unexpected(std::move(ok.error().message));
+  if (db->changes() == 0) return std::unexpected(not_found(message_id));
+  auto loaded = load_message(*db, message_id);
+  if (!loaded) return std::unexpected(std::move(loaded.error().message));
+  if (!*loaded) return std::unexpected(not_found(message_id));
+  return std::move(**loaded);
+}
+
+StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
+    const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
+    std::string_view message_id) {
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  auto loaded = load_message(*db, message_id);
+  if (!loaded) return std::unexpected(std::move(loaded.error().message));
+  if (!*loaded) return std::unexpected(not_found(message_id));
+  for (auto sql : {kDeleteMessageReactions, kDeleteMessageAttachments, kDeleteMessage}) {
+    if (auto ok = run_with_texts(*db, sql, {message_id}); !ok)
+      return std::unexpected(std::move(ok.error().message));
+  }
+  for (const auto& a : (*loaded)->attachments) {
+    auto count = db->prepare(kCountPath);
+    if (!count) return std::unexpected(std::move(count.error().message));
+    if (auto ok = count->bind(1, std::string_view(a.path)); !ok)
+      return std::unexpected(std::move(ok.error().message));
+    if (auto row = count->step(); !row) return std::unexpected(std::move(row.error().message));
+    auto users = count->column_int64(0);
+    if (!users) return std::unexpected(std::move(users.error().message));
+    // Paths that came in with the older files were never checked; one that climbs
+    // out of the attachments folder must not take another file with it.
+    if (*users != 0 || !protocol::is_safe_attachment_path(a.path)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(workspace_folder / a.path, ignored);
+  }
+  auto remaining = load_all_messages(*db);
+  if (!remaining) return std::unexpected(std::move(remaining.error().message));
+  return std::move(*remaining);
+}
+
+}  // namespace corvalen::messaging
