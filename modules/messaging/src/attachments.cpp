@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +21,13 @@ namespace {
 // How much of the file the content check looks at.
 constexpr std::size_t kHeadBytes = 16;
 
-std::string os_error(int error) { return std::error_code(error, std::generic_category()).message(); }
+std::string os_error(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
 
 bool is_ascii_name_char(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '.' || c == '_' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '_' || c == '-';
 }
 
 }  // namespace
@@ -48,7 +49,8 @@ std::string sanitize_attachment_name(std::string_view name) {
 StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path& workspace_folder,
                                                     const std::filesystem::path& source) {
   struct stat info {};
-  if (::stat(source.c_str(), &info) != 0) return std::unexpected("cannot read file: " + os_error(errno));
+  if (::stat(source.c_str(), &info) != 0)
+    return std::unexpected("cannot read file: " + os_error(errno));
   if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
 
   protocol::Attachment a;

@@ -23,7 +23,9 @@ constexpr std::string_view kStampsWithin =
 
 // Above every regular stamp of the second it follows: what comes after the 19
 // characters of a second is ".", digits and "Z".
-std::string past_second(std::string_view second) { return std::string(second) + '\x7f'; }
+std::string past_second(std::string_view second) {
+  return std::string(second) + '\x7f';
+}
 
 // The last millisecond a regular stamp can name: 9999-12-31T23:59:59.999Z.
 constexpr std::int64_t kLastMillis = 253'402'300'799'999;
@@ -86,8 +88,7 @@ DbResult<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::
   return Found(std::move(m));
 }
 
-DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db,
-                                                        std::string_view channel_id,
+DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
                                                         protocol::Int128 millis) {
   using Count = std::optional<std::uint64_t>;
   // Regular stamps lie from 1970 to the end of 9999.

@@ -37,12 +37,11 @@ DbResult<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::
 
 // The number of the channel's messages whose instant is after `millis`; nothing
 // when a stamp met is not regular.
-DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db,
-                                                        std::string_view channel_id,
+DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
                                                         protocol::Int128 millis);
 
 // Loads the messages with these ids, in this order, with reactions and attachments.
-DbResult<std::vector<protocol::MessageInfo>> load_messages_by_id(Connection& db,
-                                                                 const std::vector<std::string>& ids);
+DbResult<std::vector<protocol::MessageInfo>> load_messages_by_id(
+    Connection& db, const std::vector<std::string>& ids);
 
 }  // namespace corvalen::messaging

@@ -62,9 +62,14 @@ DbResult<bool> summarise_through_index(Connection& db, ChannelSummary& s,
   if (!*newest) return false;
   s.unread = clamp_count(**unread);
   if ((*newest)->empty()) return true;
-  auto message = load_message(db, (*newest)->front().id);
-  if (!message) return std::unexpected(std::move(message.error()));
-  if (*message) summarise_newest(s, **message);
+  // Only the body and time are needed: no reactions or attachments.
+  auto select = db.prepare(kSelectMessageById);
+  if (!select) return std::unexpected(std::move(select.error()));
+  if (auto ok = select->bind(1, std::string_view((*newest)->front().id)); !ok)
+    return std::unexpected(std::move(ok.error()));
+  auto rows = collect_rows(*select, message_from_row);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  if (!rows->empty()) summarise_newest(s, rows->front());
   return true;
 }
 
@@ -90,8 +95,8 @@ StoreResult<protocol::ChannelInfo> create_stored_channel(const std::filesystem::
   if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
-  protocol::ChannelInfo c = protocol::new_channel(
-      std::string(workspace_id), std::string(protocol::trim_white_space(name)));
+  protocol::ChannelInfo c = protocol::new_channel(std::string(workspace_id),
+                                                  std::string(protocol::trim_white_space(name)));
   auto insert = db->prepare(kInsertChannel);
   if (!insert) return std::unexpected(std::move(insert.error().message));
   DbResult<void> ok = insert->bind(1, std::string_view(c.id));
@@ -123,8 +128,7 @@ StoreResult<protocol::ChannelRead> mark_channel_read(const std::filesystem::path
 
 std::vector<std::pair<std::string, std::string>> list_read_marks(
     const std::filesystem::path& path) {
-  return query_all<std::pair<std::string, std::string>>(path, kSelectReadMarks,
-                                                         read_mark_from_row);
+  return query_all<std::pair<std::string, std::string>>(path, kSelectReadMarks, read_mark_from_row);
 }
 
 std::vector<ChannelSummary> channel_summaries(const std::filesystem::path& path) {

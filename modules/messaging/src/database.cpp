@@ -1,6 +1,9 @@
 #include "corvalen/messaging/database.hpp"
 
 #include <system_error>
+#include <unordered_map>
+
+#include "corvalen/json/json.hpp"
 
 #include "corvalen/messaging/older_files.hpp"
 #include "corvalen/messaging/rows.hpp"
@@ -37,6 +40,11 @@ constexpr std::string_view kDeleteAttachments = "DELETE FROM attachments WHERE m
 constexpr std::string_view kInsertAttachment =
     "INSERT OR REPLACE INTO attachments(id,message_id,name,mime,size,path) "
     "VALUES(?1,?2,?3,?4,?5,?6)";
+// The attachment columns of Attachment, then the owning message, for every
+// message whose id is in the JSON array ?1.
+constexpr std::string_view kSelectAttachmentsOfMessages =
+    "SELECT id,name,mime,size,path,message_id FROM attachments "
+    "WHERE message_id IN (SELECT value FROM json_each(?1))";
 constexpr std::string_view kInsertReadMark =
     "INSERT OR REPLACE INTO reads(channel_id,last_read_at) VALUES(?1,?2)";
 
@@ -155,23 +163,41 @@ DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& 
 
 DbResult<std::vector<protocol::MessageInfo>> hydrate_messages(
     Connection& db, std::vector<protocol::MessageInfo> messages) {
+  if (messages.empty()) return messages;
+  // Reactions are found through their key, one message at a time.
   auto reactions = db.prepare(kSelectReactions);
   if (!reactions) return std::unexpected(std::move(reactions.error()));
-  auto attachments = db.prepare(kSelectAttachments);
-  if (!attachments) return std::unexpected(std::move(attachments.error()));
   for (auto& m : messages) {
     reactions->reset();
-    attachments->reset();
-    auto r = reactions->bind(1, std::string_view(m.id));
-    if (!r) return std::unexpected(std::move(r.error()));
-    auto a = attachments->bind(1, std::string_view(m.id));
+    if (auto ok = reactions->bind(1, std::string_view(m.id)); !ok)
+      return std::unexpected(std::move(ok.error()));
+    auto rows = collect_rows(*reactions, reaction_from_row);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    m.reactions = std::move(*rows);
+  }
+  // Attachments have no index by message, so each lookup reads the whole table:
+  // one pass serves every message of the list.
+  std::vector<std::string> ids;
+  ids.reserve(messages.size());
+  std::unordered_map<std::string_view, std::vector<protocol::MessageInfo*>> by_id;
+  for (auto& m : messages) {
+    ids.push_back(m.id);
+    by_id[m.id].push_back(&m);
+  }
+  auto attachments = db.prepare(kSelectAttachmentsOfMessages);
+  if (!attachments) return std::unexpected(std::move(attachments.error()));
+  if (auto ok = attachments->bind(1, json::to_compact(ids)); !ok)
+    return std::unexpected(std::move(ok.error()));
+  for (;;) {
+    auto row = attachments->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) break;
+    auto a = attachment_from_row(*attachments);
     if (!a) return std::unexpected(std::move(a.error()));
-    auto rs = collect_rows(*reactions, reaction_from_row);
-    if (!rs) return std::unexpected(std::move(rs.error()));
-    auto as = collect_rows(*attachments, attachment_from_row);
-    if (!as) return std::unexpected(std::move(as.error()));
-    m.reactions = std::move(*rs);
-    m.attachments = std::move(*as);
+    auto owner = text_column(*attachments, 5);
+    if (!owner) return std::unexpected(std::move(owner.error()));
+    if (auto it = by_id.find(*owner); it != by_id.end())
+      for (auto* m : it->second) m->attachments.push_back(*a);
   }
   return messages;
 }

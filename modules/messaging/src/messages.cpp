@@ -22,7 +22,9 @@ constexpr std::string_view kDeleteMessageAttachments =
 constexpr std::string_view kDeleteMessage = "DELETE FROM messages WHERE id=?1";
 constexpr std::string_view kCountPath = "SELECT COUNT(*) FROM attachments WHERE path=?1";
 
-std::string not_found(std::string_view id) { return "message not found: " + std::string(id); }
+std::string not_found(std::string_view id) {
+  return "message not found: " + std::string(id);
+}
 
 // Runs a statement with text parameters ?1, ?2, ...
 DbResult<void> run_with_texts(Connection& db, std::string_view sql,
@@ -55,8 +57,7 @@ MessagePage cut_page(std::vector<protocol::MessageInfo> messages, std::uint64_t 
 // The page read through the channel index: only the page's messages (and the rest
 // of the second the page begins in) are read. Nothing when the index order cannot
 // be trusted for this channel.
-DbResult<std::optional<MessagePage>> page_through_index(Connection& db,
-                                                        std::string_view channel_id,
+DbResult<std::optional<MessagePage>> page_through_index(Connection& db, std::string_view channel_id,
                                                         std::uint64_t limit,
                                                         const std::optional<std::string>& before) {
   using Page = std::optional<MessagePage>;
@@ -136,8 +137,8 @@ StoreResult<protocol::MessageInfo> store_new_message(
   }
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
-  protocol::MessageInfo message = protocol::new_message(
-      std::string(channel_id), std::string(author_id), std::string(body));
+  protocol::MessageInfo message =
+      protocol::new_message(std::string(channel_id), std::string(author_id), std::string(body));
   message.attachments = attachments;
   message.reply_to_id = reply_to_id;
   if (auto ok = insert_message_rows(*db, message); !ok)

@@ -18,7 +18,9 @@ constexpr std::string_view kInsertReaction =
 constexpr std::string_view kDeleteReaction =
     "DELETE FROM reactions WHERE message_id=?1 AND emoji=?2";
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 // The one problem of an emoji that is to gain a user, the byte limit first.
 std::optional<std::string> emoji_problem(std::string_view emoji) {
@@ -33,7 +35,9 @@ std::optional<std::string> emoji_problem(std::string_view emoji) {
   return std::nullopt;
 }
 
-std::string not_found(std::string_view id) { return "message not found: " + std::string(id); }
+std::string not_found(std::string_view id) {
+  return "message not found: " + std::string(id);
+}
 
 template <class T>
 std::unexpected<std::string> failure(DbResult<T>& r) {

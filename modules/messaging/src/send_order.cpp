@@ -18,7 +18,9 @@ void sort_in_send_order(std::vector<protocol::MessageInfo>& messages) {
   messages = std::move(sorted);
 }
 
-bool is_regular_stamp(std::string_view s) { return regular_stamp_millis(s).has_value(); }
+bool is_regular_stamp(std::string_view s) {
+  return regular_stamp_millis(s).has_value();
+}
 
 std::optional<protocol::Int128> regular_stamp_millis(std::string_view s) {
   constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:dd";

@@ -83,10 +83,14 @@ TEST_F(Attachments, SizeLimitAtTheBoundary) {
 
 TEST(SanitizeAttachmentName, OnlyNamesThatPassThePathRule) {
   const std::pair<std::string, std::string> cases[] = {
-      {"my report.pdf", "my_report.pdf"}, {"résumé.pdf", "r_sum_.pdf"},
-      {"٣.txt", "_.txt"},                 {"a..b", "a._b"},
-      {"...", "._."},                     {"..", "._"},
-      {"a/b\\c\t🙂.png", "a_b_c__.png"},  {"Ok-1_2.JPG", "Ok-1_2.JPG"},
+      {"my report.pdf", "my_report.pdf"},
+      {"résumé.pdf", "r_sum_.pdf"},
+      {"٣.txt", "_.txt"},
+      {"a..b", "a._b"},
+      {"...", "._."},
+      {"..", "._"},
+      {"a/b\\c\t🙂.png", "a_b_c__.png"},
+      {"Ok-1_2.JPG", "Ok-1_2.JPG"},
   };
   for (const auto& [name, expected] : cases) {
     EXPECT_EQ(sanitize_attachment_name(name), expected) << name;

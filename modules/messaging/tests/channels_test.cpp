@@ -55,8 +55,9 @@ TEST_F(Channels, MarkReadStoresNowAndReplacesTheEarlierMark) {
   EXPECT_EQ(first->last_read_at.back(), 'Z');
   auto second = mark_channel_read(folder() / "reads.json", "chn_nowhere");
   ASSERT_TRUE(second);
-  EXPECT_EQ(list_read_marks(store()), (std::vector<std::pair<std::string, std::string>>{
-                                          {"chn_nowhere", second->last_read_at}}));
+  EXPECT_EQ(
+      list_read_marks(store()),
+      (std::vector<std::pair<std::string, std::string>>{{"chn_nowhere", second->last_read_at}}));
 }
 
 // Summaries read through the channel index and, once a stamp outside the clock's
@@ -65,10 +66,10 @@ class Summaries : public test_support::StoreTest, public ::testing::WithParamInt
  protected:
   void SetUp() override {
     Connection db = open();
-    ASSERT_TRUE(db.execute(
-        "INSERT INTO channels VALUES('chn_1','w','one','1',NULL,0,'text','');"
-        "INSERT INTO channels VALUES('chn_2','w','two','2',NULL,0,'text','');"
-        "INSERT INTO channels VALUES('chn_3','w','three','3',NULL,0,'text','');"));
+    ASSERT_TRUE(
+        db.execute("INSERT INTO channels VALUES('chn_1','w','one','1',NULL,0,'text','');"
+                   "INSERT INTO channels VALUES('chn_2','w','two','2',NULL,0,'text','');"
+                   "INSERT INTO channels VALUES('chn_3','w','three','3',NULL,0,'text','');"));
     std::vector<protocol::MessageInfo> messages{
         message("msg_1", "chn_1", "2026-01-01T00:00:01Z", "first"),
         message("msg_2", "chn_1", "2026-01-01T00:00:01.25Z", "second"),
@@ -94,18 +95,23 @@ class Summaries : public test_support::StoreTest, public ::testing::WithParamInt
 TEST_P(Summaries, UnreadCountsAndPreviews) {
   auto summaries = channel_summaries(store());
   ASSERT_EQ(summaries.size(), 3u);
-  EXPECT_EQ(summaries[0],
-            (ChannelSummary{"chn_1", "one", 5, "🙂" + std::string(59, 'y'), "2026-01-01T00:00:02.5Z"}));
-  EXPECT_EQ(summaries[1], (ChannelSummary{"chn_2", "two", 0, "at zero", "1970-01-01T00:00:00.0005Z"}));
+  EXPECT_EQ(summaries[0], (ChannelSummary{"chn_1", "one", 5, "🙂" + std::string(59, 'y'),
+                                          "2026-01-01T00:00:02.5Z"}));
+  EXPECT_EQ(summaries[1],
+            (ChannelSummary{"chn_2", "two", 0, "at zero", "1970-01-01T00:00:00.0005Z"}));
   EXPECT_EQ(summaries[2].unread, 0u);
   EXPECT_EQ(summaries[2].last_preview.has_value(), GetParam());
 
   // Marks in the middle of a second, with an offset, as milliseconds, unreadable.
   const std::pair<std::string, std::uint32_t> marks[] = {
-      {"2026-01-01T00:00:01.3Z", 3},  {"2026-01-01T00:00:01.2Z", 4},
-      {"2026-01-01T02:00:01+02:00", 4}, {"1767225601499", 3},
-      {"2026-01-01T00:00:02.5Z", 0},  {"9999-12-31T23:59:59Z", 0},
-      {"-5", 5},                      {"yesterday", 5},
+      {"2026-01-01T00:00:01.3Z", 3},
+      {"2026-01-01T00:00:01.2Z", 4},
+      {"2026-01-01T02:00:01+02:00", 4},
+      {"1767225601499", 3},
+      {"2026-01-01T00:00:02.5Z", 0},
+      {"9999-12-31T23:59:59Z", 0},
+      {"-5", 5},
+      {"yesterday", 5},
   };
   for (const auto& [at, count] : marks) {
     mark("chn_1", at);

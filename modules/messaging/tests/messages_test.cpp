@@ -62,7 +62,8 @@ class Paging : public test_support::StoreTest, public ::testing::WithParamInterf
  protected:
   void SetUp() override {
     std::vector<MessageInfo> messages;
-    for (int k = 1; k <= 120; ++k) messages.push_back(message(paging_id(k), "chn_p", paging_stamp(k)));
+    for (int k = 1; k <= 120; ++k)
+      messages.push_back(message(paging_id(k), "chn_p", paging_stamp(k)));
     messages.push_back(message("msg_other", "chn_o", "2026-01-01T00:00:30Z"));
     if (GetParam()) messages.push_back(message("msg_offset", "chn_o", "2026-01-01T02:00:00+02:00"));
     std::ranges::shuffle(messages, std::mt19937(7));
@@ -99,7 +100,9 @@ TEST_P(Paging, PagesOfAChannelOf120) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, Paging, ::testing::Values(false, true),
-                         [](const auto& param_info) { return param_info.param ? "WholeChannel" : "Index"; });
+                         [](const auto& param_info) {
+                           return param_info.param ? "WholeChannel" : "Index";
+                         });
 
 class Messages : public test_support::StoreTest {};
 

@@ -64,8 +64,9 @@ TEST_F(Reactions, AtMost32DistinctEmoji) {
 TEST_F(Reactions, StoredRowsThatBreakTheRules) {
   {
     Connection db = open();
-    ASSERT_TRUE(db.execute("INSERT INTO reactions VALUES('msg_1','two words','[\"usr_a\"]');"
-                           "INSERT INTO reactions VALUES('msg_1','🔥','not json')"));
+    ASSERT_TRUE(
+        db.execute("INSERT INTO reactions VALUES('msg_1','two words','[\"usr_a\"]');"
+                   "INSERT INTO reactions VALUES('msg_1','🔥','not json')"));
   }
   // An emoji that breaks the rules can lose its users but gains none.
   EXPECT_EQ(toggle("usr_b", "two words").error(),
@@ -82,8 +83,9 @@ TEST_F(Reactions, StoredRowsThatBreakTheRules) {
 TEST_F(Reactions, RefusedToggleLeavesNothingAndNoTransaction) {
   {
     Connection db = open();
-    ASSERT_TRUE(db.execute("CREATE TRIGGER refuse BEFORE INSERT ON reactions "
-                           "BEGIN SELECT RAISE(ABORT, 'no more reactions'); END;"));
+    ASSERT_TRUE(
+        db.execute("CREATE TRIGGER refuse BEFORE INSERT ON reactions "
+                   "BEGIN SELECT RAISE(ABORT, 'no more reactions'); END;"));
   }
   EXPECT_EQ(toggle("usr_a", "👍").error(), "no more reactions");
   EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"0"});

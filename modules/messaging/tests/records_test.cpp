@@ -18,8 +18,9 @@ TEST(ChatJson, EveryKeyAlwaysWritten) {
             R"("sentAt":"t","editedAt":null,"reactions":[],"attachments":[],"replyToId":null}],)"
             R"("hasMore":true})");
   EXPECT_EQ(write_message_page_json({}), R"({"messages":[],"hasMore":false})");
-  EXPECT_EQ(write_channel_summary_json({"chn_1", "general", 0, std::nullopt, std::nullopt}),
-            R"({"channelId":"chn_1","name":"general","unread":0,"lastPreview":null,"lastAt":null})");
+  EXPECT_EQ(
+      write_channel_summary_json({"chn_1", "general", 0, std::nullopt, std::nullopt}),
+      R"({"channelId":"chn_1","name":"general","unread":0,"lastPreview":null,"lastAt":null})");
   EXPECT_EQ(json::to_compact(std::vector<ChannelSummary>{{"c", "n", 4294967295u, "p", "t"}}),
             R"([{"channelId":"c","name":"n","unread":4294967295,"lastPreview":"p","lastAt":"t"}])");
   EXPECT_EQ(write_channel_read_json({"chn_1", "2026-01-01T00:00:00Z"}),

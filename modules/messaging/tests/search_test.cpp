@@ -59,7 +59,7 @@ TEST_F(Search, EmptyQueryListsByAttachmentInSendOrder) {
 
 TEST_F(Search, QueryThatIsNotFullTextSyntaxSearchesSubstrings) {
   EXPECT_EQ(find(R"("hi)"), Strings{"msg_5"});
-  EXPECT_EQ(find(R"(" to Àn)"), Strings{"msg_5"});  // Unicode lower-casing
+  EXPECT_EQ(find(R"(" to Àn)"), Strings{"msg_5"});                  // Unicode lower-casing
   EXPECT_EQ(find("APPLE)"), (Strings{"msg_1", "msg_2", "msg_3"}));  // in send order
   EXPECT_EQ(find("apple)", "chn_1", false), (Strings{"msg_1", "msg_3"}));
   EXPECT_EQ(find("apple)", std::nullopt, true), Strings{"msg_2"});

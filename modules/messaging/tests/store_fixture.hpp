@@ -29,8 +29,8 @@ class StoreTest : public ::testing::Test {
   }
 
   // A message of the channel, written straight to the database.
-  static protocol::MessageInfo message(std::string id, std::string channel_id,
-                                       std::string sent_at, std::string body = "") {
+  static protocol::MessageInfo message(std::string id, std::string channel_id, std::string sent_at,
+                                       std::string body = "") {
     protocol::MessageInfo m;
     m.id = std::move(id);
     m.channel_id = std::move(channel_id);

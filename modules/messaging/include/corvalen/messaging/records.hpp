@@ -24,7 +24,7 @@ struct MessagePage {
 struct ChannelSummary {
   std::string channel_id;
   std::string name;
-  std::uint32_t unread = 0;  // messages sent after the channel's read mark
+  std::uint32_t unread = 0;                 // messages sent after the channel's read mark
   std::optional<std::string> last_preview;  // first 60 characters of the newest body
   std::optional<std::string> last_at;       // sentAt of the newest message
   friend bool operator==(const ChannelSummary&, const ChannelSummary&) = default;
@@ -36,7 +36,9 @@ struct ChannelSummary {
 inline std::string write_channel_read_json(const protocol::ChannelRead& r) {
   return json::to_compact(r);
 }
-inline std::string write_message_page_json(const MessagePage& p) { return json::to_compact(p); }
+inline std::string write_message_page_json(const MessagePage& p) {
+  return json::to_compact(p);
+}
 inline std::string write_channel_summary_json(const ChannelSummary& s) {
   return json::to_compact(s);
 }
