@@ -14,11 +14,6 @@ namespace corvalen::messaging {
 
 namespace {
 
-constexpr std::string_view kInsertChannel =
-    "INSERT OR REPLACE INTO channels(id,workspace_id,name,created_at,category_id,position,kind,"
-    "topic) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)";
-constexpr std::string_view kInsertReadMark =
-    "INSERT OR REPLACE INTO reads(channel_id,last_read_at) VALUES(?1,?2)";
 constexpr std::size_t kPreviewLength = 60;
 
 // The first `count` characters (code points) of a text.
@@ -97,18 +92,8 @@ StoreResult<protocol::ChannelInfo> create_stored_channel(const std::filesystem::
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelInfo c = protocol::new_channel(std::string(workspace_id),
                                                   std::string(protocol::trim_white_space(name)));
-  auto insert = db->prepare(kInsertChannel);
-  if (!insert) return std::unexpected(std::move(insert.error().message));
-  DbResult<void> ok = insert->bind(1, std::string_view(c.id));
-  if (ok) ok = insert->bind(2, std::string_view(c.workspace_id));
-  if (ok) ok = insert->bind(3, std::string_view(c.name));
-  if (ok) ok = insert->bind(4, std::string_view(c.created_at));
-  if (ok) ok = insert->bind_optional(5, c.category_id);
-  if (ok) ok = insert->bind(6, c.position);
-  if (ok) ok = insert->bind(7, std::string_view(c.kind));
-  if (ok) ok = insert->bind(8, std::string_view(c.topic));
-  if (ok) ok = insert->run();
-  if (!ok) return std::unexpected(std::move(ok.error().message));
+  if (auto ok = insert_channel_row(*db, c); !ok)
+    return std::unexpected(std::move(ok.error().message));
   return c;
 }
 
@@ -117,12 +102,8 @@ StoreResult<protocol::ChannelRead> mark_channel_read(const std::filesystem::path
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelRead read{std::string(channel_id), protocol::now_rfc3339()};
-  auto insert = db->prepare(kInsertReadMark);
-  if (!insert) return std::unexpected(std::move(insert.error().message));
-  DbResult<void> ok = insert->bind(1, std::string_view(read.channel_id));
-  if (ok) ok = insert->bind(2, std::string_view(read.last_read_at));
-  if (ok) ok = insert->run();
-  if (!ok) return std::unexpected(std::move(ok.error().message));
+  if (auto ok = insert_read_mark_row(*db, read); !ok)
+    return std::unexpected(std::move(ok.error().message));
   return read;
 }
 

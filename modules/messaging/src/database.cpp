@@ -11,6 +11,7 @@
 #include "corvalen/messaging/send_order.hpp"
 #include "corvalen/migrate/migrations.hpp"
 #include "corvalen/protocol/record_timestamps.hpp"
+#include "statements.hpp"
 
 namespace corvalen::messaging {
 
@@ -18,56 +19,13 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 3000;
 constexpr std::string_view kImportDoneQuery = "SELECT value FROM meta WHERE key='json_import_done'";
-constexpr std::string_view kMarkImportDone =
-    "INSERT OR REPLACE INTO meta(key,value) VALUES('json_import_done','1')";
-// Set before the first message with an irregular sentAt is written, and never
-// cleared: from then on listings cannot trust the index order to the second.
 constexpr std::string_view kIrregularStampsQuery =
     "SELECT 1 FROM meta WHERE key='irregular_sent_at'";
-constexpr std::string_view kMarkIrregularStamps =
-    "INSERT OR REPLACE INTO meta(key,value) VALUES('irregular_sent_at','1')";
-
-constexpr std::string_view kInsertChannel =
-    "INSERT OR REPLACE INTO channels(id,workspace_id,name,created_at,category_id,position,kind,"
-    "topic) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)";
-constexpr std::string_view kInsertMessage =
-    "INSERT OR REPLACE INTO messages(id,channel_id,author_id,body,sent_at,edited_at,reply_to_id) "
-    "VALUES(?1,?2,?3,?4,?5,?6,?7)";
-constexpr std::string_view kDeleteReactions = "DELETE FROM reactions WHERE message_id=?1";
-constexpr std::string_view kInsertReaction =
-    "INSERT OR REPLACE INTO reactions(message_id,emoji,user_ids) VALUES(?1,?2,?3)";
-constexpr std::string_view kDeleteAttachments = "DELETE FROM attachments WHERE message_id=?1";
-constexpr std::string_view kInsertAttachment =
-    "INSERT OR REPLACE INTO attachments(id,message_id,name,mime,size,path) "
-    "VALUES(?1,?2,?3,?4,?5,?6)";
 // The attachment columns of Attachment, then the owning message, for every
 // message whose id is in the JSON array ?1.
 constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
     "WHERE message_id IN (SELECT value FROM json_each(?1))";
-constexpr std::string_view kInsertReadMark =
-    "INSERT OR REPLACE INTO reads(channel_id,last_read_at) VALUES(?1,?2)";
-
-// Prepares `sql`, binds `args` to ?1, ?2, ... and runs it to the end.
-template <class... Args>
-DbResult<void> run_statement(Connection& db, std::string_view sql, const Args&... args) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  int index = 0;
-  DbResult<void> ok;
-  auto bind_one = [&](const auto& arg) {
-    if (!ok) return;
-    ++index;
-    using A = std::remove_cvref_t<decltype(arg)>;
-    if constexpr (std::is_same_v<A, std::optional<std::string>>)
-      ok = stmt->bind_optional(index, arg);
-    else
-      ok = stmt->bind(index, arg);
-  };
-  (bind_one(args), ...);
-  if (!ok) return ok;
-  return stmt->run();
-}
 
 DbResult<bool> has_row(Connection& db, std::string_view sql) {
   auto stmt = db.prepare(sql);
@@ -79,11 +37,7 @@ DbResult<void> import_older_files(Connection& db, const std::filesystem::path& f
   if (auto channels = read_older_chat_file<protocol::ChannelInfo>(folder / "channels.json")) {
     for (auto& c : *channels) {
       protocol::normalize_channel_timestamps(c);
-      auto ok = run_statement(db, kInsertChannel, std::string_view(c.id),
-                              std::string_view(c.workspace_id), std::string_view(c.name),
-                              std::string_view(c.created_at), c.category_id, c.position,
-                              std::string_view(c.kind), std::string_view(c.topic));
-      if (!ok) return ok;
+      if (auto ok = insert_channel_row(db, c); !ok) return ok;
     }
   }
   if (auto messages = read_older_chat_file<protocol::MessageInfo>(folder / "messages.json")) {
@@ -95,12 +49,10 @@ DbResult<void> import_older_files(Connection& db, const std::filesystem::path& f
   if (auto reads = read_older_chat_file<protocol::ChannelRead>(folder / "reads.json")) {
     for (auto& r : *reads) {
       protocol::normalize_read_timestamp(r);
-      auto ok = run_statement(db, kInsertReadMark, std::string_view(r.channel_id),
-                              std::string_view(r.last_read_at));
-      if (!ok) return ok;
+      if (auto ok = insert_read_mark_row(db, r); !ok) return ok;
     }
   }
-  return db.execute(kMarkImportDone);
+  return db.execute(sql::kMarkImportDone);
 }
 
 }  // namespace
@@ -137,26 +89,32 @@ StoreResult<Connection> open_messaging_db(const std::filesystem::path& path) {
   return db;
 }
 
+DbResult<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& c) {
+  return sql::run(db, sql::kInsertChannel, c.id, c.workspace_id, c.name, c.created_at,
+                  c.category_id, c.position, c.kind, c.topic);
+}
+
+DbResult<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& r) {
+  return sql::run(db, sql::kInsertReadMark, r.channel_id, r.last_read_at);
+}
+
 DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& m) {
   if (!is_regular_stamp(m.sent_at)) {
-    if (auto ok = db.execute(kMarkIrregularStamps); !ok) return ok;
+    if (auto ok = db.execute(sql::kMarkIrregularStamps); !ok) return ok;
   }
-  auto ok =
-      run_statement(db, kInsertMessage, std::string_view(m.id), std::string_view(m.channel_id),
-                    std::string_view(m.author_id), std::string_view(m.body),
-                    std::string_view(m.sent_at), m.edited_at, m.reply_to_id);
-  if (ok) ok = run_statement(db, kDeleteReactions, std::string_view(m.id));
+  auto ok = sql::run(db, sql::kInsertMessage, m.id, m.channel_id, m.author_id, m.body, m.sent_at,
+                     m.edited_at, m.reply_to_id);
+  if (ok) ok = sql::run(db, sql::kDeleteReactions, m.id);
   for (const auto& r : m.reactions) {
     if (!ok) return ok;
-    ok = run_statement(db, kInsertReaction, std::string_view(m.id), std::string_view(r.emoji),
-                       std::string_view(user_ids_to_json(r.user_ids)));
+    ok = sql::run(db, sql::kInsertReaction, m.id, r.emoji, user_ids_to_json(r.user_ids));
   }
-  if (ok) ok = run_statement(db, kDeleteAttachments, std::string_view(m.id));
+  if (ok) ok = sql::run(db, sql::kDeleteAttachments, m.id);
   for (const auto& a : m.attachments) {
     if (!ok) return ok;
-    ok = run_statement(db, kInsertAttachment, std::string_view(a.id), std::string_view(m.id),
-                       std::string_view(a.name), std::string_view(a.mime),
-                       static_cast<std::int64_t>(a.size), std::string_view(a.path));
+    // Sizes of 2^63 and more keep their bits as a negative INTEGER.
+    ok = sql::run(db, sql::kInsertAttachment, a.id, m.id, a.name, a.mime,
+                  static_cast<std::int64_t>(a.size), a.path);
   }
   return ok;
 }

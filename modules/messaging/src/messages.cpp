@@ -10,31 +10,16 @@
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
+#include "statements.hpp"
 
 namespace corvalen::messaging {
 
 namespace {
 
-constexpr std::string_view kEditMessage = "UPDATE messages SET body=?1, edited_at=?2 WHERE id=?3";
-constexpr std::string_view kDeleteMessageReactions = "DELETE FROM reactions WHERE message_id=?1";
-constexpr std::string_view kDeleteMessageAttachments =
-    "DELETE FROM attachments WHERE message_id=?1";
-constexpr std::string_view kDeleteMessage = "DELETE FROM messages WHERE id=?1";
 constexpr std::string_view kCountPath = "SELECT COUNT(*) FROM attachments WHERE path=?1";
 
 std::string not_found(std::string_view id) {
   return "message not found: " + std::string(id);
-}
-
-// Runs a statement with text parameters ?1, ?2, ...
-DbResult<void> run_with_texts(Connection& db, std::string_view sql,
-                              std::initializer_list<std::string_view> texts) {
-  auto stmt = db.prepare(sql);
-  if (!stmt) return std::unexpected(std::move(stmt.error()));
-  int index = 0;
-  for (auto text : texts)
-    if (auto ok = stmt->bind(++index, text); !ok) return ok;
-  return stmt->run();
 }
 
 // The page cut from a channel's messages in send order, as the whole list defines
@@ -154,7 +139,7 @@ StoreResult<protocol::MessageInfo> edit_stored_message(const std::filesystem::pa
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   const std::string edited_at = protocol::now_rfc3339();
-  if (auto ok = run_with_texts(*db, kEditMessage, {body, edited_at, message_id}); !ok)
+  if (auto ok = sql::run(*db, sql::kEditMessage, body, edited_at, message_id); !ok)
     return std::unexpected(std::move(ok.error().message));
   if (db->changes() == 0) return std::unexpected(not_found(message_id));
   auto loaded = load_message(*db, message_id);
@@ -171,8 +156,8 @@ StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
   auto loaded = load_message(*db, message_id);
   if (!loaded) return std::unexpected(std::move(loaded.error().message));
   if (!*loaded) return std::unexpected(not_found(message_id));
-  for (auto sql : {kDeleteMessageReactions, kDeleteMessageAttachments, kDeleteMessage}) {
-    if (auto ok = run_with_texts(*db, sql, {message_id}); !ok)
+  for (auto text : {sql::kDeleteReactions, sql::kDeleteAttachments, sql::kDeleteMessage}) {
+    if (auto ok = sql::run(*db, text, message_id); !ok)
       return std::unexpected(std::move(ok.error().message));
   }
   for (const auto& a : (*loaded)->attachments) {

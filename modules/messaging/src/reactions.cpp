@@ -5,6 +5,7 @@
 
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/protocol/unicode.hpp"
+#include "statements.hpp"
 
 namespace corvalen::messaging {
 
@@ -13,10 +14,6 @@ namespace {
 constexpr std::string_view kSelectUserIds =
     "SELECT user_ids FROM reactions WHERE message_id=?1 AND emoji=?2";
 constexpr std::string_view kCountReactions = "SELECT COUNT(*) FROM reactions WHERE message_id=?1";
-constexpr std::string_view kInsertReaction =
-    "INSERT OR REPLACE INTO reactions(message_id,emoji,user_ids) VALUES(?1,?2,?3)";
-constexpr std::string_view kDeleteReaction =
-    "DELETE FROM reactions WHERE message_id=?1 AND emoji=?2";
 
 bool is_control(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -94,13 +91,10 @@ StoreResult<void> toggle_in_transaction(Connection& db, std::string_view message
     users.emplace_back(user_id);
   }
 
-  auto write = db.prepare(users.empty() ? kDeleteReaction : kInsertReaction);
-  if (!write) return failure(write);
-  DbResult<void> ok = write->bind(1, message_id);
-  if (ok) ok = write->bind(2, emoji);
-  if (ok && !users.empty()) ok = write->bind(3, user_ids_to_json(users));
-  if (ok) ok = write->run();
-  if (!ok) return failure(ok);
+  auto written = users.empty() ? sql::run(db, sql::kDeleteReaction, message_id, emoji)
+                               : sql::run(db, sql::kInsertReaction, message_id, emoji,
+                                          user_ids_to_json(users));
+  if (!written) return failure(written);
   return {};
 }
 

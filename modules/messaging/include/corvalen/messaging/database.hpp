@@ -36,6 +36,10 @@ std::filesystem::path store_folder(const std::filesystem::path& path);
 // runner's text ("sqlite: ", "io: ", "bad migration sequence: ") or SQLite's.
 StoreResult<Connection> open_messaging_db(const std::filesystem::path& path);
 
+// One channel row or read-mark row, replacing a row with the same key.
+DbResult<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& channel);
+DbResult<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& read);
+
 // Writes the message row, then replaces all its reaction rows and all its
 // attachment rows. No transaction: the first failing statement ends it.
 DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& message);
