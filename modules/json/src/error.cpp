@@ -82,12 +82,23 @@ std::string describe_string(std::string_view text) {
       }
     }
     switch (code) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
     }
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
       char buf[16];
@@ -101,21 +112,37 @@ std::string describe_string(std::string_view text) {
   return out;
 }
 
-std::string describe_unsigned(std::uint64_t n) { return "integer `" + std::to_string(n) + "`"; }
-std::string describe_signed(std::int64_t n) { return "integer `" + std::to_string(n) + "`"; }
-std::string describe_float(double d) { return "floating point `" + format_float(d) + "`"; }
-std::string describe_bool(bool b) { return b ? "boolean `true`" : "boolean `false`"; }
+std::string describe_unsigned(std::uint64_t n) {
+  return "integer `" + std::to_string(n) + "`";
+}
+std::string describe_signed(std::int64_t n) {
+  return "integer `" + std::to_string(n) + "`";
+}
+std::string describe_float(double d) {
+  return "floating point `" + format_float(d) + "`";
+}
+std::string describe_bool(bool b) {
+  return b ? "boolean `true`" : "boolean `false`";
+}
 
 std::string describe(const Value& value) {
   switch (value.kind()) {
-    case Value::Kind::Null: return "null";
-    case Value::Kind::Bool: return describe_bool(value.as_bool());
-    case Value::Kind::Unsigned: return describe_unsigned(value.as_unsigned());
-    case Value::Kind::Negative: return describe_signed(value.as_negative());
-    case Value::Kind::Float: return describe_float(value.as_float());
-    case Value::Kind::String: return describe_string(value.as_string());
-    case Value::Kind::Array: return "sequence";
-    case Value::Kind::Object: return "map";
+    case Value::Kind::Null:
+      return "null";
+    case Value::Kind::Bool:
+      return describe_bool(value.as_bool());
+    case Value::Kind::Unsigned:
+      return describe_unsigned(value.as_unsigned());
+    case Value::Kind::Negative:
+      return describe_signed(value.as_negative());
+    case Value::Kind::Float:
+      return describe_float(value.as_float());
+    case Value::Kind::String:
+      return describe_string(value.as_string());
+    case Value::Kind::Array:
+      return "sequence";
+    case Value::Kind::Object:
+      return "map";
   }
   return "null";
 }
@@ -150,7 +177,9 @@ std::string unknown_variant(std::string_view text, std::span<const std::string_v
   }
   return out;
 }
-std::string struct_expected(std::string_view name) { return "struct " + std::string(name); }
+std::string struct_expected(std::string_view name) {
+  return "struct " + std::string(name);
+}
 std::string struct_with_elements(std::string_view name, std::size_t fields) {
   return "struct " + std::string(name) + " with " + std::to_string(fields) + " elements";
 }

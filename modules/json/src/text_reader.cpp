@@ -30,8 +30,12 @@ constexpr std::string_view kTrailingComma = "trailing comma";
 constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
-bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_space(char c) {
+  return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Well-formed UTF-8 as the standard defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
@@ -109,7 +113,9 @@ bool TextReader::error_at(std::string_view text, std::size_t index) {
   return false;
 }
 
-bool TextReader::fail(std::string text) { return error_here(text); }
+bool TextReader::fail(std::string text) {
+  return error_here(text);
+}
 
 bool TextReader::skip_whitespace() {
   while (index_ < text_.size() && is_space(text_[index_])) ++index_;
@@ -129,13 +135,25 @@ bool TextReader::peek(Token& token) {
   if (pending_colon_ && !consume_colon()) return false;
   if (!skip_whitespace()) return peek_error(kEofValue);
   switch (text_[index_]) {
-    case 'n': token = Token::Null; return true;
+    case 'n':
+      token = Token::Null;
+      return true;
     case 't':
-    case 'f': token = Token::Bool; return true;
-    case '"': token = Token::String; return true;
-    case '[': token = Token::Array; return true;
-    case '{': token = Token::Object; return true;
-    case '-': token = Token::Number; return true;
+    case 'f':
+      token = Token::Bool;
+      return true;
+    case '"':
+      token = Token::String;
+      return true;
+    case '[':
+      token = Token::Array;
+      return true;
+    case '{':
+      token = Token::Object;
+      return true;
+    case '-':
+      token = Token::Number;
+      return true;
     default:
       if (is_digit(text_[index_])) {
         token = Token::Number;
@@ -154,7 +172,9 @@ bool TextReader::ident(std::string_view rest) {
   return true;
 }
 
-bool TextReader::take_null() { return ident("ull"); }
+bool TextReader::take_null() {
+  return ident("ull");
+}
 
 bool TextReader::take_bool(bool& out) {
   out = text_[index_] == 't';
@@ -217,7 +237,8 @@ bool TextReader::take_number(Number& out) {
   auto [ptr, ec] = std::from_chars(begin, end, out.d);
   if (ec == std::errc::result_out_of_range) {
     // Tell overflow from underflow by the decimal magnitude of the number.
-    std::string_view num(begin + (negative ? 1 : 0), static_cast<std::size_t>(end - begin) - (negative ? 1 : 0));
+    std::string_view num(begin + (negative ? 1 : 0),
+                         static_cast<std::size_t>(end - begin) - (negative ? 1 : 0));
     long magnitude = 0;
     auto e = num.find_first_of("eE");
     std::string_view mantissa = num.substr(0, e);
@@ -266,16 +287,34 @@ bool TextReader::escape(std::string& out) {
   if (index_ >= text_.size()) return error_here(kEofString);
   char c = text_[index_++];
   switch (c) {
-    case '"': out += '"'; return true;
-    case '\\': out += '\\'; return true;
-    case '/': out += '/'; return true;
-    case 'b': out += '\b'; return true;
-    case 'f': out += '\f'; return true;
-    case 'n': out += '\n'; return true;
-    case 'r': out += '\r'; return true;
-    case 't': out += '\t'; return true;
-    case 'u': break;
-    default: return error_here(kInvalidEscape);
+    case '"':
+      out += '"';
+      return true;
+    case '\\':
+      out += '\\';
+      return true;
+    case '/':
+      out += '/';
+      return true;
+    case 'b':
+      out += '\b';
+      return true;
+    case 'f':
+      out += '\f';
+      return true;
+    case 'n':
+      out += '\n';
+      return true;
+    case 'r':
+      out += '\r';
+      return true;
+    case 't':
+      out += '\t';
+      return true;
+    case 'u':
+      break;
+    default:
+      return error_here(kInvalidEscape);
   }
   std::uint16_t n1;
   if (!hex4(n1)) return false;
@@ -330,7 +369,9 @@ bool TextReader::scan_string(std::string& out, bool validate) {
   }
 }
 
-bool TextReader::take_string(std::string& out) { return scan_string(out, true); }
+bool TextReader::take_string(std::string& out) {
+  return scan_string(out, true);
+}
 
 bool TextReader::enter() {
   if (--remaining_depth_ == 0) return peek_error(kRecursionLimit);
@@ -460,9 +501,15 @@ bool TextReader::read_value(Value& out) {
       Number n;
       if (!take_number(n)) return false;
       switch (n.cls) {
-        case Number::Class::Unsigned: out.data_.emplace<std::uint64_t>(n.u); break;
-        case Number::Class::Negative: out.data_.emplace<std::int64_t>(n.i); break;
-        case Number::Class::Float: out.data_.emplace<double>(n.d); break;
+        case Number::Class::Unsigned:
+          out.data_.emplace<std::uint64_t>(n.u);
+          break;
+        case Number::Class::Negative:
+          out.data_.emplace<std::int64_t>(n.i);
+          break;
+        case Number::Class::Float:
+          out.data_.emplace<double>(n.d);
+          break;
       }
       return true;
     }
@@ -510,14 +557,18 @@ bool TextReader::skip_value() {
     char c = text_[index_];
     bool opened = false;
     switch (c) {
-      case 'n': if (!take_null()) return false; break;
+      case 'n':
+        if (!take_null()) return false;
+        break;
       case 't':
       case 'f': {
         bool b;
         if (!take_bool(b)) return false;
         break;
       }
-      case '"': if (!scan_string(scratch, false)) return false; break;
+      case '"':
+        if (!scan_string(scratch, false)) return false;
+        break;
       case '[':
       case '{':
         ++index_;
@@ -591,8 +642,12 @@ bool TextReader::invalid_type(std::string_view expected) {
       found = describe_string(s);
       break;
     }
-    case Token::Array: found = "sequence"; break;
-    case Token::Object: found = "map"; break;
+    case Token::Array:
+      found = "sequence";
+      break;
+    case Token::Object:
+      found = "map";
+      break;
   }
   return error_here(msg::invalid_type(found, expected));
 }
@@ -612,18 +667,24 @@ bool TextReader::finish() {
 
 std::string Number::describe() const {
   switch (cls) {
-    case Class::Unsigned: return describe_unsigned(u);
-    case Class::Negative: return describe_signed(i);
-    case Class::Float: return describe_float(d);
+    case Class::Unsigned:
+      return describe_unsigned(u);
+    case Class::Negative:
+      return describe_signed(i);
+    case Class::Float:
+      return describe_float(d);
   }
   return {};
 }
 
 double Number::to_double() const {
   switch (cls) {
-    case Class::Unsigned: return static_cast<double>(u);
-    case Class::Negative: return static_cast<double>(i);
-    case Class::Float: return d;
+    case Class::Unsigned:
+      return static_cast<double>(u);
+    case Class::Negative:
+      return static_cast<double>(i);
+    case Class::Float:
+      return d;
   }
   return 0;
 }

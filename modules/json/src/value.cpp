@@ -65,7 +65,9 @@ void Value::set(std::string key, Value value) {
   }
 }
 
-void ObjectBuilder::add(std::string key, Value value) { add(std::move(key)) = std::move(value); }
+void ObjectBuilder::add(std::string key, Value value) {
+  add(std::move(key)) = std::move(value);
+}
 
 Value& ObjectBuilder::add(std::string key) {
   if (sorted_ && !members_.empty() && !(members_.back().first < key)) sorted_ = false;

@@ -5,14 +5,26 @@ namespace corvalen::json {
 bool ValueReader::peek(Token& token) {
   if (error_) return false;
   switch (current_->kind()) {
-    case Value::Kind::Null: token = Token::Null; break;
-    case Value::Kind::Bool: token = Token::Bool; break;
+    case Value::Kind::Null:
+      token = Token::Null;
+      break;
+    case Value::Kind::Bool:
+      token = Token::Bool;
+      break;
     case Value::Kind::Unsigned:
     case Value::Kind::Negative:
-    case Value::Kind::Float: token = Token::Number; break;
-    case Value::Kind::String: token = Token::String; break;
-    case Value::Kind::Array: token = Token::Array; break;
-    case Value::Kind::Object: token = Token::Object; break;
+    case Value::Kind::Float:
+      token = Token::Number;
+      break;
+    case Value::Kind::String:
+      token = Token::String;
+      break;
+    case Value::Kind::Array:
+      token = Token::Array;
+      break;
+    case Value::Kind::Object:
+      token = Token::Object;
+      break;
   }
   return true;
 }
@@ -52,7 +64,8 @@ bool ValueReader::next_element(bool& has) {
 bool ValueReader::end_record_array(std::size_t fields_read) {
   if (error_) return false;
   const auto& items = frames_.back().container->as_array();
-  if (items.size() > fields_read) return fail(msg::invalid_length(items.size(), msg::kFewerElements));
+  if (items.size() > fields_read)
+    return fail(msg::invalid_length(items.size(), msg::kFewerElements));
   frames_.pop_back();
   return true;
 }

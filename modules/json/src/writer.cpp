@@ -16,13 +16,27 @@ void append_json_string(std::string& out, std::string_view s) {
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         out += "\\u00";
         out += kHex[c >> 4];
@@ -126,12 +140,24 @@ void Writer::end_array() {
 
 void Writer::value(const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null: null(); break;
-    case Value::Kind::Bool: boolean(v.as_bool()); break;
-    case Value::Kind::Unsigned: number(v.as_unsigned()); break;
-    case Value::Kind::Negative: number(v.as_negative()); break;
-    case Value::Kind::Float: number(v.as_float()); break;
-    case Value::Kind::String: string(v.as_string()); break;
+    case Value::Kind::Null:
+      null();
+      break;
+    case Value::Kind::Bool:
+      boolean(v.as_bool());
+      break;
+    case Value::Kind::Unsigned:
+      number(v.as_unsigned());
+      break;
+    case Value::Kind::Negative:
+      number(v.as_negative());
+      break;
+    case Value::Kind::Float:
+      number(v.as_float());
+      break;
+    case Value::Kind::String:
+      string(v.as_string());
+      break;
     case Value::Kind::Array:
       begin_array();
       for (const auto& item : v.as_array()) value(item);

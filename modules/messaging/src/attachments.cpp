@@ -13,6 +13,7 @@
 #include "corvalen/protocol/identifiers.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
+#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::messaging {
 
@@ -20,10 +21,6 @@ namespace {
 
 // How much of the file the content check looks at.
 constexpr std::size_t kHeadBytes = 16;
-
-std::string os_error(int error) {
-  return std::error_code(error, std::generic_category()).message();
-}
 
 bool is_ascii_name_char(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -50,7 +47,7 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
                                                     const std::filesystem::path& source) {
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0)
-    return std::unexpected("cannot read file: " + os_error(errno));
+    return std::unexpected("cannot read file: " + store::os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
 
   protocol::Attachment a;
@@ -62,7 +59,7 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
 
   const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("cannot read file: " + os_error(errno));
+  if (fd < 0) return std::unexpected("cannot read file: " + store::os_error_text(errno));
   std::array<std::uint8_t, kHeadBytes> head{};
   ssize_t got;
   do {
@@ -70,7 +67,7 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   } while (got < 0 && errno == EINTR);
   const int read_error = errno;
   ::close(fd);
-  if (got < 0) return std::unexpected(os_error(read_error));
+  if (got < 0) return std::unexpected(store::os_error_text(read_error));
   if (!protocol::content_matches_mime(std::span(head.data(), static_cast<std::size_t>(got)),
                                       a.mime))
     return std::unexpected("type: file content does not match " + a.mime +
@@ -82,10 +79,10 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   const auto folder = workspace_folder / kAttachmentsFolder;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return std::unexpected(store::io_error(ec).message);
   std::filesystem::copy_file(source, folder / stored,
                              std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return std::unexpected(store::io_error(ec).message);
   return a;
 }
 

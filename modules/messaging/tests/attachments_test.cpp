@@ -59,7 +59,7 @@ TEST_F(Attachments, Refusals) {
        "type: application/octet-stream is not an allowed attachment type"},
       {folder().parent_path() / "picked" / "folder.png", "source is not a file"},
       {folder().parent_path() / "picked" / "missing.png",
-       "cannot read file: No such file or directory"},
+       "cannot read file: No such file or directory (os error 2)"},
   };
   for (const auto& [path, text] : cases) {
     auto a = import_attachment(folder(), path);

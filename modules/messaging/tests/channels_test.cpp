@@ -140,8 +140,8 @@ TEST_F(Channels, UnreadableDatabaseListsNothing) {
   std::ofstream{folder()};
   EXPECT_TRUE(list_channels(store()).empty());
   EXPECT_TRUE(channel_summaries(store()).empty());
-  EXPECT_EQ(create_stored_channel(store(), "w", "x").error(), "io: Not a directory");
-  EXPECT_EQ(mark_channel_read(store(), "c").error(), "io: Not a directory");
+  EXPECT_EQ(create_stored_channel(store(), "w", "x").error(), "io: Not a directory (os error 20)");
+  EXPECT_EQ(mark_channel_read(store(), "c").error(), "io: Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(Database, FailuresCarryTheRunnersText) {
   std::ofstream{folder()};  // a file where the workspace folder should be
   auto db = open_messaging_db(store());
   ASSERT_FALSE(db);
-  EXPECT_EQ(db.error(), "io: Not a directory");
+  EXPECT_EQ(db.error(), "io: Not a directory (os error 20)");
 }
 
 TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {

@@ -226,7 +226,8 @@ TEST_F(Messages, DeleteRemovesFilesNoMessageNamesAnyMore) {
 TEST_F(Messages, FailuresToOpenReachTheCaller) {
   std::filesystem::create_directories(folder().parent_path());
   std::ofstream{folder()};
-  EXPECT_EQ(send_stored_message(store(), "c", "u", "hi", {}).error(), "io: Not a directory");
+  EXPECT_EQ(send_stored_message(store(), "c", "u", "hi", {}).error(),
+            "io: Not a directory (os error 20)");
   EXPECT_EQ(page_messages(store(), "c", 50, std::nullopt), MessagePage{});
   EXPECT_TRUE(read_all_messages(store()).empty());
 }

@@ -5,6 +5,9 @@
 #include <set>
 #include <system_error>
 
+#include "corvalen/store/atomic_write.hpp"
+#include "corvalen/store/io_error.hpp"
+
 namespace corvalen::migrate {
 
 namespace {
@@ -109,7 +112,7 @@ MigrationResult<void> backup_before_migration(Connection& db, const std::filesys
   std::error_code ec;
   if (backup.has_parent_path()) {
     std::filesystem::create_directories(backup.parent_path(), ec);
-    if (ec) return std::unexpected(MigrationError::file(ec.message()));
+    if (ec) return std::unexpected(MigrationError::file(store::io_error(ec).message));
   }
   std::filesystem::remove(backup, ec);  // a missing old copy is fine
   // The target is a bound parameter, so no character of the path can change the
@@ -145,7 +148,7 @@ MigrationResult<std::uint32_t> run_migrations(const std::filesystem::path& path,
   std::error_code ec;
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(MigrationError::file(ec.message()));
+    if (ec) return std::unexpected(MigrationError::file(store::io_error(ec).message));
   }
 
   const std::filesystem::path backup = backup_path_for(path);
@@ -170,8 +173,10 @@ MigrationResult<std::uint32_t> run_migrations(const std::filesystem::path& path,
   if (applied) return applied;
   db.close();
   // Put back the state from before this run, undoing versions that committed
-  // earlier in it. A failed copy leaves those; the next run continues from there.
-  std::filesystem::copy_file(backup, path, std::filesystem::copy_options::overwrite_existing, ec);
+  // earlier in it. The copy replaces the file in one rename, so a crash during
+  // it cannot leave half a database. A failed copy leaves the committed versions;
+  // the next run continues from there.
+  if (auto copy = store::read_whole_file(backup)) (void)store::atomic_write_file(path, *copy);
   return applied;
 }
 

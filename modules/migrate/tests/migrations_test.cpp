@@ -152,7 +152,7 @@ TEST(Migrations, FolderThatCannotBeCreatedIsAFileError) {
   auto steps = four_steps();
   auto v = run_migrations(dir.path() / "plain" / "store.db", steps, 4);
   ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().text(), "io: Not a directory");
+  EXPECT_EQ(v.error().text(), "io: Not a directory (os error 20)");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "corvalen/protocol/chat.hpp"
@@ -18,5 +19,9 @@ namespace corvalen::messaging {
 // ChannelInfo, MessageInfo and ChannelRead.
 template <class Record>
 std::optional<std::vector<Record>> read_older_chat_file(const std::filesystem::path& path);
+
+// The same rules applied to a file's text.
+template <class Record>
+std::optional<std::vector<Record>> parse_older_chat_file(std::string_view text);
 
 }  // namespace corvalen::messaging
