@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_desktop.hpp"
+#include "services/event_hub.hpp"
 #include "shell/command_call.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
@@ -37,6 +39,8 @@ class TestHost final : public Host {
     if (open_failure) return std::unexpected(*open_failure);
     return {};
   }
+  platform::Desktop& desktop() override { return fake_desktop; }
+  services::EventHub& event_hub() override { return hub; }
 
   std::mutex mutex;
   std::vector<Event> events;
@@ -45,6 +49,19 @@ class TestHost final : public Host {
   Managed managed_table;
   std::vector<std::filesystem::path> opened;  // files handed to the default program
   std::optional<std::string> open_failure;    // set to make opening fail
+  FakeDesktop fake_desktop;
+  // What the event service handed to each window's page.
+  struct Delivery {
+    std::string window;
+    std::string event;
+    std::string payload;
+    friend bool operator==(const Delivery&, const Delivery&) = default;
+  };
+  std::vector<Delivery> delivered;
+  services::EventHub hub{
+      [this](std::string_view window, std::string_view event, const std::string& payload) {
+        delivered.push_back({std::string(window), std::string(event), payload});
+      }};
 };
 
 // Keeps the one answer a call gets.

@@ -17,6 +17,8 @@ int hex_digit(char c) {
   return -1;
 }
 
+}  // namespace
+
 std::string percent_decode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
@@ -30,8 +32,6 @@ std::string percent_decode(std::string_view s) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string path_key(std::string_view request_path) {
   if (auto q = request_path.find_first_of("?#"); q != std::string_view::npos) {

@@ -25,6 +25,9 @@ std::optional<ServedPage> serve_embedded_page(const EmbeddedAssetSet& set,
 
 std::string_view content_type_for(std::string_view path);
 
+// "%xx" escapes decoded; a "%" that starts no escape is kept as it is.
+std::string percent_decode(std::string_view s);
+
 // One whole Brotli stream; nothing when the stream is damaged or cut short.
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> data);
 

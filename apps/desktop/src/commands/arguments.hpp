@@ -1,13 +1,15 @@
 #pragma once
 // How a command's parameters are filled: the host supplies some by their C++
 // type (the application handle `Host&`, the managed-connection table
-// `Managed&`, the `CallingWindow`); every other parameter is a JSON argument,
+// `Managed&`, the `CallingWindow`, the `Responder` of a body that answers
+// later); every other parameter is a JSON argument,
 // looked up by its key in the call's argument object and read by the JSON
 // layer's codec for its type. `std::optional<T>` makes an argument optional:
 // absent or null is no value. `json::Value` takes any value, null included.
 #include <corvalen/json/json.hpp>
 
 #include <concepts>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +25,18 @@ namespace corvalen::desktop::commands {
 template <class P>
 using Plain = std::remove_cvref_t<P>;
 
+// A body that takes it answers the page itself, once, possibly after it has
+// returned (a dialog that waits for the user); the dispatcher then leaves the
+// call open instead of answering with the body's result.
+struct Responder {
+  std::shared_ptr<Reply> reply;
+  void resolve(std::string json) const { reply->send(true, std::move(json)); }
+  void reject(std::string_view text) const { CommandCall{.reply = reply}.reject(text); }
+};
+
 template <class P>
 concept HostSupplied = std::same_as<Plain<P>, Host> || std::same_as<Plain<P>, Managed> ||
-    std::same_as<Plain<P>, CallingWindow>;
+    std::same_as<Plain<P>, CallingWindow> || std::same_as<Plain<P>, Responder>;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -85,6 +96,14 @@ struct Argument<P> {
   using Held = CallingWindow;
   static Held decode(ArgumentState& state, std::string_view) { return {state.call.window}; }
   static const CallingWindow& pass(Held& held) { return held; }
+};
+
+template <class P>
+requires std::same_as<Plain<P>, Responder>
+struct Argument<P> {
+  using Held = Responder;
+  static Held decode(ArgumentState& state, std::string_view) { return {state.call.reply}; }
+  static Responder pass(Held& held) { return held; }
 };
 
 template <>

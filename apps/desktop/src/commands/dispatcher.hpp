@@ -11,7 +11,7 @@
 //   command<"get_messages", &get_messages, "channelId", "limit", "before">(),
 //
 // The keys name the JSON parameters in order; host-supplied parameters
-// (`Host&`, `Managed&`, `CallingWindow`) take no key. `async_command` runs the
+// (`Host&`, `Managed&`, `CallingWindow`, `Responder`) take no key. `async_command` runs the
 // whole call, decoding included, on the async runtime.
 //
 // A body returns what the page receives: nothing (null), any type the JSON
@@ -104,6 +104,11 @@ void answer(const CommandCall& call, R&& result) {
 template <class P>
 inline constexpr bool kTakesKey = !HostSupplied<P>;
 
+template <class Params>
+inline constexpr bool kAnswersItself = false;
+template <class... P>
+inline constexpr bool kAnswersItself<std::tuple<P...>> = (std::same_as<Plain<P>, Responder> || ...);
+
 template <auto Body, Name CommandName, Name... Keys>
 void run_command(Host& host, const CommandCall& call) {
   using Sig = Signature<decltype(Body)>;
@@ -131,7 +136,11 @@ void run_command(Host& host, const CommandCall& call) {
         Argument<std::tuple_element_t<I, Params>>::decode(state, keys[slot[I]])...};
     if (state.failure) return call.reject(*state.failure);
     try {
-      if constexpr (std::is_void_v<typename Sig::Result>) {
+      if constexpr (kAnswersItself<Params>) {
+        static_assert(std::is_void_v<typename Sig::Result>,
+                      "a body with a Responder returns nothing");
+        Body(Argument<std::tuple_element_t<I, Params>>::pass(std::get<I>(held))...);
+      } else if constexpr (std::is_void_v<typename Sig::Result>) {
         Body(Argument<std::tuple_element_t<I, Params>>::pass(std::get<I>(held))...);
         call.resolve("null");
       } else {

@@ -11,13 +11,20 @@
 namespace corvalen::desktop {
 
 struct Managed;
+namespace platform {
+class Desktop;
+}
+namespace services {
+class EventHub;
+}
 
 class Host {
  public:
   virtual ~Host() = default;
 
-  // Sends an event to every page; the payload is compact JSON text. Events to
-  // one page arrive in the order they were emitted.
+  // Sends an event to every page that listens to it; the payload is compact
+  // JSON text. Events to one page arrive in the order they were emitted. May
+  // be called from any thread.
   virtual void emit(std::string_view event, std::string payload_json) = 0;
 
   // Ends the event loop; the process exits with `code`.
@@ -36,6 +43,13 @@ class Host {
   // a shell; the error is the system's own text.
   virtual std::expected<void, std::string> open_with_default_handler(
       const std::filesystem::path& file) = 0;
+  // The desktop's windows, file chooser, opener, notifications and global
+  // shortcuts. Used on the event loop's thread.
+  virtual platform::Desktop& desktop() = 0;
+
+  // Which pages listen to which events; emit() delivers through it. Used on
+  // the event loop's thread.
+  virtual services::EventHub& event_hub() = 0;
 };
 
 // The calling window, as the host supplies it to commands that ask for it.

@@ -12,6 +12,7 @@
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
 #include "platform/gtk/gtk_host.hpp"
+#include "services/host_services.hpp"
 #include "shell/managed.hpp"
 #include "shell/page_router.hpp"
 #include "shell/window_events.hpp"
@@ -47,9 +48,11 @@ int run(int argc, char** argv, StartupHooks hooks) {
   commands::Dispatcher dispatcher(host, commands::command_table());
   PageRouter router(
       host, [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); });
-  // Host services go here in this order: dialog, opener, notification,
-  // global shortcut (with no shortcuts). The opener's handling of link clicks
-  // is part of the host's navigation policy.
+  // The host services: events, windows and web views, then dialog, opener
+  // and notification. The global-shortcut service lives in the host with no
+  // shortcuts, for native code only. The opener's handling of link clicks is
+  // part of the host's navigation policy.
+  services::add_host_services(router);
 
   host.set_managed(std::make_unique<Managed>());
   host.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });

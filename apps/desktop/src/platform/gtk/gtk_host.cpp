@@ -15,6 +15,9 @@
 #include "assets/serve.hpp"
 #include "page_bridge_js.hpp"
 #include "platform/gtk/default_handler.hpp"
+#include "platform/gtk/gtk_desktop.hpp"
+#include "services/event_hub.hpp"
+#include "services/file_scope.hpp"
 #include "shell/async_runtime.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/managed.hpp"
@@ -145,6 +148,10 @@ struct GtkHost::Impl {
   int exit_code = 0;
   bool loop_running = false;
   bool main_handed_to_automation = false;
+  // Who listens to which event, and the desktop services over these windows.
+  services::EventHub hub{[this](std::string_view label, std::string_view event,
+                                const std::string& payload) { deliver(label, event, payload); }};
+  GtkDesktop desktop{[this] { return native_windows(); }};
   AsyncRuntime runtime;  // last: joined before the rest goes
 
   PageWindow* find(std::string_view label) {
@@ -153,22 +160,37 @@ struct GtkHost::Impl {
     return nullptr;
   }
 
-  void deliver(std::string_view event, const std::string& payload_json) {
+  // Events reach a page only while it shows our own origin; the calls are
+  // queued in order, so each page sees its events in emission order.
+  void deliver(std::string_view label, std::string_view event, const std::string& payload_json) {
+    PageWindow* w = find(label);
+    if (!w || !w->view || !is_own_page(w->view)) return;
     std::string script = "window.__CORVALEN_IPC__&&window.__CORVALEN_IPC__.__deliver(";
     json::append_json_string(script, event);
     script += "," + payload_json + ")";
-    for (auto& w : windows) {
-      if (!w->view) continue;
-      const char* uri = webkit_web_view_get_uri(w->view);
-      if (!uri || !is_own_page_uri(uri)) continue;
-      webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(w->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  bool is_own_page(WebKitWebView* view) const {
+    bool ours = false;
+    for (const auto& w : windows) ours = ours || w->view == view;
+    const char* uri = ours ? webkit_web_view_get_uri(view) : nullptr;
+    return uri && is_own_page_uri(uri);
+  }
+
+  std::vector<NativeWindow> native_windows() const {
+    std::vector<NativeWindow> out;
+    for (const auto& w : windows) {
+      if (w->window && w->view) out.push_back({w->label, GTK_WINDOW(w->window), w->view});
     }
+    return out;
   }
 
   std::string bridge_script() const {
     std::string script = replace_all(std::string(kPageBridgeScript), "@ORIGIN@", kPagesOrigin);
     script = replace_all(std::move(script), "@HANDLER@", kMessageHandler);
+    script = replace_all(std::move(script), "@FILE_ORIGIN@", services::kFileOrigin);
     return replace_all(std::move(script), "@TOKEN@", token);
   }
 
@@ -271,7 +293,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
-  if (event == WEBKIT_LOAD_FINISHED) window->impl->options.page_loaded(window->label);
+  // The page that listened is going away; its successor registers anew.
+  if (event == WEBKIT_LOAD_STARTED) window->impl->hub.forget(window->label);
+  if (event == WEBKIT_LOAD_FINISHED && window->impl->options.page_loaded) {
+    window->impl->options.page_loaded(window->label);
+  }
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
@@ -324,6 +350,7 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_file_scheme(web_context, [this](WebKitWebView* view) { return is_own_page(view); });
 
   webkit_web_context_set_automation_allowed(web_context, options.automation);
   if (options.automation) {
@@ -393,9 +420,7 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
     webkit_web_view_set_background_color(page->view, &clear);
   }
   g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
-  if (options.page_loaded) {
-    g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
-  }
+  g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), page);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page);
@@ -452,7 +477,7 @@ std::expected<int, std::string> GtkHost::run(const AppContext& context,
 
 void GtkHost::emit(std::string_view event, std::string payload_json) {
   invoke_on_main([impl = impl_.get(), event = std::string(event),
-                  payload = std::move(payload_json)] { impl->deliver(event, payload); });
+                  payload = std::move(payload_json)] { impl->hub.emit(event, payload); });
 }
 
 void GtkHost::exit(int code) {
@@ -481,6 +506,14 @@ Managed& GtkHost::managed() {
 std::expected<void, std::string> GtkHost::open_with_default_handler(
     const std::filesystem::path& file) {
   return launch_default_handler(file);
+}
+
+platform::Desktop& GtkHost::desktop() {
+  return impl_->desktop;
+}
+
+services::EventHub& GtkHost::event_hub() {
+  return impl_->hub;
 }
 
 }  // namespace corvalen::desktop::gtk

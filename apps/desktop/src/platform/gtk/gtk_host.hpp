@@ -48,6 +48,8 @@ class GtkHost final : public Host {
   Managed& managed() override;
   std::expected<void, std::string> open_with_default_handler(
       const std::filesystem::path& file) override;
+  platform::Desktop& desktop() override;
+  services::EventHub& event_hub() override;
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 

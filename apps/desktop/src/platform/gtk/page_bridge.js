@@ -33,16 +33,38 @@
     });
   };
 
+  // The host sends a page only the events it listens to: the first handler
+  // of a name registers the page for it, the last one to go unregisters.
+  const registrations = new Map();
   const listen = (event, handler) => {
     const name = String(event);
-    if (!listeners.has(name)) listeners.set(name, new Set());
+    let set = listeners.get(name);
+    if (!set) {
+      set = new Set();
+      listeners.set(name, set);
+      registrations.set(
+        name,
+        invoke("plugin:event|listen", { event: name }).catch(() => null),
+      );
+    }
     const entry = (payload) => handler(payload);
-    listeners.get(name).add(entry);
+    set.add(entry);
     return () => {
-      const set = listeners.get(name);
-      if (set) set.delete(entry);
+      if (!set.delete(entry) || set.size > 0 || listeners.get(name) !== set) return;
+      listeners.delete(name);
+      const registered = registrations.get(name);
+      registrations.delete(name);
+      registered.then((eventId) => {
+        if (eventId !== null) {
+          invoke("plugin:event|unlisten", { event: name, eventId }).catch(() => {});
+        }
+      });
     };
   };
+
+  // A local file as an address the page can load; the host serves only the
+  // files pages may show (attachments, pictures, captures).
+  const convertFileSrc = (path) => "@FILE_ORIGIN@/" + encodeURIComponent(String(path));
 
   // Called by the host, one event at a time and in order.
   const deliver = (event, payload) => {
@@ -58,7 +80,7 @@
   };
 
   Object.defineProperty(window, "__CORVALEN_IPC__", {
-    value: Object.freeze({ invoke, listen, __deliver: deliver }),
+    value: Object.freeze({ invoke, listen, convertFileSrc, __deliver: deliver }),
     enumerable: false,
     configurable: false,
     writable: false,

@@ -1,0 +1,29 @@
+#pragma once
+// The system's file chooser for opening files.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace corvalen::desktop::platform {
+
+struct FileDialogFilter {
+  std::string name;
+  std::vector<std::string> patterns;  // shell-style globs such as "*.[pP][nN][gG]"
+};
+
+struct FileDialogRequest {
+  std::string parent;  // label of the window the chooser belongs to
+  bool multiple = false;
+  std::vector<FileDialogFilter> filters;
+};
+
+class FileDialog {
+ public:
+  virtual ~FileDialog() = default;
+  // Shows the chooser without blocking; `done` runs once, on the event loop,
+  // with the chosen paths (none when the user cancelled).
+  virtual void open(const FileDialogRequest& request,
+                    std::function<void(std::vector<std::string> paths)> done) = 0;
+};
+
+}  // namespace corvalen::desktop::platform

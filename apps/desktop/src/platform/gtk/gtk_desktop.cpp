@@ -1,0 +1,14 @@
+#include "platform/gtk/gtk_desktop.hpp"
+
+namespace corvalen::desktop::gtk {
+
+GtkDesktop::GtkDesktop(WindowList windows)
+    : windows_(make_window_system(windows)),
+      file_dialog_(make_file_dialog(windows)),
+      opener_(make_opener()),
+      notifier_(make_notifier()),
+      shortcuts_(make_global_shortcuts()) {}
+
+GtkDesktop::~GtkDesktop() = default;
+
+}  // namespace corvalen::desktop::gtk

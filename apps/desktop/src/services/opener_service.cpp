@@ -1,0 +1,52 @@
+// plugin:opener: opens a file with the program the user chose for its type,
+// through the system's launcher and never a shell. Pages may open the files
+// they show — attachments, profile pictures, captures — and nothing else, so a
+// script in a page cannot start programs on arbitrary files.
+#include <corvalen/store/state_dir.hpp>
+
+#include "platform/desktop.hpp"
+#include "services/file_scope.hpp"
+#include "services/host_services.hpp"
+
+namespace corvalen::desktop::services {
+namespace {
+
+using commands::command;
+using commands::Responder;
+
+std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
+  switch (refusal) {
+    case FileScopeRefusal::outside:
+      return path +
+             " was not opened: Corvalen opens only its own attachments, pictures and captures.";
+    case FileScopeRefusal::missing:
+      return path + " was not opened: there is no such file.";
+    case FileScopeRefusal::not_a_file:
+      return path + " was not opened: it is not a file.";
+  }
+  return path + " was not opened.";
+}
+
+void open_path(Host& host, std::string path, Responder responder) {
+  const auto state_dir = store::resolve_state_dir();
+  if (!state_dir) return responder.reject(state_dir.error());
+  auto file = open_scoped_file(*state_dir, path);
+  if (!file) return responder.reject(refusal_text(path, file.error()));
+  host.desktop().opener().open_path(
+      file->real_path().string(), [responder, path](std::expected<void, std::string> opened) {
+        if (opened) return responder.resolve("null");
+        responder.reject(path + " could not be opened: " + opened.error());
+      });
+}
+
+constexpr commands::CommandEntry kOpenerCommands[] = {
+    command<"plugin:opener|open_path", &open_path, "path">(),
+};
+
+}  // namespace
+
+std::span<const commands::CommandEntry> opener_commands() {
+  return kOpenerCommands;
+}
+
+}  // namespace corvalen::desktop::services

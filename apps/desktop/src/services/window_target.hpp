@@ -1,0 +1,17 @@
+#pragma once
+// The window a service command acts on: the one its `label` argument names,
+// or the calling window when there is no label.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "shell/host.hpp"
+
+namespace corvalen::desktop::services {
+
+std::expected<std::string, std::string> target_window(Host& host, const CallingWindow& caller,
+                                                      const std::optional<std::string>& label);
+
+std::string no_such_window_text(std::string_view label);
+
+}  // namespace corvalen::desktop::services
