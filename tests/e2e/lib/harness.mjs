@@ -24,7 +24,7 @@ import { WebDriver } from "./webdriver.mjs";
 const run = promisify(execFile);
 const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
 export const programPath = path.join(buildDir, "apps/desktop/corvalen-desktop");
-const toolsDir = path.join(buildDir, "tests/e2e/tools");
+export const toolsDir = path.join(buildDir, "tests/e2e/tools");
 
 export class InvokeError extends Error {
   constructor(command, reason) {
@@ -276,6 +276,8 @@ export async function startProgram({ windowManager = false, env = {}, stateDir: 
     },
 
     // Records events of `name` in the current page; `events(name)` reads them.
+    // Returns once the host knows the page listens: the page's calls are
+    // handled in order, so a reply to a later call proves it.
     async listen(name) {
       await driver.execute(
         `const name = arguments[0];
@@ -284,6 +286,7 @@ export async function startProgram({ windowManager = false, env = {}, stateDir: 
          window.__CORVALEN_IPC__.listen(name, (p) => window.__e2eEvents[name].push(p));`,
         [name],
       );
+      await app.invoke("protocol_info", {});
     },
     async events(name) {
       return driver.execute("return (window.__e2eEvents || {})[arguments[0]] || []", [name]);
