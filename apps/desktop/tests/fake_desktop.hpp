@@ -1,6 +1,6 @@
 #pragma once
 // A desktop in memory: windows with settable geometry and flags, and a file
-// chooser, opener and notifier whose answers the test gives.
+// chooser and notifier whose answers the test gives.
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -100,17 +100,6 @@ class FakeFileDialog final : public platform::FileDialog {
   }
 };
 
-class FakeOpener final : public platform::Opener {
- public:
-  std::vector<std::string> opened;
-  std::expected<void, std::string> answer;
-  void open_path(const std::string& path,
-                 std::function<void(std::expected<void, std::string>)> done) override {
-    opened.push_back(path);
-    done(answer);
-  }
-};
-
 class FakeNotifier final : public platform::Notifier {
  public:
   std::vector<platform::Notification> sent;
@@ -140,13 +129,11 @@ class FakeDesktop final : public platform::Desktop {
  public:
   FakeWindowSystem window_system;
   FakeFileDialog dialog;
-  FakeOpener open;
   FakeNotifier notify;
   FakeShortcuts keys;
 
   platform::WindowSystem& windows() override { return window_system; }
   platform::FileDialog& file_dialog() override { return dialog; }
-  platform::Opener& opener() override { return open; }
   platform::Notifier& notifier() override { return notify; }
   platform::GlobalShortcuts& shortcuts() override { return keys; }
 };

@@ -81,10 +81,10 @@ TEST_F(Opener, OpensFilesInScopeWithTheirLinksResolved) {
   std::filesystem::create_symlink("report.pdf", state / "workspaces/w/attachments/link.pdf");
   EXPECT_EQ(ok("plugin:opener|open_path", path_args(state / "workspaces/w/attachments/link.pdf")),
             "null");
-  EXPECT_EQ(host.fake_desktop.open.opened, std::vector<std::string>{std::filesystem::canonical(
-                                               state / "workspaces/w/attachments/report.pdf")});
+  EXPECT_EQ(host.opened, std::vector<std::filesystem::path>{std::filesystem::canonical(
+                             state / "workspaces/w/attachments/report.pdf")});
 
-  host.fake_desktop.open.answer = std::unexpected(std::string("No application is registered"));
+  host.open_failure = "No application is registered";
   const auto file = state / "workspaces/w/attachments/report.pdf";
   EXPECT_EQ(error("plugin:opener|open_path", path_args(file)),
             file.string() + " could not be opened: No application is registered");
@@ -103,7 +103,7 @@ TEST_F(Opener, RefusesEverythingElseBeforeStartingAnything) {
   const auto folder = (state / "workspaces/w/attachments/folder").string();
   EXPECT_EQ(error("plugin:opener|open_path", path_args(folder)),
             folder + " was not opened: it is not a file.");
-  EXPECT_TRUE(host.fake_desktop.open.opened.empty());
+  EXPECT_TRUE(host.opened.empty());
 }
 
 TEST_F(SystemServices, NotificationsGoToTheDesktopOrSayWhyNot) {

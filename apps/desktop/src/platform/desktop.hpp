@@ -1,10 +1,10 @@
 #pragma once
 // What the desktop offers the host services, one interface per service. The
-// GTK host implements them; unit tests use fakes.
+// GTK host implements them; unit tests use fakes. Opening files with their
+// default program is the host's own (Host::open_with_default_handler).
 #include "platform/file_dialog.hpp"
 #include "platform/global_shortcuts.hpp"
 #include "platform/notifier.hpp"
-#include "platform/opener.hpp"
 #include "platform/window_system.hpp"
 
 namespace corvalen::desktop::platform {
@@ -14,7 +14,6 @@ class Desktop {
   virtual ~Desktop() = default;
   virtual WindowSystem& windows() = 0;
   virtual FileDialog& file_dialog() = 0;
-  virtual Opener& opener() = 0;
   virtual Notifier& notifier() = 0;
   virtual GlobalShortcuts& shortcuts() = 0;
 };

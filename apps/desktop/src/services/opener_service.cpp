@@ -4,7 +4,6 @@
 // script in a page cannot start programs on arbitrary files.
 #include <corvalen/store/state_dir.hpp>
 
-#include "platform/desktop.hpp"
 #include "services/file_scope.hpp"
 #include "services/host_services.hpp"
 
@@ -12,7 +11,6 @@ namespace corvalen::desktop::services {
 namespace {
 
 using commands::command;
-using commands::Responder;
 
 std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
   switch (refusal) {
@@ -27,16 +25,15 @@ std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
   return path + " was not opened.";
 }
 
-void open_path(Host& host, std::string path, Responder responder) {
+std::expected<void, std::string> open_path(Host& host, std::string path) {
   const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return responder.reject(state_dir.error());
-  auto file = open_scoped_file(*state_dir, path);
-  if (!file) return responder.reject(refusal_text(path, file.error()));
-  host.desktop().opener().open_path(
-      file->real_path().string(), [responder, path](std::expected<void, std::string> opened) {
-        if (opened) return responder.resolve("null");
-        responder.reject(path + " could not be opened: " + opened.error());
-      });
+  if (!state_dir) return std::unexpected(state_dir.error());
+  const auto file = open_scoped_file(*state_dir, path);
+  if (!file) return std::unexpected(refusal_text(path, file.error()));
+  // The program gets the resolved file, the one that was judged.
+  auto opened = host.open_with_default_handler(file->real_path());
+  if (!opened) return std::unexpected(path + " could not be opened: " + opened.error());
+  return {};
 }
 
 constexpr commands::CommandEntry kOpenerCommands[] = {

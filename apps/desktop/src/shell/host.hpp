@@ -43,8 +43,7 @@ class Host {
   // a shell; the error is the system's own text.
   virtual std::expected<void, std::string> open_with_default_handler(
       const std::filesystem::path& file) = 0;
-  // The desktop's windows, file chooser, opener, notifications and global
-  // shortcuts. Used on the event loop's thread.
+  // The desktop's windows, file chooser, notifications and global shortcuts. Used on the event loop's thread.
   virtual platform::Desktop& desktop() = 0;
 
   // Which pages listen to which events; emit() delivers through it. Used on

@@ -5,7 +5,6 @@ namespace corvalen::desktop::gtk {
 GtkDesktop::GtkDesktop(WindowList windows)
     : windows_(make_window_system(windows)),
       file_dialog_(make_file_dialog(windows)),
-      opener_(make_opener()),
       notifier_(make_notifier()),
       shortcuts_(make_global_shortcuts()) {}
 

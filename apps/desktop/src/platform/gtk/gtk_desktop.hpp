@@ -1,6 +1,6 @@
 #pragma once
 // The desktop services over GTK, GIO and X11: the windows, the file chooser,
-// the opener, notifications over D-Bus and global shortcuts.
+// notifications over D-Bus and global shortcuts.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -25,7 +25,6 @@ using WindowList = std::function<std::vector<NativeWindow>()>;
 
 std::unique_ptr<platform::WindowSystem> make_window_system(WindowList windows);
 std::unique_ptr<platform::FileDialog> make_file_dialog(WindowList windows);
-std::unique_ptr<platform::Opener> make_opener();
 std::unique_ptr<platform::Notifier> make_notifier();
 std::unique_ptr<platform::GlobalShortcuts> make_global_shortcuts();
 
@@ -36,14 +35,12 @@ class GtkDesktop final : public platform::Desktop {
 
   platform::WindowSystem& windows() override { return *windows_; }
   platform::FileDialog& file_dialog() override { return *file_dialog_; }
-  platform::Opener& opener() override { return *opener_; }
   platform::Notifier& notifier() override { return *notifier_; }
   platform::GlobalShortcuts& shortcuts() override { return *shortcuts_; }
 
  private:
   std::unique_ptr<platform::WindowSystem> windows_;
   std::unique_ptr<platform::FileDialog> file_dialog_;
-  std::unique_ptr<platform::Opener> opener_;
   std::unique_ptr<platform::Notifier> notifier_;
   std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
 };
