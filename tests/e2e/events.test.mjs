@@ -80,4 +80,16 @@ describe("events between the windows", () => {
     await waitFor(async () => (await app.events("e2e://after")).length === 1, { what: "the later event" });
     assert.deepEqual(await app.driver.execute("return window.__got"), [1]);
   });
+
+  test("a reloaded page listens afresh", async () => {
+    await app.switchToWindow("overlay");
+    await app.driver.execute("location.reload()");
+    await waitFor(() => app.driver.execute("return !window.__e2eEvents"), { what: "the new page" });
+    await app.waitForPage();
+    await app.listen("e2e://fresh");
+    await app.switchToWindow("main");
+    await emit({ event: "e2e://fresh", payload: "again" });
+    await app.switchToWindow("overlay");
+    await waitFor(async () => (await app.events("e2e://fresh")).length === 1, { what: "the event after reload" });
+  });
 });

@@ -293,8 +293,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
-  // The page that listened is going away; its successor registers anew.
-  if (event == WEBKIT_LOAD_STARTED) window->impl->hub.forget(window->label);
+  // The page that listened is gone once another has taken its place; the
+  // new page registers anew, and its calls come after this news.
+  if (event == WEBKIT_LOAD_COMMITTED) window->impl->hub.forget(window->label);
   if (event == WEBKIT_LOAD_FINISHED && window->impl->options.page_loaded) {
     window->impl->options.page_loaded(window->label);
   }
