@@ -1,4 +1,6 @@
 // The program's commands: one line each, the body beside its group's others.
+#include "commands/attachment_commands.hpp"
+#include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
@@ -11,6 +13,21 @@ namespace corvalen::desktop::commands {
 namespace {
 
 constexpr CommandEntry kCommands[] = {
+    // chat
+    command<"get_channels", &get_channels>(),
+    command<"create_channel", &create_channel, "name">(),
+    command<"get_messages", &get_messages, "channelId", "limit", "before">(),
+    command<"send_message", &send_message, "channelId", "body", "attachments">(),
+    command<"edit_message", &edit_message, "messageId", "body">(),
+    command<"delete_message", &delete_message, "messageId">(),
+    command<"toggle_reaction", &toggle_reaction, "messageId", "emoji">(),
+    command<"search_messages", &search_messages, "query", "channelId", "hasAttachment">(),
+    command<"get_channel_summaries", &get_channel_summaries>(),
+    command<"mark_read", &mark_read, "channelId">(),
+    // attachments
+    command<"attach_file", &attach_file, "sourcePath">(),
+    command<"attachment_src", &attachment_src, "path">(),
+    command<"open_attachment", &open_attachment, "path">(),
     // profile
     command<"get_profile", &get_profile>(),
     command<"update_profile", &update_profile, "displayName", "avatarColor", "bio", "avatar",

@@ -1,0 +1,45 @@
+#include "commands/attachment_commands.hpp"
+
+#include <corvalen/messaging/attachments.hpp>
+#include <corvalen/protocol/unicode.hpp>
+#include <corvalen/protocol/validation.hpp>
+#include <corvalen/store/state_dir.hpp>
+
+namespace corvalen::desktop::commands {
+
+namespace {
+
+// A stored attachment's file. The path is checked before anything is looked
+// up, so a path that could leave the attachments folder never reaches the
+// file system, whatever state the workspace is in.
+std::expected<std::filesystem::path, std::string> stored_attachment(const std::string& path) {
+  if (!protocol::is_safe_attachment_path(path)) return std::unexpected("unsafe attachment path");
+  auto folder = store::workspace_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return *folder / path;
+}
+
+}  // namespace
+
+std::expected<protocol::Attachment, std::string> attach_file(std::string source_path) {
+  auto folder = store::workspace_dir();
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  return messaging::import_attachment(*folder, source_path);
+}
+
+std::expected<std::string, std::string> attachment_src(std::string path) {
+  auto file = stored_attachment(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  // The page receives text; folder names that are not UTF-8 are shown repaired.
+  return protocol::to_valid_utf8(file->native());
+}
+
+std::expected<void, std::string> open_attachment(Host& host, std::string path) {
+  auto file = stored_attachment(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  // The file itself is opened, not its repaired name: only the real name is
+  // sure to reach the file on this system.
+  return host.open_with_default_handler(*file);
+}
+
+}  // namespace corvalen::desktop::commands
