@@ -203,6 +203,14 @@ export function MessageItem(p: MessageItemProps) {
             size={32}
           />
         )}
+        {p.grouped && stamp && (
+          <time
+            className={`cv-muted cv-message-time-side${edited ? " cv-shown" : ""}`}
+            dateTime={m.sentAt}
+          >
+            {stamp}
+          </time>
+        )}
       </div>
       <div className="cv-message-main">
         {p.channelLink && (
@@ -221,11 +229,9 @@ export function MessageItem(p: MessageItemProps) {
             onJump={p.onJump}
           />
         )}
-        {(!p.grouped || stamp) && (
+        {!p.grouped && (
           <header className="cv-message-head">
-            {!p.grouped && (
-              <strong className="cv-message-author">{author.name}</strong>
-            )}
+            <strong className="cv-message-author">{author.name}</strong>
             {stamp && (
               <time className="cv-muted cv-message-time" dateTime={m.sentAt}>
                 {stamp}
@@ -304,14 +310,14 @@ export function MessageItem(p: MessageItemProps) {
           >
             {confirming ? "Delete?" : "🗑"}
           </IconButton>
-          {picking && (
-            <EmojiPicker
-              recent={p.recent}
-              onClose={() => setPicking(false)}
-              onPick={(emoji) => void p.chat.react(m.id, emoji, true)}
-            />
-          )}
         </div>
+      )}
+      {picking && (
+        <EmojiPicker
+          recent={p.recent}
+          onClose={() => setPicking(false)}
+          onPick={(emoji) => void p.chat.react(m.id, emoji, true)}
+        />
       )}
     </article>
   );
