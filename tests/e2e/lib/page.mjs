@@ -61,3 +61,16 @@ export async function seriousViolations(app) {
      );`,
   );
 }
+
+// Puts a whole value into a field at once, as a paste would, and focuses it.
+export async function setValue(app, css, value) {
+  await element(app, css);
+  await app.driver.execute(
+    `const el = document.querySelector(arguments[0]);
+     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     el.focus();`,
+    [css, value],
+  );
+}

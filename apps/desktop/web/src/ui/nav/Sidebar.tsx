@@ -226,6 +226,7 @@ export function Sidebar(p: SidebarProps) {
                         : "cv-channel"
                     }
                     aria-current={current ? "page" : undefined}
+                    data-channel-name={c.name}
                     onClick={() => p.onChannel(c.channelId, c.name)}
                   >
                     <span className="cv-channel-line">
