@@ -74,3 +74,18 @@ export async function setValue(app, css, value) {
     [css, value],
   );
 }
+
+// Moves the pointer over the element, as a user does to show its toolbar.
+export async function hover(app, css) {
+  const el = await element(app, css);
+  await app.driver.command("POST", "/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [{ type: "pointerMove", duration: 0, origin: el, x: 0, y: 0 }],
+      },
+    ],
+  });
+}
