@@ -181,7 +181,11 @@ bool TextReader::take_bool(bool& out) {
   return ident(out ? "rue" : "alse");
 }
 
-bool TextReader::take_number(Number& out) {
+bool TextReader::take_number(Number& out) { return scan_number(out, true); }
+
+// With `convert` false only the grammar is checked: a skipped number may be of
+// any size, since nobody reads its value.
+bool TextReader::scan_number(Number& out, bool convert) {
   const std::size_t start = index_;
   const bool negative = text_[index_] == '-';
   if (negative) ++index_;
@@ -232,6 +236,7 @@ bool TextReader::take_number(Number& out) {
     // -0 and integers below the signed range are doubles.
   }
   out.cls = Number::Class::Float;
+  if (!convert) return true;
   const char* begin = text_.data() + start;
   const char* end = text_.data() + index_;
   auto [ptr, ec] = std::from_chars(begin, end, out.d);
@@ -578,7 +583,7 @@ bool TextReader::skip_value() {
       default:
         if (c == '-' || is_digit(c)) {
           Number n;
-          if (!take_number(n)) return false;
+          if (!scan_number(n, false)) return false;
           break;
         }
         return peek_error(kExpectedValue);

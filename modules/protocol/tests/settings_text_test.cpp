@@ -44,6 +44,7 @@ TEST(SettingsText, ReaderAcceptsAndRejects) {
       // Unknown keys: skipped at any depth and any number of times, but checked.
       {with_base(R"("x":{"a":[1,{"b":[true,null,"s",-1.5e3]}],"c":{}},"x":[])"), true},
       {with_base(R"("x":)" + nested_arrays(500)), true},
+      {with_base(R"("x":[1e400,-1e-400,123456789012345678901234567890])"), true},
       {with_base(R"("x":[1,])"), false},
       {with_base(R"("x":tru)"), false},
       {with_base(R"("x":{"a" 1})"), false},
@@ -62,6 +63,7 @@ TEST(SettingsText, ReaderAcceptsAndRejects) {
       {with_base(R"("uiScale":3.0)"), false},
       {with_base(R"("uiScale":1e2)"), false},
       {with_base(R"("uiScale":-0)"), false},
+      {with_base(R"("uiScale":1e400)"), false},
       {with_base(R"("uiScale":07)"), false},
       {with_base(R"("uiScale":"7")"), false},
       {with_base(R"("settingsVersion":4294967295)"), true},

@@ -83,6 +83,7 @@ class TextReader {
   bool skip_whitespace();  // false at the end of the text
   bool consume_colon();
   bool ident(std::string_view rest);
+  bool scan_number(Number& out, bool convert);
   bool scan_string(std::string& out, bool validate);
   bool escape(std::string& out);
   bool hex4(std::uint16_t& out);
