@@ -22,7 +22,7 @@ import {
   ResetAll,
   Roadmap,
   ThemePanel,
-} from "./specials";
+} from "./panels";
 
 export interface SettingsPageProps {
   settings: Settings;
