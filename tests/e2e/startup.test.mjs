@@ -1,17 +1,32 @@
 // Start-up, the two windows and how the program ends.
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtemp, rm } from "node:fs/promises";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { test } from "node:test";
+import { setTimeout as delay } from "node:timers/promises";
 
-import { launchProgram, startDisplay, waitFor } from "./lib/harness.mjs";
+import {
+  launchProgram,
+  programPath,
+  startDisplay,
+  waitFor,
+} from "./lib/harness.mjs";
+import { WebDriver } from "./lib/webdriver.mjs";
 
 const STARTUP_LINE = "Corvalen desktop \u2014 protocol v0.1.0\n";
 
 test("prints the start-up line and opens main shown and overlay hidden", async (t) => {
   const app = await launchProgram();
   t.after(() => app.close());
-  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
-    what: "the main window",
-  });
+  const [main] = await waitFor(
+    () => app.windows.find("Corvalen").then((w) => w.length && w),
+    {
+      what: "the main window",
+    },
+  );
   const [overlay] = await waitFor(
     () => app.windows.find("Corvalen Overlay").then((w) => w.length && w),
     { what: "the overlay window" },
@@ -20,7 +35,10 @@ test("prints the start-up line and opens main shown and overlay hidden", async (
 
   const mainInfo = await app.windows.info(main);
   assert.match(mainInfo, /Map State: IsViewable/);
-  assert.match(await app.windows.property(main, "WM_NORMAL_HINTS"), /minimum size: 800 by 560/);
+  assert.match(
+    await app.windows.property(main, "WM_NORMAL_HINTS"),
+    /minimum size: 800 by 560/,
+  );
 
   const overlayInfo = await app.windows.info(overlay);
   assert.match(overlayInfo, /Map State: IsUnMapped/);
@@ -31,9 +49,12 @@ test("prints the start-up line and opens main shown and overlay hidden", async (
 test("closing main ends the program with 0 while the overlay exists", async (t) => {
   const app = await launchProgram();
   t.after(() => app.close());
-  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
-    what: "the main window",
-  });
+  const [main] = await waitFor(
+    () => app.windows.find("Corvalen").then((w) => w.length && w),
+    {
+      what: "the main window",
+    },
+  );
   assert.equal((await app.windows.find("Corvalen Overlay")).length, 1);
   await app.windows.requestClose(main);
   assert.deepEqual(await app.exited, { code: 0, signal: null });
@@ -56,4 +77,59 @@ test("the web storage lives under the state directory", async (t) => {
   await waitFor(() => access(`${app.stateDir}/webview/data`).then(() => true), {
     what: "webview/data in the state directory",
   });
+});
+
+test("without --automation the program refuses a WebDriver session", async (t) => {
+  const display = await startDisplay();
+  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  const port = await new Promise((resolve) => {
+    const server = createServer().listen(0, "127.0.0.1", () => {
+      const { port: free } = server.address();
+      server.close(() => resolve(free));
+    });
+  });
+  const driver = spawn(
+    "WebKitWebDriver",
+    [`--port=${port}`, "--host=127.0.0.1"],
+    {
+      env: {
+        ...process.env,
+        ...display.env,
+        GDK_BACKEND: "x11",
+        CORVALEN_DESKTOP_STATE_DIR: stateDir,
+      },
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
+  let output = "";
+  driver.stdout.setEncoding("utf8");
+  driver.stdout.on("data", (chunk) => (output += chunk));
+  t.after(async () => {
+    driver.kill("SIGKILL");
+    await display.stop(); // the program goes with its display
+    await rm(stateDir, { recursive: true, force: true });
+  });
+  const baseUrl = `http://127.0.0.1:${port}`;
+  await waitFor(
+    () => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready),
+    {
+      what: "WebKitWebDriver",
+    },
+  );
+
+  const session = WebDriver.newSession(baseUrl, {
+    "webkitgtk:browserOptions": { binary: programPath, args: [] },
+  }).then(
+    () => "created",
+    () => "refused",
+  );
+  // The program starts, but never lets the driver take its pages over.
+  await waitFor(() => output.includes(STARTUP_LINE), {
+    what: "the program's start-up line",
+  });
+  const outcome = await Promise.race([
+    session,
+    delay(10000).then(() => "no session"),
+  ]);
+  assert.notEqual(outcome, "created");
 });
