@@ -275,15 +275,14 @@ bool TextReader::hex4(std::uint16_t& out) {
     index_ = text_.size();
     return error_here(kEofString);
   }
+  // Reading stops at the first character that is not a hexadecimal digit, and
+  // the error points there rather than past the four characters.
   unsigned value = 0;
-  bool ok = true;
   for (int k = 0; k < 4; ++k) {
-    int h = hex_value(text_[index_ + static_cast<std::size_t>(k)]);
-    if (h < 0) ok = false;
-    value = value * 16 + static_cast<unsigned>(h < 0 ? 0 : h);
+    int h = hex_value(text_[index_++]);
+    if (h < 0) return error_here(kInvalidEscape);
+    value = value * 16 + static_cast<unsigned>(h);
   }
-  index_ += 4;
-  if (!ok) return error_here(kInvalidEscape);
   out = static_cast<std::uint16_t>(value);
   return true;
 }
