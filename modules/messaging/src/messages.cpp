@@ -126,8 +126,14 @@ StoreResult<protocol::MessageInfo> store_new_message(
       protocol::new_message(std::string(channel_id), std::string(author_id), std::string(body));
   message.attachments = attachments;
   message.reply_to_id = reply_to_id;
-  if (auto ok = insert_message_rows(*db, message); !ok)
-    return std::unexpected(std::move(ok.error().message));
+  {
+    // The message and its attachment rows land together or not at all.
+    auto tx = migrate::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    if (!tx) return std::unexpected(std::move(tx.error().message));
+    if (auto ok = insert_message_rows(*db, message); !ok)
+      return std::unexpected(std::move(ok.error().message));
+    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error().message));
+  }
   return message;
 }
 
@@ -153,14 +159,23 @@ StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
     std::string_view message_id) {
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
-  auto loaded = load_message(*db, message_id);
-  if (!loaded) return std::unexpected(std::move(loaded.error().message));
-  if (!*loaded) return std::unexpected(not_found(message_id));
-  for (auto text : {sql::kDeleteReactions, sql::kDeleteAttachments, sql::kDeleteMessage}) {
-    if (auto ok = sql::run(*db, text, message_id); !ok)
-      return std::unexpected(std::move(ok.error().message));
+  std::optional<protocol::MessageInfo> deleted;
+  {
+    // The rows go together: a failure of the last statement must not leave the
+    // message without its reactions or attachments.
+    auto tx = migrate::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    if (!tx) return std::unexpected(std::move(tx.error().message));
+    auto loaded = load_message(*db, message_id);
+    if (!loaded) return std::unexpected(std::move(loaded.error().message));
+    if (!*loaded) return std::unexpected(not_found(message_id));
+    for (auto text : {sql::kDeleteReactions, sql::kDeleteAttachments, sql::kDeleteMessage}) {
+      if (auto ok = sql::run(*db, text, message_id); !ok)
+        return std::unexpected(std::move(ok.error().message));
+    }
+    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error().message));
+    deleted = std::move(*loaded);
   }
-  for (const auto& a : (*loaded)->attachments) {
+  for (const auto& a : deleted->attachments) {
     auto count = db->prepare(kCountPath);
     if (!count) return std::unexpected(std::move(count.error().message));
     if (auto ok = count->bind(1, std::string_view(a.path)); !ok)

@@ -223,6 +223,35 @@ TEST_F(Messages, DeleteRemovesFilesNoMessageNamesAnyMore) {
   expect_intact();
 }
 
+// A statement that fails late must not leave the earlier ones behind: a message
+// without its attachments, or one that stays without its reactions.
+TEST_F(Messages, SendAndDeleteChangeAllOrNothing) {
+  MessageInfo kept = message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "one");
+  kept.attachments = {{"att_1", "a.txt", "text/plain", 2, "attachments/att_1_a.txt"}};
+  kept.reactions = {{"👍", {"usr_1"}}};
+  put_messages({kept});
+  {
+    Connection db = open();
+    ASSERT_TRUE(
+        db.execute("CREATE TRIGGER no_files BEFORE INSERT ON attachments "
+                   "BEGIN SELECT RAISE(ABORT, 'no more files'); END;"
+                   "CREATE TRIGGER no_deletes BEFORE DELETE ON messages "
+                   "BEGIN SELECT RAISE(ABORT, 'no deletes'); END;"));
+  }
+  const Attachment a{"att_2", "b.png", "image/png", 10, "attachments/att_2_b.png"};
+  EXPECT_EQ(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}).error(), "no more files");
+  EXPECT_EQ(delete_stored_message(store(), folder(), "msg_1").error(), "no deletes");
+
+  EXPECT_EQ(column("SELECT id FROM messages"), Strings{"msg_1"});
+  Connection db = open();
+  EXPECT_EQ(load_message(db, "msg_1").value(), kept);
+  expect_intact();
+  // Nothing was left open: the next writer gets in at once.
+  ASSERT_TRUE(db.execute("DROP TRIGGER no_files; DROP TRIGGER no_deletes"));
+  EXPECT_TRUE(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}));
+  EXPECT_TRUE(delete_stored_message(store(), folder(), "msg_1"));
+}
+
 TEST_F(Messages, FailuresToOpenReachTheCaller) {
   std::filesystem::create_directories(folder().parent_path());
   std::ofstream{folder()};

@@ -41,7 +41,8 @@ DbResult<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& c
 DbResult<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& read);
 
 // Writes the message row, then replaces all its reaction rows and all its
-// attachment rows. No transaction: the first failing statement ends it.
+// attachment rows. The first failing statement ends it; callers run it inside
+// their own transaction so that a failure leaves none of the rows.
 DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& message);
 
 // The message with its reactions and attachments, or nothing when no row has the id.
