@@ -1,0 +1,30 @@
+#include "overlay/hotkey.hpp"
+
+#include <utility>
+
+#include "services/accelerator.hpp"
+
+namespace corvalen::desktop::overlay {
+
+std::expected<void, std::string> HotkeySlot::set(platform::GlobalShortcuts& shortcuts,
+                                                 const std::string& accelerator, EmitEvent emit) {
+  auto shortcut = services::parse_accelerator(accelerator);
+  if (!shortcut) return std::unexpected(accelerator + " is not a valid shortcut");
+  clear(shortcuts);
+  auto registered = shortcuts.register_shortcut(*shortcut, [emit = std::move(emit)](bool pressed) {
+    emit(kHotkeyEvent, pressed ? R"({"pressed":true})" : R"({"pressed":false})");
+  });
+  if (!registered) {
+    return std::unexpected(accelerator + " could not be registered: " + registered.error());
+  }
+  std::lock_guard lock(mutex_);
+  registered_ = std::move(*shortcut);
+  return {};
+}
+
+void HotkeySlot::clear(platform::GlobalShortcuts& shortcuts) {
+  std::lock_guard lock(mutex_);
+  if (auto old = std::exchange(registered_, std::nullopt)) shortcuts.unregister(*old);
+}
+
+}  // namespace corvalen::desktop::overlay

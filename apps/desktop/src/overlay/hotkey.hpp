@@ -1,0 +1,35 @@
+#pragma once
+// The overlay's one global hotkey: registered with the desktop's global
+// shortcut service, and every press and release told to the pages as
+// "overlay://hotkey" {pressed}.
+#include <expected>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/global_shortcuts.hpp"
+
+namespace corvalen::desktop::overlay {
+
+inline constexpr std::string_view kHotkeyEvent = "overlay://hotkey";
+
+// Sends an event with its compact JSON payload to the pages.
+using EmitEvent = std::function<void(std::string_view event, std::string payload)>;
+
+class HotkeySlot {
+ public:
+  // Replaces the registered hotkey. Fails with "<accelerator> is not a valid
+  // shortcut" (the old one stays) or "<accelerator> could not be registered:
+  // <reason>" (none is left registered).
+  std::expected<void, std::string> set(platform::GlobalShortcuts& shortcuts,
+                                       const std::string& accelerator, EmitEvent emit);
+  void clear(platform::GlobalShortcuts& shortcuts);
+
+ private:
+  std::mutex mutex_;
+  std::optional<platform::Shortcut> registered_;
+};
+
+}  // namespace corvalen::desktop::overlay
