@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build test test-unit test-web test-e2e fuzz bench run web format
+.PHONY: setup configure build test test-unit test-server test-web test-e2e fuzz bench run web format
 
 setup:
 	@bash scripts/setup
@@ -23,12 +23,17 @@ build: setup web configure
 
 test: build
 	@$(MAKE) --no-print-directory test-unit
+	@$(MAKE) --no-print-directory test-server
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-e2e
 	@$(MAKE) --no-print-directory fuzz
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The test community server's own contract tests (node:test).
+test-server:
+	@cd tests/community-server && node --test contract/
 
 test-web:
 	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent test; fi

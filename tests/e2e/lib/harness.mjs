@@ -21,6 +21,8 @@ import { promisify } from "node:util";
 
 import { WebDriver } from "./webdriver.mjs";
 
+export { startCommunityServer } from "./community_server.mjs";
+
 const run = promisify(execFile);
 const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
 export const programPath = path.join(buildDir, "apps/desktop/corvalen-desktop");

@@ -1,0 +1,89 @@
+// What a test can do to a running server. The same functions are offered
+// in-process (the object `startCommunityServer` returns) and over the HTTP
+// control endpoint (POST /<name> {args: [...]}), so every argument and result
+// is plain JSON.
+import { addAccount, newToken, publicAccount, seedStore } from "../state/store.mjs";
+import { clearFaults, setFault } from "./faults.mjs";
+import { clearJournal, snapshotJournal } from "./journal.mjs";
+
+export const CONTROL_FUNCTIONS = [
+  "seed",
+  "addAccount",
+  "issueToken",
+  "expireTokens",
+  "pushEvent",
+  "pushOps",
+  "fault",
+  "clearFaults",
+  "dropConnections",
+  "sendFatal",
+  "setVoice",
+  "setReport",
+  "received",
+  "clearReceived",
+  "sessionCount",
+  "opsSnapshot",
+];
+
+export function createControl(core, report) {
+  const { store } = core;
+  return {
+    seed(data) {
+      seedStore(store, data);
+      if (data?.ops) core.streams.setLast("ops", store.ops.seq);
+    },
+    addAccount(account) {
+      return publicAccount(addAccount(store, account));
+    },
+    // A token for an account without an HTTP sign-in.
+    issueToken(username) {
+      const account = store.accounts.get(String(username).toLowerCase());
+      if (!account) throw new Error(`no account ${username}`);
+      const token = newToken();
+      store.tokens.set(token, { accountId: account.id, device: null, expired: false });
+      return token;
+    },
+    // Every token (or only the given one) counts as expired from now on.
+    expireTokens(token) {
+      for (const [t, grant] of store.tokens)
+        if (token === undefined || t === token) grant.expired = true;
+    },
+    pushEvent(stream, payload) {
+      return core.emit(stream ?? null, payload);
+    },
+    pushOps(op) {
+      return core.pushOps(op);
+    },
+    fault(name, options) {
+      setFault(core.faults, core.streams, name, options);
+    },
+    clearFaults() {
+      clearFaults(core.faults);
+    },
+    dropConnections() {
+      for (const session of core.sessions) session.drop();
+    },
+    sendFatal(code) {
+      for (const session of core.sessions) session.fatal(code, `ended by test: ${code}`);
+    },
+    setVoice(config) {
+      store.voice = config ?? null;
+    },
+    setReport(script) {
+      return report.set(script ?? {});
+    },
+    received() {
+      return snapshotJournal(core.journal);
+    },
+    clearReceived() {
+      clearJournal(core.journal);
+    },
+    // Sessions that got their welcome and are still open.
+    sessionCount() {
+      return [...core.sessions].filter((s) => s.welcomed).length;
+    },
+    opsSnapshot() {
+      return structuredClone(store.ops);
+    },
+  };
+}

@@ -1,0 +1,23 @@
+// Every request method the server answers, by name. A namespace is one file
+// exporting `methods`; add a file here to answer a new one.
+import { methods as actions } from "./actions.mjs";
+import { methods as chat } from "./chat.mjs";
+import { methods as loads } from "./loads.mjs";
+import { methods as ops } from "./ops.mjs";
+import { methods as position } from "./position.mjs";
+import { methods as presence } from "./presence.mjs";
+import { methods as server } from "./server.mjs";
+import { methods as voice } from "./voice.mjs";
+
+export const methods = new Map(
+  Object.entries({
+    ...server,
+    ...chat,
+    ...presence,
+    ...loads,
+    ...ops,
+    ...actions,
+    ...position,
+    ...voice,
+  }),
+);

@@ -1,0 +1,99 @@
+// The community a fresh server starts with: a name, two roles, one category
+// with two channels, the operations sample and the small answers of the
+// loads the pages make when a connection opens. No accounts: tests add them.
+import { sampleSnapshot } from "./ops-records.mjs";
+
+const T0 = "2026-03-01T18:00:00Z";
+
+export function defaultSeed() {
+  return {
+    info: { name: "Test Wing", icon: "", iconImage: "", features: ["presenceActivity"] },
+    roles: [
+      {
+        id: "role-admin",
+        name: "Admin",
+        color: "#f85149",
+        position: 0,
+        capabilities: ["administrator"],
+      },
+      {
+        id: "role-member",
+        name: "Member",
+        color: "#8b949e",
+        position: 1,
+        capabilities: ["chat.send"],
+      },
+    ],
+    categories: [{ id: "cat-1", name: "General", position: 0 }],
+    channels: [
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+      { id: "ch-ops", name: "ops", kind: "text", categoryId: "cat-1", position: 1, topic: "" },
+    ],
+    ops: sampleSnapshot(),
+    loads: {
+      "dock.snapshot": {
+        generatedAt: T0,
+        opsSeq: 0,
+        viewerId: "",
+        lanes: ["member"],
+        active: [],
+        next: null,
+        needsAction: [],
+        risks: [],
+        liveNow: [],
+        recent: [],
+        sources: [],
+        degraded: [],
+      },
+      "schedule.snapshot": {
+        seq: 0,
+        availability: [],
+        series: [],
+        occurrences: [],
+        blackouts: [],
+        waitlist: [],
+        reminders: [],
+      },
+      "onboarding.state": {
+        org: { archetype: "", steps: [], applied: null, updatedAt: T0, revision: 0 },
+        me: { accountId: "", steps: [], updatedAt: T0, revision: 0 },
+        facts: {
+          voiceConfigured: false,
+          serverNamed: true,
+          members: 0,
+          callsign: false,
+          profileVisibility: false,
+          hangarCount: 0,
+          availabilityRules: 0,
+          qualificationsHeld: 0,
+          participates: false,
+          rehearsalOperationId: "",
+          rehearsalStatus: "",
+          roomTemplates: 0,
+        },
+        orgDone: 0,
+        orgTotal: 10,
+        meDone: 0,
+        meTotal: 8,
+        computedAt: T0,
+      },
+      "knowledge.list": { docs: [], acks: [] },
+      "training.state": {
+        tracks: [],
+        enrollments: [],
+        endorsementQueue: [],
+        succession: [],
+        recommendations: [],
+        computedAt: T0,
+      },
+      "training.reminders": [],
+    },
+  };
+}
