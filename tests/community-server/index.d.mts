@@ -1,0 +1,93 @@
+// Types of the in-process helper, for the pages' TypeScript tests.
+
+export interface CommunityServerOptions {
+  port?: number;
+  tls?: boolean;
+  names?: string[];
+  heartbeatMs?: number;
+  pingEveryMs?: number;
+  identityKey?: "rfc8032-test1";
+  seed?: Record<string, unknown>;
+  reportPort?: number;
+  control?: boolean;
+  cleanup?: (close: () => Promise<void>) => void;
+}
+
+export interface Received {
+  requests: {
+    at: number;
+    id: string | null;
+    method: string;
+    params: any;
+    sessionId: string | null;
+    accountId: string | null;
+  }[];
+  hellos: any[];
+  pongs: (string | null)[];
+  http: { method: string; path: string; body: any; status: number }[];
+  reports: { path: string; contentType: string | null; body: any; text: string }[];
+  idempotencyKeys: { method: string; key: string; source: string | null }[];
+}
+
+export interface CommunityServer {
+  port: number;
+  url: string;
+  wsUrl: string;
+  reportUrl: string;
+  controlUrl: string | null;
+  caPem: string | null;
+  identity: { publicKey: string; keyId: string };
+  core: any;
+  close(): Promise<void>;
+  seed(data: Record<string, unknown>): void;
+  addAccount(account: {
+    username: string;
+    password: string;
+    id?: string;
+    displayName?: string;
+    roleIds?: string[];
+    disabled?: boolean;
+  }): { id: string; username: string; displayName: string };
+  issueToken(username: string): string;
+  expireTokens(token?: string): void;
+  pushEvent(stream: string | null, payload: unknown): number | null;
+  pushOps(op: { type: string; [key: string]: unknown }): number;
+  fault(
+    name: "skipSeq" | "delay" | "deny" | "hang" | "drop" | "silence" | "protocolVersion",
+    options?: Record<string, unknown>,
+  ): void;
+  clearFaults(): void;
+  dropConnections(): void;
+  sendFatal(code: "unsupportedVersion" | "authFailed" | "sessionExpired" | string): void;
+  setVoice(
+    config: {
+      url: string;
+      token: string;
+      iceServers?: { urls: string | string[]; username?: string; credential?: string }[];
+    } | null,
+  ): void;
+  setReport(script: {
+    mode?: "answer" | "hang" | "reset" | "refuse";
+    status?: number;
+    body?: unknown;
+  }): Promise<void>;
+  received(): Received;
+  clearReceived(): void;
+  sessionCount(): number;
+  opsSnapshot(): Record<string, unknown> & { seq: number };
+}
+
+export function startCommunityServer(options?: CommunityServerOptions): Promise<CommunityServer>;
+export const makeOpsRecord: Record<
+  string,
+  (overrides?: Record<string, unknown>) => Record<string, unknown>
+>;
+export function sampleSnapshot(): Record<string, unknown> & { seq: number };
+export function identityTranscript(
+  name: string,
+  nonce: Uint8Array,
+  exporter: Uint8Array,
+): Uint8Array;
+export const EXPORTER_LABEL: string;
+export const TRANSCRIPT_LABEL: string;
+export const CONTROL_FUNCTIONS: string[];
