@@ -1,0 +1,273 @@
+#include "corvalen/connect/connect_server.hpp"
+
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <charconv>
+#include <future>
+
+#include "channel.hpp"
+#include "corvalen/connect/envelope.hpp"
+#include "openssl_text.hpp"
+
+namespace corvalen::connect {
+namespace {
+
+using boost::system::error_code;
+using Awaitable = asio::awaitable<Result<ConnectedServer>>;
+
+std::unexpected<Error> unreachable(ErrorCode code, std::string_view detail) {
+  return fail(code, unreachable_text(detail));
+}
+
+// A literal socket address: "1.2.3.4:443" or "[::1]:443".
+std::optional<tcp::endpoint> literal_endpoint(std::string_view text) {
+  std::string_view host;
+  std::string_view port;
+  if (text.starts_with('[')) {
+    auto close = text.find("]:");
+    if (close == std::string_view::npos) return std::nullopt;
+    host = text.substr(1, close - 1);
+    port = text.substr(close + 2);
+  } else {
+    auto colon = text.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    host = text.substr(0, colon);
+    port = text.substr(colon + 1);
+  }
+  std::uint16_t number = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (ec != std::errc{} || end != port.data() + port.size() || port.empty()) return std::nullopt;
+  error_code parse_error;
+  auto address = asio::ip::make_address(std::string(host), parse_error);
+  if (parse_error) return std::nullopt;
+  if (address.is_v6() != text.starts_with('[')) return std::nullopt;
+  return tcp::endpoint(address, number);
+}
+
+// The endpoints an address text names, in the order the system gives them.
+asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(std::string address) {
+  if (auto literal = literal_endpoint(address)) co_return std::vector<tcp::endpoint>{*literal};
+  auto colon = address.rfind(':');
+  if (colon == std::string::npos)
+    co_return unreachable(ErrorCode::Invalid, "invalid socket address");
+  std::string host = address.substr(0, colon);
+  std::string_view port = std::string_view(address).substr(colon + 1);
+  if (port.starts_with('+')) port.remove_prefix(1);
+  std::uint16_t number = 0;
+  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
+  if (port.empty() || ec != std::errc{} || end != port.data() + port.size())
+    co_return unreachable(ErrorCode::Invalid, "invalid port value");
+
+  tcp::resolver resolver(co_await asio::this_coro::executor);
+  error_code error;
+  auto results = co_await resolver.async_resolve(host, std::to_string(number),
+                                                 asio::redirect_error(asio::use_awaitable, error));
+  if (error) co_return unreachable(ErrorCode::Unavailable, error.message());
+  std::vector<tcp::endpoint> endpoints;
+  for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+  co_return endpoints;
+}
+
+// The TLS library's words for a failed handshake, with the certificate check's
+// own reason when that was what failed.
+std::string handshake_error(SSL* ssl, const error_code& error) {
+  std::string text = "TLS: " + error.message();
+  long verify = SSL_get_verify_result(ssl);
+  if (verify != X509_V_OK) text += std::string(": ") + X509_verify_cert_error_string(verify);
+  return text;
+}
+
+// A client configuration of its own for every connection, so no session of an
+// earlier open is resumed: TLS 1.2 at least, the peer verified against `roots`.
+Result<asio::ssl::context> client_tls(const SharedRoots& roots) {
+  asio::ssl::context tls(asio::ssl::context::tls_client);
+  SSL_CTX* context = tls.native_handle();
+  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+  if (auto applied = roots->apply(context); !applied) return std::unexpected(applied.error());
+  return tls;
+}
+
+// The name the certificate must be valid for: sent as SNI and checked as a
+// host name, or checked as an address for a literal.
+Result<void> set_server_name(Channel& channel, std::string_view name) {
+  SSL* ssl = channel.ws.next_layer().native_handle();
+  std::string host(name);
+  bool ok;
+  if (is_ip_literal(name)) {
+    ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+  } else {
+    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    // SSL_set_tlsext_host_name, without the macro's C cast.
+    ok = SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, host.data()) == 1 &&
+         SSL_set1_host(ssl, host.c_str()) == 1;
+  }
+  if (!ok) return fail(ErrorCode::Internal, "TLS: " + take_openssl_error("no server name"));
+  return {};
+}
+
+struct Deadline {
+  bool expired = false;
+  bool settled = false;
+};
+
+Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::string address,
+                      ConnectOptions options) {
+  auto failed = [&](std::unexpected<Error> error) -> Result<ConnectedServer> {
+    channel->drop();
+    return error;
+  };
+  error_code error;
+  auto with_error = asio::redirect_error(asio::use_awaitable, error);
+
+  auto endpoints = co_await endpoints_of(address);
+  if (!endpoints) co_return failed(std::unexpected(endpoints.error()));
+  if (endpoints->empty())
+    co_return failed(unreachable(ErrorCode::Unavailable, "could not resolve to any address"));
+
+  std::string last_error;
+  bool connected = false;
+  for (const auto& endpoint : *endpoints) {
+    channel->drop();
+    co_await channel->socket().async_connect(endpoint, with_error);
+    if (!error) {
+      connected = true;
+      break;
+    }
+    last_error = error.message();
+  }
+  if (!connected) co_return failed(unreachable(ErrorCode::Unavailable, last_error));
+  channel->socket().set_option(tcp::no_delay(true), error);
+
+  if (!is_dns_name(name) && !is_ip_literal(name))
+    co_return failed(unreachable(ErrorCode::Invalid, name + " is not a usable server name"));
+  if (auto named = set_server_name(*channel, name); !named)
+    co_return failed(unreachable(named.error().code, named.error().message));
+
+  co_await channel->ws.next_layer().async_handshake(asio::ssl::stream_base::client, with_error);
+  if (error) {
+    SSL* ssl = channel->ws.next_layer().native_handle();
+    bool refused = SSL_get_verify_result(ssl) != X509_V_OK;
+    co_return failed(unreachable(refused ? ErrorCode::Unauthorized : ErrorCode::Unavailable,
+                                 handshake_error(ssl, error)));
+  }
+
+  ConnectedServer server;
+  if (SSL_export_keying_material(channel->ws.next_layer().native_handle(), server.exporter.data(),
+                                 server.exporter.size(), kExporterLabel.data(),
+                                 kExporterLabel.size(), nullptr, 0, 0) != 1)
+    co_return failed(unreachable(ErrorCode::Unauthorized,
+                                 "channel binding: " + take_openssl_error("export failed")));
+
+  // Only the standard opening headers: no user agent, subprotocol or origin.
+  channel->ws.set_option(websocket::stream_base::decorator(
+      [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
+  co_await channel->ws.async_handshake(name, "/ws", with_error);
+  if (error) co_return failed(unreachable(ErrorCode::Unavailable, "websocket: " + error.message()));
+
+  auto nonce = server_identity::new_nonce();
+  if (!nonce) co_return failed(unreachable(ErrorCode::Internal, nonce.error()));
+  server.name = name;
+  server.nonce = *nonce;
+  std::string hello = write_envelope(hello_envelope(options.client_version, name, *nonce));
+  channel->ws.text(true);
+  co_await channel->ws.async_write(asio::buffer(hello), with_error);
+  if (error) co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
+
+  // One deadline for the whole wait; nothing that arrives renews it.
+  auto deadline = std::make_shared<Deadline>();
+  asio::steady_timer timer(channel->strand);
+  timer.expires_after(options.answer_deadline);
+  timer.async_wait([channel, deadline](const error_code& waited) {
+    if (waited || deadline->settled) return;
+    deadline->expired = true;
+    channel->drop();
+  });
+  auto settle = [&] {
+    deadline->settled = true;
+    timer.cancel();
+  };
+
+  while (true) {
+    beast::flat_buffer buffer;
+    co_await channel->ws.async_read(buffer, with_error);
+    if (deadline->expired) {
+      settle();
+      co_return failed(unreachable(ErrorCode::Timeout, "the server did not answer in time"));
+    }
+    if (error == websocket::error::closed) {
+      settle();
+      co_return failed(fail(ErrorCode::Unauthorized, no_proof_text()));
+    }
+    if (error) {
+      settle();
+      co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
+    }
+    if (channel->ws.got_binary()) continue;
+    settle();
+    auto envelope = read_envelope(beast::buffers_to_string(buffer.data()));
+    if (!envelope)
+      co_return failed(
+          unreachable(ErrorCode::Protocol, "unreadable frame: " + envelope.error().message));
+    if (envelope->kind != EnvelopeKind::Identity)
+      co_return failed(fail(ErrorCode::Unauthorized, no_proof_text()));
+    auto proof = server_identity::read_identity_proof(envelope->payload);
+    if (!proof)
+      co_return failed(
+          fail(ErrorCode::Protocol,
+               server_identity::verdict_text(server_identity::Unreadable{proof.error().message})));
+    server.proof = std::move(*proof);
+    server.channel = channel;
+    co_return server;
+  }
+}
+
+}  // namespace
+
+std::string no_address_text(std::string_view name) {
+  return std::string(name) + " does not point at a server right now. Nothing was sent.";
+}
+
+std::string unreachable_text(std::string_view detail) {
+  return "Corvalen could not reach that server: " + std::string(detail) + ". Nothing was sent.";
+}
+
+std::string no_proof_text() {
+  return "That server did not prove which server it is, which a Corvalen name requires. "
+         "Nothing was sent.";
+}
+
+Result<ConnectedServer> connect_server(NetRuntime& runtime, std::string_view name,
+                                       const ServerResolver& resolver, const SharedRoots& roots,
+                                       const ConnectOptions& options) {
+  auto address = resolver.resolve(name);
+  if (!address) return fail(ErrorCode::Unavailable, no_address_text(name));
+
+  std::shared_ptr<Channel> channel;
+  try {
+    auto tls = client_tls(roots);
+    if (!tls) return fail(tls.error().code, unreachable_text(tls.error().message));
+    channel = std::make_shared<Channel>(asio::make_strand(runtime.context()), std::move(*tls));
+  } catch (const std::exception& e) {
+    return fail(ErrorCode::Internal, unreachable_text(std::string("TLS: ") + e.what()));
+  }
+  std::promise<Result<ConnectedServer>> promise;
+  auto answer = promise.get_future();
+  asio::co_spawn(channel->strand,
+                 run_connect(channel, std::string(name), std::move(*address), options),
+                 [&promise, channel](std::exception_ptr thrown, Result<ConnectedServer> result) {
+                   if (thrown) {
+                     channel->drop();
+                     result = fail(ErrorCode::Internal, unreachable_text("the connection failed"));
+                   }
+                   promise.set_value(std::move(result));
+                 });
+  return answer.get();
+}
+
+}  // namespace corvalen::connect
