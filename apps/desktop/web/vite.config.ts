@@ -6,6 +6,9 @@ import react from "@vitejs/plugin-react";
 export default defineConfig({
   base: "/",
   plugins: [react()],
+  // Tests read the program's command table and the case files in
+  // tests/fixtures/ that the native tests share.
+  server: { fs: { allow: ["../../.."] } },
   build: {
     outDir: "dist",
     emptyOutDir: true,

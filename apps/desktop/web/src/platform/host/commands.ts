@@ -12,6 +12,7 @@ import type {
   UserProfile,
   WorkspaceInfo,
 } from "./records";
+import type { ProgramArg, ProgramCommand } from "./commandTable.gen";
 
 type NoArgs = Record<string, never>;
 
@@ -69,17 +70,24 @@ export interface CommandMap {
   attach_file: [{ sourcePath: string }, Attachment];
   attachment_src: [{ path: string }, string];
   open_attachment: [{ path: string }, null];
-  report_record_event: [
-    {
-      kind: string;
-      subsystem: string;
-      code: string;
-      correlationId: string;
-      detail: string;
-    },
-    null,
-  ];
 }
+
+// The map may only name commands and argument keys the program's command
+// table has (commandTable.gen.ts is written from it by every build): a command
+// or key that disappears there stops this file from compiling, naming it.
+type MustBeNone<T extends never> = T;
+type UnknownCommands = Exclude<keyof CommandMap, ProgramCommand>;
+type UnknownArgs = {
+  [
+    C in keyof CommandMap & ProgramCommand
+  ]: string extends keyof CommandMap[C][0]
+    ? never
+    : Exclude<keyof CommandMap[C][0], ProgramArg<C>>;
+}[keyof CommandMap & ProgramCommand];
+export type CommandMapChecks = [
+  MustBeNone<UnknownCommands>,
+  MustBeNone<UnknownArgs>,
+];
 
 export type CommandName = keyof CommandMap;
 export type CommandArgs<C extends CommandName> = CommandMap[C][0];

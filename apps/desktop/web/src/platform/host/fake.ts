@@ -12,7 +12,8 @@ import {
   attachmentProblems,
   attachmentRecordProblems,
   baseName,
-  fileFacts,
+  contentMatchesMime,
+  fileBytes,
   isMediaKey,
   isSafeAttachmentPath,
   mediaKey,
@@ -21,6 +22,7 @@ import {
   sanitizeAttachmentName,
 } from "./fakeFiles";
 import type { Unlisten, WindowLabel } from "./bridge";
+import { PROGRAM_COMMANDS } from "./commandTable.gen";
 import type {
   Attachment,
   ChannelInfo,
@@ -68,6 +70,8 @@ export interface FakeHostOptions {
 }
 
 const sentence = (problems: string[]) => problems.join("; ");
+const isProgramCommand = (name: string): boolean =>
+  Object.hasOwn(PROGRAM_COMMANDS, name);
 const chars = (s: string) => Array.from(s).length;
 
 /**
@@ -111,6 +115,8 @@ export class FakeHost extends ServiceBridge {
 
   /** Answers `command` with a handler of the test's own (host services included); it may answer later. */
   on(command: string, handler: Handler): this {
+    if (!command.startsWith("plugin:") && !isProgramCommand(command))
+      throw new Error(`the program has no command ${command}`);
     this.overrides.set(command, handler);
     return this;
   }
@@ -152,10 +158,13 @@ export class FakeHost extends ServiceBridge {
       return null;
     }
     if (command.startsWith("plugin:")) return null;
+    // Only what the program answers: anything else is refused as it refuses it.
+    if (!isProgramCommand(command)) throw `Command ${command} not found`;
     const local = (this.commands as Record<string, Handler | undefined>)[
       command
     ];
-    if (!local) throw `Command ${command} not found`;
+    if (!local)
+      throw new Error(`the fake host leaves ${command} to the test (host.on)`);
     return structuredClone(local(args));
   }
 
@@ -421,15 +430,15 @@ export class FakeHost extends ServiceBridge {
       const file = this.readFile(sourcePath, "cannot read file: ");
       const name = baseName(sourcePath);
       const mime = mimeFromName(name);
-      const facts = fileFacts(file);
-      const problems = attachmentProblems({ name, mime, size: facts.size });
+      const bytes = fileBytes(file);
+      const problems = attachmentProblems({ name, mime, size: bytes.length });
       if (problems.length) throw sentence(problems);
-      if (facts.mime !== mime)
+      if (!contentMatchesMime(bytes.subarray(0, 16), mime))
         throw `type: file content does not match ${mime} (magic-byte check failed)`;
       const id = this.id("att");
       const path = `attachments/${id}_${sanitizeAttachmentName(name)}`;
       this.state.attachments.set(path, file);
-      return { id, name, mime, size: facts.size, path };
+      return { id, name, mime, size: bytes.length, path };
     },
     attachment_src: ({ path }) => {
       if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
@@ -439,7 +448,6 @@ export class FakeHost extends ServiceBridge {
       if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
       return null;
     },
-    report_record_event: () => null,
   };
 
   private readFile(path: string, prefix: string): string {

@@ -1,37 +1,29 @@
+import rules from "../../../../../../tests/fixtures/attachment-rules.json";
 import type { Attachment } from "./records";
 
 /**
  * The file rules of the host's attachment and profile-picture commands, as
  * the fake host applies them to files a test puts on its pretend disk. A file
- * is a data URL: its type stands for the file's first bytes.
+ * is a data URL; like the program, the fake judges it by its bytes, not by the
+ * type the URL declares.
  */
 
 export const NO_FILE = "No such file or directory (os error 2)";
 
 const chars = (s: string) => Array.from(s).length;
 
-const EXTENSION_MIME: Record<string, string> = {
-  png: "image/png",
-  jpg: "image/jpeg",
-  jpeg: "image/jpeg",
-  gif: "image/gif",
-  webp: "image/webp",
-  pdf: "application/pdf",
-  txt: "text/plain",
-  log: "text/plain",
-  md: "text/markdown",
-  markdown: "text/markdown",
-  zip: "application/zip",
-};
+// The attachment rules as data, shared with the program's own tests: the fake
+// applies the table, it does not restate it.
+const EXTENSIONS: Record<string, string> = rules.extensions;
+const ALLOWED = new Set(Object.values(EXTENSIONS));
+const SIGNATURES: Record<string, string[]> = rules.signatures;
+const TEXT_TYPES = new Set(rules.textTypes);
 
 export function mimeFromName(name: string): string {
   const dot = name.lastIndexOf(".");
   const ext = (dot < 0 ? name : name.slice(dot + 1)).toLowerCase();
-  return EXTENSION_MIME[ext] ?? "application/octet-stream";
+  return EXTENSIONS[ext] ?? rules.fallbackType;
 }
-
-const ALLOWED = new Set(Object.values(EXTENSION_MIME));
-const MAX_ATTACHMENT = 26_214_400;
 
 export function attachmentProblems(a: {
   name: string;
@@ -41,10 +33,36 @@ export function attachmentProblems(a: {
   const out: string[] = [];
   if (a.name.trim() === "") out.push("name: required");
   if (a.size === 0) out.push("size: file is empty");
-  else if (a.size > MAX_ATTACHMENT) out.push("size: exceeds 25 MiB limit");
+  else if (a.size > rules.sizeLimit) out.push("size: exceeds 25 MiB limit");
   if (!ALLOWED.has(a.mime))
     out.push(`type: ${a.mime} is not an allowed attachment type`);
   return out;
+}
+
+const startsWith = (head: Uint8Array, pattern: string): boolean => {
+  if (head.length * 2 < pattern.length) return false;
+  for (let i = 0; i < pattern.length; i += 2) {
+    const hex = pattern.slice(i, i + 2);
+    if (hex !== "??" && head[i / 2] !== parseInt(hex, 16)) return false;
+  }
+  return true;
+};
+
+/** Whether a file's first bytes carry the signature of this type. */
+export function contentMatchesMime(head: Uint8Array, mime: string): boolean {
+  if (TEXT_TYPES.has(mime))
+    return (
+      !head.includes(0) &&
+      !rules.textRefusedStarts.some((p) => startsWith(head, p))
+    );
+  return (SIGNATURES[mime] ?? []).some((p) => startsWith(head, p));
+}
+
+/** The image type a file's first bytes say, if any. */
+export function sniffImage(head: Uint8Array): string | null {
+  for (const mime of Object.keys(IMAGE_EXT))
+    if (contentMatchesMime(head, mime)) return mime;
+  return null;
 }
 
 export const isSafeAttachmentPath = (path: string): boolean =>
@@ -60,23 +78,32 @@ export function attachmentRecordProblems(a: Attachment): string[] {
   return out;
 }
 
-export const sanitizeAttachmentName = (name: string): string =>
-  Array.from(name)
-    .map((c) => (/[\p{L}\p{N}._-]/u.test(c) ? c : "_"))
-    .join("");
+export function sanitizeAttachmentName(name: string): string {
+  let out = "";
+  for (const c of name) {
+    let kept = /^[A-Za-z0-9._-]$/.test(c) ? c : "_";
+    if (kept === "." && out.endsWith(".")) kept = "_";
+    out += kept;
+  }
+  return out;
+}
 
 export const baseName = (path: string): string =>
   path.split(/[\\/]/).filter(Boolean).at(-1) ?? "file";
 
-/** The content type and byte count of a file held as a data URL. */
-export function fileFacts(dataUrl: string): { mime: string; size: number } {
+/** The bytes of a file held as a data URL. */
+export function fileBytes(dataUrl: string): Uint8Array {
   const m = /^data:([^;,]*)(;base64)?,(.*)$/s.exec(dataUrl);
-  if (!m) return { mime: "", size: dataUrl.length };
-  const payload = m[3]!;
-  const size = m[2]
-    ? Math.floor((payload.replace(/=+$/, "").length * 3) / 4)
-    : new TextEncoder().encode(decodeURIComponent(payload)).length;
-  return { mime: m[1]!, size };
+  if (!m) return new TextEncoder().encode(dataUrl);
+  if (!m[2]) return new TextEncoder().encode(decodeURIComponent(m[3]!));
+  const raw = atob(m[3]!);
+  return Uint8Array.from(raw, (c) => c.charCodeAt(0));
+}
+
+/** The image type (by content) and byte count of a file held as a data URL. */
+export function fileFacts(dataUrl: string): { mime: string; size: number } {
+  const bytes = fileBytes(dataUrl);
+  return { mime: sniffImage(bytes) ?? "", size: bytes.length };
 }
 
 const IMAGE_EXT: Record<string, string> = {

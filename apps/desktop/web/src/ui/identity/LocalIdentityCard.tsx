@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { cardInitials, clipChars } from "../../base/kit/identity";
-import { errorText } from "../../platform/host/bridge";
+import { errorText } from "../../base/errorText";
 import type {
   CustomStatus,
   ImageChange,

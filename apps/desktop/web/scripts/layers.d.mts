@@ -1,0 +1,2 @@
+export function upwardImports(file: string, text: string): [number, string][];
+export const root: string;

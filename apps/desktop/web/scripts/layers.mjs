@@ -1,0 +1,78 @@
+// Fails when a page file imports from a layer above its own. The layers, from
+// the bottom: base (pure logic) → platform (the host edge) → ui (views) → app
+// (the root). Test helpers (src/test/) and the page start (src/main.tsx) sit
+// on top. Views take platform code only as types: they reach the host through
+// the services and ports they are given.
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join, relative, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const ORDER = ["base", "platform", "ui", "app", "test"];
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../src");
+
+function layerOf(file) {
+  const top = relative(root, file).split(sep)[0];
+  if (ORDER.includes(top)) return top;
+  return "test"; // main.tsx and anything else at the top
+}
+
+function* sources(dir) {
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) yield* sources(path);
+    else if (/\.(ts|tsx)$/.test(name)) yield path;
+  }
+}
+
+const IMPORT =
+  /^\s*(import|export)\s+(type\s+)?(?:[^'";]*?\s+from\s+)?["']([^"']+)["']/gm;
+
+/** The upward imports of one file's text: [line, what] pairs. */
+export function upwardImports(file, text) {
+  const own = ORDER.indexOf(layerOf(file));
+  const isTest = /\.test\.tsx?$/.test(file);
+  const found = [];
+  for (const m of text.matchAll(IMPORT)) {
+    const spec = m[3];
+    if (!spec.startsWith(".")) continue;
+    const target = resolve(dirname(file), spec);
+    if (!target.startsWith(root + sep)) continue; // case files, scripts
+    const layer = layerOf(target);
+    const typeOnly = Boolean(m[2]);
+    const line = text.slice(0, m.index).split("\n").length;
+    // A test may use the test helpers of any layer.
+    if (isTest && layer === "test") continue;
+    if (ORDER.indexOf(layer) > own)
+      found.push([line, `${layerOf(file)} imports ${layer}: ${spec}`]);
+    else if (
+      layerOf(file) === "ui" &&
+      layer === "platform" &&
+      !typeOnly &&
+      !isTest
+    )
+      found.push([
+        line,
+        `a view imports host code, not only its types: ${spec}`,
+      ]);
+  }
+  return found;
+}
+
+function main() {
+  let failures = 0;
+  for (const file of sources(root)) {
+    for (const [line, what] of upwardImports(
+      file,
+      readFileSync(file, "utf8"),
+    )) {
+      console.error(`${relative(process.cwd(), file)}:${line}: ${what}`);
+      failures++;
+    }
+  }
+  if (failures) {
+    console.error(`layers: ${failures} import(s) against the layer order`);
+    process.exit(1);
+  }
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) main();
