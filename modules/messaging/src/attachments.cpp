@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <system_error>
+#include <utility>
 
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/protocol/identifiers.hpp"
@@ -25,6 +26,63 @@ constexpr std::size_t kHeadBytes = 16;
 bool is_ascii_name_char(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '-';
+}
+
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+ssize_t read_some(int fd, void* buffer, std::size_t size) {
+  ssize_t got;
+  do {
+    got = ::read(fd, buffer, size);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      if (put == 0) errno = EIO;
+      return false;
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// Copies the whole source, from its start, into a new file readable by the user
+// alone, and flushes it. A copy cut short (a full disk) is removed, so no partial
+// file stays among the attachments.
+StoreResult<void> copy_whole_file(int in, const std::filesystem::path& target) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(store::os_error_text(errno));
+  Descriptor out(fd);
+  auto failed = [&](int code) -> StoreResult<void> {
+    ::close(std::exchange(out.fd, -1));
+    ::unlink(target.c_str());
+    return std::unexpected(store::os_error_text(code));
+  };
+  if (::lseek(in, 0, SEEK_SET) < 0) return failed(errno);
+  std::array<char, 64 * 1024> buffer;
+  for (;;) {
+    const ssize_t got = read_some(in, buffer.data(), buffer.size());
+    if (got < 0) return failed(errno);
+    if (got == 0) break;
+    if (!write_all(out.fd, buffer.data(), static_cast<std::size_t>(got))) return failed(errno);
+  }
+  if (::fsync(out.fd) != 0) return failed(errno);
+  if (::close(std::exchange(out.fd, -1)) != 0) return failed(errno);
+  return {};
 }
 
 }  // namespace
@@ -50,6 +108,14 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
     return std::unexpected("cannot read file: " + store::os_error_text(errno));
   if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
 
+  // Without blocking: the path may have become a pipe since the look above, and
+  // the descriptor is checked again before anything is read.
+  const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("cannot read file: " + store::os_error_text(errno));
+  const Descriptor in(fd);
+  if (::fstat(in.fd, &info) != 0) return std::unexpected(store::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
+
   protocol::Attachment a;
   a.size = static_cast<std::uint64_t>(info.st_size);
   a.name = source.filename().string();
@@ -58,16 +124,9 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   auto problems = protocol::validate_attachment(a.name, a.mime, a.size);
   if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
 
-  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("cannot read file: " + store::os_error_text(errno));
   std::array<std::uint8_t, kHeadBytes> head{};
-  ssize_t got;
-  do {
-    got = ::read(fd, head.data(), head.size());  // one read, which may return fewer bytes
-  } while (got < 0 && errno == EINTR);
-  const int read_error = errno;
-  ::close(fd);
-  if (got < 0) return std::unexpected(store::os_error_text(read_error));
+  const ssize_t got = read_some(in.fd, head.data(), head.size());  // may return fewer bytes
+  if (got < 0) return std::unexpected(store::os_error_text(errno));
   if (!protocol::content_matches_mime(std::span(head.data(), static_cast<std::size_t>(got)),
                                       a.mime))
     return std::unexpected("type: file content does not match " + a.mime +
@@ -80,9 +139,8 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return std::unexpected(store::io_error(ec).message);
-  std::filesystem::copy_file(source, folder / stored,
-                             std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec) return std::unexpected(store::io_error(ec).message);
+  if (auto copied = copy_whole_file(in.fd, folder / stored); !copied)
+    return std::unexpected(std::move(copied.error()));
   return a;
 }
 

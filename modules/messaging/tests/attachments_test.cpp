@@ -1,6 +1,9 @@
 // Taking files in as attachments: the checks with their texts, the stored copy and
 // its name, and that what was taken in can be sent.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "corvalen/messaging/attachments.hpp"
 #include "corvalen/messaging/messages.hpp"
@@ -79,6 +82,25 @@ TEST_F(Attachments, SizeLimitAtTheBoundary) {
   EXPECT_EQ(std::filesystem::file_size(folder() / a->path), 26'214'400u);
   std::filesystem::resize_file(at_limit, protocol::kAttachmentSizeLimit + 1);
   EXPECT_EQ(import_attachment(folder(), at_limit).error(), "size: exceeds 25 MiB limit");
+}
+
+// A copy cut short (here by a file size limit, as a full disk would) answers the
+// error and leaves no partial file among the attachments.
+TEST_F(Attachments, CopyCutShortLeavesNothingBehind) {
+  const auto picked = source("big.pdf", kPdf + std::string(64 * 1024, 'x'));
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto a = import_attachment(folder(), picked);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(a);
+  EXPECT_EQ(a.error(), "File too large (os error 27)");
+  EXPECT_TRUE(std::filesystem::is_empty(folder() / "attachments"));
 }
 
 TEST(SanitizeAttachmentName, OnlyNamesThatPassThePathRule) {
