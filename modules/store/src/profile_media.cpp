@@ -1,7 +1,11 @@
 #include "corvalen/store/profile_media.hpp"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "corvalen/protocol/base64.hpp"
@@ -31,12 +35,17 @@ bool is_key_character(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.';
 }
 
-// Steps shared by storing and previewing: not empty, a known type, within the limit.
-std::expected<ImageType, MediaError> check_image(MediaSlot slot, std::string_view content) {
-  if (content.empty()) return std::unexpected(MediaError::of(MediaErrorKind::Empty));
-  auto type = detect_image_type(content);
+// How much of a picture tells its type.
+constexpr std::size_t kHeadBytes = 16;
+
+// Steps shared by storing and previewing: not empty, a known type, within the
+// limit. `head` is the start of the content, `size` its whole length.
+std::expected<ImageType, MediaError> check_image(MediaSlot slot, std::string_view head,
+                                                 std::uint64_t size) {
+  if (size == 0) return std::unexpected(MediaError::of(MediaErrorKind::Empty));
+  auto type = detect_image_type(head);
   if (!type) return std::unexpected(MediaError::of(MediaErrorKind::Unsupported));
-  const std::uint64_t encoded = encoded_data_url_size(*type, content.size());
+  const std::uint64_t encoded = encoded_data_url_size(*type, size);
   if (encoded > slot_limit(slot)) {
     MediaError e = MediaError::of(MediaErrorKind::TooLarge);
     e.slot = slot;
@@ -44,6 +53,32 @@ std::expected<ImageType, MediaError> check_image(MediaSlot slot, std::string_vie
     return std::unexpected(std::move(e));
   }
   return *type;
+}
+
+std::expected<ImageType, MediaError> check_image(MediaSlot slot, std::string_view content) {
+  return check_image(slot, content, content.size());
+}
+
+struct Descriptor {
+  int fd;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { ::close(fd); }
+};
+
+// Appends up to `limit` more bytes, stopping at the end of the file.
+std::expected<void, IoError> read_up_to(int fd, std::string& out, std::uint64_t limit) {
+  char buffer[64 * 1024];
+  while (limit > 0) {
+    const ssize_t n = ::read(fd, buffer, std::min<std::uint64_t>(sizeof buffer, limit));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(os_error(errno));
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    limit -= static_cast<std::uint64_t>(n);
+  }
+  return {};
 }
 
 }  // namespace
@@ -122,10 +157,41 @@ std::expected<std::string, MediaError> store_profile_image(const std::filesystem
   return key;
 }
 
+std::expected<std::string, MediaError> read_picture_file(MediaSlot slot,
+                                                         const std::filesystem::path& source) {
+  // A pipe or a device would keep the read waiting or growing: only a regular
+  // file is read, and opening does not wait for a writer.
+  int fd;
+  do {
+    fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(MediaError::storage(os_error(errno)));
+  const Descriptor file(fd);
+  struct stat info {};
+  if (::fstat(file.fd, &info) != 0) return std::unexpected(MediaError::storage(os_error(errno)));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(MediaError::storage(os_error(EISDIR)));
+  if (!S_ISREG(info.st_mode))
+    return std::unexpected(
+        MediaError::storage(IoError{IoErrorKind::InvalidData, 0, "not a regular file"}));
+  std::string content;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  // The data URL is longer than the picture: a file above the limit is refused
+  // from its first bytes, with the error the whole read would give.
+  if (size > slot_limit(slot)) {
+    if (auto ok = read_up_to(file.fd, content, kHeadBytes); !ok)
+      return std::unexpected(MediaError::storage(std::move(ok.error())));
+    return std::unexpected(check_image(slot, content, size).error());
+  }
+  // A file that grows while it is read stops one byte over the limit.
+  if (auto ok = read_up_to(file.fd, content, slot_limit(slot) + 1); !ok)
+    return std::unexpected(MediaError::storage(std::move(ok.error())));
+  return content;
+}
+
 std::expected<std::string, MediaError> preview_profile_image(MediaSlot slot,
                                                              const std::filesystem::path& source) {
-  auto content = read_whole_file(source);
-  if (!content) return std::unexpected(MediaError::storage(std::move(content.error())));
+  auto content = read_picture_file(slot, source);
+  if (!content) return std::unexpected(std::move(content.error()));
   auto type = check_image(slot, *content);
   if (!type) return std::unexpected(std::move(type.error()));
   return data_url(*type, *content);

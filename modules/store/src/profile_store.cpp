@@ -45,8 +45,8 @@ std::expected<std::optional<std::string>, ProfileUpdateError> apply_image_change
     const std::optional<protocol::ImageChange>& change) {
   if (!change) return std::nullopt;
   if (change->action == protocol::ImageAction::Clear) return std::string();
-  auto content = read_whole_file(change->path);
-  if (!content) return media_failure(slot, MediaError::storage(std::move(content.error())));
+  auto content = read_picture_file(slot, change->path);
+  if (!content) return media_failure(slot, std::move(content.error()));
   auto key = store_profile_image(state_dir, slot, *content);
   if (!key) return media_failure(slot, std::move(key.error()));
   return std::move(*key);

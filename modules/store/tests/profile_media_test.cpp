@@ -1,6 +1,14 @@
 // Profile pictures: types by content, slot limits at the boundary, storing once
 // by content, data URLs and the keys that backups still mention.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "corvalen/store/profile_media.hpp"
 #include "temp_dir.hpp"
@@ -20,6 +28,25 @@ std::string png_of_size(std::size_t size, char fill = '\0') {
 
 std::string error_text(const auto& result) {
   return result ? "<ok>" : format_media_error(result.error());
+}
+
+// The preview's text, or "<still reading>" when it has not answered within five
+// seconds (the reading thread is left behind).
+std::string preview_within_seconds(MediaSlot slot, const std::filesystem::path& source) {
+  auto done = std::make_shared<std::promise<std::string>>();
+  auto answer = done->get_future();
+  std::thread([done, slot, source] {
+    done->set_value(error_text(preview_profile_image(slot, source)));
+  }).detach();
+  if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+    return "<still reading>";
+  return answer.get();
+}
+
+long peak_resident_kib() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
 }
 
 }  // namespace
@@ -67,6 +94,31 @@ TEST(ProfileMedia, TypesAndEmptyFiles) {
   EXPECT_EQ(*preview_profile_image(MediaSlot::Avatar, dir / "tiny.jpg"),
             "data:image/jpeg;base64,/9j/AQI=");
   EXPECT_FALSE(std::filesystem::exists(dir / "media")) << "a preview stores nothing";
+}
+
+// A pipe would wait for a writer and a device never ends: neither is read. A
+// file over the limit is refused from its first bytes without reading the rest.
+TEST(ProfileMedia, OnlyRegularFilesAreReadAndLargeOnesNotWhole) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  const std::uint64_t huge = std::uint64_t{1} << 30;
+  for (const auto& [name, head] : {std::pair{"huge.png", kPngSignature}, {"huge.txt", "text"}}) {
+    put(dir / name, head);
+    ASSERT_EQ(::truncate((dir / name).c_str(), static_cast<off_t>(huge)), 0);  // sparse
+  }
+  const long peak_before = peak_resident_kib();
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {dir / "pipe.png", "media storage i/o: not a regular file"},
+      {"/dev/zero", "media storage i/o: not a regular file"},
+      {dir.path(), "media storage i/o: Is a directory (os error 21)"},
+      {dir / "huge.png", "avatar image is too large: " +
+                             std::to_string(encoded_data_url_size({"image/png", "png"}, huge)) +
+                             " bytes encoded, limit 98304"},
+      {dir / "huge.txt", "unsupported image type (PNG, JPEG, GIF and WebP are stored)"},
+  };
+  for (const auto& [path, text] : cases)
+    EXPECT_EQ(preview_within_seconds(MediaSlot::Avatar, path), text) << path;
+  EXPECT_LT(peak_resident_kib() - peak_before, 64 * 1024) << "the large files were read whole";
 }
 
 TEST(ProfileMedia, SamePictureStoredOnceAndReadBack) {

@@ -1,6 +1,7 @@
 // profile.json: load or create, set-aside of damaged files, and the update
 // transaction with its revision check, rules, pictures and clean-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 
@@ -228,5 +229,10 @@ TEST(ProfileStore, PicturesAreStoredAndOrphansRemoved) {
   EXPECT_EQ(update_error({.state_dir = state,
                           .avatar = ImageChange{ImageAction::Set, (dir / "none.png").string()}}),
             "avatar: media storage i/o: No such file or directory (os error 2)");
+  // A pipe is refused at once rather than waited on.
+  ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+  EXPECT_EQ(update_error({.state_dir = state,
+                          .avatar = ImageChange{ImageAction::Set, (dir / "pipe.png").string()}}),
+            "avatar: media storage i/o: not a regular file");
   EXPECT_EQ(slurp(state / "profile.json"), before);
 }

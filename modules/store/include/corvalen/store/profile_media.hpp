@@ -69,6 +69,12 @@ std::expected<std::string, MediaError> store_profile_image(const std::filesystem
                                                            MediaSlot slot,
                                                            std::string_view content);
 
+// The bytes of a picture file the user chose for the slot. Only a regular file
+// is read, opened without waiting, and one larger than the slot's limit is
+// refused (too large, or unsupported by its first bytes) before it is read.
+std::expected<std::string, MediaError> read_picture_file(MediaSlot slot,
+                                                         const std::filesystem::path& source);
+
 // The data URL of a file the user chose, checked like a stored picture but not stored.
 std::expected<std::string, MediaError> preview_profile_image(MediaSlot slot,
                                                              const std::filesystem::path& source);
