@@ -3,7 +3,7 @@
 // leave the main frame. Each is refused and nothing changes.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
-import { mkdtemp, open, rm } from "node:fs/promises";
+import { mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -11,7 +11,7 @@ import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { useProgram } from "./lib/harness.mjs";
-import { pageStartDone } from "./lib/local_state.mjs";
+import { emptyState, exists, pageStartDone, statePath } from "./lib/local_state.mjs";
 
 const run = promisify(execFile);
 
@@ -42,11 +42,7 @@ describe("picture paths that are not plain files", () => {
     const baseline = await timed(() => app.invoke("protocol_info", {}));
     const calls = [
       ["profile_image_preview", { slot: "avatar", sourcePath: pipe }, "media storage i/o: not a regular file"],
-      [
-        "update_profile",
-        { avatar: { action: "set", path: pipe } },
-        "avatar: media storage i/o: not a regular file",
-      ],
+      ["update_profile", { avatar: { action: "set", path: pipe } }, "avatar: media storage i/o: not a regular file"],
     ];
     const before = await app.invoke("get_profile");
     for (const [command, args, reason] of calls) {
@@ -58,5 +54,36 @@ describe("picture paths that are not plain files", () => {
       assert.ok(next.ms < baseline.ms + 1000, `protocol_info answered after ${next.ms} ms`);
     }
     assert.deepEqual(await app.invoke("get_profile"), before);
+  });
+});
+
+describe("a workspace id that leads out of the state directory", () => {
+  const app = useProgram();
+  let outside;
+  before(async () => {
+    outside = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-escape-"));
+  });
+  after(() => rm(outside, { recursive: true, force: true }));
+
+  test("is a damaged workspace.json, and nothing is created outside", async () => {
+    await emptyState(app);
+    const file = statePath(app, "workspace.json");
+    const ids = [path.relative(statePath(app, "workspaces"), path.join(outside, "up")), path.join(outside, "abs")];
+    for (const id of ids) {
+      await writeFile(file, JSON.stringify({ id, name: "W", icon: "i", createdAt: "2026-01-01T00:00:00Z" }));
+      const sentence =
+        `The local workspace could not be loaded: ${file} is damaged (id: must be one folder name) and was ` +
+        "left unchanged; repair or restore it, or remove it to start a new workspace.";
+      for (const [command, args] of [
+        ["get_workspace", {}],
+        ["create_channel", { name: "general" }],
+        ["send_message", { channelId: "chn_1", body: "hi", attachments: [] }],
+        ["attach_file", { sourcePath: file }],
+      ]) {
+        assert.deepEqual(await app.invokeResult(command, args), { ok: false, reason: sentence }, `${command} ${id}`);
+      }
+    }
+    assert.deepEqual(await readdir(outside), []);
+    assert.equal(await exists(statePath(app, "workspaces")), false);
   });
 });

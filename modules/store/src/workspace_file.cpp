@@ -10,6 +10,20 @@ namespace {
 
 std::mutex workspace_mutex;
 
+// The id names the workspace's folder under "workspaces": anything but one plain
+// folder name would put the database and attachments elsewhere.
+bool is_one_folder_name(std::string_view id) {
+  return !id.empty() && id != "." && id != ".." && id.find('/') == std::string_view::npos &&
+         id.find('\0') == std::string_view::npos;
+}
+
+IoError damaged(const std::filesystem::path& file, const std::string& reason) {
+  return IoError{IoErrorKind::InvalidData, 0,
+                 file.string() + " is damaged (" + reason +
+                     ") and was left unchanged; repair or restore it, or remove it to start a "
+                     "new workspace"};
+}
+
 }  // namespace
 
 std::filesystem::path workspace_json_path(const std::filesystem::path& state_dir) {
@@ -29,11 +43,9 @@ std::expected<protocol::WorkspaceInfo, IoError> load_or_create_workspace(
     return created;
   }
   auto workspace = json::from_text<protocol::WorkspaceInfo>(*bytes);
-  if (!workspace)
-    return std::unexpected(IoError{IoErrorKind::InvalidData, 0,
-                                   file.string() + " is damaged (" + workspace.error().message +
-                                       ") and was left unchanged; repair or restore it, or "
-                                       "remove it to start a new workspace"});
+  if (!workspace) return std::unexpected(damaged(file, workspace.error().message));
+  if (!is_one_folder_name(workspace->id))
+    return std::unexpected(damaged(file, "id: must be one folder name"));
   return std::move(*workspace);
 }
 

@@ -43,6 +43,13 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndLeftAlone) {
       {R"(["a","b","c"])",
        "invalid length 3, expected struct WorkspaceInfo with 4 elements at line 1 column 12"},
       {"7", "invalid type: integer `7`, expected struct WorkspaceInfo at line 1 column 1"},
+      // The id names a folder: it must not lead out of the state directory.
+      {R"({"id":"../../x","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
+      {R"({"id":"/tmp/x","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
+      {R"({"id":"a/b","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
+      {R"({"id":"..","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
+      {R"({"id":"","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
+      {R"({"id":"a\u0000","name":"b","icon":"c","createdAt":"d"})", "id: must be one folder name"},
   };
   for (const auto& [bytes, reason] : cases) {
     TempDir dir;

@@ -18,7 +18,9 @@ std::filesystem::path workspace_json_path(const std::filesystem::path& state_dir
 // created ("My Workspace") and saved under the same lock, so two loads never
 // make two workspaces. A file that is not a WorkspaceInfo gives kind InvalidData
 // with "<path> is damaged (<reason>) and was left unchanged; repair or restore
-// it, or remove it to start a new workspace". The record comes back as read.
+// it, or remove it to start a new workspace"; so does an id that is not one
+// folder name ("..", "a/b", an absolute path), since it names the workspace's
+// folder. The record comes back as read.
 std::expected<protocol::WorkspaceInfo, IoError> load_or_create_workspace(
     const std::filesystem::path& file);
 
