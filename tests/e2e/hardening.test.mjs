@@ -2,15 +2,15 @@
 // arguments that do not parse, damaged state files, and pages that try to
 // leave the main frame. Each is refused and nothing changes.
 import assert from "node:assert/strict";
-import { execFile } from "node:child_process";
-import { mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
+import { execFile, spawn } from "node:child_process";
+import { mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
-import { useProgram } from "./lib/harness.mjs";
+import { startProgram, useProgram } from "./lib/harness.mjs";
 import { emptyState, exists, pageStartDone, statePath } from "./lib/local_state.mjs";
 
 const run = promisify(execFile);
@@ -86,4 +86,24 @@ describe("a workspace id that leads out of the state directory", () => {
     assert.deepEqual(await readdir(outside), []);
     assert.equal(await exists(statePath(app, "workspaces")), false);
   });
+});
+
+test("temporaries of interrupted writes are removed at start when their process is gone", async () => {
+  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  // A process that has ended: its id is free.
+  const child = spawn("true");
+  await new Promise((resolve) => child.once("exit", resolve));
+  const gone = [`.settings.json.tmp-${child.pid}-0`, `media/.picture.png.tmp-${child.pid}-3`];
+  const kept = `.profile.json.tmp-${process.pid}-0`; // this test runner still runs
+  await mkdir(path.join(stateDir, "media"));
+  for (const name of [...gone, kept]) await writeFile(path.join(stateDir, name), "{");
+  const app = await startProgram({ stateDir });
+  try {
+    await pageStartDone(app);
+    for (const name of gone) assert.equal(await exists(path.join(stateDir, name)), false, name);
+    assert.equal(await exists(path.join(stateDir, kept)), true);
+  } finally {
+    await app.close();
+    await rm(stateDir, { recursive: true, force: true });
+  }
 });

@@ -1,8 +1,12 @@
 #include "corvalen/store/state_dir.hpp"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+
+#include <charconv>
 #include <cstdlib>
 #include <vector>
 
@@ -26,6 +30,32 @@ std::string account_home() {
       !found->pw_dir)
     return {};
   return found->pw_dir;
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process id in the name of an atomic write's temporary file
+// (".{name}.tmp-PID-N"), or 0 when the name is not one.
+pid_t temporary_owner(std::string_view name) {
+  if (!name.starts_with('.')) return 0;
+  const auto marker = name.rfind(".tmp-");
+  if (marker == std::string_view::npos || marker == 0) return 0;
+  const std::string_view rest = name.substr(marker + 5);
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos) return 0;
+  const std::string_view pid_text = rest.substr(0, dash);
+  if (!all_digits(pid_text) || !all_digits(rest.substr(dash + 1))) return 0;
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(pid_text.data(), pid_text.data() + pid_text.size(), pid);
+  if (ec != std::errc() || end != pid_text.data() + pid_text.size()) return 0;
+  return pid;
+}
+
+// Only "no such process" counts as gone: a process we may not signal still runs.
+bool process_is_gone(pid_t pid) {
+  return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -57,6 +87,19 @@ std::expected<std::filesystem::path, std::string> workspace_dir() {
   auto state_dir = resolve_state_dir();
   if (!state_dir) return std::unexpected(std::move(state_dir.error()));
   return workspace_dir(*state_dir);
+}
+
+void remove_stale_temporaries(const std::filesystem::path& state_dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(state_dir, fs::directory_options::skip_permission_denied, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || it->is_symlink(ignored)) continue;
+    const pid_t owner = temporary_owner(it->path().filename().native());
+    if (owner <= 0 || owner == ::getpid() || !process_is_gone(owner)) continue;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 std::string workspace_error_message(const IoError& error) {

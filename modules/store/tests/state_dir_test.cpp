@@ -1,5 +1,7 @@
 // Where the state directory is, and the workspace folder derived from it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -94,4 +96,40 @@ TEST(StateDir, WorkspaceFolderAndSentences) {
   EXPECT_EQ(unreadable.error(),
             "The local workspace could not be read (Is a directory (os error 21)). Nothing was "
             "changed; try again.");
+}
+
+// Leftovers of interrupted atomic writes go when their process is gone; those of
+// a running process, and names that only look alike, stay.
+TEST(StateDir, StaleTemporariesOfGoneProcessesAreRemoved) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string self = std::to_string(::getpid());
+
+  TempDir dir;
+  const std::vector<std::string> removed = {
+      ".settings.json.tmp-" + gone + "-0",
+      "media/.0123.png.tmp-" + gone + "-17",
+      "workspaces/wks_1/.messaging.db.tmp-" + gone + "-2",
+  };
+  const std::vector<std::string> kept = {
+      ".profile.json.tmp-" + self + "-4",  // this process may be writing it
+      ".zone.json.tmp-1-0",                // the first process always runs
+      "settings.json.tmp-" + gone + "-0",  // not hidden: not ours
+      ".settings.json.tmp-" + gone + "-x",
+      ".settings.json.tmp-" + gone,
+      ".tmp-" + gone + "-0",
+      "settings.json",
+  };
+  for (const auto& name : removed) put(dir / name, "x");
+  for (const auto& name : kept) put(dir / name, "x");
+  std::filesystem::create_directories(dir / (".folder.tmp-" + gone + "-1"));
+
+  remove_stale_temporaries(dir.path());
+  for (const auto& name : removed) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / (".folder.tmp-" + gone + "-1")));
+  remove_stale_temporaries(dir / "missing");  // nothing to do, no failure
 }

@@ -66,6 +66,8 @@ int run(int argc, char** argv, StartupHooks hooks) {
 
   auto state_dir = store::resolve_state_dir();
   if (!state_dir) return fatal(state_dir.error());
+  // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
+  store::remove_stale_temporaries(*state_dir);
 
   auto exit_code = host.run(*context, *state_dir);
   if (!exit_code) return fatal("error while running Corvalen desktop: " + exit_code.error());

@@ -31,6 +31,13 @@ std::expected<std::filesystem::path, std::string> workspace_dir(
     const std::filesystem::path& state_dir);
 std::expected<std::filesystem::path, std::string> workspace_dir();
 
+// Removes, anywhere under the state directory, the temporary files that atomic
+// writes of a process that is gone left behind (".{name}.tmp-PID-N", see
+// atomic_write.hpp). Those of a process that still runs, this one included, are
+// kept: it may be writing them. Called once as the program starts; a folder that
+// cannot be read is skipped.
+void remove_stale_temporaries(const std::filesystem::path& state_dir);
+
 // The sentence for an error of load_or_create_workspace: a damaged file (kind
 // InvalidData) is "could not be loaded", every other error "could not be read".
 std::string workspace_error_message(const IoError& error);
