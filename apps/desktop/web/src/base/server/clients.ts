@@ -1,0 +1,613 @@
+/**
+ * The per-area clients the connection owns. Each area's own screens add
+ * their reducers and writes; here is what the connection itself relies on:
+ * loading, events, invalidation, presses and the guarded writes.
+ */
+import type { TimerId } from "../env";
+import {
+  DomainClient,
+  type RequestHooks,
+  type SeqEvent,
+  SequencedClient,
+  isList,
+  isObject,
+} from "./domain";
+import {
+  OpsError,
+  newIdempotencyKey,
+  offlineError,
+  toOpsError,
+} from "./errors";
+
+type Obj = Record<string, unknown>;
+
+export interface OpsSnapshot {
+  seq: number;
+  [list: string]: unknown;
+}
+
+export interface GuardedOptions {
+  /** The record the write changes: its list in the snapshot and its id. */
+  target?: { list: string; id: string };
+  expectedRevision?: number;
+  /** A caller retrying a write passes its earlier key. */
+  idempotencyKey?: string;
+}
+
+export class OpsClient extends SequencedClient<OpsSnapshot> {
+  generation = 0;
+
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => ({ seq: 0 }));
+  }
+
+  protected fetch() {
+    return this.hooks.request("ops.snapshot", null);
+  }
+
+  protected accept(answer: unknown): OpsSnapshot | null {
+    if (!isObject(answer) || typeof answer.seq !== "number") return null;
+    this.generation += 1;
+    return { seq: 0, ...answer } as OpsSnapshot;
+  }
+
+  // The operations screens bring the reducer of each change; until then a
+  // change only moves the snapshot's number on.
+  protected apply(data: OpsSnapshot): OpsSnapshot {
+    return data;
+  }
+
+  /** The revision the local snapshot holds for a record; 0 when it is not there. */
+  revisionOf(list: string, id: string): number {
+    const rows = this.data[list];
+    if (!isList(rows)) return 0;
+    const row = rows.find((r) => isObject(r) && r.id === id) as Obj | undefined;
+    return typeof row?.revision === "number" ? row.revision : 0;
+  }
+
+  /** A write guarded by the record's revision and made safe to resend by its key. */
+  guarded(method: string, params: Obj, options: GuardedOptions = {}) {
+    const expectedRevision =
+      options.expectedRevision ??
+      (options.target
+        ? this.revisionOf(options.target.list, options.target.id)
+        : 0);
+    const idempotencyKey =
+      options.idempotencyKey ??
+      newIdempotencyKey(method, this.hooks.now(), this.hooks.random);
+    return this.call(method, { ...params, expectedRevision, idempotencyKey });
+  }
+
+  createRequest(params: Obj, idempotencyKey?: string) {
+    return this.call("ops.request.create", {
+      ...params,
+      idempotencyKey:
+        idempotencyKey ??
+        newIdempotencyKey(
+          "ops.request.create",
+          this.hooks.now(),
+          this.hooks.random,
+        ),
+    });
+  }
+}
+
+export class ScheduleClient extends SequencedClient<OpsSnapshot> {
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => ({ seq: 0 }));
+  }
+  protected fetch() {
+    return this.hooks.request("schedule.snapshot", null);
+  }
+  protected accept(answer: unknown): OpsSnapshot | null {
+    return isObject(answer) && typeof answer.seq === "number"
+      ? ({ ...answer } as OpsSnapshot)
+      : null;
+  }
+  protected apply(data: OpsSnapshot): OpsSnapshot {
+    return data;
+  }
+}
+
+export type DockState = "idle" | "loading" | "ready" | "error";
+
+export class DockClient extends DomainClient<Obj | null> {
+  protected override readonly again = true;
+  state: DockState = "idle";
+  private timer: TimerId | null = null;
+
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => null);
+  }
+
+  override load(): Promise<void> {
+    if (!this.hooks.isOnline()) {
+      if (this.state !== "ready") this.state = "idle";
+      this.hooks.emit();
+      return Promise.resolve();
+    }
+    if (this.state !== "ready") this.state = "loading";
+    return super.load();
+  }
+
+  protected fetch() {
+    return this.hooks.request("dock.snapshot", null);
+  }
+
+  protected accept(answer: unknown): Obj | null {
+    if (isObject(answer) && isList(answer.lanes)) {
+      this.state = "ready";
+      return answer;
+    }
+    return null;
+  }
+
+  protected override failureText(error: unknown): string {
+    if (this.state !== "ready") this.state = "error";
+    const message = toOpsError(error).message;
+    return message === "request failed" ? "dock unavailable" : message;
+  }
+
+  /** Loads again shortly; further calls in the meantime do not move the time. */
+  invalidate(): void {
+    if (this.timer !== null) return;
+    this.timer = this.hooks.timers.setTimeout(() => {
+      this.timer = null;
+      void this.load();
+    }, 250);
+  }
+
+  override reset(): void {
+    if (this.timer !== null) this.hooks.timers.clearTimeout(this.timer);
+    this.timer = null;
+    this.state = "idle";
+    super.reset();
+  }
+}
+
+export class OnboardingClient extends DomainClient<Obj | null> {
+  protected override readonly again = true;
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => null);
+  }
+  protected fetch() {
+    return this.hooks.request("onboarding.state", null);
+  }
+  protected accept(answer: unknown): Obj | null {
+    return isObject(answer) && "org" in answer && "me" in answer
+      ? answer
+      : null;
+  }
+  /** A step write's answer is the new state. */
+  async step(method: string, params: unknown): Promise<void> {
+    const answer = await this.call(method, params);
+    const next = this.accept(answer);
+    if (next) {
+      this.data = next;
+      this.hooks.emit();
+    }
+  }
+}
+
+export class PreflightClient {
+  readonly results = new Map<string, Obj>();
+  private readonly running = new Map<string, Promise<Obj | null>>();
+  private readonly rerun = new Set<string>();
+  private timer: TimerId | null = null;
+
+  constructor(private readonly hooks: RequestHooks) {}
+
+  /** The operation's findings; offline, the cached result without a request. */
+  evaluate(operationId: string): Promise<Obj | null> {
+    if (!this.hooks.isOnline())
+      return Promise.resolve(this.results.get(operationId) ?? null);
+    const busy = this.running.get(operationId);
+    if (busy) {
+      this.rerun.add(operationId);
+      return busy;
+    }
+    const run = (async () => {
+      try {
+        const answer = await this.hooks.request("preflight.evaluate", {
+          operationId,
+        });
+        if (isObject(answer) && isList(answer.findings))
+          this.results.set(operationId, answer);
+      } catch {
+        /* the cached result stays */
+      } finally {
+        this.running.delete(operationId);
+        this.hooks.emit();
+        if (this.rerun.delete(operationId)) void this.evaluate(operationId);
+      }
+      return this.results.get(operationId) ?? null;
+    })();
+    this.running.set(operationId, run);
+    return run;
+  }
+
+  invalidate(operationId?: string | null): void {
+    if (operationId && !this.results.has(operationId)) return;
+    if (this.results.size === 0 || this.timer !== null) return;
+    this.timer = this.hooks.timers.setTimeout(() => {
+      this.timer = null;
+      for (const id of this.results.keys()) void this.evaluate(id);
+    }, 300);
+  }
+
+  reset(): void {
+    if (this.timer !== null) this.hooks.timers.clearTimeout(this.timer);
+    this.timer = null;
+    this.results.clear();
+    this.running.clear();
+    this.rerun.clear();
+    this.hooks.emit();
+  }
+}
+
+export class DebriefClient {
+  readonly annotations = new Map<string, unknown>();
+  readonly summaries = new Map<string, unknown>();
+
+  constructor(private readonly hooks: RequestHooks) {}
+
+  async loadAnnotations(operationId: string): Promise<void> {
+    try {
+      const answer = await this.hooks.request("debrief.annotations", {
+        operationId,
+      });
+      this.annotations.set(operationId, answer);
+    } catch {
+      /* the cached list stays */
+    }
+    this.hooks.emit();
+  }
+
+  changed(operationId: unknown): void {
+    if (typeof operationId === "string" && this.annotations.has(operationId))
+      void this.loadAnnotations(operationId);
+  }
+
+  reset(): void {
+    this.annotations.clear();
+    this.summaries.clear();
+    this.hooks.emit();
+  }
+}
+
+export class KnowledgeClient extends DomainClient<Obj | null> {
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => null);
+  }
+  protected fetch() {
+    return this.hooks.request("knowledge.list", null);
+  }
+  protected accept(answer: unknown): Obj | null {
+    return isObject(answer) && isList(answer.docs) ? answer : null;
+  }
+  /** Writes reload the list. */
+  async write(method: string, params: unknown): Promise<unknown> {
+    const result = await this.call(method, params);
+    void this.load();
+    return result;
+  }
+}
+
+export interface TrainingData {
+  state: Obj | null;
+  reminders: Obj[];
+}
+
+export class TrainingClient extends DomainClient<TrainingData> {
+  protected override readonly again = true;
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => ({ state: null, reminders: [] }));
+  }
+  protected fetch() {
+    return Promise.all([
+      this.hooks.request("training.state", null),
+      this.hooks.request("training.reminders", null),
+    ]);
+  }
+  protected accept(answer: unknown): TrainingData | null {
+    const [state, reminders] = answer as [unknown, unknown];
+    if (!isObject(state) || !isList(state.tracks)) return null;
+    return {
+      state,
+      reminders: isList(reminders) ? (reminders.filter(isObject) as Obj[]) : [],
+    };
+  }
+  addReminder(reminder: unknown): void {
+    if (!isObject(reminder)) return;
+    if (this.data.reminders.some((r) => r.id === reminder.id)) return;
+    this.data = { ...this.data, reminders: [...this.data.reminders, reminder] };
+    this.hooks.emit();
+  }
+}
+
+export class AnalyticsClient {
+  policy: unknown = null;
+  constructor(private readonly hooks: RequestHooks) {}
+  reset(): void {
+    this.policy = null;
+    this.hooks.emit();
+  }
+}
+
+export class PacksClient extends DomainClient<unknown[]> {
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => []);
+  }
+  protected fetch() {
+    return this.hooks.request("packs.installs", null);
+  }
+  protected accept(answer: unknown): unknown[] | null {
+    return isList(answer) ? answer : null;
+  }
+}
+
+export interface AutomationNotice {
+  ruleId: string;
+  executionId: string;
+  operationId: string;
+  text: string;
+  trigger: string;
+  at: string;
+}
+
+export class AutomationClient extends DomainClient<Obj | null> {
+  notices: AutomationNotice[] = [];
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => null);
+  }
+  protected fetch() {
+    return this.hooks.request("automation.state", null);
+  }
+  protected accept(answer: unknown): Obj | null {
+    return isObject(answer) && isList(answer.rules) ? answer : null;
+  }
+  addNotice(payload: Obj): void {
+    const text = (k: string) =>
+      typeof payload[k] === "string" ? (payload[k] as string) : "";
+    const executionId = text("executionId");
+    if (!executionId || this.notices.some((n) => n.executionId === executionId))
+      return;
+    this.notices = [
+      ...this.notices,
+      {
+        ruleId: text("ruleId"),
+        executionId,
+        operationId: text("operationId"),
+        text: text("text"),
+        trigger: text("trigger"),
+        at: text("at"),
+      },
+    ];
+    this.hooks.emit();
+  }
+  override reset(): void {
+    this.notices = [];
+    super.reset();
+  }
+}
+
+export interface CatalogData {
+  patches: unknown[];
+  providers: unknown[];
+}
+
+export class CatalogClient extends DomainClient<CatalogData> {
+  protected override readonly resetEmits = false;
+  version = 0;
+  syncNotices: Obj[] = [];
+  constructor(hooks: RequestHooks) {
+    super(hooks, () => ({ patches: [], providers: [] }));
+  }
+  protected fetch() {
+    return Promise.all([
+      this.hooks.request("catalog.patches", null),
+      this.hooks.request("catalog.providers", null),
+    ]);
+  }
+  protected accept(answer: unknown): CatalogData | null {
+    const [patches, providers] = answer as [unknown, unknown];
+    return {
+      patches: isList(patches) ? patches : this.data.patches,
+      providers: isList(providers) ? providers : this.data.providers,
+    };
+  }
+  changed(): void {
+    this.version += 1;
+    if (this.loaded) void this.load();
+    this.hooks.emit();
+  }
+  syncNotice(payload: Obj): void {
+    const text = (k: string) =>
+      typeof payload[k] === "string" ? (payload[k] as string) : "";
+    if (!text("runId")) return;
+    this.version += 1;
+    this.syncNotices = [
+      ...this.syncNotices,
+      {
+        runId: text("runId"),
+        providerId: text("providerId"),
+        state: text("state"),
+        snapshotId: text("snapshotId"),
+        error: text("error"),
+      },
+    ];
+    this.hooks.emit();
+  }
+}
+
+export class PositionsClient {
+  readonly rows = new Map<string, unknown[]>();
+  readonly withdrawn = new Set<string>();
+  private readonly generations = new Map<string, number>();
+
+  constructor(private readonly hooks: RequestHooks) {}
+
+  async list(operationId: string): Promise<unknown[]> {
+    const generation = (this.generations.get(operationId) ?? 0) + 1;
+    this.generations.set(operationId, generation);
+    let answer: unknown;
+    try {
+      answer = await this.hooks.request("position.list", { operationId });
+    } catch (error) {
+      const failure = toOpsError(error);
+      if (failure.code === 403 || failure.code === 404) {
+        this.withdrawn.add(operationId);
+        this.rows.delete(operationId);
+        this.hooks.emit();
+      }
+      throw failure;
+    }
+    if (this.generations.get(operationId) !== generation)
+      throw new OpsError(409, "position.list superseded");
+    const rows = isList(answer)
+      ? answer
+      : isObject(answer) && isList(answer.rows)
+        ? answer.rows
+        : [];
+    this.withdrawn.delete(operationId);
+    this.rows.set(operationId, rows);
+    this.hooks.emit();
+    return rows;
+  }
+
+  /** A pushed position: replaces that member's row of a followed operation. */
+  update(update: unknown): void {
+    if (!isObject(update) || typeof update.operationId !== "string") return;
+    const rows = this.rows.get(update.operationId);
+    if (!rows) return;
+    const who = update.accountId ?? update.userId;
+    const kept = rows.filter(
+      (r) => !isObject(r) || (r.accountId ?? r.userId) !== who,
+    );
+    this.rows.set(update.operationId, [...kept, update]);
+    this.hooks.emit();
+  }
+
+  reset(): void {
+    this.rows.clear();
+    this.withdrawn.clear();
+    for (const id of this.generations.keys())
+      this.generations.set(id, (this.generations.get(id) ?? 0) + 1);
+    this.hooks.emit();
+  }
+}
+
+export const GUARDED_METHODS = [
+  "ops.order.receipt",
+  "ops.order.setStatus",
+  "ops.logistics.transfer.setStatus",
+  "ops.logistics.transfer.update",
+  "ops.request.setStatus",
+  "ops.logistics.request.setStatus",
+  "ops.logistics.request.decide",
+  "ops.participation.set",
+  "ops.mission.setProgress",
+  "ops.mission.setStatus",
+];
+
+export interface OfferedAction {
+  id: string;
+  expectedRevision?: number;
+  rpc: { method: string; params?: Obj };
+  [key: string]: unknown;
+}
+
+export interface ActionTarget {
+  operationId?: string;
+  targetType?: string;
+  targetId?: string;
+}
+
+/** Random UUID without hyphens, from the hooks' random source. */
+function nonce(random: () => number): string {
+  let out = "";
+  for (let i = 0; i < 32; i++) out += Math.floor(random() * 16).toString(16);
+  return out;
+}
+
+export class ActionsClient extends DomainClient<{ actions: OfferedAction[] }> {
+  protected override readonly resetEmits = false;
+  pending: string | null = null;
+  target: ActionTarget = {};
+  private presses = 0;
+  private readonly nonce: string;
+
+  constructor(
+    hooks: RequestHooks,
+    private readonly source = "app",
+  ) {
+    super(hooks, () => ({ actions: [] }));
+    this.nonce = nonce(hooks.random);
+  }
+
+  protected fetch() {
+    return this.hooks.request("actions.available", {
+      operationId: this.target.operationId ?? "",
+      targetType: this.target.targetType ?? "",
+      targetId: this.target.targetId ?? "",
+    });
+  }
+
+  protected accept(answer: unknown) {
+    return isObject(answer) && isList(answer.actions)
+      ? { actions: answer.actions as OfferedAction[] }
+      : null;
+  }
+
+  changed(): void {
+    if (this.loaded) void this.load();
+  }
+
+  /** The key of one press: action id, "@" revision, "#" nonce "." counter. */
+  keyFor(action: OfferedAction): string {
+    this.presses += 1;
+    return `${action.id}@${action.expectedRevision}#${this.nonce}.${this.presses}`;
+  }
+
+  async press(action: OfferedAction): Promise<unknown> {
+    if (!this.hooks.isOnline()) throw offlineError();
+    const method = action.rpc.method;
+    const params: Obj = { ...(action.rpc.params ?? {}) };
+    if (GUARDED_METHODS.includes(method))
+      params.expectedRevision = action.expectedRevision;
+    params.idempotencyKey = this.keyFor(action);
+    if (method === "ops.request.create") params.source = this.source;
+    this.pending = action.id;
+    this.hooks.emit();
+    try {
+      return await this.hooks.request(method, params);
+    } catch (error) {
+      const failure = toOpsError(error);
+      if (failure.code === 409) void this.load();
+      throw failure;
+    } finally {
+      this.pending = null;
+      this.hooks.emit();
+    }
+  }
+}
+
+/**
+ * Publishes the operations snapshot to the device bridge. The bridge's own
+ * work comes with the paired-devices screens; until then it only counts.
+ */
+export class BridgeManager {
+  published = 0;
+  disposed = false;
+  constructor(private readonly hooks: RequestHooks) {}
+  publish(): void {
+    if (this.disposed) return;
+    this.hooks.current();
+    this.published += 1;
+  }
+  dispose(): void {
+    this.disposed = true;
+  }
+}
+
+export type { SeqEvent };

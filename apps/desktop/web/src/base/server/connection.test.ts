@@ -1,0 +1,318 @@
+import { describe, expect, it } from "vitest";
+import { ServerConnection } from "./connection";
+import { sessionStore } from "./session";
+import { memoryStore } from "../env";
+import { manualClock } from "../../test/env";
+import { fakeSockets, scriptedPoster, signedIn } from "../../test/server";
+
+const ADDRESS = "http://127.0.0.1:1";
+const TOKEN_KEY = "corvalen.session.http://127.0.0.1:1";
+
+function setup(options: { stored?: string; logins?: number } = {}) {
+  const clock = manualClock(1_700_000_000_000);
+  const net = fakeSockets();
+  const storage = memoryStore(
+    options.stored ? { [TOKEN_KEY]: options.stored } : {},
+  );
+  const { poster, posted } = scriptedPoster({
+    "/auth/login": Array.from({ length: options.logins ?? 3 }, (_, i) =>
+      signedIn(`tok-${i + 1}`, "me"),
+    ),
+    "/auth/logout": () => ({ status: 200, json: null }),
+  });
+  const records: string[] = [];
+  const conn = new ServerConnection({
+    address: ADDRESS,
+    poster,
+    socketFactory: net.factory,
+    sessionStore: sessionStore(storage, ADDRESS),
+    device: { name: "Corvalen Desktop", platform: "desktop" },
+    timers: clock,
+    now: clock.now,
+    random: (() => {
+      let n = 0;
+      return () => ((n = (n + 1) % 97) + 0.5) / 100;
+    })(),
+    onStateRecord: (r) => records.push(r.detail),
+    defer: (fn) => queueMicrotask(fn),
+  });
+  /** Lets the socket open and the server welcome it. */
+  const welcome = () => {
+    net.current.open();
+    net.current.welcome();
+  };
+  const requests = () =>
+    net.current.sent
+      .filter((f) => f.kind === "req")
+      .map((f) => f.payload.method);
+  const answer = (method: string, result: unknown) => {
+    const req = [...net.current.sent]
+      .reverse()
+      .find((f) => f.kind === "req" && f.payload.method === method);
+    net.current.frame("res", { id: req.id, payload: { result } });
+  };
+  const fail = (method: string, error: unknown) => {
+    const req = [...net.current.sent]
+      .reverse()
+      .find((f) => f.kind === "req" && f.payload.method === method);
+    net.current.frame("res", { id: req.id, payload: { error } });
+  };
+  const event = (payload: unknown, stream?: string, seq?: number) =>
+    net.current.frame("event", {
+      payload,
+      stream: stream ?? null,
+      seq: seq ?? null,
+    });
+  return {
+    conn,
+    net,
+    clock,
+    storage,
+    posted,
+    records,
+    welcome,
+    requests,
+    answer,
+    fail,
+    event,
+  };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+async function online(options?: Parameters<typeof setup>[0]) {
+  const t = setup(options);
+  await t.conn.connect("ada", "password1", true);
+  t.welcome();
+  return t;
+}
+
+describe("the server connection", () => {
+  it("signs in, opens the socket and records each change of state", async () => {
+    const t = await online();
+    expect(t.conn.state).toBe("online");
+    expect(t.net.sockets[0].last("hello").payload.auth).toBe("tok-1");
+    expect(t.storage.data.get(TOKEN_KEY)).toBe("tok-1");
+    expect(t.records).toEqual(["offline → connecting", "connecting → online"]);
+    expect(t.requests().slice(0, 5)).toEqual([
+      "server.roles",
+      "server.me",
+      "server.members",
+      "category.list",
+      "server.info",
+    ]);
+  });
+
+  it("a failed sign-in shows its sentence and ends in error; a newer connect wins", async () => {
+    const t = setup({ logins: 0 });
+    await t.conn.connect("ada", "short");
+    expect(t.conn.state).toBe("error");
+    expect(t.conn.lastError).toBe("password: must be at least 8 characters");
+    const t2 = setup();
+    const first = t2.conn.connect("ada", "password1");
+    t2.conn.disconnect();
+    await first;
+    expect(t2.conn.state).toBe("offline");
+    expect(t2.net.sockets).toHaveLength(0);
+  });
+
+  it("counts unread messages only outside the active channel and never the user's own", async () => {
+    const t = await online();
+    t.conn.setActiveChannel("c1");
+    const message = (id: string, channelId: string, authorId: string) =>
+      t.event({
+        type: "message",
+        message: {
+          id,
+          channelId,
+          authorId,
+          body: "hi",
+          sentAt: "1700000000000",
+        },
+      });
+    message("m1", "c1", "other");
+    message("m2", "c2", "other");
+    message("m3", "c2", "me");
+    message("m2", "c2", "other");
+    expect(t.conn.unreadIn("c1")).toBe(0);
+    expect(t.conn.unreadIn("c2")).toBe(2);
+    expect(t.conn.messagesIn("c2").map((m) => m.id)).toEqual(["m2", "m3"]);
+    t.conn.setActiveChannel("c2");
+    expect(t.conn.unreadIn("c2")).toBe(0);
+  });
+
+  it("orders messages by instant, reading all-digit times as milliseconds", async () => {
+    const t = await online();
+    const at = (id: string, sentAt: string) =>
+      t.conn.storeMessage({
+        id,
+        channelId: "c",
+        authorId: "x",
+        body: "",
+        sentAt,
+      });
+    at("b", "2023-11-14T22:13:21.000Z");
+    at("a", "1700000000000");
+    at("c", "2023-11-14T22:13:20.500+00:00");
+    expect(t.conn.messagesIn("c").map((m) => m.id)).toEqual(["a", "c", "b"]);
+  });
+
+  it("applies hub events in order and resyncs on a gap; events before a snapshot are ignored", async () => {
+    const t = await online();
+    const hubEvent = (seq: number) =>
+      t.event({
+        type: "hubEvent",
+        event: {
+          seq,
+          module: "dock",
+          at: `t${seq}`,
+          op: { type: "setHealth", health: "down" },
+        },
+      });
+    hubEvent(1);
+    expect(t.conn.hubState()).toBeNull();
+    t.event({
+      type: "hubSnapshot",
+      snapshot: {
+        seq: 4,
+        state: {
+          generatedAt: "t0",
+          overall: "operational",
+          modules: [
+            {
+              module: "dock",
+              entities: [],
+              metrics: null,
+              health: "operational",
+              generatedAt: "t0",
+            },
+          ],
+        },
+      },
+    });
+    expect(t.requests()).toContain("hub.history");
+    hubEvent(5);
+    expect(t.conn.hubState()).toMatchObject({
+      overall: "down",
+      generatedAt: "t5",
+    });
+    expect(t.conn.hubSeq).toBe(5);
+    hubEvent(5);
+    expect(t.requests()).not.toContain("hub.resync");
+    hubEvent(7);
+    expect(t.requests()).toContain("hub.resync");
+  });
+
+  it("authFailed drops the stored token and the outbox and ends in error", async () => {
+    const t = await online();
+    t.conn.disconnect();
+    await t.conn.sendMessage("c1", "queued");
+    expect(t.conn.pendingCount).toBe(1);
+    expect(t.conn.resume()).toBe(true);
+    t.net.current.open();
+    t.net.current.frame("error", { payload: { close: "authFailed" } });
+    expect(t.conn.state).toBe("error");
+    expect(t.conn.lastError).toBe("authFailed");
+    expect(t.conn.pendingCount).toBe(0);
+    expect(t.storage.data.has(TOKEN_KEY)).toBe(false);
+    expect(t.conn.auth.token).toBeNull();
+    expect(t.conn.resume()).toBe(false);
+  });
+
+  it("sends queued messages when it opens, dropping those written under another token", async () => {
+    const t = await online();
+    t.conn.disconnect();
+    await t.conn.sendMessage("c1", "before sign-out");
+    await t.conn.logout();
+    expect(t.conn.pendingCount).toBe(0);
+    await t.conn.sendMessage("c1", "old session");
+    await t.conn.connect("ada", "password1");
+    t.conn.disconnect();
+    await t.conn.sendMessage("c1", "new session", "m0");
+    expect(t.conn.pendingCount).toBe(2);
+    t.conn.resume();
+    t.welcome();
+    const sends = t.net.current.sent.filter(
+      (f) => f.payload?.method === "message.send",
+    );
+    expect(sends.map((f) => f.payload.params)).toEqual([
+      {
+        channelId: "c1",
+        body: "new session",
+        replyToId: "m0",
+        attachments: [],
+        idempotencyKey: expect.stringMatching(/^message\.send#/),
+      },
+    ]);
+    expect(t.requests()[0]).toBe("message.send");
+    t.answer("message.send", {
+      id: "m1",
+      channelId: "c1",
+      authorId: "me",
+      body: "new session",
+      sentAt: "1",
+    });
+    await flush();
+    expect(t.conn.pendingCount).toBe(0);
+    expect(t.conn.messagesIn("c1").map((m) => m.id)).toEqual(["m1"]);
+  });
+
+  it("tells refused call joins from failed ones", async () => {
+    const t = await online();
+    const refused = t.conn.joinCallOutcome("v1");
+    await flush();
+    t.fail("call.join", { code: 404, message: "no such room" });
+    expect(await refused).toBe("refused");
+    const failed = t.conn.joinCallOutcome("v1");
+    await flush();
+    t.fail("call.join", { code: 500, message: "boom" });
+    expect(await failed).toBe("failed");
+    expect(t.conn.callJoinPending()).toBe(false);
+    t.conn.disconnect();
+    expect(await t.conn.joinCallResult("v1")).toEqual({
+      ok: false,
+      code: null,
+      message: "offline",
+    });
+  });
+
+  it("resolves unknown names once, in one request per turn", async () => {
+    const t = await online();
+    expect(t.conn.displayNameOf("u1")).toBe("u1");
+    t.conn.displayNameOf("u2");
+    t.conn.displayNameOf("u1");
+    await flush();
+    const resolves = t.net.current.sent.filter(
+      (f) => f.payload?.method === "user.resolve",
+    );
+    expect(resolves.map((f) => f.payload.params)).toEqual([
+      { userIds: ["u1", "u2"] },
+    ]);
+    t.answer("user.resolve", [{ userId: "u1", displayName: "Ada" }]);
+    await flush();
+    expect(t.conn.displayNameOf("u1")).toBe("Ada");
+    t.conn.displayNameOf("u2");
+    await flush();
+    expect(
+      t.net.current.sent.filter((f) => f.payload?.method === "user.resolve"),
+    ).toHaveLength(1);
+  });
+
+  it("a remembered session resumes without asking the server again", async () => {
+    const t = setup({ stored: "kept" });
+    expect(t.conn.hasRememberedSession).toBe(true);
+    expect(t.conn.resume()).toBe(true);
+    t.welcome();
+    expect(t.posted).toEqual([]);
+    expect(t.net.sockets[0].last("hello").payload.auth).toBe("kept");
+    t.answer("server.me", {
+      roleIds: ["r"],
+      capabilities: ["chat.send"],
+      account: { id: "me", username: "ada" },
+    });
+    await flush();
+    expect(t.conn.account).toMatchObject({ id: "me", username: "ada" });
+    expect(t.conn.hasCapability("chat.send")).toBe(true);
+    expect(t.conn.hasCapability("ops.manage")).toBe(false);
+  });
+});

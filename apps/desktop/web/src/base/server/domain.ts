@@ -1,0 +1,148 @@
+/**
+ * The shape every per-area request client shares: a single-flight load whose
+ * answer replaces the data only when it is valid, reset, offline-refusing
+ * writes, and sequenced events that apply, reload on a gap or are ignored.
+ */
+import type { TimerId } from "../env";
+import type { Timers } from "./envelope";
+import { OpsError, offlineError, toOpsError } from "./errors";
+
+export interface BridgeView {
+  snapshot: unknown;
+  viewerId: string;
+  link: "online" | "offline";
+}
+
+/** What the connection gives each of its clients. */
+export interface RequestHooks {
+  request(method: string, params: unknown): Promise<unknown>;
+  isOnline(): boolean;
+  /** Tells every subscriber of the connection that something changed. */
+  emit(): void;
+  /** The signed-in account's id, or empty text. */
+  selfId(): string;
+  current(): BridgeView;
+  timers: Timers;
+  now(): number;
+  random(): number;
+}
+
+export const isObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+
+export const isList = (v: unknown): v is unknown[] => Array.isArray(v);
+
+export abstract class DomainClient<D> {
+  data: D;
+  loaded = false;
+  loadError: string | null = null;
+  private inFlight: Promise<void> | null = null;
+  private runAgain = false;
+  private loadGeneration = 0;
+  /** Clients marked "again" run one more load when a call arrives during one. */
+  protected readonly again: boolean = false;
+  /** Whether `reset` tells the subscribers. */
+  protected readonly resetEmits: boolean = true;
+
+  constructor(
+    protected readonly hooks: RequestHooks,
+    private readonly empty: () => D,
+  ) {
+    this.data = empty();
+  }
+
+  /** The load's request(s). */
+  protected abstract fetch(): Promise<unknown>;
+  /** The new data for a valid answer; null keeps the old data. */
+  protected abstract accept(answer: unknown): D | null;
+
+  load(): Promise<void> {
+    if (this.inFlight) {
+      if (this.again) this.runAgain = true;
+      return this.inFlight;
+    }
+    const run = this.run().finally(() => {
+      if (this.inFlight === run) this.inFlight = null;
+      if (this.runAgain && this.inFlight === null) {
+        this.runAgain = false;
+        void this.load();
+      }
+    });
+    this.inFlight = run;
+    return run;
+  }
+
+  private async run(): Promise<void> {
+    const generation = this.loadGeneration;
+    try {
+      const answer = await this.fetch();
+      // A reset in the meantime: the answer belongs to a connection that is gone.
+      if (generation !== this.loadGeneration) return;
+      const next = this.accept(answer);
+      if (next !== null) {
+        this.data = next;
+        this.loaded = true;
+        this.loadError = null;
+      }
+    } catch (error) {
+      if (generation !== this.loadGeneration) return;
+      this.loadError = this.failureText(error);
+    }
+    this.hooks.emit();
+  }
+
+  protected failureText(error: unknown): string {
+    return toOpsError(error).message;
+  }
+
+  /** Back to empty; a load still in flight no longer counts. */
+  reset(): void {
+    this.data = this.empty();
+    this.loaded = false;
+    this.loadError = null;
+    this.inFlight = null;
+    this.runAgain = false;
+    this.loadGeneration += 1;
+    if (this.resetEmits) this.hooks.emit();
+  }
+
+  async call(method: string, params: unknown): Promise<unknown> {
+    if (!this.hooks.isOnline()) throw offlineError();
+    try {
+      return await this.hooks.request(method, params);
+    } catch (error) {
+      throw toOpsError(error);
+    }
+  }
+}
+
+export interface Sequenced {
+  seq: number;
+}
+
+export interface SeqEvent {
+  seq: number;
+  [key: string]: unknown;
+}
+
+/** A client whose data is a numbered snapshot that follows a stream of events. */
+export abstract class SequencedClient<
+  D extends Sequenced,
+> extends DomainClient<D> {
+  /** The namespace's reducer: the snapshot with one event applied. */
+  protected abstract apply(data: D, event: SeqEvent): D;
+
+  onEvent(event: unknown): void {
+    if (!this.loaded || !isObject(event) || typeof event.seq !== "number")
+      return;
+    const seq = event.seq;
+    if (seq === this.data.seq + 1) {
+      this.data = { ...this.apply(this.data, event as SeqEvent), seq };
+      this.hooks.emit();
+    } else if (seq > this.data.seq + 1) {
+      void this.load();
+    }
+  }
+}
+
+export type { OpsError, TimerId };

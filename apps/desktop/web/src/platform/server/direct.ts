@@ -1,0 +1,94 @@
+/** The page's own network access: fetch for sign-in, WebSocket for the session. */
+import {
+  HTTPS_ONLY,
+  isPlainToAnotherHost,
+  socketAddress,
+} from "../../base/server/address";
+import {
+  type HttpAnswer,
+  type HttpPoster,
+  ShownTransportError,
+} from "../../base/server/auth";
+import type { SocketFacade, SocketFactory } from "../../base/server/envelope";
+
+type Fetch = (input: string, init: RequestInit) => Promise<Response>;
+
+/** Posts to the origin; plain http to another computer is refused before any traffic. */
+export function directPoster(origin: string, fetchFn: Fetch): HttpPoster {
+  const base = origin.replace(/\/+$/, "");
+  return {
+    async post(path, body): Promise<HttpAnswer> {
+      if (isPlainToAnotherHost(base)) throw new ShownTransportError(HTTPS_ONLY);
+      const response = await fetchFn(base + path, {
+        method: "POST",
+        headers: { "Content-Type": "application/json" },
+        body: JSON.stringify(body),
+      });
+      let json: unknown = null;
+      try {
+        json = await response.json();
+      } catch {
+        json = null;
+      }
+      return { status: response.status, json };
+    },
+  };
+}
+
+type SocketCtor = new (url: string) => WebSocket;
+
+/** Opens the page's WebSocket at the origin's "/ws". */
+export function directSocketFactory(
+  origin: string,
+  Socket: SocketCtor,
+  later: (fn: () => void) => void = (fn) => setTimeout(fn, 0),
+): SocketFactory {
+  const url = socketAddress(origin);
+  return () => {
+    const facade: SocketFacade = {
+      send: () => {},
+      close: () => {},
+      onopen: null,
+      onmessage: null,
+      onclose: null,
+      onerror: null,
+    };
+    if (isPlainToAnotherHost(url)) {
+      later(() => {
+        facade.onerror?.(new Error(HTTPS_ONLY));
+        facade.onclose?.();
+      });
+      return facade;
+    }
+    let ws: WebSocket;
+    try {
+      ws = new Socket(url);
+    } catch (error) {
+      later(() => {
+        facade.onerror?.(error);
+        facade.onclose?.();
+      });
+      return facade;
+    }
+    ws.onopen = () => facade.onopen?.();
+    ws.onmessage = (e: MessageEvent) =>
+      facade.onmessage?.(typeof e.data === "string" ? e.data : "");
+    ws.onerror = (e) => facade.onerror?.(e);
+    ws.onclose = () => facade.onclose?.();
+    facade.send = (text) => {
+      try {
+        ws.send(text);
+      } catch (error) {
+        facade.onerror?.(error);
+      }
+    };
+    facade.close = () => {
+      try {
+        ws.close();
+      } catch {
+        /* already closing */
+      }
+    };
+    return facade;
+  };
+}
