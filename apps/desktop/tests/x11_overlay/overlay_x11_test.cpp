@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -53,10 +54,15 @@ bool until(F done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
 
 // The child ends with this process (the display's clients, the raw-input
 // listener among them, must not outlive their server mid-run).
-pid_t spawn(const std::vector<std::string>& argv) {
+pid_t spawn(const std::vector<std::string>& argv, bool quiet = false) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (quiet) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -95,7 +101,8 @@ class DesktopEnvironment : public ::testing::Environment {
     ASSERT_FALSE(number.empty()) << "Xvfb did not start";
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
     ::setenv("GDK_BACKEND", "x11", 1);
-    spawn({"openbox", "--sm-disable"});
+    // Quiet: it reports the server's end, which comes with ours.
+    spawn({"openbox", "--sm-disable"}, true);
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
     const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
@@ -113,7 +120,12 @@ class DesktopEnvironment : public ::testing::Environment {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
   }
   // The server and the window manager end with the process: the raw-input
-  // listener keeps its connection until then.
+  // listener keeps its connection until then, and may see it go first.
+  void TearDown() override {
+    XSetIOErrorHandler([](Display*) -> int {
+      for (;;) ::pause();
+    });
+  }
 
  private:
   pid_t xvfb_ = -1;
@@ -366,11 +378,15 @@ TEST(OverlayX11, RawInputReadsKeysWhileAnotherWindowHasTheFocus) {
   Desk desk;
   Hands hands;
   ASSERT_TRUE(overlay::force_foreground(*desk.api, desk.game));
-  RawEvents events;
+  // The listener's threads outlive the test, and so must what they emit to.
+  auto owned = std::make_shared<RawEvents>();
+  RawEvents& events = *owned;
   const std::string display = DisplayString(desk.ours.d);
   overlay::RawInputListener listener(
       [&] { return platform::x11::make_x11_raw_input_port(display, desk.overlay); },
-      events.emitter());
+      [owned](std::string_view name, std::string payload) {
+        owned->emitter()(name, std::move(payload));
+      });
   const auto status = listener.start();
   EXPECT_EQ(status.state, "ready") << status.error;
   EXPECT_TRUE(status.keyboard && status.mouse);
