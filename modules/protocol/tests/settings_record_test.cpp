@@ -113,7 +113,12 @@ TEST(SettingsRecord, TextTellsApartListOrderAndVersion) {
   b = a;
   b.settings_version = 0;
   EXPECT_NE(write_settings_json(a), write_settings_json(b));
-  EXPECT_EQ(write_settings_json(a), write_settings_json(Settings(a)));
+  const std::string text = write_settings_json(a);
+  EXPECT_NE(text.find(R"("registeredGames":[{"id":"a","name":"A","exe":"a.exe","share":true},)"
+                      R"({"id":"b","name":"B","exe":"b.exe","share":true}],)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"("settingsVersion":1,)"), std::string::npos) << text;
 }
 
 }  // namespace

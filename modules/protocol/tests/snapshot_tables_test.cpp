@@ -1,6 +1,8 @@
-// Checks run over every snapshot record through its field table: the empty
-// object, the array forms against the object form, and a surplus element.
+// Checks run over every snapshot record: the empty object, the array form
+// against the object form, and a surplus element.
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "snapshot_fixture.hpp"
 
@@ -8,25 +10,34 @@ namespace {
 
 using namespace snapshot_test;
 
-template <class T>
-std::string_view first_required_key() {
-  std::string_view key;
-  std::apply(
-      [&](const auto&... field) {
-        ((key = key.empty() && field.presence == json::Presence::Required ? field.key : key), ...);
-      },
-      json::Record<T>::fields);
-  return key;
-}
-
-// The record's object fixture laid out by position in the table's key order.
-template <class T>
-json::Value array_in_table_order(const json::Value& object) {
-  json::Value::Array items;
-  std::apply([&](const auto&... field) { (items.push_back(*object.find(field.key)), ...); },
-             json::Record<T>::fields);
-  return json::Value(std::move(items));
-}
+// The first required key of each record, in the order its fields are read.
+const std::map<std::string_view, std::string_view> kFirstRequiredKey = {
+    {"OpsSnapshot", "seq"},
+    {"Operation", "id"},
+    {"Unit", "id"},
+    {"Participation", "operationId"},
+    {"Mission", "id"},
+    {"MissionMember", "accountId"},
+    {"AssetDefinition", "id"},
+    {"CrewStation", "station"},
+    {"EventAsset", "id"},
+    {"Order", "id"},
+    {"OrderReceipt", "accountId"},
+    {"TacticalRequest", "id"},
+    {"CommsGroup", "id"},
+    {"RoomTemplate", "id"},
+    {"LifecycleEntry", "seq"},
+    {"Qualification", "id"},
+    {"MemberQualification", "accountId"},
+    {"LogisticsLocation", "id"},
+    {"LogisticsItem", "id"},
+    {"InventoryPosition", "id"},
+    {"LogisticsRequest", "id"},
+    {"Reservation", "id"},
+    {"Transfer", "id"},
+    {"TransferLine", "reservationId"},
+    {"LogisticsRequirement", "id"},
+};
 
 template <class T>
 std::string read_error(const json::Value& value) {
@@ -47,8 +58,10 @@ struct RecordName {
 TYPED_TEST_SUITE(SnapshotRecordTable, AllRecords, RecordName);
 
 TYPED_TEST(SnapshotRecordTable, EmptyObjectNamesTheFirstRequiredKey) {
+  const auto key = kFirstRequiredKey.find(json::Record<TypeParam>::name);
+  ASSERT_NE(key, kFirstRequiredKey.end());
   EXPECT_EQ(read_error<TypeParam>(json::Value(json::Value::Object{})),
-            "missing field `" + std::string(first_required_key<TypeParam>()) + "`");
+            "missing field `" + std::string(key->second) + "`");
 }
 
 TYPED_TEST(SnapshotRecordTable, ArrayFormsReadAsTheObjectForm) {
@@ -56,15 +69,11 @@ TYPED_TEST(SnapshotRecordTable, ArrayFormsReadAsTheObjectForm) {
   auto from_object = json::from_value<TypeParam>(object_fixture(name));
   ASSERT_TRUE(from_object) << from_object.error().message;
 
-  // By hand, in the order the record is specified in: catches a table out of order.
+  // Written by hand in field order, not taken from the table: catches a table
+  // out of order.
   auto from_hand_array = json::from_value<TypeParam>(array_fixture(name));
   ASSERT_TRUE(from_hand_array) << from_hand_array.error().message;
   EXPECT_EQ(*from_hand_array, *from_object);
-
-  auto from_table_array =
-      json::from_value<TypeParam>(array_in_table_order<TypeParam>(object_fixture(name)));
-  ASSERT_TRUE(from_table_array) << from_table_array.error().message;
-  EXPECT_EQ(*from_table_array, *from_object);
 }
 
 TYPED_TEST(SnapshotRecordTable, OneElementTooManyIsRefusedWhateverItHolds) {

@@ -39,7 +39,20 @@ TEST(ProfileStore, FirstLoadCreatesThenReads) {
   ASSERT_TRUE(first) << first.error();
   EXPECT_EQ(first->display_name, "New User");
   const std::string bytes = slurp(dir / "state/profile.json");
-  EXPECT_EQ(bytes, corvalen::protocol::write_user_profile_file_json(*first));
+  // The id, its colour and the clock vary; the layout and the rest are fixed.
+  EXPECT_EQ(bytes, "{\n  \"id\": \"" + first->id +
+                       "\",\n  \"displayName\": \"New User\",\n  \"createdAt\": \"" +
+                       first->created_at + "\",\n  \"avatarColor\": \"" + first->avatar_color +
+                       "\",\n  \"customStatus\": null,\n  \"bio\": \"\",\n"
+                       "  \"avatarImageKey\": \"\",\n  \"bannerImageKey\": \"\",\n"
+                       "  \"revision\": 0,\n  \"updatedAt\": \"" +
+                       first->created_at + "\",\n  \"sync\": []\n}");
+  EXPECT_TRUE(first->id.starts_with("usr_"));
+  EXPECT_TRUE(
+      std::regex_match(first->created_at, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z)")))
+      << first->created_at;
+  EXPECT_TRUE(std::regex_match(first->avatar_color,
+                               std::regex("#35e0e0|#5ef2f2|#3b82f6|#34d399|#f5b544|#f87171")));
   EXPECT_TRUE(std::filesystem::exists(dir / "state/profile.lock"));
   auto second = load_local_profile(dir / "state");
   ASSERT_TRUE(second);
