@@ -70,17 +70,17 @@ std::expected<json::Value, std::string> parse(std::string_view text) {
 }
 
 std::expected<json::Value, std::string> full_input(const std::string& record,
-                                                   std::string_view spec) {
+                                                   std::string_view recipe) {
   json::Value input = object_fixture(record);
-  auto plus = spec.find("+ ");
-  auto removed = spec.substr(0, plus);
+  auto plus = recipe.find("+ ");
+  auto removed = recipe.substr(0, plus);
   if (removed.starts_with("- ")) {
     std::istringstream keys{std::string(removed.substr(2))};
     for (std::string key; keys >> key;)
       std::erase_if(input.as_object(), [&](const auto& m) { return m.first == key; });
   }
   if (plus != std::string_view::npos) {
-    auto members = parse(spec.substr(plus + 2));
+    auto members = parse(recipe.substr(plus + 2));
     if (!members) return members;
     for (auto& [key, value] : members->as_object()) input.set(key, value);
   }
@@ -88,13 +88,13 @@ std::expected<json::Value, std::string> full_input(const std::string& record,
 }
 
 std::expected<json::Value, std::string> array_input(const std::string& record,
-                                                    std::string_view spec) {
+                                                    std::string_view recipe) {
   auto items = array_fixture(record).as_array();
-  std::size_t n = std::stoul(std::string(spec));
+  std::size_t n = std::stoul(std::string(recipe));
   items.resize(n);  // new elements are null
-  for (auto at = spec.find(" @"); at != std::string_view::npos;) {
-    auto next = spec.find(" @", at + 2);
-    auto piece = spec.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
+  for (auto at = recipe.find(" @"); at != std::string_view::npos;) {
+    auto next = recipe.find(" @", at + 2);
+    auto piece = recipe.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
     auto eq = piece.find('=');
     auto value = parse(piece.substr(eq + 1));
     if (!value) return value;
@@ -105,11 +105,11 @@ std::expected<json::Value, std::string> array_input(const std::string& record,
 }
 
 std::expected<json::Value, std::string> build_input(const Row& row) {
-  std::string_view spec = row.input;
-  if (spec == "full") return object_fixture(row.record);
-  if (spec.starts_with("full ")) return full_input(row.record, spec.substr(5));
-  if (spec.starts_with("array ")) return array_input(row.record, spec.substr(6));
-  return parse(spec);
+  std::string_view recipe = row.input;
+  if (recipe == "full") return object_fixture(row.record);
+  if (recipe.starts_with("full ")) return full_input(row.record, recipe.substr(5));
+  if (recipe.starts_with("array ")) return array_input(row.record, recipe.substr(6));
+  return parse(recipe);
 }
 
 class SnapshotCase : public ::testing::TestWithParam<Row> {};

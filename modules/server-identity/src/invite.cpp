@@ -26,16 +26,16 @@ std::expected<ServerInvite, std::string> parse_invite(std::string_view text) {
     return std::unexpected("that is not a Corvalen invite");
   text.remove_prefix(kInvitePrefix.size() + 1);
 
-  std::vector<std::string_view> pieces;
+  std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     std::size_t colon = text.find(':', start);
-    pieces.push_back(text.substr(start, colon - start));
+    fields.push_back(text.substr(start, colon - start));
     if (colon == std::string_view::npos) break;
     start = colon + 1;
   }
-  if (pieces.size() != 3)
+  if (fields.size() != 3)
     return std::unexpected("that invite is not complete \u2014 it may have been cut short");
-  auto [name, key, check] = std::tuple(pieces[0], pieces[1], pieces[2]);
+  auto [name, key, check] = std::tuple(fields[0], fields[1], fields[2]);
   if (name.empty() || key.empty())
     return std::unexpected("that invite is missing the server's name or key");
   // The check comes before the key is decoded, so a key corrected by hand is

@@ -115,7 +115,7 @@ TEST(Invite, RefusesEachDefectWithItsText) {
       {"corvalen-invite:v1:a:" + key + ":", altered},
       {one_changed, altered},
       {other_case, altered},
-      // A space beside a colon joins the piece and breaks the check.
+      // A space beside a colon becomes part of the field and breaks the check.
       {"corvalen-invite:v1:a :" + key + ":" + invite_check("a", key), altered},
       {"corvalen-invite:v1:a:" + key + ": " + invite_check("a", key), altered},
       // The check is tested before the key, so a corrected key reads as altered.

@@ -18,7 +18,7 @@ inline constexpr std::string_view kInvitePrefix = "corvalen-invite:v1";
 struct ServerInvite {
   std::string name;        // as it stood in the invite
   std::string key_id;      // of the decoded key
-  std::string public_key;  // the key piece as it stood
+  std::string public_key;  // the key field as it stood
 
   friend bool operator==(const ServerInvite&, const ServerInvite&) = default;
 };

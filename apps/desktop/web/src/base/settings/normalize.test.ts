@@ -16,7 +16,7 @@ describe("normalizePageSettings", () => {
     },
   );
 
-  it("has the documented defaults", () => {
+  it("gives every field its default", () => {
     const d = defaultPageSettings();
     expect(d).toMatchObject({
       theme: "dark",
