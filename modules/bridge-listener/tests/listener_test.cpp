@@ -1,0 +1,187 @@
+// The listener and the bridge commands: ports, Origin, limits, the slot.
+#include <gtest/gtest.h>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include "bridge_client.hpp"
+
+namespace bridge_test {
+namespace {
+
+TEST(Commands, BeforeTheBridgeRuns) {
+  Bridge b;
+  EXPECT_EQ(json::write_compact(b.service->status()),
+            R"({"devices":[],"endpoint":"","running":false})");
+  EXPECT_EQ(b.service->devices().error().message, "the bridge is not running");
+  EXPECT_EQ(b.service->pause("d", true).error().message, "the bridge is not running");
+  EXPECT_EQ(b.service->revoke("d").error().message, "the bridge is not running");
+  EXPECT_EQ(b.service->publish_state({}, "", "").error().message, "the bridge is not running");
+  EXPECT_FALSE(b.service->executor().window_ready());
+  // The scope check comes before the running check; an empty list after it.
+  EXPECT_EQ(b.service->pairing_code({"action:order", "Action:order"}).error().message,
+            "unknown scope Action:order");
+  EXPECT_EQ(b.service->pairing_code({}).error().message, "the bridge is not running");
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "bridge.json"));
+
+  b.start();
+  EXPECT_EQ(b.service->pairing_code({}).error().message, "unknown scope");
+  EXPECT_FALSE(std::filesystem::exists(b.dir / "bridge.json"));
+  auto ticket = b.service->pairing_code({"action:order", "action:order"});
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(json::to_compact(*ticket).substr(0, 9), R"({"code":")");
+  EXPECT_EQ(ticket->scopes.size(), 2u);
+  EXPECT_EQ(ticket->endpoint, "ws://127.0.0.1:" + std::to_string(b.port));
+  EXPECT_NE(store_text(b).find(ticket->code), std::string::npos);
+
+  EXPECT_FALSE(b.service->pause("dev_unknown", true).value());
+  Device d(b.port);
+  const std::string id = d.pair_and_auth(ticket->code);
+  EXPECT_TRUE(b.service->pause(id, true).value());
+  auto devices = b.service->devices().value();
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(json::to_compact(devices).substr(0, 14), R"([{"deviceId":")");
+  const std::string status = json::write_compact(b.service->status());
+  EXPECT_EQ(status.substr(0, 27), R"({"devices":[{"deviceId":"de)");
+  EXPECT_NE(status.find(R"("deviceKind":"phone","label":"Deck")"), std::string::npos);
+  EXPECT_NE(status.find(R"(],"endpoint":"ws://127.0.0.1:)"), std::string::npos);
+  EXPECT_EQ(status.substr(status.size() - 16), R"(,"running":true})");
+}
+
+TEST(Commands, PublishRaisesSeqSavesAndBroadcasts) {
+  Bridge b;
+  b.start();
+  Device d(b.port);
+  d.pair_and_auth(b.code());
+  d.result("bridge.subscribe", Value::array({1}));  // not a query: the unfiltered state
+  corvalen::protocol::OpsSnapshot s;
+  s.seq = 77;
+  for (std::uint64_t expected = 1; expected <= 3; ++expected) {
+    ASSERT_TRUE(b.service->publish_state(s, "usr_me", "degraded"));
+    Value event = d.read_json();
+    EXPECT_EQ(event.find("seq")->as_unsigned(), expected);
+    const Value& delta = *event.find("payload")->find("delta");
+    EXPECT_EQ(delta.find("seq")->as_unsigned(), expected);
+    EXPECT_EQ(delta.find("context")->find("link")->as_string(), "degraded");
+    EXPECT_EQ(delta.find("actions")->find("opsSeq")->as_unsigned(), 77u);
+    EXPECT_EQ(event.find("id"), nullptr);
+    EXPECT_EQ(event.find("stream")->as_string(), "bridge");
+  }
+  EXPECT_TRUE(b.service->executor().window_ready());
+  EXPECT_NE(store_text(b).find("\"seq\": 3"), std::string::npos);
+  // Pausing changes no seq and sends nothing.
+  b.service->pause(b.service->devices().value()[0].device_id, false);
+  EXPECT_EQ(json::write_compact(d.call("bridge.ping", Value(), "p")),
+            R"({"id":"p","kind":"res","payload":{"result":{"seq":3}},"v":1})");
+}
+
+TEST(Listener, PortsAndRestarts) {
+  {
+    // A second start returns the first endpoint; the seq in bridge.json carries over.
+    Bridge b;
+    const std::uint16_t port = b.start();
+    EXPECT_NE(port, 0);  // port 0 reports the port bound
+    EXPECT_EQ(b.service->start(8799).value(), "ws://127.0.0.1:" + std::to_string(port));
+    ASSERT_TRUE(b.service->publish_state({}, "", ""));
+    corvalen::bridge::BridgeOptions o;
+    o.state_dir = b.dir;
+    corvalen::bridge::BridgeService again(std::move(o));
+    ASSERT_TRUE(again.start(0));
+    EXPECT_EQ(again.handle()->shared->state.registry.seq, 1u);
+  }
+  Bridge b;
+  EXPECT_EQ(b.service->start(65535).error().message, "no free loopback port in 65535..65535");
+  EXPECT_FALSE(b.service->status().find("running")->as_bool());
+
+  // With the default port taken, the next free one of the window.
+  asio::io_context io;
+  tcp::acceptor holder(io);
+  holder.open(tcp::v4());
+  boost::system::error_code ec;
+  holder.bind({asio::ip::address_v4::loopback(), 8799}, ec);
+  if (!ec) holder.listen();
+  auto endpoint = b.service->start(std::nullopt);
+  ASSERT_TRUE(endpoint) << endpoint.error().message;
+  const int port = std::stoi(endpoint->substr(endpoint->rfind(':') + 1));
+  EXPECT_GT(port, 8799);
+  EXPECT_LT(port, 8809);
+}
+
+TEST(Listener, OverlappingStartsShareOneEndpoint) {
+  Bridge b;
+  std::vector<std::thread> starters;
+  std::vector<std::string> endpoints(4);
+  for (int i = 0; i < 4; ++i)
+    starters.emplace_back([&, i] { endpoints[i] = b.service->start(0).value_or("failed"); });
+  for (auto& t : starters) t.join();
+  for (const auto& e : endpoints) EXPECT_EQ(e, endpoints[0]);
+  EXPECT_NE(endpoints[0], "failed");
+}
+
+TEST(Listener, OriginCheck) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  const std::pair<std::optional<std::string>, int> cases[] = {
+      {std::nullopt, 101},
+      {std::string(kPagesOrigin), 101},
+      {std::string("null"), 403},
+      {std::string(""), 403},
+      {std::string(kPagesOrigin) + "/", 403},
+      {std::string("CORVALEN://localhost"), 403},
+      {std::string("http://localhost"), 403},
+      {std::string("corvalen://localhost\xc3\xa9"), 403},
+  };
+  for (const auto& [origin, status] : cases) {
+    RawClient raw(port);
+    auto [got, body] = raw.upgrade(origin);
+    EXPECT_EQ(got, status) << origin.value_or("(none)");
+    if (status == 403) {
+      EXPECT_EQ(body, "origin not allowed");
+    }
+  }
+  EXPECT_TRUE(corvalen::bridge::origin_allowed("a\tb", {"a\tb"}));
+}
+
+TEST(Listener, ConnectionLimit) {
+  Bridge b(corvalen::bridge::kActionTimeout, 3);
+  const std::uint16_t port = b.start();
+  std::vector<std::unique_ptr<Device>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<Device>(port));
+    open.back()->hello();
+  }
+  // The next one is closed before its handshake.
+  asio::io_context io;
+  websocket::stream<tcp::socket> extra(io);
+  extra.next_layer().connect({asio::ip::address_v4::loopback(), port});
+  set_receive_timeout(extra.next_layer().native_handle(), std::chrono::seconds(10));
+  boost::system::error_code ec;
+  extra.handshake("127.0.0.1", "/", ec);
+  EXPECT_TRUE(ec);
+  // Once one closes, a new device gets in.
+  open.pop_back();
+  for (int attempt = 0; attempt < 200 && b.service->open_connections() > 2; ++attempt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  Device later(port);
+  later.hello();
+}
+
+TEST(Executor, NotReadyMeansNoEmission) {
+  int emitted = 0;
+  corvalen::bridge::ActionExecutor executor(
+      [&](std::string_view, std::string) { return ++emitted, true; });
+  asio::io_context io;
+  corvalen::actions::ActionDescriptor action;
+  action.id = "order:acknowledge:ord_1";
+  auto result = asio::co_spawn(io, executor.perform(action, "phone"), asio::use_future);
+  io.run();
+  auto outcome = result.get();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().code, 503);
+  EXPECT_EQ(emitted, 0);
+  EXPECT_EQ(executor.answer("x#1", {}).error().message, "no such pending bridge action");
+  EXPECT_EQ(corvalen::bridge::kActionTimeout, std::chrono::seconds(6));
+}
+
+}  // namespace
+}  // namespace bridge_test

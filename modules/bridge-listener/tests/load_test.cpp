@@ -1,0 +1,272 @@
+// Load and fault suite, loopback only and bounded: many subscribers, a reader
+// that stops reading, simultaneous presses, connection churn, and running out
+// of file descriptors.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+
+#include "bridge_client.hpp"
+
+namespace bridge_test {
+namespace {
+
+corvalen::protocol::OpsSnapshot orders_snapshot(std::size_t orders, std::size_t text_bytes = 16) {
+  corvalen::protocol::OpsSnapshot s;
+  corvalen::protocol::Operation op;
+  op.id = "op_1";
+  op.status = "live";
+  s.operations.push_back(op);
+  for (std::size_t i = 0; i < orders; ++i) {
+    corvalen::protocol::Order o;
+    o.id = "ord_" + std::to_string(i);
+    o.operation_id = "op_1";
+    o.status = "issued";
+    o.text = std::string(text_bytes, 'x');
+    o.revision = 1;
+    o.receipts = {{"usr_me", "delivered", "", ""}};
+    s.orders.push_back(o);
+  }
+  return s;
+}
+
+std::size_t open_fds() {
+  std::size_t n = 0;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++n;
+  return n;
+}
+
+std::size_t rss_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+  return 0;
+}
+
+template <class Pred>
+bool eventually(Pred pred, std::chrono::seconds within = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
+  // More devices than the default limit of 64 connections.
+  Bridge b(corvalen::bridge::kActionTimeout, 128);
+  const std::uint16_t port = b.start();
+  constexpr int kDevices = 100, kPublishes = 200;
+  std::vector<std::unique_ptr<Device>> devices;
+  for (int i = 0; i < kDevices; ++i) {
+    devices.push_back(std::make_unique<Device>(port));
+    devices.back()->pair_and_auth(b.code());
+    devices.back()->result("bridge.subscribe");
+  }
+  // One more that subscribes and then never reads again.
+  Device stalled(port);
+  stalled.pair_and_auth(b.code());
+  stalled.result("bridge.subscribe");
+
+  std::atomic<int> failures{0};
+  std::vector<std::thread> readers;
+  for (auto& d : devices) {
+    readers.emplace_back([&failures, dev = d.get()] {
+      std::uint64_t last = 0;
+      for (int n = 0; n < kPublishes; ++n) {
+        auto text = dev->read();
+        std::optional<Value> v;
+        if (text) {
+          if (auto parsed = json::parse(*text)) v = std::move(*parsed);
+        }
+        const Value* seq = v ? v->find("seq") : nullptr;
+        if (!seq || seq->as_unsigned() <= last) {
+          ++failures;
+          return;
+        }
+        last = seq->as_unsigned();
+      }
+    });
+  }
+  const auto snapshot = orders_snapshot(40, 200);  // deltas of about 40 KiB
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPublishes; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(50) * i);
+    ASSERT_TRUE(b.service->publish_state(snapshot, "usr_me", "online"));
+  }
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  // Nobody was disconnected, the stalled reader included.
+  EXPECT_EQ(b.service->open_connections(), static_cast<std::size_t>(kDevices + 1));
+  for (int i = 0; i < kDevices; i += 33)
+    EXPECT_TRUE(devices[i]->call("bridge.ping").find("payload")->find("result"));
+}
+
+TEST(BridgeLoad, StalledReaderKeepsMemoryBounded) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  Device stalled(port);
+  stalled.pair_and_auth(b.code());
+  stalled.result("bridge.subscribe");
+  Device active(port);
+  active.pair_and_auth(b.code());
+  active.result("bridge.subscribe");
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load() && active.read()) {
+    }
+  });
+  const auto snapshot = orders_snapshot(100, 400);  // deltas of about 100 KiB
+  ASSERT_TRUE(b.service->publish_state(snapshot, "usr_me", "online"));
+  const std::size_t before = rss_kib();
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(b.service->publish_state(snapshot, "usr_me", "online"));
+  const std::size_t after = rss_kib();
+  // 400 deltas of 100 KiB are 40 MB; the channel keeps at most 64 of them.
+  EXPECT_LT(after - std::min(after, before), 24u * 1024) << before << " -> " << after << " KiB";
+  done = true;
+  b.service->publish_state(snapshot, "usr_me", "online");
+  reader.join();
+  Device fresh(port);
+  fresh.hello();
+}
+
+TEST(BridgeLoad, SimultaneousPressesGetConsecutiveSeqs) {
+  Bridge b;
+  // The pages answer every press at once.
+  b.set_emit([&](std::string_view, std::string payload) {
+    auto v = json::parse(payload);
+    return b.service->action_result(v->find("ticket")->as_string(), true, "", {}, {}).has_value();
+  });
+  const std::uint16_t port = b.start();
+  constexpr int kDevices = 20;
+  std::vector<std::unique_ptr<Device>> devices;
+  for (int i = 0; i < kDevices; ++i) {
+    devices.push_back(std::make_unique<Device>(port));
+    devices.back()->pair_and_auth(b.code());
+  }
+  ASSERT_TRUE(b.service->publish_state(orders_snapshot(1), "usr_me", "online"));  // seq 1
+  std::vector<std::uint64_t> seqs(kDevices);
+  std::vector<std::thread> pressers;
+  for (int i = 0; i < kDevices; ++i) {
+    pressers.emplace_back([&, i] {
+      Value reply = devices[i]->call(
+          "bridge.action", Value::object({{"actionId", "order:acknowledge:ord_0"},
+                                          {"seq", 1},
+                                          {"expectedRevision", 1},
+                                          {"idempotencyKey", "press-" + std::to_string(i)}}));
+      const Value* result = reply.find("payload")->find("result");
+      seqs[i] = result ? result->find("seq")->as_unsigned() : 0;
+    });
+  }
+  for (auto& t : pressers) t.join();
+  std::sort(seqs.begin(), seqs.end());
+  for (int i = 0; i < kDevices; ++i) EXPECT_EQ(seqs[i], static_cast<std::uint64_t>(i + 2));
+}
+
+TEST(BridgeLoad, ConnectionChurnLeavesNoDescriptorBehind) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  {
+    Device warm(port);
+    warm.hello();
+  }
+  ASSERT_TRUE(eventually([&] { return b.service->open_connections() == 0; }));
+  const std::size_t baseline = open_fds();
+  for (int i = 0; i < 1000; ++i) {
+    Device d(port);
+    d.hello();
+  }
+  EXPECT_TRUE(eventually([&] {
+    return b.service->open_connections() == 0 && open_fds() <= baseline;
+  })) << open_fds()
+      << " descriptors open, " << baseline << " before";
+}
+
+// The harness in a child process with a low descriptor limit.
+class Harness {
+ public:
+  Harness(const std::filesystem::path& dir, rlim_t fd_limit) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe(in), 0);
+    EXPECT_EQ(::pipe(out), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::close(in[1]);
+      ::close(out[0]);
+      rlimit limit{fd_limit, fd_limit};
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+      ::execl(CORVALEN_BRIDGE_HARNESS, "bridge-harness", "--state-dir", dir.c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = ::fdopen(in[1], "w");
+    from_ = ::fdopen(out[0], "r");
+  }
+  ~Harness() {
+    std::fclose(to_);
+    int status;
+    ::waitpid(pid_, &status, 0);
+    std::fclose(from_);
+  }
+  Value command(const std::string& line) {
+    std::fputs((line + "\n").c_str(), to_);
+    std::fflush(to_);
+    char buf[65536];
+    if (!std::fgets(buf, sizeof buf, from_)) return Value();
+    return json::parse(buf).value_or(Value());
+  }
+
+ private:
+  pid_t pid_;
+  std::FILE* to_;
+  std::FILE* from_;
+};
+
+TEST(BridgeLoad, AcceptsAgainAfterRunningOutOfDescriptors) {
+  for (rlim_t limit : {rlim_t{256}, rlim_t{48}}) {
+    const auto dir = fresh_dir();
+    Harness h(dir, limit);
+    Value started = h.command(R"({"cmd":"start","port":0})");
+    ASSERT_TRUE(started.find("ok")->as_bool()) << json::write_compact(started);
+    const std::string endpoint = started.find("result")->as_string();
+    const auto port =
+        static_cast<std::uint16_t>(std::stoi(endpoint.substr(endpoint.rfind(':') + 1)));
+    {
+      asio::io_context io;
+      std::vector<std::unique_ptr<tcp::socket>> sockets;
+      for (int i = 0; i < 300; ++i) {
+        auto s = std::make_unique<tcp::socket>(io);
+        boost::system::error_code ec;
+        s->connect({asio::ip::address_v4::loopback(), port}, ec);
+        if (!ec) sockets.push_back(std::move(s));
+      }
+      EXPECT_GT(sockets.size(), 60u) << "limit " << limit;
+    }
+    // Every one of them closed: the listener is still there and accepts.
+    bool served = eventually([&] {
+      try {
+        Device d(port);
+        d.hello();
+        return true;
+      } catch (const std::exception&) {
+        return false;
+      }
+    });
+    EXPECT_TRUE(served) << "limit " << limit;
+    EXPECT_TRUE(h.command(R"({"cmd":"status"})").find("result")->find("running")->as_bool());
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace bridge_test
