@@ -10,9 +10,11 @@
 #include <charconv>
 #include <future>
 
+#include "address.hpp"
 #include "channel.hpp"
 #include "corvalen/connect/envelope.hpp"
 #include "openssl_text.hpp"
+#include "tls_client.hpp"
 
 namespace corvalen::connect {
 namespace {
@@ -22,31 +24,6 @@ using Awaitable = asio::awaitable<Result<ConnectedServer>>;
 
 std::unexpected<Error> unreachable(ErrorCode code, std::string_view detail) {
   return fail(code, unreachable_text(detail));
-}
-
-// A literal socket address: "1.2.3.4:443" or "[::1]:443".
-std::optional<tcp::endpoint> literal_endpoint(std::string_view text) {
-  std::string_view host;
-  std::string_view port;
-  if (text.starts_with('[')) {
-    auto close = text.find("]:");
-    if (close == std::string_view::npos) return std::nullopt;
-    host = text.substr(1, close - 1);
-    port = text.substr(close + 2);
-  } else {
-    auto colon = text.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    host = text.substr(0, colon);
-    port = text.substr(colon + 1);
-  }
-  std::uint16_t number = 0;
-  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-  if (ec != std::errc{} || end != port.data() + port.size() || port.empty()) return std::nullopt;
-  error_code parse_error;
-  auto address = asio::ip::make_address(std::string(host), parse_error);
-  if (parse_error) return std::nullopt;
-  if (address.is_v6() != text.starts_with('[')) return std::nullopt;
-  return tcp::endpoint(address, number);
 }
 
 // The endpoints an address text names, in the order the system gives them.
@@ -71,44 +48,6 @@ asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(std::string add
   std::vector<tcp::endpoint> endpoints;
   for (const auto& entry : results) endpoints.push_back(entry.endpoint());
   co_return endpoints;
-}
-
-// The TLS library's words for a failed handshake, with the certificate check's
-// own reason when that was what failed.
-std::string handshake_error(SSL* ssl, const error_code& error) {
-  std::string text = "TLS: " + error.message();
-  long verify = SSL_get_verify_result(ssl);
-  if (verify != X509_V_OK) text += std::string(": ") + X509_verify_cert_error_string(verify);
-  return text;
-}
-
-// A client configuration of its own for every connection, so no session of an
-// earlier open is resumed: TLS 1.2 at least, the peer verified against `roots`.
-Result<asio::ssl::context> client_tls(const SharedRoots& roots) {
-  asio::ssl::context tls(asio::ssl::context::tls_client);
-  SSL_CTX* context = tls.native_handle();
-  SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-  SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
-  if (auto applied = roots->apply(context); !applied) return std::unexpected(applied.error());
-  return tls;
-}
-
-// The name the certificate must be valid for: sent as SNI and checked as a
-// host name, or checked as an address for a literal.
-Result<void> set_server_name(Channel& channel, std::string_view name) {
-  SSL* ssl = channel.ws.next_layer().native_handle();
-  std::string host(name);
-  bool ok;
-  if (is_ip_literal(name)) {
-    ok = X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
-  } else {
-    SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    // SSL_set_tlsext_host_name, without the macro's C cast.
-    ok = SSL_ctrl(ssl, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, host.data()) == 1 &&
-         SSL_set1_host(ssl, host.c_str()) == 1;
-  }
-  if (!ok) return fail(ErrorCode::Internal, "TLS: " + take_openssl_error("no server name"));
-  return {};
 }
 
 struct Deadline {
@@ -146,7 +85,7 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
 
   if (!is_dns_name(name) && !is_ip_literal(name))
     co_return failed(unreachable(ErrorCode::Invalid, name + " is not a usable server name"));
-  if (auto named = set_server_name(*channel, name); !named)
+  if (auto named = set_server_name(channel->ws.next_layer().native_handle(), name); !named)
     co_return failed(unreachable(named.error().code, named.error().message));
 
   co_await channel->ws.next_layer().async_handshake(asio::ssl::stream_base::client, with_error);

@@ -9,6 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -166,6 +167,65 @@ struct TestServer::State : std::enable_shared_from_this<TestServer::State> {
         Envelope{.v = 1, .kind = EnvelopeKind::Identity, .payload = std::move(payload)});
   }
 
+  // The HTTP side, by path:
+  //   /echo...        200 with {"method", "target", "body"} of the request
+  //   /status/<n>     status n with {"status": n}
+  //   /empty          204 without a body
+  //   /html           200 with an HTML page
+  //   /to?<location>  302 to <location>, its %2F read as "/" (/to307? and /to303?
+  //                   the same with 307 and 303)
+  //   /never          no answer at all
+  template <class Stream>
+  asio::awaitable<void> answer_http(Stream& stream, const http::request<http::string_body>& request,
+                                    std::shared_ptr<ConnectionRecord> record) {
+    std::string target(request.target());
+    update(record, [&](ConnectionRecord& r) {
+      r.messages.push_back(std::string(request.method_string()) + " " + target + " " +
+                           request.body());
+    });
+    http::response<http::string_body> response{http::status::ok, request.version()};
+    response.keep_alive(false);
+    response.set(http::field::content_type, "application/json");
+    if (target.starts_with("/echo")) {
+      response.body() = json::write_compact(
+          json::Value::object({{"method", std::string(request.method_string())},
+                               {"target", target},
+                               {"body", request.body()},
+                               {"contentType", std::string(request[http::field::content_type])}}));
+    } else if (target.starts_with("/status/")) {
+      unsigned status = std::stoul(target.substr(8));
+      response.result(status);
+      response.body() = R"({"status":)" + std::to_string(status) + "}";
+    } else if (target == "/empty") {
+      response.result(http::status::no_content);
+      response.erase(http::field::content_type);
+    } else if (target == "/html") {
+      response.set(http::field::content_type, "text/html");
+      response.body() = "<!doctype html><p>hello</p>";
+    } else if (target.starts_with("/to")) {
+      auto mark = target.find('?');
+      std::string code = target.substr(3, mark - 3);
+      response.result(code.empty() ? 302u : static_cast<unsigned>(std::stoul(code)));
+      std::string location = target.substr(mark + 1);
+      for (std::size_t at; (at = location.find("%2F")) != std::string::npos;)
+        location.replace(at, 3, "/");
+      response.set(http::field::location, location);
+    } else if (target == "/never") {
+      asio::steady_timer wait(co_await asio::this_coro::executor);
+      wait.expires_after(std::chrono::seconds(30));
+      error_code ignored;
+      co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_return;
+    } else {
+      response.result(http::status::not_found);
+    }
+    response.prepare_payload();
+    error_code ignored;
+    co_await http::async_write(stream, response,
+                               asio::redirect_error(asio::use_awaitable, ignored));
+    beast::get_lowest_layer(stream).close(ignored);
+  }
+
   asio::awaitable<void> serve(Socket socket, std::shared_ptr<ConnectionRecord> record,
                               Scenario current) {
     auto self = shared_from_this();
@@ -190,7 +250,7 @@ struct TestServer::State : std::enable_shared_from_this<TestServer::State> {
     });
 
     beast::flat_buffer buffer;
-    http::request<http::empty_body> request;
+    http::request<http::string_body> request;
     co_await http::async_read(ws.next_layer(), buffer, request, with_error);
     if (error) co_return finish(ending_of(error));
     update(record, [&](ConnectionRecord& r) {
@@ -198,6 +258,10 @@ struct TestServer::State : std::enable_shared_from_this<TestServer::State> {
       text << request.base();
       r.request = text.str();
     });
+    if (!websocket::is_upgrade(request)) {
+      co_await answer_http(ws.next_layer(), request, record);
+      co_return finish("http");
+    }
     co_await ws.async_accept(request, with_error);
     if (error) co_return finish(ending_of(error));
     ws.read_message_max(0);
