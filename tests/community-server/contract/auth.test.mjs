@@ -170,3 +170,21 @@ test("an unavailable account store answers 503 to all three; a denied path answe
   assert.equal((await post(server, "/auth/login", signIn("ana", "correct horse"))).status, 200);
   assert.equal((await post(server, "/nowhere", {})).status, 404);
 });
+
+test("the sign-in paths answer the pages' cross-origin requests", async (t) => {
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const preflight = await fetch(server.url + "/auth/login", {
+    method: "OPTIONS",
+    headers: {
+      origin: "corvalen://localhost",
+      "access-control-request-method": "POST",
+      "access-control-request-headers": "content-type",
+    },
+  });
+  assert.equal(preflight.status, 204);
+  assert.equal(preflight.headers.get("access-control-allow-origin"), "*");
+  assert.match(preflight.headers.get("access-control-allow-headers"), /content-type/);
+  const refused = await post(server, "/auth/login", signIn("nobody", "password1"));
+  assert.equal(refused.status, 401);
+  assert.equal(server.received().http.some((h) => h.method === "OPTIONS"), false);
+});

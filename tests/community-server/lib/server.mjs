@@ -83,6 +83,19 @@ export async function startServer(options = {}) {
 
   const onRequest = async (req, res) => {
     const path = new URL(req.url, "http://x").pathname;
+    // The program's pages come from their own scheme, so the sign-in paths
+    // answer cross-origin requests as a community server must.
+    if (isAuthPath(path)) {
+      res.setHeader("access-control-allow-origin", "*");
+      if (req.method === "OPTIONS") {
+        res.writeHead(204, {
+          "access-control-allow-methods": "POST",
+          "access-control-allow-headers": "content-type",
+          "access-control-max-age": "600",
+        });
+        return res.end();
+      }
+    }
     const text = (await readBody(req)) ?? "";
     if (path === "/report" && req.method === "POST") {
       if (script.mode === "refuse") return req.socket.destroy();

@@ -19,6 +19,8 @@ import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import type { RootStore } from "./root/store";
+import type { ServerLink } from "./server/link";
+import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
 
 /** Sections whose content is built on this page already; the others need the server. */
 const LOCAL_SECTIONS: ReadonlySet<Section> = new Set([
@@ -32,11 +34,15 @@ const LOCAL_SECTIONS: ReadonlySet<Section> = new Set([
 export function AppRoot({
   store,
   isDesktop,
+  link,
 }: {
   store: RootStore;
   isDesktop: boolean;
+  /** The community server link; without it the page stays in local mode. */
+  link?: ServerLink;
 }) {
   const s = useSyncExternalStore(store.subscribe, store.getState);
+  const server = useServerShell(link, s.activeChannelId, s.settings);
   const { t } = useI18n();
   const streamer = useStreamer();
   const [navHidden, setNavHidden] = useState(false);
@@ -71,24 +77,33 @@ export function AppRoot({
     webviewZoom: isDesktop,
     zoomError: s.zoomError,
   };
-  const channels = store.channels();
+  const channels = server.live ? server.channels : store.channels();
   const workspaceTitle = s.workspace
     ? `${s.workspace.icon} ${s.workspace.name}`
     : null;
   const title =
     s.section === "channel"
-      ? (workspaceTitle ?? s.activeChannelName ?? "")
+      ? (server.live && server.communityName) ||
+        (workspaceTitle ?? s.activeChannelName ?? "")
       : t(sectionLabelKey(s.section));
   const current: NavTarget =
     s.section === "channel" && s.activeChannelId !== null
       ? { section: "channel", channelId: s.activeChannelId }
       : { section: s.section === "channel" ? "dock" : s.section };
   const nameOfChannel = (id: string) =>
-    s.summaries.find((c) => c.channelId === id)?.name ?? null;
+    channels.find((c) => c.channelId === id)?.name ?? null;
+  const openChannel = (id: string, name: string | null) => {
+    void store.openChannel(id, name);
+    if (server.live) void server.chat?.open(id);
+  };
 
   return (
     <HelpModeProvider mode={s.settings.helpMode}>
-      <div className="cv-app" data-testid="app-root" data-mode="local">
+      <div
+        className="cv-app"
+        data-testid="app-root"
+        data-mode={server.live ? "server" : "local"}
+      >
         {navHidden ? (
           <CollapsedStrip
             unread={unreadTotal(channels)}
@@ -96,17 +111,20 @@ export function AppRoot({
           />
         ) : (
           <Sidebar
-            title={workspaceTitle ?? t("nav.workspace")}
-            status="Not connected"
+            title={
+              (server.live && server.communityName) ||
+              (workspaceTitle ?? t("nav.workspace"))
+            }
+            status={server.live ? server.userName : "Not connected"}
             sections={arrangeSections(s.settings.workspaceMode, [])}
             current={current}
             channels={channels}
             pins={s.pins}
             recents={s.recents}
             canManageChannels
-            connectionLabel="offline"
+            connectionLabel={server.sidebarLabel}
             onSection={(section) => store.navigate(section)}
-            onChannel={(id, name) => void store.openChannel(id, name)}
+            onChannel={openChannel}
             onTogglePin={(target) => store.togglePin(target)}
             onCreateChannel={(name) => store.createChannel(name)}
             onHide={() => setNavHidden(true)}
@@ -133,6 +151,7 @@ export function AppRoot({
               →
             </Button>
             <h1 data-testid="section-title">{title}</h1>
+            {link && <ServerHeader shell={server} />}
             {streamer.on && (
               <span
                 className="cv-chip"
@@ -143,6 +162,9 @@ export function AppRoot({
               </span>
             )}
           </header>
+          {link && (
+            <ServerPanel link={link} shell={server} section={s.section} />
+          )}
           <main
             className={
               FULL_WIDTH_SECTIONS.has(s.section)
@@ -194,7 +216,8 @@ export function AppRoot({
             ) : s.section === "channel" ? (
               s.activeChannelId !== null ? (
                 <ChatView
-                  chat={store.chat}
+                  chat={(server.live && server.chat) || store.chat}
+                  people={server.live ? server.people : undefined}
                   channelId={s.activeChannelId}
                   channelName={
                     nameOfChannel(s.activeChannelId) ??
@@ -205,14 +228,12 @@ export function AppRoot({
                   profile={s.profile}
                   selfImage={selfImage}
                   nameOfChannel={nameOfChannel}
-                  onOpenChannel={(id) =>
-                    void store.openChannel(id, nameOfChannel(id))
-                  }
+                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                 />
               ) : (
                 <ChannelPlaceholder hasChannels={channels.length > 0} />
               )
-            ) : LOCAL_SECTIONS.has(s.section) ? null : (
+            ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
               <Muted>{t("common.offline")}</Muted>
             )}
           </main>

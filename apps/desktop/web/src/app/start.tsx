@@ -12,6 +12,7 @@ import { ServicesProvider } from "../ui/context";
 import { AppRoot } from "./AppRoot";
 import { OverlaySurface } from "./OverlaySurface";
 import { RootStore } from "./root/store";
+import { ServerLink } from "./server/link";
 import { surfaceFromSearch } from "./surface";
 
 export interface PageStart {
@@ -73,12 +74,30 @@ export function startPage(p: PageStart): {
     effects: { apply },
     setTitle: p.setTitle,
   });
+  const link = serverLinkFor(p);
+  void link?.start();
   root.render(
     <StrictMode>
       <ServicesProvider value={services}>
-        <AppRoot store={store} isDesktop={p.host.isDesktop} />
+        <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
       </ServicesProvider>
     </StrictMode>,
   );
   return { root, store };
+}
+
+/** The community server link of the main window, over the page's own network access. */
+function serverLinkFor(p: PageStart): ServerLink | undefined {
+  const win = p.document.defaultView;
+  if (!win || typeof win.WebSocket !== "function") return undefined;
+  return new ServerLink({
+    host: p.host,
+    storage: p.env.storage,
+    rawStorage: () => win.localStorage,
+    clock: p.env.clock,
+    random: p.env.random,
+    userAgent: win.navigator.userAgent,
+    fetch: (input, init) => win.fetch(input, init),
+    WebSocket: win.WebSocket,
+  });
 }

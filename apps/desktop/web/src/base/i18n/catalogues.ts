@@ -1,5 +1,10 @@
 import { de } from "./de";
 import { en } from "./en";
+import { serverDe } from "./server.de";
+import { serverEn } from "./server.en";
 import type { Catalogue } from "./translator";
 
-export const CATALOGUES: Readonly<Record<string, Catalogue>> = { en, de };
+export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
+  en: { ...en, ...serverEn },
+  de: { ...de, ...serverDe },
+};

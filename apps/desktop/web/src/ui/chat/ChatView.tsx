@@ -34,6 +34,8 @@ export interface ChatViewProps {
   nameOfChannel(channelId: string): string | null;
   onOpenChannel(channelId: string): void;
   memberNames?: readonly string[];
+  /** On a community server: the signed-in account and the members' names. */
+  people?: { selfId: string; nameOf(userId: string): string };
 }
 
 export function ChatView(p: ChatViewProps) {
@@ -44,17 +46,17 @@ export function ChatView(p: ChatViewProps) {
   const searchBox = useRef<HTMLInputElement>(null);
   const composer = useRef<ComposerHandle>(null);
   const s = p.settings;
-  const selfId = p.profile?.id ?? null;
+  const selfId = p.people ? p.people.selfId : (p.profile?.id ?? null);
   const searching = state.search !== null;
 
   const authorOf = (id: string): Author =>
     id === selfId && p.profile
       ? {
-          name: p.profile.displayName,
+          name: p.people?.nameOf(id) ?? p.profile.displayName,
           colour: p.profile.avatarColor,
           image: p.selfImage,
         }
-      : { name: id, colour: null, image: null };
+      : { name: p.people?.nameOf(id) ?? id, colour: null, image: null };
 
   // A channel switch leaves search and puts the focus in the composer.
   useEffect(() => {

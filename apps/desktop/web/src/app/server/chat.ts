@@ -1,0 +1,204 @@
+/**
+ * The open channel's chat on the community server, for the chat view while
+ * the link is live: the messages are the connection's, kept current by its
+ * events; writes go to the server, and while reconnecting new messages wait
+ * in the connection's outbox.
+ */
+import { canSend } from "../../base/chat/composer";
+import { pushRecent, replaceShortcodes } from "../../base/chat/emoji";
+import type {
+  ServerConnection,
+  ServerMessage,
+} from "../../base/server/connection";
+import { errorText } from "../../base/server/errors";
+import type { MessageInfo } from "../../platform/host/records";
+import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
+
+export const SERVER_PAGE = 50;
+
+const asInfo = (m: ServerMessage): MessageInfo => ({
+  editedAt: null,
+  reactions: [],
+  attachments: [],
+  replyToId: null,
+  ...m,
+});
+
+export class ServerChat implements ChatPort {
+  private channelId: string | null = null;
+  private extra: Pick<
+    ChatState,
+    | "search"
+    | "error"
+    | "sending"
+    | "replyTo"
+    | "recentReactions"
+    | "lastSeenId"
+  > = {
+    search: null,
+    error: null,
+    sending: false,
+    replyTo: null,
+    recentReactions: [],
+    lastSeenId: null,
+  };
+  private readonly drafts = new Map<string, string>();
+  private readonly listeners = new Set<() => void>();
+  private snapshot: ChatState;
+  private stop: () => void;
+
+  constructor(private readonly conn: ServerConnection) {
+    this.snapshot = this.build();
+    this.stop = conn.subscribe(() => this.changed());
+  }
+
+  dispose(): void {
+    this.stop();
+    this.listeners.clear();
+  }
+
+  private build(): ChatState {
+    const id = this.channelId;
+    return {
+      channelId: id,
+      messages: id ? this.conn.messagesIn(id).map(asInfo) : [],
+      hasMore: id ? this.conn.hasMoreIn(id) : false,
+      attachments: [],
+      ...this.extra,
+    };
+  }
+
+  private changed(): void {
+    this.snapshot = this.build();
+    for (const l of [...this.listeners]) l();
+  }
+
+  private set(patch: Partial<typeof this.extra>): void {
+    this.extra = { ...this.extra, ...patch };
+    this.changed();
+  }
+
+  getState = (): ChatState => this.snapshot;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  };
+
+  draftOf(channelId: string): string {
+    return this.drafts.get(channelId) ?? "";
+  }
+
+  keepDraft(channelId: string, text: string): void {
+    if (text === "") this.drafts.delete(channelId);
+    else this.drafts.set(channelId, text);
+  }
+
+  async open(channelId: string): Promise<void> {
+    const newest =
+      this.channelId === channelId
+        ? null
+        : this.conn.messagesIn(channelId).at(-1);
+    this.channelId = channelId;
+    this.set({
+      search: null,
+      error: null,
+      replyTo: null,
+      lastSeenId: newest?.id ?? null,
+    });
+    this.conn.setActiveChannel(channelId);
+    try {
+      await this.conn.listMessages(channelId, SERVER_PAGE);
+    } catch (error) {
+      if (this.channelId === channelId) this.set({ error: errorText(error) });
+    }
+  }
+
+  async loadOlder(): Promise<void> {
+    const id = this.channelId;
+    const oldest = id ? this.conn.messagesIn(id)[0] : undefined;
+    if (!id || !oldest || !this.conn.hasMoreIn(id) || this.extra.search) return;
+    try {
+      await this.conn.listMessages(id, SERVER_PAGE, oldest.id);
+    } catch {
+      /* the shown messages stay as they were */
+    }
+  }
+
+  private async act(run: () => Promise<unknown>): Promise<boolean> {
+    try {
+      await run();
+    } catch (error) {
+      this.set({ error: errorText(error) });
+      return false;
+    }
+    this.set({ error: null });
+    return true;
+  }
+
+  async send(body: string): Promise<boolean> {
+    const id = this.channelId;
+    if (id === null || this.extra.sending || !canSend(body, 0)) return false;
+    this.set({ sending: true });
+    const replyTo = this.extra.replyTo?.id ?? null;
+    const ok = await this.act(() =>
+      this.conn.sendMessage(id, replaceShortcodes(body), replyTo),
+    );
+    this.set({ sending: false, ...(ok ? { replyTo: null } : {}) });
+    if (ok) this.drafts.delete(id);
+    return ok;
+  }
+
+  edit(messageId: string, body: string): Promise<boolean> {
+    return this.act(() =>
+      this.conn.editMessage(messageId, replaceShortcodes(body)),
+    );
+  }
+
+  async remove(messageId: string): Promise<void> {
+    const id = this.channelId;
+    if (id) await this.act(() => this.conn.deleteMessage(messageId, id));
+  }
+
+  async react(
+    messageId: string,
+    emoji: string,
+    picked: boolean,
+  ): Promise<void> {
+    if (picked)
+      this.set({
+        recentReactions: pushRecent(this.extra.recentReactions, emoji),
+      });
+    await this.act(() => this.conn.toggleReaction(messageId, emoji));
+  }
+
+  async search(request: SearchRequest): Promise<void> {
+    const channelId = request.scope === "channel" ? this.channelId : null;
+    await this.act(async () => {
+      const results = await this.conn.searchMessages(
+        request.query,
+        channelId,
+        request.hasFile ? true : null,
+      );
+      this.set({ search: { ...request, results: results.map(asInfo) } });
+    });
+  }
+
+  async leaveSearch(): Promise<void> {
+    this.set({ search: null });
+  }
+
+  // Files are not carried to the server by this view.
+  async attachFiles(): Promise<void> {}
+  removeAttachment(): void {}
+
+  setReply(message: MessageInfo | null): void {
+    this.set({ replyTo: message });
+  }
+
+  async openAttachment(): Promise<void> {}
+
+  async attachmentAddress(): Promise<string | null> {
+    return null;
+  }
+}

@@ -1,0 +1,269 @@
+/**
+ * The main window's link to its community server: the current address and
+ * the managed zone, the one `ServerConnection` built from both, the connect
+ * form's requests and the trust prompt of managed servers.
+ */
+import type { Clock, KeyValueStore } from "../../base/env";
+import {
+  type ManagedZone,
+  PUBLIC_ZONE,
+  type RawStorage,
+  bareManagedName,
+  directOrigin,
+  managedNameFor,
+  normalizeOrigin,
+  readStoredOrigin,
+  startAddress,
+  storeOrigin,
+} from "../../base/server/address";
+import type { HttpPoster } from "../../base/server/auth";
+import {
+  type StateRecord,
+  ServerConnection,
+} from "../../base/server/connection";
+import type { SocketFactory } from "../../base/server/envelope";
+import { errorText } from "../../base/server/errors";
+import { deviceDescription, sessionStore } from "../../base/server/session";
+import type { HostBridge } from "../../platform/host/bridge";
+import { PROGRAM_COMMANDS } from "../../platform/host/commandTable.gen";
+import {
+  directPoster,
+  directSocketFactory,
+} from "../../platform/server/direct";
+import {
+  type TrustRequest,
+  managedPoster,
+  managedSocketFactory,
+} from "../../platform/server/managed";
+
+export interface LinkDeps {
+  host: HostBridge;
+  storage: KeyValueStore;
+  /** The page's local storage unguarded, so that an unreadable address can be told apart. */
+  rawStorage: () => RawStorage | null;
+  clock: Clock;
+  random: () => number;
+  userAgent: string;
+  fetch: (input: string, init: RequestInit) => Promise<Response>;
+  WebSocket: new (url: string) => WebSocket;
+}
+
+export interface ConnectRequest {
+  address: string;
+  username: string;
+  password: string;
+  remember: boolean;
+  register: boolean;
+  inviteCode: string | null;
+}
+
+export interface TrustPrompt {
+  request: TrustRequest;
+}
+
+export interface LinkState {
+  /** The current server address: an origin or a bare managed name; empty when unreadable. */
+  address: string;
+  unreadableAddress: boolean;
+  zone: ManagedZone | null;
+  zoneError: string | null;
+  connection: ServerConnection | null;
+  trust: TrustPrompt | null;
+  /** Rises with every change, of the link or of its connection. */
+  version: number;
+}
+
+export const ZONE_UNREADABLE =
+  "The managed zone could not be read, so a server name cannot be checked: {error}";
+
+export class ServerLink {
+  private state: LinkState;
+  private readonly listeners = new Set<() => void>();
+  private pending: ConnectRequest | null = null;
+  private stopConnection: (() => void) | null = null;
+  private started = false;
+
+  constructor(private readonly deps: LinkDeps) {
+    const stored = readStoredOrigin(deps.rawStorage);
+    this.state = {
+      address: startAddress(stored),
+      unreadableAddress: stored.kind === "unreadable",
+      zone: null,
+      zoneError: null,
+      connection: null,
+      trust: null,
+      version: 0,
+    };
+  }
+
+  getState = (): LinkState => this.state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  };
+
+  private set(patch: Partial<LinkState>): void {
+    this.state = { ...this.state, ...patch, version: this.state.version + 1 };
+    for (const l of [...this.listeners]) l();
+  }
+
+  /** Asks the host for the managed zone once; nothing connects before its answer. */
+  async start(): Promise<void> {
+    if (this.started) return;
+    this.started = true;
+    let zone: ManagedZone = PUBLIC_ZONE;
+    let zoneError: string | null = null;
+    try {
+      const answer = (await this.deps.host.invokeRaw(
+        "managed_zone",
+        {},
+      )) as Partial<ManagedZone> | null;
+      zone = {
+        resolver: String(answer?.resolver ?? "public-dns"),
+        names: Array.isArray(answer?.names) ? answer.names.map(String) : [],
+        suffix: typeof answer?.suffix === "string" ? answer.suffix : "",
+      };
+    } catch (error) {
+      zoneError = errorText(error);
+    }
+    this.set({ zone, zoneError });
+    this.rebuild();
+  }
+
+  /** The connect form's submit. */
+  submit(request: ConnectRequest): void {
+    const { zone, address } = this.state;
+    let target: string | null;
+    if (zone) target = managedNameFor(request.address, zone);
+    else target = bareManagedName(request.address);
+    target ??= normalizeOrigin(request.address);
+    if (target === null) return;
+    storeOrigin(this.deps.rawStorage, target);
+    const connection = this.state.connection;
+    if (target === address && zone && connection) {
+      this.run(connection, request);
+      return;
+    }
+    this.pending = request;
+    this.set({ address: target, unreadableAddress: false, trust: null });
+    this.rebuild();
+  }
+
+  private run(connection: ServerConnection, r: ConnectRequest): void {
+    const username = r.username.trim();
+    if (r.register)
+      void connection.register(username, r.password, r.remember, r.inviteCode);
+    else void connection.connect(username, r.password, r.remember);
+  }
+
+  /** A new connection for the current address and zone; the old one goes. */
+  private rebuild(): void {
+    const { zone, address } = this.state;
+    this.stopConnection?.();
+    this.stopConnection = null;
+    this.state.connection?.dispose();
+    if (!zone || address === "") {
+      this.set({ connection: null });
+      return;
+    }
+    if (this.state.zoneError && bareManagedName(address) === address) {
+      // A name meant for the managed zone is never tried as a public address
+      // when the zone itself could not be read.
+      this.pending = null;
+      this.set({ connection: null });
+      return;
+    }
+    const connection = this.build(address, zone);
+    this.stopConnection = connection.subscribe(() => this.set({}));
+    this.set({ connection, trust: null });
+    const pending = this.pending;
+    this.pending = null;
+    if (pending) this.run(connection, pending);
+    else if (connection.hasRememberedSession) connection.resume();
+  }
+
+  private build(address: string, zone: ManagedZone): ServerConnection {
+    const { host, clock } = this.deps;
+    const name = managedNameFor(address, zone);
+    let poster: HttpPoster;
+    let socketFactory: SocketFactory;
+    if (name) {
+      poster = managedPoster(host, name);
+      socketFactory = managedSocketFactory(host, name, (request) => {
+        if (this.state.connection?.state !== "online")
+          this.set({ trust: { request } });
+      });
+    } else {
+      const origin = directOrigin(address);
+      poster = directPoster(origin, this.deps.fetch);
+      socketFactory = directSocketFactory(origin, this.deps.WebSocket);
+    }
+    return new ServerConnection({
+      address,
+      poster,
+      socketFactory,
+      sessionStore: sessionStore(this.deps.storage, address),
+      device: deviceDescription(this.deps.userAgent),
+      timers: clock,
+      now: () => clock.now(),
+      random: this.deps.random,
+      onStateRecord: (record) => this.record(record),
+    });
+  }
+
+  /** Every change of the link's state goes to the diagnostic event log when the program keeps one. */
+  private record(record: StateRecord): void {
+    if (!Object.hasOwn(PROGRAM_COMMANDS, "report_record_event")) return;
+    this.deps.host
+      .invokeRaw("report_record_event", {
+        kind: "connection",
+        subsystem: "server",
+        code: `connection.${record.state}`,
+        correlationId: "",
+        detail: record.detail,
+      })
+      .catch(() => {});
+  }
+
+  disconnect(): void {
+    this.state.connection?.disconnect();
+  }
+
+  async logout(): Promise<void> {
+    await this.state.connection?.logout();
+  }
+
+  closeTrust(): void {
+    this.set({ trust: null });
+  }
+
+  /** Checks that the pasted invite is for the server being reached. */
+  async reviewInvite(invite: string): Promise<void> {
+    const name = this.trustName();
+    await this.deps.host.invokeRaw("managed_review_invite", { name, invite });
+  }
+
+  /** Pins the invite's key once the typed fingerprint matches, then connects again. */
+  async confirmInvite(invite: string, typedFingerprint: string): Promise<void> {
+    const name = this.trustName();
+    await this.deps.host.invokeRaw("managed_confirm_invite", {
+      name,
+      invite,
+      typedFingerprint,
+    });
+    this.set({ trust: null });
+    this.state.connection?.resume();
+  }
+
+  private trustName(): string {
+    const r = this.state.trust?.request;
+    if (!r) return "";
+    return "needsInvite" in r ? r.needsInvite.name : r.firstContact.name;
+  }
+
+  dispose(): void {
+    this.stopConnection?.();
+    this.state.connection?.dispose();
+  }
+}

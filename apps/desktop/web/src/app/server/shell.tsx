@@ -1,0 +1,160 @@
+import { useEffect, useMemo, useState } from "react";
+import type { ChannelEntry } from "../../base/root/channels";
+import { shownUnread, sidebarOrder } from "../../base/root/channels";
+import type { Section } from "../../base/root/sections";
+import type { ConnectionView } from "../../base/server/connection";
+import type { Settings } from "../../base/settings/record";
+import { useI18n } from "../../ui/context";
+import { ConnectForm } from "../../ui/server/ConnectForm";
+import { ConnectionBadge } from "../../ui/server/ConnectionBadge";
+import { PresenceSelector } from "../../ui/server/PresenceSelector";
+import { TrustPrompt } from "../../ui/server/TrustPrompt";
+import type { LinkView } from "../../ui/server/port";
+import { useConnection, useLink } from "../../ui/server/useConnection";
+import { ServerChat } from "./chat";
+import type { ServerLink } from "./link";
+
+export interface ServerShell {
+  link: ServerLink | null;
+  view: LinkView | null;
+  conn: ConnectionView;
+  /** "online" or "reconnecting": the shell shows the server's data. */
+  live: boolean;
+  channels: ChannelEntry[];
+  communityName: string;
+  userName: string;
+  sidebarLabel: string;
+  presence: string;
+  /** The chat view's source while live. */
+  chat: ServerChat | null;
+  people: { selfId: string; nameOf(userId: string): string } | undefined;
+  choosePresence(state: "online" | "idle" | "away"): void;
+}
+
+const NO_LINK = {
+  subscribe: () => () => {},
+  getState: () => null,
+};
+
+/** What the shell takes from the server link: mode, channels and who is signed in. */
+export function useServerShell(
+  link: ServerLink | undefined,
+  activeChannelId: string | null,
+  settings: Settings,
+): ServerShell {
+  const view = useLink(link ?? (NO_LINK as never)) as LinkView | null;
+  const connection = view?.connection ?? null;
+  const conn = useConnection(connection);
+  const [chosen, setChosen] = useState("online");
+  const chat = useMemo(
+    () => (connection ? new ServerChat(connection) : null),
+    [connection],
+  );
+  useEffect(() => () => chat?.dispose(), [chat]);
+  const live = conn.state === "online" || conn.state === "reconnecting";
+
+  let channels: ChannelEntry[] = [];
+  if (connection && live) {
+    const summaries = connection.channelSummaries();
+    const entries: ChannelEntry[] =
+      summaries.length > 0
+        ? summaries.map((s) => ({
+            channelId: String(s.channelId),
+            name: String(s.name ?? ""),
+            unread: Number(s.unread ?? 0),
+            lastPreview:
+              typeof s.lastPreview === "string" ? s.lastPreview : null,
+            lastAt: typeof s.lastAt === "string" ? s.lastAt : null,
+          }))
+        : connection.channelList().map((c) => ({
+            channelId: c.id,
+            name: c.name,
+            unread: connection.unreadIn(c.id),
+            lastPreview: null,
+            lastAt: null,
+          }));
+    channels = sidebarOrder(
+      shownUnread(entries, activeChannelId, settings.showUnreadBadge),
+    );
+  }
+  const account = connection?.account;
+  const self = account?.id ? conn.presences.get(account.id) : undefined;
+  return {
+    link: link ?? null,
+    view,
+    conn,
+    live,
+    channels,
+    communityName: connection?.communityIdentity().name ?? "",
+    userName: String(account?.displayName || account?.username || ""),
+    sidebarLabel:
+      conn.state === "online"
+        ? "online"
+        : live || conn.state === "connecting"
+          ? "connecting"
+          : "offline",
+    presence: self?.state ?? chosen,
+    chat,
+    people: connection
+      ? {
+          selfId: connection.selfId(),
+          nameOf: (id) => connection.displayNameOf(id),
+        }
+      : undefined,
+    choosePresence(state) {
+      setChosen(state);
+      connection?.setPresence(state);
+    },
+  };
+}
+
+/** The header's part of the link: waiting messages, presence and the connection badge. */
+export function ServerHeader({ shell }: { shell: ServerShell }) {
+  const { t } = useI18n();
+  return (
+    <div className="cv-header-server">
+      {shell.conn.pending > 0 && (
+        <span
+          className="cv-chip"
+          title={t("server.queued.title")}
+          data-testid="queued"
+        >
+          {t("server.queued", { count: shell.conn.pending })}
+        </span>
+      )}
+      <PresenceSelector
+        view={shell.conn}
+        own={shell.presence}
+        onChoose={(state) => shell.choosePresence(state)}
+      />
+      <ConnectionBadge state={shell.conn.state} />
+    </div>
+  );
+}
+
+/**
+ * Under the header: while not online, the trust prompt when one is pending
+ * and the connect form; online, who is signed in where, on the profile page.
+ */
+export function ServerPanel({
+  link,
+  shell,
+  section,
+}: {
+  link: ServerLink;
+  shell: ServerShell;
+  section: Section;
+}) {
+  const view = shell.view;
+  if (!view) return null;
+  const online = shell.conn.state === "online";
+  if (online && section !== "profile") return null;
+  return (
+    <div className="cv-server-panel" data-testid="server-panel">
+      {!online && view.trust && (
+        <TrustPrompt link={link} request={view.trust.request} />
+      )}
+      <ConnectForm link={link} view={view} conn={shell.conn} />
+    </div>
+  );
+}
