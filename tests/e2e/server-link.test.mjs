@@ -2,7 +2,7 @@
 // program: the shell switches to the server's channels and the user's name,
 // the session comes back after a restart, and signing out ends it on the server.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -115,4 +115,16 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   app = await start();
   await element(app, '[data-testid="connect-form"]');
   assert.equal(await mode(app), "local");
+});
+
+test("a new state folder and the web view's storage in it are open to this user only", async (t) => {
+  const parent = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-private-"));
+  t.after(() => rm(parent, { recursive: true, force: true }));
+  const stateDir = path.join(parent, "nested", "state");
+  const app = await startProgram({ stateDir });
+  t.after(() => app.close());
+  await element(app, '[data-testid="app-root"]');
+  for (const dir of [stateDir, path.join(stateDir, "webview")]) {
+    assert.equal((await stat(dir)).mode & 0o777, 0o700, dir);
+  }
 });

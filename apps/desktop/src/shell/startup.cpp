@@ -2,8 +2,13 @@
 
 #include <corvalen/store/state_dir.hpp>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -32,6 +37,22 @@ int fatal(const std::string& message) {
   std::fputs(message.c_str(), stderr);
   if (message.empty() || message.back() != '\n') std::fputc('\n', stderr);
   return kFatalExit;
+}
+
+// The state folder holds the pages' storage, session tokens among it, so only
+// this user may enter it: it is made 0700 when it is new. The web view's
+// folder inside belongs to this program alone and is kept 0700 every start.
+std::expected<void, std::string> make_private_folders(const std::filesystem::path& state_dir) {
+  std::error_code ec;
+  if (state_dir.has_parent_path()) std::filesystem::create_directories(state_dir.parent_path(), ec);
+  const auto webview = state_dir / "webview";
+  for (const auto& dir : {state_dir, webview}) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+      return std::unexpected("could not make " + dir.string() + ": " + std::strerror(errno));
+  }
+  if (::chmod(webview.c_str(), 0700) != 0)
+    return std::unexpected("could not restrict " + webview.string() + ": " + std::strerror(errno));
+  return {};
 }
 
 }  // namespace
@@ -66,6 +87,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
 
   auto state_dir = store::resolve_state_dir();
   if (!state_dir) return fatal(state_dir.error());
+  if (auto folders = make_private_folders(*state_dir); !folders) return fatal(folders.error());
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);
 
