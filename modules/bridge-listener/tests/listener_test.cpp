@@ -88,6 +88,13 @@ TEST(Listener, PortsAndRestarts) {
     corvalen::bridge::BridgeService again(std::move(o));
     ASSERT_TRUE(again.start(0));
     EXPECT_EQ(again.handle()->shared->state.registry.seq, 1u);
+
+    // Only 127.0.0.1 listens, not the rest of the loopback network.
+    asio::io_context io;
+    tcp::socket elsewhere(io);
+    boost::system::error_code refused;
+    elsewhere.connect({asio::ip::make_address_v4("127.0.0.2"), port}, refused);
+    EXPECT_TRUE(refused);
   }
   Bridge b;
   EXPECT_EQ(b.service->start(65535).error().message, "no free loopback port in 65535..65535");
