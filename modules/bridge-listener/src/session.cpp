@@ -167,6 +167,12 @@ bool Session::device_revoked() {
 
 asio::awaitable<bool> Session::handle_event(const std::string& text) {
   std::optional<std::string> revoked_id;
+  // Only revocation notices name a device; deltas are forwarded unparsed.
+  if (text.find("\"device_id\"") == std::string::npos) {
+    if (!subscribed_) co_return true;
+    if (device_ && device_revoked()) co_return false;
+    co_return co_await send(text);
+  }
   if (auto parsed = json::parse(text)) {
     if (const Value* payload = parsed->find("payload")) {
       if (const Value* id = payload->find("device_id"); id && id->is_string())
@@ -187,7 +193,7 @@ asio::awaitable<bool> Session::handle_event(const std::string& text) {
     co_return false;
   }
   if (!subscribed_) co_return true;
-  if (device_revoked()) co_return false;
+  if (device_ && device_revoked()) co_return false;
   co_return co_await send(text);
 }
 
