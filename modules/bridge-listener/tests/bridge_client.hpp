@@ -258,6 +258,31 @@ class RawClient {
       out.append(chunk, n);
     }
   }
+  // Writes what the socket takes now without waiting; the count written.
+  std::size_t write_some_nonblocking(std::string_view bytes) {
+    socket_.non_blocking(true);
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+      beast::error_code ec;
+      const std::size_t n =
+          socket_.write_some(asio::buffer(bytes.data() + total, bytes.size() - total), ec);
+      total += n;
+      if (ec) {
+        if (ec == asio::error::would_block || ec == asio::error::try_again) {
+          // One short wait for the bridge to catch up, then report.
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          const std::size_t more =
+              socket_.write_some(asio::buffer(bytes.data() + total, bytes.size() - total), ec);
+          total += more;
+          if (ec || more == 0) break;
+          continue;
+        }
+        break;
+      }
+    }
+    socket_.non_blocking(false);
+    return total;
+  }
   bool closed() const { return closed_; }
 
  private:

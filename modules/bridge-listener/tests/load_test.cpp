@@ -137,6 +137,30 @@ TEST(BridgeLoad, StalledReaderKeepsMemoryBounded) {
   fresh.hello();
 }
 
+TEST(BridgeLoad, FloodingDeviceThatNeverReadsIsHeldBack) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  RawClient flood(port);
+  ASSERT_EQ(flood.upgrade(std::nullopt).first, 101);
+  const std::string hello =
+      frame(0x1, R"({"id":"h","payload":{"method":"bridge.hello","params":{"protocol":1}}})");
+  std::string burst;
+  for (int i = 0; i < 2000; ++i) burst += hello;
+  const std::size_t before = rss_kib();
+  // Requests pile up only until the bridge stops reading: then the sender's
+  // writes stall instead of the bridge's memory growing.
+  std::size_t sent = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t n = flood.write_some_nonblocking(burst);
+    sent += n;
+    if (n < burst.size()) break;
+  }
+  EXPECT_LT(sent, 400 * burst.size());
+  EXPECT_LT(rss_kib() - std::min(rss_kib(), before), 16u * 1024);
+  Device other(port);
+  other.hello();
+}
+
 TEST(BridgeLoad, SimultaneousPressesGetConsecutiveSeqs) {
   Bridge b;
   // The pages answer every press at once.
