@@ -2,7 +2,7 @@
 // program: the shell switches to the server's channels and the user's name,
 // the session comes back after a restart, and signing out ends it on the server.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm, stat, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -127,4 +127,68 @@ test("a new state folder and the web view's storage in it are open to this user 
   for (const dir of [stateDir, path.join(stateDir, "webview")]) {
     assert.equal((await stat(dir)).mode & 0o777, 0o700, dir);
   }
+});
+
+// The managed connection commands come with the program's connect module.
+const table = await readFile(path.resolve("apps/desktop/src/commands/command_table.cpp"), "utf8");
+const managedCommands = ["managed_open", "managed_send", "managed_close", "managed_http"].every(
+  (name) => table.includes(`"${name}"`),
+);
+
+test("a managed name is vouched for by an invite and its fingerprint, then signed in over the pinned connection", {
+  skip: managedCommands ? false : "the program has no managed connection commands yet",
+}, async (t) => {
+  // The RFC 8032 test-1 key, the invite for it and its fingerprint.
+  const NAME = "chat.example.org";
+  const INVITE = `corvalen-invite:v1:${NAME}:11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=:w67FAGKLBn`;
+  const server = await startCommunityServer({
+    tls: true,
+    names: [NAME],
+    identityKey: "rfc8032-test1",
+    cleanup: (close) => t.after(close),
+  });
+  await server.seed({ accounts: [{ username: "ada", password: "correct horse", displayName: "Ada" }] });
+  const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-managed-"));
+  t.after(() => rm(dir, { recursive: true, force: true }));
+  const zoneFile = path.join(dir, "zone.json");
+  await writeFile(
+    zoneFile,
+    JSON.stringify({
+      authorityPem: server.caPem,
+      records: { [NAME]: `127.0.0.1:${new URL(server.url).port}` },
+      suffix: "",
+    }),
+  );
+  const app = await startProgram({
+    windowManager: true,
+    env: { CORVALEN_MANAGED_ZONE_FILE: zoneFile },
+  });
+  t.after(() => app.close());
+  await element(app, '[data-testid="connect-form"]');
+
+  await setValue(app, '[data-testid="connect-address"]', NAME);
+  await setValue(app, '[data-testid="connect-username"]', "ada");
+  await setValue(app, '[data-testid="connect-password"]', "correct horse");
+  await click(app, '[data-testid="connect-submit"]');
+  await element(app, '[data-testid="trust-prompt"]', { text: `signing in to ${NAME}.` });
+  await shot(app, "trust-prompt");
+  // Signed in over managed HTTP already; the socket waits for the pin.
+  assert.ok((await server.received()).http.some((h) => h.path === "/auth/login" && h.status === 200));
+  assert.equal(await server.sessionCount(), 0);
+
+  await setValue(app, '[data-testid="trust-invite"]', INVITE);
+  await click(app, '[data-testid="trust-check"]');
+  await element(app, '[data-testid="trust-reviewed"]', { text: `is for ${NAME}` });
+  await setValue(app, '[data-testid="trust-fingerprint"]', "21fe-31df-a154-a261");
+  await shot(app, "trust-fingerprint");
+  await click(app, '[data-testid="trust-confirm"]');
+
+  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  assert.equal(await mode(app), "server");
+  await element(app, '[data-testid="sidebar"] .cv-sidebar-status', { text: "Ada" });
+  const pins = await app.invoke("managed_pins");
+  assert.deepEqual(pins.map((p) => p.name), [NAME]);
+  const hellos = (await server.received()).hellos;
+  assert.ok(hellos.some((h) => h.identityChallenge), "the program asked for the proof");
+  assert.ok(hellos.some((h) => typeof h.auth === "string" && !h.identityChallenge), "the pages said hello");
 });
