@@ -42,7 +42,12 @@ export function AppRoot({
   link?: ServerLink;
 }) {
   const s = useSyncExternalStore(store.subscribe, store.getState);
-  const server = useServerShell(link, s.activeChannelId, s.settings);
+  const server = useServerShell(
+    link,
+    s.activeChannelId,
+    s.settings,
+    s.profile ? s.profile.customStatus : undefined,
+  );
   const { t } = useI18n();
   const streamer = useStreamer();
   const [navHidden, setNavHidden] = useState(false);

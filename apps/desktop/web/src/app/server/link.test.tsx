@@ -147,6 +147,41 @@ describe("the connect form", () => {
     );
   });
 
+  it("a remembered session resumes at start; one the server has expired asks to sign in again", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: [
+          { username: "ada", password: "password1", displayName: "Ada" },
+        ],
+      },
+    });
+    const stored = rawStorage({ "corvalen:server-origin": server.url });
+    const first = renderLink({ managed_zone: () => PUBLIC }, stored);
+    first.env.storage.set(
+      `corvalen.session.${server.url}`,
+      server.issueToken("ada"),
+    );
+    await act(() => first.link.start());
+    await waitFor(() => expect(mode()).toBe("server"), { timeout: 5000 });
+    expect(server.received().http).toEqual([]);
+    first.unmount();
+    first.link.dispose();
+
+    const token = server.issueToken("ada");
+    server.expireTokens(token);
+    const second = renderLink({ managed_zone: () => PUBLIC }, stored);
+    second.env.storage.set(`corvalen.session.${server.url}`, token);
+    await act(() => second.link.start());
+    await waitFor(() =>
+      expect(screen.getByTestId("connect-error").textContent).toBe(
+        "Your session has expired. Please sign in again.",
+      ),
+    );
+    expect(second.env.storage.get(`corvalen.session.${server.url}`)).toBeNull();
+    expect(mode()).toBe("local");
+  });
+
   it("refuses a short password on register before anything is sent", async () => {
     const r = renderLink({ managed_zone: () => PUBLIC });
     await act(() => r.link.start());

@@ -4,6 +4,7 @@ import { shownUnread, sidebarOrder } from "../../base/root/channels";
 import type { Section } from "../../base/root/sections";
 import type { ConnectionView } from "../../base/server/connection";
 import type { Settings } from "../../base/settings/record";
+import type { CustomStatus } from "../../platform/host/records";
 import { useI18n } from "../../ui/context";
 import { ConnectForm } from "../../ui/server/ConnectForm";
 import { ConnectionBadge } from "../../ui/server/ConnectionBadge";
@@ -41,6 +42,8 @@ export function useServerShell(
   link: ServerLink | undefined,
   activeChannelId: string | null,
   settings: Settings,
+  /** The local profile's custom status; undefined while there is no profile. */
+  customStatus: CustomStatus | null | undefined,
 ): ServerShell {
   const view = useLink(link ?? (NO_LINK as never)) as LinkView | null;
   const connection = view?.connection ?? null;
@@ -51,6 +54,13 @@ export function useServerShell(
     [connection],
   );
   useEffect(() => () => chat?.dispose(), [chat]);
+  // The local profile's custom status goes to the server whenever either changes.
+  const online = conn.state === "online";
+  const statusKey = JSON.stringify(customStatus);
+  useEffect(() => {
+    if (online && connection && customStatus !== undefined)
+      connection.setCustomStatus(customStatus);
+  }, [online, connection, statusKey]); // the status compared by its text
   const live = conn.state === "online" || conn.state === "reconnecting";
 
   let channels: ChannelEntry[] = [];

@@ -9,6 +9,13 @@ import type { LinkPort, LinkView } from "./port";
 
 type Mode = "connect" | "invite";
 
+// A session the server ended for good is named by its code; the user reads
+// the matching sign-in sentence.
+const FATAL_KEYS: Record<string, string> = {
+  authFailed: "server.signIn.tokenInvalid",
+  sessionExpired: "server.signIn.tokenExpired",
+};
+
 /** Connect, register or join with an invite; while connected, who and where, with sign-out. */
 export function ConnectForm({
   link,
@@ -92,7 +99,9 @@ export function ConnectForm({
   const error = addressError
     ? serverText(t, addressError)
     : conn.lastError
-      ? serverText(t, conn.lastError)
+      ? FATAL_KEYS[conn.lastError]
+        ? t(FATAL_KEYS[conn.lastError]!)
+        : serverText(t, conn.lastError)
       : view.zoneError && bareManagedName(view.address) === view.address
         ? t("server.zone.unreadable", { error: view.zoneError })
         : null;
