@@ -147,6 +147,27 @@ describe("the connect form", () => {
     );
   });
 
+  it("joins with a pasted invite that names the server", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { registration: "invite", invites: { "WING-42": 1 } },
+    });
+    const r = renderLink({ managed_zone: () => PUBLIC });
+    await act(() => r.link.start());
+    fireEvent.click(screen.getByTestId("connect-invite"));
+    field(
+      "invite-text",
+      `You're invited!\nInvite code: WING-42.\nServer address: ${server.url}`,
+    );
+    field("connect-username", "newpilot");
+    field("connect-password", "password1");
+    fireEvent.click(screen.getByTestId("invite-join"));
+    await waitFor(() => expect(mode()).toBe("server"), { timeout: 5000 });
+    expect(
+      server.received().http.map((h) => [h.path, h.body.inviteCode, h.status]),
+    ).toEqual([["/auth/register", "WING-42", 200]]);
+  });
+
   it("a remembered session resumes at start; one the server has expired asks to sign in again", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,
