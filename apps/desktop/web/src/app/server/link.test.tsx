@@ -126,6 +126,22 @@ describe("the connect form", () => {
       /^tok_/,
     );
 
+    fireEvent.change(screen.getByTestId("presence-select"), {
+      target: { value: "away" },
+    });
+    await waitFor(() =>
+      expect(
+        (screen.getByTestId("presence-select") as HTMLSelectElement).value,
+      ).toBe("away"),
+    );
+    expect(screen.getByTestId("online-count").textContent).toBe("1 online");
+    expect(
+      server
+        .received()
+        .requests.filter((q) => q.method === "presence.set")
+        .map((q) => q.params),
+    ).toEqual([{ state: "away" }]);
+
     fireEvent.click(screen.getByText("general"));
     await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
     server.pushEvent("chat", {

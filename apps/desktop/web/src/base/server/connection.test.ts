@@ -276,6 +276,34 @@ describe("the server connection", () => {
     });
   });
 
+  it("a join settles when the server lists the user after answering", async () => {
+    const t = await online();
+    t.answer("server.me", {
+      roleIds: [],
+      capabilities: [],
+      account: { id: "me", username: "ada" },
+    });
+    const memberships: number[] = [];
+    t.conn.onCallMembership(() => memberships.push(1));
+    const joined = t.conn.joinCall("v1");
+    await flush();
+    t.answer("call.join", null);
+    expect(await joined).toBe(true);
+    await flush();
+    expect(t.conn.callJoinPending()).toBe(true);
+    expect(t.conn.callListedFresh("v1")).toBeNull();
+    t.event({
+      type: "call",
+      channelId: "v1",
+      participants: [{ userId: "me", muted: true }],
+    });
+    expect(t.conn.callJoinPending()).toBe(false);
+    expect(t.conn.inCall("v1")).toBe(true);
+    expect(t.conn.callListedFresh("v1")).toBe(true);
+    expect(t.conn.lastSelfMuted("v1")).toBe(true);
+    expect(memberships.length).toBeGreaterThan(0);
+  });
+
   it("resolves unknown names once, in one request per turn", async () => {
     const t = await online();
     expect(t.conn.displayNameOf("u1")).toBe("u1");
