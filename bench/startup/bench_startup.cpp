@@ -54,24 +54,47 @@ pid_t spawn_with_pipe(const std::vector<std::string>& argv, int* stderr_read) {
   return pid;
 }
 
-// Reads the child's standard error until a line equal to `line` arrives.
-bool wait_for_line(int fd, const std::string& line, std::chrono::seconds timeout) {
+// How waiting for the child's line ended.
+enum class Wait { Seen, Closed, TimedOut };
+
+// Reads the child's standard error until a line equal to `line` arrives; keeps
+// what it read in `output`, for the report of a failed run.
+Wait wait_for_line(int fd, const std::string& line, std::chrono::seconds timeout,
+                   std::string& output) {
   const auto deadline = Clock::now() + timeout;
-  std::string buffer;
   for (;;) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return false;
+    if (left.count() <= 0) return Wait::TimedOut;
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+    const int ready = poll(&p, 1, static_cast<int>(left.count()));
+    if (ready == 0) return Wait::TimedOut;
+    if (ready < 0) return Wait::Closed;
     char chunk[4096];
     const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n <= 0) return false;
-    buffer.append(chunk, static_cast<std::size_t>(n));
-    std::istringstream lines(buffer);
+    if (n <= 0) return Wait::Closed;
+    output.append(chunk, static_cast<std::size_t>(n));
+    std::istringstream lines(output);
     for (std::string l; std::getline(lines, l);)
-      if (l == line) return true;
+      if (l == line) return Wait::Seen;
   }
+}
+
+// The last lines of a child's standard error, indented, for a failure report.
+std::string tail_of(const std::string& output, std::size_t lines = 5) {
+  std::vector<std::string> all;
+  std::istringstream in(output);
+  for (std::string l; std::getline(in, l);) all.push_back(l);
+  std::string out;
+  for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+    out += "    " + all[i] + "\n";
+  return out.empty() ? "    (nothing on standard error)\n" : out;
+}
+
+std::string exit_text(int status) {
+  if (WIFEXITED(status)) return "exited with " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return "ended";
 }
 
 std::map<pid_t, pid_t> parents() {
@@ -113,21 +136,35 @@ double tree_rss_mib(pid_t root) {
   return kib / 1024.0;
 }
 
-std::optional<Sample> measure(const std::string& program) {
+// A sample, or why the run gave none.
+struct Measured {
+  std::optional<Sample> sample;
+  std::string failure;
+};
+
+Measured measure(const std::string& program) {
   int err = -1;
   const auto start = Clock::now();
   const pid_t pid = spawn_with_pipe({program}, &err);
-  if (pid < 0) return std::nullopt;
-  std::optional<Sample> sample;
-  if (wait_for_line(err, "loaded", std::chrono::seconds(60))) {
+  if (pid < 0) return {std::nullopt, "could not start " + program};
+  Measured result;
+  std::string output;
+  const Wait waited = wait_for_line(err, "loaded", std::chrono::seconds(60), output);
+  if (waited == Wait::Seen) {
     const double millis = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    sample = Sample{millis, tree_rss_mib(pid)};
+    result.sample = Sample{millis, tree_rss_mib(pid)};
   }
   kill(pid, SIGTERM);
-  int status;
+  int status = 0;
   waitpid(pid, &status, 0);
   close(err);
-  return sample;
+  if (waited == Wait::TimedOut)
+    result.failure =
+        program + " did not load its page within 60 s; its last output:\n" + tail_of(output);
+  else if (waited == Wait::Closed)
+    result.failure = program + " " + exit_text(status) + " before its page loaded; its last " +
+                     "output:\n" + tail_of(output);
+  return result;
 }
 
 double median(std::vector<double> v) {
@@ -140,8 +177,10 @@ pid_t start_xvfb() {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd,   "-screen", "0",
-                                "1280x1024x24",  "-nolisten",  "tcp"};
+  // -noreset: without it the server resets whenever its last client leaves, and
+  // the next program to connect during the reset fails to open the display.
+  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
+                                "1280x1024x24",  "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -178,17 +217,20 @@ int main(int argc, char** argv) {
   int failures = 0;
   // One warm-up each (file cache, fontconfig), then alternating rounds.
   for (int i = -1; i < rounds; ++i) {
-    auto ours = measure(STARTUP_PROBE);
-    auto ref = measure(STARTUP_REFERENCE);
-    if (!ours || !ref) {
+    const Measured ours = measure(STARTUP_PROBE);
+    const Measured ref = measure(STARTUP_REFERENCE);
+    if (!ours.sample || !ref.sample) {
       ++failures;
+      for (const Measured* m : {&ours, &ref})
+        if (!m->sample)
+          std::fprintf(stderr, "bench_startup: round %d: %s", i + 1, m->failure.c_str());
       continue;
     }
     if (i < 0) continue;
-    ours_ms.push_back(ours->millis);
-    ours_mib.push_back(ours->rss_mib);
-    ref_ms.push_back(ref->millis);
-    ref_mib.push_back(ref->rss_mib);
+    ours_ms.push_back(ours.sample->millis);
+    ours_mib.push_back(ours.sample->rss_mib);
+    ref_ms.push_back(ref.sample->millis);
+    ref_mib.push_back(ref.sample->rss_mib);
   }
   std::filesystem::remove_all(state);
   if (xvfb > 0) {
