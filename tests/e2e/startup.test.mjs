@@ -55,7 +55,13 @@ test("closing main ends the program with 0 while the overlay exists", async (t) 
       what: "the main window",
     },
   );
-  assert.equal((await app.windows.find("Corvalen Overlay")).length, 1);
+  // Both windows are created at start, but not in the same instant: wait for the
+  // overlay too, so that the close below happens while it exists.
+  const overlays = await waitFor(
+    () => app.windows.find("Corvalen Overlay").then((w) => w.length && w),
+    { what: "the overlay window" },
+  );
+  assert.equal(overlays.length, 1);
   await app.windows.requestClose(main);
   assert.deepEqual(await app.exited, { code: 0, signal: null });
 });

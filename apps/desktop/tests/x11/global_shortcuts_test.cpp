@@ -78,14 +78,25 @@ class Keyboard {
     XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, 30, 10);
     XSync(display_, False);
   }
-  void grab(const char* name, unsigned modifiers) {
+  // Whether the server granted the grab: a key another client holds is refused
+  // with BadAccess, which is caught here instead of going to GTK's handler.
+  bool grab(const char* name, unsigned modifiers) {
+    refused_ = false;
+    XSync(display_, False);
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent* error) {
+      if (error->error_code == BadAccess) refused_ = true;
+      return 0;
+    });
     XGrabKey(display_, XKeysymToKeycode(display_, XStringToKeysym(name)), modifiers,
              DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
     XSync(display_, False);
+    XSetErrorHandler(previous);
+    return !refused_;
   }
 
  private:
   Display* display_;
+  static inline bool refused_ = false;
 };
 
 // Runs the event loop until `done` holds or the time is up.
@@ -158,13 +169,15 @@ TEST(X11GlobalShortcuts, UnregisteredCombinationsAreReleased) {
   keyboard.tap({"Control_L", "Shift_L", "j"});
   settle();
   EXPECT_EQ(presses, 0);
-  // Released, another program may take it now.
-  keyboard.grab("j", ControlMask | ShiftMask);
+  // Released, another program may take it now; while it was held, it could not.
+  EXPECT_TRUE(keyboard.grab("j", ControlMask | ShiftMask));
+  ASSERT_TRUE(shortcuts->register_shortcut(ctrl_shift("h"), [](bool) {}));
+  EXPECT_FALSE(keyboard.grab("h", ControlMask | ShiftMask));
 }
 
 TEST(X11GlobalShortcuts, ACombinationHeldElsewhereOrUnknownIsRefused) {
   Keyboard other;
-  other.grab("m", ControlMask | ShiftMask);
+  ASSERT_TRUE(other.grab("m", ControlMask | ShiftMask));
   auto shortcuts = gtk::make_global_shortcuts();
   const auto taken = shortcuts->register_shortcut(ctrl_shift("m"), [](bool) {});
   ASSERT_FALSE(taken);
