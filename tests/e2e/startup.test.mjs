@@ -13,6 +13,7 @@ import {
   programPath,
   startDisplay,
   waitFor,
+  windowTools,
 } from "./lib/harness.mjs";
 import { WebDriver } from "./lib/webdriver.mjs";
 
@@ -123,19 +124,29 @@ test("without --automation the program refuses a WebDriver session", async (t) =
     },
   );
 
+  // The refusal is silence: the program never starts the automation session,
+  // so the driver's request neither succeeds nor fails. A failure (the driver
+  // or the program ending, a launch error) is not a refusal and fails here.
   const session = WebDriver.newSession(baseUrl, {
     "webkitgtk:browserOptions": { binary: programPath, args: [] },
   }).then(
     () => "created",
-    () => "refused",
+    (error) => `failed: ${error.message}`,
   );
-  // The program starts, but never lets the driver take its pages over.
   await waitFor(() => output.includes(STARTUP_LINE), {
     what: "the program's start-up line",
   });
+  // The program is up with its main window; with --automation the session
+  // would be handed that window by now or within moments.
+  const windows = windowTools(display);
+  await waitFor(() => windows.find("Corvalen").then((w) => w.length === 1), {
+    what: "the main window",
+  });
   const outcome = await Promise.race([
     session,
-    delay(10000).then(() => "no session"),
+    delay(10000).then(() => "still pending"),
   ]);
-  assert.notEqual(outcome, "created");
+  assert.equal(outcome, "still pending");
+  assert.equal(driver.exitCode, null, "the driver is still running");
+  assert.equal((await windows.find("Corvalen")).length, 1, "the program is still running");
 });
