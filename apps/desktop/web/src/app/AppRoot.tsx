@@ -126,12 +126,16 @@ export function AppRoot({
             channels={channels}
             pins={s.pins}
             recents={s.recents}
-            canManageChannels
+            canManageChannels={!server.live || server.canManageChannels}
             connectionLabel={server.sidebarLabel}
             onSection={(section) => store.navigate(section)}
             onChannel={openChannel}
             onTogglePin={(target) => store.togglePin(target)}
-            onCreateChannel={(name) => store.createChannel(name)}
+            onCreateChannel={(name) =>
+              server.live
+                ? server.createChannel(name)
+                : store.createChannel(name)
+            }
             onHide={() => setNavHidden(true)}
           />
         )}

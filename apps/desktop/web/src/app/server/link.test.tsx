@@ -163,6 +163,60 @@ describe("the connect form", () => {
     );
   });
 
+  it("channels are made on the server by those allowed to, and only the server's channels are shown", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: [
+          { username: "boss", password: "password1", roleIds: ["role-admin"] },
+          { username: "ada", password: "password1" },
+        ],
+      },
+    });
+    const r = renderLink({ managed_zone: () => PUBLIC });
+    await act(() => r.link.start());
+    field("connect-address", server.url);
+    field("connect-username", "ada");
+    field("connect-password", "password1");
+    fireEvent.click(screen.getByTestId("connect-submit"));
+    await waitFor(() => expect(mode()).toBe("server"), { timeout: 5000 });
+    await waitFor(() =>
+      expect(r.link.getState().connection?.capabilities()).toEqual([
+        "chat.send",
+      ]),
+    );
+    expect(screen.queryByTestId("create-channel")).toBeNull();
+
+    await act(() => r.link.logout());
+    field("connect-username", "boss");
+    field("connect-password", "password1");
+    fireEvent.click(screen.getByTestId("connect-submit"));
+    await waitFor(
+      () =>
+        expect(r.link.getState().connection?.capabilities()).toEqual([
+          "administrator",
+        ]),
+      { timeout: 5000 },
+    );
+    expect(mode()).toBe("server");
+    fireEvent.click(screen.getByTestId("create-channel"));
+    fireEvent.change(screen.getByTestId("new-channel"), {
+      target: { value: "briefing" },
+    });
+    fireEvent.submit(screen.getByTestId("new-channel").closest("form")!);
+    await waitFor(() =>
+      expect(
+        screen
+          .getByTestId("channel-list")
+          .querySelector('[data-channel-name="briefing"]'),
+      ).toBeTruthy(),
+    );
+    expect(
+      server.core.store.channels.map((c: { name: string }) => c.name),
+    ).toContain("briefing");
+    expect(r.host.state.channels).toEqual([]);
+  });
+
   it("joins with a pasted invite that names the server", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,

@@ -3,6 +3,7 @@ import type { ChannelEntry } from "../../base/root/channels";
 import { shownUnread, sidebarOrder } from "../../base/root/channels";
 import type { Section } from "../../base/root/sections";
 import type { ConnectionView } from "../../base/server/connection";
+import { errorText } from "../../base/server/errors";
 import type { Settings } from "../../base/settings/record";
 import type { CustomStatus } from "../../platform/host/records";
 import { useI18n } from "../../ui/context";
@@ -29,6 +30,9 @@ export interface ServerShell {
   /** The chat view's source while live. */
   chat: ServerChat | null;
   people: { selfId: string; nameOf(userId: string): string } | undefined;
+  canManageChannels: boolean;
+  /** Makes a channel on the server; answers the refusal text, or null. */
+  createChannel(name: string): Promise<string | null>;
   choosePresence(state: "online" | "idle" | "away"): void;
 }
 
@@ -111,6 +115,17 @@ export function useServerShell(
           nameOf: (id) => connection.displayNameOf(id),
         }
       : undefined,
+    canManageChannels: connection?.hasCapability("manageChannels") ?? false,
+    async createChannel(name) {
+      if (!connection) return null;
+      try {
+        await connection.createChannel(name);
+        void connection.loadSummaries();
+        return null;
+      } catch (error) {
+        return errorText(error);
+      }
+    },
     choosePresence(state) {
       setChosen(state);
       connection?.setPresence(state);
