@@ -242,6 +242,16 @@ export function AppRoot({
               ) : (
                 <ChannelPlaceholder hasChannels={channels.length > 0} />
               )
+            ) : s.section === "dock" && s.workspaceError && !server.live ? (
+              // A damaged workspace file stops every local command: the start
+              // screen says so rather than showing nothing.
+              <p
+                className="cv-text-warning"
+                role="alert"
+                data-testid="workspace-error"
+              >
+                {s.workspaceError}
+              </p>
             ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
               <Muted>{t("common.offline")}</Muted>
             )}

@@ -68,6 +68,20 @@ describe("page start", () => {
   });
 });
 
+describe("a damaged workspace file", () => {
+  it("is named on the start screen", async () => {
+    const sentence =
+      "The local workspace could not be loaded: /state/workspace.json is damaged (EOF while " +
+      "parsing a value at line 1 column 0) and was left unchanged; repair or restore it, or " +
+      "remove it to start a new workspace.";
+    start("", new FakeHost().fail("get_workspace", sentence));
+    expect((await screen.findByTestId("workspace-error")).textContent).toBe(
+      sentence,
+    );
+    expect(screen.getByTestId("section-dock")).toBeTruthy();
+  });
+});
+
 describe("settings in the application root", () => {
   async function openSettings(host: FakeHost) {
     const user = userEvent.setup();
