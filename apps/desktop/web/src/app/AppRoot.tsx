@@ -97,10 +97,15 @@ export function AppRoot({
       : { section: s.section === "channel" ? "dock" : s.section };
   const nameOfChannel = (id: string) =>
     channels.find((c) => c.channelId === id)?.name ?? null;
-  const openChannel = (id: string, name: string | null) => {
+  const openChannel = (id: string, name: string | null) =>
     void store.openChannel(id, name);
-    if (server.live) void server.chat?.open(id);
-  };
+  // On the server the open channel's chat follows the root's choice, from a
+  // click or from history alike.
+  const serverChat = server.live ? server.chat : null;
+  useEffect(() => {
+    if (serverChat && s.section === "channel" && s.activeChannelId !== null)
+      void serverChat.open(s.activeChannelId);
+  }, [serverChat, s.section, s.activeChannelId]);
 
   return (
     <HelpModeProvider mode={s.settings.helpMode}>

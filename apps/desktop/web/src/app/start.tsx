@@ -13,6 +13,7 @@ import { AppRoot } from "./AppRoot";
 import { OverlaySurface } from "./OverlaySurface";
 import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
+import { isLive } from "./server/shell";
 import { surfaceFromSearch } from "./surface";
 
 export interface PageStart {
@@ -67,14 +68,15 @@ export function startPage(p: PageStart): {
     streamer.set(settings.streamerMode);
   };
   p.env.media.subscribe(PREFERS_LIGHT, () => current && apply(current));
+  const link = serverLinkFor(p);
   const store = new RootStore({
     host: p.host,
     clock: p.env.clock,
     storage: p.env.storage,
     effects: { apply },
     setTitle: p.setTitle,
+    serverChat: () => isLive(link?.getState().connection?.state),
   });
-  const link = serverLinkFor(p);
   void link?.start();
   root.render(
     <StrictMode>

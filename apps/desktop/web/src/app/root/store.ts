@@ -88,6 +88,8 @@ export interface RootDeps {
   storage?: KeyValueStore;
   effects: SettingsEffects;
   setTitle(title: string): void;
+  /** True while the chat runs on a community server: its channels never open in the local store. */
+  serverChat?(): boolean;
 }
 
 const WORKSPACE_RETRY_MS = 2000;
@@ -372,6 +374,7 @@ export class RootStore {
     };
     if (!fromHistory) this.visit(patch, { section: "channel", channelId });
     this.set(patch);
+    if (this.deps.serverChat?.()) return;
     await this.chat.open(channelId);
   }
 

@@ -12,6 +12,7 @@ import { startCommunityServer } from "../../../../../../tests/community-server/i
 import { AppRoot } from "../AppRoot";
 import { RootStore } from "../root/store";
 import { ServerLink } from "./link";
+import { isLive } from "./shell";
 import { memoryStore } from "../../base/env";
 import type { RawStorage } from "../../base/server/address";
 import { FakeHost } from "../../platform/host/fake";
@@ -77,6 +78,7 @@ function renderLink(
     storage: env.storage,
     effects: { apply: () => {} },
     setTitle: () => {},
+    serverChat: () => isLive(link.getState().connection?.state),
   });
   const view = renderWithServices(
     <AppRoot store={store} isDesktop link={link} />,
@@ -161,6 +163,9 @@ describe("the connect form", () => {
     await waitFor(() =>
       expect(screen.getByText("hello from the server")).toBeTruthy(),
     );
+    // Server channels never reach the local store.
+    expect(r.host.callsOf("get_messages")).toEqual([]);
+    expect(r.host.callsOf("mark_read")).toEqual([]);
   });
 
   it("channels are made on the server by those allowed to, and only the server's channels are shown", async () => {

@@ -36,6 +36,10 @@ export interface ServerShell {
   choosePresence(state: "online" | "idle" | "away"): void;
 }
 
+/** "online" or "reconnecting": the shell shows the server's data. */
+export const isLive = (state: string | undefined): boolean =>
+  state === "online" || state === "reconnecting";
+
 const NO_LINK = {
   subscribe: () => () => {},
   getState: () => null,
@@ -65,7 +69,7 @@ export function useServerShell(
     if (online && connection && customStatus !== undefined)
       connection.setCustomStatus(customStatus);
   }, [online, connection, statusKey]); // the status compared by its text
-  const live = conn.state === "online" || conn.state === "reconnecting";
+  const live = isLive(conn.state);
 
   let channels: ChannelEntry[] = [];
   if (connection && live) {
