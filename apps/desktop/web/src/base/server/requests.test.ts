@@ -1,5 +1,13 @@
 import { describe, expect, it } from "vitest";
-import { DockClient, KnowledgeClient, OpsClient } from "./clients";
+import {
+  ActionsClient,
+  CatalogClient,
+  DockClient,
+  KnowledgeClient,
+  OpsClient,
+  PositionsClient,
+  TrainingClient,
+} from "./clients";
 import type { RequestHooks } from "./domain";
 import {
   OpsError,
@@ -229,5 +237,95 @@ describe("per-area clients", () => {
       message: "offline — change not sent",
     });
     expect(t.sent).toHaveLength(4);
+  });
+});
+
+describe("clients with rules of their own", () => {
+  it("a position list overtaken by a newer one is superseded; 403 withdraws access", async () => {
+    const t = hooks();
+    const positions = new PositionsClient(t.h);
+    const first = positions.list("op1");
+    const second = positions.list("op1");
+    t.sent[1].answer([{ accountId: "a" }]);
+    t.sent[0].answer([{ accountId: "old" }]);
+    await expect(first).rejects.toMatchObject({
+      code: 409,
+      message: "position.list superseded",
+    });
+    expect(await second).toEqual([{ accountId: "a" }]);
+    const denied = positions.list("op1");
+    t.sent[2].fail({ code: 403, message: "no" });
+    await expect(denied).rejects.toMatchObject({ code: 403 });
+    expect(positions.withdrawn.has("op1")).toBe(true);
+    expect(positions.rows.has("op1")).toBe(false);
+  });
+
+  it("a press carries the action's key, its revision when guarded, and a source only for requests", async () => {
+    const t = hooks();
+    const actions = new ActionsClient(t.h);
+    const order = {
+      id: "order.ack:o1",
+      expectedRevision: 3,
+      rpc: { method: "ops.order.receipt", params: { id: "o1" } },
+    };
+    const claim = {
+      id: "request.claim:r1",
+      expectedRevision: 1,
+      rpc: { method: "ops.request.create", params: { kind: "x" } },
+    };
+    const pressed = actions.press(order);
+    expect(actions.pending).toBe("order.ack:o1");
+    void actions.press(claim);
+    const [p1, p2] = t.sent.map((s) => s.params as Record<string, unknown>);
+    expect(p1).toEqual({
+      id: "o1",
+      expectedRevision: 3,
+      idempotencyKey: expect.stringMatching(
+        /^order\.ack:o1@3#[0-9a-f]{32}\.1$/,
+      ),
+    });
+    expect(p2).toEqual({
+      kind: "x",
+      idempotencyKey: expect.stringMatching(/\.2$/),
+      source: "app",
+    });
+    t.sent[0].fail({ code: 409, message: "stale" });
+    await expect(pressed).rejects.toMatchObject({ code: 409 });
+    expect(t.sent.at(-1)!.method).toBe("actions.available");
+  });
+
+  it("training loads state and reminders together and adds pushed reminders once", async () => {
+    const t = hooks();
+    const training = new TrainingClient(t.h);
+    const load = training.load();
+    expect(t.sent.map((s) => s.method)).toEqual([
+      "training.state",
+      "training.reminders",
+    ]);
+    t.sent[0].answer({ tracks: [] });
+    t.sent[1].answer("not a list");
+    await load;
+    expect(training.data.reminders).toEqual([]);
+    training.addReminder({ id: "r1" });
+    training.addReminder({ id: "r1" });
+    expect(training.data.reminders).toEqual([{ id: "r1" }]);
+  });
+
+  it("the catalogue counts change notices, reloads only once loaded, and resets without telling", async () => {
+    const t = hooks();
+    const catalog = new CatalogClient(t.h);
+    catalog.changed();
+    expect(catalog.version).toBe(1);
+    expect(t.sent).toHaveLength(0);
+    const load = catalog.load();
+    t.sent[0].answer([{ id: "p" }]);
+    t.sent[1].answer(null);
+    await load;
+    expect(catalog.data).toEqual({ patches: [{ id: "p" }], providers: [] });
+    catalog.changed();
+    expect(t.sent).toHaveLength(4);
+    const emits = t.emits();
+    catalog.reset();
+    expect(t.emits()).toBe(emits);
   });
 });
