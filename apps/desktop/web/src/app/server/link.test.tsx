@@ -222,6 +222,43 @@ describe("the connect form", () => {
     expect(r.host.state.channels).toEqual([]);
   });
 
+  it("a sign-out the server did not confirm is shown until a retry gets through", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: [{ username: "ada", password: "password1" }] },
+    });
+    const r = renderLink({ managed_zone: () => PUBLIC });
+    await act(() => r.link.start());
+    field("connect-address", server.url);
+    field("connect-username", "ada");
+    field("connect-password", "password1");
+    fireEvent.click(screen.getByTestId("connect-submit"));
+    await waitFor(() => expect(mode()).toBe("server"), { timeout: 5000 });
+    server.fault("deny", {
+      path: "/auth/logout",
+      status: 503,
+      error: "unavailable",
+    });
+    await act(() => r.link.logout());
+    expect(mode()).toBe("local");
+    expect(screen.getByTestId("revocation-pending").textContent).toContain(
+      "the server did not confirm that the session ended",
+    );
+    server.clearFaults();
+    fireEvent.click(
+      within(screen.getByTestId("revocation-pending")).getByRole("button"),
+    );
+    await waitFor(() =>
+      expect(screen.queryByTestId("revocation-pending")).toBeNull(),
+    );
+    expect(
+      server
+        .received()
+        .http.filter((h) => h.path === "/auth/logout")
+        .map((h) => h.status),
+    ).toEqual([503, 200]);
+  });
+
   it("joins with a pasted invite that names the server", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,

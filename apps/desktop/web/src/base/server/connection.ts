@@ -398,7 +398,10 @@ export class ServerConnection {
     this.resetClients();
     this.setState("offline");
     this.emit();
-    return revocation;
+    const result = await revocation;
+    // The sign-out notice depends on the server's answer.
+    this.emit();
+    return result;
   }
 
   disconnect(): void {
