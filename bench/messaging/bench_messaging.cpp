@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "common/ratio.hpp"
+#include "corvalen/db/sqlite.hpp"
 #include "corvalen/messaging/channels.hpp"
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/messages.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/search.hpp"
-#include "corvalen/migrate/sqlite.hpp"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 namespace corvalen::desktop::testing {
 
-using store::testing::names_in;
-using store::testing::put;
-using store::testing::slurp;
+using corvalen::testing::names_in;
+using corvalen::testing::put;
+using corvalen::testing::slurp;
 
 // One answer: whether it resolved, and the JSON text it carried.
 struct Answer {
@@ -70,7 +70,7 @@ class CommandTest : public ::testing::Test {
 
   std::filesystem::path state(const std::string& name) const { return dir / name; }
 
-  store::testing::TempDir dir;
+  corvalen::testing::TempDir dir;
   TestHost host;
 };
 

@@ -114,8 +114,8 @@ class FakeNotifier final : public platform::Notifier {
 class FakeShortcuts final : public platform::GlobalShortcuts {
  public:
   std::vector<platform::Shortcut> registered;
-  std::expected<void, std::string> register_shortcut(const platform::Shortcut& shortcut,
-                                                     std::function<void(bool)>) override {
+  Result<void> register_shortcut(const platform::Shortcut& shortcut,
+                                 std::function<void(bool)>) override {
     registered.push_back(shortcut);
     return {};
   }

@@ -10,8 +10,8 @@
 
 using namespace corvalen::desktop::services;
 namespace fs = std::filesystem;
-using corvalen::store::testing::put;
-using corvalen::store::testing::TempDir;
+using corvalen::testing::put;
+using corvalen::testing::TempDir;
 
 namespace {
 

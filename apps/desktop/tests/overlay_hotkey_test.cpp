@@ -12,9 +12,9 @@ namespace {
 struct Shortcuts final : platform::GlobalShortcuts {
   std::vector<std::pair<platform::Shortcut, std::function<void(bool)>>> grabs;
   std::optional<std::string> refuse;
-  std::expected<void, std::string> register_shortcut(const platform::Shortcut& s,
-                                                     std::function<void(bool)> handler) override {
-    if (refuse) return std::unexpected(*refuse);
+  corvalen::Result<void> register_shortcut(const platform::Shortcut& s,
+                                           std::function<void(bool)> handler) override {
+    if (refuse) return corvalen::fail(corvalen::ErrorCode::Conflict, *refuse);
     grabs.emplace_back(s, std::move(handler));
     return {};
   }

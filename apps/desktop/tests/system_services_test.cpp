@@ -11,8 +11,8 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::desktop;
-using corvalen::store::testing::put;
-using corvalen::store::testing::TempDir;
+using corvalen::testing::put;
+using corvalen::testing::TempDir;
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST(Accelerator, TextBecomesModifiersAndAKey) {
   };
   for (const auto& [text, expected] : valid) {
     const auto parsed = services::parse_accelerator(text);
-    ASSERT_TRUE(parsed) << text << ": " << parsed.error();
+    ASSERT_TRUE(parsed) << text << ": " << parsed.error().message;
     EXPECT_EQ(*parsed, expected) << text;
   }
   const std::pair<std::string_view, std::string_view> invalid[] = {
@@ -177,7 +177,7 @@ TEST(Accelerator, TextBecomesModifiersAndAKey) {
   for (const auto& [text, message] : invalid) {
     const auto parsed = services::parse_accelerator(text);
     ASSERT_FALSE(parsed) << text;
-    EXPECT_EQ(parsed.error(), message) << text;
+    EXPECT_EQ(parsed.error().message, message) << text;
   }
 }
 

@@ -33,10 +33,9 @@ class TestHost final : public Host {
     task();
   }
   Managed& managed() override { return managed_table; }
-  std::expected<void, std::string> open_with_default_handler(
-      const std::filesystem::path& file) override {
+  Result<void> open_with_default_handler(const std::filesystem::path& file) override {
     opened.push_back(file);
-    if (open_failure) return std::unexpected(*open_failure);
+    if (open_failure) return fail(ErrorCode::Unavailable, *open_failure);
     return {};
   }
   platform::Desktop& desktop() override { return fake_desktop; }

@@ -1,10 +1,11 @@
 #include "corvalen/bridge/registry_file.hpp"
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/corrupt_backup.hpp"
-#include "corvalen/store/io_error.hpp"
 
 // The file's own records keep snake_case keys; the device inside each record
 // is the camelCase BridgeDevice the pages see.
@@ -89,16 +90,6 @@ std::filesystem::path registry_path(const std::filesystem::path& state_dir) {
   return state_dir / kRegistryFileName;
 }
 
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool valid = true;
-    protocol::decode_utf8(text, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string write_registry_text(const BridgeRegistry& registry) {
@@ -106,28 +97,28 @@ std::string write_registry_text(const BridgeRegistry& registry) {
 }
 
 std::expected<BridgeRegistry, json::Error> read_registry_text(std::string_view text) {
-  if (!valid_utf8(text)) return std::unexpected(json::Error{"not valid UTF-8"});
+  if (!base::is_valid_utf8(text)) return std::unexpected(json::invalid("not valid UTF-8"));
   return json::from_text<BridgeRegistry>(text);
 }
 
 BridgeRegistry load_bridge_registry(const std::filesystem::path& state_dir,
                                     std::filesystem::path* set_aside) {
   const auto path = registry_path(state_dir);
-  auto text = store::read_whole_file(path);
-  if (!text && text.error().is_not_found()) return {};
+  auto text = base::read_whole_file(path);
+  if (!text && text.error().code == ErrorCode::NotFound) return {};
   if (text) {
     if (auto registry = read_registry_text(*text)) return std::move(*registry);
   }
   // Unreadable or damaged: keep the bytes for the user instead of letting the
   // next save replace them.
-  if (auto moved = store::move_aside_corrupt(path); moved && set_aside) *set_aside = *moved;
+  if (auto moved = base::move_aside_corrupt(path); moved && set_aside) *set_aside = *moved;
   return {};
 }
 
 Result<void> save_bridge_registry(const std::filesystem::path& state_dir,
                                   const BridgeRegistry& registry) {
-  auto written = store::atomic_write_file(registry_path(state_dir), write_registry_text(registry));
-  if (!written) return fail(ErrorCode::Io, written.error().message);
+  auto written = base::atomic_write_file(registry_path(state_dir), write_registry_text(registry));
+  if (!written) return std::unexpected(std::move(written.error()));
   return {};
 }
 

@@ -110,7 +110,7 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
   if (error) co_return failed(unreachable(ErrorCode::Unavailable, "websocket: " + error.message()));
 
   auto nonce = server_identity::new_nonce();
-  if (!nonce) co_return failed(unreachable(ErrorCode::Internal, nonce.error()));
+  if (!nonce) co_return failed(unreachable(ErrorCode::Internal, nonce.error().message));
   server.name = name;
   server.nonce = *nonce;
   std::string hello = write_envelope(hello_envelope(options.client_version, name, *nonce));

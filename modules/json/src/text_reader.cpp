@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/json/reader.hpp"
 
 namespace corvalen::json {
@@ -35,41 +36,6 @@ bool is_space(char c) {
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-// Well-formed UTF-8 as the standard defines it: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  auto p = reinterpret_cast<const unsigned char*>(s.data());
-  auto end = p + s.size();
-  while (p < end) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (int k = 2; k <= extra; ++k)
-      if (p[k] < 0x80 || p[k] > 0xBF) return false;
-    p += extra + 1;
-  }
-  return true;
 }
 
 void append_utf8(std::string& out, std::uint32_t cp) {
@@ -108,8 +74,8 @@ bool TextReader::error_at(std::string_view text, std::size_t index) {
       line_start = i + 1;
     }
   }
-  error_ = Error{std::string(text) + " at line " + std::to_string(line) + " column " +
-                 std::to_string(index - line_start)};
+  error_ = invalid(std::string(text) + " at line " + std::to_string(line) + " column " +
+                   std::to_string(index - line_start));
   return false;
 }
 
@@ -181,7 +147,9 @@ bool TextReader::take_bool(bool& out) {
   return ident(out ? "rue" : "alse");
 }
 
-bool TextReader::take_number(Number& out) { return scan_number(out, true); }
+bool TextReader::take_number(Number& out) {
+  return scan_number(out, true);
+}
 
 // With `convert` false only the grammar is checked: a skipped number may be of
 // any size, since nobody reads its value.
@@ -360,7 +328,7 @@ bool TextReader::scan_string(std::string& out, bool validate) {
     char c = data[index_];
     if (c == '"') {
       ++index_;
-      if (validate && !ascii && !valid_utf8(out)) return error_here(kInvalidUnicode);
+      if (validate && !ascii && !base::is_valid_utf8(out)) return error_here(kInvalidUnicode);
       return true;
     }
     if (c == '\\') {

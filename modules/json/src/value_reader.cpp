@@ -93,7 +93,7 @@ bool ValueReader::invalid_type(std::string_view expected) {
 }
 
 bool ValueReader::fail(std::string text) {
-  if (!error_) error_ = Error{std::move(text)};
+  if (!error_) error_ = invalid(std::move(text));
   return false;
 }
 

@@ -10,11 +10,13 @@
 #include <system_error>
 #include <utility>
 
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/unique_fd.hpp"
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/protocol/identifiers.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
-#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::messaging {
 
@@ -27,16 +29,6 @@ bool is_ascii_name_char(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '-';
 }
-
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 ssize_t read_some(int fd, void* buffer, std::size_t size) {
   ssize_t got;
@@ -63,14 +55,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 // Copies the whole source, from its start, into a new file readable by the user
 // alone, and flushes it. A copy cut short (a full disk) is removed, so no partial
 // file stays among the attachments.
-StoreResult<void> copy_whole_file(int in, const std::filesystem::path& target) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(store::os_error_text(errno));
-  Descriptor out(fd);
-  auto failed = [&](int code) -> StoreResult<void> {
-    ::close(std::exchange(out.fd, -1));
+Result<void> copy_whole_file(int in, const std::filesystem::path& target) {
+  base::UniqueFd out =
+      base::open_retrying(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (!out) return fail(ErrorCode::Io, base::os_error_text(errno));
+  auto failed = [&](int code) -> Result<void> {
+    out.reset();
     ::unlink(target.c_str());
-    return std::unexpected(store::os_error_text(code));
+    return fail(ErrorCode::Io, base::os_error_text(code));
   };
   if (::lseek(in, 0, SEEK_SET) < 0) return failed(errno);
   std::array<char, 64 * 1024> buffer;
@@ -78,10 +70,10 @@ StoreResult<void> copy_whole_file(int in, const std::filesystem::path& target) {
     const ssize_t got = read_some(in, buffer.data(), buffer.size());
     if (got < 0) return failed(errno);
     if (got == 0) break;
-    if (!write_all(out.fd, buffer.data(), static_cast<std::size_t>(got))) return failed(errno);
+    if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(got))) return failed(errno);
   }
-  if (::fsync(out.fd) != 0) return failed(errno);
-  if (::close(std::exchange(out.fd, -1)) != 0) return failed(errno);
+  if (::fsync(out.get()) != 0) return failed(errno);
+  if (out.close() != 0) return failed(errno);
   return {};
 }
 
@@ -101,36 +93,36 @@ std::string sanitize_attachment_name(std::string_view name) {
   return out;
 }
 
-StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path& workspace_folder,
-                                                    const std::filesystem::path& source) {
+Result<protocol::Attachment> import_attachment(const std::filesystem::path& workspace_folder,
+                                               const std::filesystem::path& source) {
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0)
-    return std::unexpected("cannot read file: " + store::os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
+    return fail(ErrorCode::Io, "cannot read file: " + base::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(ErrorCode::Invalid, "source is not a file");
 
   // Without blocking: the path may have become a pipe since the look above, and
   // the descriptor is checked again before anything is read.
-  const int fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected("cannot read file: " + store::os_error_text(errno));
-  const Descriptor in(fd);
-  if (::fstat(in.fd, &info) != 0) return std::unexpected(store::os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return std::unexpected("source is not a file");
+  const base::UniqueFd in =
+      base::open_retrying(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (!in) return fail(ErrorCode::Io, "cannot read file: " + base::os_error_text(errno));
+  if (::fstat(in.get(), &info) != 0) return fail(ErrorCode::Io, base::os_error_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(ErrorCode::Invalid, "source is not a file");
 
   protocol::Attachment a;
   a.size = static_cast<std::uint64_t>(info.st_size);
   a.name = source.filename().string();
-  if (a.name.empty() || !is_valid_utf8(a.name)) a.name = "file";
+  if (a.name.empty() || !base::is_valid_utf8(a.name)) a.name = "file";
   a.mime = protocol::mime_from_extension(a.name);
   auto problems = protocol::validate_attachment(a.name, a.mime, a.size);
-  if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  if (!problems.empty()) return fail(ErrorCode::Invalid, protocol::join_field_errors(problems));
 
   std::array<std::uint8_t, kHeadBytes> head{};
-  const ssize_t got = read_some(in.fd, head.data(), head.size());  // may return fewer bytes
-  if (got < 0) return std::unexpected(store::os_error_text(errno));
+  const ssize_t got = read_some(in.get(), head.data(), head.size());  // may return fewer bytes
+  if (got < 0) return fail(ErrorCode::Io, base::os_error_text(errno));
   if (!protocol::content_matches_mime(std::span(head.data(), static_cast<std::size_t>(got)),
                                       a.mime))
-    return std::unexpected("type: file content does not match " + a.mime +
-                           " (magic-byte check failed)");
+    return fail(ErrorCode::Invalid,
+                "type: file content does not match " + a.mime + " (magic-byte check failed)");
 
   a.id = protocol::new_id(protocol::kAttachmentPrefix);
   const std::string stored = a.id + "_" + sanitize_attachment_name(a.name);
@@ -138,8 +130,8 @@ StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path&
   const auto folder = workspace_folder / kAttachmentsFolder;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(store::io_error(ec).message);
-  if (auto copied = copy_whole_file(in.fd, folder / stored); !copied)
+  if (ec) return std::unexpected(base::io_error(ec));
+  if (auto copied = copy_whole_file(in.get(), folder / stored); !copied)
     return std::unexpected(std::move(copied.error()));
   return a;
 }

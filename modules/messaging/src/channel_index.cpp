@@ -31,19 +31,20 @@ std::string past_second(std::string_view second) {
 constexpr std::int64_t kLastMillis = 253'402'300'799'999;
 
 template <class T>
-std::unexpected<DbError> failure(DbResult<T>& r) {
+std::unexpected<Error> failure(Result<T>& r) {
   return std::unexpected(std::move(r.error()));
 }
 
 }  // namespace
 
-DbResult<std::optional<std::vector<IndexedMessage>>> newest_in_channel(
-    Connection& db, std::string_view channel_id, const IndexedMessage* boundary,
-    std::uint64_t want) {
+Result<std::optional<std::vector<IndexedMessage>>> newest_in_channel(Connection& db,
+                                                                     std::string_view channel_id,
+                                                                     const IndexedMessage* boundary,
+                                                                     std::uint64_t want) {
   using Found = std::optional<std::vector<IndexedMessage>>;
   auto select = db.prepare(boundary ? kNewestBelow : kNewest);
   if (!select) return failure(select);
-  DbResult<void> bound = select->bind(1, channel_id);
+  Result<void> bound = select->bind(1, channel_id);
   // The boundary's own second is read whole; its later messages are passed over.
   if (bound && boundary) bound = select->bind(2, past_second(stamp_second(boundary->sent_at)));
   if (!bound) return failure(bound);
@@ -69,8 +70,8 @@ DbResult<std::optional<std::vector<IndexedMessage>>> newest_in_channel(
   return Found(std::move(found));
 }
 
-DbResult<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::string_view id,
-                                                           std::string_view channel_id) {
+Result<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::string_view id,
+                                                         std::string_view channel_id) {
   using Found = std::optional<IndexedMessage>;
   auto select = db.prepare(kChannelOfMessage);
   if (!select) return failure(select);
@@ -88,8 +89,8 @@ DbResult<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::
   return Found(std::move(m));
 }
 
-DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
-                                                        protocol::Int128 millis) {
+Result<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
+                                                      protocol::Int128 millis) {
   using Count = std::optional<std::uint64_t>;
   // Regular stamps lie from 1970 to the end of 9999.
   if (millis >= kLastMillis) return Count(0);
@@ -102,7 +103,7 @@ DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::str
   }
   auto above = db.prepare(kCountAbove);
   if (!above) return failure(above);
-  DbResult<void> bound = above->bind(1, channel_id);
+  Result<void> bound = above->bind(1, channel_id);
   // Before 1970 every regular stamp counts, and every one is longer than "".
   if (bound) bound = above->bind(2, second.empty() ? std::string() : past_second(second));
   if (!bound) return failure(bound);
@@ -132,7 +133,7 @@ DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::str
   return Count(total);
 }
 
-DbResult<std::vector<protocol::MessageInfo>> load_messages_by_id(
+Result<std::vector<protocol::MessageInfo>> load_messages_by_id(
     Connection& db, const std::vector<std::string>& ids) {
   auto select = db.prepare(kSelectMessageById);
   if (!select) return failure(select);

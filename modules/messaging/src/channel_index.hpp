@@ -27,21 +27,22 @@ struct IndexedMessage {
 // when there is none), newest first: all of them, or at least `want` + 1 ending
 // with a whole second. Nothing when a stamp met is not regular; the caller then
 // orders the whole channel.
-DbResult<std::optional<std::vector<IndexedMessage>>> newest_in_channel(
-    Connection& db, std::string_view channel_id, const IndexedMessage* boundary,
-    std::uint64_t want);
+Result<std::optional<std::vector<IndexedMessage>>> newest_in_channel(Connection& db,
+                                                                     std::string_view channel_id,
+                                                                     const IndexedMessage* boundary,
+                                                                     std::uint64_t want);
 
 // The message with this id when it belongs to the channel, as a boundary.
-DbResult<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::string_view id,
-                                                           std::string_view channel_id);
+Result<std::optional<IndexedMessage>> message_in_channel(Connection& db, std::string_view id,
+                                                         std::string_view channel_id);
 
 // The number of the channel's messages whose instant is after `millis`; nothing
 // when a stamp met is not regular.
-DbResult<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
-                                                        protocol::Int128 millis);
+Result<std::optional<std::uint64_t>> count_sent_after(Connection& db, std::string_view channel_id,
+                                                      protocol::Int128 millis);
 
 // Loads the messages with these ids, in this order, with reactions and attachments.
-DbResult<std::vector<protocol::MessageInfo>> load_messages_by_id(
-    Connection& db, const std::vector<std::string>& ids);
+Result<std::vector<protocol::MessageInfo>> load_messages_by_id(Connection& db,
+                                                               const std::vector<std::string>& ids);
 
 }  // namespace corvalen::messaging

@@ -47,8 +47,8 @@ void summarise_newest(ChannelSummary& s, const protocol::MessageInfo& newest) {
 
 // Unread count and newest message through the channel index; false when the index
 // order cannot be trusted and the channel must be read whole.
-DbResult<bool> summarise_through_index(Connection& db, ChannelSummary& s,
-                                       protocol::Int128 last_read) {
+Result<bool> summarise_through_index(Connection& db, ChannelSummary& s,
+                                     protocol::Int128 last_read) {
   auto unread = count_sent_after(db, s.channel_id, last_read);
   if (!unread) return std::unexpected(std::move(unread.error()));
   if (!*unread) return false;
@@ -83,27 +83,25 @@ std::vector<protocol::ChannelInfo> list_channels(const std::filesystem::path& pa
   return query_all<protocol::ChannelInfo>(path, kSelectChannels, channel_from_row);
 }
 
-StoreResult<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path& path,
-                                                         std::string_view workspace_id,
-                                                         std::string_view name) {
+Result<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path& path,
+                                                    std::string_view workspace_id,
+                                                    std::string_view name) {
   auto problems = protocol::validate_channel_name(name);
-  if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  if (!problems.empty()) return fail(ErrorCode::Invalid, protocol::join_field_errors(problems));
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelInfo c = protocol::new_channel(std::string(workspace_id),
                                                   std::string(protocol::trim_white_space(name)));
-  if (auto ok = insert_channel_row(*db, c); !ok)
-    return std::unexpected(std::move(ok.error().message));
+  if (auto ok = insert_channel_row(*db, c); !ok) return std::unexpected(std::move(ok.error()));
   return c;
 }
 
-StoreResult<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& path,
-                                                     std::string_view channel_id) {
+Result<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& path,
+                                                std::string_view channel_id) {
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelRead read{std::string(channel_id), protocol::now_rfc3339()};
-  if (auto ok = insert_read_mark_row(*db, read); !ok)
-    return std::unexpected(std::move(ok.error().message));
+  if (auto ok = insert_read_mark_row(*db, read); !ok) return std::unexpected(std::move(ok.error()));
   return read;
 }
 

@@ -5,11 +5,11 @@
 
 #include "corvalen/json/json.hpp"
 
+#include "corvalen/db/migrations.hpp"
 #include "corvalen/messaging/older_files.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/schema.hpp"
 #include "corvalen/messaging/send_order.hpp"
-#include "corvalen/migrate/migrations.hpp"
 #include "corvalen/protocol/record_timestamps.hpp"
 #include "statements.hpp"
 
@@ -27,13 +27,13 @@ constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
     "WHERE message_id IN (SELECT value FROM json_each(?1))";
 
-DbResult<bool> has_row(Connection& db, std::string_view sql) {
+Result<bool> has_row(Connection& db, std::string_view sql) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   return stmt->step();
 }
 
-DbResult<void> import_older_files(Connection& db, const std::filesystem::path& folder) {
+Result<void> import_older_files(Connection& db, const std::filesystem::path& folder) {
   if (auto channels = read_older_chat_file<protocol::ChannelInfo>(folder / "channels.json")) {
     for (auto& c : *channels) {
       protocol::normalize_channel_timestamps(c);
@@ -62,19 +62,19 @@ std::filesystem::path store_folder(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-StoreResult<Connection> open_messaging_db(const std::filesystem::path& path) {
+Result<Connection> open_messaging_db(const std::filesystem::path& path) {
   const auto folder = store_folder(path);
   std::error_code ignored;  // the runner reports a folder that cannot be made
   std::filesystem::create_directories(folder, ignored);
   const auto db_path = folder / kDatabaseFile;
 
-  auto migrated = migrate::run_migrations(db_path, messaging_migrations(), kMigrationCount);
-  if (!migrated) return std::unexpected(migrated.error().text());
+  auto migrated = db::run_migrations(db_path, messaging_migrations(), kMigrationCount);
+  if (!migrated) return std::unexpected(std::move(migrated.error()));
 
   auto opened = Connection::open(db_path);
-  if (!opened) return std::unexpected(std::move(opened.error().message));
+  if (!opened) return std::unexpected(std::move(opened.error()));
   Connection db = std::move(*opened);
-  auto fail = [](DbError e) { return std::unexpected(std::move(e.message)); };
+  auto fail = [](Error e) { return std::unexpected(std::move(e)); };
   if (auto ok = db.set_busy_timeout(kBusyTimeoutMs); !ok) return fail(ok.error());
   // Without it, the REPLACE of a stored message would leave the old row's
   // full-text entry behind; not every SQLite build turns it on.
@@ -89,16 +89,16 @@ StoreResult<Connection> open_messaging_db(const std::filesystem::path& path) {
   return db;
 }
 
-DbResult<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& c) {
+Result<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& c) {
   return sql::run(db, sql::kInsertChannel, c.id, c.workspace_id, c.name, c.created_at,
                   c.category_id, c.position, c.kind, c.topic);
 }
 
-DbResult<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& r) {
+Result<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& r) {
   return sql::run(db, sql::kInsertReadMark, r.channel_id, r.last_read_at);
 }
 
-DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& m) {
+Result<void> insert_message_rows(Connection& db, const protocol::MessageInfo& m) {
   if (!is_regular_stamp(m.sent_at)) {
     if (auto ok = db.execute(sql::kMarkIrregularStamps); !ok) return ok;
   }
@@ -119,7 +119,7 @@ DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& 
   return ok;
 }
 
-DbResult<std::vector<protocol::MessageInfo>> hydrate_messages(
+Result<std::vector<protocol::MessageInfo>> hydrate_messages(
     Connection& db, std::vector<protocol::MessageInfo> messages) {
   if (messages.empty()) return messages;
   // Reactions are found through their key, one message at a time.
@@ -164,8 +164,8 @@ namespace {
 
 // Runs a message select (with the parameter, when given), maps its rows and
 // fills them in.
-DbResult<std::vector<protocol::MessageInfo>> load_messages(Connection& db, std::string_view sql,
-                                                           std::optional<std::string_view> param) {
+Result<std::vector<protocol::MessageInfo>> load_messages(Connection& db, std::string_view sql,
+                                                         std::optional<std::string_view> param) {
   auto select = db.prepare(sql);
   if (!select) return std::unexpected(std::move(select.error()));
   if (param) {
@@ -178,27 +178,27 @@ DbResult<std::vector<protocol::MessageInfo>> load_messages(Connection& db, std::
 
 }  // namespace
 
-DbResult<std::optional<protocol::MessageInfo>> load_message(Connection& db, std::string_view id) {
+Result<std::optional<protocol::MessageInfo>> load_message(Connection& db, std::string_view id) {
   auto found = load_messages(db, kSelectMessageById, id);
   if (!found) return std::unexpected(std::move(found.error()));
   if (found->empty()) return std::optional<protocol::MessageInfo>();
   return std::optional<protocol::MessageInfo>(std::move(found->front()));
 }
 
-DbResult<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
-                                                                   std::string_view channel_id) {
+Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
+                                                                 std::string_view channel_id) {
   auto messages = load_messages(db, kSelectChannelMessages, channel_id);
   if (messages) sort_in_send_order(*messages);
   return messages;
 }
 
-DbResult<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
+Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
   auto messages = load_messages(db, kSelectAllMessages, std::nullopt);
   if (messages) sort_in_send_order(*messages);
   return messages;
 }
 
-DbResult<bool> has_irregular_stamps(Connection& db) {
+Result<bool> has_irregular_stamps(Connection& db) {
   return has_row(db, kIrregularStampsQuery);
 }
 

@@ -42,9 +42,9 @@ MessagePage cut_page(std::vector<protocol::MessageInfo> messages, std::uint64_t 
 // The page read through the channel index: only the page's messages (and the rest
 // of the second the page begins in) are read. Nothing when the index order cannot
 // be trusted for this channel.
-DbResult<std::optional<MessagePage>> page_through_index(Connection& db, std::string_view channel_id,
-                                                        std::uint64_t limit,
-                                                        const std::optional<std::string>& before) {
+Result<std::optional<MessagePage>> page_through_index(Connection& db, std::string_view channel_id,
+                                                      std::uint64_t limit,
+                                                      const std::optional<std::string>& before) {
   using Page = std::optional<MessagePage>;
   auto irregular = has_irregular_stamps(db);
   if (!irregular) return std::unexpected(std::move(irregular.error()));
@@ -99,26 +99,28 @@ MessagePage page_messages(const std::filesystem::path& path, std::string_view ch
   return cut_page(std::move(*all), limit, before);
 }
 
-StoreResult<protocol::MessageInfo> send_stored_message(
+Result<protocol::MessageInfo> send_stored_message(
     const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
     std::string_view body, const std::vector<protocol::Attachment>& attachments) {
   return store_new_message(path, channel_id, author_id, body, attachments, std::nullopt);
 }
 
-StoreResult<protocol::MessageInfo> store_new_message(
+Result<protocol::MessageInfo> store_new_message(
     const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
     std::string_view body, const std::vector<protocol::Attachment>& attachments,
     const std::optional<std::string>& reply_to_id) {
   const bool blank = protocol::is_blank(body);
-  if (blank && attachments.empty()) return std::unexpected("message: body or attachment required");
+  if (blank && attachments.empty())
+    return fail(ErrorCode::Invalid, "message: body or attachment required");
   if (!blank) {
     auto problems = protocol::validate_message_body(body);
-    if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+    if (!problems.empty()) return fail(ErrorCode::Invalid, protocol::join_field_errors(problems));
   }
   for (const auto& a : attachments) {
     auto problems = protocol::validate_attachment_path(a);
     if (!problems.empty())
-      return std::unexpected("attachment rejected: " + protocol::join_field_errors(problems));
+      return fail(ErrorCode::Invalid,
+                  "attachment rejected: " + protocol::join_field_errors(problems));
   }
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
@@ -128,33 +130,33 @@ StoreResult<protocol::MessageInfo> store_new_message(
   message.reply_to_id = reply_to_id;
   {
     // The message and its attachment rows land together or not at all.
-    auto tx = migrate::Transaction::begin(*db, "BEGIN IMMEDIATE");
-    if (!tx) return std::unexpected(std::move(tx.error().message));
+    auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    if (!tx) return std::unexpected(std::move(tx.error()));
     if (auto ok = insert_message_rows(*db, message); !ok)
-      return std::unexpected(std::move(ok.error().message));
-    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error().message));
+      return std::unexpected(std::move(ok.error()));
+    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
   return message;
 }
 
-StoreResult<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& path,
-                                                       std::string_view message_id,
-                                                       std::string_view body) {
+Result<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& path,
+                                                  std::string_view message_id,
+                                                  std::string_view body) {
   auto problems = protocol::validate_message_body(body);
-  if (!problems.empty()) return std::unexpected(protocol::join_field_errors(problems));
+  if (!problems.empty()) return fail(ErrorCode::Invalid, protocol::join_field_errors(problems));
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   const std::string edited_at = protocol::now_rfc3339();
   if (auto ok = sql::run(*db, sql::kEditMessage, body, edited_at, message_id); !ok)
-    return std::unexpected(std::move(ok.error().message));
-  if (db->changes() == 0) return std::unexpected(not_found(message_id));
+    return std::unexpected(std::move(ok.error()));
+  if (db->changes() == 0) return fail(ErrorCode::NotFound, not_found(message_id));
   auto loaded = load_message(*db, message_id);
-  if (!loaded) return std::unexpected(std::move(loaded.error().message));
-  if (!*loaded) return std::unexpected(not_found(message_id));
+  if (!loaded) return std::unexpected(std::move(loaded.error()));
+  if (!*loaded) return fail(ErrorCode::NotFound, not_found(message_id));
   return std::move(**loaded);
 }
 
-StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
+Result<std::vector<protocol::MessageInfo>> delete_stored_message(
     const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
     std::string_view message_id) {
   auto db = open_messaging_db(path);
@@ -163,26 +165,26 @@ StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
   {
     // The rows go together: a failure of the last statement must not leave the
     // message without its reactions or attachments.
-    auto tx = migrate::Transaction::begin(*db, "BEGIN IMMEDIATE");
-    if (!tx) return std::unexpected(std::move(tx.error().message));
+    auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    if (!tx) return std::unexpected(std::move(tx.error()));
     auto loaded = load_message(*db, message_id);
-    if (!loaded) return std::unexpected(std::move(loaded.error().message));
-    if (!*loaded) return std::unexpected(not_found(message_id));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    if (!*loaded) return fail(ErrorCode::NotFound, not_found(message_id));
     for (auto text : {sql::kDeleteReactions, sql::kDeleteAttachments, sql::kDeleteMessage}) {
       if (auto ok = sql::run(*db, text, message_id); !ok)
-        return std::unexpected(std::move(ok.error().message));
+        return std::unexpected(std::move(ok.error()));
     }
-    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error().message));
+    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error()));
     deleted = std::move(*loaded);
   }
   for (const auto& a : deleted->attachments) {
     auto count = db->prepare(kCountPath);
-    if (!count) return std::unexpected(std::move(count.error().message));
+    if (!count) return std::unexpected(std::move(count.error()));
     if (auto ok = count->bind(1, std::string_view(a.path)); !ok)
-      return std::unexpected(std::move(ok.error().message));
-    if (auto row = count->step(); !row) return std::unexpected(std::move(row.error().message));
+      return std::unexpected(std::move(ok.error()));
+    if (auto row = count->step(); !row) return std::unexpected(std::move(row.error()));
     auto users = count->column_int64(0);
-    if (!users) return std::unexpected(std::move(users.error().message));
+    if (!users) return std::unexpected(std::move(users.error()));
     // Paths that came in with the older files were never checked; one that climbs
     // out of the attachments folder must not take another file with it.
     if (*users != 0 || !protocol::is_safe_attachment_path(a.path)) continue;
@@ -190,7 +192,7 @@ StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
     std::filesystem::remove(workspace_folder / a.path, ignored);
   }
   auto remaining = load_all_messages(*db);
-  if (!remaining) return std::unexpected(std::move(remaining.error().message));
+  if (!remaining) return std::unexpected(std::move(remaining.error()));
   return std::move(*remaining);
 }
 

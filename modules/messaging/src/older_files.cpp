@@ -2,16 +2,17 @@
 
 #include <string>
 
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/json/json.hpp"
 #include "corvalen/messaging/rows.hpp"
-#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::messaging {
 
 template <class Record>
 std::optional<std::vector<Record>> parse_older_chat_file(std::string_view text) {
   // The reader checks only the strings it keeps; the file must be UTF-8 throughout.
-  if (!is_valid_utf8(text)) return std::nullopt;
+  if (!base::is_valid_utf8(text)) return std::nullopt;
   auto records = json::from_text<std::vector<Record>>(text);
   if (!records) return std::nullopt;
   return std::move(*records);
@@ -19,7 +20,7 @@ std::optional<std::vector<Record>> parse_older_chat_file(std::string_view text) 
 
 template <class Record>
 std::optional<std::vector<Record>> read_older_chat_file(const std::filesystem::path& path) {
-  auto text = store::read_whole_file(path);
+  auto text = base::read_whole_file(path);
   if (!text) return std::nullopt;
   return parse_older_chat_file<Record>(*text);
 }

@@ -37,20 +37,20 @@ std::string not_found(std::string_view id) {
 }
 
 template <class T>
-std::unexpected<std::string> failure(DbResult<T>& r) {
-  return std::unexpected(std::move(r.error().message));
+std::unexpected<Error> failure(Result<T>& r) {
+  return std::unexpected(std::move(r.error()));
 }
 
 // Everything between BEGIN IMMEDIATE and COMMIT.
-StoreResult<void> toggle_in_transaction(Connection& db, std::string_view message_id,
-                                        std::string_view user_id, std::string_view emoji) {
+Result<void> toggle_in_transaction(Connection& db, std::string_view message_id,
+                                   std::string_view user_id, std::string_view emoji) {
   auto message = load_message(db, message_id);
   if (!message) return failure(message);
-  if (!*message) return std::unexpected(not_found(message_id));
+  if (!*message) return fail(ErrorCode::NotFound, not_found(message_id));
 
   auto select = db.prepare(kSelectUserIds);
   if (!select) return failure(select);
-  DbResult<void> bound = select->bind(1, message_id);
+  Result<void> bound = select->bind(1, message_id);
   if (bound) bound = select->bind(2, emoji);
   if (!bound) return failure(bound);
   auto row = select->step();
@@ -69,7 +69,7 @@ StoreResult<void> toggle_in_transaction(Connection& db, std::string_view message
   // A reaction whose emoji breaks the rules (stored earlier or imported) can lose
   // its users one by one, but gains none.
   if (auto problem = emoji_problem(emoji); problem && !(stored && mine(*stored)))
-    return std::unexpected(std::move(*problem));
+    return fail(ErrorCode::Invalid, std::move(*problem));
 
   std::vector<std::string> users;
   if (exists) {
@@ -86,8 +86,9 @@ StoreResult<void> toggle_in_transaction(Connection& db, std::string_view message
     auto distinct = count->column_int64(0);
     if (!distinct) return failure(distinct);
     if (*distinct >= static_cast<std::int64_t>(kDistinctReactionLimit))
-      return std::unexpected("reactions: a message holds at most " +
-                             std::to_string(kDistinctReactionLimit) + " distinct reactions");
+      return fail(ErrorCode::Invalid, "reactions: a message holds at most " +
+                                          std::to_string(kDistinctReactionLimit) +
+                                          " distinct reactions");
     users.emplace_back(user_id);
   }
 
@@ -100,17 +101,17 @@ StoreResult<void> toggle_in_transaction(Connection& db, std::string_view message
 
 }  // namespace
 
-StoreResult<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path& path,
-                                                          std::string_view message_id,
-                                                          std::string_view user_id,
-                                                          std::string_view emoji) {
-  if (protocol::is_blank(emoji)) return std::unexpected("emoji: required");
+Result<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path& path,
+                                                     std::string_view message_id,
+                                                     std::string_view user_id,
+                                                     std::string_view emoji) {
+  if (protocol::is_blank(emoji)) return fail(ErrorCode::Invalid, "emoji: required");
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   {
     // Takes the write lock at once, so the read of the user list and its rewrite
     // see no other writer; anything short of COMMIT rolls back.
-    auto tx = migrate::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
     if (!tx) return failure(tx);
     if (auto ok = toggle_in_transaction(*db, message_id, user_id, emoji); !ok)
       return std::unexpected(std::move(ok.error()));
@@ -118,7 +119,7 @@ StoreResult<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem:
   }
   auto message = load_message(*db, message_id);
   if (!message) return failure(message);
-  if (!*message) return std::unexpected(not_found(message_id));
+  if (!*message) return fail(ErrorCode::NotFound, not_found(message_id));
   return std::move(**message);
 }
 

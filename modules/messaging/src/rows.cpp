@@ -1,39 +1,28 @@
 #include "corvalen/messaging/rows.hpp"
 
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/json/json.hpp"
-#include "corvalen/protocol/unicode.hpp"
 
 namespace corvalen::messaging {
 
-bool is_valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  while (i < text.size()) {
-    bool valid = true;
-    protocol::decode_utf8(text, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
-
 namespace {
 
-migrate::DbError utf8_error(const Statement& row, int index) {
-  return {0, "invalid UTF-8 in column " + std::to_string(index) + " (" +
-                 std::string(row.column_name(index)) + ")"};
+Error utf8_error(const Statement& row, int index) {
+  return {ErrorCode::Corrupt, "invalid UTF-8 in column " + std::to_string(index) + " (" +
+                                  std::string(row.column_name(index)) + ")"};
 }
 
 }  // namespace
 
-DbResult<std::string> text_column(const Statement& row, int index) {
+Result<std::string> text_column(const Statement& row, int index) {
   auto text = row.column_text(index);
-  if (text && !is_valid_utf8(*text)) return std::unexpected(utf8_error(row, index));
+  if (text && !base::is_valid_utf8(*text)) return std::unexpected(utf8_error(row, index));
   return text;
 }
 
-DbResult<std::optional<std::string>> optional_text_column(const Statement& row, int index) {
+Result<std::optional<std::string>> optional_text_column(const Statement& row, int index) {
   auto text = row.column_optional_text(index);
-  if (text && *text && !is_valid_utf8(**text)) return std::unexpected(utf8_error(row, index));
+  if (text && *text && !base::is_valid_utf8(**text)) return std::unexpected(utf8_error(row, index));
   return text;
 }
 
@@ -45,7 +34,7 @@ DbResult<std::optional<std::string>> optional_text_column(const Statement& row, 
     target = std::move(*column_);                                     \
   } while (false)
 
-DbResult<protocol::ChannelInfo> channel_from_row(const Statement& row) {
+Result<protocol::ChannelInfo> channel_from_row(const Statement& row) {
   protocol::ChannelInfo c;
   CORVALEN_COLUMN(c.id, text_column(row, 0));
   CORVALEN_COLUMN(c.workspace_id, text_column(row, 1));
@@ -58,7 +47,7 @@ DbResult<protocol::ChannelInfo> channel_from_row(const Statement& row) {
   return c;
 }
 
-DbResult<protocol::MessageInfo> message_from_row(const Statement& row) {
+Result<protocol::MessageInfo> message_from_row(const Statement& row) {
   protocol::MessageInfo m;
   CORVALEN_COLUMN(m.id, text_column(row, 0));
   CORVALEN_COLUMN(m.channel_id, text_column(row, 1));
@@ -70,7 +59,7 @@ DbResult<protocol::MessageInfo> message_from_row(const Statement& row) {
   return m;
 }
 
-DbResult<protocol::Reaction> reaction_from_row(const Statement& row) {
+Result<protocol::Reaction> reaction_from_row(const Statement& row) {
   protocol::Reaction r;
   CORVALEN_COLUMN(r.emoji, text_column(row, 0));
   std::string user_ids;
@@ -79,7 +68,7 @@ DbResult<protocol::Reaction> reaction_from_row(const Statement& row) {
   return r;
 }
 
-DbResult<protocol::Attachment> attachment_from_row(const Statement& row) {
+Result<protocol::Attachment> attachment_from_row(const Statement& row) {
   protocol::Attachment a;
   CORVALEN_COLUMN(a.id, text_column(row, 0));
   CORVALEN_COLUMN(a.name, text_column(row, 1));
@@ -91,7 +80,7 @@ DbResult<protocol::Attachment> attachment_from_row(const Statement& row) {
   return a;
 }
 
-DbResult<std::pair<std::string, std::string>> read_mark_from_row(const Statement& row) {
+Result<std::pair<std::string, std::string>> read_mark_from_row(const Statement& row) {
   std::pair<std::string, std::string> mark;
   CORVALEN_COLUMN(mark.first, text_column(row, 0));
   CORVALEN_COLUMN(mark.second, text_column(row, 1));

@@ -52,14 +52,14 @@ const std::string_view kChannelsModelSql =
 
 namespace {
 
-migrate::Migration batch(std::uint32_t version, const char* name, std::string_view sql) {
-  return {name, [sql](migrate::Connection& db) { return db.execute(sql); }, version};
+db::Migration batch(std::uint32_t version, const char* name, std::string_view sql) {
+  return {name, [sql](db::Connection& db) { return db.execute(sql); }, version};
 }
 
 }  // namespace
 
-std::span<const migrate::Migration> messaging_migrations() {
-  static const std::vector<migrate::Migration> list{
+std::span<const db::Migration> messaging_migrations() {
+  static const std::vector<db::Migration> list{
       batch(1, "baseline", kBaselineSql),
       batch(2, "message_fts", kMessageFtsSql),
       batch(3, "message_reply", kMessageReplySql),

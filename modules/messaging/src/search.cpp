@@ -51,9 +51,9 @@ std::optional<std::vector<std::string>> full_text_hits(Connection& db, std::stri
 
 // Each hit once, in rank order, when it belongs to the channel and passes the
 // attachment filter.
-DbResult<Messages> matching_hits(Connection& db, const std::vector<std::string>& hits,
-                                 const std::optional<std::string>& channel_id,
-                                 std::optional<bool> has_attachment) {
+Result<Messages> matching_hits(Connection& db, const std::vector<std::string>& hits,
+                               const std::optional<std::string>& channel_id,
+                               std::optional<bool> has_attachment) {
   std::unordered_set<std::string_view> seen;
   std::vector<std::string> unique;
   for (const auto& id : hits)
@@ -68,15 +68,15 @@ DbResult<Messages> matching_hits(Connection& db, const std::vector<std::string>&
 }
 
 // The messages searched without the full-text index: those of the channel, or all.
-DbResult<std::vector<Candidate>> candidates(Connection& db,
-                                            const std::optional<std::string>& channel_id) {
+Result<std::vector<Candidate>> candidates(Connection& db,
+                                          const std::optional<std::string>& channel_id) {
   auto select = db.prepare(channel_id ? kChannelBodies : kAllBodies);
   if (!select) return std::unexpected(std::move(select.error()));
   if (channel_id) {
     if (auto ok = select->bind(1, std::string_view(*channel_id)); !ok)
       return std::unexpected(std::move(ok.error()));
   }
-  return collect_rows(*select, [](const Statement& row) -> DbResult<Candidate> {
+  return collect_rows(*select, [](const Statement& row) -> Result<Candidate> {
     auto id = text_column(row, 0);
     if (!id) return std::unexpected(std::move(id.error()));
     auto sent_at = text_column(row, 1);
@@ -87,7 +87,7 @@ DbResult<std::vector<Candidate>> candidates(Connection& db,
   });
 }
 
-DbResult<std::vector<std::string>> ids_with_attachments(Connection& db) {
+Result<std::vector<std::string>> ids_with_attachments(Connection& db) {
   auto select = db.prepare(kWithAttachments);
   if (!select) return std::unexpected(std::move(select.error()));
   return collect_rows(*select, [](const Statement& row) { return text_column(row, 0); });
@@ -95,9 +95,9 @@ DbResult<std::vector<std::string>> ids_with_attachments(Connection& db) {
 
 // The candidates whose body contains `lowered` (all of them when it is empty) and
 // that pass the attachment filter, in send order.
-DbResult<Messages> scan_in_send_order(Connection& db, const std::optional<std::string>& channel_id,
-                                      std::optional<bool> has_attachment,
-                                      const std::optional<std::string>& lowered) {
+Result<Messages> scan_in_send_order(Connection& db, const std::optional<std::string>& channel_id,
+                                    std::optional<bool> has_attachment,
+                                    const std::optional<std::string>& lowered) {
   auto all = candidates(db, channel_id);
   if (!all) return std::unexpected(std::move(all.error()));
   std::unordered_set<std::string> attached;

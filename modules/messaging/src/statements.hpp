@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 
 namespace corvalen::messaging::sql {
 
@@ -43,11 +43,11 @@ inline constexpr std::string_view kMarkIrregularStamps =
 // Prepares `text`, binds `args` to ?1, ?2, ... (texts as TEXT, integers as INTEGER,
 // an absent optional text as NULL) and runs it to the end.
 template <class... Args>
-migrate::DbResult<void> run(migrate::Connection& db, std::string_view text, const Args&... args) {
+Result<void> run(db::Connection& db, std::string_view text, const Args&... args) {
   auto stmt = db.prepare(text);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
   int index = 0;
-  migrate::DbResult<void> ok;
+  Result<void> ok;
   auto bind_one = [&](const auto& arg) {
     if (!ok) return;
     ++index;

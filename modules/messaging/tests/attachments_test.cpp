@@ -17,7 +17,7 @@ class Attachments : public test_support::StoreTest {
  protected:
   std::filesystem::path source(const std::string& name, const std::string& bytes) const {
     const auto path = folder().parent_path() / "picked" / name;
-    store::testing::put(path, bytes);
+    corvalen::testing::put(path, bytes);
     return path;
   }
 };
@@ -26,24 +26,24 @@ constexpr const char* kPdf = "%PDF-1.7\n";
 
 TEST_F(Attachments, CopiedUnderANewNameWithItsRecord) {
   auto a = import_attachment(folder(), source("my report.pdf", kPdf));
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(a) << a.error().message;
   EXPECT_EQ(a->id.substr(0, 4), "att_");
   EXPECT_EQ(a->name, "my report.pdf");
   EXPECT_EQ(a->mime, "application/pdf");
   EXPECT_EQ(a->size, 9u);
   EXPECT_EQ(a->path, "attachments/" + a->id + "_my_report.pdf");
-  EXPECT_EQ(store::testing::slurp(folder() / a->path), kPdf);
+  EXPECT_EQ(corvalen::testing::slurp(folder() / a->path), kPdf);
   // Nothing is stored in the database until the message is sent.
   EXPECT_FALSE(std::filesystem::exists(db_file()));
 }
 
 TEST_F(Attachments, NonAsciiNameIsTakenInAndSent) {
   auto a = import_attachment(folder(), source("résumé.pdf", kPdf));
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(a) << a.error().message;
   EXPECT_EQ(a->name, "résumé.pdf");
   EXPECT_EQ(a->path, "attachments/" + a->id + "_r_sum_.pdf");
   auto sent = send_stored_message(store(), "chn_1", "usr_1", "", {*a});
-  ASSERT_TRUE(sent) << sent.error();
+  ASSERT_TRUE(sent) << sent.error().message;
   EXPECT_EQ(sent->attachments.front(), *a);
 }
 
@@ -67,7 +67,7 @@ TEST_F(Attachments, Refusals) {
   for (const auto& [path, text] : cases) {
     auto a = import_attachment(folder(), path);
     ASSERT_FALSE(a) << path;
-    EXPECT_EQ(a.error(), text) << path;
+    EXPECT_EQ(a.error().message, text) << path;
   }
   EXPECT_FALSE(std::filesystem::exists(folder() / "attachments"));
   EXPECT_TRUE(import_attachment(folder(), source("ok.png", png_bytes)));
@@ -77,11 +77,11 @@ TEST_F(Attachments, SizeLimitAtTheBoundary) {
   const auto at_limit = source("big.zip", "PK\x03\x04");
   std::filesystem::resize_file(at_limit, protocol::kAttachmentSizeLimit);
   auto a = import_attachment(folder(), at_limit);
-  ASSERT_TRUE(a) << a.error();
+  ASSERT_TRUE(a) << a.error().message;
   EXPECT_EQ(a->size, 26'214'400u);
   EXPECT_EQ(std::filesystem::file_size(folder() / a->path), 26'214'400u);
   std::filesystem::resize_file(at_limit, protocol::kAttachmentSizeLimit + 1);
-  EXPECT_EQ(import_attachment(folder(), at_limit).error(), "size: exceeds 25 MiB limit");
+  EXPECT_EQ(import_attachment(folder(), at_limit).error().message, "size: exceeds 25 MiB limit");
 }
 
 // A copy cut short (here by a file size limit, as a full disk would) answers the
@@ -99,7 +99,7 @@ TEST_F(Attachments, CopyCutShortLeavesNothingBehind) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(a);
-  EXPECT_EQ(a.error(), "File too large (os error 27)");
+  EXPECT_EQ(a.error().message, "File too large (os error 27)");
   EXPECT_TRUE(std::filesystem::is_empty(folder() / "attachments"));
 }
 

@@ -15,7 +15,7 @@ class Channels : public test_support::StoreTest {};
 
 TEST_F(Channels, CreateTrimsTheNameAndChecksIt) {
   auto made = create_stored_channel(folder() / "channels.json", "wks_9", "  General  ");
-  ASSERT_TRUE(made) << made.error();
+  ASSERT_TRUE(made) << made.error().message;
   EXPECT_EQ(made->id.substr(0, 4), "chn_");
   EXPECT_EQ(made->workspace_id, "wks_9");
   EXPECT_EQ(made->name, "General");
@@ -30,7 +30,7 @@ TEST_F(Channels, CreateTrimsTheNameAndChecksIt) {
       {std::string(51, ' '), "name: required; name: must be <= 50 characters"},
   };
   for (const auto& [name, text] : refused)
-    EXPECT_EQ(create_stored_channel(store(), "wks_9", name).error(), text);
+    EXPECT_EQ(create_stored_channel(store(), "wks_9", name).error().message, text);
   EXPECT_TRUE(create_stored_channel(store(), "wks_9", std::string(50, 'n')));
 }
 
@@ -50,7 +50,7 @@ TEST_F(Channels, ListedByPositionThenCreationThenId) {
 
 TEST_F(Channels, MarkReadStoresNowAndReplacesTheEarlierMark) {
   auto first = mark_channel_read(folder() / "reads.json", "chn_nowhere");
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->channel_id, "chn_nowhere");
   EXPECT_EQ(first->last_read_at.back(), 'Z');
   auto second = mark_channel_read(folder() / "reads.json", "chn_nowhere");
@@ -140,8 +140,9 @@ TEST_F(Channels, UnreadableDatabaseListsNothing) {
   std::ofstream{folder()};
   EXPECT_TRUE(list_channels(store()).empty());
   EXPECT_TRUE(channel_summaries(store()).empty());
-  EXPECT_EQ(create_stored_channel(store(), "w", "x").error(), "io: Not a directory (os error 20)");
-  EXPECT_EQ(mark_channel_read(store(), "c").error(), "io: Not a directory (os error 20)");
+  EXPECT_EQ(create_stored_channel(store(), "w", "x").error().message,
+            "io: Not a directory (os error 20)");
+  EXPECT_EQ(mark_channel_read(store(), "c").error().message, "io: Not a directory (os error 20)");
 }
 
 }  // namespace

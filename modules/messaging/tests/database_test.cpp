@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "corvalen/db/migrations.hpp"
 #include "corvalen/messaging/database.hpp"
-#include "corvalen/migrate/migrations.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "store_fixture.hpp"
 
@@ -45,7 +45,7 @@ TEST_F(Database, FirstOpenMigratesWithABackupAndLaterOpensChangeNothing) {
 TEST_F(Database, FolderWithAQuoteAndNoFolderAtAll) {
   const auto quoted = folder() / "it's";
   auto db = open_messaging_db(quoted / "channels.json");
-  ASSERT_TRUE(db) << db.error();
+  ASSERT_TRUE(db) << db.error().message;
   EXPECT_TRUE(std::filesystem::exists(quoted / "messaging.db.bak"));
   EXPECT_EQ(store_folder("messages.json"), ".");
 }
@@ -55,14 +55,14 @@ TEST_F(Database, FailuresCarryTheRunnersText) {
   std::ofstream{folder()};  // a file where the workspace folder should be
   auto db = open_messaging_db(store());
   ASSERT_FALSE(db);
-  EXPECT_EQ(db.error(), "io: Not a directory (os error 20)");
+  EXPECT_EQ(db.error().message, "io: Not a directory (os error 20)");
 }
 
 TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {
   { Connection db = open(); }
   // A database recorded as {1, 2, 4} that never got version 3's column.
   {
-    auto raw = migrate::Connection::open(db_file());
+    auto raw = db::Connection::open(db_file());
     ASSERT_TRUE(raw->execute(
         "DELETE FROM schema_migrations WHERE version=3;"
         "CREATE TABLE m2 AS SELECT id,channel_id,author_id,body,sent_at,edited_at FROM messages;"));

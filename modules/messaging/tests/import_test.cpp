@@ -93,13 +93,13 @@ TEST_F(Import, FailedWriteFailsTheOpenAndTheImportRunsAgain) {
   write_file("reads.json", R"([["chn_1","2026-01-01T00:00:00Z"]])");
   auto failed = open_messaging_db(store());
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "reads are refused");
+  EXPECT_EQ(failed.error().message, "reads are refused");
   EXPECT_EQ(message_rows().size(), 2u);  // written before the failure, and kept
   EXPECT_EQ(column("SELECT count(*) FROM meta WHERE key='json_import_done'"), Strings{"0"});
   expect_intact();
 
   {
-    auto raw = migrate::Connection::open(db_file());
+    auto raw = db::Connection::open(db_file());
     ASSERT_TRUE(raw->execute("DROP TRIGGER no_reads"));
   }
   { Connection db = open(); }
@@ -110,7 +110,7 @@ TEST_F(Import, FailedWriteFailsTheOpenAndTheImportRunsAgain) {
 
 // What makes a whole file unusable, and what is still read.
 TEST(OlderFiles, FileRules) {
-  store::testing::TempDir dir;
+  corvalen::testing::TempDir dir;
   const auto file = dir.path() / "messages.json";
   struct Case {
     std::string text;

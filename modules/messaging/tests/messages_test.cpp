@@ -135,7 +135,7 @@ TEST_F(Messages, PagesThroughTheIndexMatchTheWholeChannelOrder) {
 TEST_F(Messages, SendChecksBodyAndAttachments) {
   const Attachment good{"att_1", "a.png", "image/png", 10, "attachments/att_1_a.png"};
   auto sent = send_stored_message(store(), "chn_1", "usr_1", "   ", {good});
-  ASSERT_TRUE(sent) << sent.error();
+  ASSERT_TRUE(sent) << sent.error().message;
   EXPECT_EQ(sent->body, "   ");
   EXPECT_EQ(sent->id.substr(0, 4), "msg_");
   EXPECT_EQ(sent->attachments, std::vector<Attachment>{good});
@@ -165,7 +165,7 @@ TEST_F(Messages, SendChecksBodyAndAttachments) {
   for (std::size_t i = 0; i < std::size(refused); ++i) {
     auto r = send_stored_message(store(), "chn_1", "usr_1", refused[i].first, refused[i].second);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), texts[i]);
+    EXPECT_EQ(r.error().message, texts[i]);
   }
   EXPECT_EQ(column("SELECT count(*) FROM messages"), Strings{"2"});
 }
@@ -174,7 +174,7 @@ TEST_F(Messages, EditReplacesTheBodyAndItsIndexEntry) {
   auto sent = send_stored_message(store(), "chn_1", "usr_1", "old words", {});
   ASSERT_TRUE(sent);
   auto edited = edit_stored_message(store(), sent->id, " new words ");
-  ASSERT_TRUE(edited) << edited.error();
+  ASSERT_TRUE(edited) << edited.error().message;
   EXPECT_EQ(edited->body, " new words ");
   ASSERT_TRUE(edited->edited_at);
   EXPECT_EQ(edited->sent_at, sent->sent_at);
@@ -183,9 +183,10 @@ TEST_F(Messages, EditReplacesTheBodyAndItsIndexEntry) {
 
   const Attachment a{"att_1", "a.png", "image/png", 10, "attachments/att_1_a.png"};
   auto with_file = send_stored_message(store(), "chn_1", "usr_1", "", {a});
-  EXPECT_EQ(edit_stored_message(store(), with_file->id, " ").error(), "body: required");
-  EXPECT_EQ(edit_stored_message(store(), "msg_none", "x").error(), "message not found: msg_none");
-  EXPECT_EQ(edit_stored_message(store(), sent->id, std::string(4001, 'x')).error(),
+  EXPECT_EQ(edit_stored_message(store(), with_file->id, " ").error().message, "body: required");
+  EXPECT_EQ(edit_stored_message(store(), "msg_none", "x").error().message,
+            "message not found: msg_none");
+  EXPECT_EQ(edit_stored_message(store(), sent->id, std::string(4001, 'x')).error().message,
             "body: must be <= 4000 characters");
   expect_intact();
 }
@@ -195,8 +196,8 @@ TEST_F(Messages, DeleteRemovesFilesNoMessageNamesAnyMore) {
   const Attachment shared_too{"att_2", "a.txt", "text/plain", 2, "attachments/att_1_a.txt"};
   // Came in with the older files, never checked: it must not reach outside.
   const Attachment climbing{"att_3", "x", "text/plain", 2, "attachments/../../outside.txt"};
-  store::testing::put(folder() / "attachments" / "att_1_a.txt", "hi");
-  store::testing::put(folder().parent_path().parent_path() / "outside.txt", "keep");
+  corvalen::testing::put(folder() / "attachments" / "att_1_a.txt", "hi");
+  corvalen::testing::put(folder().parent_path().parent_path() / "outside.txt", "keep");
   MessageInfo first = message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "one");
   first.attachments = {shared};
   first.reactions = {{"👍", {"usr_1"}}};
@@ -207,7 +208,7 @@ TEST_F(Messages, DeleteRemovesFilesNoMessageNamesAnyMore) {
   put_messages({first, second, third});
 
   auto left = delete_stored_message(store(), folder(), "msg_1");
-  ASSERT_TRUE(left) << left.error();
+  ASSERT_TRUE(left) << left.error().message;
   EXPECT_EQ(ids_of(*left), (Strings{"msg_2", "msg_3"}));  // every channel
   EXPECT_TRUE(std::filesystem::exists(folder() / "attachments" / "att_1_a.txt"));
   EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"0"});
@@ -218,7 +219,8 @@ TEST_F(Messages, DeleteRemovesFilesNoMessageNamesAnyMore) {
   ASSERT_TRUE(left);
   EXPECT_TRUE(left->empty());
   EXPECT_TRUE(std::filesystem::exists(folder().parent_path().parent_path() / "outside.txt"));
-  EXPECT_EQ(delete_stored_message(store(), folder(), "msg_3").error(), "message not found: msg_3");
+  EXPECT_EQ(delete_stored_message(store(), folder(), "msg_3").error().message,
+            "message not found: msg_3");
   EXPECT_EQ(column("SELECT count(*) FROM attachments"), Strings{"0"});
   expect_intact();
 }
@@ -239,8 +241,8 @@ TEST_F(Messages, SendAndDeleteChangeAllOrNothing) {
                    "BEGIN SELECT RAISE(ABORT, 'no deletes'); END;"));
   }
   const Attachment a{"att_2", "b.png", "image/png", 10, "attachments/att_2_b.png"};
-  EXPECT_EQ(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}).error(), "no more files");
-  EXPECT_EQ(delete_stored_message(store(), folder(), "msg_1").error(), "no deletes");
+  EXPECT_EQ(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}).error().message, "no more files");
+  EXPECT_EQ(delete_stored_message(store(), folder(), "msg_1").error().message, "no deletes");
 
   EXPECT_EQ(column("SELECT id FROM messages"), Strings{"msg_1"});
   Connection db = open();
@@ -255,7 +257,7 @@ TEST_F(Messages, SendAndDeleteChangeAllOrNothing) {
 TEST_F(Messages, FailuresToOpenReachTheCaller) {
   std::filesystem::create_directories(folder().parent_path());
   std::ofstream{folder()};
-  EXPECT_EQ(send_stored_message(store(), "c", "u", "hi", {}).error(),
+  EXPECT_EQ(send_stored_message(store(), "c", "u", "hi", {}).error().message,
             "io: Not a directory (os error 20)");
   EXPECT_EQ(page_messages(store(), "c", 50, std::nullopt), MessagePage{});
   EXPECT_TRUE(read_all_messages(store()).empty());

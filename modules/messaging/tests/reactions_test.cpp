@@ -14,7 +14,7 @@ using Strings = std::vector<std::string>;
 class Reactions : public test_support::StoreTest {
  protected:
   void SetUp() override { put_messages({message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "hi")}); }
-  StoreResult<protocol::MessageInfo> toggle(const std::string& user, const std::string& emoji) {
+  Result<protocol::MessageInfo> toggle(const std::string& user, const std::string& emoji) {
     return toggle_stored_reaction(store(), "msg_1", user, emoji);
   }
 };
@@ -22,7 +22,7 @@ class Reactions : public test_support::StoreTest {
 TEST_F(Reactions, UsersComeAndGoInTheOrderTheyReacted) {
   ASSERT_TRUE(toggle("usr_a", "👍"));
   auto both = toggle("usr_b", "👍");
-  ASSERT_TRUE(both) << both.error();
+  ASSERT_TRUE(both) << both.error().message;
   EXPECT_EQ(both->reactions, (std::vector<Reaction>{{"👍", {"usr_a", "usr_b"}}}));
   auto b_only = toggle("usr_a", "👍");
   ASSERT_TRUE(b_only);
@@ -31,7 +31,7 @@ TEST_F(Reactions, UsersComeAndGoInTheOrderTheyReacted) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->reactions.empty());
   EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"0"});
-  EXPECT_EQ(toggle_stored_reaction(store(), "msg_x", "usr_a", "👍").error(),
+  EXPECT_EQ(toggle_stored_reaction(store(), "msg_x", "usr_a", "👍").error().message,
             "message not found: msg_x");
 }
 
@@ -46,16 +46,17 @@ TEST_F(Reactions, EmojiRules) {
       {"a\x7f", "emoji: must not contain whitespace or control characters"},
       {"a\u0085", "emoji: must not contain whitespace or control characters"},
   };
-  for (const auto& [emoji, text] : cases) EXPECT_EQ(toggle("usr_a", emoji).error(), text) << emoji;
+  for (const auto& [emoji, text] : cases)
+    EXPECT_EQ(toggle("usr_a", emoji).error().message, text) << emoji;
   EXPECT_TRUE(toggle("usr_a", bytes64));
 }
 
 TEST_F(Reactions, AtMost32DistinctEmoji) {
   for (int i = 0; i < 32; ++i) ASSERT_TRUE(toggle("usr_a", "e" + std::to_string(i)));
-  EXPECT_EQ(toggle("usr_a", "e32").error(),
+  EXPECT_EQ(toggle("usr_a", "e32").error().message,
             "reactions: a message holds at most 32 distinct reactions");
   auto joined = toggle("usr_b", "e7");
-  ASSERT_TRUE(joined) << joined.error();
+  ASSERT_TRUE(joined) << joined.error().message;
   EXPECT_EQ(column("SELECT user_ids FROM reactions WHERE emoji='e7'"),
             Strings{R"(["usr_a","usr_b"])"});
   EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"32"});
@@ -69,10 +70,10 @@ TEST_F(Reactions, StoredRowsThatBreakTheRules) {
                    "INSERT INTO reactions VALUES('msg_1','🔥','not json')"));
   }
   // An emoji that breaks the rules can lose its users but gains none.
-  EXPECT_EQ(toggle("usr_b", "two words").error(),
+  EXPECT_EQ(toggle("usr_b", "two words").error().message,
             "emoji: must not contain whitespace or control characters");
   auto off = toggle("usr_a", "two words");
-  ASSERT_TRUE(off) << off.error();
+  ASSERT_TRUE(off) << off.error().message;
   // A user list that does not read counts as empty.
   auto mine = toggle("usr_b", "🔥");
   ASSERT_TRUE(mine);
@@ -87,7 +88,7 @@ TEST_F(Reactions, RefusedToggleLeavesNothingAndNoTransaction) {
         db.execute("CREATE TRIGGER refuse BEFORE INSERT ON reactions "
                    "BEGIN SELECT RAISE(ABORT, 'no more reactions'); END;"));
   }
-  EXPECT_EQ(toggle("usr_a", "👍").error(), "no more reactions");
+  EXPECT_EQ(toggle("usr_a", "👍").error().message, "no more reactions");
   EXPECT_EQ(column("SELECT count(*) FROM reactions"), Strings{"0"});
   // The write lock went with the rollback: another writer gets in at once.
   Connection db = open();

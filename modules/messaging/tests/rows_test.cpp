@@ -15,9 +15,9 @@ TEST_F(Rows, ChannelRowFromBeforeTheChannelModelTakesTheColumnDefaults) {
   // Versions 1 to 3 only, a channel row, then the rest.
   auto steps = messaging_migrations();
   std::filesystem::create_directories(folder());
-  ASSERT_TRUE(migrate::run_migrations(db_file(), steps, 3));
+  ASSERT_TRUE(db::run_migrations(db_file(), steps, 3));
   {
-    auto raw = migrate::Connection::open(db_file());
+    auto raw = db::Connection::open(db_file());
     ASSERT_TRUE(raw->execute("INSERT INTO channels VALUES('chn_1','wks_1','old','t')"));
   }
   Connection db = open();

@@ -15,7 +15,7 @@
 
 namespace corvalen::messaging::test_support {
 
-using store::testing::slurp;
+using corvalen::testing::slurp;
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -25,7 +25,7 @@ class StoreTest : public ::testing::Test {
   std::filesystem::path db_file() const { return folder() / "messaging.db"; }
 
   void write_file(const std::string& name, const std::string& text) const {
-    store::testing::put(folder() / name, text);
+    corvalen::testing::put(folder() / name, text);
   }
 
   // A message of the channel, written straight to the database.
@@ -41,7 +41,7 @@ class StoreTest : public ::testing::Test {
   }
   void put_messages(const std::vector<protocol::MessageInfo>& messages) const {
     Connection db = open();
-    auto tx = migrate::Transaction::begin(db, "BEGIN");  // one commit: tests stay fast
+    auto tx = db::Transaction::begin(db, "BEGIN");  // one commit: tests stay fast
     ASSERT_TRUE(tx);
     for (const auto& m : messages) {
       auto ok = insert_message_rows(db, m);
@@ -52,13 +52,13 @@ class StoreTest : public ::testing::Test {
 
   Connection open() const {
     auto db = open_messaging_db(store());
-    EXPECT_TRUE(db) << db.error();
+    EXPECT_TRUE(db) << db.error().message;
     return db ? std::move(*db) : Connection();
   }
 
   // Column 0 of every row of `sql` as text ("NULL" for null).
   std::vector<std::string> column(const std::string& sql) const {
-    auto db = migrate::Connection::open(db_file());
+    auto db = db::Connection::open(db_file());
     std::vector<std::string> out;
     auto s = db->prepare(sql);
     EXPECT_TRUE(s) << s.error().message;
@@ -76,14 +76,14 @@ class StoreTest : public ::testing::Test {
   // Both integrity checks: the b-tree and the full-text index against its content.
   void expect_intact() const {
     EXPECT_EQ(column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
-    auto db = migrate::Connection::open(db_file());
+    auto db = db::Connection::open(db_file());
     auto fts =
         db->execute("INSERT INTO messages_fts(messages_fts, rank) VALUES('integrity-check', 1)");
     EXPECT_TRUE(fts) << fts.error().message;
   }
 
  private:
-  store::testing::TempDir dir_;
+  corvalen::testing::TempDir dir_;
 };
 
 }  // namespace corvalen::messaging::test_support

@@ -8,7 +8,7 @@ using json::Value;
 constexpr std::string_view kExpected = "adjacently tagged enum ImageChange";
 
 std::unexpected<json::Error> error(std::string text) {
-  return std::unexpected(json::Error{std::move(text)});
+  return std::unexpected(json::invalid(std::move(text)));
 }
 
 std::unexpected<json::Error> invalid_type(const Value& found, std::string_view expected) {

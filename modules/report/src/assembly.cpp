@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/protocol/base64.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/report/event_log.hpp"
@@ -11,16 +12,6 @@
 
 namespace corvalen::report {
 namespace {
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool valid;
-    protocol::decode_utf8(text, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
 
 std::string grouped(std::uint64_t n) {
   std::string digits = std::to_string(n), out;
@@ -102,7 +93,7 @@ RedactionTally assemble_bug_report(BugReport& report) {
       attachment.redacted = false;
     } else {
       std::string_view text(reinterpret_cast<const char*>(decoded->data()), decoded->size());
-      if (!valid_utf8(text)) {
+      if (!base::is_valid_utf8(text)) {
         unreadable();
         continue;
       }

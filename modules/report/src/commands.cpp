@@ -9,8 +9,8 @@
 #include "corvalen/report/event_log.hpp"
 #include "corvalen/report/export.hpp"
 #include "corvalen/report/store.hpp"
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::report {
 namespace {
@@ -56,7 +56,7 @@ fs::path report_queue_dir(const fs::path& state_dir) {
 
 std::string reporting_destination(const fs::path& state_dir) {
   if (auto endpoint = variable(kEndpointVariable)) return *endpoint;
-  auto text = store::read_whole_file(state_dir / "report-endpoint.txt");
+  auto text = base::read_whole_file(state_dir / "report-endpoint.txt");
   if (!text || protocol::to_valid_utf8(*text) != *text) return "";
   return std::string(protocol::trim_white_space(*text));
 }
@@ -103,7 +103,7 @@ Result<StoredReport> report_attach_capture(const ReportContext& ctx, std::string
                                            std::string_view surface, std::string captured_at) {
   const Surface* s = find_surface(surface);
   if (!s) return fail(ErrorCode::Invalid, not_a_surface(surface));
-  auto picture = store::read_whole_file(capture_file_path(ctx.state_dir, s->id));
+  auto picture = base::read_whole_file(capture_file_path(ctx.state_dir, s->id));
   if (!picture)
     return fail(ErrorCode::NotFound, "that picture is no longer here. Take another one.");
   const fs::path q = queue(ctx);
@@ -184,10 +184,10 @@ Result<std::string> report_export(const ReportContext& ctx, std::string_view dra
   // folder the user picked.
   std::error_code ec;
   if (!fs::is_directory(fs::path(path).parent_path(), ec))
-    return could_not(store::os_error_text(ENOENT));
+    return could_not(base::os_error_text(ENOENT));
   const json::Value doc =
       export_report(*record, protocol::now_rfc3339(), client_text(ctx.app_version));
-  auto written = store::atomic_write_file(path, json::write_pretty(doc));
+  auto written = base::atomic_write_file(path, json::write_pretty(doc));
   if (!written) return could_not(written.error().message);
   return path;
 }

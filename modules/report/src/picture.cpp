@@ -10,7 +10,7 @@
 
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::report {
 namespace {
@@ -48,7 +48,7 @@ Result<void> write_in_place(const std::filesystem::path& file,
                             std::span<const std::uint8_t> bytes) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   const auto failure = [](int code) {
-    return fail(ErrorCode::Io, "could not write the picture: " + store::os_error_text(code));
+    return fail(ErrorCode::Io, "could not write the picture: " + base::os_error_text(code));
   };
   if (fd < 0) return failure(errno);
   std::size_t done = 0;
@@ -221,7 +221,7 @@ Result<CaptureResult> store_picture(const CapturedFrame& frame, const Surface& s
   std::filesystem::create_directories(file.parent_path(), ec);
   if (ec)
     return fail(ErrorCode::Io,
-                "could not make room for the picture: " + store::io_error(ec).message);
+                "could not make room for the picture: " + base::io_error(ec).message);
   if (auto written = write_in_place(file, png); !written) return std::unexpected(written.error());
 
   return CaptureResult{std::string(surface.id),

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/io.hpp"
 #include "corvalen/report/assembly.hpp"
 #include "corvalen/report/payload_hash.hpp"
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::report {
 namespace {
@@ -31,9 +31,9 @@ bool is_accepted_with_receipt(const StoredReport& r) {
 }
 
 Result<StoredReport> write(const fs::path& queue_dir, StoredReport record) {
-  auto written = store::atomic_write_file(report_file_path(queue_dir, record.draft_id),
-                                          write_stored_report(record));
-  if (!written) return fail(ErrorCode::Io, written.error().message);
+  auto written = base::atomic_write_file(report_file_path(queue_dir, record.draft_id),
+                                         write_stored_report(record));
+  if (!written) return std::unexpected(std::move(written.error()));
   return record;
 }
 
@@ -61,7 +61,7 @@ fs::path report_file_path(const fs::path& queue_dir, std::string_view draft_id) 
 }
 
 std::optional<StoredReport> load_stored_report(const fs::path& file) {
-  auto bytes = store::read_whole_file(file);
+  auto bytes = base::read_whole_file(file);
   if (!bytes) return std::nullopt;
   auto record = parse_stored_report(*bytes);
   if (!record) return std::nullopt;

@@ -1,6 +1,6 @@
 #include "corvalen/report/surfaces.hpp"
 
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::report {
 
@@ -24,7 +24,7 @@ Result<void> remove_capture_file(const std::filesystem::path& state_dir, std::st
   std::error_code ec;
   std::filesystem::remove(capture_file_path(state_dir, surface), ec);
   if (ec && ec != std::errc::no_such_file_or_directory)
-    return fail(ErrorCode::Io, "could not remove the picture: " + store::io_error(ec).message);
+    return fail(ErrorCode::Io, "could not remove the picture: " + base::io_error(ec).message);
   return {};
 }
 

@@ -8,12 +8,13 @@ namespace corvalen::server_identity {
 namespace {
 
 // The invite, read and checked against the server being opened.
-std::expected<ServerInvite, std::string> invite_for(std::string_view name, std::string_view text) {
+Result<ServerInvite> invite_for(std::string_view name, std::string_view text) {
   auto invite = parse_invite(text);
   if (!invite) return invite;
   if (invite->name != name)
-    return std::unexpected("that invite is for " + invite->name + ", and you are connecting to " +
-                           std::string(name) + ". An invite is only good for the server it names.");
+    return fail(ErrorCode::Invalid, "that invite is for " + invite->name +
+                                        ", and you are connecting to " + std::string(name) +
+                                        ". An invite is only good for the server it names.");
   return invite;
 }
 
@@ -25,28 +26,28 @@ std::vector<Pin> list_pins(const std::filesystem::path& pins_file) {
   return out;
 }
 
-std::expected<void, std::string> forget_pin(const std::filesystem::path& pins_file,
-                                            std::string_view name) {
+Result<void> forget_pin(const std::filesystem::path& pins_file, std::string_view name) {
   auto store = load_pins(pins_file);
   remove_pin(store, name);
   return save_pins(store, pins_file);
 }
 
-std::expected<InviteReview, std::string> review_invite(std::string_view name,
-                                                       std::string_view invite) {
+Result<InviteReview> review_invite(std::string_view name, std::string_view invite) {
   auto checked = invite_for(name, invite);
   if (!checked) return std::unexpected(std::move(checked.error()));
   return InviteReview{std::move(checked->name), true};
 }
 
-std::expected<InviteConfirmation, std::string> confirm_invite(
-    const std::filesystem::path& pins_file, std::string_view name, std::string_view invite,
-    std::string_view typed_fingerprint, std::string_view learned_at) {
+Result<InviteConfirmation> confirm_invite(const std::filesystem::path& pins_file,
+                                          std::string_view name, std::string_view invite,
+                                          std::string_view typed_fingerprint,
+                                          std::string_view learned_at) {
   auto checked = invite_for(name, invite);
   if (!checked) return std::unexpected(std::move(checked.error()));
   auto fingerprint = display_fingerprint(checked->public_key);
   if (!fingerprints_match(typed_fingerprint, fingerprint))
-    return std::unexpected(
+    return fail(
+        ErrorCode::Invalid,
         "that is not the fingerprint this invite carries. Nothing has been saved. Check it again "
         "with whoever runs the server \u2014 if it still does not match, the invite did not come "
         "from them.");

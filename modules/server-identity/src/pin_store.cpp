@@ -1,13 +1,13 @@
 #include "corvalen/server-identity/pin_store.hpp"
 
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/corrupt_backup.hpp"
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::server_identity {
 
 PinStore load_pins(const std::filesystem::path& file) {
-  auto text = store::read_whole_file(file);
+  auto text = base::read_whole_file(file);
   if (!text) return {};
   auto read = json::from_text<PinStore>(*text);
   return read ? std::move(*read) : PinStore{};
@@ -19,7 +19,7 @@ std::optional<Pin> find_pin(const PinStore& store, std::string_view name) {
   return it->second;
 }
 
-std::expected<void, std::string> add_pin(PinStore& store, Pin pin) {
+Result<void> add_pin(PinStore& store, Pin pin) {
   auto it = store.pins.find(pin.name);
   if (it == store.pins.end()) {
     std::string name = pin.name;
@@ -27,8 +27,8 @@ std::expected<void, std::string> add_pin(PinStore& store, Pin pin) {
     return {};
   }
   if (it->second.key_id != pin.key_id)
-    return std::unexpected(pin.name + " is already pinned to " + it->second.key_id +
-                           " and this is " + pin.key_id);
+    return fail(ErrorCode::Conflict, pin.name + " is already pinned to " + it->second.key_id +
+                                         " and this is " + pin.key_id);
   it->second = std::move(pin);
   return {};
 }
@@ -41,24 +41,24 @@ std::string write_pins_document(const PinStore& store) {
   return json::to_pretty(store);
 }
 
-std::expected<void, std::string> save_pins(const PinStore& pins,
-                                           const std::filesystem::path& file) {
+Result<void> save_pins(const PinStore& pins, const std::filesystem::path& file) {
   if (file.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (ec)
-      return std::unexpected("could not make room for the pins: " + store::io_error(ec).message);
+      return fail(ErrorCode::Io, "could not make room for the pins: " + base::io_error(ec).message);
   }
   // A file that did not load counted as an empty store; keep it aside rather
   // than let the new store overwrite what may still be recovered from it.
-  auto text = store::read_whole_file(file);
-  bool unreadable = text ? !json::from_text<PinStore>(*text) : !text.error().is_not_found();
+  auto text = base::read_whole_file(file);
+  bool unreadable =
+      text ? !json::from_text<PinStore>(*text) : text.error().code != ErrorCode::NotFound;
   if (unreadable) {
-    if (auto moved = store::move_aside_corrupt(file); !moved)
-      return std::unexpected("could not write the pins: " + moved.error().message);
+    if (auto moved = base::move_aside_corrupt(file); !moved)
+      return fail(ErrorCode::Io, "could not write the pins: " + moved.error().message);
   }
-  if (auto written = store::atomic_write_file(file, write_pins_document(pins)); !written)
-    return std::unexpected("could not write the pins: " + written.error().message);
+  if (auto written = base::atomic_write_file(file, write_pins_document(pins)); !written)
+    return fail(ErrorCode::Io, "could not write the pins: " + written.error().message);
   return {};
 }
 

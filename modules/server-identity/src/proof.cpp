@@ -37,9 +37,9 @@ Refused unreadable(std::string detail) {
 
 }  // namespace
 
-std::expected<std::string, std::string> new_nonce() {
+Result<std::string> new_nonce() {
   std::array<std::uint8_t, 32> raw{};
-  if (!crypto::random_bytes(raw)) return std::unexpected("could not generate a nonce");
+  if (!crypto::random_bytes(raw)) return fail(ErrorCode::Internal, "could not generate a nonce");
   return protocol::encode_base64(raw);
 }
 

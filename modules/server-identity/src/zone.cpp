@@ -2,26 +2,18 @@
 
 #include <cstdlib>
 
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::server_identity {
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    bool valid = true;
-    protocol::decode_utf8(text, i, valid);
-    if (!valid) return false;
-  }
-  return true;
-}
 
 // The variable's value trimmed of white space; empty when it is unset or not
 // UTF-8.
 std::string trimmed_variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return {};
+  if (value == nullptr || !base::is_valid_utf8(value)) return {};
   return std::string(protocol::trim_white_space(value));
 }
 
@@ -30,7 +22,7 @@ std::string trimmed_variable(const char* name) {
 std::optional<LocalZone> read_local_zone() {
   std::string path = trimmed_variable(kZoneFileVariable);
   if (path.empty()) return std::nullopt;
-  auto text = store::read_whole_file(path);
+  auto text = base::read_whole_file(path);
   if (!text) return std::nullopt;
   // The reader refuses text that is not UTF-8 along with everything else that is
   // no zone.

@@ -18,7 +18,7 @@ std::string invite(std::string_view name, std::string_view key) {
 
 std::string parse_error(std::string_view text) {
   auto r = parse_invite(text);
-  return r ? "<read>" : r.error();
+  return r ? "<read>" : r.error().message;
 }
 
 TEST(KeyId, NamesTheTestKeyByDigestAndFingerprint) {
@@ -73,14 +73,14 @@ TEST(Invite, ReadsTheTestInviteAlsoWithWhiteSpaceAround) {
   for (std::string text : {std::string(kRfc1Invite), "  " + std::string(kRfc1Invite) + "\r\n",
                            "\n\t" + std::string(kRfc1Invite) + "\u3000"}) {
     auto read = parse_invite(text);
-    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(*read, expected);
   }
 }
 
 TEST(Invite, NameIsTakenAsItStands) {
   auto read = parse_invite(invite(" Chat \u00e9 ", kRfc1KeyText));
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read) << read.error().message;
   EXPECT_EQ(read->name, " Chat \u00e9 ");
 }
 
@@ -130,16 +130,18 @@ TEST(Invite, RefusesEachDefectWithItsText) {
 
 TEST(Invite, MakesAnInvitePinOnlyFromAKeyThatBelongsToItsId) {
   auto pin = pin_from_invite("a", kRfc1KeyId, kRfc1KeyText, "2026-01-02T03:04:05Z");
-  ASSERT_TRUE(pin) << pin.error();
+  ASSERT_TRUE(pin) << pin.error().message;
   EXPECT_EQ(*pin, (Pin{"a", std::string(kRfc1KeyId), std::string(kRfc1KeyText), PinOrigin::Invite,
                        "2026-01-02T03:04:05Z"}));
 
-  EXPECT_EQ(pin_from_invite("a", kRfc1KeyId, "11qY AYKx", "t").error(),
+  EXPECT_EQ(pin_from_invite("a", kRfc1KeyId, "11qY AYKx", "t").error().message,
             "the invite's key is not base64");
   const std::string mismatch = "this invite's key and key id do not belong together";
-  EXPECT_EQ(pin_from_invite("a", key_id_of(kRfc2.public_key), kRfc1KeyText, "t").error(), mismatch);
+  EXPECT_EQ(pin_from_invite("a", key_id_of(kRfc2.public_key), kRfc1KeyText, "t").error().message,
+            mismatch);
   const auto short_key = corvalen::protocol::encode_base64(Bytes(31, 1));
-  EXPECT_EQ(pin_from_invite("a", key_id_of(Bytes(31, 1)), short_key, "t").error(), mismatch);
+  EXPECT_EQ(pin_from_invite("a", key_id_of(Bytes(31, 1)), short_key, "t").error().message,
+            mismatch);
 }
 
 }  // namespace

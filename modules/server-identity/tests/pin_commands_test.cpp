@@ -59,7 +59,7 @@ TEST_F(PinCommands, ConfirmPinsTheKeyForAnyWayOfTypingTheFingerprint) {
     auto confirmed =
         confirm_invite(file_, "chat.example.org", "  " + std::string(kRfc1Invite) + "\n", typed,
                        "2026-03-04T05:06:07Z");
-    ASSERT_TRUE(confirmed) << typed << ": " << confirmed.error();
+    ASSERT_TRUE(confirmed) << typed << ": " << confirmed.error().message;
     EXPECT_EQ(json::to_compact(*confirmed),
               R"({"name":"chat.example.org","keyId":"If4x36FUomFia_hUBG_SJxt77UtqvkWqWId-9H-XIbk",)"
               R"("fingerprint":"21FE 31DF A154 A261"})");
@@ -91,18 +91,19 @@ TEST_F(PinCommands, RefusalsComeInCheckOrderAndWriteNothing) {
   for (const auto& c : cases) {
     auto confirmed = confirm_invite(file_, c.name, c.invite, c.typed, "t");
     ASSERT_FALSE(confirmed) << c.invite;
-    EXPECT_EQ(confirmed.error(), c.error);
+    EXPECT_EQ(confirmed.error().message, c.error);
     EXPECT_FALSE(fs::exists(file_.parent_path())) << c.invite;
   }
   auto reviewed = review_invite("Chat.example.org", kRfc1Invite);
   ASSERT_FALSE(reviewed);
-  EXPECT_EQ(reviewed.error(), other_name);
-  EXPECT_EQ(review_invite("chat.example.org", "nonsense").error(), "that is not a Corvalen invite");
+  EXPECT_EQ(reviewed.error().message, other_name);
+  EXPECT_EQ(review_invite("chat.example.org", "nonsense").error().message,
+            "that is not a Corvalen invite");
 }
 
 TEST_F(PinCommands, ReviewAcceptsTheRightInviteAndNeverWrites) {
   auto reviewed = review_invite("chat.example.org", kRfc1Invite);
-  ASSERT_TRUE(reviewed) << reviewed.error();
+  ASSERT_TRUE(reviewed) << reviewed.error().message;
   EXPECT_EQ(json::to_compact(*reviewed), R"({"name":"chat.example.org","usable":true})");
   EXPECT_FALSE(fs::exists(file_.parent_path()));
 
@@ -121,8 +122,8 @@ TEST_F(PinCommands, AnotherKeyIsRefusedUntilTheOldPinIsForgotten) {
   const auto before = read_text(file_);
   auto refused = confirm_invite(file_, "s", invite_of("s", kRfc2), second_fingerprint, "third");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "s is already pinned to " + std::string(kRfc1KeyId) + " and this is " +
-                                 key_id_of(kRfc2.public_key));
+  EXPECT_EQ(refused.error().message, "s is already pinned to " + std::string(kRfc1KeyId) +
+                                         " and this is " + key_id_of(kRfc2.public_key));
   EXPECT_EQ(read_text(file_), before);
 
   ASSERT_TRUE(forget_pin(file_, "s"));

@@ -150,7 +150,7 @@ TEST(PinStore, SameKeyReplacesAndAnotherKeyIsRefused) {
 
   auto refused = add_pin(store, pin("a", "K2"));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "a is already pinned to K1 and this is K2");
+  EXPECT_EQ(refused.error().message, "a is already pinned to K1 and this is K2");
   EXPECT_EQ(*find_pin(store, "a"), pin("a", "K1", PinOrigin::Invite, "second"));
 
   remove_pin(store, "A");
@@ -165,11 +165,13 @@ TEST(PinStore, SaveFailuresSayWhatCouldNotBeDone) {
   write_text(dir.path() / "plain-file", "x");
   auto no_room = save_pins({}, dir.path() / "plain-file" / "server-pins.json");
   ASSERT_FALSE(no_room);
-  EXPECT_TRUE(no_room.error().starts_with("could not make room for the pins: ")) << no_room.error();
+  EXPECT_TRUE(no_room.error().message.starts_with("could not make room for the pins: "))
+      << no_room.error().message;
 
   auto no_write = save_pins({}, dir.path() / std::string(300, 'x'));
   ASSERT_FALSE(no_write);
-  EXPECT_TRUE(no_write.error().starts_with("could not write the pins: ")) << no_write.error();
+  EXPECT_TRUE(no_write.error().message.starts_with("could not write the pins: "))
+      << no_write.error().message;
 }
 
 }  // namespace

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <array>
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/unique_fd.hpp"
 #include "corvalen/protocol/base64.hpp"
 #include "corvalen/protocol/sha256.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
-#include "corvalen/store/atomic_write.hpp"
 
 namespace corvalen::store {
 namespace {
@@ -59,21 +60,13 @@ std::expected<ImageType, MediaError> check_image(MediaSlot slot, std::string_vie
   return check_image(slot, content, content.size());
 }
 
-struct Descriptor {
-  int fd;
-  explicit Descriptor(int f) : fd(f) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { ::close(fd); }
-};
-
 // Appends up to `limit` more bytes, stopping at the end of the file.
-std::expected<void, IoError> read_up_to(int fd, std::string& out, std::uint64_t limit) {
+Result<void> read_up_to(int fd, std::string& out, std::uint64_t limit) {
   char buffer[64 * 1024];
   while (limit > 0) {
     const ssize_t n = ::read(fd, buffer, std::min<std::uint64_t>(sizeof buffer, limit));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(os_error(errno));
+    if (n < 0) return std::unexpected(base::os_error(errno));
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
     limit -= static_cast<std::uint64_t>(n);
@@ -89,6 +82,13 @@ std::string_view slot_name(MediaSlot slot) {
 
 std::uint64_t slot_limit(MediaSlot slot) {
   return slot == MediaSlot::Avatar ? 98304 : 393216;
+}
+
+Error to_error(const MediaError& e) {
+  ErrorCode code = ErrorCode::Invalid;
+  if (e.kind == MediaErrorKind::StorageIo) code = e.io.code;
+  if (e.kind == MediaErrorKind::NoStoredMedia) code = ErrorCode::NotFound;
+  return {code, format_media_error(e)};
 }
 
 std::string format_media_error(const MediaError& e) {
@@ -151,7 +151,7 @@ std::expected<std::string, MediaError> store_profile_image(const std::filesystem
   // Same content, same name: a picture that is already there is not written again.
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
-    if (auto written = atomic_write_file(path, content); !written)
+    if (auto written = base::atomic_write_file(path, content); !written)
       return std::unexpected(MediaError::storage(std::move(written.error())));
   }
   return key;
@@ -161,29 +161,26 @@ std::expected<std::string, MediaError> read_picture_file(MediaSlot slot,
                                                          const std::filesystem::path& source) {
   // A pipe or a device would keep the read waiting or growing: only a regular
   // file is read, and opening does not wait for a writer.
-  int fd;
-  do {
-    fd = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(MediaError::storage(os_error(errno)));
-  const Descriptor file(fd);
+  const base::UniqueFd file =
+      base::open_retrying(source.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (!file) return std::unexpected(MediaError::storage(base::os_error(errno)));
   struct stat info {};
-  if (::fstat(file.fd, &info) != 0) return std::unexpected(MediaError::storage(os_error(errno)));
-  if (S_ISDIR(info.st_mode)) return std::unexpected(MediaError::storage(os_error(EISDIR)));
+  if (::fstat(file.get(), &info) != 0)
+    return std::unexpected(MediaError::storage(base::os_error(errno)));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(MediaError::storage(base::os_error(EISDIR)));
   if (!S_ISREG(info.st_mode))
-    return std::unexpected(
-        MediaError::storage(IoError{IoErrorKind::InvalidData, 0, "not a regular file"}));
+    return std::unexpected(MediaError::storage({ErrorCode::Invalid, "not a regular file"}));
   std::string content;
   const auto size = static_cast<std::uint64_t>(info.st_size);
   // The data URL is longer than the picture: a file above the limit is refused
   // from its first bytes, with the error the whole read would give.
   if (size > slot_limit(slot)) {
-    if (auto ok = read_up_to(file.fd, content, kHeadBytes); !ok)
+    if (auto ok = read_up_to(file.get(), content, kHeadBytes); !ok)
       return std::unexpected(MediaError::storage(std::move(ok.error())));
     return std::unexpected(check_image(slot, content, size).error());
   }
   // A file that grows while it is read stops one byte over the limit.
-  if (auto ok = read_up_to(file.fd, content, slot_limit(slot) + 1); !ok)
+  if (auto ok = read_up_to(file.get(), content, slot_limit(slot) + 1); !ok)
     return std::unexpected(MediaError::storage(std::move(ok.error())));
   return content;
 }
@@ -201,9 +198,9 @@ std::expected<std::string, MediaError> read_stored_media(const std::filesystem::
                                                          std::string_view key) {
   auto path = media_file_path(state_dir, key);
   if (!path) return std::unexpected(std::move(path.error()));
-  auto content = read_whole_file(*path);
+  auto content = base::read_whole_file(*path);
   if (!content) {
-    if (content.error().is_not_found())
+    if (content.error().code == ErrorCode::NotFound)
       return std::unexpected(MediaError::of(MediaErrorKind::NoStoredMedia, std::string(key)));
     return std::unexpected(MediaError::storage(std::move(content.error())));
   }
@@ -229,9 +226,9 @@ std::optional<std::set<std::string>> collect_backup_media_keys(
     return std::nullopt;
   }
   for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
-    const std::string name = protocol::to_valid_utf8(it->path().filename().native());
+    const std::string name = base::to_valid_utf8(it->path().filename().native());
     if (!name.starts_with(kBackupPrefix)) continue;
-    auto content = read_whole_file(it->path());
+    auto content = base::read_whole_file(it->path());
     if (!content) return std::nullopt;
     // Keys are found as words of letters, digits and dots; the backup is not
     // parsed, since it is damaged by definition.

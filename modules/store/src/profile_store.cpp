@@ -6,11 +6,11 @@
 #include <limits>
 #include <set>
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
 #include "corvalen/protocol/record_timestamps.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/corrupt_backup.hpp"
 #include "corvalen/store/state_dir.hpp"
 #include "profile_lock.hpp"
 
@@ -23,7 +23,7 @@ using protocol::UserProfile;
 constexpr std::size_t kStatusTextLimit = 128;  // characters
 constexpr std::size_t kStatusEmojiLimit = 64;  // bytes
 
-std::unexpected<ProfileUpdateError> io_failure(IoError error) {
+std::unexpected<ProfileUpdateError> io_failure(Error error) {
   ProfileUpdateError e;
   e.kind = ProfileUpdateError::Kind::Io;
   e.io = std::move(error);
@@ -102,9 +102,9 @@ std::filesystem::path profile_json_path(const std::filesystem::path& folder) {
 }
 
 ProfileFileRead read_profile_file(const std::filesystem::path& file) {
-  auto bytes = read_whole_file(file);
+  auto bytes = base::read_whole_file(file);
   if (!bytes) {
-    if (bytes.error().is_not_found()) return ProfileMissing{};
+    if (bytes.error().code == ErrorCode::NotFound) return ProfileMissing{};
     return ProfileUnreadable{std::move(bytes.error())};
   }
   auto profile = protocol::read_user_profile_text(*bytes);
@@ -118,21 +118,20 @@ std::optional<UserProfile> read_profile_if_present(const std::filesystem::path& 
   return std::nullopt;
 }
 
-std::expected<void, IoError> write_profile_file(const std::filesystem::path& file,
-                                                const UserProfile& profile) {
+Result<void> write_profile_file(const std::filesystem::path& file, const UserProfile& profile) {
   UserProfile copy = profile;
   protocol::normalize_profile_timestamps(copy);
-  return atomic_write_file(file, protocol::write_user_profile_file_json(copy));
+  return base::atomic_write_file(file, protocol::write_user_profile_file_json(copy));
 }
 
-std::expected<UserProfile, IoError> load_or_create_profile(
-    const std::filesystem::path& file, const std::string& default_display_name) {
+Result<UserProfile> load_or_create_profile(const std::filesystem::path& file,
+                                           const std::string& default_display_name) {
   auto read = read_profile_file(file);
   if (auto* profile = std::get_if<UserProfile>(&read)) return std::move(*profile);
   if (auto* unreadable = std::get_if<ProfileUnreadable>(&read))
     return std::unexpected(std::move(unreadable->error));
   if (std::holds_alternative<ProfileUnparsable>(read)) {
-    auto backup = move_aside_corrupt(file);
+    auto backup = base::move_aside_corrupt(file);
     if (!backup) return std::unexpected(std::move(backup.error()));
     std::fprintf(stderr,
                  "[identity] profile could not be read; it was preserved at %s and a new default "
@@ -145,23 +144,33 @@ std::expected<UserProfile, IoError> load_or_create_profile(
   return created;
 }
 
-std::expected<UserProfile, IoError> load_or_create_profile_locked(
-    const std::filesystem::path& file, const std::string& default_display_name) {
+Result<UserProfile> load_or_create_profile_locked(const std::filesystem::path& file,
+                                                  const std::string& default_display_name) {
   ProfileLocks locks(file.parent_path());
   return load_or_create_profile(file, default_display_name);
 }
 
-std::expected<UserProfile, std::string> load_local_profile(const std::filesystem::path& state_dir) {
+Result<UserProfile> load_local_profile(const std::filesystem::path& state_dir) {
   auto profile = load_or_create_profile_locked(profile_json_path(state_dir),
                                                std::string(protocol::kDefaultDisplayName));
-  if (!profile) return std::unexpected("could not load the profile: " + profile.error().message);
+  if (!profile)
+    return fail(profile.error().code, "could not load the profile: " + profile.error().message);
   return std::move(*profile);
 }
 
-std::expected<UserProfile, std::string> load_local_profile() {
+Result<UserProfile> load_local_profile() {
   auto state_dir = resolve_state_dir();
-  if (!state_dir) return std::unexpected("could not load the profile: " + state_dir.error());
+  if (!state_dir)
+    return fail(state_dir.error().code, "could not load the profile: " + state_dir.error().message);
   return load_local_profile(*state_dir);
+}
+
+Error to_error(const ProfileUpdateError& e) {
+  ErrorCode code = ErrorCode::Invalid;
+  if (e.kind == ProfileUpdateError::Kind::Media) code = to_error(e.media).code;
+  if (e.kind == ProfileUpdateError::Kind::RevisionConflict) code = ErrorCode::Conflict;
+  if (e.kind == ProfileUpdateError::Kind::Io) code = e.io.code;
+  return {code, format_profile_update_error(e)};
 }
 
 std::string format_profile_update_error(const ProfileUpdateError& e) {

@@ -68,7 +68,7 @@ std::optional<protocol::ProfileSyncPlan> plan_profile_sync(const std::filesystem
   return plan;
 }
 
-std::expected<std::optional<protocol::UserProfile>, IoError> record_profile_sync(
+Result<std::optional<protocol::UserProfile>> record_profile_sync(
     const std::filesystem::path& state_dir, std::string_view server, std::string_view account_id,
     std::string_view remote_marker) {
   // No state directory means no profile: nothing is created for the lock.

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
 #include "corvalen/protocol/settings_normalize.hpp"
 #include "corvalen/protocol/settings_text.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/corrupt_backup.hpp"
 
 namespace corvalen::store {
 
@@ -22,9 +22,9 @@ std::filesystem::path settings_last_good_path(const std::filesystem::path& setti
 
 SettingsFileRead read_settings_file(const std::filesystem::path& file) {
   using Outcome = SettingsFileRead::Outcome;
-  auto text = read_whole_file(file);
+  auto text = base::read_whole_file(file);
   if (!text) {
-    if (text.error().is_not_found()) return {Outcome::Missing, {}, {}};
+    if (text.error().code == ErrorCode::NotFound) return {Outcome::Missing, {}, {}};
     return {Outcome::Unreadable, {}, std::move(text.error().message)};
   }
   auto settings = protocol::read_settings_text(*text);
@@ -39,13 +39,11 @@ std::optional<Settings> read_settings_last_good(const std::filesystem::path& set
   return std::move(read.settings);
 }
 
-std::expected<void, IoError> write_settings_file(const std::filesystem::path& file,
-                                                 const Settings& settings) {
-  return atomic_write_file(file, protocol::write_settings_file_json(settings));
+Result<void> write_settings_file(const std::filesystem::path& file, const Settings& settings) {
+  return base::atomic_write_file(file, protocol::write_settings_file_json(settings));
 }
 
-std::expected<void, IoError> save_settings(const std::filesystem::path& settings_file,
-                                           const Settings& settings) {
+Result<void> save_settings(const std::filesystem::path& settings_file, const Settings& settings) {
   Settings normalised = settings;
   protocol::normalize_settings(normalised);
   if (auto written = write_settings_file(settings_file, normalised); !written) return written;
@@ -97,9 +95,9 @@ SettingsLoadReport load_settings_report(const std::filesystem::path& settings_fi
     case Outcome::Unparsable: {
       report.settings = recovered(settings_file, report.restored_last_good);
       // The damaged file is replaced only once it is safely aside.
-      auto backup = move_aside_corrupt(settings_file);
+      auto backup = base::move_aside_corrupt(settings_file);
       if (backup) {
-        report.corrupt_backup = protocol::to_valid_utf8(backup->native());
+        report.corrupt_backup = base::to_valid_utf8(backup->native());
         (void)write_settings_file(settings_file, report.settings);
       }
       break;

@@ -10,15 +10,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "corvalen/base/utf8.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/store/workspace_file.hpp"
 
 namespace corvalen::store {
 namespace {
-
-bool is_valid_utf8(std::string_view text) {
-  return protocol::to_valid_utf8(text) == text;
-}
 
 // The home folder of the account when HOME is unset, as the system records it.
 std::string account_home() {
@@ -60,8 +57,8 @@ bool process_is_gone(pid_t pid) {
 
 }  // namespace
 
-std::expected<std::filesystem::path, std::string> resolve_state_dir() {
-  if (const char* value = std::getenv(kStateDirVariable); value && is_valid_utf8(value)) {
+Result<std::filesystem::path> resolve_state_dir() {
+  if (const char* value = std::getenv(kStateDirVariable); value && base::is_valid_utf8(value)) {
     const std::string_view trimmed = protocol::trim_white_space(value);
     if (!trimmed.empty()) return std::filesystem::path(std::string(trimmed));
   }
@@ -71,19 +68,18 @@ std::expected<std::filesystem::path, std::string> resolve_state_dir() {
   const char* home_variable = std::getenv("HOME");
   const std::string home = home_variable && *home_variable ? home_variable : account_home();
   if (home.empty())
-    return std::unexpected(
-        std::string("resolve app data dir: neither XDG_DATA_HOME nor a home folder is known"));
+    return fail(ErrorCode::NotFound,
+                "resolve app data dir: neither XDG_DATA_HOME nor a home folder is known");
   return std::filesystem::path(home) / ".local" / "share" / kAppIdentifier;
 }
 
-std::expected<std::filesystem::path, std::string> workspace_dir(
-    const std::filesystem::path& state_dir) {
+Result<std::filesystem::path> workspace_dir(const std::filesystem::path& state_dir) {
   auto workspace = load_or_create_workspace(workspace_json_path(state_dir));
-  if (!workspace) return std::unexpected(workspace_error_message(workspace.error()));
+  if (!workspace) return fail(workspace.error().code, workspace_error_message(workspace.error()));
   return state_dir / "workspaces" / workspace->id;
 }
 
-std::expected<std::filesystem::path, std::string> workspace_dir() {
+Result<std::filesystem::path> workspace_dir() {
   auto state_dir = resolve_state_dir();
   if (!state_dir) return std::unexpected(std::move(state_dir.error()));
   return workspace_dir(*state_dir);
@@ -102,8 +98,8 @@ void remove_stale_temporaries(const std::filesystem::path& state_dir) {
   }
 }
 
-std::string workspace_error_message(const IoError& error) {
-  if (error.kind == IoErrorKind::InvalidData)
+std::string workspace_error_message(const Error& error) {
+  if (error.code == ErrorCode::Corrupt)
     return "The local workspace could not be loaded: " + error.message + ".";
   return "The local workspace could not be read (" + error.message +
          "). Nothing was changed; try again.";

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
+#include "corvalen/base/atomic_write.hpp"
 #include "corvalen/protocol/timestamps.hpp"
-#include "corvalen/store/atomic_write.hpp"
 
 namespace corvalen::store {
 namespace {
@@ -17,11 +17,10 @@ bool is_one_folder_name(std::string_view id) {
          id.find('\0') == std::string_view::npos;
 }
 
-IoError damaged(const std::filesystem::path& file, const std::string& reason) {
-  return IoError{IoErrorKind::InvalidData, 0,
-                 file.string() + " is damaged (" + reason +
-                     ") and was left unchanged; repair or restore it, or remove it to start a "
-                     "new workspace"};
+Error damaged(const std::filesystem::path& file, const std::string& reason) {
+  return {ErrorCode::Corrupt, file.string() + " is damaged (" + reason +
+                                  ") and was left unchanged; repair or restore it, or remove it "
+                                  "to start a new workspace"};
 }
 
 }  // namespace
@@ -30,12 +29,11 @@ std::filesystem::path workspace_json_path(const std::filesystem::path& state_dir
   return state_dir / "workspace.json";
 }
 
-std::expected<protocol::WorkspaceInfo, IoError> load_or_create_workspace(
-    const std::filesystem::path& file) {
+Result<protocol::WorkspaceInfo> load_or_create_workspace(const std::filesystem::path& file) {
   std::lock_guard guard(workspace_mutex);
-  auto bytes = read_whole_file(file);
+  auto bytes = base::read_whole_file(file);
   if (!bytes) {
-    if (!bytes.error().is_not_found()) return std::unexpected(std::move(bytes.error()));
+    if (bytes.error().code != ErrorCode::NotFound) return std::unexpected(std::move(bytes.error()));
     protocol::WorkspaceInfo created =
         protocol::new_workspace(std::string(protocol::kDefaultWorkspaceName));
     if (auto saved = save_workspace(file, created); !saved)
@@ -49,11 +47,11 @@ std::expected<protocol::WorkspaceInfo, IoError> load_or_create_workspace(
   return std::move(*workspace);
 }
 
-std::expected<void, IoError> save_workspace(const std::filesystem::path& file,
-                                            const protocol::WorkspaceInfo& workspace) {
+Result<void> save_workspace(const std::filesystem::path& file,
+                            const protocol::WorkspaceInfo& workspace) {
   protocol::WorkspaceInfo copy = workspace;
   copy.created_at = protocol::normalize_timestamp(copy.created_at);
-  return atomic_write_file(file, json::to_pretty(copy));
+  return base::atomic_write_file(file, json::to_pretty(copy));
 }
 
 }  // namespace corvalen::store

@@ -13,7 +13,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 using corvalen::protocol::CustomStatus;
 using corvalen::protocol::ImageAction;
 using corvalen::protocol::ImageChange;
@@ -36,7 +36,7 @@ UserProfile stored(const TempDir& dir) {
 TEST(ProfileStore, FirstLoadCreatesThenReads) {
   TempDir dir;
   auto first = load_local_profile(dir / "state");
-  ASSERT_TRUE(first) << first.error();
+  ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(first->display_name, "New User");
   const std::string bytes = slurp(dir / "state/profile.json");
   // The id, its colour and the clock vary; the layout and the rest are fixed.
@@ -102,17 +102,17 @@ TEST(ProfileStore, EveryBackupNameTakenFailsAndKeepsTheFile) {
   auto r = load_local_profile(dir.path());
   ASSERT_FALSE(r);
   EXPECT_TRUE(std::regex_match(
-      r.error(),
+      r.error().message,
       std::regex("could not load the profile: " + file.string() +
                  R"( is damaged and could not be set aside: every backup name for \d+ is taken)")))
-      << r.error();
+      << r.error().message;
   EXPECT_EQ(slurp(file), "damaged");
 }
 
 TEST(ProfileStore, UnreadableProfileIsNeitherMovedNorReplaced) {
   TempDir dir;
   std::filesystem::create_directory(dir / "profile.json");
-  EXPECT_EQ(load_local_profile(dir.path()).error(),
+  EXPECT_EQ(load_local_profile(dir.path()).error().message,
             "could not load the profile: Is a directory (os error 21)");
   EXPECT_EQ(update_error({.state_dir = dir.path(), .bio = "x"}),
             "could not save the profile: Is a directory (os error 21)");

@@ -8,7 +8,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 using corvalen::protocol::ProfilePushPayload;
 using corvalen::protocol::SyncDecision;
 using corvalen::protocol::UserProfile;

@@ -2,14 +2,14 @@
 // what a save writes, on a fresh folder each time.
 #include <gtest/gtest.h>
 
+#include "corvalen/base/corrupt_backup.hpp"
 #include "corvalen/protocol/settings_text.hpp"
 #include "corvalen/protocol/timestamps.hpp"
-#include "corvalen/store/corrupt_backup.hpp"
 #include "corvalen/store/settings_file.hpp"
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 using corvalen::protocol::default_settings;
 using corvalen::protocol::Settings;
 using corvalen::protocol::Theme;
@@ -148,7 +148,7 @@ TEST(SettingsFile, UnparsableFileThatCannotBeMovedIsKept) {
   for (auto seconds : {now, now + 1}) {
     const std::string base = "settings.json.corrupt-" + std::to_string(seconds);
     put(dir / base, "older");
-    for (int n = 1; n <= kMaxCorruptSuffix; ++n)
+    for (int n = 1; n <= corvalen::base::kMaxCorruptSuffix; ++n)
       put(dir / (base + "-" + std::to_string(n)), "older");
   }
   const SettingsLoadReport report = load_settings_report(file);

@@ -11,7 +11,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 
 namespace {
 
@@ -65,7 +65,7 @@ TEST(StateDir, Resolution) {
     env.set("XDG_DATA_HOME", c.xdg);
     env.set("HOME", c.home);
     auto dir = resolve_state_dir();
-    ASSERT_TRUE(dir) << dir.error();
+    ASSERT_TRUE(dir) << dir.error().message;
     EXPECT_EQ(dir->string(), c.expected);
   }
 }
@@ -75,7 +75,7 @@ TEST(StateDir, WorkspaceFolderAndSentences) {
   ScopedEnv env;
   env.set("CORVALEN_DESKTOP_STATE_DIR", dir.path().c_str());
   auto folder = workspace_dir();
-  ASSERT_TRUE(folder) << folder.error();
+  ASSERT_TRUE(folder) << folder.error().message;
   auto workspace = load_or_create_workspace(dir / "workspace.json");
   ASSERT_TRUE(workspace);
   EXPECT_EQ(*folder, dir / "workspaces" / workspace->id);
@@ -84,16 +84,18 @@ TEST(StateDir, WorkspaceFolderAndSentences) {
   put(dir / "workspace.json", "{");
   auto damaged = workspace_dir(dir.path());
   ASSERT_FALSE(damaged);
-  EXPECT_TRUE(damaged.error().starts_with("The local workspace could not be loaded: " +
-                                          (dir / "workspace.json").string() + " is damaged ("))
-      << damaged.error();
-  EXPECT_TRUE(damaged.error().ends_with("remove it to start a new workspace.")) << damaged.error();
+  EXPECT_TRUE(damaged.error().message.starts_with(
+      "The local workspace could not be loaded: " + (dir / "workspace.json").string() +
+      " is damaged ("))
+      << damaged.error().message;
+  EXPECT_TRUE(damaged.error().message.ends_with("remove it to start a new workspace."))
+      << damaged.error().message;
 
   std::filesystem::remove(dir / "workspace.json");
   std::filesystem::create_directory(dir / "workspace.json");
   auto unreadable = workspace_dir(dir.path());
   ASSERT_FALSE(unreadable);
-  EXPECT_EQ(unreadable.error(),
+  EXPECT_EQ(unreadable.error().message,
             "The local workspace could not be read (Is a directory (os error 21)). Nothing was "
             "changed; try again.");
 }

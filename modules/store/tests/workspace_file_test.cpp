@@ -7,7 +7,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::testing;
 using corvalen::protocol::WorkspaceInfo;
 
 TEST(WorkspaceFile, CreatedOnFirstLoadThenReadBack) {
@@ -57,7 +57,7 @@ TEST(WorkspaceFile, DamagedFilesAreReportedAndLeftAlone) {
     put(file, bytes);
     auto r = load_or_create_workspace(file);
     ASSERT_FALSE(r) << bytes;
-    EXPECT_EQ(r.error().kind, IoErrorKind::InvalidData);
+    EXPECT_EQ(r.error().code, corvalen::ErrorCode::Corrupt);
     EXPECT_EQ(r.error().message,
               file.string() + " is damaged (" + reason +
                   ") and was left unchanged; repair or restore it, or remove it to start a new "

@@ -12,8 +12,9 @@ namespace {
 // A stored attachment's file. The path is checked before anything is looked
 // up, so a path that could leave the attachments folder never reaches the
 // file system, whatever state the workspace is in.
-std::expected<std::filesystem::path, std::string> stored_attachment(const std::string& path) {
-  if (!protocol::is_safe_attachment_path(path)) return std::unexpected("unsafe attachment path");
+Result<std::filesystem::path> stored_attachment(const std::string& path) {
+  if (!protocol::is_safe_attachment_path(path))
+    return fail(ErrorCode::Invalid, "unsafe attachment path");
   auto folder = store::workspace_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
   return *folder / path;
@@ -21,20 +22,20 @@ std::expected<std::filesystem::path, std::string> stored_attachment(const std::s
 
 }  // namespace
 
-std::expected<protocol::Attachment, std::string> attach_file(std::string source_path) {
+Result<protocol::Attachment> attach_file(std::string source_path) {
   auto folder = store::workspace_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
   return messaging::import_attachment(*folder, source_path);
 }
 
-std::expected<std::string, std::string> attachment_src(std::string path) {
+Result<std::string> attachment_src(std::string path) {
   auto file = stored_attachment(path);
   if (!file) return std::unexpected(std::move(file.error()));
   // The page receives text; folder names that are not UTF-8 are shown repaired.
-  return protocol::to_valid_utf8(file->native());
+  return base::to_valid_utf8(file->native());
 }
 
-std::expected<void, std::string> open_attachment(Host& host, std::string path) {
+Result<void> open_attachment(Host& host, std::string path) {
   auto file = stored_attachment(path);
   if (!file) return std::unexpected(std::move(file.error()));
   // The file itself is opened, not its repaired name: only the real name is

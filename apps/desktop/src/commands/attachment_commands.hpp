@@ -13,13 +13,13 @@ namespace corvalen::desktop::commands {
 
 // Copies the chosen file into the workspace; its record's path is relative to
 // the workspace folder.
-std::expected<protocol::Attachment, std::string> attach_file(std::string source_path);
+Result<protocol::Attachment> attach_file(std::string source_path);
 
 // The full path of a stored attachment. The file need not exist.
-std::expected<std::string, std::string> attachment_src(std::string path);
+Result<std::string> attachment_src(std::string path);
 
 // Hands a stored attachment to the host, which opens it with the default
 // program for its type.
-std::expected<void, std::string> open_attachment(Host& host, std::string path);
+Result<void> open_attachment(Host& host, std::string path);
 
 }  // namespace corvalen::desktop::commands

@@ -25,7 +25,7 @@ struct Unwrapped {
   using type = T;
 };
 template <class T>
-struct Unwrapped<std::expected<T, std::string>> {
+struct Unwrapped<Result<T>> {
   using type = T;
 };
 
@@ -33,8 +33,8 @@ struct Unwrapped<std::expected<T, std::string>> {
 // why the workspace could not be found. Operations that never fail and those
 // that fail with a text both fit.
 template <class Operation>
-auto in_workspace(std::string_view file, Operation&& operation) -> ChatResult<
-    typename Unwrapped<std::invoke_result_t<Operation&, std::filesystem::path>>::type> {
+auto in_workspace(std::string_view file, Operation&& operation)
+    -> Result<typename Unwrapped<std::invoke_result_t<Operation&, std::filesystem::path>>::type> {
   auto folder = store::workspace_dir();
   if (!folder) return std::unexpected(std::move(folder.error()));
   return operation(*folder / file);
@@ -42,29 +42,30 @@ auto in_workspace(std::string_view file, Operation&& operation) -> ChatResult<
 
 }  // namespace
 
-ChatResult<std::vector<protocol::ChannelInfo>> get_channels() {
+Result<std::vector<protocol::ChannelInfo>> get_channels() {
   return in_workspace(kChannelsFile, messaging::list_channels);
 }
 
-ChatResult<protocol::ChannelInfo> create_channel(std::string name) {
+Result<protocol::ChannelInfo> create_channel(std::string name) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   const auto workspace = store::load_or_create_workspace(store::workspace_json_path(*state_dir));
-  if (!workspace) return std::unexpected(store::workspace_error_message(workspace.error()));
+  if (!workspace)
+    return fail(workspace.error().code, store::workspace_error_message(workspace.error()));
   return in_workspace(kChannelsFile, [&](const std::filesystem::path& path) {
     return messaging::create_stored_channel(path, workspace->id, name);
   });
 }
 
-ChatResult<messaging::MessagePage> get_messages(std::string channel_id,
-                                                std::optional<std::uint64_t> limit,
-                                                std::optional<std::string> before) {
+Result<messaging::MessagePage> get_messages(std::string channel_id,
+                                            std::optional<std::uint64_t> limit,
+                                            std::optional<std::string> before) {
   return in_workspace(kMessagesFile, [&](const std::filesystem::path& path) {
     return messaging::page_messages(path, channel_id, limit.value_or(50), before);
   });
 }
 
-ChatResult<protocol::MessageInfo> send_message(
+Result<protocol::MessageInfo> send_message(
     std::string channel_id, std::string body,
     std::optional<std::vector<protocol::Attachment>> attachments) {
   const auto author = store::load_local_profile();
@@ -76,26 +77,27 @@ ChatResult<protocol::MessageInfo> send_message(
   });
 }
 
-ChatResult<protocol::MessageInfo> edit_message(std::string message_id, std::string body) {
+Result<protocol::MessageInfo> edit_message(std::string message_id, std::string body) {
   return in_workspace(kMessagesFile, [&](const std::filesystem::path& path) {
     return messaging::edit_stored_message(path, message_id, body);
   });
 }
 
-ChatResult<std::vector<protocol::MessageInfo>> delete_message(std::string message_id) {
+Result<std::vector<protocol::MessageInfo>> delete_message(std::string message_id) {
   return in_workspace(kMessagesFile, [&](const std::filesystem::path& path) {
     return messaging::delete_stored_message(path, path.parent_path(), message_id);
   });
 }
 
-ChatResult<std::vector<protocol::MessageInfo>> search_messages(
-    std::string query, std::optional<std::string> channel_id, std::optional<bool> has_attachment) {
+Result<std::vector<protocol::MessageInfo>> search_messages(std::string query,
+                                                           std::optional<std::string> channel_id,
+                                                           std::optional<bool> has_attachment) {
   return in_workspace(kMessagesFile, [&](const std::filesystem::path& path) {
     return messaging::search_stored_messages(path, query, channel_id, has_attachment);
   });
 }
 
-ChatResult<protocol::MessageInfo> toggle_reaction(std::string message_id, std::string emoji) {
+Result<protocol::MessageInfo> toggle_reaction(std::string message_id, std::string emoji) {
   const auto user = store::load_local_profile();
   if (!user) return std::unexpected(user.error());
   return in_workspace(kMessagesFile, [&](const std::filesystem::path& path) {
@@ -103,13 +105,13 @@ ChatResult<protocol::MessageInfo> toggle_reaction(std::string message_id, std::s
   });
 }
 
-ChatResult<protocol::ChannelRead> mark_read(std::string channel_id) {
+Result<protocol::ChannelRead> mark_read(std::string channel_id) {
   return in_workspace(kReadsFile, [&](const std::filesystem::path& path) {
     return messaging::mark_channel_read(path, channel_id);
   });
 }
 
-ChatResult<std::vector<messaging::ChannelSummary>> get_channel_summaries() {
+Result<std::vector<messaging::ChannelSummary>> get_channel_summaries() {
   return in_workspace(kChannelsFile, messaging::channel_summaries);
 }
 

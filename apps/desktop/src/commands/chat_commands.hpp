@@ -15,27 +15,25 @@
 
 namespace corvalen::desktop::commands {
 
-template <class T>
-using ChatResult = std::expected<T, std::string>;
-
-ChatResult<std::vector<protocol::ChannelInfo>> get_channels();
-ChatResult<protocol::ChannelInfo> create_channel(std::string name);
+Result<std::vector<protocol::ChannelInfo>> get_channels();
+Result<protocol::ChannelInfo> create_channel(std::string name);
 // `limit` defaults to 50.
-ChatResult<messaging::MessagePage> get_messages(std::string channel_id,
-                                                std::optional<std::uint64_t> limit,
-                                                std::optional<std::string> before);
+Result<messaging::MessagePage> get_messages(std::string channel_id,
+                                            std::optional<std::uint64_t> limit,
+                                            std::optional<std::string> before);
 // The local profile (created when missing) is the author.
-ChatResult<protocol::MessageInfo> send_message(
+Result<protocol::MessageInfo> send_message(
     std::string channel_id, std::string body,
     std::optional<std::vector<protocol::Attachment>> attachments);
-ChatResult<protocol::MessageInfo> edit_message(std::string message_id, std::string body);
+Result<protocol::MessageInfo> edit_message(std::string message_id, std::string body);
 // Answers every message left in the workspace, of every channel.
-ChatResult<std::vector<protocol::MessageInfo>> delete_message(std::string message_id);
-ChatResult<std::vector<protocol::MessageInfo>> search_messages(
-    std::string query, std::optional<std::string> channel_id, std::optional<bool> has_attachment);
+Result<std::vector<protocol::MessageInfo>> delete_message(std::string message_id);
+Result<std::vector<protocol::MessageInfo>> search_messages(std::string query,
+                                                           std::optional<std::string> channel_id,
+                                                           std::optional<bool> has_attachment);
 // Adds or removes the local profile's reaction with this emoji.
-ChatResult<protocol::MessageInfo> toggle_reaction(std::string message_id, std::string emoji);
-ChatResult<protocol::ChannelRead> mark_read(std::string channel_id);
-ChatResult<std::vector<messaging::ChannelSummary>> get_channel_summaries();
+Result<protocol::MessageInfo> toggle_reaction(std::string message_id, std::string emoji);
+Result<protocol::ChannelRead> mark_read(std::string channel_id);
+Result<std::vector<messaging::ChannelSummary>> get_channel_summaries();
 
 }  // namespace corvalen::desktop::commands

@@ -16,8 +16,9 @@
 //
 // A body returns what the page receives: nothing (null), any type the JSON
 // layer writes (bool, text, `json::Value`, optional, list, record), or
-// `std::expected<T, E>` whose error is sent as its text (`E` a string, or a
-// type with a `display_text(e)` found by lookup).
+// `std::expected<T, E>` whose error is sent as its text (`E` the program's
+// `corvalen::Error`, a string, or a type with a `display_text(e)` found by
+// lookup).
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -74,7 +75,9 @@ struct Signature<R (*)(P...)> {
 
 template <class E>
 std::string error_text(const E& error) {
-  if constexpr (std::is_convertible_v<const E&, std::string_view>) {
+  if constexpr (std::same_as<E, Error>) {
+    return error.message;
+  } else if constexpr (std::is_convertible_v<const E&, std::string_view>) {
     return std::string(std::string_view(error));
   } else {
     return display_text(error);

@@ -9,25 +9,27 @@ namespace corvalen::desktop::commands {
 
 namespace {
 
-ProfileResult<protocol::UserProfile> apply(store::ProfileUpdate update) {
+Result<protocol::UserProfile> apply(store::ProfileUpdate update) {
   auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(std::move(state_dir.error()));
   update.state_dir = std::move(*state_dir);
   auto profile = store::update_profile_locked(update);
-  if (!profile) return std::unexpected(store::format_profile_update_error(profile.error()));
+  if (!profile) return std::unexpected(store::to_error(profile.error()));
   return std::move(*profile);
 }
 
 }  // namespace
 
-ProfileResult<protocol::UserProfile> get_profile() {
+Result<protocol::UserProfile> get_profile() {
   return store::load_local_profile();
 }
 
-ProfileResult<protocol::UserProfile> update_profile(
-    std::optional<std::string> display_name, std::optional<std::string> avatar_color,
-    std::optional<std::string> bio, std::optional<protocol::ImageChange> avatar,
-    std::optional<protocol::ImageChange> banner, std::optional<std::uint64_t> expected_revision) {
+Result<protocol::UserProfile> update_profile(std::optional<std::string> display_name,
+                                             std::optional<std::string> avatar_color,
+                                             std::optional<std::string> bio,
+                                             std::optional<protocol::ImageChange> avatar,
+                                             std::optional<protocol::ImageChange> banner,
+                                             std::optional<std::uint64_t> expected_revision) {
   store::ProfileUpdate update;
   update.expected_revision = expected_revision;
   update.display_name = std::move(display_name);
@@ -38,8 +40,7 @@ ProfileResult<protocol::UserProfile> update_profile(
   return apply(std::move(update));
 }
 
-ProfileResult<protocol::UserProfile> set_custom_status(
-    std::optional<protocol::CustomStatus> status) {
+Result<protocol::UserProfile> set_custom_status(std::optional<protocol::CustomStatus> status) {
   store::ProfileUpdate update;
   if (status) {
     update.custom_status = {store::StatusChange::Action::Set, std::move(*status)};
@@ -49,27 +50,27 @@ ProfileResult<protocol::UserProfile> set_custom_status(
   return apply(std::move(update));
 }
 
-ProfileResult<std::string> profile_image_src(std::string key) {
+Result<std::string> profile_image_src(std::string key) {
   // No picture: nothing to look up, so the state directory is not needed.
   if (key.empty()) return std::string();
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   auto url = store::media_data_url(*state_dir, key);
-  if (!url) return std::unexpected(store::format_media_error(url.error()));
+  if (!url) return std::unexpected(store::to_error(url.error()));
   return std::move(*url);
 }
 
-ProfileResult<std::string> profile_image_preview(std::string slot, std::string source_path) {
+Result<std::string> profile_image_preview(std::string slot, std::string source_path) {
   store::MediaSlot chosen;
   if (slot == "avatar") {
     chosen = store::MediaSlot::Avatar;
   } else if (slot == "banner") {
     chosen = store::MediaSlot::Banner;
   } else {
-    return std::unexpected("unknown profile image slot: " + slot);
+    return fail(ErrorCode::Invalid, "unknown profile image slot: " + slot);
   }
   auto url = store::preview_profile_image(chosen, source_path);
-  if (!url) return std::unexpected(store::format_media_error(url.error()));
+  if (!url) return std::unexpected(store::to_error(url.error()));
   return std::move(*url);
 }
 
@@ -81,25 +82,26 @@ std::optional<protocol::ProfileSyncPlan> profile_sync_plan(std::string server,
   return store::plan_profile_sync(*state_dir, server, account_id, remote_marker);
 }
 
-ProfileResult<std::optional<protocol::UserProfile>> profile_sync_recorded(
-    std::string server, std::string account_id, std::string remote_marker) {
+Result<std::optional<protocol::UserProfile>> profile_sync_recorded(std::string server,
+                                                                   std::string account_id,
+                                                                   std::string remote_marker) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   auto recorded = store::record_profile_sync(*state_dir, server, account_id, remote_marker);
-  if (!recorded) return std::unexpected(std::move(recorded.error().message));
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
   return std::move(*recorded);
 }
 
-ProfileResult<protocol::ProfilePushPayload> profile_push_payload(
+Result<protocol::ProfilePushPayload> profile_push_payload(
     std::optional<protocol::OperationalProfile> current) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   const auto profile = store::read_profile_if_present(store::profile_json_path(*state_dir));
-  if (!profile) return std::unexpected("no local profile to apply");
+  if (!profile) return fail(ErrorCode::NotFound, "no local profile to apply");
   auto payload =
       protocol::payload_from_operational_profile(current.value_or(protocol::OperationalProfile{}));
   if (auto filled = store::fill_push_payload_images(*state_dir, *profile, payload); !filled) {
-    return std::unexpected(store::format_media_error(filled.error()));
+    return std::unexpected(store::to_error(filled.error()));
   }
   return payload;
 }

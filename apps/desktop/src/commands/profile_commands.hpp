@@ -12,40 +12,37 @@
 
 namespace corvalen::desktop::commands {
 
-template <class T>
-using ProfileResult = std::expected<T, std::string>;
-
 // The local profile, created as "New User" when there is none.
-ProfileResult<protocol::UserProfile> get_profile();
+Result<protocol::UserProfile> get_profile();
 
 // Changes what is given; a stale `expectedRevision` changes nothing.
-ProfileResult<protocol::UserProfile> update_profile(std::optional<std::string> display_name,
-                                                    std::optional<std::string> avatar_color,
-                                                    std::optional<std::string> bio,
-                                                    std::optional<protocol::ImageChange> avatar,
-                                                    std::optional<protocol::ImageChange> banner,
-                                                    std::optional<std::uint64_t> expected_revision);
+Result<protocol::UserProfile> update_profile(std::optional<std::string> display_name,
+                                             std::optional<std::string> avatar_color,
+                                             std::optional<std::string> bio,
+                                             std::optional<protocol::ImageChange> avatar,
+                                             std::optional<protocol::ImageChange> banner,
+                                             std::optional<std::uint64_t> expected_revision);
 
 // Sets the custom status, or clears it when none is given.
-ProfileResult<protocol::UserProfile> set_custom_status(
-    std::optional<protocol::CustomStatus> status);
+Result<protocol::UserProfile> set_custom_status(std::optional<protocol::CustomStatus> status);
 
 // The data URL of a stored picture; the empty key answers the empty text.
-ProfileResult<std::string> profile_image_src(std::string key);
+Result<std::string> profile_image_src(std::string key);
 
 // The data URL of a chosen file, checked against the slot's limit, not stored.
-ProfileResult<std::string> profile_image_preview(std::string slot, std::string source_path);
+Result<std::string> profile_image_preview(std::string slot, std::string source_path);
 
 // Nothing when there is no readable profile. Never creates one.
 std::optional<protocol::ProfileSyncPlan> profile_sync_plan(std::string server,
                                                            std::string account_id,
                                                            std::string remote_marker);
-ProfileResult<std::optional<protocol::UserProfile>> profile_sync_recorded(
-    std::string server, std::string account_id, std::string remote_marker);
+Result<std::optional<protocol::UserProfile>> profile_sync_recorded(std::string server,
+                                                                   std::string account_id,
+                                                                   std::string remote_marker);
 
 // The server's record of the account with the local bio and pictures laid
 // over it. Never creates a profile.
-ProfileResult<protocol::ProfilePushPayload> profile_push_payload(
+Result<protocol::ProfilePushPayload> profile_push_payload(
     std::optional<protocol::OperationalProfile> current);
 
 }  // namespace corvalen::desktop::commands

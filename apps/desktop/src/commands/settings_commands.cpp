@@ -8,7 +8,7 @@ namespace corvalen::desktop::commands {
 
 namespace {
 
-std::expected<store::SettingsLoadReport, std::string> load_report() {
+Result<store::SettingsLoadReport> load_report() {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   return store::load_settings_report(store::settings_json_path(*state_dir));
@@ -16,23 +16,23 @@ std::expected<store::SettingsLoadReport, std::string> load_report() {
 
 }  // namespace
 
-std::expected<protocol::Settings, std::string> get_settings() {
+Result<protocol::Settings> get_settings() {
   auto report = load_report();
   if (!report) return std::unexpected(std::move(report.error()));
   return std::move(report->settings);
 }
 
-std::expected<store::SettingsLoadReport, std::string> get_settings_report() {
+Result<store::SettingsLoadReport> get_settings_report() {
   return load_report();
 }
 
-std::expected<protocol::Settings, std::string> update_settings(SubmittedSettings submitted) {
+Result<protocol::Settings> update_settings(SubmittedSettings submitted) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   protocol::Settings& settings = submitted.settings;
   protocol::normalize_settings(settings);
   if (auto saved = store::save_settings(store::settings_json_path(*state_dir), settings); !saved) {
-    return std::unexpected(std::move(saved.error().message));
+    return std::unexpected(std::move(saved.error()));
   }
   return std::move(settings);
 }

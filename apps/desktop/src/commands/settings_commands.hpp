@@ -19,13 +19,13 @@ struct SubmittedSettings {
 
 // The stored settings after loading and normalising; a missing file is
 // created with the defaults. Never fails once the state directory is known.
-std::expected<protocol::Settings, std::string> get_settings();
+Result<protocol::Settings> get_settings();
 
 // What loading the settings file found and did.
-std::expected<store::SettingsLoadReport, std::string> get_settings_report();
+Result<store::SettingsLoadReport> get_settings_report();
 
 // Normalises the record, stores it and answers the record now stored.
-std::expected<protocol::Settings, std::string> update_settings(SubmittedSettings submitted);
+Result<protocol::Settings> update_settings(SubmittedSettings submitted);
 
 template <>
 struct Argument<SubmittedSettings> {

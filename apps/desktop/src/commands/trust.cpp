@@ -8,7 +8,7 @@ namespace corvalen::desktop::commands {
 namespace {
 
 // server-pins.json in the state directory.
-std::expected<std::filesystem::path, std::string> pins_file() {
+Result<std::filesystem::path> pins_file() {
   auto dir = store::resolve_state_dir();
   if (!dir) return std::unexpected(std::move(dir.error()));
   return *dir / server_identity::kPinsFileName;
@@ -20,25 +20,25 @@ server_identity::ZoneInfo managed_zone() {
   return server_identity::zone_info();
 }
 
-std::expected<std::vector<server_identity::Pin>, std::string> managed_pins() {
+Result<std::vector<server_identity::Pin>> managed_pins() {
   auto file = pins_file();
   if (!file) return std::unexpected(std::move(file.error()));
   return server_identity::list_pins(*file);
 }
 
-std::expected<void, std::string> managed_forget(std::string name) {
+Result<void> managed_forget(std::string name) {
   auto file = pins_file();
   if (!file) return std::unexpected(std::move(file.error()));
   return server_identity::forget_pin(*file, name);
 }
 
-std::expected<server_identity::InviteReview, std::string> managed_review_invite(
-    std::string name, std::string invite) {
+Result<server_identity::InviteReview> managed_review_invite(std::string name, std::string invite) {
   return server_identity::review_invite(name, invite);
 }
 
-std::expected<server_identity::InviteConfirmation, std::string> managed_confirm_invite(
-    std::string name, std::string invite, std::string typed_fingerprint) {
+Result<server_identity::InviteConfirmation> managed_confirm_invite(std::string name,
+                                                                   std::string invite,
+                                                                   std::string typed_fingerprint) {
   auto file = pins_file();
   if (!file) return std::unexpected(std::move(file.error()));
   return server_identity::confirm_invite(*file, name, invite, typed_fingerprint,

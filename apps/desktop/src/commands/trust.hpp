@@ -14,14 +14,14 @@ namespace corvalen::desktop::commands {
 
 server_identity::ZoneInfo managed_zone();
 
-std::expected<std::vector<server_identity::Pin>, std::string> managed_pins();
+Result<std::vector<server_identity::Pin>> managed_pins();
 
-std::expected<void, std::string> managed_forget(std::string name);
+Result<void> managed_forget(std::string name);
 
-std::expected<server_identity::InviteReview, std::string> managed_review_invite(std::string name,
-                                                                                std::string invite);
+Result<server_identity::InviteReview> managed_review_invite(std::string name, std::string invite);
 
-std::expected<server_identity::InviteConfirmation, std::string> managed_confirm_invite(
-    std::string name, std::string invite, std::string typed_fingerprint);
+Result<server_identity::InviteConfirmation> managed_confirm_invite(std::string name,
+                                                                   std::string invite,
+                                                                   std::string typed_fingerprint);
 
 }  // namespace corvalen::desktop::commands

@@ -8,22 +8,23 @@ namespace corvalen::desktop::commands {
 
 namespace {
 
-std::expected<protocol::WorkspaceInfo, std::string> load(const std::filesystem::path& file) {
+Result<protocol::WorkspaceInfo> load(const std::filesystem::path& file) {
   auto workspace = store::load_or_create_workspace(file);
-  if (!workspace) return std::unexpected(store::workspace_error_message(workspace.error()));
+  if (!workspace)
+    return fail(workspace.error().code, store::workspace_error_message(workspace.error()));
   return std::move(*workspace);
 }
 
 }  // namespace
 
-std::expected<protocol::WorkspaceInfo, std::string> get_workspace() {
+Result<protocol::WorkspaceInfo> get_workspace() {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   return load(store::workspace_json_path(*state_dir));
 }
 
-std::expected<protocol::WorkspaceInfo, std::string> update_workspace(
-    std::optional<std::string> name, std::optional<std::string> icon) {
+Result<protocol::WorkspaceInfo> update_workspace(std::optional<std::string> name,
+                                                 std::optional<std::string> icon) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   const auto file = store::workspace_json_path(*state_dir);
@@ -32,12 +33,12 @@ std::expected<protocol::WorkspaceInfo, std::string> update_workspace(
   if (name) workspace->name = std::move(*name);
   if (icon) workspace->icon = std::move(*icon);
   if (const auto errors = protocol::validate_workspace(*workspace); !errors.empty()) {
-    return std::unexpected(protocol::join_field_errors(errors));
+    return fail(ErrorCode::Invalid, protocol::join_field_errors(errors));
   }
   // A save that fails is shown with the system's own text: the file was read,
   // so the "could not be loaded" sentences would mislead.
   if (auto saved = store::save_workspace(file, *workspace); !saved) {
-    return std::unexpected(std::move(saved.error().message));
+    return std::unexpected(std::move(saved.error()));
   }
   return workspace;
 }

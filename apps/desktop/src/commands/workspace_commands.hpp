@@ -9,11 +9,11 @@
 namespace corvalen::desktop::commands {
 
 // The workspace of workspace.json, created with the defaults when missing.
-std::expected<protocol::WorkspaceInfo, std::string> get_workspace();
+Result<protocol::WorkspaceInfo> get_workspace();
 
 // Replaces the name and icon that are given (as given, untrimmed), checks the
 // whole record and saves it; a refused record writes nothing.
-std::expected<protocol::WorkspaceInfo, std::string> update_workspace(
-    std::optional<std::string> name, std::optional<std::string> icon);
+Result<protocol::WorkspaceInfo> update_workspace(std::optional<std::string> name,
+                                                 std::optional<std::string> icon);
 
 }  // namespace corvalen::desktop::commands

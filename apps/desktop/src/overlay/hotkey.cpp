@@ -15,7 +15,7 @@ std::expected<void, std::string> HotkeySlot::set(platform::GlobalShortcuts& shor
     emit(kHotkeyEvent, pressed ? R"({"pressed":true})" : R"({"pressed":false})");
   });
   if (!registered) {
-    return std::unexpected(accelerator + " could not be registered: " + registered.error());
+    return std::unexpected(accelerator + " could not be registered: " + registered.error().message);
   }
   std::lock_guard lock(mutex_);
   registered_ = std::move(*shortcut);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <corvalen/base/error.hpp>
+
 namespace corvalen::desktop::platform {
 
 // One key combination: modifiers and the key by its X keysym name ("grave",
@@ -25,8 +27,8 @@ class GlobalShortcuts {
   // true when it goes down and false when it comes up (key repeat adds
   // nothing). Registering a combination again replaces its handler. Fails
   // with the reason when the system refuses (another program holds it).
-  virtual std::expected<void, std::string> register_shortcut(
-      const Shortcut& shortcut, std::function<void(bool pressed)> handler) = 0;
+  virtual Result<void> register_shortcut(const Shortcut& shortcut,
+                                         std::function<void(bool pressed)> handler) = 0;
   virtual void unregister(const Shortcut& shortcut) = 0;
   virtual bool is_registered(const Shortcut& shortcut) const = 0;
 };

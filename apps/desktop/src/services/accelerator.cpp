@@ -133,7 +133,7 @@ std::string key_name(std::string_view part) {
 
 }  // namespace
 
-std::expected<platform::Shortcut, std::string> parse_accelerator(std::string_view text) {
+Result<platform::Shortcut> parse_accelerator(std::string_view text) {
   // Split on "+", where a "+" right after a separator (or alone) is the key.
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -144,21 +144,22 @@ std::expected<platform::Shortcut, std::string> parse_accelerator(std::string_vie
     }
   }
   if (parts.empty() || (parts.size() == 1 && parts.front().empty())) {
-    return std::unexpected(std::string("the shortcut is empty"));
+    return fail(ErrorCode::Invalid, "the shortcut is empty");
   }
   platform::Shortcut shortcut;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     if (!apply_modifier(lower(parts[i]), shortcut)) {
-      return std::unexpected("\"" + std::string(parts[i]) + "\" is not a modifier");
+      return fail(ErrorCode::Invalid, "\"" + std::string(parts[i]) + "\" is not a modifier");
     }
   }
   const std::string_view key = parts.back();
-  if (key.empty()) return std::unexpected(std::string("the shortcut has no key"));
+  if (key.empty()) return fail(ErrorCode::Invalid, "the shortcut has no key");
   if (platform::Shortcut probe; apply_modifier(lower(key), probe)) {
-    return std::unexpected(std::string("the shortcut has no key besides its modifiers"));
+    return fail(ErrorCode::Invalid, "the shortcut has no key besides its modifiers");
   }
   shortcut.key = key_name(key);
-  if (shortcut.key.empty()) return std::unexpected("\"" + std::string(key) + "\" is not a key");
+  if (shortcut.key.empty())
+    return fail(ErrorCode::Invalid, "\"" + std::string(key) + "\" is not a key");
   return shortcut;
 }
 

@@ -11,6 +11,6 @@
 namespace corvalen::desktop::services {
 
 // The error names the part that could not be read.
-std::expected<platform::Shortcut, std::string> parse_accelerator(std::string_view text);
+Result<platform::Shortcut> parse_accelerator(std::string_view text);
 
 }  // namespace corvalen::desktop::services

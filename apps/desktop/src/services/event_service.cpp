@@ -12,8 +12,6 @@ namespace corvalen::desktop::services {
 namespace {
 
 using commands::command;
-template <class T>
-using Result = std::expected<T, std::string>;
 
 constexpr std::array<std::string_view, 5> kNativeOnlyEvents{"bridge://action", "managed://frame",
                                                             "managed://closed", "overlay://hotkey",
@@ -37,14 +35,16 @@ void unlisten(Host& host, CallingWindow caller, std::string event, std::uint64_t
 }
 
 Result<void> emit(Host& host, std::string event, std::optional<json::Value> payload) {
-  if (native_only(event)) return std::unexpected(not_allowed_text("plugin:event|emit"));
+  if (native_only(event))
+    return fail(ErrorCode::Unauthorized, not_allowed_text("plugin:event|emit"));
   host.event_hub().emit(event, payload_text(payload));
   return {};
 }
 
 Result<void> emit_to(Host& host, CallingWindow caller, std::string target, std::string event,
                      std::optional<json::Value> payload) {
-  if (native_only(event)) return std::unexpected(not_allowed_text("plugin:event|emit_to"));
+  if (native_only(event))
+    return fail(ErrorCode::Unauthorized, not_allowed_text("plugin:event|emit_to"));
   auto window = target_window(host, caller, target);
   if (!window) return std::unexpected(window.error());
   host.event_hub().emit_to(*window, event, payload_text(payload));

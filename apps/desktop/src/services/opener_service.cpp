@@ -25,14 +25,15 @@ std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
   return path + " was not opened.";
 }
 
-std::expected<void, std::string> open_path(Host& host, std::string path) {
+Result<void> open_path(Host& host, std::string path) {
   const auto state_dir = store::resolve_state_dir();
   if (!state_dir) return std::unexpected(state_dir.error());
   const auto file = open_scoped_file(*state_dir, path);
-  if (!file) return std::unexpected(refusal_text(path, file.error()));
+  if (!file) return fail(ErrorCode::Invalid, refusal_text(path, file.error()));
   // The program gets the resolved file, the one that was judged.
   auto opened = host.open_with_default_handler(file->real_path());
-  if (!opened) return std::unexpected(path + " could not be opened: " + opened.error());
+  if (!opened)
+    return fail(opened.error().code, path + " could not be opened: " + opened.error().message);
   return {};
 }
 

@@ -11,8 +11,6 @@ namespace {
 
 using commands::command;
 using Label = std::optional<std::string>;
-template <class T>
-using Result = std::expected<T, std::string>;
 
 std::vector<std::string> get_all_webviews(Host& host) {
   return host.desktop().windows().labels();
@@ -32,7 +30,7 @@ Result<platform::Size> webview_size(Host& host, CallingWindow caller, Label labe
 
 Result<void> set_webview_zoom(Host& host, CallingWindow caller, Label label, double value) {
   if (!std::isfinite(value) || value <= 0) {
-    return std::unexpected(std::string("The zoom factor must be a number greater than 0."));
+    return fail(ErrorCode::Invalid, "The zoom factor must be a number greater than 0.");
   }
   auto target = target_window(host, caller, label);
   if (!target) return std::unexpected(target.error());
@@ -42,7 +40,7 @@ Result<void> set_webview_zoom(Host& host, CallingWindow caller, Label label, dou
 
 // The program is built without the web inspector, so there is nothing to toggle.
 Result<void> internal_toggle_devtools() {
-  return std::unexpected(std::string("The developer tools are not available in Corvalen."));
+  return fail(ErrorCode::Unavailable, "The developer tools are not available in Corvalen.");
 }
 
 constexpr commands::CommandEntry kWebviewCommands[] = {

@@ -16,8 +16,6 @@ using commands::command;
 using platform::WindowFlag;
 using platform::WindowSystem;
 using Label = std::optional<std::string>;
-template <class T>
-using Result = std::expected<T, std::string>;
 
 // Screen coordinates the window system can take: well past any real screen,
 // well inside its integer range.
@@ -25,7 +23,7 @@ constexpr double kCoordinateLimit = 1 << 24;
 
 Result<int> coordinate(double value, std::string_view problem) {
   if (!std::isfinite(value) || std::abs(value) > kCoordinateLimit) {
-    return std::unexpected(std::string(problem));
+    return fail(ErrorCode::Invalid, std::string(problem));
   }
   return static_cast<int>(std::lround(value));
 }
@@ -125,7 +123,7 @@ Result<std::optional<MonitorRecord>> current_monitor(Host& host, CallingWindow c
 Result<std::optional<MonitorRecord>> monitor_from_point(Host& host, double x, double y) {
   const auto px = coordinate(x, "The point is out of range.");
   const auto py = coordinate(y, "The point is out of range.");
-  if (!px || !py) return std::unexpected(std::string("The point is out of range."));
+  if (!px || !py) return fail(ErrorCode::Invalid, "The point is out of range.");
   const auto monitors = host.desktop().windows().monitors();
   return record_at(monitors, monitor_at(monitors, {*px, *py}));
 }
@@ -167,7 +165,7 @@ Result<void> set_position(Host& host, CallingWindow caller, Label label, double 
   constexpr std::string_view kProblem = "The window position is out of range.";
   const auto px = coordinate(x, kProblem);
   const auto py = coordinate(y, kProblem);
-  if (!px || !py) return std::unexpected(std::string(kProblem));
+  if (!px || !py) return fail(ErrorCode::Invalid, std::string(kProblem));
   return change_window(host, caller, label, [&](WindowSystem& w, const std::string& l) {
     w.move(l, {*px, *py});
   });
@@ -179,7 +177,7 @@ Result<void> set_size(Host& host, CallingWindow caller, Label label, double widt
   const auto ph = coordinate(height, "The window size is out of range.");
   if (!pw) return std::unexpected(pw.error());
   if (!ph) return std::unexpected(ph.error());
-  if (*pw < 1 || *ph < 1) return std::unexpected(std::string(kProblem));
+  if (*pw < 1 || *ph < 1) return fail(ErrorCode::Invalid, std::string(kProblem));
   return change_window(host, caller, label, [&](WindowSystem& w, const std::string& l) {
     w.resize(l, {*pw, *ph});
   });

@@ -10,12 +10,12 @@ std::string no_such_window_text(std::string_view label) {
   return "There is no window labelled \"" + std::string(label) + "\".";
 }
 
-std::expected<std::string, std::string> target_window(Host& host, const CallingWindow& caller,
-                                                      const std::optional<std::string>& label) {
+Result<std::string> target_window(Host& host, const CallingWindow& caller,
+                                  const std::optional<std::string>& label) {
   const std::string& wanted = label ? *label : caller.label;
   const auto labels = host.desktop().windows().labels();
   if (std::find(labels.begin(), labels.end(), wanted) == labels.end()) {
-    return std::unexpected(no_such_window_text(wanted));
+    return fail(ErrorCode::NotFound, no_such_window_text(wanted));
   }
   return wanted;
 }

@@ -9,8 +9,8 @@
 
 namespace corvalen::desktop::services {
 
-std::expected<std::string, std::string> target_window(Host& host, const CallingWindow& caller,
-                                                      const std::optional<std::string>& label);
+Result<std::string> target_window(Host& host, const CallingWindow& caller,
+                                  const std::optional<std::string>& label);
 
 std::string no_such_window_text(std::string_view label);
 

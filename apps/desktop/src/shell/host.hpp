@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <corvalen/base/error.hpp>
+
 namespace corvalen::desktop {
 
 struct Managed;
@@ -41,9 +43,9 @@ class Host {
 
   // Opens a local file with the user's default program for its type, without
   // a shell; the error is the system's own text.
-  virtual std::expected<void, std::string> open_with_default_handler(
-      const std::filesystem::path& file) = 0;
-  // The desktop's windows, file chooser, notifications and global shortcuts. Used on the event loop's thread.
+  virtual Result<void> open_with_default_handler(const std::filesystem::path& file) = 0;
+  // The desktop's windows, file chooser, notifications and global shortcuts. Used on the event
+  // loop's thread.
   virtual platform::Desktop& desktop() = 0;
 
   // Which pages listen to which events; emit() delivers through it. Used on

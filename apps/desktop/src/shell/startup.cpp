@@ -86,7 +86,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
   if (!context) return fatal(context.error().report);
 
   auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return fatal(state_dir.error());
+  if (!state_dir) return fatal(state_dir.error().message);
   if (auto folders = make_private_folders(*state_dir); !folders) return fatal(folders.error());
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);

@@ -181,12 +181,12 @@ TEST(X11GlobalShortcuts, ACombinationHeldElsewhereOrUnknownIsRefused) {
   auto shortcuts = gtk::make_global_shortcuts();
   const auto taken = shortcuts->register_shortcut(ctrl_shift("m"), [](bool) {});
   ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), "another program already uses this combination");
+  EXPECT_EQ(taken.error().message, "another program already uses this combination");
   EXPECT_FALSE(shortcuts->is_registered(ctrl_shift("m")));
 
   const auto unknown = shortcuts->register_shortcut(ctrl_shift("NoSuchKey"), [](bool) {});
   ASSERT_FALSE(unknown);
-  EXPECT_EQ(unknown.error(), "the key NoSuchKey is unknown to the display");
+  EXPECT_EQ(unknown.error().message, "the key NoSuchKey is unknown to the display");
 }
 
 }  // namespace

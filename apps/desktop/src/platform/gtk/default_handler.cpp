@@ -16,16 +16,16 @@ std::string take_message(GError* error) {
 
 }  // namespace
 
-std::expected<void, std::string> launch_default_handler(const std::filesystem::path& file) {
+Result<void> launch_default_handler(const std::filesystem::path& file) {
   std::error_code ec;
   const auto absolute = std::filesystem::absolute(file, ec);
-  if (ec) return std::unexpected(ec.message());
+  if (ec) return fail(ErrorCode::Io, ec.message());
   GError* error = nullptr;
   gchar* uri = g_filename_to_uri(absolute.c_str(), nullptr, &error);
-  if (!uri) return std::unexpected(take_message(error));
+  if (!uri) return fail(ErrorCode::Invalid, take_message(error));
   const gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
   g_free(uri);
-  if (!launched) return std::unexpected(take_message(error));
+  if (!launched) return fail(ErrorCode::Unavailable, take_message(error));
   return {};
 }
 

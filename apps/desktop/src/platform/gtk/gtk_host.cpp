@@ -504,8 +504,7 @@ Managed& GtkHost::managed() {
   return *impl_->managed;
 }
 
-std::expected<void, std::string> GtkHost::open_with_default_handler(
-    const std::filesystem::path& file) {
+Result<void> GtkHost::open_with_default_handler(const std::filesystem::path& file) {
   return launch_default_handler(file);
 }
 

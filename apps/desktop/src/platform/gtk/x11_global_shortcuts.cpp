@@ -37,20 +37,20 @@ class X11GlobalShortcuts final : public platform::GlobalShortcuts {
     if (filtering_) gdk_window_remove_filter(nullptr, &X11GlobalShortcuts::filter, this);
   }
 
-  std::expected<void, std::string> register_shortcut(const Shortcut& shortcut,
-                                                     std::function<void(bool)> handler) override {
+  Result<void> register_shortcut(const Shortcut& shortcut,
+                                 std::function<void(bool)> handler) override {
     GdkDisplay* display = gdk_display_get_default();
     if (!display || !GDK_IS_X11_DISPLAY(display)) {
-      return std::unexpected(std::string("global shortcuts need an X11 display"));
+      return fail(ErrorCode::Unavailable, "global shortcuts need an X11 display");
     }
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const KeySym keysym = XStringToKeysym(shortcut.key.c_str());
     if (keysym == NoSymbol) {
-      return std::unexpected("the key " + shortcut.key + " is unknown to the display");
+      return fail(ErrorCode::Invalid, "the key " + shortcut.key + " is unknown to the display");
     }
     const KeyCode keycode = XKeysymToKeycode(x, keysym);
     if (keycode == 0) {
-      return std::unexpected("no key of this keyboard gives " + shortcut.key);
+      return fail(ErrorCode::Invalid, "no key of this keyboard gives " + shortcut.key);
     }
     unregister(shortcut);
     const unsigned modifiers = modifier_mask(shortcut);
@@ -61,7 +61,7 @@ class X11GlobalShortcuts final : public platform::GlobalShortcuts {
     }
     if (gdk_x11_display_error_trap_pop(display) != 0) {
       ungrab(x, keycode, modifiers);
-      return std::unexpected(std::string("another program already uses this combination"));
+      return fail(ErrorCode::Conflict, "another program already uses this combination");
     }
     if (!filtering_) {
       // A null window filters every event, root window events included.

@@ -37,6 +37,16 @@ struct Error {
   bool retryable() const { return code == ErrorCode::Unavailable || code == ErrorCode::Timeout; }
 
   friend bool operator==(const Error&, const Error&) = default;
+
+  // Written to a stream as its message: what a user would read.
+  template <class Stream>
+  friend Stream& operator<<(Stream& out, const Error& error) requires requires {
+    out << error.message;
+  }
+  {
+    out << error.message;
+    return out;
+  }
 };
 
 template <class T>

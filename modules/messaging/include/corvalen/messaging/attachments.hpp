@@ -18,8 +18,8 @@ inline constexpr std::string_view kAttachmentsFolder = "attachments";
 
 // The attachment record of the copy: a new "att_" id, the source's file name, its
 // MIME type and size, and the path "attachments/" + id + "_" + the sanitised name.
-StoreResult<protocol::Attachment> import_attachment(const std::filesystem::path& workspace_folder,
-                                                    const std::filesystem::path& source);
+Result<protocol::Attachment> import_attachment(const std::filesystem::path& workspace_folder,
+                                               const std::filesystem::path& source);
 
 // The name with every character other than an ASCII letter, digit, ".", "_" or "-"
 // replaced by one "_", and the second "." of every ".." replaced too, so that the

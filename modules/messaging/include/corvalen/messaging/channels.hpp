@@ -20,13 +20,13 @@ namespace corvalen::messaging {
 std::vector<protocol::ChannelInfo> list_channels(const std::filesystem::path& path);
 
 // A new channel of the workspace with the name trimmed of surrounding white space.
-StoreResult<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path& path,
-                                                         std::string_view workspace_id,
-                                                         std::string_view name);
+Result<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path& path,
+                                                    std::string_view workspace_id,
+                                                    std::string_view name);
 
 // Marks the channel read now, replacing its earlier mark.
-StoreResult<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& path,
-                                                     std::string_view channel_id);
+Result<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& path,
+                                                std::string_view channel_id);
 
 // Every read mark as (channel id, last-read time); any failure gives none.
 std::vector<std::pair<std::string, std::string>> list_read_marks(const std::filesystem::path& path);

@@ -12,18 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 #include "corvalen/protocol/chat.hpp"
 
 namespace corvalen::messaging {
 
-using migrate::Connection;
-using migrate::DbError;
-using migrate::DbResult;
-
-// Store operations fail with one text that the command layer shows unchanged.
-template <class T>
-using StoreResult = std::expected<T, std::string>;
+using db::Connection;
 
 inline constexpr std::string_view kDatabaseFile = "messaging.db";
 
@@ -34,30 +28,30 @@ std::filesystem::path store_folder(const std::filesystem::path& path);
 // Opens the database in the folder of `path`, creating the folder and the file as
 // needed, running pending migrations and the one-time import. Fails with the
 // runner's text ("sqlite: ", "io: ", "bad migration sequence: ") or SQLite's.
-StoreResult<Connection> open_messaging_db(const std::filesystem::path& path);
+Result<Connection> open_messaging_db(const std::filesystem::path& path);
 
 // One channel row or read-mark row, replacing a row with the same key.
-DbResult<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& channel);
-DbResult<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& read);
+Result<void> insert_channel_row(Connection& db, const protocol::ChannelInfo& channel);
+Result<void> insert_read_mark_row(Connection& db, const protocol::ChannelRead& read);
 
 // Writes the message row, then replaces all its reaction rows and all its
 // attachment rows. The first failing statement ends it; callers run it inside
 // their own transaction so that a failure leaves none of the rows.
-DbResult<void> insert_message_rows(Connection& db, const protocol::MessageInfo& message);
+Result<void> insert_message_rows(Connection& db, const protocol::MessageInfo& message);
 
 // The message with its reactions and attachments, or nothing when no row has the id.
-DbResult<std::optional<protocol::MessageInfo>> load_message(Connection& db, std::string_view id);
+Result<std::optional<protocol::MessageInfo>> load_message(Connection& db, std::string_view id);
 // A channel's messages in send order, with reactions and attachments.
-DbResult<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
-                                                                   std::string_view channel_id);
+Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
+                                                                 std::string_view channel_id);
 // Every message in send order, with reactions and attachments.
-DbResult<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db);
+Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db);
 // Fills in each message's reactions and attachments, keeping the order given.
-DbResult<std::vector<protocol::MessageInfo>> hydrate_messages(
+Result<std::vector<protocol::MessageInfo>> hydrate_messages(
     Connection& db, std::vector<protocol::MessageInfo> messages);
 
 // Whether a message whose sentAt is not a regular stamp (see send_order.hpp) was
 // ever stored; listings then order the whole channel instead of walking its index.
-DbResult<bool> has_irregular_stamps(Connection& db);
+Result<bool> has_irregular_stamps(Connection& db);
 
 }  // namespace corvalen::messaging

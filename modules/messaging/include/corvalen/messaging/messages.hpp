@@ -31,7 +31,7 @@ MessagePage page_messages(const std::filesystem::path& path, std::string_view ch
 
 // Stores a new message from the author, sent now, with these attachments and no
 // reply target.
-StoreResult<protocol::MessageInfo> send_stored_message(
+Result<protocol::MessageInfo> send_stored_message(
     const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
     std::string_view body, const std::vector<protocol::Attachment>& attachments);
 
@@ -39,21 +39,21 @@ StoreResult<protocol::MessageInfo> send_stored_message(
 // attachments ("message: body or attachment required"), a body the body rules
 // refuse, and the first attachment the attachment rules refuse ("attachment
 // rejected: " and its problems).
-StoreResult<protocol::MessageInfo> store_new_message(
+Result<protocol::MessageInfo> store_new_message(
     const std::filesystem::path& path, std::string_view channel_id, std::string_view author_id,
     std::string_view body, const std::vector<protocol::Attachment>& attachments,
     const std::optional<std::string>& reply_to_id);
 
 // Replaces the body and sets editedAt to now; "message not found: <id>" when there
 // is no such message.
-StoreResult<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& path,
-                                                       std::string_view message_id,
-                                                       std::string_view body);
+Result<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& path,
+                                                  std::string_view message_id,
+                                                  std::string_view body);
 
 // Deletes the message with its reactions and attachment rows, then each attachment
 // file that no other message names (only files in the workspace's `attachments`
 // folder are ever removed), and answers every message left in the database.
-StoreResult<std::vector<protocol::MessageInfo>> delete_stored_message(
+Result<std::vector<protocol::MessageInfo>> delete_stored_message(
     const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
     std::string_view message_id);
 

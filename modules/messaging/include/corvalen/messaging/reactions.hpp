@@ -18,9 +18,9 @@ inline constexpr std::size_t kDistinctReactionLimit = 32;
 // of at most 64 bytes without white space or control characters, and a message
 // with fewer than 32 distinct reactions when the emoji is new to it. Runs in one
 // immediate transaction; answers the message with all its reactions afterwards.
-StoreResult<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path& path,
-                                                          std::string_view message_id,
-                                                          std::string_view user_id,
-                                                          std::string_view emoji);
+Result<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path& path,
+                                                     std::string_view message_id,
+                                                     std::string_view user_id,
+                                                     std::string_view emoji);
 
 }  // namespace corvalen::messaging

@@ -11,13 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 #include "corvalen/protocol/chat.hpp"
 
 namespace corvalen::messaging {
 
-using migrate::DbResult;
-using migrate::Statement;
+using db::Statement;
 
 inline constexpr std::string_view kSelectChannels =
     "SELECT id,workspace_id,name,created_at,category_id,position,kind,topic FROM channels ORDER "
@@ -36,21 +35,19 @@ inline constexpr std::string_view kSelectAttachments =
     "SELECT id,name,mime,size,path FROM attachments WHERE message_id=?1";
 inline constexpr std::string_view kSelectReadMarks = "SELECT channel_id,last_read_at FROM reads";
 
-bool is_valid_utf8(std::string_view text);
-
 // A text column: TEXT in valid UTF-8.
-DbResult<std::string> text_column(const Statement& row, int index);
+Result<std::string> text_column(const Statement& row, int index);
 // The same, NULL giving absent.
-DbResult<std::optional<std::string>> optional_text_column(const Statement& row, int index);
+Result<std::optional<std::string>> optional_text_column(const Statement& row, int index);
 
-DbResult<protocol::ChannelInfo> channel_from_row(const Statement& row);
+Result<protocol::ChannelInfo> channel_from_row(const Statement& row);
 // The message with empty reactions and attachments; the readers fill them in.
-DbResult<protocol::MessageInfo> message_from_row(const Statement& row);
+Result<protocol::MessageInfo> message_from_row(const Statement& row);
 // Never fails on the content of user_ids: text that does not parse reads as no users.
-DbResult<protocol::Reaction> reaction_from_row(const Statement& row);
-DbResult<protocol::Attachment> attachment_from_row(const Statement& row);
+Result<protocol::Reaction> reaction_from_row(const Statement& row);
+Result<protocol::Attachment> attachment_from_row(const Statement& row);
 // (channel id, last-read time).
-DbResult<std::pair<std::string, std::string>> read_mark_from_row(const Statement& row);
+Result<std::pair<std::string, std::string>> read_mark_from_row(const Statement& row);
 
 // The user_ids column: a compact JSON array of strings.
 std::string user_ids_to_json(const std::vector<std::string>& user_ids);
@@ -61,7 +58,7 @@ std::optional<std::vector<std::string>> user_ids_from_json(std::string_view text
 // ends it with that row's error.
 template <class Map>
 auto collect_rows(Statement& query, Map map)
-    -> DbResult<std::vector<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
+    -> Result<std::vector<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
   using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
   std::vector<Record> out;
   for (;;) {

@@ -6,14 +6,14 @@
 #include <span>
 #include <string_view>
 
-#include "corvalen/migrate/migrations.hpp"
+#include "corvalen/db/migrations.hpp"
 
 namespace corvalen::messaging {
 
 inline constexpr std::size_t kMigrationCount = 4;
 
 // 1 "baseline", 2 "message_fts", 3 "message_reply", 4 "channels_model".
-std::span<const migrate::Migration> messaging_migrations();
+std::span<const db::Migration> messaging_migrations();
 
 // The batch of migration 1. Every statement is "IF NOT EXISTS", so each open runs
 // it again without changing a migrated database.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "corvalen/base/utf8.hpp"
+
 namespace corvalen::protocol {
 
 // The characters with the Unicode White_Space property (tab, line breaks,
@@ -26,15 +28,12 @@ bool is_blank(std::string_view text);
 // as it would after lossy repair.
 std::size_t count_code_points(std::string_view text);
 
-// The text with each maximal invalid UTF-8 sequence replaced by U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 // Full Unicode lower-casing (root locale, one character may become several).
 // Invalid UTF-8 is repaired first.
 std::string to_lower(std::string_view text);
 
-// Decodes one UTF-8 character at `index` and advances past it. A maximal
-// invalid sequence yields U+FFFD; `valid` says which happened.
-char32_t decode_utf8(std::string_view text, std::size_t& index, bool& valid);
+// The decoder and the lossy repair are base's.
+using base::decode_utf8;
+using base::to_valid_utf8;
 
 }  // namespace corvalen::protocol

@@ -29,12 +29,11 @@ std::string invite_check(std::string_view name, std::string_view public_key);
 
 // Reads an invite, ignoring white space around it. Fails with the sentence the
 // user sees.
-std::expected<ServerInvite, std::string> parse_invite(std::string_view text);
+Result<ServerInvite> parse_invite(std::string_view text);
 
 // The pin a confirmed invite makes, origin invite. Fails when the key does not
 // decode or does not belong to the key id.
-std::expected<Pin, std::string> pin_from_invite(std::string_view name, std::string_view key_id,
-                                                std::string_view public_key,
-                                                std::string_view learned_at);
+Result<Pin> pin_from_invite(std::string_view name, std::string_view key_id,
+                            std::string_view public_key, std::string_view learned_at);
 
 }  // namespace corvalen::server_identity

@@ -35,18 +35,17 @@ std::vector<Pin> list_pins(const std::filesystem::path& pins_file);
 
 // Drops the pin of exactly this name and writes the file, also when there was
 // nothing to drop.
-std::expected<void, std::string> forget_pin(const std::filesystem::path& pins_file,
-                                            std::string_view name);
+Result<void> forget_pin(const std::filesystem::path& pins_file, std::string_view name);
 
 // Reads the invite and checks it names `name`. Touches no file.
-std::expected<InviteReview, std::string> review_invite(std::string_view name,
-                                                       std::string_view invite);
+Result<InviteReview> review_invite(std::string_view name, std::string_view invite);
 
 // Checks the invite as review_invite does, then the typed fingerprint, then
 // pins the key with `learned_at`. Nothing is written unless every check passes.
-std::expected<InviteConfirmation, std::string> confirm_invite(
-    const std::filesystem::path& pins_file, std::string_view name, std::string_view invite,
-    std::string_view typed_fingerprint, std::string_view learned_at);
+Result<InviteConfirmation> confirm_invite(const std::filesystem::path& pins_file,
+                                          std::string_view name, std::string_view invite,
+                                          std::string_view typed_fingerprint,
+                                          std::string_view learned_at);
 
 }  // namespace corvalen::server_identity
 

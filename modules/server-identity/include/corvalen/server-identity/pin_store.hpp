@@ -34,7 +34,7 @@ std::optional<Pin> find_pin(const PinStore& store, std::string_view name);
 // Files the pin under its name. A pin for the same key id replaces the stored
 // one; a name already pinned to another key is refused and the store is left
 // as it was.
-std::expected<void, std::string> add_pin(PinStore& store, Pin pin);
+Result<void> add_pin(PinStore& store, Pin pin);
 
 // Drops the pin of this name, if there is one.
 void remove_pin(PinStore& store, std::string_view name);
@@ -45,8 +45,7 @@ std::string write_pins_document(const PinStore& store);
 // Writes the whole store. A file that does not load is moved aside to
 // "server-pins.json.corrupt-<seconds>" first, so its content is never lost to
 // the new store; the write itself replaces the file atomically.
-std::expected<void, std::string> save_pins(const PinStore& store,
-                                           const std::filesystem::path& file);
+Result<void> save_pins(const PinStore& store, const std::filesystem::path& file);
 
 }  // namespace corvalen::server_identity
 

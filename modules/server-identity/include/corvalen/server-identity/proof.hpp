@@ -24,7 +24,7 @@ inline constexpr std::string_view kTranscriptLabel = "corvalen-server-identity-v
 
 // 32 bytes from the system random source as padded standard Base64 (44
 // characters), or "could not generate a nonce".
-std::expected<std::string, std::string> new_nonce();
+Result<std::string> new_nonce();
 
 // What the client asked on one connection.
 struct IdentityChallenge {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::store {
 
@@ -31,12 +31,12 @@ enum class MediaErrorKind { StorageIo, Empty, Unsupported, TooLarge, NotMediaKey
 
 struct MediaError {
   MediaErrorKind kind = MediaErrorKind::StorageIo;
-  IoError io;                          // StorageIo
+  Error io;                            // StorageIo
   MediaSlot slot = MediaSlot::Avatar;  // TooLarge
   std::uint64_t encoded_size = 0;      // TooLarge
   std::string key;                     // NotMediaKey, NoStoredMedia: the text given
 
-  static MediaError storage(IoError error) { return {MediaErrorKind::StorageIo, std::move(error)}; }
+  static MediaError storage(Error error) { return {MediaErrorKind::StorageIo, std::move(error)}; }
   static MediaError of(MediaErrorKind kind, std::string key = {}) {
     MediaError e;
     e.kind = kind;
@@ -47,6 +47,8 @@ struct MediaError {
 
 // The text commands reject with.
 std::string format_media_error(const MediaError& error);
+// The same text with the code callers branch on.
+Error to_error(const MediaError& error);
 
 // 64 lower-case hex digits, ".", and exactly "png", "jpg", "gif" or "webp". The
 // guard that keeps a key from naming any other file.

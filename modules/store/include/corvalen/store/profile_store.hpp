@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
+#include "corvalen/base/io.hpp"
 #include "corvalen/json/json.hpp"
 #include "corvalen/protocol/profile.hpp"
 #include "corvalen/protocol/profile_change_args.hpp"
 #include "corvalen/protocol/validation.hpp"
-#include "corvalen/store/io_error.hpp"
 #include "corvalen/store/profile_media.hpp"
 
 namespace corvalen::store {
@@ -29,7 +29,7 @@ std::filesystem::path profile_json_path(const std::filesystem::path& folder);
 // What reading profile.json found.
 struct ProfileMissing {};
 struct ProfileUnreadable {
-  IoError error;
+  Error error;
 };
 struct ProfileUnparsable {
   json::Error error;
@@ -43,24 +43,23 @@ ProfileFileRead read_profile_file(const std::filesystem::path& file);
 std::optional<protocol::UserProfile> read_profile_if_present(const std::filesystem::path& file);
 
 // Writes a copy with its time stamps normalised, pretty, through the atomic write.
-std::expected<void, IoError> write_profile_file(const std::filesystem::path& file,
-                                                const protocol::UserProfile& profile);
+Result<void> write_profile_file(const std::filesystem::path& file,
+                                const protocol::UserProfile& profile);
 
 // The stored profile; a missing file gets a new default profile with this
 // display name, an unparsable one is moved to "profile.json.corrupt-<secs>[-n]"
 // first (with one line on standard error). Takes no lock.
-std::expected<protocol::UserProfile, IoError> load_or_create_profile(
-    const std::filesystem::path& file, const std::string& default_display_name);
+Result<protocol::UserProfile> load_or_create_profile(const std::filesystem::path& file,
+                                                     const std::string& default_display_name);
 
 // The same under the profile locks, the lock folder being the profile's folder.
-std::expected<protocol::UserProfile, IoError> load_or_create_profile_locked(
+Result<protocol::UserProfile> load_or_create_profile_locked(
     const std::filesystem::path& file, const std::string& default_display_name);
 
 // How the commands read the local profile: in the state directory, created as
 // "New User" when missing; the error is "could not load the profile: " + reason.
-std::expected<protocol::UserProfile, std::string> load_local_profile(
-    const std::filesystem::path& state_dir);
-std::expected<protocol::UserProfile, std::string> load_local_profile();
+Result<protocol::UserProfile> load_local_profile(const std::filesystem::path& state_dir);
+Result<protocol::UserProfile> load_local_profile();
 
 // A custom status change: keep the current one, clear it, or set a new one.
 struct StatusChange {
@@ -89,10 +88,12 @@ struct ProfileUpdateError {
   MediaError media;
   std::uint64_t stored_revision = 0;
   std::uint64_t expected_revision = 0;
-  IoError io;
+  Error io;
 };
 
 std::string format_profile_update_error(const ProfileUpdateError& error);
+// The same text with the code callers branch on.
+Error to_error(const ProfileUpdateError& error);
 
 // The update transaction without locks, and under the profile locks.
 std::expected<protocol::UserProfile, ProfileUpdateError> update_profile_in_place(

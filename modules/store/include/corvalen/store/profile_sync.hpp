@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "corvalen/base/io.hpp"
 #include "corvalen/protocol/operational_profile.hpp"
 #include "corvalen/protocol/profile.hpp"
-#include "corvalen/store/io_error.hpp"
 #include "corvalen/store/profile_media.hpp"
 
 namespace corvalen::store {
@@ -38,7 +38,7 @@ std::optional<protocol::ProfileSyncPlan> plan_profile_sync(const std::filesystem
 // Records a completed sync and saves the profile, under the profile locks so it
 // never undoes an update made meanwhile. Nothing (and no write) when there is
 // no readable profile; the write's error when saving fails.
-std::expected<std::optional<protocol::UserProfile>, IoError> record_profile_sync(
+Result<std::optional<protocol::UserProfile>> record_profile_sync(
     const std::filesystem::path& state_dir, std::string_view server, std::string_view account_id,
     std::string_view remote_marker);
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "corvalen/base/io.hpp"
 #include "corvalen/json/json.hpp"
 #include "corvalen/protocol/settings.hpp"
-#include "corvalen/store/io_error.hpp"
 
 namespace corvalen::store {
 
@@ -55,14 +55,14 @@ std::optional<protocol::Settings> read_settings_last_good(
     const std::filesystem::path& settings_file);
 
 // Writes the record as the pretty settings text through the atomic write.
-std::expected<void, IoError> write_settings_file(const std::filesystem::path& file,
-                                                 const protocol::Settings& settings);
+Result<void> write_settings_file(const std::filesystem::path& file,
+                                 const protocol::Settings& settings);
 
 // Normalises a copy of the record and writes it to the file, then to the
 // last-good copy. Fails with the error of the file's write, in which case the
 // last-good copy is not touched; a failure of the copy's write is ignored.
-std::expected<void, IoError> save_settings(const std::filesystem::path& settings_file,
-                                           const protocol::Settings& settings);
+Result<void> save_settings(const std::filesystem::path& settings_file,
+                           const protocol::Settings& settings);
 
 // Never fails; write failures along the way are not reported.
 SettingsLoadReport load_settings_report(const std::filesystem::path& settings_file);

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/io.hpp"
 
 namespace corvalen::store {
 
@@ -22,14 +22,13 @@ inline constexpr const char* kStateDirVariable = "CORVALEN_DESKTOP_STATE_DIR";
 // The state directory, or "resolve app data dir: " and the reason when there is
 // neither a usable variable nor a home folder. The program treats that as fatal
 // at start-up.
-std::expected<std::filesystem::path, std::string> resolve_state_dir();
+Result<std::filesystem::path> resolve_state_dir();
 
 // The workspace folder: <state dir>/workspaces/<id from workspace.json>, the
 // workspace file being created with the default workspace when it is missing.
 // The folder itself is not created. The error is the sentence a page is shown.
-std::expected<std::filesystem::path, std::string> workspace_dir(
-    const std::filesystem::path& state_dir);
-std::expected<std::filesystem::path, std::string> workspace_dir();
+Result<std::filesystem::path> workspace_dir(const std::filesystem::path& state_dir);
+Result<std::filesystem::path> workspace_dir();
 
 // Removes, anywhere under the state directory, the temporary files that atomic
 // writes of a process that is gone left behind (".{name}.tmp-PID-N", see
@@ -38,8 +37,8 @@ std::expected<std::filesystem::path, std::string> workspace_dir();
 // cannot be read is skipped.
 void remove_stale_temporaries(const std::filesystem::path& state_dir);
 
-// The sentence for an error of load_or_create_workspace: a damaged file (kind
-// InvalidData) is "could not be loaded", every other error "could not be read".
-std::string workspace_error_message(const IoError& error);
+// The sentence for an error of load_or_create_workspace: a damaged file (code
+// Corrupt) is "could not be loaded", every other error "could not be read".
+std::string workspace_error_message(const Error& error);
 
 }  // namespace corvalen::store

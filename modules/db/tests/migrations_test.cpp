@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "corvalen/migrate/migrations.hpp"
+#include "corvalen/db/migrations.hpp"
 #include "temp_dir.hpp"
 
-using namespace corvalen::migrate;
-using corvalen::store::testing::slurp;
-using corvalen::store::testing::TempDir;
+using namespace corvalen::db;
+using corvalen::testing::slurp;
+using corvalen::testing::TempDir;
 
 namespace {
 
@@ -46,7 +46,7 @@ TEST(Migrations, NewDatabaseGetsEveryVersionAfterABackupOfTheEmptyDatabase) {
   const auto db_path = dir.path() / "nested" / "store.db";
   auto steps = four_steps();
   auto v = run_migrations(db_path, steps, 4);
-  ASSERT_TRUE(v) << v.error().text();
+  ASSERT_TRUE(v) << v.error().message;
   EXPECT_EQ(*v, 4u);
   EXPECT_EQ(recorded(db_path), (std::vector<std::string>{"1:one", "2:two", "3:three", "4:four"}));
   const auto backup = dir.path() / "nested" / "store.db.bak";
@@ -74,7 +74,7 @@ TEST(Migrations, GapBelowTheHighestVersionIsFilled) {
                     "VALUES (4, 'four');"));
   }
   auto v = run_migrations(db_path, steps, 4);
-  ASSERT_TRUE(v) << v.error().text();
+  ASSERT_TRUE(v) << v.error().message;
   EXPECT_EQ(*v, 4u);
   EXPECT_EQ(recorded(db_path), (std::vector<std::string>{"1:one", "2:two", "3:three", "4:four"}));
   auto db = Connection::open(db_path);
@@ -107,7 +107,7 @@ TEST(Migrations, FailedStepRestoresTheDatabaseFromBeforeTheRun) {
   steps[3] = step(4, "four", "CREATE TABLE d(x); INSERT INTO nowhere VALUES(1);");
   auto v = run_migrations(db_path, steps, 4);
   ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().text(), "sqlite: no such table: nowhere");
+  EXPECT_EQ(v.error().message, "sqlite: no such table: nowhere");
   // Versions 2 and 3 committed during the run and went with the restore.
   EXPECT_EQ(recorded(db_path), std::vector<std::string>{"1:one"});
   EXPECT_FALSE(has_table(db_path, "b"));
@@ -127,11 +127,11 @@ TEST(Migrations, ListMustNumberVersionsFromOne) {
   steps[1].version = 3;
   auto v = run_migrations(db_path, steps, 4);
   ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().text(), "bad migration sequence: expected version 2, found 3 (two)");
+  EXPECT_EQ(v.error().message, "bad migration sequence: expected version 2, found 3 (two)");
   EXPECT_FALSE(std::filesystem::exists(db_path));
   auto short_list = run_migrations(db_path, four_steps(), 5);
   ASSERT_FALSE(short_list);
-  EXPECT_EQ(short_list.error().text(), "bad migration sequence: expected version 5, found none");
+  EXPECT_EQ(short_list.error().message, "bad migration sequence: expected version 5, found none");
 }
 
 TEST(Migrations, BackupPathWithAQuoteIsWrittenExactly) {
@@ -139,7 +139,7 @@ TEST(Migrations, BackupPathWithAQuoteIsWrittenExactly) {
   const auto folder = dir.path() / "it's \"here\"";
   auto steps = four_steps();
   auto v = run_migrations(folder / "store.db", steps, 4);
-  ASSERT_TRUE(v) << v.error().text();
+  ASSERT_TRUE(v) << v.error().message;
   EXPECT_TRUE(std::filesystem::exists(folder / "store.db.bak"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
                           std::filesystem::directory_iterator()),
@@ -152,7 +152,7 @@ TEST(Migrations, FolderThatCannotBeCreatedIsAFileError) {
   auto steps = four_steps();
   auto v = run_migrations(dir.path() / "plain" / "store.db", steps, 4);
   ASSERT_FALSE(v);
-  EXPECT_EQ(v.error().text(), "io: Not a directory (os error 20)");
+  EXPECT_EQ(v.error().message, "io: Not a directory (os error 20)");
 }
 
 }  // namespace

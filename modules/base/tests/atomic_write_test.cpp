@@ -7,11 +7,11 @@
 #include <atomic>
 #include <thread>
 
-#include "corvalen/store/atomic_write.hpp"
+#include "corvalen/base/atomic_write.hpp"
 #include "temp_dir.hpp"
 
-using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::base;
+using namespace corvalen::testing;
 
 TEST(AtomicWrite, CreatesFoldersAndReplacesContentExactly) {
   TempDir dir;
@@ -79,22 +79,4 @@ TEST(AtomicWrite, ConcurrentReaderSeesOnlyWholeFiles) {
   EXPECT_EQ(partial, 0);
   EXPECT_GT(reads, 0);
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"big.json"});
-}
-
-struct Report {
-  std::string title;
-  std::vector<std::string> steps;
-};
-
-template <>
-struct corvalen::json::Record<Report> {
-  static constexpr std::string_view name = "Report";
-  static constexpr auto fields =
-      std::tuple{required("title", &Report::title), required("steps", &Report::steps)};
-};
-
-TEST(AtomicWrite, ReportJsonIsPretty) {
-  TempDir dir;
-  ASSERT_TRUE(write_report_json(dir / "reports/r.json", Report{"t", {}}));
-  EXPECT_EQ(slurp(dir / "reports/r.json"), "{\n  \"title\": \"t\",\n  \"steps\": []\n}");
 }

@@ -11,30 +11,19 @@
 #include <span>
 #include <string>
 
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 
-namespace corvalen::migrate {
+namespace corvalen::db {
 
 struct Migration {
   std::string name;
-  std::function<DbResult<void>(Connection&)> apply;
+  std::function<Result<void>(Connection&)> apply;
   std::uint32_t version = 0;
 };
 
-struct MigrationError {
-  enum class Kind : std::uint8_t { Database, File, BadSequence };
-  Kind kind = Kind::Database;
-  std::string detail;
-
-  // "sqlite: ...", "io: ..." or "bad migration sequence: ...".
-  std::string text() const;
-
-  static MigrationError database(DbError e) { return {Kind::Database, std::move(e.message)}; }
-  static MigrationError file(std::string message) { return {Kind::File, std::move(message)}; }
-};
-
-template <class T>
-using MigrationResult = std::expected<T, MigrationError>;
+// Failures are corvalen::Error with the text callers show: code Database with
+// "sqlite: " and SQLite's message, code Io with "io: " and the system's message,
+// code Invalid with "bad migration sequence: " and what was wrong.
 
 // The backup file of a database: ".bak" added to its extension (messaging.db gives
 // messaging.db.bak); a path without an extension gets the extension "bak".
@@ -45,18 +34,17 @@ std::filesystem::path backup_path_for(const std::filesystem::path& database);
 // version the database is at afterwards. A database recorded at a version above
 // `count` comes from a newer program and is left alone; otherwise every version
 // from 1 to `count` that is not recorded is applied, in order, after the backup.
-MigrationResult<std::uint32_t> run_migrations(const std::filesystem::path& path,
-                                              std::span<const Migration> migrations,
-                                              std::size_t count);
+Result<std::uint32_t> run_migrations(const std::filesystem::path& path,
+                                     std::span<const Migration> migrations, std::size_t count);
 
 // Applies, in list order, each of the first `count` migrations whose version is not
 // recorded yet, each in its own transaction, and returns the version afterwards.
-MigrationResult<std::uint32_t> apply_pending_migrations(Connection& db,
-                                                        std::span<const Migration> migrations,
-                                                        std::size_t count);
+Result<std::uint32_t> apply_pending_migrations(Connection& db,
+                                               std::span<const Migration> migrations,
+                                               std::size_t count);
 
 // Writes a compacted copy of the whole database to `backup` (replacing an older
 // copy) with VACUUM INTO.
-MigrationResult<void> backup_before_migration(Connection& db, const std::filesystem::path& backup);
+Result<void> backup_before_migration(Connection& db, const std::filesystem::path& backup);
 
-}  // namespace corvalen::migrate
+}  // namespace corvalen::db

@@ -1,4 +1,4 @@
-#include "corvalen/store/atomic_write.hpp"
+#include "corvalen/base/atomic_write.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "corvalen/protocol/unicode.hpp"
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/unique_fd.hpp"
+#include "corvalen/base/utf8.hpp"
 
-namespace corvalen::store {
+namespace corvalen::base {
 namespace {
 
 std::atomic<std::uint64_t> temp_counter{0};
@@ -22,13 +24,13 @@ void remove_quietly(const std::filesystem::path& path) {
   ::unlink(path.c_str());
 }
 
-std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
+Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n == 0) {
-      return std::unexpected(IoError{IoErrorKind::WriteZero, 0, "failed to write whole buffer"});
+      return fail(ErrorCode::Io, "failed to write whole buffer");
     } else if (errno != EINTR) {
       return std::unexpected(os_error(errno));
     }
@@ -38,24 +40,22 @@ std::expected<void, IoError> write_all(int fd, std::string_view bytes) {
 
 // Makes the rename itself durable; the new content is in place either way.
 void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd =
+      open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd) ::fsync(fd.get());
 }
 
 }  // namespace
 
 std::filesystem::path temp_path_for(const std::filesystem::path& target) {
   const std::uint64_t n = temp_counter.fetch_add(1);
-  std::string name = protocol::to_valid_utf8(target.filename().native());
+  std::string name = to_valid_utf8(target.filename().native());
   if (name.empty()) name = "file";
   return target.parent_path() /
          ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
 }
 
-std::expected<void, IoError> atomic_write_file(const std::filesystem::path& target,
-                                               std::string_view bytes) {
+Result<void> atomic_write_file(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
@@ -66,26 +66,26 @@ std::expected<void, IoError> atomic_write_file(const std::filesystem::path& targ
   // A fresh file of our own, never one that already exists or a link planted
   // under the name, and readable by this user only.
   std::filesystem::path temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
+  UniqueFd fd;
+  for (int attempt = 0; !fd; ++attempt) {
     temp = temp_path_for(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EINTR && (errno != EEXIST || attempt + 1 >= kTempAttempts))
+    fd = open_retrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (!fd && (errno != EEXIST || attempt + 1 >= kTempAttempts))
       return std::unexpected(os_error(errno));
   }
 
-  if (auto written = write_all(fd, bytes); !written) {
-    ::close(fd);
+  if (auto written = write_all(fd.get(), bytes); !written) {
+    fd.reset();
     remove_quietly(temp);
     return written;
   }
-  if (::fsync(fd) != 0) {
+  if (::fsync(fd.get()) != 0) {
     const int err = errno;
-    ::close(fd);
+    fd.reset();
     remove_quietly(temp);
     return std::unexpected(os_error(err));
   }
-  ::close(fd);
+  fd.reset();
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     remove_quietly(temp);
@@ -95,4 +95,4 @@ std::expected<void, IoError> atomic_write_file(const std::filesystem::path& targ
   return {};
 }
 
-}  // namespace corvalen::store
+}  // namespace corvalen::base

@@ -1,18 +1,18 @@
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 
 #include <sqlite3.h>
 
 #include <string>
 
-namespace corvalen::migrate {
+namespace corvalen::db {
 
 namespace {
 
-DbError error_of(sqlite3* db, int rc) {
+Error error_of(sqlite3* db, int rc) {
   // The connection's message describes the last failure best; without a
   // connection (out of memory on open) the result code's text is all there is.
   const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  return DbError{rc, text ? text : sqlite3_errstr(rc)};
+  return Error{ErrorCode::Database, text ? text : sqlite3_errstr(rc)};
 }
 
 }  // namespace
@@ -22,11 +22,11 @@ static_assert(kOpenFlags ==
 
 // ---- connection -------------------------------------------------------------
 
-DbResult<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    DbError error = error_of(db, rc);
+    Error error = error_of(db, rc);
     sqlite3_close(db);
     return std::unexpected(std::move(error));
   }
@@ -48,26 +48,26 @@ void Connection::close() {
   if (db_) sqlite3_close_v2(std::exchange(db_, nullptr));
 }
 
-DbResult<void> Connection::set_busy_timeout(int milliseconds) {
+Result<void> Connection::set_busy_timeout(int milliseconds) {
   int rc = sqlite3_busy_timeout(db_, milliseconds);
   if (rc != SQLITE_OK) return std::unexpected(error_of(db_, rc));
   return {};
 }
 
-DbResult<void> Connection::execute(std::string_view sql) {
+Result<void> Connection::execute(std::string_view sql) {
   // sqlite3_exec wants a terminated string.
   std::string text(sql);
   char* message = nullptr;
   int rc = sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
-    DbError error{rc, message ? message : sqlite3_errstr(rc)};
+    Error error{ErrorCode::Database, message ? message : sqlite3_errstr(rc)};
     sqlite3_free(message);
     return std::unexpected(std::move(error));
   }
   return {};
 }
 
-DbResult<Statement> Connection::prepare(std::string_view sql) {
+Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
@@ -85,7 +85,7 @@ std::int64_t Connection::changes() const {
   return sqlite3_changes64(db_);
 }
 
-DbError Connection::last_error() const {
+Error Connection::last_error() const {
   return error_of(db_, sqlite3_errcode(db_));
 }
 
@@ -104,39 +104,39 @@ Statement::~Statement() {
   sqlite3_finalize(stmt_);
 }
 
-DbResult<void> Statement::check_bind(int rc) {
+Result<void> Statement::check_bind(int rc) {
   if (rc != SQLITE_OK) return std::unexpected(error_of(db_, rc));
   return {};
 }
 
-DbResult<void> Statement::bind(int index, std::string_view text) {
+Result<void> Statement::bind(int index, std::string_view text) {
   return check_bind(
       sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
-DbResult<void> Statement::bind(int index, std::int64_t number) {
+Result<void> Statement::bind(int index, std::int64_t number) {
   return check_bind(sqlite3_bind_int64(stmt_, index, number));
 }
 
-DbResult<void> Statement::bind_optional(int index, const std::optional<std::string>& text) {
+Result<void> Statement::bind_optional(int index, const std::optional<std::string>& text) {
   return text ? bind(index, std::string_view(*text)) : bind_null(index);
 }
 
-DbResult<void> Statement::bind_null(int index) {
+Result<void> Statement::bind_null(int index) {
   return check_bind(sqlite3_bind_null(stmt_, index));
 }
 
-DbResult<bool> Statement::step() {
+Result<bool> Statement::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  DbError error = error_of(db_, rc);
+  Error error = error_of(db_, rc);
   // A failed statement must be reset before it can run again.
   sqlite3_reset(stmt_);
   return std::unexpected(std::move(error));
 }
 
-DbResult<void> Statement::run() {
+Result<void> Statement::run() {
   for (;;) {
     auto row = step();
     if (!row) return std::unexpected(std::move(row.error()));
@@ -188,7 +188,7 @@ std::string_view storage_class_name(StorageClass c) {
   return "NULL";
 }
 
-DbError Statement::column_type_error(int index, std::string_view expected) const {
+Error Statement::column_type_error(int index, std::string_view expected) const {
   std::string text = "invalid column type ";
   text += storage_class_name(column_class(index));
   text += " at index ";
@@ -197,10 +197,10 @@ DbError Statement::column_type_error(int index, std::string_view expected) const
   text += column_name(index);
   text += "), expected ";
   text += expected;
-  return DbError{0, std::move(text)};
+  return Error{ErrorCode::Corrupt, std::move(text)};
 }
 
-DbResult<std::string> Statement::column_text(int index) const {
+Result<std::string> Statement::column_text(int index) const {
   if (column_class(index) != StorageClass::Text)
     return std::unexpected(column_type_error(index, "TEXT"));
   auto data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
@@ -208,14 +208,14 @@ DbResult<std::string> Statement::column_text(int index) const {
   return std::string(data ? data : "", static_cast<std::size_t>(size));
 }
 
-DbResult<std::optional<std::string>> Statement::column_optional_text(int index) const {
+Result<std::optional<std::string>> Statement::column_optional_text(int index) const {
   if (column_class(index) == StorageClass::Null) return std::optional<std::string>();
   auto text = column_text(index);
   if (!text) return std::unexpected(std::move(text.error()));
   return std::optional<std::string>(std::move(*text));
 }
 
-DbResult<std::int64_t> Statement::column_int64(int index) const {
+Result<std::int64_t> Statement::column_int64(int index) const {
   if (column_class(index) != StorageClass::Integer)
     return std::unexpected(column_type_error(index, "INTEGER"));
   return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, index));
@@ -223,13 +223,13 @@ DbResult<std::int64_t> Statement::column_int64(int index) const {
 
 // ---- transaction ----------------------------------------------------------------
 
-DbResult<Transaction> Transaction::begin(Connection& db, std::string_view begin_sql) {
+Result<Transaction> Transaction::begin(Connection& db, std::string_view begin_sql) {
   auto started = db.execute(begin_sql);
   if (!started) return std::unexpected(std::move(started.error()));
   return Transaction(&db);
 }
 
-DbResult<void> Transaction::commit() {
+Result<void> Transaction::commit() {
   auto done = db_->execute("COMMIT");
   if (done) db_ = nullptr;
   return done;
@@ -240,4 +240,4 @@ void Transaction::rollback() {
   db_ = nullptr;
 }
 
-}  // namespace corvalen::migrate
+}  // namespace corvalen::db

@@ -7,24 +7,23 @@
 // the same second) and stays within the file's folder.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/error.hpp"
 
-namespace corvalen::store {
+namespace corvalen::base {
 
 // The highest suffix tried after the plain name.
 inline constexpr int kMaxCorruptSuffix = 99;
 
 // Moves `file` aside with the current Unix time (0 before 1970) and returns the
 // backup path. Fails with the error of the move, or, when all 100 names are
-// taken, with kind AlreadyExists and the text "<file> is damaged and could not
-// be set aside: every backup name for <seconds> is taken"; the file then stays.
-std::expected<std::filesystem::path, IoError> move_aside_corrupt(const std::filesystem::path& file);
+// taken, with code Conflict and the text "<file> is damaged and could not be
+// set aside: every backup name for <seconds> is taken"; the file then stays.
+Result<std::filesystem::path> move_aside_corrupt(const std::filesystem::path& file);
 
 // The same with a given time, for callers that fix the moment themselves.
-std::expected<std::filesystem::path, IoError> move_aside_corrupt_at(
-    const std::filesystem::path& file, std::int64_t unix_seconds);
+Result<std::filesystem::path> move_aside_corrupt_at(const std::filesystem::path& file,
+                                                    std::int64_t unix_seconds);
 
-}  // namespace corvalen::store
+}  // namespace corvalen::base

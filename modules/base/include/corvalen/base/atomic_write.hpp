@@ -5,34 +5,23 @@
 // then renamed over the target, so a reader — or the next start after a crash —
 // sees the whole old file or the whole new one.
 
-#include <expected>
 #include <filesystem>
 #include <string_view>
 
-#include "corvalen/json/json.hpp"
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/error.hpp"
 
-namespace corvalen::store {
+namespace corvalen::base {
 
 // Creates missing parent folders, writes `bytes` exactly (no BOM, no final line
 // break added) and replaces the target in one rename. On failure the target is
 // unchanged and no temporary file is left behind; the error is the first
 // operating-system error met. Safe from any thread; callers that must not lose
 // updates serialise their read-modify-write cycles themselves.
-std::expected<void, IoError> atomic_write_file(const std::filesystem::path& target,
-                                               std::string_view bytes);
+Result<void> atomic_write_file(const std::filesystem::path& target, std::string_view bytes);
 
 // The next temporary path for `target`: its folder joined with ".", the file
 // name ("file" when there is none; invalid UTF-8 replaced), ".tmp-", the
 // process id, "-" and a process-wide counter that starts at 0.
 std::filesystem::path temp_path_for(const std::filesystem::path& target);
 
-// A record written pretty (two-space indentation, no final line break) through
-// atomic_write_file.
-template <class T>
-std::expected<void, IoError> write_report_json(const std::filesystem::path& target,
-                                               const T& record) {
-  return atomic_write_file(target, json::to_pretty(record));
-}
-
-}  // namespace corvalen::store
+}  // namespace corvalen::base

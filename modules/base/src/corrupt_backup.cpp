@@ -1,15 +1,16 @@
-#include "corvalen/store/corrupt_backup.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 
-#include "corvalen/protocol/timestamps.hpp"
-#include "corvalen/protocol/unicode.hpp"
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/utf8.hpp"
 
-namespace corvalen::store {
+namespace corvalen::base {
 namespace {
 
 // Renames without ever replacing `to`: EEXIST when it is taken. File systems
@@ -26,14 +27,14 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 
 }  // namespace
 
-std::expected<std::filesystem::path, IoError> move_aside_corrupt(
-    const std::filesystem::path& file) {
-  return move_aside_corrupt_at(file, protocol::unix_seconds_now());
+Result<std::filesystem::path> move_aside_corrupt(const std::filesystem::path& file) {
+  const std::int64_t now = ::time(nullptr);
+  return move_aside_corrupt_at(file, now < 0 ? 0 : now);
 }
 
-std::expected<std::filesystem::path, IoError> move_aside_corrupt_at(
-    const std::filesystem::path& file, std::int64_t unix_seconds) {
-  std::string name = protocol::to_valid_utf8(file.filename().native());
+Result<std::filesystem::path> move_aside_corrupt_at(const std::filesystem::path& file,
+                                                    std::int64_t unix_seconds) {
+  std::string name = to_valid_utf8(file.filename().native());
   if (name.empty()) name = "file";
   const std::string base = name + ".corrupt-" + std::to_string(unix_seconds);
   for (int n = 0; n <= kMaxCorruptSuffix; ++n) {
@@ -43,11 +44,10 @@ std::expected<std::filesystem::path, IoError> move_aside_corrupt_at(
     if (err == 0) return candidate;
     if (err != EEXIST) return std::unexpected(os_error(err));
   }
-  return std::unexpected(IoError{IoErrorKind::AlreadyExists, 0,
-                                 file.string() +
-                                     " is damaged and could not be set aside: every "
-                                     "backup name for " +
-                                     std::to_string(unix_seconds) + " is taken"});
+  return fail(ErrorCode::Conflict, file.string() +
+                                       " is damaged and could not be set aside: every backup "
+                                       "name for " +
+                                       std::to_string(unix_seconds) + " is taken");
 }
 
-}  // namespace corvalen::store
+}  // namespace corvalen::base

@@ -12,21 +12,16 @@
 #include <string_view>
 #include <utility>
 
+#include "corvalen/base/error.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace corvalen::migrate {
+namespace corvalen::db {
 
-// A failure reported by SQLite (or by a column getter): the text is what callers
-// show, unchanged.
-struct DbError {
-  int code = 0;  // the SQLite result code; 0 for a column-type failure
-  std::string message;
-  friend bool operator==(const DbError&, const DbError&) = default;
-};
-
-template <class T>
-using DbResult = std::expected<T, DbError>;
+// Failures are corvalen::Error: code Database with SQLite's message, or code
+// Corrupt when a column holds a value of another storage class; the message is
+// what callers show, unchanged.
 
 // read-write, create, URI file names, no internal mutex (each connection stays on
 // the thread that opened it).
@@ -38,7 +33,7 @@ class Connection {
  public:
   // Opens (creating when missing) the database file. The path goes to SQLite as its
   // raw bytes.
-  static DbResult<Connection> open(const std::filesystem::path& path, int flags = kOpenFlags);
+  static Result<Connection> open(const std::filesystem::path& path, int flags = kOpenFlags);
 
   Connection() = default;
   Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -51,16 +46,16 @@ class Connection {
   bool is_open() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }
 
-  DbResult<void> set_busy_timeout(int milliseconds);
+  Result<void> set_busy_timeout(int milliseconds);
   // Runs a batch of statements separated by semicolons; rows are discarded.
-  DbResult<void> execute(std::string_view sql);
-  DbResult<Statement> prepare(std::string_view sql);
+  Result<void> execute(std::string_view sql);
+  Result<Statement> prepare(std::string_view sql);
   // True when no transaction is open.
   bool autocommit() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.
   std::int64_t changes() const;
-  // The connection's current error as a DbError.
-  DbError last_error() const;
+  // The connection's current error.
+  Error last_error() const;
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
@@ -83,15 +78,15 @@ class Statement {
 
   // Parameters are numbered from 1, as ?1, ?2, ... in the statement text. Texts are
   // bound as TEXT with their bytes unchanged.
-  DbResult<void> bind(int index, std::string_view text);
-  DbResult<void> bind(int index, std::int64_t number);
-  DbResult<void> bind_optional(int index, const std::optional<std::string>& text);  // absent: NULL
-  DbResult<void> bind_null(int index);
+  Result<void> bind(int index, std::string_view text);
+  Result<void> bind(int index, std::int64_t number);
+  Result<void> bind_optional(int index, const std::optional<std::string>& text);  // absent: NULL
+  Result<void> bind_null(int index);
 
   // Runs to the next row: true when a row is ready, false when the statement is done.
-  DbResult<bool> step();
+  Result<bool> step();
   // Steps until done, for statements that return no rows.
-  DbResult<void> run();
+  Result<void> run();
   // Makes the statement ready to run again; bindings stay.
   void reset();
 
@@ -100,17 +95,17 @@ class Statement {
   StorageClass column_class(int index) const;
   // The column's value, which must be stored with the getter's class; anything else
   // is a column-type error naming the index, the column and the stored class.
-  DbResult<std::string> column_text(int index) const;
-  DbResult<std::optional<std::string>> column_optional_text(int index) const;  // NULL: absent
-  DbResult<std::int64_t> column_int64(int index) const;
+  Result<std::string> column_text(int index) const;
+  Result<std::optional<std::string>> column_optional_text(int index) const;  // NULL: absent
+  Result<std::int64_t> column_int64(int index) const;
   // Builds the column-type error for `index`: the value is stored as something other
   // than `expected`.
-  DbError column_type_error(int index, std::string_view expected) const;
+  Error column_type_error(int index, std::string_view expected) const;
 
  private:
   friend class Connection;
   Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
-  DbResult<void> check_bind(int rc);
+  Result<void> check_bind(int rc);
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
 };
@@ -120,13 +115,13 @@ class Statement {
 // caller reports the failure that led there.
 class Transaction {
  public:
-  static DbResult<Transaction> begin(Connection& db, std::string_view begin_sql);
+  static Result<Transaction> begin(Connection& db, std::string_view begin_sql);
   Transaction(Transaction&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   ~Transaction() { rollback(); }
 
-  DbResult<void> commit();
+  Result<void> commit();
   // Rolls back when a transaction is still open on the connection.
   void rollback();
 
@@ -135,4 +130,4 @@ class Transaction {
   Connection* db_;
 };
 
-}  // namespace corvalen::migrate
+}  // namespace corvalen::db

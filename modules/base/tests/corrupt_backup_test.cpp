@@ -2,11 +2,11 @@
 // replacing an existing file.
 #include <gtest/gtest.h>
 
-#include "corvalen/store/corrupt_backup.hpp"
+#include "corvalen/base/corrupt_backup.hpp"
 #include "temp_dir.hpp"
 
-using namespace corvalen::store;
-using namespace corvalen::store::testing;
+using namespace corvalen::base;
+using namespace corvalen::testing;
 
 TEST(CorruptBackup, TakesTheFirstFreeName) {
   TempDir dir;
@@ -37,7 +37,7 @@ TEST(CorruptBackup, EveryNameTakenKeepsTheFile) {
   for (int n = 1; n <= 99; ++n) put(dir / ("settings.json.corrupt-5-" + std::to_string(n)), "old");
   auto r = move_aside_corrupt_at(file, 5);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, IoErrorKind::AlreadyExists);
+  EXPECT_EQ(r.error().code, corvalen::ErrorCode::Conflict);
   EXPECT_EQ(r.error().message, file.string() +
                                    " is damaged and could not be set aside: every backup name "
                                    "for 5 is taken");
@@ -49,6 +49,6 @@ TEST(CorruptBackup, MissingFileIsAnError) {
   TempDir dir;
   auto r = move_aside_corrupt_at(dir / "gone.json", 5);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().is_not_found());
+  EXPECT_TRUE(r.error().code == corvalen::ErrorCode::NotFound);
   EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
 }

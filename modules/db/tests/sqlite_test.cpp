@@ -1,10 +1,10 @@
 // The RAII layer: typed column getters and the transaction guard.
 #include <gtest/gtest.h>
 
-#include "corvalen/migrate/sqlite.hpp"
+#include "corvalen/db/sqlite.hpp"
 #include "temp_dir.hpp"
 
-using namespace corvalen::migrate;
+using namespace corvalen::db;
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(Sqlite, TransactionRollsBackUnlessCommitted) {
 }
 
 TEST(Sqlite, OpenFailureIsAnError) {
-  corvalen::store::testing::TempDir dir;
+  corvalen::testing::TempDir dir;
   // A folder where the database file should be.
   std::filesystem::create_directory(dir.path() / "db");
   auto db = Connection::open(dir.path() / "db");

@@ -1,14 +1,14 @@
-#include "corvalen/migrate/migrations.hpp"
+#include "corvalen/db/migrations.hpp"
 
 #include <algorithm>
 #include <limits>
 #include <set>
 #include <system_error>
 
-#include "corvalen/store/atomic_write.hpp"
-#include "corvalen/store/io_error.hpp"
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/io.hpp"
 
-namespace corvalen::migrate {
+namespace corvalen::db {
 
 namespace {
 
@@ -20,11 +20,15 @@ constexpr std::string_view kCreateBookkeeping =
 constexpr int kBusyTimeoutMs = 5000;
 
 template <class T>
-std::unexpected<MigrationError> db_failure(DbResult<T>& r) {
-  return std::unexpected(MigrationError::database(std::move(r.error())));
+std::unexpected<Error> db_failure(Result<T>& r) {
+  return fail(ErrorCode::Database, "sqlite: " + r.error().message);
 }
 
-MigrationResult<void> check_sequence(std::span<const Migration> migrations, std::size_t count) {
+std::unexpected<Error> file_failure(const std::error_code& ec) {
+  return fail(ErrorCode::Io, "io: " + base::io_error(ec).message);
+}
+
+Result<void> check_sequence(std::span<const Migration> migrations, std::size_t count) {
   for (std::size_t i = 1; i <= count; ++i) {
     std::string found = "none";
     if (i <= migrations.size()) {
@@ -32,9 +36,8 @@ MigrationResult<void> check_sequence(std::span<const Migration> migrations, std:
       if (m.version == i) continue;
       found = std::to_string(m.version) + " (" + m.name + ")";
     }
-    return std::unexpected(
-        MigrationError{MigrationError::Kind::BadSequence,
-                       "expected version " + std::to_string(i) + ", found " + found});
+    return fail(ErrorCode::Invalid, "bad migration sequence: expected version " +
+                                        std::to_string(i) + ", found " + found);
   }
   return {};
 }
@@ -45,7 +48,7 @@ std::uint32_t clamp_version(std::int64_t v) {
       std::min<std::int64_t>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
-MigrationResult<std::set<std::int64_t>> recorded_versions(Connection& db) {
+Result<std::set<std::int64_t>> recorded_versions(Connection& db) {
   auto created = db.execute(kCreateBookkeeping);
   if (!created) return db_failure(created);
   auto select = db.prepare("SELECT version FROM schema_migrations");
@@ -62,7 +65,7 @@ MigrationResult<std::set<std::int64_t>> recorded_versions(Connection& db) {
   return versions;
 }
 
-MigrationResult<std::uint32_t> current_version(Connection& db) {
+Result<std::uint32_t> current_version(Connection& db) {
   auto select = db.prepare("SELECT MAX(version) FROM schema_migrations");
   if (!select) return db_failure(select);
   auto row = select->step();
@@ -73,14 +76,14 @@ MigrationResult<std::uint32_t> current_version(Connection& db) {
   return clamp_version(*v);
 }
 
-MigrationResult<void> apply_one(Connection& db, const Migration& m) {
+Result<void> apply_one(Connection& db, const Migration& m) {
   auto tx = Transaction::begin(db, "BEGIN DEFERRED");
   if (!tx) return db_failure(tx);
   auto applied = m.apply(db);
   if (!applied) return db_failure(applied);
   auto record = db.prepare("INSERT INTO schema_migrations(version, name) VALUES (?1, ?2)");
   if (!record) return db_failure(record);
-  DbResult<void> done = record->bind(1, static_cast<std::int64_t>(m.version));
+  Result<void> done = record->bind(1, static_cast<std::int64_t>(m.version));
   if (done) done = record->bind(2, m.name);
   if (done) done = record->run();
   if (done) done = tx->commit();
@@ -90,44 +93,32 @@ MigrationResult<void> apply_one(Connection& db, const Migration& m) {
 
 }  // namespace
 
-std::string MigrationError::text() const {
-  switch (kind) {
-    case Kind::Database:
-      return "sqlite: " + detail;
-    case Kind::File:
-      return "io: " + detail;
-    case Kind::BadSequence:
-      break;
-  }
-  return "bad migration sequence: " + detail;
-}
-
 std::filesystem::path backup_path_for(const std::filesystem::path& database) {
   std::filesystem::path backup = database;
   backup += ".bak";
   return backup;
 }
 
-MigrationResult<void> backup_before_migration(Connection& db, const std::filesystem::path& backup) {
+Result<void> backup_before_migration(Connection& db, const std::filesystem::path& backup) {
   std::error_code ec;
   if (backup.has_parent_path()) {
     std::filesystem::create_directories(backup.parent_path(), ec);
-    if (ec) return std::unexpected(MigrationError::file(store::io_error(ec).message));
+    if (ec) return file_failure(ec);
   }
   std::filesystem::remove(backup, ec);  // a missing old copy is fine
   // The target is a bound parameter, so no character of the path can change the
   // statement; its bytes reach SQLite unchanged.
   auto vacuum = db.prepare("VACUUM INTO ?1");
   if (!vacuum) return db_failure(vacuum);
-  DbResult<void> done = vacuum->bind(1, std::string_view(backup.native()));
+  Result<void> done = vacuum->bind(1, std::string_view(backup.native()));
   if (done) done = vacuum->run();
   if (!done) return db_failure(done);
   return {};
 }
 
-MigrationResult<std::uint32_t> apply_pending_migrations(Connection& db,
-                                                        std::span<const Migration> migrations,
-                                                        std::size_t count) {
+Result<std::uint32_t> apply_pending_migrations(Connection& db,
+                                               std::span<const Migration> migrations,
+                                               std::size_t count) {
   if (auto ok = check_sequence(migrations, count); !ok) return std::unexpected(ok.error());
   auto recorded = recorded_versions(db);
   if (!recorded) return std::unexpected(std::move(recorded.error()));
@@ -141,14 +132,13 @@ MigrationResult<std::uint32_t> apply_pending_migrations(Connection& db,
   return current_version(db);
 }
 
-MigrationResult<std::uint32_t> run_migrations(const std::filesystem::path& path,
-                                              std::span<const Migration> migrations,
-                                              std::size_t count) {
+Result<std::uint32_t> run_migrations(const std::filesystem::path& path,
+                                     std::span<const Migration> migrations, std::size_t count) {
   if (auto ok = check_sequence(migrations, count); !ok) return std::unexpected(ok.error());
   std::error_code ec;
   if (path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return std::unexpected(MigrationError::file(store::io_error(ec).message));
+    if (ec) return file_failure(ec);
   }
 
   const std::filesystem::path backup = backup_path_for(path);
@@ -176,8 +166,8 @@ MigrationResult<std::uint32_t> run_migrations(const std::filesystem::path& path,
   // earlier in it. The copy replaces the file in one rename, so a crash during
   // it cannot leave half a database. A failed copy leaves the committed versions;
   // the next run continues from there.
-  if (auto copy = store::read_whole_file(backup)) (void)store::atomic_write_file(path, *copy);
+  if (auto copy = base::read_whole_file(backup)) (void)base::atomic_write_file(path, *copy);
   return applied;
 }
 
-}  // namespace corvalen::migrate
+}  // namespace corvalen::db

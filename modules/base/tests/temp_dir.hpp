@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace corvalen::store::testing {
+namespace corvalen::testing {
 
 class TempDir {
  public:
@@ -53,4 +53,9 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace corvalen::store::testing
+}  // namespace corvalen::testing
+
+// The name the helpers had while they lived in the store module's tests.
+namespace corvalen::store {
+namespace testing = corvalen::testing;
+}  // namespace corvalen::store
