@@ -61,6 +61,11 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   await element(app, '[data-testid="connect-form"]');
   assert.equal(await mode(app), "local");
   await shot(app, "connect-form");
+  await click(app, '[data-testid="connect-invite"]');
+  await setValue(app, '[data-testid="invite-text"]', "WING-42");
+  await element(app, '[data-testid="invite-address"]');
+  await shot(app, "invite-form");
+  await click(app, '[data-testid="invite-back"]');
 
   await setValue(app, '[data-testid="connect-address"]', server.url);
   await setValue(app, '[data-testid="connect-username"]', "ada");
