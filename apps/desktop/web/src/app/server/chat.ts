@@ -45,16 +45,10 @@ export class ServerChat implements ChatPort {
   private readonly drafts = new Map<string, string>();
   private readonly listeners = new Set<() => void>();
   private snapshot: ChatState;
-  private stop: () => void;
+  private stop: (() => void) | null = null;
 
   constructor(private readonly conn: ServerConnection) {
     this.snapshot = this.build();
-    this.stop = conn.subscribe(() => this.changed());
-  }
-
-  dispose(): void {
-    this.stop();
-    this.listeners.clear();
   }
 
   private build(): ChatState {
@@ -80,9 +74,21 @@ export class ServerChat implements ChatPort {
 
   getState = (): ChatState => this.snapshot;
 
+  // Follows the connection only while a view watches, so a chat whose view
+  // has gone holds no listener on it.
   subscribe = (listener: () => void): (() => void) => {
+    if (this.listeners.size === 0) {
+      this.stop = this.conn.subscribe(() => this.changed());
+      this.snapshot = this.build();
+    }
     this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return () => {
+      this.listeners.delete(listener);
+      if (this.listeners.size === 0) {
+        this.stop?.();
+        this.stop = null;
+      }
+    };
   };
 
   draftOf(channelId: string): string {

@@ -61,7 +61,6 @@ export function useServerShell(
     () => (connection ? new ServerChat(connection) : null),
     [connection],
   );
-  useEffect(() => () => chat?.dispose(), [chat]);
   // The local profile's custom status goes to the server whenever either changes.
   const online = conn.state === "online";
   const statusKey = JSON.stringify(customStatus);
