@@ -2,7 +2,7 @@
 // main page has loaded, for the start-up benchmark.
 #include <cstdio>
 
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 
 int main(int argc, char** argv) {
   return corvalen::desktop::run(argc, argv, {.page_loaded = [](std::string_view label) {

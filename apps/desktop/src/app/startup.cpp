@@ -1,4 +1,4 @@
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 
 #include <corvalen/store/state_dir.hpp>
 

@@ -1,3 +1,3 @@
-#include "shell/startup.hpp"
+#include "app/startup.hpp"
 
 int main(int argc, char** argv) { return corvalen::desktop::run(argc, argv); }
