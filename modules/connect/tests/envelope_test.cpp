@@ -104,15 +104,16 @@ TEST(EnvelopeReader, NullFieldsAreAbsentAndNullPayloadIsPresent) {
   EXPECT_EQ(write_envelope(*read), R"({"v":1,"kind":"res","stream":"s","payload":null})");
 }
 
-TEST(EnvelopeReader, NestingIsBounded) {
-  std::string deep =
-      R"({"v":1,"kind":"event","payload":)" + std::string(200, '[') + std::string(200, ']') + "}";
-  auto read = read_envelope(deep);
-  ASSERT_FALSE(read);
-  EXPECT_TRUE(read.error().message.starts_with("recursion limit exceeded")) << read.error().message;
-  std::string fits =
-      R"({"v":1,"kind":"event","payload":)" + std::string(120, '[') + std::string(120, ']') + "}";
-  EXPECT_TRUE(read_envelope(fits));
+TEST(EnvelopeReader, NestingIsBoundedAt127Levels) {
+  auto nested = [](int arrays) {
+    return R"({"v":1,"kind":"event","payload":)" + std::string(arrays, '[') +
+           std::string(arrays, ']') + "}";
+  };
+  // The envelope itself is the first level.
+  EXPECT_TRUE(read_envelope(nested(126)));
+  auto deep = read_envelope(nested(127));
+  ASSERT_FALSE(deep);
+  EXPECT_TRUE(deep.error().message.starts_with("recursion limit exceeded")) << deep.error().message;
 }
 
 }  // namespace

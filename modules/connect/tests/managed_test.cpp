@@ -182,7 +182,9 @@ TEST_F(Managed, TheServerEndsForwardingByClosingOrBreakingTheFrameRules) {
     ASSERT_EQ(open_json(),
               R"({"id":)" + std::to_string(id) + R"(,"firstContact":null,"needsInvite":null})");
     ASSERT_TRUE(table.send(id, c.command));
-    ASSERT_TRUE(table.send(id, "!text:after"));  // may be queued before the end is seen
+    // Sent while the end races in: queued and lost, or refused as not open;
+    // either way nothing of it reaches the pages.
+    (void)table.send(id, "!text:after");
     auto seen = events.wait_for(++expected_events);
     ASSERT_EQ(seen.size(), expected_events);
     EXPECT_EQ(seen.back(),
@@ -205,6 +207,18 @@ TEST_F(Managed, AZoneAuthorityWithoutACertificateFailsBeforeAnyConnection) {
   EXPECT_EQ(open_json(),
             "error: alpha.test does not point at a server right now. Nothing was sent.");
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // RSS in bytes.
 std::size_t resident_bytes() {
@@ -283,7 +297,11 @@ TEST(ManagedLoad, FiftyConnectionsEchoAThousandFramesEachInOrder) {
   malloc_trim(0);
   const std::size_t after = resident_bytes();
   // 50 MB went through each way; what stays is allocator slack, not frames.
-  EXPECT_LT(after, before + 16 * 1024 * 1024) << "before " << before << " after " << after;
+  // AddressSanitizer keeps freed memory in quarantine, so there only the run
+  // itself is checked.
+  if (!kSanitized) {
+    EXPECT_LT(after, before + 16 * 1024 * 1024) << "before " << before << " after " << after;
+  }
 }
 
 }  // namespace

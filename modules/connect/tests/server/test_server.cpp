@@ -101,7 +101,9 @@ IdentityKey generate_identity_key() {
   return key;
 }
 
-struct TestServer::State : std::enable_shared_from_this<TestServer::State> {
+// Owns the io_context that runs every connection, so the connections' frames,
+// which refer to it, go when it goes; nothing they hold keeps it alive.
+struct TestServer::State {
   explicit State(ServerConfig c)
       : config(std::move(c)), tls(asio::ssl::context::tls_server), acceptor(context) {}
 
@@ -228,7 +230,6 @@ struct TestServer::State : std::enable_shared_from_this<TestServer::State> {
 
   asio::awaitable<void> serve(Socket socket, std::shared_ptr<ConnectionRecord> record,
                               Scenario current) {
-    auto self = shared_from_this();
     error_code error;
     auto with_error = asio::redirect_error(asio::use_awaitable, error);
     Ws ws(std::move(socket), tls);
@@ -384,7 +385,7 @@ TestServer::TestServer(ServerConfig config) : state_(std::make_shared<State>(std
   s.acceptor.listen();
   asio::co_spawn(s.context, s.accept_loop(), asio::detached);
   for (unsigned i = 0; i < std::max(1u, s.config.threads); ++i)
-    s.threads.emplace_back([state = state_] { state->context.run(); });
+    s.threads.emplace_back([state = state_.get()] { state->context.run(); });
 }
 
 TestServer::~TestServer() {
