@@ -88,7 +88,7 @@ std::string pair(std::string first, std::uint64_t second) {
 }
 std::string supplied(Host& host, std::string tag, const CallingWindow& window, Managed& managed) {
   host.emit("test://ran", "null");
-  return window.label + ":" + tag + ":" + std::to_string(managed.next_id);
+  return window.label + ":" + tag + ":" + (&managed == &host.managed() ? "table" : "another");
 }
 
 constexpr CommandEntry kTable[] = {
@@ -261,10 +261,9 @@ TEST(Dispatcher, NamesMatchExactly) {
 
 TEST(Dispatcher, HostSuppliedParametersIgnoreTheirKeys) {
   TestHost host;
-  host.managed_table.next_id = 9;
   const Outcome out =
       call(host, "supplied", json::parse(R"({"tag":"t","window":"x"})").value(), "overlay");
-  EXPECT_EQ(out.json, R"("overlay:t:9")");
+  EXPECT_EQ(out.json, R"("overlay:t:table")");
   ASSERT_EQ(host.events.size(), 1u);
   EXPECT_EQ(host.events[0].name, "test://ran");
 }

@@ -2,6 +2,7 @@
 #include "commands/attachment_commands.hpp"
 #include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/managed_commands.hpp"
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
 #include "commands/settings_commands.hpp"
@@ -55,6 +56,11 @@ constexpr CommandEntry kCommands[] = {
     command<"managed_review_invite", &managed_review_invite, "name", "invite">(),
     command<"managed_confirm_invite", &managed_confirm_invite, "name", "invite",
             "typedFingerprint">(),
+    // managed connections and requests
+    async_command<"managed_open", &managed_open, "name">(),
+    command<"managed_send", &managed_send, "id", "text">(),
+    command<"managed_close", &managed_close, "id">(),
+    async_command<"managed_http", &managed_http, "name", "path", "body">(),
 };
 
 }  // namespace

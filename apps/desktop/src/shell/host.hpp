@@ -12,7 +12,7 @@
 
 namespace corvalen::desktop {
 
-struct Managed;
+class Managed;
 namespace platform {
 class Desktop;
 }

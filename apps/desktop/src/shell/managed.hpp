@@ -1,21 +1,33 @@
 #pragma once
-// The only application-wide state object: open managed connections by id.
-// Start-up creates it empty; the managed-connection commands fill it.
-#include <cstdint>
-#include <map>
+// The only application-wide state object: the managed connections and the
+// network runtime they run on. Start-up creates it empty; both are made on
+// first use, so a session that never opens a connection starts no thread.
+#include <corvalen/connect/managed.hpp>
+#include <corvalen/connect/net_runtime.hpp>
+
+#include <memory>
 #include <mutex>
-#include <string>
 
 namespace corvalen::desktop {
 
-struct ManagedConnection {
-  std::string server;
-};
+class Host;
 
-struct Managed {
-  std::mutex mutex;
-  std::map<std::uint64_t, ManagedConnection> connections;  // guarded by mutex
-  std::uint64_t next_id = 0;                               // guarded by mutex
+class Managed {
+ public:
+  Managed() = default;
+  ~Managed();  // the connections go before the runtime under them
+  Managed(const Managed&) = delete;
+  Managed& operator=(const Managed&) = delete;
+
+  // Events of the connections go to `host`, whose emit may be called from any
+  // thread; the first caller's host is kept.
+  connect::ManagedConnections& connections(Host& host);
+  connect::NetRuntime& runtime();
+
+ private:
+  std::mutex mutex_;
+  std::unique_ptr<connect::NetRuntime> runtime_;
+  std::unique_ptr<connect::ManagedConnections> connections_;
 };
 
 }  // namespace corvalen::desktop

@@ -1,0 +1,33 @@
+#include "shell/managed.hpp"
+
+#include "context/app_config.hpp"
+#include "shell/host.hpp"
+
+namespace corvalen::desktop {
+
+Managed::~Managed() {
+  connections_.reset();
+  runtime_.reset();
+}
+
+connect::NetRuntime& Managed::runtime() {
+  std::lock_guard lock(mutex_);
+  if (!runtime_) runtime_ = std::make_unique<connect::NetRuntime>(2);
+  return *runtime_;
+}
+
+connect::ManagedConnections& Managed::connections(Host& host) {
+  auto& net = runtime();
+  std::lock_guard lock(mutex_);
+  if (!connections_) {
+    connections_ = std::make_unique<connect::ManagedConnections>(
+        net,
+        [&host](std::string_view event, std::string payload) {
+          host.emit(event, std::move(payload));
+        },
+        connect::ManagedOptions{.client_version = std::string(app_config().version)});
+  }
+  return *connections_;
+}
+
+}  // namespace corvalen::desktop
