@@ -12,85 +12,17 @@ import {
   isList,
   isObject,
 } from "./domain";
-import {
-  OpsError,
-  newIdempotencyKey,
-  offlineError,
-  toOpsError,
-} from "./errors";
+import { OpsError, offlineError, toOpsError } from "./errors";
 
 type Obj = Record<string, unknown>;
 
+/** The loose numbered snapshot of the areas that keep one. */
 export interface OpsSnapshot {
   seq: number;
   [list: string]: unknown;
 }
 
-export interface GuardedOptions {
-  /** The record the write changes: its list in the snapshot and its id. */
-  target?: { list: string; id: string };
-  expectedRevision?: number;
-  /** A caller retrying a write passes its earlier key. */
-  idempotencyKey?: string;
-}
-
-export class OpsClient extends SequencedClient<OpsSnapshot> {
-  generation = 0;
-
-  constructor(hooks: RequestHooks) {
-    super(hooks, () => ({ seq: 0 }));
-  }
-
-  protected fetch() {
-    return this.hooks.request("ops.snapshot", null);
-  }
-
-  protected accept(answer: unknown): OpsSnapshot | null {
-    if (!isObject(answer) || typeof answer.seq !== "number") return null;
-    this.generation += 1;
-    return { seq: 0, ...answer } as OpsSnapshot;
-  }
-
-  // The operations screens bring the reducer of each change; until then a
-  // change only moves the snapshot's number on.
-  protected apply(data: OpsSnapshot): OpsSnapshot {
-    return data;
-  }
-
-  /** The revision the local snapshot holds for a record; 0 when it is not there. */
-  revisionOf(list: string, id: string): number {
-    const rows = this.data[list];
-    if (!isList(rows)) return 0;
-    const row = rows.find((r) => isObject(r) && r.id === id) as Obj | undefined;
-    return typeof row?.revision === "number" ? row.revision : 0;
-  }
-
-  /** A write guarded by the record's revision and made safe to resend by its key. */
-  guarded(method: string, params: Obj, options: GuardedOptions = {}) {
-    const expectedRevision =
-      options.expectedRevision ??
-      (options.target
-        ? this.revisionOf(options.target.list, options.target.id)
-        : 0);
-    const idempotencyKey =
-      options.idempotencyKey ??
-      newIdempotencyKey(method, this.hooks.now(), this.hooks.random);
-    return this.call(method, { ...params, expectedRevision, idempotencyKey });
-  }
-
-  createRequest(params: Obj, idempotencyKey?: string) {
-    return this.call("ops.request.create", {
-      ...params,
-      idempotencyKey:
-        idempotencyKey ??
-        newIdempotencyKey(
-          "ops.request.create",
-          this.hooks.now(),
-          this.hooks.random,
-        ),
-    });
-  }
-}
+export { OpsClient, type GuardedOptions } from "../ops/client";
 
 export class ScheduleClient extends SequencedClient<OpsSnapshot> {
   constructor(hooks: RequestHooks) {
