@@ -206,7 +206,12 @@ Result<ConnectedServer> connect_server(NetRuntime& runtime, std::string_view nam
                    }
                    promise.set_value(std::move(result));
                  });
-  return answer.get();
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    // The runtime went away with the call unfinished.
+    return fail(ErrorCode::Cancelled, unreachable_text("the connection was abandoned"));
+  }
 }
 
 }  // namespace corvalen::connect

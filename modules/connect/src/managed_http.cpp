@@ -259,7 +259,13 @@ Result<ManagedHttpReply> managed_http(NetRuntime& runtime, std::string_view name
         if (thrown) result = std::unexpected(Unreached{ErrorCode::Internal, ""});
         promise.set_value(std::move(result));
       });
-  auto result = answer.get();
+  std::expected<ManagedHttpReply, Unreached> result;
+  try {
+    result = answer.get();
+  } catch (const std::future_error&) {
+    // The runtime went away with the request unfinished.
+    result = std::unexpected(Unreached{ErrorCode::Internal, ""});
+  }
   if (result) return std::move(*result);
   if (result.error().code == ErrorCode::Internal)
     return fail(ErrorCode::Internal, "the request did not finish");
