@@ -3,7 +3,7 @@
 // leave the main frame. Each is refused and nothing changes.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
+import { lstat, mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -106,4 +106,54 @@ test("temporaries of interrupted writes are removed at start when their process 
     await app.close();
     await rm(stateDir, { recursive: true, force: true });
   }
+});
+
+// Every folder and file the program makes under the state directory, found by
+// walking it; the web view's folder is WebKit's own and only itself is checked.
+async function modesUnder(dir, out = []) {
+  for (const entry of await readdir(dir, { withFileTypes: true })) {
+    const full = path.join(dir, entry.name);
+    const mode = (await lstat(full)).mode & 0o777;
+    out.push([full, entry.isDirectory() ? "folder" : "file", mode]);
+    if (entry.isDirectory() && entry.name !== "webview") await modesUnder(full, out);
+  }
+  return out;
+}
+
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR4nGNgAAIAAAUAAXpeqz8AAAAASUVORK5CYII=",
+  "base64",
+);
+
+describe("files under the state directory", () => {
+  const app = useProgram();
+
+  test("are the user's alone: folders 0700, files 0600", async () => {
+    await pageStartDone(app);
+    const picked = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-picked-"));
+    try {
+      const picture = path.join(picked, "face.png");
+      await writeFile(picture, PNG);
+      const channel = await app.invoke("create_channel", { name: "general" });
+      const attachment = await app.invoke("attach_file", { sourcePath: picture });
+      await app.invoke("send_message", { channelId: channel.id, body: "hi", attachments: [attachment] });
+      await app.invoke("update_profile", { avatar: { action: "set", path: picture } });
+      await app.invoke("update_settings", { settings: await app.invoke("get_settings") });
+    } finally {
+      await rm(picked, { recursive: true, force: true });
+    }
+    const found = await modesUnder(app.stateDir);
+    const names = found.map(([full]) => path.relative(app.stateDir, full));
+    for (const expected of ["messaging.db", "messaging.db.bak", "attachments", "media", "settings.json"]) {
+      assert.ok(
+        names.some((name) => path.basename(name) === expected),
+        `${expected} among ${names}`,
+      );
+    }
+    const open = found.filter(([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600));
+    assert.deepEqual(
+      open.map(([full, kind, mode]) => `${path.relative(app.stateDir, full)} (${kind}) ${mode.toString(8)}`),
+      [],
+    );
+  });
 });

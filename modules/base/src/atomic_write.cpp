@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "corvalen/base/io.hpp"
+#include "corvalen/base/private_paths.hpp"
 #include "corvalen/base/unique_fd.hpp"
 #include "corvalen/base/utf8.hpp"
 
@@ -59,7 +60,7 @@ Result<void> atomic_write_file(const std::filesystem::path& target, std::string_
   const std::filesystem::path folder = target.parent_path();
   if (!folder.empty()) {
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    create_private_folders(folder, ec);
     if (ec) return std::unexpected(io_error(ec));
   }
 

@@ -7,6 +7,7 @@
 
 #include "corvalen/base/atomic_write.hpp"
 #include "corvalen/base/io.hpp"
+#include "corvalen/base/private_paths.hpp"
 
 namespace corvalen::db {
 
@@ -102,10 +103,13 @@ std::filesystem::path backup_path_for(const std::filesystem::path& database) {
 Result<void> backup_before_migration(Connection& db, const std::filesystem::path& backup) {
   std::error_code ec;
   if (backup.has_parent_path()) {
-    std::filesystem::create_directories(backup.parent_path(), ec);
+    base::create_private_folders(backup.parent_path(), ec);
     if (ec) return file_failure(ec);
   }
   std::filesystem::remove(backup, ec);  // a missing old copy is fine
+  // VACUUM INTO fills an empty file as it is, so the copy gets this file's
+  // mode: the user's alone, like the database.
+  base::create_private_file(backup);
   // The target is a bound parameter, so no character of the path can change the
   // statement; its bytes reach SQLite unchanged.
   auto vacuum = db.prepare("VACUUM INTO ?1");
@@ -137,9 +141,12 @@ Result<std::uint32_t> run_migrations(const std::filesystem::path& path,
   if (auto ok = check_sequence(migrations, count); !ok) return std::unexpected(ok.error());
   std::error_code ec;
   if (path.has_parent_path()) {
-    std::filesystem::create_directories(path.parent_path(), ec);
+    base::create_private_folders(path.parent_path(), ec);
     if (ec) return file_failure(ec);
   }
+  // SQLite would create a missing database with the umask's mode, and gives
+  // its journal the database's mode: made here first, for the user alone.
+  base::create_private_file(path);
 
   const std::filesystem::path backup = backup_path_for(path);
   auto opened = Connection::open(path);

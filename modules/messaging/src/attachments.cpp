@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "corvalen/base/io.hpp"
+#include "corvalen/base/private_paths.hpp"
 #include "corvalen/base/unique_fd.hpp"
 #include "corvalen/base/utf8.hpp"
 #include "corvalen/messaging/rows.hpp"
@@ -129,7 +130,7 @@ Result<protocol::Attachment> import_attachment(const std::filesystem::path& work
   a.path = std::string(kAttachmentsFolder) + "/" + stored;
   const auto folder = workspace_folder / kAttachmentsFolder;
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  base::create_private_folders(folder, ec);
   if (ec) return std::unexpected(base::io_error(ec));
   if (auto copied = copy_whole_file(in.get(), folder / stored); !copied)
     return std::unexpected(std::move(copied.error()));

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "corvalen/base/private_paths.hpp"
 #include "corvalen/json/json.hpp"
 
 #include "corvalen/db/migrations.hpp"
@@ -65,7 +66,7 @@ std::filesystem::path store_folder(const std::filesystem::path& path) {
 Result<Connection> open_messaging_db(const std::filesystem::path& path) {
   const auto folder = store_folder(path);
   std::error_code ignored;  // the runner reports a folder that cannot be made
-  std::filesystem::create_directories(folder, ignored);
+  base::create_private_folders(folder, ignored);
   const auto db_path = folder / kDatabaseFile;
 
   auto migrated = db::run_migrations(db_path, messaging_migrations(), kMigrationCount);

@@ -8,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "corvalen/base/io.hpp"
+#include "corvalen/base/private_paths.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
-#include "corvalen/base/io.hpp"
 
 namespace corvalen::report {
 namespace {
@@ -46,7 +47,7 @@ void put_le16(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 Result<void> write_in_place(const std::filesystem::path& file,
                             std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const auto failure = [](int code) {
     return fail(ErrorCode::Io, "could not write the picture: " + base::os_error_text(code));
   };
@@ -218,7 +219,7 @@ Result<CaptureResult> store_picture(const CapturedFrame& frame, const Surface& s
 
   const std::filesystem::path file = capture_file_path(state_dir, surface.id);
   std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
+  base::create_private_folders(file.parent_path(), ec);
   if (ec)
     return fail(ErrorCode::Io,
                 "could not make room for the picture: " + base::io_error(ec).message);

@@ -3,6 +3,7 @@
 #include "corvalen/base/atomic_write.hpp"
 #include "corvalen/base/corrupt_backup.hpp"
 #include "corvalen/base/io.hpp"
+#include "corvalen/base/private_paths.hpp"
 
 namespace corvalen::server_identity {
 
@@ -44,7 +45,7 @@ std::string write_pins_document(const PinStore& store) {
 Result<void> save_pins(const PinStore& pins, const std::filesystem::path& file) {
   if (file.has_parent_path()) {
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
+    base::create_private_folders(file.parent_path(), ec);
     if (ec)
       return fail(ErrorCode::Io, "could not make room for the pins: " + base::io_error(ec).message);
   }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "corvalen/base/private_paths.hpp"
+
 namespace corvalen::store {
 namespace {
 
@@ -20,7 +22,7 @@ ProfileLocks::ProfileLocks(const std::filesystem::path& lock_folder, Folder fold
     : mutex_(profile_mutex()) {
   if (folder == Folder::Create) {
     std::error_code ec;
-    std::filesystem::create_directories(lock_folder, ec);
+    base::create_private_folders(lock_folder, ec);
     if (ec) return;
   }
   // Created empty when missing, never truncated: only its lock matters.
