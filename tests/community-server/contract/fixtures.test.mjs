@@ -72,6 +72,34 @@ test("ops-snapshot.json is the snapshot this server answers, with the records it
     eta: "2026-03-02T20:00:00Z",
     expectedRevision: 1,
   });
+  const created = await ana.request("ops.operation.create", {
+    name: "Dawn Patrol",
+    kind: "patrol",
+    description: "",
+    scheduledAt: "",
+    tacticalBoardId: "",
+    autoStart: "",
+    autoJoin: "prompt",
+  });
+  await ana.request("ops.operation.setStatus", { id: created.id, status: "published" });
+  await ana.request("ops.unit.create", {
+    operationId: created.id,
+    name: "Medics",
+    kind: "medical",
+    parentId: "",
+    leaderId: "",
+    supportRadius: 1.5,
+  });
+  await ana.request("ops.roomTemplate.create", {
+    operationId: created.id,
+    name: "{op} chat",
+    kind: "operations",
+    channelKind: "text",
+    membership: "all",
+    appearsAt: "published",
+    retention: "keep",
+    position: 0,
+  });
   const snapshot = await ana.request("ops.snapshot", null);
   await matchFixture("ops-snapshot.json", { snapshot }, shape);
 });

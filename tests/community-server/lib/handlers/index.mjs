@@ -4,6 +4,7 @@ import { methods as actions } from "./actions.mjs";
 import { methods as chat } from "./chat.mjs";
 import { methods as loads } from "./loads.mjs";
 import { methods as ops } from "./ops.mjs";
+import { methods as opsPlan } from "./ops-plan.mjs";
 import { methods as position } from "./position.mjs";
 import { methods as presence } from "./presence.mjs";
 import { methods as server } from "./server.mjs";
@@ -16,6 +17,7 @@ export const methods = new Map(
     ...presence,
     ...loads,
     ...ops,
+    ...opsPlan,
     ...actions,
     ...position,
     ...voice,

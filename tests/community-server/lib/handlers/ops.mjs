@@ -24,6 +24,11 @@ const GUARDED = {
       make.participation({
         operationId: p.operationId,
         accountId: p.accountId ?? self,
+        unitId: "",
+        role: "",
+        callsign: "",
+        rsvp: "none",
+        joinedAt: new Date().toISOString(),
         revision: 0,
       }),
     fields: [

@@ -18,6 +18,7 @@ import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
+import { OpsSection } from "./ops/OpsSection";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
@@ -247,6 +248,12 @@ export function AppRoot({
               ) : (
                 <ChannelPlaceholder hasChannels={channels.length > 0} />
               )
+            ) : s.section === "operations" && server.live ? (
+              <OpsSection
+                shell={server}
+                onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                onOpenTactical={() => store.navigate("tactical")}
+              />
             ) : s.section === "dock" && s.workspaceError && !server.live ? (
               // A damaged workspace file stops every local command: the start
               // screen says so rather than showing nothing.

@@ -1,10 +1,12 @@
 import { de } from "./de";
 import { en } from "./en";
+import { opsDe } from "./ops.de";
+import { opsEn } from "./ops.en";
 import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
 import type { Catalogue } from "./translator";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
-  en: { ...en, ...serverEn },
-  de: { ...de, ...serverDe },
+  en: { ...en, ...serverEn, ...opsEn },
+  de: { ...de, ...serverDe, ...opsDe },
 };

@@ -1,0 +1,46 @@
+import { useCallback, useMemo } from "react";
+import type { Roles } from "../../base/ops/page";
+import { OperationsPage } from "../../ui/ops/OperationsPage";
+import { useI18n } from "../../ui/context";
+import type { ServerShell } from "../server/shell";
+
+/** The operations section of the server's shell. */
+export function OpsSection({
+  shell,
+  onOpenChannel,
+  onOpenTactical,
+}: {
+  shell: ServerShell;
+  onOpenChannel(channelId: string): void;
+  onOpenTactical(): void;
+}) {
+  const { t } = useI18n();
+  const connection = shell.view?.connection ?? null;
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      connection ? connection.subscribe(listener) : () => {},
+    [connection],
+  );
+  const selfId = connection?.selfId() ?? "";
+  const roles: Roles = useMemo(
+    () => ({
+      selfId,
+      hasCapability: (c) => connection?.hasCapability(c) ?? false,
+    }),
+    [connection, selfId],
+  );
+  if (!connection) return null;
+  return (
+    <OperationsPage
+      ops={connection.ops}
+      subscribe={subscribe}
+      online={shell.conn.state === "online"}
+      roles={roles}
+      nameOf={(id) =>
+        id === selfId ? t("common.you") : connection.displayNameOf(id)
+      }
+      onOpenChannel={onOpenChannel}
+      onOpenTactical={onOpenTactical}
+    />
+  );
+}

@@ -1,0 +1,380 @@
+import { useEffect, useReducer, useState } from "react";
+import type { OpsClient } from "../../base/ops/client";
+import {
+  type OpsTab,
+  type Roles,
+  isLeadership,
+  isOpen,
+  mayCommand,
+  mayCreate,
+  participantCount,
+  tabCounts,
+} from "../../base/ops/page";
+import {
+  DELETABLE_OPERATION,
+  DESTRUCTIVE_MOVES,
+  operationMoves,
+  opsErrorSentence,
+} from "../../base/ops/rules";
+import type { Operation } from "../../base/ops/snapshot";
+import { useI18n } from "../context";
+import { AlertDialog } from "../kit/AlertDialog";
+import { Button, ErrorText, Muted } from "../kit/basics";
+import { CommsTab } from "./CommsTab";
+import { CreateOperationForm } from "./CreateOperationForm";
+import { ParticipationPanel } from "./ParticipationPanel";
+import { RosterTab } from "./RosterTab";
+import { AssetsTab, UnitsTab } from "./UnitsTab";
+import { STATUS_ICON } from "./icons";
+
+export interface OpsPageProps {
+  ops: OpsClient;
+  /** Subscribes to every change of the connection the client belongs to. */
+  subscribe(listener: () => void): () => void;
+  online: boolean;
+  roles: Roles;
+  nameOf(accountId: string): string;
+  onOpenChannel(channelId: string): void;
+  onOpenTactical(boardId: string): void;
+}
+
+/** What every write of the page goes through: one at a time, its failure as a sentence. */
+export interface Runner {
+  busy: boolean;
+  run(call: () => Promise<unknown>, then?: (result: unknown) => void): void;
+}
+
+const TABS: OpsTab[] = ["roster", "units", "assets", "comms"];
+
+export function OperationsPage(props: OpsPageProps) {
+  const { ops, online, roles } = props;
+  const { t, fmt } = useI18n();
+  const [, refresh] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => props.subscribe(refresh), [props.subscribe]);
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(Date.now()), 30_000);
+    return () => clearInterval(timer);
+  }, []);
+
+  const [selected, setSelected] = useState<string | null>(null);
+  const [tab, setTab] = useState<OpsTab>("roster");
+  const [creating, setCreating] = useState(false);
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [status, setStatus] = useState<string | null>(null);
+  const [confirmMove, setConfirmMove] = useState<string | null>(null);
+  const [confirmDelete, setConfirmDelete] = useState(false);
+
+  const s = ops.data;
+  const operations = s.operations;
+  const op = operations.find((o) => o.id === selected) ?? null;
+  // Nothing chosen, or the chosen one gone: the first remaining one.
+  useEffect(() => {
+    if (op === null && operations.length > 0) setSelected(operations[0]!.id);
+    else if (op === null && selected !== null) setSelected(null);
+  }, [op, operations, selected]);
+
+  const runner: Runner = {
+    busy,
+    run(call, then) {
+      setBusy(true);
+      setError(null);
+      setStatus(null);
+      call()
+        .then((result) => then?.(result))
+        .catch((e: unknown) => setError(opsErrorSentence(e, t)))
+        .finally(() => setBusy(false));
+    },
+  };
+
+  const statusLabel = (st: string) => t(`ops.status.${st}`);
+  const move = (to: string) =>
+    runner.run(
+      () => ops.write("ops.operation.setStatus", { id: op!.id, status: to }),
+      (answer) => {
+        const a = answer as { changed?: boolean; operation?: Operation };
+        const label = statusLabel(a.operation?.status ?? to);
+        setStatus(
+          t(a.changed ? "ops.transition.changed" : "ops.transition.unchanged", {
+            status: label,
+          }),
+        );
+        setConfirmMove(null);
+      },
+    );
+
+  const list = (
+    <nav className="cv-ops-list" aria-label={t("ops.title")}>
+      <div className="cv-ops-list-head">
+        <h2>{t("ops.title")}</h2>
+        {mayCreate(roles) && (
+          <Button
+            variant="primary"
+            disabled={!online}
+            onClick={() => setCreating(true)}
+            testId="ops-new"
+          >
+            {"+ "}
+            {t("ops.new")}
+          </Button>
+        )}
+      </div>
+      {!online && <Muted>{t("common.offline")}</Muted>}
+      {online && !ops.loaded && ops.loadError === null && (
+        <Muted>{t("common.loading")}</Muted>
+      )}
+      {ops.loadError !== null && (
+        <div>
+          <ErrorText testId="ops-load-error">{ops.loadError}</ErrorText>
+          <Button onClick={() => void ops.load()}>{t("common.retry")}</Button>
+        </div>
+      )}
+      {ops.loaded && operations.length === 0 && <Muted>{t("ops.empty")}</Muted>}
+      <ul>
+        {operations.map((o) => (
+          <li key={o.id}>
+            <button
+              type="button"
+              className="cv-ops-entry"
+              aria-current={o.id === op?.id ? "true" : undefined}
+              data-testid="ops-entry"
+              data-operation-id={o.id}
+              onClick={() => {
+                setSelected(o.id);
+                setCreating(false);
+              }}
+            >
+              <span className="cv-ops-entry-name">
+                <span aria-hidden="true" data-status={o.status}>
+                  {STATUS_ICON[o.status] ?? "·"}
+                </span>{" "}
+                {o.name}
+              </span>
+              <span className="cv-muted cv-ops-entry-meta">
+                {statusLabel(o.status)} ·{" "}
+                {t("ops.list.participants", {
+                  count: participantCount(ops.participationsOf(o.id)),
+                })}{" "}
+                ·{" "}
+                {o.scheduledAt
+                  ? t("ops.list.scheduled", {
+                      when: fmt.relative(o.scheduledAt, now),
+                    })
+                  : t("ops.list.unscheduled")}
+              </span>
+            </button>
+          </li>
+        ))}
+      </ul>
+    </nav>
+  );
+
+  let detail;
+  if (creating) {
+    detail = (
+      <CreateOperationForm
+        runner={runner}
+        error={error}
+        onCancel={() => setCreating(false)}
+        onCreate={(params) =>
+          runner.run(
+            () => ops.write("ops.operation.create", params),
+            (created) => {
+              const id = (created as { id?: unknown } | null)?.id;
+              if (typeof id === "string") setSelected(id);
+              setCreating(false);
+            },
+          )
+        }
+      />
+    );
+  } else if (op === null) {
+    detail = ops.loaded ? <Muted>{t("ops.selectPrompt")}</Muted> : null;
+  } else {
+    const units = ops.unitsOf(op.id);
+    const command = mayCommand(roles, op);
+    const leadership = isLeadership(roles, op, units);
+    const counts = tabCounts(s, op.id);
+    const moves = command ? operationMoves(op.status) : [];
+    const commander = op.commanderId ? props.nameOf(op.commanderId) : "";
+    detail = (
+      <div className="cv-ops-detail" data-testid="ops-detail">
+        <header className="cv-ops-header">
+          <div className="cv-ops-title">
+            <span
+              className="cv-ops-status"
+              data-status={op.status}
+              data-testid="ops-status"
+            >
+              <span aria-hidden="true">{STATUS_ICON[op.status] ?? "·"}</span>{" "}
+              {statusLabel(op.status)}
+            </span>
+            <h2 data-testid="ops-name">{op.name}</h2>
+            <span className="cv-muted">{op.kind}</span>
+          </div>
+          <p className="cv-muted">
+            {t("ops.header.commander")}: {commander}
+            {op.startedAt
+              ? ` · ${t("ops.header.started", { when: fmt.relative(op.startedAt, now) })}`
+              : op.scheduledAt
+                ? ` · ${t("ops.header.scheduled", { when: fmt.dateTime(op.scheduledAt) })}`
+                : ""}
+          </p>
+          {op.description && <p>{op.description}</p>}
+          <div className="cv-ops-moves">
+            {moves.map((to) => (
+              <Button
+                key={to}
+                variant={
+                  to === "live"
+                    ? "primary"
+                    : DESTRUCTIVE_MOVES.has(to)
+                      ? "danger"
+                      : "secondary"
+                }
+                disabled={busy || !online}
+                testId={`ops-move-${to}`}
+                onClick={() =>
+                  DESTRUCTIVE_MOVES.has(to) ? setConfirmMove(to) : move(to)
+                }
+              >
+                {t(`ops.transition.${to}`)}
+              </Button>
+            ))}
+            {op.tacticalBoardId && (
+              <Button
+                title={t("ops.header.board", { id: op.tacticalBoardId })}
+                onClick={() => props.onOpenTactical(op.tacticalBoardId)}
+              >
+                {t("ops.header.openTactical")}
+              </Button>
+            )}
+            {command && DELETABLE_OPERATION.has(op.status) && (
+              <Button
+                variant="danger"
+                disabled={busy || !online}
+                testId="ops-delete"
+                onClick={() => setConfirmDelete(true)}
+              >
+                {t("ops.header.delete")}
+              </Button>
+            )}
+          </div>
+          {status && (
+            <p role="status" data-testid="ops-status-line">
+              {status}
+            </p>
+          )}
+          {tab !== "roster" && (
+            <ErrorText testId="ops-error">{error}</ErrorText>
+          )}
+        </header>
+        <ParticipationPanel
+          key={op.id}
+          ops={ops}
+          op={op}
+          roles={roles}
+          leadership={leadership}
+          runner={runner}
+          error={tab === "roster" ? error : null}
+          now={now}
+        />
+        <div role="tablist" className="cv-ops-tabs" aria-label={op.name}>
+          {TABS.map((id) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={tab === id}
+              className="cv-ops-tab"
+              data-testid={`ops-tab-${id}`}
+              onClick={() => setTab(id)}
+            >
+              {t(`ops.tab.${id}`)} ({counts[id as keyof typeof counts]})
+            </button>
+          ))}
+        </div>
+        <div role="tabpanel" className="cv-ops-tabpanel">
+          {tab === "roster" ? (
+            <RosterTab
+              ops={ops}
+              op={op}
+              leadership={leadership}
+              runner={runner}
+              nameOf={props.nameOf}
+              now={now}
+            />
+          ) : tab === "units" ? (
+            <UnitsTab
+              ops={ops}
+              op={op}
+              leadership={leadership}
+              runner={runner}
+              nameOf={props.nameOf}
+            />
+          ) : tab === "assets" ? (
+            <AssetsTab ops={ops} op={op} nameOf={props.nameOf} />
+          ) : (
+            <CommsTab
+              ops={ops}
+              op={op}
+              roles={roles}
+              runner={runner}
+              nameOf={props.nameOf}
+              onOpenChannel={props.onOpenChannel}
+              now={now}
+            />
+          )}
+        </div>
+        {confirmMove && (
+          <AlertDialog
+            title={t("ops.transition.confirm", {
+              action: t(`ops.transition.${confirmMove}`),
+            })}
+            cancelLabel={t("common.cancel")}
+            onCancel={() => setConfirmMove(null)}
+            testId="ops-confirm-move"
+            actions={[
+              {
+                label: t(`ops.transition.${confirmMove}`),
+                tone: "danger",
+                disabled: busy,
+                onClick: () => move(confirmMove),
+              },
+            ]}
+          />
+        )}
+        {confirmDelete && (
+          <AlertDialog
+            title={t("ops.header.deleteConfirm")}
+            cancelLabel={t("common.cancel")}
+            onCancel={() => setConfirmDelete(false)}
+            testId="ops-confirm-delete"
+            actions={[
+              {
+                label: t("common.delete"),
+                tone: "danger",
+                disabled: busy,
+                onClick: () =>
+                  runner.run(
+                    () => ops.write("ops.operation.delete", { id: op.id }),
+                    () => setConfirmDelete(false),
+                  ),
+              },
+            ]}
+          />
+        )}
+      </div>
+    );
+  }
+
+  return (
+    <div className="cv-ops" data-testid="ops-page">
+      {list}
+      <section className="cv-ops-main">{detail}</section>
+    </div>
+  );
+}
+
+export { isOpen };

@@ -1,0 +1,152 @@
+import type { OpsClient } from "../../base/ops/client";
+import { rosterGroups, unitTree } from "../../base/ops/page";
+import {
+  ROSTER_CADENCE_SECONDS,
+  participantStatusLabel,
+  reportFreshness,
+} from "../../base/ops/rules";
+import type { Operation } from "../../base/ops/snapshot";
+import { useI18n } from "../context";
+import { IconButton, Muted } from "../kit/basics";
+import type { Runner } from "./OperationsPage";
+import { STATE_ICON } from "./icons";
+
+export function RosterTab({
+  ops,
+  op,
+  leadership,
+  runner,
+  nameOf,
+  now,
+}: {
+  ops: OpsClient;
+  op: Operation;
+  leadership: boolean;
+  runner: Runner;
+  nameOf(id: string): string;
+  now: number;
+}) {
+  const { t, locale } = useI18n();
+  const participations = ops.participationsOf(op.id);
+  if (participations.length === 0)
+    return <Muted>{t("ops.roster.empty")}</Muted>;
+  const units = ops.unitsOf(op.id);
+  const tree = unitTree(units);
+  const requests = ops.requestsOf(op.id);
+  return (
+    <div className="cv-ops-roster" data-testid="ops-roster">
+      {rosterGroups(units, participations, locale).map((g) => (
+        <details
+          key={g.unit?.id ?? ""}
+          open
+          className="cv-ops-group"
+          data-testid="roster-group"
+        >
+          <summary>
+            <strong>{g.unit ? g.unit.name : t("ops.roster.unassigned")}</strong>
+            {g.unit && (
+              <span className="cv-chip">
+                {t(`ops.units.kind.${g.unit.kind}`)}
+              </span>
+            )}
+            <span className="cv-muted">
+              {t("ops.roster.present", { present: g.present, total: g.total })}
+            </span>
+          </summary>
+          <ul>
+            {g.members.map((p) => {
+              const fresh = reportFreshness(
+                p.stateChangedAt || p.updatedAt,
+                now,
+                ROSTER_CADENCE_SECONDS,
+              );
+              const lead = g.unit !== null && g.unit.leaderId === p.accountId;
+              return (
+                <li
+                  key={p.accountId}
+                  className="cv-ops-member"
+                  data-testid="roster-member"
+                  data-account-id={p.accountId}
+                >
+                  <span
+                    className={`cv-ops-dot cv-ops-dot-${fresh}`}
+                    title={t(`ops.roster.freshness.${fresh}`)}
+                    role="img"
+                    aria-label={t(`ops.roster.freshness.${fresh}`)}
+                  />
+                  <span className="cv-ops-member-name">
+                    {lead && <span title={t("ops.roster.leader")}>★ </span>}
+                    {[
+                      p.callsign || nameOf(p.accountId),
+                      p.currentAssetLabel,
+                      p.role,
+                    ]
+                      .filter(Boolean)
+                      .join(" · ")}
+                  </span>
+                  {!p.checkedInAt && p.rsvp !== "no" && (
+                    <span className="cv-chip">
+                      {t(`ops.me.rsvp.${p.rsvp}`)}
+                    </span>
+                  )}
+                  <span
+                    className="cv-chip"
+                    data-state={p.operationalState}
+                    title={t(`ops.roster.source.${p.stateSource}`)}
+                    data-testid="roster-state"
+                  >
+                    {STATE_ICON[p.operationalState] ?? "○"}{" "}
+                    {participantStatusLabel(p, requests)}
+                  </span>
+                  {leadership && (
+                    <>
+                      <select
+                        className="gu-input"
+                        aria-label={t("ops.roster.moveTo")}
+                        value={
+                          units.some((u) => u.id === p.unitId) ? p.unitId : ""
+                        }
+                        disabled={runner.busy}
+                        onChange={(e) =>
+                          runner.run(() =>
+                            ops.write("ops.participation.set", {
+                              operationId: op.id,
+                              accountId: p.accountId,
+                              unitId: e.target.value,
+                            }),
+                          )
+                        }
+                      >
+                        <option value="">{t("ops.me.unassigned")}</option>
+                        {tree.map(({ unit, depth }) => (
+                          <option key={unit.id} value={unit.id}>
+                            {"\u00a0\u00a0".repeat(depth)}
+                            {unit.name}
+                          </option>
+                        ))}
+                      </select>
+                      <IconButton
+                        label={t("ops.roster.remove")}
+                        disabled={runner.busy}
+                        onClick={() =>
+                          runner.run(() =>
+                            ops.write("ops.participation.remove", {
+                              operationId: op.id,
+                              accountId: p.accountId,
+                            }),
+                          )
+                        }
+                      >
+                        ×
+                      </IconButton>
+                    </>
+                  )}
+                </li>
+              );
+            })}
+          </ul>
+        </details>
+      ))}
+    </div>
+  );
+}

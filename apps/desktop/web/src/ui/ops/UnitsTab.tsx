@@ -1,0 +1,192 @@
+import { useState } from "react";
+import type { OpsClient } from "../../base/ops/client";
+import { unitTree } from "../../base/ops/page";
+import type { Operation } from "../../base/ops/snapshot";
+import { useI18n } from "../context";
+import { Button, IconButton, Muted } from "../kit/basics";
+import type { Runner } from "./OperationsPage";
+import { UNIT_KINDS } from "./icons";
+
+export function UnitsTab({
+  ops,
+  op,
+  leadership,
+  runner,
+  nameOf,
+}: {
+  ops: OpsClient;
+  op: Operation;
+  leadership: boolean;
+  runner: Runner;
+  nameOf(id: string): string;
+}) {
+  const { t } = useI18n();
+  const tree = unitTree(ops.unitsOf(op.id));
+  const members = ops.participationsOf(op.id);
+  const [name, setName] = useState("");
+  const [kind, setKind] = useState("squadron");
+  const [parentId, setParentId] = useState("");
+  const [deleting, setDeleting] = useState<string | null>(null);
+  return (
+    <div data-testid="ops-units">
+      {tree.length === 0 && <Muted>{t("ops.units.empty")}</Muted>}
+      <ul className="cv-ops-units">
+        {tree.map(({ unit, depth }) => (
+          <li
+            key={unit.id}
+            style={{ paddingInlineStart: `${depth * 1.25}rem` }}
+            data-testid="unit-row"
+          >
+            <strong>{unit.name}</strong>{" "}
+            <span className="cv-chip">{t(`ops.units.kind.${unit.kind}`)}</span>{" "}
+            <span className="cv-muted">
+              {members.filter((p) => p.unitId === unit.id).length}
+            </span>
+            {unit.leaderId && (
+              <span className="cv-muted"> ★ {nameOf(unit.leaderId)}</span>
+            )}
+            {unit.supportRadius > 0 && (
+              <span className="cv-muted"> ◎ {unit.supportRadius}</span>
+            )}
+            {leadership &&
+              (deleting === unit.id ? (
+                <span>
+                  {" "}
+                  {t("ops.units.deleteConfirm")}{" "}
+                  <Button
+                    variant="danger"
+                    disabled={runner.busy}
+                    onClick={() =>
+                      runner.run(
+                        () => ops.write("ops.unit.delete", { id: unit.id }),
+                        () => setDeleting(null),
+                      )
+                    }
+                  >
+                    {t("common.delete")}
+                  </Button>
+                  <Button onClick={() => setDeleting(null)}>
+                    {t("common.cancel")}
+                  </Button>
+                </span>
+              ) : (
+                <IconButton
+                  label={t("ops.units.delete")}
+                  onClick={() => setDeleting(unit.id)}
+                >
+                  ×
+                </IconButton>
+              ))}
+          </li>
+        ))}
+      </ul>
+      {leadership && (
+        <form
+          className="cv-ops-inline-form"
+          onSubmit={(e) => {
+            e.preventDefault();
+            if (!name.trim()) return;
+            runner.run(
+              () =>
+                ops.write("ops.unit.create", {
+                  operationId: op.id,
+                  name: name.trim(),
+                  kind,
+                  parentId,
+                  leaderId: "",
+                  supportRadius: 0,
+                }),
+              () => setName(""),
+            );
+          }}
+        >
+          <h4>{t("ops.units.new")}</h4>
+          <input
+            className="gu-input"
+            aria-label={t("ops.units.name")}
+            placeholder={t("ops.units.name")}
+            maxLength={120}
+            value={name}
+            onChange={(e) => setName(e.target.value)}
+            data-testid="unit-name"
+          />
+          <select
+            className="gu-input"
+            aria-label={t("ops.units.kind")}
+            value={kind}
+            onChange={(e) => setKind(e.target.value)}
+          >
+            {UNIT_KINDS.map((k) => (
+              <option key={k} value={k}>
+                {t(`ops.units.kind.${k}`)}
+              </option>
+            ))}
+          </select>
+          <select
+            className="gu-input"
+            aria-label={t("ops.units.parent")}
+            value={parentId}
+            onChange={(e) => setParentId(e.target.value)}
+          >
+            <option value="">{t("ops.units.noParent")}</option>
+            {tree.map(({ unit, depth }) => (
+              <option key={unit.id} value={unit.id}>
+                {"\u00a0\u00a0".repeat(depth)}
+                {unit.name}
+              </option>
+            ))}
+          </select>
+          <Button
+            type="submit"
+            variant="primary"
+            disabled={runner.busy || !name.trim()}
+            testId="unit-create"
+          >
+            {t("common.create")}
+          </Button>
+        </form>
+      )}
+    </div>
+  );
+}
+
+/** The operation's committed ships and vehicles with their crew seats. */
+export function AssetsTab({
+  ops,
+  op,
+  nameOf,
+}: {
+  ops: OpsClient;
+  op: Operation;
+  nameOf(id: string): string;
+}) {
+  const { t } = useI18n();
+  const assets = ops.eventAssetsOf(op.id);
+  if (assets.length === 0) return <Muted>{t("ops.assets.empty")}</Muted>;
+  return (
+    <ul className="cv-ops-assets" data-testid="ops-assets">
+      {assets.map((a) => (
+        <li key={a.id}>
+          <strong>{a.label}</strong>{" "}
+          <span className="cv-chip">{t(`ops.assets.status.${a.status}`)}</span>
+          {a.loadout && (
+            <span className="cv-muted">
+              {" "}
+              {t("ops.assets.loadout")}: {a.loadout}
+            </span>
+          )}
+          {a.crew.length > 0 && (
+            <ul>
+              {a.crew.map((c) => (
+                <li key={c.station}>
+                  {c.station}:{" "}
+                  {c.accountId ? nameOf(c.accountId) : t("ops.assets.open")}
+                </li>
+              ))}
+            </ul>
+          )}
+        </li>
+      ))}
+    </ul>
+  );
+}
