@@ -97,10 +97,10 @@ TEST(GameDetection, AFailedRefreshMakesDetectionUnavailable) {
   f.fail = true;
   EXPECT_THROW((void)f.detection.running({"game.exe"}), std::runtime_error);
   f.fail = false;
-  EXPECT_EQ(f.detection.running({"game.exe"}).error(), "detection unavailable");
+  EXPECT_EQ(f.detection.running({"game.exe"}).error().message, "detection unavailable");
   EXPECT_TRUE(f.detection.running({"none"}));  // no accepted name: no lock needed
   f.detection.stop();
-  EXPECT_EQ(f.detection.running({"game.exe"}).error(), "detection unavailable");
+  EXPECT_EQ(f.detection.running({"game.exe"}).error().message, "detection unavailable");
 }
 
 TEST(ProcessNames, Argv0EndingInExeElseComm) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/hotkey.hpp"
+#include "services/accelerator.hpp"
 
 using namespace corvalen::desktop;
 using namespace corvalen::desktop::overlay;
@@ -33,8 +34,8 @@ TEST(OverlayHotkey, SetReplacesAndEventsFollowPressAndRelease) {
   const EmitEvent emit = [&](std::string_view name, std::string payload) {
     events.push_back(std::string(name) + " " + payload);
   };
-  ASSERT_TRUE(slot.set(shortcuts, "Alt+`", emit));
-  ASSERT_TRUE(slot.set(shortcuts, "Alt+`", emit));  // the same again
+  ASSERT_TRUE(slot.set(shortcuts, services::parse_accelerator, "Alt+`", emit));
+  ASSERT_TRUE(slot.set(shortcuts, services::parse_accelerator, "Alt+`", emit));  // the same again
   ASSERT_EQ(shortcuts.grabs.size(), 1u);
   shortcuts.grabs[0].second(true);
   shortcuts.grabs[0].second(false);
@@ -42,15 +43,16 @@ TEST(OverlayHotkey, SetReplacesAndEventsFollowPressAndRelease) {
                                               R"(overlay://hotkey {"pressed":false})"}));
 
   // An invalid text leaves the old hotkey; a refused one leaves none.
-  EXPECT_EQ(slot.set(shortcuts, "Ctrl+Nope+", emit).error(), "Ctrl+Nope+ is not a valid shortcut");
+  EXPECT_EQ(slot.set(shortcuts, services::parse_accelerator, "Ctrl+Nope+", emit).error().message,
+            "Ctrl+Nope+ is not a valid shortcut");
   EXPECT_EQ(shortcuts.grabs.size(), 1u);
   shortcuts.refuse = "another program already uses this combination";
-  EXPECT_EQ(slot.set(shortcuts, "F9", emit).error(),
+  EXPECT_EQ(slot.set(shortcuts, services::parse_accelerator, "F9", emit).error().message,
             "F9 could not be registered: another program already uses this combination");
   EXPECT_TRUE(shortcuts.grabs.empty());
 
   shortcuts.refuse.reset();
-  ASSERT_TRUE(slot.set(shortcuts, "F9", emit));
+  ASSERT_TRUE(slot.set(shortcuts, services::parse_accelerator, "F9", emit));
   slot.clear(shortcuts);
   EXPECT_TRUE(shortcuts.grabs.empty());
   slot.clear(shortcuts);  // nothing registered: nothing happens

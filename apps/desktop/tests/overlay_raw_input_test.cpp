@@ -179,7 +179,10 @@ TEST(RawInputListener, ReinitEmptiesTheHeldSetAndRegistersAgain) {
 TEST(RawInputListener, EventsReachThePagesInOrderAndABackedUpQueueDropsTheOldest) {
   Rig rig({.queue_limit = 2});
   rig.listener.start();
-  rig.events.blocked = true;
+  {
+    std::lock_guard lock(rig.events.mutex);
+    rig.events.blocked = true;
+  }
   // The forwarder takes the first event and waits in the emit; two fit in
   // the queue behind it and two more push the oldest out.
   for (std::uint16_t code : {49, 50, 51, 52, 53}) {

@@ -1,12 +1,17 @@
 #pragma once
 // A host that records what the command layer asks of it.
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fake_desktop.hpp"
+#include "overlay/overlay_service.hpp"
+#include "platform/simulated_desktop.hpp"
+#include "platform/simulated_raw_input_port.hpp"
+#include "services/accelerator.hpp"
 #include "services/event_hub.hpp"
 #include "shell/command_call.hpp"
 #include "shell/host.hpp"
@@ -40,6 +45,7 @@ class TestHost final : public Host {
   }
   platform::Desktop& desktop() override { return fake_desktop; }
   services::EventHub& event_hub() override { return hub; }
+  overlay::OverlayService& overlay() override { return overlay_service; }
 
   std::mutex mutex;
   std::vector<Event> events;
@@ -61,6 +67,36 @@ class TestHost final : public Host {
       [this](std::string_view window, std::string_view event, const std::string& payload) {
         delivered.push_back({std::string(window), std::string(event), payload});
       }};
+
+  // The overlay's desktop: windows by label, raw-input ports as they are
+  // made, and the running processes by name.
+  platform::SimulatedDesktop sim_desktop;
+  std::map<std::string, platform::WindowHandle, std::less<>> native_windows;
+  std::vector<std::shared_ptr<platform::SimulatedRawInputPort>> raw_ports;
+  std::vector<std::string> processes;
+  overlay::OverlayService overlay_service{
+      {.on_display = [](const std::function<void()>& work) { work(); },
+       .desktop = [this]() -> platform::DesktopApi& { return sim_desktop; },
+       .window_handle = [this](std::string_view label) -> platform::WindowHandle {
+         auto it = native_windows.find(label);
+         return it == native_windows.end() ? 0 : it->second;
+       },
+       .shortcuts = [this]() -> platform::GlobalShortcuts& { return fake_desktop.keys; },
+       .parse_accelerator = &services::parse_accelerator,
+       .raw_input = [this](platform::WindowHandle) -> std::shared_ptr<platform::RawInputPort> {
+         raw_ports.push_back(std::make_shared<platform::SimulatedRawInputPort>());
+         return raw_ports.back();
+       },
+       .processes = [this] { return std::make_unique<NamedProcesses>(processes); }},
+      [this](std::string_view event, std::string payload) { emit(event, std::move(payload)); }};
+
+ private:
+  struct NamedProcesses final : platform::ProcessTable {
+    explicit NamedProcesses(const std::vector<std::string>& names_in) : source(names_in) {}
+    void refresh() override {}
+    std::vector<std::string> names() const override { return source; }
+    const std::vector<std::string>& source;
+  };
 };
 
 // Keeps the one answer a call gets.

@@ -3,6 +3,7 @@
 #include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/managed_commands.hpp"
+#include "commands/overlay_commands.hpp"
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
 #include "commands/settings_commands.hpp"
@@ -61,6 +62,21 @@ constexpr CommandEntry kCommands[] = {
     command<"managed_send", &managed_send, "id", "text">(),
     command<"managed_close", &managed_close, "id">(),
     async_command<"managed_http", &managed_http, "name", "path", "body">(),
+    // overlay
+    command<"overlay_available", &overlay_available>(),
+    command<"overlay_has_foreground", &overlay_has_foreground>(),
+    command<"overlay_take_foreground", &overlay_take_foreground>(),
+    command<"overlay_restore_foreground", &overlay_restore_foreground, "reason">(),
+    command<"overlay_previous_has_foreground", &overlay_previous_has_foreground>(),
+    command<"overlay_set_hit_region", &overlay_set_hit_region, "cssW", "rects">(),
+    command<"overlay_set_hotkey", &overlay_set_hotkey, "accelerator">(),
+    command<"overlay_clear_hotkey", &overlay_clear_hotkey>(),
+    command<"overlay_input_start", &overlay_input_start>(),
+    command<"overlay_input_status", &overlay_input_status>(),
+    command<"overlay_input_reinit", &overlay_input_reinit>(),
+    // games
+    command<"games_running", &games_running, "exes">(),
+    command<"games_detection_stop", &games_detection_stop>(),
 };
 
 }  // namespace

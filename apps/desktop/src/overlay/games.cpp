@@ -28,8 +28,7 @@ std::optional<std::string> accept_exe_name(std::string_view text) {
   return lower;
 }
 
-std::expected<GamesRunning, std::string> GameDetection::running(
-    const std::vector<std::string>& exes) {
+Result<GamesRunning> GameDetection::running(const std::vector<std::string>& exes) {
   std::vector<std::string> wanted;
   for (std::size_t i = 0; i < exes.size() && i < kMaxGameNames; ++i) {
     if (auto name = accept_exe_name(exes[i])) wanted.push_back(std::move(*name));
@@ -37,7 +36,7 @@ std::expected<GamesRunning, std::string> GameDetection::running(
   if (wanted.empty()) return GamesRunning{};
   const auto began = std::chrono::steady_clock::now();
   std::lock_guard lock(mutex_);
-  if (broken_) return std::unexpected(std::string(kDetectionUnavailable));
+  if (broken_) return fail(ErrorCode::Unavailable, std::string(kDetectionUnavailable));
   GamesRunning out;
   try {
     if (!table_) table_ = factory_();

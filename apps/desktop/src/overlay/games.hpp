@@ -1,6 +1,7 @@
 #pragma once
 // Which of the registered games run: executable names checked against the
 // names of running processes.
+#include <corvalen/base/error.hpp>
 #include <corvalen/json/json.hpp>
 
 #include <cstdint>
@@ -32,7 +33,7 @@ class GameDetection {
  public:
   explicit GameDetection(platform::ProcessTableFactory factory) : factory_(std::move(factory)) {}
 
-  std::expected<GamesRunning, std::string> running(const std::vector<std::string>& exes);
+  Result<GamesRunning> running(const std::vector<std::string>& exes);
   // Drops the process table; the next check builds a new one.
   void stop();
 

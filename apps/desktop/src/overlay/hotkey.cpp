@@ -2,20 +2,19 @@
 
 #include <utility>
 
-#include "services/accelerator.hpp"
-
 namespace corvalen::desktop::overlay {
 
-std::expected<void, std::string> HotkeySlot::set(platform::GlobalShortcuts& shortcuts,
-                                                 const std::string& accelerator, EmitEvent emit) {
-  auto shortcut = services::parse_accelerator(accelerator);
-  if (!shortcut) return std::unexpected(accelerator + " is not a valid shortcut");
+Result<void> HotkeySlot::set(platform::GlobalShortcuts& shortcuts, const ParseAccelerator& parse,
+                             const std::string& accelerator, EmitEvent emit) {
+  auto shortcut = parse(accelerator);
+  if (!shortcut) return fail(ErrorCode::Invalid, accelerator + " is not a valid shortcut");
   clear(shortcuts);
   auto registered = shortcuts.register_shortcut(*shortcut, [emit = std::move(emit)](bool pressed) {
     emit(kHotkeyEvent, pressed ? R"({"pressed":true})" : R"({"pressed":false})");
   });
   if (!registered) {
-    return std::unexpected(accelerator + " could not be registered: " + registered.error().message);
+    return fail(ErrorCode::Unavailable,
+                accelerator + " could not be registered: " + registered.error().message);
   }
   std::lock_guard lock(mutex_);
   registered_ = std::move(*shortcut);

@@ -19,6 +19,9 @@ class Desktop;
 namespace services {
 class EventHub;
 }
+namespace overlay {
+class OverlayService;
+}
 
 class Host {
  public:
@@ -51,6 +54,10 @@ class Host {
   // Which pages listen to which events; emit() delivers through it. Used on
   // the event loop's thread.
   virtual services::EventHub& event_hub() = 0;
+
+  // The overlay's hand-off, hit region, hotkey and raw input, and game
+  // detection: one for the program. Usable from any thread.
+  virtual overlay::OverlayService& overlay() = 0;
 };
 
 // The calling window, as the host supplies it to commands that ask for it.

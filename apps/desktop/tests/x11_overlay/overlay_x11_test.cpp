@@ -9,6 +9,7 @@
 #include "overlay/handoff.hpp"
 #include "overlay/hotkey.hpp"
 #include "overlay/raw_input.hpp"
+#include "services/accelerator.hpp"
 #include <gtk/gtk.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -336,7 +337,7 @@ TEST(OverlayX11, HotkeyTellsPressAndReleaseAndATakenKeyIsRefused) {
   const overlay::EmitEvent emit = [&](std::string_view name, std::string payload) {
     events.push_back(std::string(name) + " " + payload);
   };
-  ASSERT_TRUE(slot.set(*shortcuts, "Ctrl+Shift+F7", emit));
+  ASSERT_TRUE(slot.set(*shortcuts, services::parse_accelerator, "Ctrl+Shift+F7", emit));
   Hands hands;
   hands.key(XK_Control_L, true);
   hands.key(XK_Shift_L, true);
@@ -351,9 +352,10 @@ TEST(OverlayX11, HotkeyTellsPressAndReleaseAndATakenKeyIsRefused) {
   XGrabKey(other.d, XKeysymToKeycode(other.d, XK_F8), 0, DefaultRootWindow(other.d), False,
            GrabModeAsync, GrabModeAsync);
   XSync(other.d, False);
-  const auto refused = slot.set(*shortcuts, "F8", emit);
+  const auto refused = slot.set(*shortcuts, services::parse_accelerator, "F8", emit);
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("F8 could not be registered: ")) << refused.error();
+  EXPECT_TRUE(refused.error().message.starts_with("F8 could not be registered: "))
+      << refused.error().message;
   slot.clear(*shortcuts);
 }
 

@@ -16,6 +16,7 @@
 #include "page_bridge_js.hpp"
 #include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
+#include "platform/gtk/gtk_overlay.hpp"
 #include "services/event_hub.hpp"
 #include "services/file_scope.hpp"
 #include "shell/async_runtime.hpp"
@@ -152,6 +153,13 @@ struct GtkHost::Impl {
   services::EventHub hub{[this](std::string_view label, std::string_view event,
                                 const std::string& payload) { deliver(label, event, payload); }};
   GtkDesktop desktop{[this] { return native_windows(); }};
+  overlay::OverlayService overlay{
+      make_overlay_platform([this] { return native_windows(); }, desktop.shortcuts()),
+      [this](std::string_view event, std::string payload) {
+        invoke_on_main([this, event = std::string(event), payload = std::move(payload)] {
+          hub.emit(event, payload);
+        });
+      }};
   AsyncRuntime runtime;  // last: joined before the rest goes
 
   PageWindow* find(std::string_view label) {
@@ -514,6 +522,10 @@ platform::Desktop& GtkHost::desktop() {
 
 services::EventHub& GtkHost::event_hub() {
   return impl_->hub;
+}
+
+overlay::OverlayService& GtkHost::overlay() {
+  return impl_->overlay;
 }
 
 }  // namespace corvalen::desktop::gtk

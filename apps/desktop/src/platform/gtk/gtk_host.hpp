@@ -49,6 +49,7 @@ class GtkHost final : public Host {
   Result<void> open_with_default_handler(const std::filesystem::path& file) override;
   platform::Desktop& desktop() override;
   services::EventHub& event_hub() override;
+  overlay::OverlayService& overlay() override;
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 

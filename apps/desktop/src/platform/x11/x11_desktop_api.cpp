@@ -163,7 +163,7 @@ class X11DesktopApi final : public DesktopApi {
       event.xclient.format = 32;
       event.xclient.data.l[0] = (word & kStyleTopmost) ? 1 : 0;  // add or remove
       event.xclient.data.l[1] = static_cast<long>(atom(kAbove));
-      event.xclient.data.l[3] = 2;
+      event.xclient.data.l[3] = 1;  // an application
       XSendEvent(d_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     }
     if ((*before ^ word) & kStyleToolWindow) {
