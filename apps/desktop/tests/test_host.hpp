@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <corvalen/bridge-listener/service.hpp>
+
 #include "fake_desktop.hpp"
 #include "overlay/overlay_service.hpp"
 #include "platform/simulated_desktop.hpp"
@@ -38,6 +40,8 @@ class TestHost final : public Host {
     task();
   }
   Managed& managed() override { return managed_table; }
+  // A bridge that is never started here: its commands' tests live with it.
+  bridge::BridgeService& bridge() override { return bridge_service; }
   Result<void> open_with_default_handler(const std::filesystem::path& file) override {
     opened.push_back(file);
     if (open_failure) return fail(ErrorCode::Unavailable, *open_failure);
@@ -52,6 +56,7 @@ class TestHost final : public Host {
   std::optional<int> exit_code;
   int spawned = 0;
   Managed managed_table;
+  bridge::BridgeService bridge_service{bridge::BridgeOptions{}};
   std::vector<std::filesystem::path> opened;  // files handed to the default program
   std::optional<std::string> open_failure;    // set to make opening fail
   FakeDesktop fake_desktop;

@@ -1,5 +1,6 @@
 // The program's commands: one line each, the body beside its group's others.
 #include "commands/attachment_commands.hpp"
+#include "commands/bridge_commands.hpp"
 #include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/managed_commands.hpp"
@@ -62,6 +63,16 @@ constexpr CommandEntry kCommands[] = {
     command<"managed_send", &managed_send, "id", "text">(),
     command<"managed_close", &managed_close, "id">(),
     async_command<"managed_http", &managed_http, "name", "path", "body">(),
+    // device bridge
+    async_command<"bridge_start", &bridge_start, "port">(),
+    command<"bridge_status", &bridge_status>(),
+    command<"bridge_devices", &bridge_devices>(),
+    command<"bridge_pause", &bridge_pause, "deviceId", "paused">(),
+    command<"bridge_revoke", &bridge_revoke, "deviceId">(),
+    command<"bridge_pairing_code", &bridge_pairing_code, "scopes">(),
+    command<"bridge_action_result", &bridge_action_result, "ticket", "ok", "message", "code",
+            "kind">(),
+    command<"bridge_publish_state", &bridge_publish_state, "snapshot", "viewerId", "link">(),
     // overlay
     command<"overlay_available", &overlay_available>(),
     command<"overlay_has_foreground", &overlay_has_foreground>(),

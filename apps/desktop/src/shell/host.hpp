@@ -10,6 +10,10 @@
 
 #include <corvalen/base/error.hpp>
 
+namespace corvalen::bridge {
+class BridgeService;
+}
+
 namespace corvalen::desktop {
 
 class Managed;
@@ -43,6 +47,10 @@ class Host {
 
   // The application-wide managed-connection table.
   virtual Managed& managed() = 0;
+
+  // The process's device bridge: its slot stays empty until the pages start
+  // it. Actions it hands to the pages arrive through emit().
+  virtual bridge::BridgeService& bridge() = 0;
 
   // Opens a local file with the user's default program for its type, without
   // a shell; the error is the system's own text.

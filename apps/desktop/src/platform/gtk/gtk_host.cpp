@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <vector>
 
+#include <corvalen/bridge-listener/service.hpp>
 #include <corvalen/json/json.hpp>
 
 #include "assets/serve.hpp"
@@ -160,7 +162,10 @@ struct GtkHost::Impl {
           hub.emit(event, payload);
         });
       }};
-  AsyncRuntime runtime;  // last: joined before the rest goes
+  std::filesystem::path bridge_state_dir;  // set by run() before any page can call
+  std::once_flag bridge_once;
+  std::unique_ptr<bridge::BridgeService> bridge;  // made on first use
+  AsyncRuntime runtime;                           // last: joined before the rest goes
 
   PageWindow* find(std::string_view label) {
     for (auto& w : windows)
@@ -473,6 +478,7 @@ std::expected<int, std::string> GtkHost::run(const AppContext& context,
                            (display && *display ? std::string(" ") + display : std::string()));
   }
   impl_->context = &context;
+  impl_->bridge_state_dir = state_dir;
   GdkPixbuf* icon = make_window_icon();
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
@@ -506,6 +512,23 @@ void GtkHost::post_to_main(std::function<void()> task) {
 
 void GtkHost::spawn(std::function<void()> task) {
   impl_->runtime.spawn(std::move(task));
+}
+
+bridge::BridgeService& GtkHost::bridge() {
+  std::call_once(impl_->bridge_once, [this] {
+    bridge::BridgeOptions options;
+    options.state_dir = impl_->bridge_state_dir;
+    // WebKit sends the pages' own origin, the custom scheme's, with their
+    // WebSocket handshakes.
+    options.allowed_origins = {std::string(kPagesOrigin)};
+    // emit() hands the event to the main loop, which delivers it to the pages.
+    options.emit = [this](std::string_view event, std::string payload) {
+      emit(event, std::move(payload));
+      return true;
+    };
+    impl_->bridge = std::make_unique<bridge::BridgeService>(std::move(options));
+  });
+  return *impl_->bridge;
 }
 
 Managed& GtkHost::managed() {

@@ -46,6 +46,7 @@ class GtkHost final : public Host {
   void post_to_main(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
   Managed& managed() override;
+  bridge::BridgeService& bridge() override;
   Result<void> open_with_default_handler(const std::filesystem::path& file) override;
   platform::Desktop& desktop() override;
   services::EventHub& event_hub() override;
