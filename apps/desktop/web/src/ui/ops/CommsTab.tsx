@@ -115,7 +115,9 @@ export function CommsTab({
         })}
       </ul>
 
-      <h3>{t("ops.rooms.title")}</h3>
+      <div className="cv-section-header">
+        <h3>{t("ops.rooms.title")}</h3>
+      </div>
       {templates.length === 0 && <Muted>{t("ops.rooms.empty")}</Muted>}
       <ul data-testid="room-plan">
         {templates.map((r) => (
@@ -272,7 +274,9 @@ export function CommsTab({
 
       {lifecycle.length > 0 && (
         <>
-          <h3>{t("ops.lifecycle.title")}</h3>
+          <div className="cv-section-header">
+            <h3>{t("ops.lifecycle.title")}</h3>
+          </div>
           <ul data-testid="ops-lifecycle">
             {lifecycle.map((e) => (
               <li key={e.seq}>

@@ -51,11 +51,13 @@ export function OperationsPage(props: OpsPageProps) {
   const { t, fmt } = useI18n();
   const [, refresh] = useReducer((n: number) => n + 1, 0);
   useEffect(() => props.subscribe(refresh), [props.subscribe]);
-  const [now, setNow] = useState(() => Date.now());
+  // Relative times are redrawn every 30 s, and read the clock when drawn.
+  const [, tick] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), 30_000);
+    const timer = setInterval(tick, 30_000);
     return () => clearInterval(timer);
   }, []);
+  const now = Date.now();
 
   const [selected, setSelected] = useState<string | null>(null);
   const [tab, setTab] = useState<OpsTab>("roster");
