@@ -160,6 +160,60 @@ test("an operation is planned, published, joined and followed live through the p
   await shot(app, "ops-comms");
   assert.deepEqual(await seriousViolations(app), []);
 
+  // The rail: the dock names the operation as running now.
+  await server.seed({
+    loads: {
+      "dock.snapshot": {
+        generatedAt: new Date().toISOString(),
+        opsSeq: 0,
+        viewerId: place.adaId,
+        lanes: ["member"],
+        active: [
+          {
+            operationId: created.id,
+            name: "Dawn Patrol",
+            status: "live",
+            startedAt: new Date(Date.now() - 65_000).toISOString(),
+            scheduledAt: "",
+            tacticalBoardId: "",
+            preflightVerdict: "",
+            preflightBlockers: 0,
+            participating: true,
+            commanding: true,
+            unitName: "",
+            role: "",
+            assetLabel: "",
+            crewStation: "",
+            operationalState: "rtb",
+            comms: [],
+            pendingOrders: 1,
+            pendingOrderText: "Hold at the jump point",
+            total: 0,
+            ready: 0,
+            checkedInCount: 0,
+            participants: 2,
+            checks: [],
+          },
+        ],
+        next: null,
+        needsAction: [],
+        risks: [],
+        liveNow: [],
+        recent: [],
+        sources: [],
+        degraded: [],
+      },
+    },
+  });
+  await bea.request("ops.participation.set", { operationId: created.id, role: "gunner", expectedRevision: 3 });
+  await element(app, '[data-testid="rail-name"]', { text: "Dawn Patrol" });
+  await element(app, '[data-testid="rail-time"]', { text: "Elapsed 00:01:" });
+  await element(app, '[data-testid="rail-line"]', { text: "Unassigned · Returning to base" });
+  await element(app, '[data-testid="rail-orders"]', { text: "Order" });
+  await shot(app, "ops-rail");
+  await click(app, '[data-testid="rail-toggle"]');
+  await waitFor(async () => (await textsOf(app, '[data-testid="rail-line"]')).length === 0, { what: "a collapsed rail" });
+
   // A live operation's abort asks first.
   await click(app, '[data-testid="ops-move-staging"]');
   await click(app, '[data-testid="ops-move-live"]');

@@ -18,7 +18,9 @@ import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
+import { OpsRailHost } from "./ops/OpsRailHost";
 import { OpsSection } from "./ops/OpsSection";
+import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
@@ -52,6 +54,7 @@ export function AppRoot({
   const { t } = useI18n();
   const streamer = useStreamer();
   const [navHidden, setNavHidden] = useState(false);
+  const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   const selfImage = useProfileImage(s.profile?.avatarImageKey);
 
   useEffect(() => {
@@ -180,6 +183,19 @@ export function AppRoot({
           {link && (
             <ServerPanel link={link} shell={server} section={s.section} />
           )}
+          {server.live && (
+            <OpsRailHost
+              shell={server}
+              section={s.section}
+              performance={s.settings.performanceMode}
+              onFocus={(focus) => {
+                setOpsFocus({ ...focus, nonce: (opsFocus?.nonce ?? 0) + 1 });
+                store.navigate("operations");
+              }}
+              onSection={(section) => store.navigate(section)}
+              onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+            />
+          )}
           <main
             className={
               FULL_WIDTH_SECTIONS.has(s.section)
@@ -253,6 +269,7 @@ export function AppRoot({
                 shell={server}
                 onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                 onOpenTactical={() => store.navigate("tactical")}
+                focus={opsFocus}
               />
             ) : s.section === "dock" && s.workspaceError && !server.live ? (
               // A damaged workspace file stops every local command: the start

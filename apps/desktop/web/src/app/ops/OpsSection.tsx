@@ -1,6 +1,6 @@
 import { useCallback, useMemo } from "react";
 import type { Roles } from "../../base/ops/page";
-import { OperationsPage } from "../../ui/ops/OperationsPage";
+import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
 import { useI18n } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
 
@@ -9,8 +9,10 @@ export function OpsSection({
   shell,
   onOpenChannel,
   onOpenTactical,
+  focus,
 }: {
   shell: ServerShell;
+  focus: OpsFocus | null;
   onOpenChannel(channelId: string): void;
   onOpenTactical(): void;
 }) {
@@ -41,6 +43,7 @@ export function OpsSection({
       }
       onOpenChannel={onOpenChannel}
       onOpenTactical={onOpenTactical}
+      focus={focus}
     />
   );
 }

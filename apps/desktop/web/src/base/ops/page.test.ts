@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { CATALOGUES } from "../i18n/catalogues";
+import { opsDe } from "../i18n/ops.de";
+import { opsEn } from "../i18n/ops.en";
 import {
   MAX_UNIT_DEPTH,
   localToUtc,
@@ -137,11 +139,7 @@ describe("room plan texts", () => {
     );
   });
 
-  it("both catalogues hold the same operations keys", () => {
-    const keys = (c: Record<string, string>) =>
-      Object.keys(c)
-        .filter((k) => k.startsWith("ops."))
-        .sort();
-    expect(keys(CATALOGUES.de!)).toEqual(keys(CATALOGUES.en!));
+  it("both catalogues hold the same operations and rail keys", () => {
+    expect(Object.keys(opsDe).sort()).toEqual(Object.keys(opsEn).sort());
   });
 });

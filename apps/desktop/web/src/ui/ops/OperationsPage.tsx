@@ -36,6 +36,14 @@ export interface OpsPageProps {
   nameOf(accountId: string): string;
   onOpenChannel(channelId: string): void;
   onOpenTactical(boardId: string): void;
+  /** Opens an operation at a tab; each new nonce applies once. */
+  focus?: OpsFocus | null;
+}
+
+export interface OpsFocus {
+  operationId: string;
+  tab: string;
+  nonce: number;
 }
 
 /** What every write of the page goes through: one at a time, its failure as a sentence. */
@@ -67,6 +75,14 @@ export function OperationsPage(props: OpsPageProps) {
   const [status, setStatus] = useState<string | null>(null);
   const [confirmMove, setConfirmMove] = useState<string | null>(null);
   const [confirmDelete, setConfirmDelete] = useState(false);
+
+  const focus = props.focus ?? null;
+  useEffect(() => {
+    if (!focus) return;
+    if (focus.operationId) setSelected(focus.operationId);
+    if ((TABS as string[]).includes(focus.tab)) setTab(focus.tab as OpsTab);
+    setCreating(false);
+  }, [focus?.nonce]);
 
   const s = ops.data;
   const operations = s.operations;
