@@ -209,6 +209,13 @@ export class ServerLink {
       now: () => clock.now(),
       random: this.deps.random,
       onStateRecord: (record) => this.record(record),
+      bridgeHost: () =>
+        host.isDesktop
+          ? {
+              invoke: (command, args) => host.invokeRaw(command, args),
+              listen: (event, handler) => host.listen(event, handler),
+            }
+          : null,
     });
   }
 

@@ -1,4 +1,6 @@
 import { de } from "./de";
+import { devicesDe } from "./devices.de";
+import { devicesEn } from "./devices.en";
 import { en } from "./en";
 import { opsDe } from "./ops.de";
 import { opsEn } from "./ops.en";
@@ -7,6 +9,6 @@ import { serverEn } from "./server.en";
 import type { Catalogue } from "./translator";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
-  en: { ...en, ...serverEn, ...opsEn },
-  de: { ...de, ...serverDe, ...opsDe },
+  en: { ...en, ...serverEn, ...opsEn, ...devicesEn },
+  de: { ...de, ...serverDe, ...opsDe, ...devicesDe },
 };

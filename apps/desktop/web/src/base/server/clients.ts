@@ -524,22 +524,4 @@ export class ActionsClient extends DomainClient<{ actions: OfferedAction[] }> {
   }
 }
 
-/**
- * Publishes the operations snapshot to the device bridge. The bridge's own
- * work comes with the paired-devices screens; until then it only counts.
- */
-export class BridgeManager {
-  published = 0;
-  disposed = false;
-  constructor(private readonly hooks: RequestHooks) {}
-  publish(): void {
-    if (this.disposed) return;
-    this.hooks.current();
-    this.published += 1;
-  }
-  dispose(): void {
-    this.disposed = true;
-  }
-}
-
 export type { SeqEvent };

@@ -17,7 +17,6 @@ import {
   ActionsClient,
   AnalyticsClient,
   AutomationClient,
-  BridgeManager,
   CatalogClient,
   DebriefClient,
   DockClient,
@@ -30,6 +29,7 @@ import {
   ScheduleClient,
   TrainingClient,
 } from "./clients";
+import { type BridgeHost, BridgeManager } from "../devices/manager";
 import { type RequestHooks, isList, isObject } from "./domain";
 import {
   CLIENT_CAPS,
@@ -101,6 +101,8 @@ export interface ConnectionDeps {
   onStateRecord?: (record: StateRecord) => void;
   /** Runs a function at the end of the current turn of the event loop. */
   defer?: (fn: () => void) => void;
+  /** The host's services for the device bridge; none outside the desktop app. */
+  bridgeHost?: () => BridgeHost | null;
 }
 
 export interface ConnectionView {
@@ -253,7 +255,7 @@ export class ServerConnection {
     this.positions = new PositionsClient(hooks);
     this.actions = new ActionsClient(hooks);
     this.quickActions = new ActionsClient(hooks);
-    this.bridge = new BridgeManager(hooks);
+    this.bridge = new BridgeManager(hooks, deps.bridgeHost);
     this.view = this.makeView();
   }
 
@@ -316,7 +318,7 @@ export class ServerConnection {
     }
     this.tellCallMembership();
     this.emit();
-    this.bridge.publish();
+    void this.bridge.publishCurrent();
     const detail =
       `${previous} → ${next}` + (this.lastError ? `: ${this.lastError}` : "");
     this.deps.onStateRecord?.({ state: next, previous, detail });
@@ -466,6 +468,7 @@ export class ServerConnection {
       this.quickActions,
     ])
       c.reset();
+    this.bridge.reset();
   }
 
   private onClientState(state: ClientState): void {
@@ -499,7 +502,7 @@ export class ServerConnection {
     void this.fetchServerMembers();
     void this.fetchCategories();
     void this.fetchServerFeatures();
-    void this.ops.load().then(() => this.bridge.publish());
+    void this.ops.load().then(() => this.bridge.publishCurrent());
     this.quickActions.target = {};
     void this.quickActions.load();
     void this.dock.load();
@@ -1263,7 +1266,7 @@ export class ServerConnection {
       this.ops.onEvent(p.event);
       this.dock.invalidate();
       this.preflight.invalidate();
-      this.bridge.publish();
+      void this.bridge.publishCurrent();
     },
     scheduleEvent(this: ServerConnection, p) {
       this.schedule.onEvent(p.event);

@@ -1,6 +1,6 @@
+import { cleanGames } from "../games/games";
 import {
   type CustomTheme,
-  type RegisteredGame,
   type SavedCommunity,
   type Settings,
   type SettingsKey,
@@ -250,34 +250,7 @@ function savedCommunities(v: unknown): SavedCommunity[] {
   return out;
 }
 
-const GAME_ID = /^[a-z0-9-]{1,48}$/;
-const GAME_EXE = /^[\p{L}\p{N} ._()+-]{5,64}$/u;
-
-function registeredGames(v: unknown): RegisteredGame[] {
-  if (!Array.isArray(v)) return [];
-  const out: RegisteredGame[] = [];
-  const ids = new Set<string>();
-  const exes = new Set<string>();
-  for (const entry of v) {
-    if (!isObject(entry)) continue;
-    const id = text(entry.id).trim();
-    const name = codePoints(text(entry.name).replace(CONTROLS, "").trim(), 64);
-    const exe = text(entry.exe).trim();
-    const exeOk = GAME_EXE.test(exe) && exe.toLowerCase().endsWith(".exe");
-    if (!GAME_ID.test(id) || !name || !exeOk) continue;
-    if (ids.has(id) || exes.has(exe.toLowerCase())) continue;
-    ids.add(id);
-    exes.add(exe.toLowerCase());
-    out.push({
-      id,
-      name,
-      exe,
-      share: typeof entry.share === "boolean" ? entry.share : true,
-    });
-    if (out.length === 32) break;
-  }
-  return out;
-}
+const registeredGames = cleanGames;
 
 function disabledSounds(v: unknown): string[] {
   if (!Array.isArray(v)) return [];

@@ -1,0 +1,304 @@
+/**
+ * The report service as the pages drive it: one call per host command, the
+ * submit flow that turns the receiver's answer into a receipt or a recorded
+ * failure, and sending whatever is queued.
+ */
+
+/** The host's command service; null outside the desktop app. */
+export type ReportInvoke = (
+  command: string,
+  args: Record<string, unknown>,
+) => Promise<unknown>;
+
+export const NEEDS_DESKTOP = "Bug reporting needs the Corvalen desktop app.";
+export const BUILD = "0.3.1+0b364d7";
+export const MAX_ATTEMPTS = 5;
+
+export type ReportState =
+  "draft" | "queued" | "accepted" | "cancelled" | "failed";
+
+export interface ReportReceipt {
+  reportId: string;
+  receivedAt: string;
+  submissionId: string;
+  ownerNotified: boolean;
+}
+
+export interface ReportAttachment {
+  kind?: string;
+  label?: string;
+  size?: number;
+  redacted?: boolean;
+  [key: string]: unknown;
+}
+
+export interface DiagEvent {
+  at: string;
+  kind: string;
+  subsystem: string;
+  code: string;
+  correlationId?: string;
+  detail?: string;
+}
+
+export interface BugReport {
+  title: string;
+  whatHappened: string;
+  expected: string;
+  steps: string;
+  contact: string;
+  diagnostics: Record<string, unknown>;
+  events: DiagEvent[];
+  attachments: ReportAttachment[];
+  screenshot: { surface: string; included: boolean; capturedAt: string } | null;
+  redactions: Record<string, number>;
+  screenshotUnavailable: boolean;
+  [key: string]: unknown;
+}
+
+export interface StoredReport {
+  draftId: string;
+  createdAt: string;
+  report: BugReport;
+  submission: {
+    submissionId: string;
+    payloadHash: string;
+    state: ReportState;
+    attempts: number;
+    lastError: string;
+    receipt: ReportReceipt | null;
+  };
+  approval: { payloadHash: string; approvedAt: string } | null;
+}
+
+export interface CaptureSurface {
+  id: string;
+  label: string;
+  caution: string;
+  available: boolean;
+}
+
+export interface CaptureResult {
+  surface: string;
+  path: string;
+  bytes: number;
+  width: number;
+  height: number;
+  scaledBy: number;
+  capturedAt: string;
+}
+
+export interface SubmitOutcome {
+  draftId: string;
+  result: "accepted" | "retry" | "stopped" | "cancelledInFlight";
+  message?: string;
+  receipt?: ReportReceipt;
+  duplicate?: boolean;
+  detail?: string;
+}
+
+type Obj = Record<string, unknown>;
+const isObject = (v: unknown): v is Obj =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+const messageOf = (e: unknown): string =>
+  typeof e === "string"
+    ? e
+    : e instanceof Error
+      ? e.message
+      : isObject(e) && typeof e.message === "string"
+        ? e.message
+        : String(e);
+
+export const draftIdAt = (now: number): string => `r-${now.toString(36)}`;
+
+export class ReportClient {
+  constructor(private readonly invoke: ReportInvoke | null) {}
+
+  private call<T>(command: string, args: Obj = {}): Promise<T> {
+    if (!this.invoke) return Promise.reject(new Error(NEEDS_DESKTOP));
+    return this.invoke(command, args) as Promise<T>;
+  }
+
+  surfaces = () => this.call<CaptureSurface[]>("report_surfaces");
+  capture = (surface: string) =>
+    this.call<CaptureResult>("report_capture", { surface });
+  attachCapture = (draftId: string, surface: string, capturedAt: string) =>
+    this.call<StoredReport>("report_attach_capture", {
+      draftId,
+      surface,
+      capturedAt,
+    });
+  discardCapture = (surface: string) =>
+    this.call<null>("report_discard_capture", { surface });
+  diagnostics = (subsystem: string, correlationId: string) =>
+    this.call<Obj>("report_diagnostics", { subsystem, correlationId });
+  events = () => this.call<DiagEvent[]>("report_events");
+  endpoint = () => this.call<string>("report_endpoint");
+  saveDraft = (draftId: string, report: BugReport) =>
+    this.call<StoredReport>("report_save_draft", { draftId, report });
+  approve = (draftId: string) =>
+    this.call<StoredReport>("report_approve", { draftId });
+  enqueue = (draftId: string) =>
+    this.call<StoredReport>("report_enqueue", { draftId });
+  cancel = (draftId: string) =>
+    this.call<StoredReport>("report_cancel", { draftId });
+  load = (draftId: string) =>
+    this.call<StoredReport | null>("report_load", { draftId });
+  exportTo = (draftId: string, path: string) =>
+    this.call<string>("report_export", { draftId, path });
+  sendable = () => this.call<{ draftId: string }[]>("report_sendable");
+  envelope = (draftId: string) =>
+    this.call<Obj>("report_envelope", { draftId });
+  accept = (draftId: string, receipt: ReportReceipt) =>
+    this.call<StoredReport>("report_accept", { draftId, receipt });
+  recordFailure = (draftId: string, message: string) =>
+    this.call<StoredReport>("report_record_failure", { draftId, message });
+  submit = (envelope: Obj) =>
+    this.call<{ status: number; json: unknown }>("report_submit", {
+      envelope,
+    });
+
+  /** Appends to the diagnostic event log; never waits, never fails. */
+  record(
+    kind: string,
+    subsystem: string,
+    code: string,
+    correlationId = "",
+    detail = "",
+  ): void {
+    this.call("report_record_event", {
+      kind,
+      subsystem,
+      code,
+      correlationId,
+      detail,
+    }).catch(() => {});
+  }
+
+  /** Whether a reporting destination is configured (a failure counts as none). */
+  async deliveryConfigured(): Promise<boolean> {
+    try {
+      const text = await this.endpoint();
+      return typeof text === "string" && text.trim() !== "";
+    } catch {
+      return false;
+    }
+  }
+
+  /** Sends one draft and records how it ended. */
+  async submitDraft(draftId: string): Promise<SubmitOutcome> {
+    const envelope = await this.envelope(draftId);
+    const fail = async (
+      message: string,
+      result: SubmitOutcome["result"],
+    ): Promise<SubmitOutcome> => {
+      await this.recordFailure(draftId, message);
+      return { draftId, result, message };
+    };
+    let answer: { status: number; json: unknown };
+    try {
+      answer = await this.submit(envelope);
+    } catch {
+      return fail(SUBMIT_TEXTS.noConnection, "retry");
+    }
+    const status = typeof answer?.status === "number" ? answer.status : 0;
+    const json = isObject(answer?.json) ? answer.json : {};
+    const receipt = readReceipt(json.receipt);
+    if (status >= 200 && status <= 299) {
+      if (!receipt) return fail(SUBMIT_TEXTS.unreadable, "retry");
+      if (receipt.submissionId !== envelope.submissionId)
+        return fail(SUBMIT_TEXTS.otherSubmission, "retry");
+      try {
+        await this.accept(draftId, receipt);
+      } catch (e) {
+        return {
+          draftId,
+          result: "cancelledInFlight",
+          message: `Cancelled. A copy had already reached the reporting service as ${receipt.reportId}; it will not be sent again.`,
+          receipt,
+          detail: messageOf(e),
+        };
+      }
+      return {
+        draftId,
+        result: "accepted",
+        receipt,
+        duplicate: status === 200,
+      };
+    }
+    const rejection =
+      typeof json.rejection === "string" ? json.rejection : null;
+    const message = typeof json.message === "string" ? json.message : null;
+    const text = refusalText(status, rejection, message);
+    const retry =
+      rejection !== null
+        ? rejection === "rateLimited"
+        : status === 0 || status === 429 || status >= 500;
+    return fail(text, retry ? "retry" : "stopped");
+  }
+
+  /** Sends every queued draft in turn; failures stay recorded on the drafts. */
+  async sendQueued(): Promise<void> {
+    let list: { draftId: string }[];
+    try {
+      list = await this.sendable();
+    } catch {
+      return;
+    }
+    for (const entry of Array.isArray(list) ? list : []) {
+      if (!isObject(entry) || typeof entry.draftId !== "string") continue;
+      try {
+        await this.submitDraft(entry.draftId);
+      } catch {
+        // Stays queued for the next round.
+      }
+    }
+  }
+}
+
+export const SUBMIT_TEXTS = {
+  noConnection:
+    "No connection to the reporting service. The report stays queued.",
+  unreadable:
+    "The reporting service gave an answer Corvalen could not read. The report stays queued.",
+  otherSubmission:
+    "The reporting service answered with a receipt for a different submission.",
+};
+
+function readReceipt(v: unknown): ReportReceipt | null {
+  if (!isObject(v)) return null;
+  if (typeof v.reportId !== "string" || v.reportId === "") return null;
+  if (typeof v.submissionId !== "string") return null;
+  return {
+    reportId: v.reportId,
+    submissionId: v.submissionId,
+    receivedAt: typeof v.receivedAt === "string" ? v.receivedAt : "",
+    ownerNotified: v.ownerNotified === true,
+  };
+}
+
+function refusalText(
+  status: number,
+  rejection: string | null,
+  message: string | null,
+): string {
+  switch (rejection) {
+    case "tooLarge":
+      return `The report is too large to send. ${message ?? ""}`.trim();
+    case "identityReused":
+      return "This report changed after it was first sent. Send it again to file the updated version.";
+    case "malformed":
+      return `The receiver could not read this report. ${message ?? ""}`.trim();
+    case "rateLimited":
+      return "The reporting service is busy. Corvalen will try again shortly.";
+  }
+  if (status === 401 || status === 403)
+    return "This build is not authorized to send reports.";
+  if (status === 413) return "The report is too large to send.";
+  if (status >= 500)
+    return "The reporting service is unavailable. Corvalen will try again.";
+  if (status === 0) return SUBMIT_TEXTS.noConnection;
+  return (
+    message ?? `The reporting service refused the report (HTTP ${status}).`
+  );
+}
