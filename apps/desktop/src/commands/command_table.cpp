@@ -7,6 +7,7 @@
 #include "commands/overlay_commands.hpp"
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
+#include "commands/report_commands.hpp"
 #include "commands/settings_commands.hpp"
 #include "commands/trust.hpp"
 #include "commands/workspace_commands.hpp"
@@ -88,6 +89,27 @@ constexpr CommandEntry kCommands[] = {
     // games
     command<"games_running", &games_running, "exes">(),
     command<"games_detection_stop", &games_detection_stop>(),
+    // diagnostic reports
+    command<"report_endpoint", &report_endpoint>(),
+    command<"report_load", &report_load, "draftId">(),
+    command<"report_save_draft", &report_save_draft, "draftId", "report">(),
+    command<"report_approve", &report_approve, "draftId">(),
+    command<"report_enqueue", &report_enqueue, "draftId">(),
+    command<"report_record_failure", &report_record_failure, "draftId", "message">(),
+    command<"report_accept", &report_accept, "draftId", "receipt">(),
+    command<"report_cancel", &report_cancel, "draftId">(),
+    command<"report_export", &report_export, "draftId", "path">(),
+    command<"report_envelope", &report_envelope, "draftId">(),
+    command<"report_sendable", &report_sendable>(),
+    async_command<"report_submit", &report_submit, "envelope">(),
+    command<"report_capture", &report_capture, "surface">(),
+    command<"report_attach_capture", &report_attach_capture, "draftId", "surface", "capturedAt">(),
+    command<"report_discard_capture", &report_discard_capture, "surface">(),
+    command<"report_record_event", &report_record_event, "kind", "subsystem", "code",
+            "correlationId", "detail">(),
+    command<"report_events", &report_events>(),
+    command<"report_diagnostics", &report_diagnostics, "subsystem", "correlationId">(),
+    command<"report_surfaces", &report_surfaces>(),
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@
 
 namespace corvalen::bridge {
 class BridgeService;
+}
+namespace corvalen::report {
+class CaptureBackend;
 }
 
 namespace corvalen::desktop {
@@ -66,6 +70,10 @@ class Host {
   // The overlay's hand-off, hit region, hotkey and raw input, and game
   // detection: one for the program. Usable from any thread.
   virtual overlay::OverlayService& overlay() = 0;
+
+  // Pictures of the program's own windows for reports; none where the host
+  // cannot take them. May be called from any thread.
+  virtual std::shared_ptr<report::CaptureBackend> report_capture() { return nullptr; }
 };
 
 // The calling window, as the host supplies it to commands that ask for it.

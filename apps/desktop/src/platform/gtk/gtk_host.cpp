@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <future>
 #include <mutex>
 #include <random>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/gtk_overlay.hpp"
+#include "platform/gtk/x11_window_state.hpp"
+#include "platform/x11/x11_capture.hpp"
 #include "services/event_hub.hpp"
 #include "services/file_scope.hpp"
 #include "shell/async_runtime.hpp"
@@ -165,7 +168,33 @@ struct GtkHost::Impl {
   std::filesystem::path bridge_state_dir;  // set by run() before any page can call
   std::once_flag bridge_once;
   std::unique_ptr<bridge::BridgeService> bridge;  // made on first use
-  AsyncRuntime runtime;                           // last: joined before the rest goes
+  std::once_flag capture_once;
+  std::shared_ptr<report::CaptureBackend> capture;
+  AsyncRuntime runtime;  // last: joined before the rest goes
+
+  // What a report picture needs of a window: whether it is minimised and its
+  // X window id. GTK is asked on its own thread.
+  std::optional<report::CaptureWindow> capture_window(std::string_view label) {
+    const auto ask = [this, label = std::string(label)]() -> std::optional<report::CaptureWindow> {
+      PageWindow* w = find(label);
+      if (!w || !w->window) return std::nullopt;
+      const X11WindowState state = x11_window_state(w->window);
+      return report::CaptureWindow{.minimized = state.minimized, .handle = state.xid};
+    };
+    if (g_main_context_is_owner(g_main_context_default())) return ask();
+    auto answer = std::make_shared<std::promise<std::optional<report::CaptureWindow>>>();
+    auto result = answer->get_future();
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* job = static_cast<std::function<void()>*>(data);
+          (*job)();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>([answer, ask] { answer->set_value(ask()); }),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    return result.get();
+  }
 
   PageWindow* find(std::string_view label) {
     for (auto& w : windows)
@@ -549,6 +578,14 @@ services::EventHub& GtkHost::event_hub() {
 
 overlay::OverlayService& GtkHost::overlay() {
   return impl_->overlay;
+}
+
+std::shared_ptr<report::CaptureBackend> GtkHost::report_capture() {
+  std::call_once(impl_->capture_once, [impl = impl_.get()] {
+    impl->capture = platform::x11::make_x11_capture(
+        "", [impl](std::string_view label) { return impl->capture_window(label); });
+  });
+  return impl_->capture;
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -51,6 +51,7 @@ class GtkHost final : public Host {
   platform::Desktop& desktop() override;
   services::EventHub& event_hub() override;
   overlay::OverlayService& overlay() override;
+  std::shared_ptr<report::CaptureBackend> report_capture() override;
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 

@@ -48,11 +48,11 @@ describe("the pages' list of the program's commands", () => {
 describe("the fake host", () => {
   it("refuses a command the program does not have, as the program does", async () => {
     const host = new FakeHost();
-    await expect(host.invokeRaw("report_record_event", {})).rejects.toBe(
-      "Command report_record_event not found",
+    await expect(host.invokeRaw("no_such_command", {})).rejects.toBe(
+      "Command no_such_command not found",
     );
-    expect(() => host.on("report_record_event", () => null)).toThrow(
-      /no command report_record_event/,
+    expect(() => host.on("no_such_command", () => null)).toThrow(
+      /no command no_such_command/,
     );
     await expect(host.invoke("protocol_info")).resolves.toBeTruthy();
   });
