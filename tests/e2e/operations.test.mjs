@@ -70,6 +70,8 @@ test("an operation is planned, published, joined and followed live through the p
   });
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
   await element(app, '[data-testid="connect-form"]');
+  // The device bridge runs, so the page's publishes are read, not turned away.
+  await app.invoke("bridge_start", { port: 0 });
   await setValue(app, '[data-testid="connect-address"]', server.url);
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
@@ -213,6 +215,13 @@ test("an operation is planned, published, joined and followed live through the p
   await shot(app, "ops-rail");
   await click(app, '[data-testid="rail-toggle"]');
   await waitFor(async () => (await textsOf(app, '[data-testid="rail-line"]')).length === 0, { what: "a collapsed rail" });
+
+  // What the server holds now, as the page publishes it, reads on the native side.
+  await app.invoke("bridge_publish_state", {
+    snapshot: await server.opsSnapshot(),
+    viewerId: place.adaId,
+    link: "online",
+  });
 
   // A live operation's abort asks first.
   await click(app, '[data-testid="ops-move-staging"]');
