@@ -1,4 +1,5 @@
 #include "corvalen/connect/connect_server.hpp"
+#include "sanitizer_warnings.hpp"
 
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>

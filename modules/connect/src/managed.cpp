@@ -1,4 +1,5 @@
 #include "corvalen/connect/managed.hpp"
+#include "sanitizer_warnings.hpp"
 
 #include <array>
 #include <boost/asio/co_spawn.hpp>

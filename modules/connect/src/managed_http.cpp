@@ -1,4 +1,5 @@
 #include "corvalen/connect/managed_http.hpp"
+#include "sanitizer_warnings.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,5 +1,12 @@
 #include "test_server.hpp"
 
+// GCC 12 under AddressSanitizer: false positives in Asio's coroutine frames
+// and Beast's HTTP parser.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__SANITIZE_ADDRESS__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 
