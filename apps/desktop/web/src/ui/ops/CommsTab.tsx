@@ -39,6 +39,7 @@ export function CommsTab({
   const open = isOpen(op);
   const participating = ops.participation(op.id, roles.selfId) !== undefined;
   const all = ops.commsGroupsOf(op.id);
+  const units = ops.unitsOf(op.id);
   const shown = visibleNets(roles, op, all, participating);
   const templates = ops.data.roomTemplates.filter(
     (r) => r.operationId === op.id,
@@ -93,6 +94,11 @@ export function CommsTab({
               {g.source === "template" && (
                 <span className="cv-chip">{t("ops.rooms.fromTemplate")}</span>
               )}{" "}
+              {g.unitId && (
+                <span className="cv-muted">
+                  {units.find((u) => u.id === g.unitId)?.name ?? ""}{" "}
+                </span>
+              )}
               <span
                 className="cv-muted"
                 title={g.memberIds.map(nameOf).join(", ")}
@@ -101,6 +107,11 @@ export function CommsTab({
                   ? t("ops.comms.openToAll")
                   : t("ops.comms.members", { count: g.memberIds.length })}
               </span>{" "}
+              {g.autoJoin && (
+                <span className="cv-chip">
+                  {t(`ops.autoJoin.${g.autoJoin}`)}
+                </span>
+              )}{" "}
               <Button
                 disabled={!visible || !g.channelId}
                 title={visible ? undefined : t("ops.comms.locked")}
@@ -114,6 +125,60 @@ export function CommsTab({
           );
         })}
       </ul>
+
+      {command && open && (
+        <div className="cv-ops-policy" data-testid="ops-start-policy">
+          <label>
+            <span>{t("ops.form.autoStart")}</span>
+            <select
+              className="gu-input"
+              value={op.autoStart}
+              disabled={runner.busy || !op.scheduledAt}
+              onChange={(e) =>
+                runner.run(() =>
+                  ops.write("ops.operation.update", {
+                    id: op.id,
+                    autoStart: e.target.value,
+                  }),
+                )
+              }
+            >
+              <option value="">{t("ops.autoStart.off")}</option>
+              <option value="staging">{t("ops.autoStart.staging")}</option>
+              <option value="live">{t("ops.autoStart.live")}</option>
+            </select>
+          </label>
+          <label>
+            <span>{t("ops.form.autoJoin")}</span>
+            <select
+              className="gu-input"
+              value={op.autoJoin || "prompt"}
+              disabled={runner.busy}
+              onChange={(e) =>
+                runner.run(() =>
+                  ops.write("ops.operation.update", {
+                    id: op.id,
+                    autoJoin: e.target.value,
+                  }),
+                )
+              }
+            >
+              {["off", "prompt", "connect"].map((v) => (
+                <option key={v} value={v}>
+                  {t(`ops.autoJoin.${v}`)}
+                </option>
+              ))}
+            </select>
+          </label>
+          <p className="cv-muted">
+            {op.scheduledAt
+              ? t("ops.rooms.scheduleHint", {
+                  when: fmt.dateTime(op.scheduledAt),
+                })
+              : t("ops.rooms.noSchedule")}
+          </p>
+        </div>
+      )}
 
       <div className="cv-section-header">
         <h3>{t("ops.rooms.title")}</h3>

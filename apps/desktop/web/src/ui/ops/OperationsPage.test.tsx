@@ -275,6 +275,50 @@ describe("the operations page", () => {
     expect(screen.queryByTestId("ops-create-form")).toBeNull();
   });
 
+  it("leadership sets a role inline: Enter sends it trimmed, Escape closes without sending", async () => {
+    const { calls, flush } = await page({
+      operations: [operation({ status: "live", commanderId: "me" })],
+      participations: [participation({ accountId: "ann", callsign: "Anvil" })],
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Role" }));
+    fireEvent.keyDown(screen.getByTestId("roster-role"), { key: "Escape" });
+    expect(screen.queryByTestId("roster-role")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Role" }));
+    const field = screen.getByTestId("roster-role") as HTMLInputElement;
+    fireEvent.change(field, { target: { value: "  medic " } });
+    fireEvent.keyDown(field, { key: "Enter" });
+    await flush();
+    expect(calls).toEqual([
+      {
+        method: "ops.participation.set",
+        params: expect.objectContaining({
+          operationId: "op-1",
+          accountId: "ann",
+          role: "medic",
+        }),
+      },
+    ]);
+  });
+
+  it("the start policy is sent as an operation update; without a start there is nothing to schedule", async () => {
+    const { calls, flush } = await page({
+      operations: [operation({ status: "published", commanderId: "me" })],
+    });
+    fireEvent.click(screen.getByTestId("ops-tab-comms"));
+    const policy = screen.getByTestId("ops-start-policy");
+    const [autoStart, autoJoin] = within(policy).getAllByRole("combobox");
+    expect(autoStart).toHaveProperty("disabled", true);
+    expect(policy.textContent).toContain("No scheduled start.");
+    fireEvent.change(autoJoin!, { target: { value: "connect" } });
+    await flush();
+    expect(calls).toEqual([
+      {
+        method: "ops.operation.update",
+        params: { id: "op-1", autoJoin: "connect" },
+      },
+    ]);
+  });
+
   it("has no serious accessibility findings", async () => {
     const { view } = await page({
       operations: [operation({ status: "live", commanderId: "me" })],

@@ -1,3 +1,4 @@
+import { useState } from "react";
 import type { OpsClient } from "../../base/ops/client";
 import { rosterGroups, unitTree } from "../../base/ops/page";
 import {
@@ -7,7 +8,7 @@ import {
 } from "../../base/ops/rules";
 import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
-import { IconButton, Muted } from "../kit/basics";
+import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { STATE_ICON } from "./icons";
 
@@ -27,6 +28,7 @@ export function RosterTab({
   now: number;
 }) {
   const { t, locale } = useI18n();
+  const [editingRole, setEditingRole] = useState<string | null>(null);
   const participations = ops.participationsOf(op.id);
   if (participations.length === 0)
     return <Muted>{t("ops.roster.empty")}</Muted>;
@@ -125,6 +127,38 @@ export function RosterTab({
                           </option>
                         ))}
                       </select>
+                      {editingRole === p.accountId ? (
+                        <input
+                          className="gu-input"
+                          aria-label={t("ops.roster.setRole")}
+                          maxLength={60}
+                          defaultValue={p.role}
+                          autoFocus
+                          data-testid="roster-role"
+                          onBlur={() => setEditingRole(null)}
+                          onKeyDown={(e) => {
+                            if (e.key === "Escape") setEditingRole(null);
+                            if (e.key !== "Enter") return;
+                            const role = e.currentTarget.value.trim();
+                            setEditingRole(null);
+                            runner.run(() =>
+                              ops.write("ops.participation.set", {
+                                operationId: op.id,
+                                accountId: p.accountId,
+                                role,
+                              }),
+                            );
+                          }}
+                        />
+                      ) : (
+                        <Button
+                          variant="ghost"
+                          disabled={runner.busy}
+                          onClick={() => setEditingRole(p.accountId)}
+                        >
+                          {t("ops.roster.setRole")}
+                        </Button>
+                      )}
                       <IconButton
                         label={t("ops.roster.remove")}
                         disabled={runner.busy}

@@ -5,7 +5,7 @@ import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
-import { UNIT_KINDS } from "./icons";
+import { RADIUS_KINDS, UNIT_KINDS } from "./icons";
 
 export function UnitsTab({
   ops,
@@ -26,6 +26,8 @@ export function UnitsTab({
   const [name, setName] = useState("");
   const [kind, setKind] = useState("squadron");
   const [parentId, setParentId] = useState("");
+  const [leaderId, setLeaderId] = useState("");
+  const [radius, setRadius] = useState("");
   const [deleting, setDeleting] = useState<string | null>(null);
   return (
     <div data-testid="ops-units">
@@ -47,6 +49,50 @@ export function UnitsTab({
             )}
             {unit.supportRadius > 0 && (
               <span className="cv-muted"> ◎ {unit.supportRadius}</span>
+            )}
+            {leadership && (
+              <select
+                className="gu-input"
+                aria-label={t("ops.units.leader")}
+                value={unit.leaderId}
+                disabled={runner.busy}
+                onChange={(e) =>
+                  runner.run(() =>
+                    ops.write("ops.unit.update", {
+                      id: unit.id,
+                      leaderId: e.target.value,
+                    }),
+                  )
+                }
+              >
+                <option value="">{t("ops.units.noLeader")}</option>
+                {members.map((p) => (
+                  <option key={p.accountId} value={p.accountId}>
+                    {p.callsign || nameOf(p.accountId)}
+                  </option>
+                ))}
+              </select>
+            )}
+            {leadership && RADIUS_KINDS.has(unit.kind) && (
+              <input
+                type="number"
+                min={0}
+                step="any"
+                className="gu-input cv-ops-radius"
+                aria-label={t("ops.units.radius")}
+                defaultValue={unit.supportRadius}
+                key={`${unit.id}-${unit.revision}`}
+                onBlur={(e) => {
+                  const value = Math.max(0, Number(e.target.value) || 0);
+                  if (value !== unit.supportRadius)
+                    runner.run(() =>
+                      ops.write("ops.unit.update", {
+                        id: unit.id,
+                        supportRadius: value,
+                      }),
+                    );
+                }}
+              />
             )}
             {leadership &&
               (deleting === unit.id ? (
@@ -93,10 +139,16 @@ export function UnitsTab({
                   name: name.trim(),
                   kind,
                   parentId,
-                  leaderId: "",
-                  supportRadius: 0,
+                  leaderId,
+                  supportRadius: RADIUS_KINDS.has(kind)
+                    ? Math.max(0, Number(radius) || 0)
+                    : 0,
                 }),
-              () => setName(""),
+              () => {
+                setName("");
+                setLeaderId("");
+                setRadius("");
+              },
             );
           }}
         >
@@ -136,6 +188,31 @@ export function UnitsTab({
               </option>
             ))}
           </select>
+          <select
+            className="gu-input"
+            aria-label={t("ops.units.leader")}
+            value={leaderId}
+            onChange={(e) => setLeaderId(e.target.value)}
+          >
+            <option value="">{t("ops.units.noLeader")}</option>
+            {members.map((p) => (
+              <option key={p.accountId} value={p.accountId}>
+                {p.callsign || nameOf(p.accountId)}
+              </option>
+            ))}
+          </select>
+          {RADIUS_KINDS.has(kind) && (
+            <input
+              type="number"
+              min={0}
+              step="any"
+              className="gu-input cv-ops-radius"
+              aria-label={t("ops.units.radius")}
+              placeholder={t("ops.units.radius")}
+              value={radius}
+              onChange={(e) => setRadius(e.target.value)}
+            />
+          )}
           <Button
             type="submit"
             variant="primary"
