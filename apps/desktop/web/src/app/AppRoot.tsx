@@ -19,6 +19,7 @@ import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
+import { useDeviceSpecials } from "./devices/specials";
 import { OpsSection } from "./ops/OpsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
@@ -52,6 +53,12 @@ export function AppRoot({
     s.profile ? s.profile.customStatus : undefined,
   );
   const { t } = useI18n();
+  const specials = useDeviceSpecials(
+    server.view?.connection ?? null,
+    s.settings,
+    (patch) => void store.updateSettings(() => patch),
+    s.section,
+  );
   const streamer = useStreamer();
   const [navHidden, setNavHidden] = useState(false);
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
@@ -213,6 +220,7 @@ export function AppRoot({
                 loadReport={s.loadReport}
                 focus={s.settingsFocus}
                 onOpenProfile={() => store.navigate("profile")}
+                renderSpecial={specials}
               />
             ) : s.section === "workspace" ? (
               s.workspace ? (
