@@ -6,6 +6,7 @@ import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
 import { OperationsPage } from "./OperationsPage";
+import { toPct } from "./ParticipationPanel";
 
 const T = "2026-03-01T18:00:00Z";
 const operation = (o: Record<string, unknown> = {}) => ({
@@ -317,6 +318,65 @@ describe("the operations page", () => {
         params: { id: "op-1", autoJoin: "connect" },
       },
     ]);
+  });
+
+  it.each([
+    ["", -1],
+    ["abc", -1],
+    ["150", 100],
+    ["-5", 0],
+    ["42.5", 42.5],
+  ])("a resource field of %j is sent as %d", (text, value) => {
+    expect(toPct(text)).toBe(value);
+  });
+
+  it("offers only committed or active assets, their crew stations, and resources once changed", async () => {
+    const asset = (id: string, status: string, crew: unknown[] = []) => ({
+      id,
+      operationId: "op-1",
+      ownedAssetId: "",
+      label: id,
+      unitId: "",
+      status,
+      loadout: "",
+      crew,
+      committedBy: "me",
+      revision: 1,
+    });
+    const { calls, flush } = await page({
+      operations: [operation({ status: "live" })],
+      eventAssets: [
+        asset("Cutlass", "active", [{ station: "pilot", accountId: "" }]),
+        asset("Prospector", "withdrawn"),
+      ],
+      participations: [
+        participation({
+          currentAssetId: "Cutlass",
+          fuelPct: 80,
+          ammoPct: -1,
+          hullPct: -1,
+        }),
+      ],
+    });
+    const options = (id: string) =>
+      [...(screen.getByTestId(id) as HTMLSelectElement).options].map(
+        (o) => o.value,
+      );
+    expect(options("ops-me-asset")).toEqual(["", "Cutlass"]);
+    expect(options("ops-me-station")).toEqual(["", "pilot"]);
+    const update = () => screen.getAllByRole("button", { name: "Update" })[1]!;
+    expect(update()).toHaveProperty("disabled", true);
+    fireEvent.change(screen.getByRole("spinbutton", { name: "Hull" }), {
+      target: { value: "120" },
+    });
+    expect(update()).toHaveProperty("disabled", false);
+    fireEvent.click(update());
+    await flush();
+    expect(calls[0]!.params).toMatchObject({
+      fuelPct: 80,
+      ammoPct: -1,
+      hullPct: 100,
+    });
   });
 
   it("has no serious accessibility findings", async () => {

@@ -7,6 +7,14 @@ import { Button, ErrorText } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { OPERATIONAL_STATES, STATE_ICON } from "./icons";
 
+/** A percentage field: empty is unknown (−1), anything else kept within 0-100. */
+export function toPct(text: string): number {
+  if (text.trim() === "") return -1;
+  const n = Number(text);
+  if (!Number.isFinite(n)) return -1;
+  return Math.min(100, Math.max(0, n));
+}
+
 /** "My participation": join or leave, and the member's own answers while in. */
 export function ParticipationPanel({
   ops,
@@ -29,6 +37,12 @@ export function ParticipationPanel({
   const me = ops.participation(op.id, roles.selfId);
   const [expanded, setExpanded] = useState(() => !me || me.checkedInAt === "");
   const [callsign, setCallsign] = useState(me?.callsign ?? "");
+  const [location, setLocation] = useState(me?.location ?? "");
+  const pct = (v: number | undefined) =>
+    v === undefined || v < 0 ? "" : String(v);
+  const [fuel, setFuel] = useState(pct(me?.fuelPct));
+  const [ammo, setAmmo] = useState(pct(me?.ammoPct));
+  const [hull, setHull] = useState(pct(me?.hullPct));
   const open = isOpen(op);
   const set = (field: Record<string, unknown>) =>
     runner.run(() =>
@@ -65,6 +79,22 @@ export function ParticipationPanel({
   ]
     .filter(Boolean)
     .join(" · ");
+  const assets = ops
+    .eventAssetsOf(op.id)
+    .filter((a) => a.status === "committed" || a.status === "active");
+  const currentAsset = ops
+    .eventAssetsOf(op.id)
+    .find((a) => a.id === me.currentAssetId);
+  // Who reported the field and how fresh it is; without a telemetry hub the
+  // stored source stands for every field.
+  const provenance = (at: string) =>
+    [
+      t(`ops.roster.source.${me.stateSource || "player"}`),
+      t(at ? "ops.roster.freshness.live" : "ops.roster.freshness.offline"),
+      at ? fmt.relative(at, now) : "",
+    ]
+      .filter(Boolean)
+      .join(" · ");
   const unitLocked =
     !leadership && op.status !== "draft" && op.status !== "published";
 
@@ -201,6 +231,119 @@ export function ParticipationPanel({
               ))}
             </select>
           </label>
+          <label>
+            <span>{t("ops.me.asset")}</span>
+            <select
+              className="gu-input"
+              value={me.currentAssetId}
+              disabled={runner.busy}
+              onChange={(e) => set({ currentAssetId: e.target.value })}
+              data-testid="ops-me-asset"
+            >
+              <option value="">{t("ops.me.noAsset")}</option>
+              {assets.map((a) => (
+                <option key={a.id} value={a.id}>
+                  {a.label}
+                </option>
+              ))}
+            </select>
+          </label>
+          <label>
+            <span>{t("ops.me.station")}</span>
+            <select
+              className="gu-input"
+              value={me.crewStation}
+              disabled={runner.busy || !currentAsset}
+              onChange={(e) => set({ crewStation: e.target.value })}
+              data-testid="ops-me-station"
+            >
+              <option value="">{t("common.none")}</option>
+              {(currentAsset?.crew ?? []).map((c) => (
+                <option key={c.station} value={c.station}>
+                  {c.station}
+                </option>
+              ))}
+            </select>
+          </label>
+          <form
+            className="cv-ops-me-wide"
+            onSubmit={(e) => {
+              e.preventDefault();
+              set({ location: location.trim() });
+            }}
+          >
+            <label>
+              <span>{t("ops.me.location")}</span>
+              <input
+                className="gu-input"
+                maxLength={120}
+                placeholder={t("ops.me.locationPlaceholder")}
+                value={location}
+                onChange={(e) => setLocation(e.target.value)}
+                data-testid="ops-me-location"
+              />
+            </label>
+            <Button
+              type="submit"
+              disabled={runner.busy || location.trim() === me.location}
+            >
+              {t("ops.me.update")}
+            </Button>
+            <p className="cv-muted cv-ops-provenance">
+              {provenance(me.locationUpdatedAt)}
+            </p>
+          </form>
+          <form
+            className="cv-ops-me-wide"
+            // Out-of-range numbers are clamped on sending, not refused.
+            noValidate
+            onSubmit={(e) => {
+              e.preventDefault();
+              set({
+                fuelPct: toPct(fuel),
+                ammoPct: toPct(ammo),
+                hullPct: toPct(hull),
+              });
+            }}
+          >
+            <fieldset className="cv-ops-resources">
+              <legend>{t("ops.me.resources")}</legend>
+              {(
+                [
+                  ["ops.me.fuel", fuel, setFuel],
+                  ["ops.me.ammo", ammo, setAmmo],
+                  ["ops.me.hull", hull, setHull],
+                ] as const
+              ).map(([key, value, change]) => (
+                <label key={key}>
+                  <span>{t(key)}</span>
+                  <input
+                    type="number"
+                    min={0}
+                    max={100}
+                    className="gu-input"
+                    placeholder={t("ops.me.unknownPct")}
+                    value={value}
+                    onChange={(e) => change(e.target.value)}
+                  />
+                </label>
+              ))}
+            </fieldset>
+            <Button
+              type="submit"
+              disabled={
+                runner.busy ||
+                (toPct(fuel) === me.fuelPct &&
+                  toPct(ammo) === me.ammoPct &&
+                  toPct(hull) === me.hullPct)
+              }
+            >
+              {t("ops.me.update")}
+            </Button>
+            <p className="cv-muted cv-ops-provenance">
+              {provenance(me.resourcesUpdatedAt)}
+            </p>
+          </form>
           {unitLocked && (
             <p className="cv-muted cv-ops-me-note">{t("ops.me.unitLocked")}</p>
           )}
