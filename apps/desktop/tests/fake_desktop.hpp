@@ -98,6 +98,15 @@ class FakeFileDialog final : public platform::FileDialog {
             std::function<void(std::vector<std::string>)> done) override {
     opened.push_back({request, std::move(done)});
   }
+  struct Save {
+    platform::FileSaveRequest request;
+    std::function<void(std::string)> done;
+  };
+  std::vector<Save> saved;
+  void save(const platform::FileSaveRequest& request,
+            std::function<void(std::string)> done) override {
+    saved.push_back({request, std::move(done)});
+  }
 };
 
 class FakeNotifier final : public platform::Notifier {

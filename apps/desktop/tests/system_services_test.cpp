@@ -49,6 +49,21 @@ TEST_F(SystemServices, TheChooserAnswersWhenTheUserHasChosen) {
   EXPECT_EQ(opened.size(), 3u);
 }
 
+TEST_F(SystemServices, TheSaveChooserOffersTheFileNameAndAnswersThePath) {
+  const auto chosen =
+      send("plugin:dialog|save", R"({"options":{"defaultPath":"../x/r-1.corvalen-report.json"}})");
+  const auto cancelled = send("plugin:dialog|save", "{}");
+  auto& saved = host.fake_desktop.dialog.saved;
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].request.parent, "main");
+  EXPECT_EQ(saved[0].request.suggested_name, "r-1.corvalen-report.json");
+  EXPECT_EQ(saved[1].request.suggested_name, "");
+  saved[0].done("/home/u/r-1.json");
+  saved[1].done("");
+  EXPECT_EQ(chosen->text, R"("/home/u/r-1.json")");
+  EXPECT_EQ(cancelled->text, "null");
+}
+
 TEST(DialogRequest, ExtensionsBecomeCaseBlindGlobs) {
   const std::pair<std::string_view, std::optional<std::string>> cases[] = {
       {"png", "*.[pP][nN][gG]"},

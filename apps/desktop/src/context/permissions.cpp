@@ -124,6 +124,7 @@ constexpr Grant kGrants[] = {
     {"window", "start_dragging", overlay},
     // dialog, notification, opener: main only
     {"dialog", "open", main},
+    {"dialog", "save", main},
     {"notification", "batch", main},
     {"notification", "cancel", main},
     {"notification", "check_permissions", main},

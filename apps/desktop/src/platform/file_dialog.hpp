@@ -1,5 +1,5 @@
 #pragma once
-// The system's file chooser for opening files.
+// The system's file chooser for opening and for saving files.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +17,11 @@ struct FileDialogRequest {
   std::vector<FileDialogFilter> filters;
 };
 
+struct FileSaveRequest {
+  std::string parent;          // label of the window the chooser belongs to
+  std::string suggested_name;  // file name offered in the name field
+};
+
 class FileDialog {
  public:
   virtual ~FileDialog() = default;
@@ -24,6 +29,9 @@ class FileDialog {
   // with the chosen paths (none when the user cancelled).
   virtual void open(const FileDialogRequest& request,
                     std::function<void(std::vector<std::string> paths)> done) = 0;
+  // The chooser for a file to write: `done` runs once with the absolute path
+  // the user confirmed (overwriting asks first), or empty when cancelled.
+  virtual void save(const FileSaveRequest& request, std::function<void(std::string path)> done) = 0;
 };
 
 }  // namespace corvalen::desktop::platform

@@ -1,6 +1,7 @@
 // plugin:dialog: the file chooser. The call stays open while the user
 // chooses; the answer is the chosen path, the list of chosen paths when the
-// options ask for several, or null when the user cancels.
+// options ask for several, or null when the user cancels. The save chooser
+// answers the one path to write.
 #include "platform/desktop.hpp"
 #include "services/dialog_request.hpp"
 #include "services/host_services.hpp"
@@ -22,8 +23,23 @@ void open(Host& host, CallingWindow caller, std::optional<FileDialogOptions> opt
       });
 }
 
+// The chooser for a file to write; only the suggestion's file name is offered,
+// and the answer is the absolute path the user confirmed, or null.
+void save(Host& host, CallingWindow caller, std::optional<SaveDialogOptions> options,
+          Responder responder) {
+  std::string suggested = options.value_or(SaveDialogOptions{}).default_path;
+  if (const auto slash = suggested.find_last_of('/'); slash != std::string::npos)
+    suggested.erase(0, slash + 1);
+  host.desktop().file_dialog().save({caller.label, std::move(suggested)},
+                                    [responder](std::string path) {
+                                      if (path.empty()) return responder.resolve("null");
+                                      responder.resolve(json::to_compact(path));
+                                    });
+}
+
 constexpr commands::CommandEntry kDialogCommands[] = {
     command<"plugin:dialog|open", &open, "options">(),
+    command<"plugin:dialog|save", &save, "options">(),
 };
 
 }  // namespace

@@ -32,6 +32,10 @@ struct FileDialogOptions {
   std::vector<FileFilterOption> filters;
 };
 
+struct SaveDialogOptions {
+  std::string default_path;
+};
+
 }  // namespace corvalen::desktop::services
 
 template <>
@@ -74,6 +78,13 @@ struct corvalen::json::Record<corvalen::desktop::services::FileFilterOption> {
   static constexpr std::string_view name = "DialogFilter";
   static constexpr auto fields =
       std::tuple{required("name", &T::name), required("extensions", &T::extensions)};
+};
+
+template <>
+struct corvalen::json::Record<corvalen::desktop::services::SaveDialogOptions> {
+  using T = corvalen::desktop::services::SaveDialogOptions;
+  static constexpr std::string_view name = "SaveDialogOptions";
+  static constexpr auto fields = std::tuple{defaulted("defaultPath", &T::default_path)};
 };
 
 template <>

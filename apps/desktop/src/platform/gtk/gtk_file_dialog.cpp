@@ -28,6 +28,20 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   g_object_unref(dialog);
 }
 
+void on_save_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* done = static_cast<std::function<void(std::string)>*>(data);
+  std::string path;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+      path = utf8_path(file);
+      g_free(file);
+    }
+  }
+  (*done)(std::move(path));
+  delete done;
+  g_object_unref(dialog);
+}
+
 class GtkFileDialog final : public platform::FileDialog {
  public:
   explicit GtkFileDialog(WindowList windows) : windows_(std::move(windows)) {}
@@ -51,6 +65,25 @@ class GtkFileDialog final : public platform::FileDialog {
       gtk_file_chooser_add_filter(files, f);
     }
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), new Done(std::move(done)));
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+  }
+
+  void save(const platform::FileSaveRequest& request,
+            std::function<void(std::string)> done) override {
+    GtkWindow* parent = nullptr;
+    for (const auto& w : windows_()) {
+      if (w.label == request.parent) parent = w.window;
+    }
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_local_only(files, TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    if (!request.suggested_name.empty())
+      gtk_file_chooser_set_current_name(files, request.suggested_name.c_str());
+    g_signal_connect(chooser, "response", G_CALLBACK(on_save_response),
+                     new std::function<void(std::string)>(std::move(done)));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
 
