@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 
+#include "shell/command_thread.hpp"
 #include "shell/page_router.hpp"
 #include "test_host.hpp"
 
@@ -289,6 +293,43 @@ TEST(Dispatcher, ProgramCommands) {
       "protocol_info", json::parse(R"({"version":"x"})").value(), "main", true, reply}));
   EXPECT_EQ(reply->text, R"({"version":"0.1.0"})");
   EXPECT_FALSE(dispatcher.dispatch(CommandCall{"get_Profile", json::Value(), "main", true, reply}));
+}
+
+TEST(Dispatcher, CommandsThatTouchTheDiskRunOnTheCommandThread) {
+  TestHost host;
+  Dispatcher dispatcher(host, command_table());
+  const auto run = [&](std::string name) {
+    auto reply = std::make_shared<RecordingReply>();
+    EXPECT_TRUE(
+        dispatcher.dispatch(CommandCall{name, json::Value::object({}), "main", true, reply}));
+  };
+  run("protocol_info");
+  run("managed_zone");
+  EXPECT_EQ(host.on_command_thread, 0) << "nothing to read: answered at once";
+  const auto state = std::filesystem::temp_directory_path() / "corvalen-dispatch-state";
+  ::setenv("CORVALEN_DESKTOP_STATE_DIR", state.c_str(), 1);
+  run("get_settings");
+  run("get_channels");
+  run("managed_pins");
+  ::unsetenv("CORVALEN_DESKTOP_STATE_DIR");
+  std::filesystem::remove_all(state);
+  EXPECT_EQ(host.on_command_thread, 3);
+}
+
+TEST(CommandThread, RunsTasksInArrivalOrderOffTheCallingThread) {
+  std::vector<int> order;
+  std::thread::id ran_on;
+  {
+    CommandThread thread;
+    for (int i = 0; i < 100; ++i)
+      thread.post([&, i] {
+        order.push_back(i);
+        ran_on = std::this_thread::get_id();
+      });
+  }  // the queue is run to its end before the thread is joined
+  ASSERT_EQ(order.size(), 100u);
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+  EXPECT_NE(ran_on, std::this_thread::get_id());
 }
 
 TEST(PageRouter, RefusesStrangersAndRoutesServicesPastTheDispatcher) {

@@ -134,17 +134,30 @@ class FakeShortcuts final : public platform::GlobalShortcuts {
   }
 };
 
+class FakeOpener final : public platform::Opener {
+ public:
+  std::vector<std::filesystem::path> opened;
+  std::optional<std::string> open_failure;
+  Result<void> open_with_default_handler(const std::filesystem::path& file) override {
+    opened.push_back(file);
+    if (open_failure) return fail(ErrorCode::Unavailable, *open_failure);
+    return {};
+  }
+};
+
 class FakeDesktop final : public platform::Desktop {
  public:
   FakeWindowSystem window_system;
   FakeFileDialog dialog;
   FakeNotifier notify;
   FakeShortcuts keys;
+  FakeOpener files;
 
   platform::WindowSystem& windows() override { return window_system; }
   platform::FileDialog& file_dialog() override { return dialog; }
   platform::Notifier& notifier() override { return notify; }
   platform::GlobalShortcuts& shortcuts() override { return keys; }
+  platform::Opener& opener() override { return files; }
 };
 
 }  // namespace corvalen::desktop

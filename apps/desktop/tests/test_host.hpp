@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <corvalen/bridge-listener/service.hpp>
+#include <corvalen/store/state_dir.hpp>
 
 #include "fake_desktop.hpp"
 #include "overlay/overlay_service.hpp"
@@ -39,14 +40,15 @@ class TestHost final : public Host {
     ++spawned;
     task();
   }
-  Managed& managed() override { return managed_table; }
   // A bridge that is never started here: its commands' tests live with it.
   bridge::BridgeService& bridge() override { return bridge_service; }
-  Result<void> open_with_default_handler(const std::filesystem::path& file) override {
-    opened.push_back(file);
-    if (open_failure) return fail(ErrorCode::Unavailable, *open_failure);
-    return {};
+  void run_on_command_thread(std::function<void()> task) override {
+    ++on_command_thread;
+    task();
   }
+  // Read anew on every call, as tests change the environment between them.
+  Result<std::filesystem::path> state_dir() override { return store::resolve_state_dir(); }
+  Managed& managed() override { return managed_table; }
   platform::Desktop& desktop() override { return fake_desktop; }
   services::EventHub& event_hub() override { return hub; }
   overlay::OverlayService& overlay() override { return overlay_service; }
@@ -55,11 +57,13 @@ class TestHost final : public Host {
   std::vector<Event> events;
   std::optional<int> exit_code;
   int spawned = 0;
+  int on_command_thread = 0;
   Managed managed_table;
   bridge::BridgeService bridge_service{bridge::BridgeOptions{}};
-  std::vector<std::filesystem::path> opened;  // files handed to the default program
-  std::optional<std::string> open_failure;    // set to make opening fail
   FakeDesktop fake_desktop;
+  // Files handed to the default program; set open_failure to make opening fail.
+  std::vector<std::filesystem::path>& opened = fake_desktop.files.opened;
+  std::optional<std::string>& open_failure = fake_desktop.files.open_failure;
   // What the event service handed to each window's page.
   struct Delivery {
     std::string window;

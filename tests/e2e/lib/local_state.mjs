@@ -28,8 +28,9 @@ export async function exists(file) {
   );
 }
 
-// Waits until the page's start-up calls are answered. Commands run one at a
-// time in the order they arrive, so once a call of ours is answered, those the
+// Waits until the page's start-up calls are answered. Commands that touch the
+// disk run one at a time on the command thread in the order they arrive, so
+// once such a call of ours is answered (managed_pins only reads), those the
 // page made before it are done.
 const started = new WeakSet();
 
@@ -39,8 +40,8 @@ export async function pageStartDone(app) {
     await waitFor(() => exists(statePath(app, "settings.json")), { what: "the pages' first load" });
     started.add(app);
   }
-  await app.invoke("protocol_info", {});
-  await app.invoke("protocol_info", {});
+  await app.invoke("managed_pins", {});
+  await app.invoke("managed_pins", {});
 }
 
 export async function emptyState(app) {

@@ -1,3 +1,5 @@
 #include "app/startup.hpp"
 
-int main(int argc, char** argv) { return corvalen::desktop::run(argc, argv); }
+int main(int argc, char** argv) {
+  return corvalen::desktop::run(argc, argv);
+}

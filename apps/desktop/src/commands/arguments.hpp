@@ -1,14 +1,20 @@
 #pragma once
 // How a command's parameters are filled: the host supplies some by their C++
-// type (the application handle `Host&`, the managed-connection table
+// type (the application handle `Host&` or one of its concerns such as
+// `HostDesktop&`, the managed-connection table
 // `Managed&`, the `CallingWindow`, the `Responder` of a body that answers
-// later); every other parameter is a JSON argument,
+// later, the `StateDir` and the `WorkspaceDir`); every other parameter is a
+// JSON argument,
 // looked up by its key in the call's argument object and read by the JSON
 // layer's codec for its type. `std::optional<T>` makes an argument optional:
 // absent or null is no value. `json::Value` takes any value, null included.
 #include <corvalen/json/json.hpp>
+#include <corvalen/protocol/profile.hpp>
+#include <corvalen/store/profile_store.hpp>
+#include <corvalen/store/state_dir.hpp>
 
 #include <concepts>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,9 +40,37 @@ struct Responder {
   void reject(std::string_view text) const { CommandCall{.reply = reply}.reject(text); }
 };
 
+// The state directory the host was started with. A body that takes it is
+// refused with the host's text when there is none.
+struct StateDir {
+  std::filesystem::path path;
+};
+
+// The workspace's folder in the state directory (<state dir>/workspaces/<id>),
+// the workspace file being created when it is missing; refused with the
+// workspace's own sentence when it cannot be read. Put it after the JSON
+// parameters, so that a call with bad arguments touches nothing.
+struct WorkspaceDir {
+  std::filesystem::path state_dir;
+  std::filesystem::path path;
+};
+
+// The host as a whole, or one of its concerns.
+template <class C>
+concept HostConcern = std::same_as<C, Host> || std::same_as<C, HostThreads> ||
+    std::same_as<C, HostState> || std::same_as<C, HostEvents> || std::same_as<C, HostDesktop>;
+
+// The local profile of the state directory, created as "New User" when it is
+// missing; refused with "could not load the profile: " and the reason.
+struct LocalProfile {
+  protocol::UserProfile profile;
+};
+
 template <class P>
-concept HostSupplied = std::same_as<Plain<P>, Host> || std::same_as<Plain<P>, Managed> ||
-    std::same_as<Plain<P>, CallingWindow> || std::same_as<Plain<P>, Responder>;
+concept HostSupplied = HostConcern<Plain<P>> || std::same_as<Plain<P>, Managed> ||
+    std::same_as<Plain<P>, LocalProfile> || std::same_as<Plain<P>, CallingWindow> ||
+    std::same_as<Plain<P>, Responder> || std::same_as<Plain<P>, StateDir> ||
+    std::same_as<Plain<P>, WorkspaceDir>;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -106,11 +140,74 @@ struct Argument<P> {
   static Responder pass(Held& held) { return held; }
 };
 
-template <>
-struct Argument<Host&> {
-  using Held = Host*;
+template <class P>
+requires std::same_as<Plain<P>, StateDir>
+struct Argument<P> {
+  using Held = StateDir;
+  static Held decode(ArgumentState& state, std::string_view) {
+    if (state.failure) return {};
+    auto dir = state.host.state_dir();
+    if (!dir) {
+      state.failure = std::move(dir.error().message);
+      return {};
+    }
+    return {std::move(*dir)};
+  }
+  static const StateDir& pass(Held& held) { return held; }
+};
+
+template <class P>
+requires std::same_as<Plain<P>, LocalProfile>
+struct Argument<P> {
+  using Held = LocalProfile;
+  static Held decode(ArgumentState& state, std::string_view) {
+    if (state.failure) return {};
+    auto dir = state.host.state_dir();
+    if (!dir) {
+      state.failure = std::move(dir.error().message);
+      return {};
+    }
+    auto profile = store::load_local_profile(*dir);
+    if (!profile) {
+      state.failure = std::move(profile.error().message);
+      return {};
+    }
+    return {std::move(*profile)};
+  }
+  static const LocalProfile& pass(Held& held) { return held; }
+};
+
+template <class P>
+requires std::same_as<Plain<P>, WorkspaceDir>
+struct Argument<P> {
+  using Held = WorkspaceDir;
+  static Held decode(ArgumentState& state, std::string_view key);
+  static const WorkspaceDir& pass(Held& held) { return held; }
+};
+
+template <class P>
+requires std::same_as<Plain<P>, WorkspaceDir>
+auto Argument<P>::decode(ArgumentState& state, std::string_view) -> Held {
+  if (state.failure) return {};
+  auto dir = state.host.state_dir();
+  if (!dir) {
+    state.failure = std::move(dir.error().message);
+    return {};
+  }
+  auto folder = store::workspace_dir(*dir);
+  if (!folder) {
+    state.failure = std::move(folder.error().message);
+    return {};
+  }
+  return {std::move(*dir), std::move(*folder)};
+}
+
+template <class P>
+requires HostConcern<Plain<P>> && std::is_lvalue_reference_v<P>
+struct Argument<P> {
+  using Held = Plain<P>*;
   static Held decode(ArgumentState& state, std::string_view) { return &state.host; }
-  static Host& pass(Held& held) { return *held; }
+  static Plain<P>& pass(Held& held) { return *held; }
 };
 
 template <>

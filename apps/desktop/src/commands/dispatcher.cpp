@@ -6,7 +6,10 @@ bool Dispatcher::dispatch(CommandCall call) {
   const auto entry = std::find_if(table_.begin(), table_.end(),
                                   [&](const CommandEntry& e) { return e.name == call.name; });
   if (entry == table_.end()) return false;
-  if (entry->asynchronous) {
+  if (entry->on_command_thread) {
+    host_.run_on_command_thread(
+        [&host = host_, run = entry->run, call = std::move(call)] { run(host, call); });
+  } else if (entry->asynchronous) {
     host_.spawn([&host = host_, run = entry->run, call = std::move(call)] { run(host, call); });
   } else {
     entry->run(host_, call);

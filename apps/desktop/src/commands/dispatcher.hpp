@@ -12,7 +12,10 @@
 //
 // The keys name the JSON parameters in order; host-supplied parameters
 // (`Host&`, `Managed&`, `CallingWindow`, `Responder`) take no key. `async_command` runs the
-// whole call, decoding included, on the async runtime.
+// whole call, decoding included, on the async runtime; `disk_command` runs it
+// on the host's one command thread, in arrival order with the other disk
+// commands, so that no command that reads or writes files or the database
+// holds up a window.
 //
 // A body returns what the page receives: nothing (null), any type the JSON
 // layer writes (bool, text, `json::Value`, optional, list, record), or
@@ -37,6 +40,9 @@ struct CommandEntry {
   std::string_view name;
   bool asynchronous;
   void (*run)(Host& host, const CommandCall& call);
+  // Runs on the host's command thread, in arrival order with the others that
+  // do; the reply reaches the page on the main thread all the same.
+  bool on_command_thread = false;
 };
 
 // A command name as a template argument.
@@ -159,6 +165,12 @@ void run_command(Host& host, const CommandCall& call) {
 template <Name CommandName, auto Body, Name... Keys>
 constexpr CommandEntry command() {
   return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>};
+}
+
+// A command that touches the disk or the database.
+template <Name CommandName, auto Body, Name... Keys>
+constexpr CommandEntry disk_command() {
+  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>, true};
 }
 
 template <Name CommandName, auto Body, Name... Keys>

@@ -6,32 +6,19 @@
 
 namespace corvalen::desktop::commands {
 
-namespace {
-
-Result<store::SettingsLoadReport> load_report() {
-  const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return std::unexpected(state_dir.error());
-  return store::load_settings_report(store::settings_json_path(*state_dir));
+Result<protocol::Settings> get_settings(const StateDir& state_dir) {
+  return store::load_settings_report(store::settings_json_path(state_dir.path)).settings;
 }
 
-}  // namespace
-
-Result<protocol::Settings> get_settings() {
-  auto report = load_report();
-  if (!report) return std::unexpected(std::move(report.error()));
-  return std::move(report->settings);
+Result<store::SettingsLoadReport> get_settings_report(const StateDir& state_dir) {
+  return store::load_settings_report(store::settings_json_path(state_dir.path));
 }
 
-Result<store::SettingsLoadReport> get_settings_report() {
-  return load_report();
-}
-
-Result<protocol::Settings> update_settings(SubmittedSettings submitted) {
-  const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return std::unexpected(state_dir.error());
+Result<protocol::Settings> update_settings(SubmittedSettings submitted, const StateDir& state_dir) {
   protocol::Settings& settings = submitted.settings;
   protocol::normalize_settings(settings);
-  if (auto saved = store::save_settings(store::settings_json_path(*state_dir), settings); !saved) {
+  if (auto saved = store::save_settings(store::settings_json_path(state_dir.path), settings);
+      !saved) {
     return std::unexpected(std::move(saved.error()));
   }
   return std::move(settings);

@@ -19,13 +19,13 @@ struct SubmittedSettings {
 
 // The stored settings after loading and normalising; a missing file is
 // created with the defaults. Never fails once the state directory is known.
-Result<protocol::Settings> get_settings();
+Result<protocol::Settings> get_settings(const StateDir& state_dir);
 
 // What loading the settings file found and did.
-Result<store::SettingsLoadReport> get_settings_report();
+Result<store::SettingsLoadReport> get_settings_report(const StateDir& state_dir);
 
 // Normalises the record, stores it and answers the record now stored.
-Result<protocol::Settings> update_settings(SubmittedSettings submitted);
+Result<protocol::Settings> update_settings(SubmittedSettings submitted, const StateDir& state_dir);
 
 template <>
 struct Argument<SubmittedSettings> {

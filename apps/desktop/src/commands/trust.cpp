@@ -2,16 +2,13 @@
 
 #include <corvalen/protocol/timestamps.hpp>
 #include <corvalen/server-identity/pin_store.hpp>
-#include <corvalen/store/state_dir.hpp>
 
 namespace corvalen::desktop::commands {
 namespace {
 
 // server-pins.json in the state directory.
-Result<std::filesystem::path> pins_file() {
-  auto dir = store::resolve_state_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
-  return *dir / server_identity::kPinsFileName;
+std::filesystem::path pins_file(const StateDir& state_dir) {
+  return state_dir.path / server_identity::kPinsFileName;
 }
 
 }  // namespace
@@ -20,16 +17,12 @@ server_identity::ZoneInfo managed_zone() {
   return server_identity::zone_info();
 }
 
-Result<std::vector<server_identity::Pin>> managed_pins() {
-  auto file = pins_file();
-  if (!file) return std::unexpected(std::move(file.error()));
-  return server_identity::list_pins(*file);
+Result<std::vector<server_identity::Pin>> managed_pins(const StateDir& state_dir) {
+  return server_identity::list_pins(pins_file(state_dir));
 }
 
-Result<void> managed_forget(std::string name) {
-  auto file = pins_file();
-  if (!file) return std::unexpected(std::move(file.error()));
-  return server_identity::forget_pin(*file, name);
+Result<void> managed_forget(std::string name, const StateDir& state_dir) {
+  return server_identity::forget_pin(pins_file(state_dir), name);
 }
 
 Result<server_identity::InviteReview> managed_review_invite(std::string name, std::string invite) {
@@ -38,10 +31,9 @@ Result<server_identity::InviteReview> managed_review_invite(std::string name, st
 
 Result<server_identity::InviteConfirmation> managed_confirm_invite(std::string name,
                                                                    std::string invite,
-                                                                   std::string typed_fingerprint) {
-  auto file = pins_file();
-  if (!file) return std::unexpected(std::move(file.error()));
-  return server_identity::confirm_invite(*file, name, invite, typed_fingerprint,
+                                                                   std::string typed_fingerprint,
+                                                                   const StateDir& state_dir) {
+  return server_identity::confirm_invite(pins_file(state_dir), name, invite, typed_fingerprint,
                                          protocol::now_rfc3339());
 }
 

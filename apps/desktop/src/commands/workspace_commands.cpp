@@ -17,17 +17,14 @@ Result<protocol::WorkspaceInfo> load(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<protocol::WorkspaceInfo> get_workspace() {
-  const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return std::unexpected(state_dir.error());
-  return load(store::workspace_json_path(*state_dir));
+Result<protocol::WorkspaceInfo> get_workspace(const StateDir& state_dir) {
+  return load(store::workspace_json_path(state_dir.path));
 }
 
 Result<protocol::WorkspaceInfo> update_workspace(std::optional<std::string> name,
-                                                 std::optional<std::string> icon) {
-  const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return std::unexpected(state_dir.error());
-  const auto file = store::workspace_json_path(*state_dir);
+                                                 std::optional<std::string> icon,
+                                                 const StateDir& state_dir) {
+  const auto file = store::workspace_json_path(state_dir.path);
   auto workspace = load(file);
   if (!workspace) return workspace;
   if (name) workspace->name = std::move(*name);

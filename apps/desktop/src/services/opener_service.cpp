@@ -2,8 +2,7 @@
 // through the system's launcher and never a shell. Pages may open the files
 // they show — attachments, profile pictures, captures — and nothing else, so a
 // script in a page cannot start programs on arbitrary files.
-#include <corvalen/store/state_dir.hpp>
-
+#include "platform/desktop.hpp"
 #include "services/file_scope.hpp"
 #include "services/host_services.hpp"
 
@@ -11,6 +10,7 @@ namespace corvalen::desktop::services {
 namespace {
 
 using commands::command;
+using commands::disk_command;
 
 std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
   switch (refusal) {
@@ -25,20 +25,18 @@ std::string refusal_text(const std::string& path, FileScopeRefusal refusal) {
   return path + " was not opened.";
 }
 
-Result<void> open_path(Host& host, std::string path) {
-  const auto state_dir = store::resolve_state_dir();
-  if (!state_dir) return std::unexpected(state_dir.error());
-  const auto file = open_scoped_file(*state_dir, path);
+Result<void> open_path(HostDesktop& host, std::string path, const commands::StateDir& state_dir) {
+  const auto file = open_scoped_file(state_dir.path, path);
   if (!file) return fail(ErrorCode::Invalid, refusal_text(path, file.error()));
   // The program gets the resolved file, the one that was judged.
-  auto opened = host.open_with_default_handler(file->real_path());
+  auto opened = host.desktop().opener().open_with_default_handler(file->real_path());
   if (!opened)
     return fail(opened.error().code, path + " could not be opened: " + opened.error().message);
   return {};
 }
 
 constexpr commands::CommandEntry kOpenerCommands[] = {
-    command<"plugin:opener|open_path", &open_path, "path">(),
+    disk_command<"plugin:opener|open_path", &open_path, "path">(),
 };
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
 // What the command layer and the window-event handler may ask of the host that
-// shows the pages. Plain C++: the GTK host implements it, tests implement it
-// with a recorder.
-#include <expected>
+// shows the pages, one interface per concern. Plain C++: the GTK host
+// implements them, tests implement them with a recorder.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,17 +30,10 @@ namespace overlay {
 class OverlayService;
 }
 
-class Host {
+// The threads work runs on.
+class HostThreads {
  public:
-  virtual ~Host() = default;
-
-  // Sends an event to every page that listens to it; the payload is compact
-  // JSON text. Events to one page arrive in the order they were emitted. May
-  // be called from any thread.
-  virtual void emit(std::string_view event, std::string payload_json) = 0;
-
-  // Ends the event loop; the process exits with `code`.
-  virtual void exit(int code) = 0;
+  virtual ~HostThreads() = default;
 
   // Runs `task` on the event loop's thread.
   virtual void post_to_main(std::function<void()> task) = 0;
@@ -49,23 +41,30 @@ class Host {
   // Runs `task` on the async runtime, created on the first call.
   virtual void spawn(std::function<void()> task) = 0;
 
+  // Runs `task` on the one command thread, after every task posted there
+  // before it: commands that touch the disk or the database keep their order
+  // and never hold up a window.
+  virtual void run_on_command_thread(std::function<void()> task) = 0;
+
+  // Ends the event loop; the process exits with `code`.
+  virtual void exit(int code) = 0;
+};
+
+// What the host keeps for the whole run.
+class HostState {
+ public:
+  virtual ~HostState() = default;
+
+  // The state directory the program was started with; the error's message is
+  // the text a command is refused with. May be called from any thread.
+  virtual Result<std::filesystem::path> state_dir() = 0;
+
   // The application-wide managed-connection table.
   virtual Managed& managed() = 0;
 
   // The process's device bridge: its slot stays empty until the pages start
   // it. Actions it hands to the pages arrive through emit().
   virtual bridge::BridgeService& bridge() = 0;
-
-  // Opens a local file with the user's default program for its type, without
-  // a shell; the error is the system's own text.
-  virtual Result<void> open_with_default_handler(const std::filesystem::path& file) = 0;
-  // The desktop's windows, file chooser, notifications and global shortcuts. Used on the event
-  // loop's thread.
-  virtual platform::Desktop& desktop() = 0;
-
-  // Which pages listen to which events; emit() delivers through it. Used on
-  // the event loop's thread.
-  virtual services::EventHub& event_hub() = 0;
 
   // The overlay's hand-off, hit region, hotkey and raw input, and game
   // detection: one for the program. Usable from any thread.
@@ -75,6 +74,33 @@ class Host {
   // cannot take them. May be called from any thread.
   virtual std::shared_ptr<report::CaptureBackend> report_capture() { return nullptr; }
 };
+
+// Events to the pages.
+class HostEvents {
+ public:
+  virtual ~HostEvents() = default;
+
+  // Sends an event to every page that listens to it; the payload is compact
+  // JSON text. Events to one page arrive in the order they were emitted. May
+  // be called from any thread.
+  virtual void emit(std::string_view event, std::string payload_json) = 0;
+
+  // Which pages listen to which events; emit() delivers through it. Used on
+  // the event loop's thread.
+  virtual services::EventHub& event_hub() = 0;
+};
+
+// The desktop's windows, file chooser, notifications, global shortcuts and the
+// default programs that open files. Used on the event loop's thread, except
+// the opener, which any thread may use.
+class HostDesktop {
+ public:
+  virtual ~HostDesktop() = default;
+  virtual platform::Desktop& desktop() = 0;
+};
+
+// The whole host, as the dispatcher hands it to command bodies.
+class Host : public HostThreads, public HostState, public HostEvents, public HostDesktop {};
 
 // The calling window, as the host supplies it to commands that ask for it.
 struct CallingWindow {

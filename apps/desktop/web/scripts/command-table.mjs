@@ -15,7 +15,7 @@ export const OUT_JSON = join(
 );
 
 const ENTRY =
-  /\b(async_)?command<\s*"([^"]+)"\s*,\s*&[\w:]+\s*((?:,\s*"[^"]*"\s*)*)>\s*\(\s*\)/g;
+  /\b(async_|disk_)?command<\s*"([^"]+)"\s*,\s*&[\w:]+\s*((?:,\s*"[^"]*"\s*)*)>\s*\(\s*\)/g;
 
 /** The table's entries in order: name, whether it runs asynchronously, argument keys. */
 export function parseCommandTable(source) {
@@ -25,11 +25,13 @@ export function parseCommandTable(source) {
   const entries = [];
   for (const m of code.matchAll(ENTRY)) {
     const args = [...(m[3] ?? "").matchAll(/"([^"]*)"/g)].map((a) => a[1]);
-    entries.push({ name: m[2], async: Boolean(m[1]), args });
+    // disk_command runs on the command thread; to the pages it answers like
+    // any command that is not async.
+    entries.push({ name: m[2], async: m[1] === "async_", args });
   }
   // Every entry the table declares must have been understood; a form this
   // reader does not know would otherwise drop a command silently.
-  const declared = (code.match(/\b(?:async_)?command</g) ?? []).length;
+  const declared = (code.match(/\b(?:async_|disk_)?command</g) ?? []).length;
   if (declared !== entries.length)
     throw new Error(
       `command table: ${declared} entries declared, ${entries.length} understood`,

@@ -1,5 +1,9 @@
 #include "platform/gtk/default_handler.hpp"
 
+#include <memory>
+
+#include "platform/gtk/gtk_desktop.hpp"
+
 #include <gio/gio.h>
 
 #include <system_error>
@@ -27,6 +31,24 @@ Result<void> launch_default_handler(const std::filesystem::path& file) {
   g_free(uri);
   if (!launched) return fail(ErrorCode::Unavailable, take_message(error));
   return {};
+}
+
+}  // namespace corvalen::desktop::gtk
+
+namespace corvalen::desktop::gtk {
+namespace {
+
+class GioOpener final : public platform::Opener {
+ public:
+  Result<void> open_with_default_handler(const std::filesystem::path& file) override {
+    return launch_default_handler(file);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Opener> make_opener() {
+  return std::make_unique<GioOpener>();
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -27,6 +27,7 @@ std::unique_ptr<platform::WindowSystem> make_window_system(WindowList windows);
 std::unique_ptr<platform::FileDialog> make_file_dialog(WindowList windows);
 std::unique_ptr<platform::Notifier> make_notifier();
 std::unique_ptr<platform::GlobalShortcuts> make_global_shortcuts();
+std::unique_ptr<platform::Opener> make_opener();
 
 class GtkDesktop final : public platform::Desktop {
  public:
@@ -37,12 +38,14 @@ class GtkDesktop final : public platform::Desktop {
   platform::FileDialog& file_dialog() override { return *file_dialog_; }
   platform::Notifier& notifier() override { return *notifier_; }
   platform::GlobalShortcuts& shortcuts() override { return *shortcuts_; }
+  platform::Opener& opener() override { return *opener_; }
 
  private:
   std::unique_ptr<platform::WindowSystem> windows_;
   std::unique_ptr<platform::FileDialog> file_dialog_;
   std::unique_ptr<platform::Notifier> notifier_;
   std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
+  std::unique_ptr<platform::Opener> opener_;
 };
 
 // Serves file addresses ("corvalen-file://localhost/<escaped path>") to our

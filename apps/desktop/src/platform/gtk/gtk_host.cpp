@@ -17,7 +17,6 @@
 
 #include "assets/serve.hpp"
 #include "page_bridge_js.hpp"
-#include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/gtk_overlay.hpp"
 #include "platform/gtk/x11_window_state.hpp"
@@ -25,6 +24,7 @@
 #include "services/event_hub.hpp"
 #include "services/file_scope.hpp"
 #include "shell/async_runtime.hpp"
+#include "shell/command_thread.hpp"
 #include "shell/link_rule.hpp"
 #include "shell/managed.hpp"
 
@@ -170,7 +170,9 @@ struct GtkHost::Impl {
   std::unique_ptr<bridge::BridgeService> bridge;  // made on first use
   std::once_flag capture_once;
   std::shared_ptr<report::CaptureBackend> capture;
-  AsyncRuntime runtime;  // last: joined before the rest goes
+  std::filesystem::path state_folder;  // set before the loop runs
+  AsyncRuntime runtime;
+  CommandThread commands;  // last: joined before the rest goes
 
   // What a report picture needs of a window: whether it is minimised and its
   // X window id. GTK is asked on its own thread.
@@ -511,6 +513,7 @@ std::expected<int, std::string> GtkHost::run(const AppContext& context,
   GdkPixbuf* icon = make_window_icon();
   gtk_window_set_default_icon(icon);
   g_object_unref(icon);
+  impl_->state_folder = state_dir;
   impl_->create_web_context(state_dir);
   for (const auto& window : context.config->windows) impl_->create_window(window);
   impl_->loop_running = true;
@@ -564,8 +567,13 @@ Managed& GtkHost::managed() {
   return *impl_->managed;
 }
 
-Result<void> GtkHost::open_with_default_handler(const std::filesystem::path& file) {
-  return launch_default_handler(file);
+void GtkHost::run_on_command_thread(std::function<void()> task) {
+  impl_->commands.post(std::move(task));
+}
+
+Result<std::filesystem::path> GtkHost::state_dir() {
+  if (impl_->state_folder.empty()) return fail(ErrorCode::Internal, "the state directory is not set");
+  return impl_->state_folder;
 }
 
 platform::Desktop& GtkHost::desktop() {

@@ -45,9 +45,10 @@ class GtkHost final : public Host {
   void exit(int code) override;
   void post_to_main(std::function<void()> task) override;
   void spawn(std::function<void()> task) override;
+  void run_on_command_thread(std::function<void()> task) override;
+  Result<std::filesystem::path> state_dir() override;
   Managed& managed() override;
   bridge::BridgeService& bridge() override;
-  Result<void> open_with_default_handler(const std::filesystem::path& file) override;
   platform::Desktop& desktop() override;
   services::EventHub& event_hub() override;
   overlay::OverlayService& overlay() override;
