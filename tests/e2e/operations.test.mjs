@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf, textsOf } from "./lib/page.mjs";
+import { ENTER, click, element, seriousViolations, setValue, textOf, textsOf, type } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -148,6 +148,16 @@ test("an operation is planned, published, joined and followed live through the p
   await bea.request("ops.participation.set", { operationId: created.id, callsign: "Delta", expectedRevision: 2 });
   await onRoster(app, "Delta");
   assert.equal(await snapshotLoads(server), loadsBefore + 1);
+
+  // A ship from the member's hangar, with a crew seat.
+  await click(app, '[data-testid="ops-tab-assets"]');
+  await choose(app, '[data-testid="assets-mine"]', `own-${place.adaId}-1`);
+  await click(app, '[data-testid="assets-commit"]');
+  await element(app, '[data-testid="event-asset"]', { text: "Cutlass Black" });
+  await setValue(app, '[data-testid="asset-add-station"]', "pilot");
+  await type(app, '[data-testid="asset-add-station"]', ENTER);
+  await element(app, '[data-testid="event-asset"]', { text: "pilot:" });
+  await shot(app, "ops-assets");
 
   // The comms tab, its starter rooms and the lifecycle.
   await click(app, '[data-testid="ops-tab-comms"]');

@@ -74,7 +74,79 @@ const TEMPLATE_FIELDS = [
   "notes",
 ];
 
+// Each account owns one ship until a test says otherwise; all of them are
+// offered to operations.
+function hangarOf(store, accountId) {
+  store.hangar ??= new Map();
+  if (!store.hangar.has(accountId))
+    store.hangar.set(accountId, [
+      {
+        id: `own-${accountId}-1`,
+        definitionId: "def-1",
+        definitionName: "Cutlass Black",
+        nickname: "",
+        ownerId: accountId,
+        contributable: true,
+      },
+    ]);
+  return store.hangar.get(accountId);
+}
+
+function ownedAsset(store, id) {
+  for (const list of (store.hangar ?? new Map()).values()) {
+    const found = list.find((a) => a.id === id);
+    if (found) return found;
+  }
+  throw notFound("owned asset");
+}
+
 export const methods = {
+  "ops.hangar.list": (params, { store, account }) =>
+    structuredClone(hangarOf(store, params?.accountId ?? account.id)),
+  "ops.hangar.contributable": (_params, { store, account }) => {
+    hangarOf(store, account.id);
+    return [...store.hangar.values()]
+      .flat()
+      .filter((a) => a.contributable && a.ownerId !== account.id)
+      .map((a) => structuredClone(a));
+  },
+  "ops.eventAsset.commit": (params, { store, account, pushOps }) => {
+    const p = requireParams(params);
+    byId(store, "operations", p.operationId, "operation");
+    const ship = ownedAsset(store, p.ownedAssetId);
+    const now = new Date().toISOString();
+    const asset = make.eventAsset({
+      id: nextId(store, "ea"),
+      operationId: p.operationId,
+      ownedAssetId: ship.id,
+      definitionId: ship.definitionId,
+      label: [ship.definitionName, ship.nickname].filter(Boolean).join(" · "),
+      unitId: text(p.unitId),
+      status: "committed",
+      crew: [],
+      committedBy: account.id,
+      createdAt: now,
+      updatedAt: now,
+      revision: 1,
+    });
+    pushOps({ type: "upsertEventAsset", asset });
+    return asset;
+  },
+  "ops.eventAsset.update": (params, { store, pushOps }) => {
+    const p = requireParams(params);
+    const asset = changed(
+      byId(store, "eventAssets", p.id, "event asset"),
+      pick(p, ["status", "unitId", "crew", "loadout"]),
+    );
+    pushOps({ type: "upsertEventAsset", asset });
+    return asset;
+  },
+  "ops.eventAsset.remove": (params, { store, pushOps }) => {
+    const p = requireParams(params);
+    byId(store, "eventAssets", p.id, "event asset");
+    pushOps({ type: "removeEventAsset", id: p.id });
+    return null;
+  },
   "ops.operation.create": (params, { store, account, pushOps }) => {
     const p = requireParams(params);
     const name = text(p.name).trim();

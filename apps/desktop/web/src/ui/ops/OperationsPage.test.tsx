@@ -379,6 +379,76 @@ describe("the operations page", () => {
     });
   });
 
+  it("a ship already committed and active is not offered again; a repeated crew station is not added", async () => {
+    const { calls, flush } = await page(
+      {
+        operations: [operation({ status: "live" })],
+        participations: [participation()],
+        eventAssets: [
+          {
+            id: "ea-1",
+            operationId: "op-1",
+            ownedAssetId: "own-1",
+            label: "Cutlass",
+            unitId: "",
+            status: "active",
+            loadout: "",
+            crew: [{ station: "pilot", accountId: "" }],
+            committedBy: "me",
+            revision: 1,
+          },
+        ],
+      },
+      {
+        answer: (method) =>
+          method === "ops.hangar.list"
+            ? [
+                {
+                  id: "own-1",
+                  definitionName: "Cutlass Black",
+                  nickname: "",
+                  ownerId: "me",
+                },
+                {
+                  id: "own-2",
+                  definitionName: "Prospector",
+                  nickname: "Digger",
+                  ownerId: "me",
+                },
+              ]
+            : null,
+      },
+    );
+    fireEvent.click(screen.getByTestId("ops-tab-assets"));
+    await flush();
+    const mine = screen.getByTestId("assets-mine") as HTMLSelectElement;
+    expect([...mine.options].map((o) => o.textContent)).toEqual([
+      "Pick a ship",
+      "Prospector · Digger",
+    ]);
+    calls.length = 0;
+    const add = screen.getByTestId("asset-add-station");
+    fireEvent.change(add, { target: { value: " pilot " } });
+    fireEvent.keyDown(add, { key: "Enter" });
+    await flush();
+    expect(calls).toEqual([]);
+    fireEvent.change(add, { target: { value: "turret 1" } });
+    fireEvent.keyDown(add, { key: "Enter" });
+    await flush();
+    expect(calls).toEqual([
+      {
+        method: "ops.eventAsset.update",
+        params: {
+          id: "ea-1",
+          crew: [
+            { station: "pilot", accountId: "" },
+            { station: "turret 1", accountId: "" },
+          ],
+        },
+      },
+    ]);
+  });
+
   it("has no serious accessibility findings", async () => {
     const { view } = await page({
       operations: [operation({ status: "live", commanderId: "me" })],

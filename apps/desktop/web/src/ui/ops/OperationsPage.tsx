@@ -24,7 +24,8 @@ import { CommsTab } from "./CommsTab";
 import { CreateOperationForm } from "./CreateOperationForm";
 import { ParticipationPanel } from "./ParticipationPanel";
 import { RosterTab } from "./RosterTab";
-import { AssetsTab, UnitsTab } from "./UnitsTab";
+import { AssetsTab } from "./AssetsTab";
+import { UnitsTab } from "./UnitsTab";
 import { STATUS_ICON } from "./icons";
 
 export interface OpsPageProps {
@@ -332,7 +333,14 @@ export function OperationsPage(props: OpsPageProps) {
               nameOf={props.nameOf}
             />
           ) : tab === "assets" ? (
-            <AssetsTab ops={ops} op={op} nameOf={props.nameOf} />
+            <AssetsTab
+              ops={ops}
+              op={op}
+              selfId={roles.selfId}
+              leadership={leadership}
+              runner={runner}
+              nameOf={props.nameOf}
+            />
           ) : (
             <CommsTab
               ops={ops}
