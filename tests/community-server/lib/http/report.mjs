@@ -21,6 +21,24 @@ export function answerReport(script, journal, req, res, text) {
     req.socket.destroy();
     return;
   }
+  if (script.mode === "receipt") {
+    // A receiver that files the report: a receipt naming this submission.
+    const receipt = {
+      receipt: {
+        reportId: `R-${script.count}`,
+        receivedAt: new Date().toISOString(),
+        submissionId: parseJson(text)?.submissionId ?? "",
+        ownerNotified: false,
+      },
+    };
+    const bytes = JSON.stringify(receipt);
+    res.writeHead(201, {
+      "content-type": "application/json",
+      "content-length": Buffer.byteLength(bytes),
+    });
+    res.end(bytes);
+    return;
+  }
   const body = script.body ?? {
     receiptId: `rcpt-${script.count}`,
     submissionId: parseJson(text)?.submissionId ?? "",
