@@ -1,5 +1,5 @@
 import { useEffect, useReducer } from "react";
-import { activeOperations } from "../../base/ops/rail";
+import { activeOperations, linkedBriefings } from "../../base/ops/rail";
 import { OpsRail } from "../../ui/ops/OpsRail";
 import type { OpsFocus } from "../../ui/ops/OperationsPage";
 import { useServices } from "../../ui/context";
@@ -38,7 +38,7 @@ export function OpsRailHost({
     <OpsRail
       active={active}
       groupsOf={(id) => connection.ops.commsGroupsOf(id)}
-      briefingsOf={() => 0}
+      briefingsOf={(id) => linkedBriefings(connection.knowledge.data, id)}
       section={section}
       performance={performance}
       storage={env.storage}

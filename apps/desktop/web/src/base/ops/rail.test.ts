@@ -5,6 +5,7 @@ import {
   RAIL_PINNED_KEY,
   activeOperations,
   clockEvery,
+  linkedBriefings,
   railShortcuts,
   railTime,
   readRailPrefs,
@@ -178,5 +179,23 @@ describe("the active-operation rail", () => {
         checks: [{ key: "asset", applicable: true, done: false }],
       }),
     ).not.toContain("next");
+  });
+
+  it("counts only published documents linked to the operation", () => {
+    const doc = (status: string, kind: string, id: string) => ({
+      status,
+      links: [{ kind, id, label: "" }],
+    });
+    const knowledge = {
+      docs: [
+        doc("published", "operation", "op-1"),
+        doc("draft", "operation", "op-1"),
+        doc("published", "mission", "op-1"),
+        doc("published", "operation", "op-2"),
+        doc("published", "operation", "op-1"),
+      ],
+    };
+    expect(linkedBriefings(knowledge, "op-1")).toBe(2);
+    expect(linkedBriefings(null, "op-1")).toBe(0);
   });
 });

@@ -293,3 +293,19 @@ export function railShortcuts(
     });
   return out;
 }
+
+/** Published knowledge documents that link to the operation. */
+export function linkedBriefings(
+  knowledge: unknown,
+  operationId: string,
+): number {
+  if (!isObject(knowledge)) return 0;
+  return list(knowledge.docs).filter(
+    (d) =>
+      isObject(d) &&
+      d.status === "published" &&
+      list(d.links).some(
+        (l) => isObject(l) && l.kind === "operation" && l.id === operationId,
+      ),
+  ).length;
+}
