@@ -1,0 +1,452 @@
+// What a user pays for the program against the least any WebKitGTK program
+// costs: the desktop program on a fresh state folder against a bare WebKitGTK
+// window showing a one-line page, alternating in one run on a private Xvfb.
+// For each it prints
+//   - first paint: from process start until its window shows the interface,
+//     i.e. a screenshot of the window holds mostly the interface's background
+//     colour plus drawn content (not a blank, white or grey window); the bare
+//     page shows one line of text on the same background, so both sides wait
+//     for the same kind of picture;
+//   - PSS and RSS of the whole process tree (the process, its web and network
+//     processes), from /proc/<pid>/smaps_rollup, a moment after that first
+//     paint and again after an idle period;
+// the medians of the rounds, the ratios against the bare window with their
+// targets, and the JavaScript the main page loads at start (raw and Brotli).
+//
+//   bench_memory [rounds=3] [idle_seconds=20]
+//
+// The idle period defaults to 20 s rather than a minute so that `make bench`
+// stays a few minutes long; pass 60 for the full minute.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <brotli/encode.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// The interface's background colour (the dark theme, the default).
+constexpr unsigned long kBackground = 0x05090c;
+constexpr auto kSettle = std::chrono::seconds(2);
+constexpr auto kPaintTimeout = std::chrono::seconds(60);
+
+struct Memory {
+  double pss_mib = 0, rss_mib = 0;
+  double host_pss = 0, web_pss = 0, net_pss = 0;  // PSS split by process kind
+};
+
+struct Sample {
+  double paint_ms = 0;
+  Memory start, idle;
+};
+
+std::map<pid_t, pid_t> parents() {
+  std::map<pid_t, pid_t> out;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) continue;
+    std::istringstream rest(line.substr(close_paren + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    out[std::stoi(name)] = ppid;
+  }
+  return out;
+}
+
+std::vector<pid_t> tree_of(pid_t root) {
+  const auto tree = parents();
+  std::vector<pid_t> pids{root};
+  for (std::size_t i = 0; i < pids.size(); ++i)
+    for (const auto& [pid, ppid] : tree)
+      if (ppid == pids[i]) pids.push_back(pid);
+  return pids;
+}
+
+Memory tree_memory(pid_t root) {
+  Memory m;
+  for (pid_t pid : tree_of(root)) {
+    const std::string dir = "/proc/" + std::to_string(pid);
+    std::string comm;
+    std::getline(std::ifstream(dir + "/comm"), comm);
+    std::ifstream rollup(dir + "/smaps_rollup");
+    double rss = 0, pss = 0;
+    for (std::string line; std::getline(rollup, line);) {
+      if (line.starts_with("Rss:")) rss = std::stod(line.substr(4));
+      if (line.starts_with("Pss:")) pss = std::stod(line.substr(4));
+    }
+    m.rss_mib += rss / 1024;
+    m.pss_mib += pss / 1024;
+    if (comm.starts_with("WebKitWebProces"))
+      m.web_pss += pss / 1024;
+    else if (comm.starts_with("WebKitNetworkPr"))
+      m.net_pss += pss / 1024;
+    else
+      m.host_pss += pss / 1024;
+  }
+  return m;
+}
+
+pid_t spawn(const std::string& program, const std::string& log) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> args{const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) {
+  return 0;
+}
+
+// The largest viewable top-level window the process owns.
+std::optional<Window> window_of(Display* display, pid_t pid) {
+  const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+  Window root_return, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count))
+    return std::nullopt;
+  std::optional<Window> best;
+  long best_area = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) != Success ||
+        !data)
+      continue;
+    const bool ours =
+        items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+    XFree(data);
+    XWindowAttributes attributes;
+    if (!ours || !XGetWindowAttributes(display, children[i], &attributes) ||
+        attributes.map_state != IsViewable)
+      continue;
+    const long area = long{attributes.width} * attributes.height;
+    if (area > best_area) best = children[i], best_area = area;
+  }
+  if (children) XFree(children);
+  return best;
+}
+
+bool near(unsigned long pixel, unsigned long colour) {
+  for (int shift : {0, 8, 16}) {
+    const int a = static_cast<int>((pixel >> shift) & 0xff);
+    const int b = static_cast<int>((colour >> shift) & 0xff);
+    if (std::abs(a - b) > 3) return false;
+  }
+  return true;
+}
+
+// With BENCH_MEMORY_SHOT=<prefix>, keeps each frame taken as the first paint
+// as <prefix>-<n>.ppm, to check by eye what the benchmark counts as painted.
+void dump_frame(XImage* image) {
+  static int count = 0;
+  if (const char* dump = std::getenv("BENCH_MEMORY_SHOT")) {
+    std::ofstream out(std::string(dump) + "-" + std::to_string(count++) + ".ppm", std::ios::binary);
+    out << "P6\n" << image->width << " " << image->height << "\n255\n";
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        out.put(static_cast<char>((p >> 16) & 0xff))
+            .put(static_cast<char>((p >> 8) & 0xff))
+            .put(static_cast<char>(p & 0xff));
+      }
+  }
+}
+
+// The window shows the interface: at least a third of it is the background
+// colour and some hundreds of pixels are something else (text, panels).
+bool shows_interface(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!image) return false;
+  long background = 0, other = 0;
+  for (int y = 0; y < image->height; y += 2)
+    for (int x = 0; x < image->width; x += 2)
+      (near(XGetPixel(image, x, y) & 0xffffff, kBackground) ? background : other) += 1;
+  const long total = background + other;
+  const bool shown = total > 0 && background * 3 >= total && other >= 50;
+  if (shown) dump_frame(image);
+  XDestroyImage(image);
+  return shown;
+}
+
+std::string tail_of(const std::string& path, std::size_t lines = 5) {
+  std::vector<std::string> all;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) all.push_back(l);
+  std::string out;
+  for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i)
+    out += "    " + all[i] + "\n";
+  return out.empty() ? "    (nothing on standard error)\n" : out;
+}
+
+void stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+struct Measured {
+  std::optional<Sample> sample;
+  std::string failure;
+};
+
+Measured measure(Display* display, const std::string& program, const fs::path& state,
+                 std::chrono::seconds idle) {
+  fs::create_directories(state);
+  setenv("CORVALEN_DESKTOP_STATE_DIR", state.c_str(), 1);
+  const std::string log = (state / "stderr.log").string();
+  const auto start = Clock::now();
+  const pid_t pid = spawn(program, log);
+  if (pid < 0) return {std::nullopt, "could not start " + program + "\n"};
+  Measured result;
+  bool painted = false;
+  while (!painted && Clock::now() - start < kPaintTimeout) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      result.failure = program + " ended before its first paint; its last output:\n" + tail_of(log);
+      return result;
+    }
+    if (const auto window = window_of(display, pid)) painted = shows_interface(display, *window);
+    if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!painted) {
+    result.failure =
+        program + " showed no interface within 60 s; its last output:\n" + tail_of(log);
+    stop(pid);
+    return result;
+  }
+  Sample sample;
+  sample.paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::this_thread::sleep_for(kSettle);
+  sample.start = tree_memory(pid);
+  if (idle.count() > 0) {
+    std::this_thread::sleep_for(idle);
+    sample.idle = tree_memory(pid);
+  }
+  result.sample = sample;
+  stop(pid);
+  return result;
+}
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+pid_t start_xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const std::string fd = std::to_string(fds[1]);
+  // -noreset: without it the server resets whenever its last client leaves, and
+  // the next program to connect during the reset fails to open the display.
+  std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", fd,    "-screen", "0",
+                                "1280x1024x24",  "-nolisten",  "tcp", "-noreset"};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  close(fds[1]);
+  // The server writes its display number and a newline once it accepts clients.
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) return -1;
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  return pid;
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The scripts index.html loads before anything runs: its module entry and the
+// chunks it preloads. Chunks imported later, on demand, are not counted.
+void print_start_javascript() {
+  const fs::path dist = MEMORY_WEB_DIST;
+  const std::string html = read_file(dist / "index.html");
+  if (html.empty()) {
+    std::printf("main page JavaScript at start: %s/index.html not found\n", MEMORY_WEB_DIST);
+    return;
+  }
+  const std::regex script(R"re(<script[^>]*\ssrc="([^"]+)")re");
+  const std::regex preload(R"re(<link[^>]*rel="modulepreload"[^>]*href="([^"]+)")re");
+  std::vector<std::string> files;
+  for (const auto* re : {&script, &preload})
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), *re);
+         it != std::sregex_iterator(); ++it)
+      files.push_back((*it)[1].str());
+  std::size_t raw = 0, compressed = 0;
+  for (auto name : files) {
+    while (name.starts_with("/") || name.starts_with(".")) name.erase(0, 1);
+    const std::string body = read_file(dist / name);
+    raw += body.size();
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(body.size()) + 16);
+    std::size_t size = out.size();
+    if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT,
+                              body.size(), reinterpret_cast<const std::uint8_t*>(body.data()),
+                              &size, out.data()))
+      compressed += size;
+  }
+  std::printf("main page JavaScript at start: %zu file(s), %.1f KB raw, %.1f KB Brotli\n",
+              files.size(), static_cast<double>(raw) / 1024,
+              static_cast<double>(compressed) / 1024);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const auto idle = std::chrono::seconds(argc > 2 ? std::max(0, std::atoi(argv[2])) : 20);
+  // Always a display of our own, so nothing else on screen shares the server.
+  const pid_t xvfb = start_xvfb();
+  if (xvfb < 0) {
+    std::fprintf(stderr, "bench_memory: Xvfb could not start\n");
+    return 1;
+  }
+  setenv("GDK_BACKEND", "x11", 1);
+  setenv("NO_AT_BRIDGE", "1", 1);
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "bench_memory: could not open the private display %s\n",
+                 std::getenv("DISPLAY"));
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
+    return 1;
+  }
+  XSetErrorHandler(ignore_x_errors);
+  char dir_template[] = "/tmp/corvalen-bench-memory-XXXXXX";
+  const fs::path base = mkdtemp(dir_template);
+
+  const std::vector<std::pair<const char*, std::string>> sides{
+      {"corvalen-desktop", MEMORY_PROGRAM}, {"bare WebKitGTK page", MEMORY_BARE}};
+  std::vector<std::vector<Sample>> samples(sides.size());
+  int failures = 0;
+  // One warm-up round (file cache, fontconfig) without the idle wait, then
+  // alternating rounds, each on a fresh state folder.
+  for (int round = -1; round < rounds; ++round) {
+    for (std::size_t s = 0; s < sides.size(); ++s) {
+      const fs::path state = base / ("r" + std::to_string(round + 1) + "-" + std::to_string(s));
+      const Measured m =
+          measure(display, sides[s].second, state, round < 0 ? std::chrono::seconds(0) : idle);
+      fs::remove_all(state);
+      if (!m.sample) {
+        ++failures;
+        std::fprintf(stderr, "bench_memory: round %d: %s", round + 1, m.failure.c_str());
+        continue;
+      }
+      if (round >= 0) samples[s].push_back(*m.sample);
+    }
+  }
+  XCloseDisplay(display);
+  fs::remove_all(base);
+  kill(xvfb, SIGTERM);
+  waitpid(xvfb, nullptr, 0);
+  if (samples[0].empty() || samples[1].empty()) {
+    std::fprintf(stderr, "bench_memory: no round reached the first paint on both sides\n");
+    return 1;
+  }
+
+  struct Row {
+    double paint, pss, rss, host, web, net, idle_pss, idle_rss;
+  };
+  std::vector<Row> rows;
+  for (const auto& list : samples) {
+    auto pick = [&](auto field) {
+      std::vector<double> v;
+      for (const auto& x : list) v.push_back(field(x));
+      return median(v);
+    };
+    rows.push_back({pick([](const Sample& x) { return x.paint_ms; }),
+                    pick([](const Sample& x) { return x.start.pss_mib; }),
+                    pick([](const Sample& x) { return x.start.rss_mib; }),
+                    pick([](const Sample& x) { return x.start.host_pss; }),
+                    pick([](const Sample& x) { return x.start.web_pss; }),
+                    pick([](const Sample& x) { return x.start.net_pss; }),
+                    pick([](const Sample& x) { return x.idle.pss_mib; }),
+                    pick([](const Sample& x) { return x.idle.rss_mib; })});
+  }
+  std::printf("memory (median of %zu/%zu rounds%s, idle %lld s; MiB, whole process tree)\n",
+              samples[0].size(), samples[1].size(), failures ? ", some runs failed" : "",
+              static_cast<long long>(idle.count()));
+  std::printf("  %-22s %11s %8s %8s %22s %9s %9s\n", "", "paint (ms)", "PSS", "RSS",
+              "PSS host/web/network", "idle PSS", "idle RSS");
+  for (std::size_t s = 0; s < sides.size(); ++s) {
+    const Row& r = rows[s];
+    char split[64];
+    std::snprintf(split, sizeof split, "%.0f/%.0f/%.0f", r.host, r.web, r.net);
+    std::printf("  %-22s %11.0f %8.1f %8.1f %22s %9.1f %9.1f\n", sides[s].first, r.paint, r.pss,
+                r.rss, split, r.idle_pss, r.idle_rss);
+  }
+  const Row &ours = rows[0], &floor = rows[1];
+  auto verdict = [](double ratio, double target) { return ratio <= target ? "" : "  OVER TARGET"; };
+  std::printf("memory: PSS ratio ours/floor after start-up = %.3f (target <= 1.1)%s\n",
+              ours.pss / floor.pss, verdict(ours.pss / floor.pss, 1.1));
+  std::printf("memory: RSS ratio ours/floor after start-up = %.3f\n", ours.rss / floor.rss);
+  if (idle.count() > 0) {
+    std::printf("memory: PSS ratio ours/floor after idle = %.3f\n", ours.idle_pss / floor.idle_pss);
+    std::printf("memory: our PSS growth over the idle period = %+.1f MiB (target: none)%s\n",
+                ours.idle_pss - ours.pss, ours.idle_pss - ours.pss <= 1.0 ? "" : "  GROWS");
+  }
+  std::printf("memory: first paint ratio ours/floor = %.3f (target <= 1.2)%s\n",
+              ours.paint / floor.paint, verdict(ours.paint / floor.paint, 1.2));
+  print_start_javascript();
+  return 0;
+}
