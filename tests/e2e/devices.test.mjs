@@ -204,7 +204,7 @@ test("a written report with a picture of the window is approved and sent", async
     { what: "Send enabled after the approval" },
   );
   await click(app, '[data-testid="report-send"]');
-  await element(app, '[data-testid="report-notice"]', { text: "Received as R-1. Awaiting the owner's review." });
+  await element(app, '[data-testid="report-status"]', { text: "Received as R-1. Awaiting the owner's review." });
   const [posted] = (await server.received()).reports;
   assert.equal(posted.path, "/report");
   assert.equal(posted.body.report.title, "The roster froze");

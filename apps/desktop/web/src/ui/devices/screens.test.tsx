@@ -233,7 +233,7 @@ describe("the report screen", () => {
     );
     await act(async () => fireEvent.click(screen.getByTestId("report-send")));
     await waitFor(() =>
-      expect(screen.getByTestId("report-notice").textContent).toContain(
+      expect(screen.getByTestId("report-status").textContent).toContain(
         "Received as R-1. Awaiting the owner's review.",
       ),
     );

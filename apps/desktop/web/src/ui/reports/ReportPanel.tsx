@@ -332,7 +332,7 @@ export function ReportPanel(props: ReportPanelProps) {
           <Muted>{send.reason}</Muted>
         )}
         <ErrorText testId="report-error">{error}</ErrorText>
-        {notice && (
+        {notice && notice !== statusLine(t, draft) && (
           <p role="status" data-testid="report-notice">
             {notice}
           </p>
