@@ -73,7 +73,13 @@ TEST(AtomicWrite, ConcurrentReaderSeesOnlyWholeFiles) {
       ++reads;
     }
   });
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(atomic_write_file(target, i % 2 ? a : b));
+  // Each write waits until the reader has finished a read since the previous one,
+  // so reads and replacements interleave however slowly either thread is scheduled.
+  for (int i = 0; i < 30; ++i) {
+    const int before = reads;
+    ASSERT_TRUE(atomic_write_file(target, i % 2 ? a : b));
+    while (reads < before + 2) std::this_thread::yield();
+  }
   done = true;
   reader.join();
   EXPECT_EQ(partial, 0);
