@@ -6,7 +6,7 @@
 // is approved and sent to the local receiver.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { copyFile, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -210,4 +210,27 @@ test("a written report with a picture of the window is approved and sent", async
   assert.equal(posted.body.report.title, "The roster froze");
   assert.ok(posted.body.report.attachments.some((a) => a.kind === "screenshot"));
   await shot(app, "report-sent");
+
+  // Export: the save chooser gives the absolute path the report is written to.
+  const target = path.join(place.dir, "exported", "bug.corvalen-report.json");
+  await mkdir(path.dirname(target), { recursive: true });
+  const keys = (...args) => app.display.x("xdotool", args);
+  await click(app, '[data-testid="report-export"]');
+  const chooser = await waitFor(async () => (await app.windows.find("Save File"))[0], {
+    what: "the save chooser",
+  });
+  await waitFor(async () => (await keys("getactivewindow").catch(() => "")).trim() === chooser, {
+    what: "the save chooser active",
+  });
+  await keys("key", "ctrl+a");
+  await keys("type", "--delay", "20", target);
+  await waitFor(
+    async () => {
+      if ((await app.windows.find("Save File")).length > 0) await keys("key", "Return");
+      return (await textOf(app, '[data-testid="report-notice"]')) !== null;
+    },
+    { what: "the export's answer" },
+  );
+  const written = JSON.parse(await readFile(target, "utf8"));
+  assert.equal(written.corvalenReportExport, 1);
 });
