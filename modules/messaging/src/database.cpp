@@ -24,6 +24,15 @@ constexpr std::string_view kIrregularStampsQuery =
     "SELECT 1 FROM meta WHERE key='irregular_sent_at'";
 // The attachment columns of Attachment, then the owning message, for every
 // message whose id is in the JSON array ?1.
+constexpr std::string_view kSelectReactionsOfMessages =
+    "SELECT emoji, user_ids, message_id FROM reactions "
+    "WHERE message_id IN (SELECT value FROM json_each(?1)) ORDER BY message_id, emoji";
+constexpr std::string_view kSelectEveryReaction =
+    "SELECT emoji, user_ids, message_id FROM reactions ORDER BY message_id, emoji";
+constexpr std::string_view kSelectEveryAttachment =
+    "SELECT id,name,mime,size,path,message_id FROM attachments";
+constexpr std::string_view kSelectEveryMessage =
+    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages";
 constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
     "WHERE message_id IN (SELECT value FROM json_each(?1))";
@@ -120,22 +129,23 @@ Result<void> insert_message_rows(Connection& db, const protocol::MessageInfo& m)
   return ok;
 }
 
-Result<std::vector<protocol::MessageInfo>> hydrate_messages(
-    Connection& db, std::vector<protocol::MessageInfo> messages) {
+namespace {
+
+// Fills in reactions and attachments; `every_message` says the list holds every
+// message of the database, so the two tables are read whole, unfiltered.
+Result<std::vector<protocol::MessageInfo>> hydrate(Connection& db,
+                                                   std::vector<protocol::MessageInfo> messages,
+                                                   bool every_message) {
   if (messages.empty()) return messages;
-  // Reactions are found through their key, one message at a time.
-  auto reactions = db.prepare(kSelectReactions);
-  if (!reactions) return std::unexpected(std::move(reactions.error()));
-  for (auto& m : messages) {
-    reactions->reset();
-    if (auto ok = reactions->bind(1, std::string_view(m.id)); !ok)
-      return std::unexpected(std::move(ok.error()));
-    auto rows = collect_rows(*reactions, reaction_from_row);
-    if (!rows) return std::unexpected(std::move(rows.error()));
-    m.reactions = std::move(*rows);
+  // One read transaction for the whole list: outside one, every statement
+  // takes and drops the file's shared lock, which cost more than the reading
+  // itself once a list reached thousands of messages (a delete answers all).
+  std::optional<db::Transaction> read;
+  if (db.autocommit()) {
+    auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
+    if (!begun) return std::unexpected(std::move(begun.error()));
+    read.emplace(std::move(*begun));
   }
-  // Attachments have no index by message, so each lookup reads the whole table:
-  // one pass serves every message of the list.
   std::vector<std::string> ids;
   ids.reserve(messages.size());
   std::unordered_map<std::string_view, std::vector<protocol::MessageInfo*>> by_id;
@@ -143,10 +153,33 @@ Result<std::vector<protocol::MessageInfo>> hydrate_messages(
     ids.push_back(m.id);
     by_id[m.id].push_back(&m);
   }
-  auto attachments = db.prepare(kSelectAttachmentsOfMessages);
+  const std::string id_list = every_message ? std::string() : json::to_compact(ids);
+  // Reactions and attachments each in one pass over the list; reactions in
+  // the order of their key, as a lookup by message gives them. Attachments
+  // have no index by message, so a lookup per message would read the whole
+  // table each time.
+  auto reactions = db.prepare(every_message ? kSelectEveryReaction : kSelectReactionsOfMessages);
+  if (!reactions) return std::unexpected(std::move(reactions.error()));
+  if (!every_message) {
+    if (auto ok = reactions->bind(1, id_list); !ok) return std::unexpected(std::move(ok.error()));
+  }
+  for (;;) {
+    auto row = reactions->step();
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) break;
+    auto r = reaction_from_row(*reactions);
+    if (!r) return std::unexpected(std::move(r.error()));
+    auto owner = text_column(*reactions, 2);
+    if (!owner) return std::unexpected(std::move(owner.error()));
+    if (auto it = by_id.find(*owner); it != by_id.end())
+      for (auto* m : it->second) m->reactions.push_back(*r);
+  }
+  auto attachments =
+      db.prepare(every_message ? kSelectEveryAttachment : kSelectAttachmentsOfMessages);
   if (!attachments) return std::unexpected(std::move(attachments.error()));
-  if (auto ok = attachments->bind(1, json::to_compact(ids)); !ok)
-    return std::unexpected(std::move(ok.error()));
+  if (!every_message) {
+    if (auto ok = attachments->bind(1, id_list); !ok) return std::unexpected(std::move(ok.error()));
+  }
   for (;;) {
     auto row = attachments->step();
     if (!row) return std::unexpected(std::move(row.error()));
@@ -158,7 +191,17 @@ Result<std::vector<protocol::MessageInfo>> hydrate_messages(
     if (auto it = by_id.find(*owner); it != by_id.end())
       for (auto* m : it->second) m->attachments.push_back(*a);
   }
+  if (read) {
+    if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
+  }
   return messages;
+}
+
+}  // namespace
+
+Result<std::vector<protocol::MessageInfo>> hydrate_messages(
+    Connection& db, std::vector<protocol::MessageInfo> messages) {
+  return hydrate(db, std::move(messages), false);
 }
 
 namespace {
@@ -194,7 +237,12 @@ Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
 }
 
 Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
-  auto messages = load_messages(db, kSelectAllMessages, std::nullopt);
+  // Every row, unordered: the send order below is the one that counts.
+  auto select = db.prepare(kSelectEveryMessage);
+  if (!select) return std::unexpected(std::move(select.error()));
+  auto rows = collect_rows(*select, message_from_row);
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  auto messages = hydrate(db, std::move(*rows), true);
   if (messages) sort_in_send_order(*messages);
   return messages;
 }
