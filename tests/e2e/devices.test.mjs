@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, setValue, textOf } from "./lib/page.mjs";
+import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
 
 const WebSocket = createRequire(new URL("../community-server/package.json", import.meta.url))("ws");
 
@@ -137,6 +137,7 @@ test("a device pairs from the screen's code, its press reaches the server, and r
   assert.match(request.params.idempotencyKey, new RegExp(`^${action.id.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}@[0-9]+#bridge-[0-9a-f]{32}\\.1$`));
   await element(app, '[data-testid="bridge-activity"]', { text: `bridge:streamdeck → ${action.id}` });
   await shot(app, "devices-listed");
+  assert.deepEqual(await seriousViolations(app), []);
 
   await click(app, `[data-testid="bridge-revoke-${deviceId}"]`);
   await click(app, `[data-testid="bridge-revoke-confirm-${deviceId}"]`);
@@ -171,6 +172,7 @@ test("a registered game is detected running and shared as the user's activity", 
   const sent = (await server.received()).requests.filter((r) => r.method === "presence.setActivity");
   assert.deepEqual(sent.at(-1).params, { activity: { gameId: "corv-test", name: "Corv Test" } });
   await shot(app, "games");
+  assert.deepEqual(await seriousViolations(app), []);
   place.game.kill("SIGKILL");
 });
 
@@ -210,6 +212,7 @@ test("a written report with a picture of the window is approved and sent", async
   assert.equal(posted.body.report.title, "The roster froze");
   assert.ok(posted.body.report.attachments.some((a) => a.kind === "screenshot"));
   await shot(app, "report-sent");
+  assert.deepEqual(await seriousViolations(app), []);
 
   // Export: the save chooser gives the absolute path the report is written to.
   const target = path.join(place.dir, "exported", "bug.corvalen-report.json");
