@@ -1,5 +1,8 @@
 #include "app/startup.hpp"
 
+#include <corvalen/base/io.hpp>
+#include <corvalen/protocol/settings_text.hpp>
+#include <corvalen/store/settings_file.hpp>
 #include <corvalen/store/state_dir.hpp>
 
 #include <sys/stat.h>
@@ -55,6 +58,15 @@ std::expected<void, std::string> make_private_folders(const std::filesystem::pat
   return {};
 }
 
+// Whether the stored settings ask for the light theme. Read without creating
+// or repairing anything (the pages' first load does that); dark otherwise.
+bool stored_theme_is_light(const std::filesystem::path& state_dir) {
+  auto text = base::read_whole_file(store::settings_json_path(state_dir));
+  if (!text) return false;
+  auto settings = protocol::read_settings_text(*text);
+  return settings && settings->theme == protocol::Theme::Light;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, StartupHooks hooks) {
@@ -90,6 +102,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
   if (auto folders = make_private_folders(*state_dir); !folders) return fatal(folders.error());
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);
+  host.set_light_background(stored_theme_is_light(*state_dir));
 
   auto exit_code = host.run(*context, *state_dir);
   if (!exit_code) return fatal("error while running Corvalen desktop: " + exit_code.error());

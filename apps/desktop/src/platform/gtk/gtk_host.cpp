@@ -171,6 +171,7 @@ struct GtkHost::Impl {
   std::once_flag capture_once;
   std::shared_ptr<report::CaptureBackend> capture;
   std::filesystem::path state_folder;  // set before the loop runs
+  bool light_background = false;
   AsyncRuntime runtime;
   CommandThread commands;  // last: joined before the rest goes
 
@@ -463,6 +464,19 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
+  } else {
+    // The pages' own background (--cv-bg), shown until their first paint.
+    const GdkRGBA dark{5 / 255.0, 9 / 255.0, 12 / 255.0, 1},
+        light{244 / 255.0, 247 / 255.0, 248 / 255.0, 1};
+    webkit_web_view_set_background_color(page->view, light_background ? &light : &dark);
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    light_background ? "window { background-color: #f4f7f8; }"
+                                                     : "window { background-color: #05090c; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
   }
   g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
@@ -495,6 +509,10 @@ void GtkHost::set_page_call_handler(std::function<void(CommandCall)> handler) {
 void GtkHost::set_window_event_handler(
     std::function<void(std::string_view, WindowEvent&)> handler) {
   impl_->window_event = std::move(handler);
+}
+
+void GtkHost::set_light_background(bool light) {
+  impl_->light_background = light;
 }
 
 void GtkHost::set_managed(std::unique_ptr<Managed> managed) {
@@ -572,7 +590,8 @@ void GtkHost::run_on_command_thread(std::function<void()> task) {
 }
 
 Result<std::filesystem::path> GtkHost::state_dir() {
-  if (impl_->state_folder.empty()) return fail(ErrorCode::Internal, "the state directory is not set");
+  if (impl_->state_folder.empty())
+    return fail(ErrorCode::Internal, "the state directory is not set");
   return impl_->state_folder;
 }
 

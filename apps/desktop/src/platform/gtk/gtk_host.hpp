@@ -35,6 +35,9 @@ class GtkHost final : public Host {
   void set_page_call_handler(std::function<void(CommandCall)> handler);
   void set_window_event_handler(std::function<void(std::string_view, WindowEvent&)> handler);
   void set_managed(std::unique_ptr<Managed> managed);
+  // Opaque windows and their web views start in the light theme's background
+  // colour instead of the dark one, so nothing flashes before the pages paint.
+  void set_light_background(bool light);
 
   // Opens the display, creates the windows from the configuration and runs
   // the event loop. Returns the exit code, or the reason the loop could not run.
