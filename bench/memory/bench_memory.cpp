@@ -55,6 +55,9 @@ constexpr auto kPaintTimeout = std::chrono::seconds(60);
 
 struct Memory {
   double pss_mib = 0, rss_mib = 0;
+  // Private pages only: unlike PSS, not lowered when other programs on the
+  // machine map the same libraries, so the steadiest of the three figures.
+  double uss_mib = 0;
   double host_pss = 0, web_pss = 0, net_pss = 0;  // PSS split by process kind
 };
 
@@ -98,13 +101,16 @@ Memory tree_memory(pid_t root) {
     std::string comm;
     std::getline(std::ifstream(dir + "/comm"), comm);
     std::ifstream rollup(dir + "/smaps_rollup");
-    double rss = 0, pss = 0;
+    double rss = 0, pss = 0, priv = 0;
     for (std::string line; std::getline(rollup, line);) {
+      if (line.starts_with("Private_Clean:")) priv += std::stod(line.substr(14));
+      if (line.starts_with("Private_Dirty:")) priv += std::stod(line.substr(14));
       if (line.starts_with("Rss:")) rss = std::stod(line.substr(4));
       if (line.starts_with("Pss:")) pss = std::stod(line.substr(4));
     }
     m.rss_mib += rss / 1024;
     m.pss_mib += pss / 1024;
+    m.uss_mib += priv / 1024;
     if (comm.starts_with("WebKitWebProces"))
       m.web_pss += pss / 1024;
     else if (comm.starts_with("WebKitNetworkPr"))
@@ -405,7 +411,7 @@ int main(int argc, char** argv) {
   }
 
   struct Row {
-    double paint, pss, rss, host, web, net, idle_pss, idle_rss;
+    double paint, pss, rss, uss, host, web, net, idle_pss, idle_rss;
   };
   std::vector<Row> rows;
   for (const auto& list : samples) {
@@ -417,6 +423,7 @@ int main(int argc, char** argv) {
     rows.push_back({pick([](const Sample& x) { return x.paint_ms; }),
                     pick([](const Sample& x) { return x.start.pss_mib; }),
                     pick([](const Sample& x) { return x.start.rss_mib; }),
+                    pick([](const Sample& x) { return x.start.uss_mib; }),
                     pick([](const Sample& x) { return x.start.host_pss; }),
                     pick([](const Sample& x) { return x.start.web_pss; }),
                     pick([](const Sample& x) { return x.start.net_pss; }),
@@ -426,20 +433,22 @@ int main(int argc, char** argv) {
   std::printf("memory (median of %zu/%zu rounds%s, idle %lld s; MiB, whole process tree)\n",
               samples[0].size(), samples[1].size(), failures ? ", some runs failed" : "",
               static_cast<long long>(idle.count()));
-  std::printf("  %-22s %11s %8s %8s %22s %9s %9s\n", "", "paint (ms)", "PSS", "RSS",
+  std::printf("  %-22s %11s %8s %8s %8s %22s %9s %9s\n", "", "paint (ms)", "PSS", "RSS", "USS",
               "PSS host/web/network", "idle PSS", "idle RSS");
   for (std::size_t s = 0; s < sides.size(); ++s) {
     const Row& r = rows[s];
     char split[64];
     std::snprintf(split, sizeof split, "%.0f/%.0f/%.0f", r.host, r.web, r.net);
-    std::printf("  %-22s %11.0f %8.1f %8.1f %22s %9.1f %9.1f\n", sides[s].first, r.paint, r.pss,
-                r.rss, split, r.idle_pss, r.idle_rss);
+    std::printf("  %-22s %11.0f %8.1f %8.1f %8.1f %22s %9.1f %9.1f\n", sides[s].first, r.paint,
+                r.pss, r.rss, r.uss, split, r.idle_pss, r.idle_rss);
   }
   const Row &ours = rows[0], &floor = rows[1];
   auto verdict = [](double ratio, double target) { return ratio <= target ? "" : "  OVER TARGET"; };
   std::printf("memory: PSS ratio ours/floor after start-up = %.3f (target <= 1.1)%s\n",
               ours.pss / floor.pss, verdict(ours.pss / floor.pss, 1.1));
   std::printf("memory: RSS ratio ours/floor after start-up = %.3f\n", ours.rss / floor.rss);
+  std::printf("memory: USS (private) ratio ours/floor after start-up = %.3f\n",
+              ours.uss / floor.uss);
   if (idle.count() > 0) {
     std::printf("memory: PSS ratio ours/floor after idle = %.3f\n", ours.idle_pss / floor.idle_pss);
     std::printf("memory: our PSS growth over the idle period = %+.1f MiB (target: none)%s\n",
