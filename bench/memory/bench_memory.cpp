@@ -8,7 +8,7 @@
 //     page shows one line of text on the same background, so both sides wait
 //     for the same kind of picture;
 //   - PSS and RSS of the whole process tree (the process, its web and network
-//     processes), from /proc/<pid>/smaps_rollup, a moment after that first
+//     processes), from /proc/<pid>/smaps_rollup, 5 s after that first
 //     paint and again after an idle period;
 // the medians of the rounds, the ratios against the bare window with their
 // targets, and the JavaScript the main page loads at start (raw and Brotli).
@@ -50,7 +50,9 @@ namespace fs = std::filesystem;
 
 // The interface's background colour (the dark theme, the default).
 constexpr unsigned long kBackground = 0x05090c;
-constexpr auto kSettle = std::chrono::seconds(2);
+// Start-up memory is read this long after the first paint: right at the paint
+// the web process is still collecting what the start left, tens of MiB.
+constexpr auto kSettle = std::chrono::seconds(5);
 constexpr auto kPaintTimeout = std::chrono::seconds(60);
 
 struct Memory {
