@@ -157,3 +157,83 @@ describe("files under the state directory", () => {
     );
   });
 });
+
+describe("arguments the host cannot read", () => {
+  const app = useProgram();
+
+  test("an unpaired surrogate is refused and changes nothing", async () => {
+    await pageStartDone(app);
+    await app.invoke("set_custom_status", { status: { emoji: "🚀", text: "on a run" } });
+    const profile = await app.invoke("get_profile");
+    const workspace = await app.invoke("get_workspace");
+    const calls = [
+      ["update_profile", { displayName: "Vex", bio: "half \ud800" }, "displayName", "unexpected end of hex escape"],
+      [
+        "set_custom_status",
+        { status: { emoji: "🙂", text: "\udc00" } },
+        "status",
+        "lone leading surrogate in hex escape",
+      ],
+      ["update_workspace", { name: "\ud83d" }, "name", "unexpected end of hex escape"],
+    ];
+    for (const [command, args, key, detail] of calls) {
+      assert.deepEqual(
+        await app.invokeResult(command, args),
+        { ok: false, reason: `invalid args \`${key}\` for command \`${command}\`: ${detail}` },
+        command,
+      );
+    }
+    assert.deepEqual(await app.invoke("get_profile"), profile);
+    assert.deepEqual(await app.invoke("get_workspace"), workspace);
+  });
+});
+
+describe("the main-frame rule", () => {
+  const app = useProgram();
+
+  test("a sandboxed srcdoc frame with the captured token never reaches the host", async () => {
+    await pageStartDone(app);
+    const before = await app.invoke("get_workspace");
+    // Same-origin script takes the token from the bridge's own message, shows
+    // that a message carrying it is answered from the main frame, then posts
+    // the same from a sandboxed srcdoc frame.
+    const outcome = await app.driver.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       const channel = window.webkit.messageHandlers.corvalen;
+       const post = channel.postMessage;
+       let token = null;
+       channel.postMessage = function (message) {
+         token = message.token;
+         return post.call(this, message);
+       };
+       window.__CORVALEN_IPC__.invoke("protocol_info", {}).then(async () => {
+         channel.postMessage = post;
+         const direct = await channel.postMessage({ token, cmd: "get_workspace", args: "{}" });
+         window.addEventListener("message", (event) => done({ direct, frame: String(event.data) }));
+         const frame = document.createElement("iframe");
+         frame.sandbox = "allow-scripts";
+         frame.srcdoc =
+           "<script>window.webkit.messageHandlers.corvalen.postMessage(" +
+           JSON.stringify({ token, cmd: "update_workspace", args: JSON.stringify({ name: "Taken" }) }) +
+           ").then((r) => parent.postMessage('answered ' + r, '*'), (e) => parent.postMessage('refused ' + e, '*'));" +
+           "</" + "script>";
+         document.body.append(frame);
+         setTimeout(() => done({ direct, frame: "no answer" }), 5000);
+       });`,
+    );
+    assert.ok(outcome.direct.startsWith("1{"), `the token works from the main frame: ${outcome.direct}`);
+    assert.equal(outcome.frame, "no answer");
+    assert.deepEqual(await app.invoke("get_workspace"), before);
+  });
+
+  test("the page cannot navigate to about:blank", async () => {
+    await pageStartDone(app);
+    const url = await app.driver.url();
+    await app.driver.execute("window.location.href = 'about:blank'");
+    // An allowed navigation there takes milliseconds; watch for it a while.
+    for (const end = Date.now() + 3000; Date.now() < end; await delay(100)) {
+      assert.equal(await app.driver.url(), url);
+    }
+    assert.ok(await app.invoke("protocol_info", {}), "the page still has its bridge");
+  });
+});

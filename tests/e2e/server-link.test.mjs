@@ -124,10 +124,14 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
 
 test("a new state folder and the web view's storage in it are open to this user only", async (t) => {
   const parent = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-private-"));
-  t.after(() => rm(parent, { recursive: true, force: true }));
+  let app;
+  // The program ends first: until then its web view still writes in the folder.
+  t.after(async () => {
+    await app?.close();
+    await rm(parent, { recursive: true, force: true });
+  });
   const stateDir = path.join(parent, "nested", "state");
-  const app = await startProgram({ stateDir });
-  t.after(() => app.close());
+  app = await startProgram({ stateDir });
   await element(app, '[data-testid="app-root"]');
   for (const dir of [stateDir, path.join(stateDir, "webview")]) {
     assert.equal((await stat(dir)).mode & 0o777, 0o700, dir);

@@ -60,10 +60,23 @@ class CommandTest : public ::testing::Test {
   }
 
   Answer call_value(std::string name, std::variant<json::Value, Bytes> args) {
+    return call_as_sent(CommandCall{name, std::move(args), "main", true, nullptr});
+  }
+
+  // The arguments as the host reads the page's text, which may not be JSON the
+  // reader takes.
+  Answer call_text(std::string name, std::string_view args_text) {
+    CommandCall call{std::move(name), json::Value(), "main", true, nullptr};
+    read_call_args(args_text, call);
+    return call_as_sent(std::move(call));
+  }
+
+  Answer call_as_sent(CommandCall call) {
+    const std::string name = call.name;
     auto reply = std::make_shared<RecordingReply>();
+    call.reply = reply;
     commands::Dispatcher dispatcher(host, commands::command_table());
-    EXPECT_TRUE(dispatcher.dispatch(CommandCall{name, std::move(args), "main", true, reply}))
-        << name;
+    EXPECT_TRUE(dispatcher.dispatch(std::move(call))) << name;
     EXPECT_EQ(reply->count, 1) << name;
     return {reply->ok, reply->text};
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "command_fixture.hpp"
 
@@ -95,6 +96,32 @@ TEST_F(ProfileCommands, TheCustomStatusIsSetAndClearedWithoutARevisionCheck) {
     call("set_custom_status", R"({"status":{"emoji":"","text":"busy"}})");
     EXPECT_TRUE(call("set_custom_status", args).value().find("customStatus")->is_null()) << args;
   }
+}
+
+// Argument text that does not read (an unpaired surrogate anywhere, nesting past
+// the limit) is refused as such; it is not taken for no arguments, which would
+// answer ok and save nothing, or clear the status.
+TEST_F(ProfileCommands, UnreadableArgumentsAreRefusedAndChangeNothing) {
+  call("set_custom_status", R"({"status":{"emoji":"🚀","text":"on a run"}})").value();
+  const std::string before = slurp(state("profile.json"));
+  const std::string deep = std::string(200, '[') + std::string(200, ']');
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"update_profile", R"({"displayName":"Vex","bio":"\ud800"})",
+       "invalid args `displayName` for command `update_profile`: unexpected end of hex escape"},
+      {"update_profile", R"({"displayName":"Vex","bio":)" + deep + "}",
+       "invalid args `displayName` for command `update_profile`: recursion limit exceeded"},
+      {"set_custom_status", R"({"status":{"emoji":"\udc00","text":"x"}})",
+       "invalid args `status` for command `set_custom_status`: lone leading surrogate in hex "
+       "escape"},
+      {"update_workspace", R"({"name":"W","icon":"\ud83d"})",
+       "invalid args `name` for command `update_workspace`: unexpected end of hex escape"},
+  };
+  for (const auto& [command, args, error] : cases)
+    EXPECT_EQ(call_text(command, args).error(), error) << args;
+  EXPECT_EQ(slurp(state("profile.json")), before);
+  EXPECT_FALSE(std::filesystem::exists(state("workspace.json")));
+  // Commands without arguments read none, so nothing stops them.
+  EXPECT_TRUE(call_text("get_profile", R"({"x":"\ud800"})").ok);
 }
 
 TEST_F(ProfileCommands, PicturesAreStoredByContentAndShownAsDataUrls) {

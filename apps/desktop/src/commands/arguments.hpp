@@ -107,6 +107,7 @@ struct Argument {
       state.failure = invalid_args(key, state.call.name, detail);
       return Held{};
     };
+    if (state.call.unreadable_args) return fail(*state.call.unreadable_args);
     const auto* value = std::get_if<json::Value>(&state.call.args);
     if (!value) {
       return fail(bytes_payload_detail(state.call.name, key));

@@ -27,6 +27,10 @@ Result<protocol::Settings> update_settings(SubmittedSettings submitted, const St
 Argument<SubmittedSettings>::Held Argument<SubmittedSettings>::decode(ArgumentState& state,
                                                                       std::string_view key) {
   if (state.failure) return {};
+  if (state.call.unreadable_args) {
+    state.failure = invalid_args(key, state.call.name, *state.call.unreadable_args);
+    return {};
+  }
   const auto* args = std::get_if<json::Value>(&state.call.args);
   if (!args) {
     state.failure = invalid_args(key, state.call.name, bytes_payload_detail(state.call.name, key));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -30,9 +31,17 @@ struct CommandCall {
   std::string window;          // label of the calling window
   bool from_own_page = false;  // main frame of a page served from our own origin
   std::shared_ptr<Reply> reply;
+  // Set when the page's argument text is not JSON the reader takes (an
+  // unpaired surrogate, nesting past the limit): the reader's message, without
+  // its position. Every argument of the call then fails with it.
+  std::optional<std::string> unreadable_args;
 
   void resolve(std::string json) const { reply->send(true, std::move(json)); }
   void reject(std::string_view text) const;  // as a JSON string
 };
+
+// Fills the call's arguments from the JSON text the page sent: the parsed
+// value, or `unreadable_args` when the text does not read.
+void read_call_args(std::string_view text, CommandCall& call);
 
 }  // namespace corvalen::desktop

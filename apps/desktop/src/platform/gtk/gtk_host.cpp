@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -32,6 +33,8 @@ namespace corvalen::desktop::gtk {
 namespace {
 
 constexpr char kMessageHandler[] = "corvalen";
+constexpr char kContentPolicy[] =
+    "script-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'";
 
 void invoke_on_main(std::function<void()> task) {
   g_main_context_invoke_full(
@@ -260,9 +263,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     call.args = Bytes(decoded, decoded + size);
     g_free(decoded);
   } else if (auto args = string_property(message, "args")) {
-    // The bridge sends JSON.stringify's text; anything unreadable counts as
-    // null, which has none of the argument keys.
-    call.args = json::parse(*args).value_or(json::Value());
+    // The bridge sends JSON.stringify's text; text the reader refuses fails
+    // every argument of the call rather than counting as none.
+    read_call_args(*args, call);
   }
   call.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(message));
   window->impl->page_call(std::move(call));
@@ -286,8 +289,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (is_own_page_uri(target) || target == "about:blank" || target == "about:srcdoc")) {
+  // Only our own pages: not even an empty page (about:blank would leave a
+  // blank window with no way back) or a frame's inline document (about:srcdoc,
+  // a frame whose script could reach the bridge).
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(target)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
@@ -330,6 +335,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   const std::string content_type(page->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // Only our own scripts run, never inline or evaluated ones, and no frame or
+  // plugin is loaded: nothing but the page itself can reach the bridge.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Security-Policy", kContentPolicy);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
