@@ -282,17 +282,21 @@ void open_with_system(const char* uri) {
 
 // Neither window leaves our own pages: links that the link rule names go to
 // the system's handler, every other navigation elsewhere is refused.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view target = uri ? uri : "";
-  // Only our own pages: not even an empty page (about:blank would leave a
-  // blank window with no way back) or a frame's inline document (about:srcdoc,
-  // a frame whose script could reach the bridge).
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_own_page_uri(target)) {
+  // Only our own pages: once a view shows one, not even an empty page
+  // (about:blank would leave a blank window with no way back), and never a
+  // frame's inline document (about:srcdoc, a frame whose script could reach
+  // the bridge). A view that shows nothing yet may start out empty.
+  const char* shown = webkit_web_view_get_uri(view);
+  const bool empty_start = target == "about:blank" && (!shown || !*shown);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      (is_own_page_uri(target) || empty_start)) {
     webkit_policy_decision_use(decision);
     return TRUE;
   }
