@@ -37,17 +37,19 @@ struct Error {
   bool retryable() const { return code == ErrorCode::Unavailable || code == ErrorCode::Timeout; }
 
   friend bool operator==(const Error&, const Error&) = default;
-
-  // Written to a stream as its message: what a user would read.
-  template <class Stream>
-  friend Stream& operator<<(Stream& out, const Error& error) requires requires {
-    out << error.message;
-  }
-  {
-    out << error.message;
-    return out;
-  }
 };
+
+// Written to a stream as its message: what a user would read. Declared after
+// the struct: clang, which builds the fuzz targets, rejects a constraint that
+// reads a member of the class while the class is still incomplete.
+template <class Stream>
+requires requires(Stream& out, const std::string& text) {
+  out << text;
+}
+Stream& operator<<(Stream& out, const Error& error) {
+  out << error.message;
+  return out;
+}
 
 template <class T>
 using Result = std::expected<T, Error>;
