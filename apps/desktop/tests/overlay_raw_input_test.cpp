@@ -130,7 +130,9 @@ TEST(RawInputListener, NoListenerWindowFailsAndTheNextStartTriesAfresh) {
 }
 
 TEST(RawInputListener, SilentListenerFailsWithZerosAndItsLateReplyAnswersNothing) {
-  Rig rig({.wait = 50ms});
+  // The handle is waited for as long as it takes; only the reply's wait is
+  // short, and the held reply makes it run out however the threads are scheduled.
+  Rig rig({.reply_wait = 50ms});
   rig.prepare = [](SimulatedRawInputPort& p) { p.replies_held = true; };
   InputStatus s = rig.listener.start();
   EXPECT_EQ(s.state, "failed");
@@ -141,12 +143,15 @@ TEST(RawInputListener, SilentListenerFailsWithZerosAndItsLateReplyAnswersNothing
   rig.port().release_requests();
   rig.port().drain();
   rig.port().mouse = false;
+  // The next reply is given while the request is posted, so the short wait
+  // cannot run out before it.
+  rig.port().answers_in_post = true;
   s = rig.listener.start();
   EXPECT_EQ(s.error, "restart: keyboard=true mouse=false registrations=1 lastError=0");
 }
 
 TEST(RawInputListener, AListenerThatComesAfterTheWaitIsGivenUp) {
-  Rig rig({.wait = 50ms});
+  Rig rig({.open_wait = 50ms});
   rig.prepare = [](SimulatedRawInputPort& p) { p.open_waits = true; };
   const InputStatus s = rig.listener.start();
   EXPECT_EQ(s.error, kNoListenerWindow);

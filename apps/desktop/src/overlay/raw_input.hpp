@@ -73,8 +73,9 @@ std::string key_name(std::uint16_t code);
 class RawInputListener {
  public:
   struct Options {
-    std::chrono::milliseconds wait{5000};  // for the listener's handle and for each reply
-    std::size_t queue_limit = 1024;        // events waiting for the forwarder
+    std::chrono::milliseconds open_wait{5000};   // for the listener's handle
+    std::chrono::milliseconds reply_wait{5000};  // for each registration reply
+    std::size_t queue_limit = 1024;              // events waiting for the forwarder
   };
   RawInputListener(platform::RawInputPortFactory factory, EmitEvent emit, Options options);
   RawInputListener(platform::RawInputPortFactory factory, EmitEvent emit)

@@ -20,6 +20,9 @@ class SimulatedRawInputPort final : public RawInputPort {
   bool mouse = true;
   std::uint32_t last_error = 0;
   bool replies_held = false;  // requests wait until release_requests()
+  // A request is answered inside post(), before the poster starts waiting, so
+  // the answer never depends on how soon the listener thread is scheduled.
+  bool answers_in_post = false;
 
   std::uint64_t open() override {
     std::unique_lock lock(mutex_);
@@ -33,6 +36,7 @@ class SimulatedRawInputPort final : public RawInputPort {
   }
   void run(Sink& sink) override {
     std::unique_lock lock(mutex_);
+    sink_ = &sink;
     running = true;
     changed_.notify_all();
     for (;;) {
@@ -58,7 +62,14 @@ class SimulatedRawInputPort final : public RawInputPort {
             mouse, last_error};
   }
   void post(std::uint64_t sequence, bool register_devices) override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (answers_in_post && sink_ != nullptr) {
+      Sink* sink = sink_;
+      ++posted;
+      lock.unlock();
+      sink->request(sequence, register_devices);
+      return;
+    }
     queue_.push_back(Request{sequence, register_devices});
     ++posted;
     ++enqueued_;
@@ -111,6 +122,7 @@ class SimulatedRawInputPort final : public RawInputPort {
 
   std::mutex mutex_;
   std::condition_variable changed_;
+  Sink* sink_ = nullptr;  // the running listener's, for answers_in_post
   std::deque<std::variant<Request, RawInputRecord>> queue_;
   int enqueued_ = 0;
 };
