@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 
@@ -75,10 +77,21 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
   stalled.pair_and_auth(b.code());
   stalled.result("bridge.subscribe");
 
-  std::atomic<int> failures{0};
+  // Each reader's count of texts read. The channel keeps 64 texts for a
+  // receiver that lags, so the publisher never runs more than half of that
+  // ahead of the slowest reader: on a slow machine the rate drops, but a
+  // lost text is always the bridge's fault, never the scheduler's.
+  constexpr int kWindow = 32;
+  struct Progress {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> read = std::vector<int>(kDevices, 0);
+    int failures = 0;
+    int slowest() { return *std::min_element(read.begin(), read.end()); }
+  } progress;
   std::vector<std::thread> readers;
-  for (auto& d : devices) {
-    readers.emplace_back([&failures, dev = d.get()] {
+  for (int i = 0; i < kDevices; ++i) {
+    readers.emplace_back([&progress, i, dev = devices[i].get()] {
       std::uint64_t last = 0;
       for (int n = 0; n < kPublishes; ++n) {
         auto text = dev->read();
@@ -87,24 +100,49 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
           if (auto parsed = json::parse(*text)) v = std::move(*parsed);
         }
         const Value* seq = v ? v->find("seq") : nullptr;
+        std::lock_guard lock(progress.mutex);
         if (!seq || seq->as_unsigned() <= last) {
-          ++failures;
+          ++progress.failures;
+          progress.read[i] = kPublishes;  // nothing more to wait for from this one
+          progress.changed.notify_all();
           return;
         }
         last = seq->as_unsigned();
+        progress.read[i] = n + 1;
+        progress.changed.notify_all();
       }
     });
   }
+  // A bounded wait for the readers; a reader whose text never comes is woken
+  // by stopping the bridge, which closes every connection.
+  const auto readers_reach = [&](int count) {
+    std::unique_lock lock(progress.mutex);
+    return progress.changed.wait_for(lock, std::chrono::seconds(30),
+                                     [&] { return progress.slowest() >= count; });
+  };
   const auto snapshot = orders_snapshot(40, 200);  // deltas of about 40 KiB
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kPublishes; ++i) {
-    std::this_thread::sleep_until(start + std::chrono::milliseconds(50) * i);
-    ASSERT_TRUE(b.service->publish_state(snapshot, "usr_me", "online"));
+  bool kept_up = true;
+  auto next = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPublishes && kept_up; ++i) {
+    kept_up = readers_reach(i - kWindow);
+    // About 20 a second, paced from the previous publish so that a late one
+    // is not followed by a burst.
+    next = std::max(next + std::chrono::milliseconds(50), std::chrono::steady_clock::now());
+    std::this_thread::sleep_until(next);
+    if (kept_up) kept_up = b.service->publish_state(snapshot, "usr_me", "online").has_value();
+  }
+  if (kept_up) kept_up = readers_reach(kPublishes);
+  std::size_t connections = 0;
+  if (kept_up) {
+    connections = b.service->open_connections();
+  } else {
+    b.service.reset();
   }
   for (auto& t : readers) t.join();
-  EXPECT_EQ(failures.load(), 0);
+  ASSERT_TRUE(kept_up) << "a reader stopped receiving";
+  EXPECT_EQ(progress.failures, 0);
   // Nobody was disconnected, the stalled reader included.
-  EXPECT_EQ(b.service->open_connections(), static_cast<std::size_t>(kDevices + 1));
+  EXPECT_EQ(connections, static_cast<std::size_t>(kDevices + 1));
   for (int i = 0; i < kDevices; i += 33)
     EXPECT_TRUE(devices[i]->call("bridge.ping").find("payload")->find("result"));
 }
