@@ -172,19 +172,17 @@ describe("local identity and workspace", () => {
     );
   });
 
-  test("a workspace name the host refuses is shown and kept in the field", async () => {
+  test("a workspace name stops at the length the host takes, and that length saves", async () => {
     const app = place.app ?? (await place.start());
     await click(app, '[data-testid="nav-explore"]');
     await click(app, '[data-testid="nav-workspace"]');
-    const name = "n".repeat(41);
-    await setValue(app, '[data-testid="workspace-name-input"]', name);
+    await setValue(app, '[data-testid="workspace-name-input"]', "n".repeat(41));
     await click(app, '[data-testid="save-workspace"]');
-    await element(app, '[data-testid="workspace-save-error"]', {
-      text: "name: must be <= 40 characters",
-    });
+    await element(app, '[data-testid="workspace-saved"]');
+    assert.equal((await app.invoke("get_workspace")).name, "n".repeat(40));
     assert.equal(
-      await app.driver.execute("return document.querySelector('[data-testid=workspace-name-input]').value"),
-      name,
+      await app.driver.execute("return document.querySelector('[data-testid=workspace-save-error]')"),
+      null,
     );
   });
 });

@@ -24,7 +24,7 @@ import { WebDriver } from "./webdriver.mjs";
 export { startCommunityServer } from "./community_server.mjs";
 
 const run = promisify(execFile);
-const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
+export const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
 export const programPath = path.join(buildDir, "apps/desktop/corvalen-desktop");
 export const toolsDir = path.join(buildDir, "tests/e2e/tools");
 
@@ -94,10 +94,10 @@ async function stop(child, { grace = 3000 } = {}) {
 }
 
 // A private X display; `-displayfd` lets the server pick a free number.
-export async function startDisplay({ windowManager = false } = {}) {
+export async function startDisplay({ windowManager = false, screen = "1280x1024x24" } = {}) {
   const xvfb = spawn(
     "Xvfb",
-    ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+    ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
     { stdio: ["ignore", "ignore", "pipe", "pipe"] },
   );
   const log = collect(xvfb.stderr);
@@ -211,8 +211,13 @@ const INVOKE = `
 
 // The program under WebKitWebDriver, with a session on its main window. A
 // given `stateDir` is used and kept, so that a second run can start on it.
-export async function startProgram({ windowManager = false, env = {}, stateDir: keptDir } = {}) {
-  const display = await startDisplay({ windowManager });
+export async function startProgram({
+  windowManager = false,
+  env = {},
+  stateDir: keptDir,
+  screen,
+} = {}) {
+  const display = await startDisplay({ windowManager, screen });
   const stateDir = keptDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
   const port = await freePort();
   const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {

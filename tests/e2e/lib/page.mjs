@@ -89,3 +89,56 @@ export async function hover(app, css) {
     ],
   });
 }
+
+export const KEY = {
+  alt: "\uE00A",
+  control: "\uE009",
+  shift: "\uE008",
+  escape: "\uE00C",
+  tab: "\uE004",
+  left: "\uE012",
+  right: "\uE014",
+};
+
+// Presses a chord to whatever has the focus: every key down in order, then up.
+export async function press(app, ...keys) {
+  await app.driver.command("POST", "/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          ...keys.map((value) => ({ type: "keyDown", value })),
+          ...keys.reverse().map((value) => ({ type: "keyUp", value })),
+        ],
+      },
+    ],
+  });
+}
+
+// The element's box in the page, as getBoundingClientRect gives it.
+export function rectOf(app, css) {
+  return app.driver.execute(
+    `const el = document.querySelector(arguments[0]);
+     if (!el) return null;
+     const r = el.getBoundingClientRect();
+     return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };`,
+    [css],
+  );
+}
+
+// The data-testid of the focused element.
+export function focusedTestId(app) {
+  return app.driver.execute("return document.activeElement?.dataset?.testid ?? null");
+}
+
+// Presses a button of a message's toolbar as a keyboard user does: focus
+// (which shows the toolbar) and activate, so it does not depend on where the
+// pointer rests while the list settles.
+export async function clickInToolbar(app, css) {
+  await element(app, css);
+  await app.driver.execute(
+    "const b = document.querySelector(arguments[0]); b.focus(); b.click();",
+    [css],
+  );
+}

@@ -9,10 +9,13 @@ import {
 } from "../base/root/sections";
 import { ChatView } from "../ui/chat/ChatView";
 import { useI18n, useStreamer } from "../ui/context";
+import { IdentityContext } from "../ui/identity/context";
 import { LocalIdentityCard } from "../ui/identity/LocalIdentityCard";
 import { WorkspaceCard } from "../ui/identity/WorkspaceCard";
 import { useProfileImage } from "../ui/identity/shared";
 import { Button, Muted } from "../ui/kit/basics";
+import { Icon } from "../ui/kit/icons";
+import { useMediaQuery } from "../ui/kit/media";
 import { HelpModeProvider } from "../ui/kit/help";
 import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
@@ -60,8 +63,18 @@ export function AppRoot({
     s.section,
   );
   const streamer = useStreamer();
-  const [navHidden, setNavHidden] = useState(false);
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
+  // Below 900 px wide the sidebar starts hidden and floats when shown; below
+  // 820 px high it is compact.
+  const narrow = useMediaQuery(NARROW);
+  const compact = useMediaQuery(LOW);
+  const [navHidden, setNavHidden] = useState(narrow);
+  const [wasNarrow, setWasNarrow] = useState(narrow);
+  if (wasNarrow !== narrow) {
+    setWasNarrow(narrow);
+    setNavHidden(narrow);
+  }
+  const floating = narrow && !navHidden;
   const selfImage = useProfileImage(s.profile?.avatarImageKey);
 
   useEffect(() => {
@@ -71,11 +84,24 @@ export function AppRoot({
   useEffect(() => {
     // These match on the key, Ctrl-or-Cmd and Shift only, also while typing.
     const onKey = (e: KeyboardEvent) => {
+      if (e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) {
+        if (e.key === "ArrowLeft") {
+          e.preventDefault();
+          store.back();
+        } else if (e.key === "ArrowRight") {
+          e.preventDefault();
+          store.forward();
+        }
+        return;
+      }
       if (!(e.ctrlKey || e.metaKey)) return;
       const key = e.key.toLowerCase();
       if (e.shiftKey && key === "s") {
         e.preventDefault();
         void store.toggleStreamerMode();
+      } else if (e.shiftKey && key === "t") {
+        e.preventDefault();
+        store.navigate("tactical");
       } else if (!e.shiftKey && key === "j") {
         e.preventDefault();
         void store.stepChannel(1);
@@ -88,24 +114,40 @@ export function AppRoot({
     return () => window.removeEventListener("keydown", onKey);
   }, [store]);
 
+  useEffect(() => {
+    if (!floating) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === "Escape") setNavHidden(true);
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [floating]);
+  // Choosing a place in the floating sidebar puts it away.
+  const chosen = () => {
+    if (narrow) setNavHidden(true);
+  };
+
   const caps: DeviceCaps = {
     ...NO_CAPS,
     webviewZoom: isDesktop,
     zoomError: s.zoomError,
   };
   const channels = server.live ? server.channels : store.channels();
-  const workspaceTitle = s.workspace
-    ? `${s.workspace.icon} ${s.workspace.name}`
-    : null;
+  const inChannel = s.section === "channel";
+  const communityName = (server.live && server.communityName) || null;
   const title =
-    s.section === "channel"
-      ? (server.live && server.communityName) ||
-        (workspaceTitle ?? s.activeChannelName ?? "")
-      : t(sectionLabelKey(s.section));
+    inChannel && communityName
+      ? communityName
+      : inChannel && s.workspace
+        ? s.workspace.name
+        : inChannel
+          ? (s.activeChannelName ?? "")
+          : t(sectionLabelKey(s.section));
+  // The channel section without a channel (the first-channel prompt) marks no place.
   const current: NavTarget =
-    s.section === "channel" && s.activeChannelId !== null
-      ? { section: "channel", channelId: s.activeChannelId }
-      : { section: s.section === "channel" ? "dock" : s.section };
+    s.section === "channel"
+      ? { section: "channel", channelId: s.activeChannelId ?? "" }
+      : { section: s.section };
   const nameOfChannel = (id: string) =>
     channels.find((c) => c.channelId === id)?.name ?? null;
   const openChannel = (id: string, name: string | null) =>
@@ -119,117 +161,205 @@ export function AppRoot({
   }, [serverChat, s.section, s.activeChannelId]);
 
   return (
-    <HelpModeProvider mode={s.settings.helpMode}>
-      <div
-        className="cv-app"
-        data-testid="app-root"
-        data-mode={server.live ? "server" : "local"}
-      >
-        {navHidden ? (
-          <CollapsedStrip
-            unread={unreadTotal(channels)}
-            onShow={() => setNavHidden(false)}
-          />
-        ) : (
-          <Sidebar
-            title={
-              (server.live && server.communityName) ||
-              (workspaceTitle ?? t("nav.workspace"))
-            }
-            status={server.live ? server.userName : "Not connected"}
-            sections={arrangeSections(s.settings.workspaceMode, [])}
-            current={current}
-            channels={channels}
-            pins={s.pins}
-            recents={s.recents}
-            canManageChannels={!server.live || server.canManageChannels}
-            connectionLabel={server.sidebarLabel}
-            onSection={(section) => store.navigate(section)}
-            onChannel={openChannel}
-            onTogglePin={(target) => store.togglePin(target)}
-            onCreateChannel={(name) =>
-              server.live
-                ? server.createChannel(name)
-                : store.createChannel(name)
-            }
-            onHide={() => setNavHidden(true)}
-          />
-        )}
-        <div className="cv-main">
-          <header className="cv-header">
-            <Button
-              label={t("nav.back")}
-              title={t("nav.back")}
-              disabled={s.history.back.length === 0}
-              onClick={() => store.back()}
-              testId="nav-back"
-            >
-              ←
-            </Button>
-            <Button
-              label={t("nav.forward")}
-              title={t("nav.forward")}
-              disabled={s.history.forward.length === 0}
-              onClick={() => store.forward()}
-              testId="nav-forward"
-            >
-              →
-            </Button>
-            <h1 data-testid="section-title">{title}</h1>
-            {link && <ServerHeader shell={server} />}
-            {streamer.on && (
-              <span
-                className="cv-chip"
-                title={t("streamer.on")}
-                data-testid="streamer-badge"
-              >
-                {t("streamer.badge")}
-              </span>
-            )}
-          </header>
-          {link && (
-            <ServerPanel link={link} shell={server} section={s.section} />
-          )}
-          {server.live && (
-            <OpsRailHost
-              shell={server}
-              section={s.section}
-              performance={s.settings.performanceMode}
-              onFocus={(focus) => {
-                setOpsFocus({ ...focus, nonce: (opsFocus?.nonce ?? 0) + 1 });
-                store.navigate("operations");
+    <IdentityContext.Provider value={store.identity}>
+      <HelpModeProvider mode={s.settings.helpMode}>
+        <div
+          className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
+          data-testid="app-root"
+          data-mode={server.live ? "server" : "local"}
+        >
+          {s.section === "channel" && s.activeChannelId !== null && (
+            <a
+              className="cv-skip-link"
+              href="#cv-messages"
+              data-testid="skip-to-messages"
+              onClick={(e) => {
+                // Moving the focus, not only the view, so keys go to the list.
+                e.preventDefault();
+                e.currentTarget.ownerDocument
+                  .getElementById("cv-messages")
+                  ?.focus();
               }}
-              onSection={(section) => store.navigate(section)}
-              onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+            >
+              {t("nav.skipToMessages")}
+            </a>
+          )}
+          {(navHidden || narrow) && (
+            <CollapsedStrip
+              unread={unreadTotal(channels)}
+              onShow={() => setNavHidden(false)}
             />
           )}
-          <main
-            className={
-              FULL_WIDTH_SECTIONS.has(s.section)
-                ? "cv-content cv-content-full"
-                : "cv-content cv-content-column"
-            }
-            data-testid={`section-${s.section}`}
-          >
-            {s.section === "settings" ? (
-              <SettingsPage
-                settings={s.settings}
-                onChange={(next) => void store.saveSettings(next)}
-                error={s.settingsError}
-                caps={caps}
-                loadReport={s.loadReport}
-                focus={s.settingsFocus}
-                onOpenProfile={() => store.navigate("profile")}
-                renderSpecial={specials}
+          {floating && (
+            <div
+              className="cv-scrim"
+              data-testid="sidebar-scrim"
+              aria-hidden="true"
+              onClick={() => setNavHidden(true)}
+            />
+          )}
+          {!navHidden && (
+            <Sidebar
+              title={communityName ?? s.workspace?.name ?? t("nav.workspace")}
+              icon={communityName ? null : (s.workspace?.icon ?? null)}
+              status={server.live ? server.userName : t("nav.notConnected")}
+              sections={arrangeSections(s.settings.workspaceMode, [])}
+              current={current}
+              channels={channels}
+              pins={s.pins}
+              recents={s.recents}
+              canManageChannels={!server.live || server.canManageChannels}
+              compact={compact}
+              floating={floating}
+              channelsFirst
+              connectionLabel={server.sidebarLabel}
+              onSection={(section) => {
+                chosen();
+                store.navigate(section);
+              }}
+              onChannel={(id, name) => {
+                chosen();
+                openChannel(id, name);
+              }}
+              onTogglePin={(target) => store.togglePin(target)}
+              onCreateChannel={(name) =>
+                server.live
+                  ? server.createChannel(name)
+                  : store.createChannel(name)
+              }
+              onHide={() => setNavHidden(true)}
+            />
+          )}
+          <div className="cv-main">
+            <header className="cv-header">
+              <Button
+                label={t("nav.back")}
+                title={t("nav.back")}
+                disabled={s.history.back.length === 0}
+                onClick={() => store.back()}
+                testId="nav-back"
+              >
+                <Icon name="back" />
+              </Button>
+              <Button
+                label={t("nav.forward")}
+                title={t("nav.forward")}
+                disabled={s.history.forward.length === 0}
+                onClick={() => store.forward()}
+                testId="nav-forward"
+              >
+                <Icon name="forward" />
+              </Button>
+              <h1 data-testid="section-title">
+                {inChannel && !communityName && s.workspace && (
+                  <span className="cv-emoji">{s.workspace.icon} </span>
+                )}
+                {title}
+              </h1>
+              {link && <ServerHeader shell={server} />}
+              {streamer.on && (
+                <span
+                  className="cv-chip"
+                  title={t("streamer.on")}
+                  data-testid="streamer-badge"
+                >
+                  {t("streamer.badge")}
+                </span>
+              )}
+            </header>
+            {link && (
+              <ServerPanel link={link} shell={server} section={s.section} />
+            )}
+            {server.live && (
+              <OpsRailHost
+                shell={server}
+                section={s.section}
+                performance={s.settings.performanceMode}
+                onFocus={(focus) => {
+                  setOpsFocus({ ...focus, nonce: (opsFocus?.nonce ?? 0) + 1 });
+                  store.navigate("operations");
+                }}
+                onSection={(section) => store.navigate(section)}
+                onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
               />
-            ) : s.section === "workspace" ? (
-              s.workspace ? (
-                <WorkspaceCard
-                  workspace={s.workspace}
-                  saving={s.workspaceSaving}
-                  onSave={(change) => store.saveWorkspace(change)}
+            )}
+            <main
+              className={
+                FULL_WIDTH_SECTIONS.has(s.section)
+                  ? "cv-content cv-content-full"
+                  : "cv-content cv-content-column"
+              }
+              data-testid={`section-${s.section}`}
+            >
+              {s.section === "settings" ? (
+                <SettingsPage
+                  settings={s.settings}
+                  onChange={(next) => void store.saveSettings(next)}
+                  error={s.settingsError}
+                  caps={caps}
+                  loadReport={s.loadReport}
+                  focus={s.settingsFocus}
+                  onOpenProfile={() => store.navigate("profile")}
+                  renderSpecial={specials}
                 />
-              ) : s.workspaceError ? (
+              ) : s.section === "workspace" ? (
+                s.workspace ? (
+                  <WorkspaceCard
+                    workspace={s.workspace}
+                    saving={s.workspaceSaving}
+                  />
+                ) : s.workspaceError ? (
+                  <p
+                    className="cv-text-warning"
+                    role="alert"
+                    data-testid="workspace-error"
+                  >
+                    {s.workspaceError}
+                  </p>
+                ) : (
+                  <Muted>{t("common.loading")}</Muted>
+                )
+              ) : s.section === "profile" ? (
+                s.profile ? (
+                  <LocalIdentityCard
+                    profile={s.profile}
+                    saving={s.profileSaving}
+                    canSetStatus
+                    statusSaving={s.statusSaving}
+                  />
+                ) : (
+                  <Muted>{t("common.loading")}</Muted>
+                )
+              ) : s.section === "channel" ? (
+                s.activeChannelId !== null ? (
+                  <ChatView
+                    chat={(server.live && server.chat) || store.chat}
+                    people={server.live ? server.people : undefined}
+                    channelId={s.activeChannelId}
+                    channelName={
+                      nameOfChannel(s.activeChannelId) ??
+                      s.activeChannelName ??
+                      ""
+                    }
+                    settings={s.settings}
+                    profile={s.profile}
+                    selfImage={selfImage}
+                    nameOfChannel={nameOfChannel}
+                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                  />
+                ) : (
+                  <ChannelPlaceholder hasChannels={channels.length > 0} />
+                )
+              ) : s.section === "operations" && server.live ? (
+                <OpsSection
+                  shell={server}
+                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                  onOpenTactical={() => store.navigate("tactical")}
+                  focus={opsFocus}
+                />
+              ) : s.section === "dock" && s.workspaceError && !server.live ? (
+                // A damaged workspace file stops every local command: the start
+                // screen says so rather than showing nothing.
                 <p
                   className="cv-text-warning"
                   role="alert"
@@ -237,79 +367,44 @@ export function AppRoot({
                 >
                   {s.workspaceError}
                 </p>
-              ) : (
-                <Muted>{t("common.loading")}</Muted>
-              )
-            ) : s.section === "profile" ? (
-              s.profile ? (
-                <LocalIdentityCard
-                  profile={s.profile}
-                  saving={s.profileSaving}
-                  onSave={(record) => store.saveProfile(record)}
-                  onSetStatus={(status) => store.setCustomStatus(status)}
-                  statusSaving={s.statusSaving}
-                />
-              ) : (
-                <Muted>{t("common.loading")}</Muted>
-              )
-            ) : s.section === "channel" ? (
-              s.activeChannelId !== null ? (
-                <ChatView
-                  chat={(server.live && server.chat) || store.chat}
-                  people={server.live ? server.people : undefined}
-                  channelId={s.activeChannelId}
-                  channelName={
-                    nameOfChannel(s.activeChannelId) ??
-                    s.activeChannelName ??
-                    ""
-                  }
-                  settings={s.settings}
-                  profile={s.profile}
-                  selfImage={selfImage}
-                  nameOfChannel={nameOfChannel}
-                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                />
-              ) : (
-                <ChannelPlaceholder hasChannels={channels.length > 0} />
-              )
-            ) : s.section === "operations" && server.live ? (
-              <OpsSection
-                shell={server}
-                onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                onOpenTactical={() => store.navigate("tactical")}
-                focus={opsFocus}
-              />
-            ) : s.section === "dock" && s.workspaceError && !server.live ? (
-              // A damaged workspace file stops every local command: the start
-              // screen says so rather than showing nothing.
-              <p
-                className="cv-text-warning"
-                role="alert"
-                data-testid="workspace-error"
-              >
-                {s.workspaceError}
-              </p>
-            ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
-              <Muted>{t("common.offline")}</Muted>
-            )}
-          </main>
+              ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
+                <ServerSection section={s.section} />
+              )}
+            </main>
+          </div>
         </div>
-      </div>
-    </HelpModeProvider>
+      </HelpModeProvider>
+    </IdentityContext.Provider>
   );
 }
 
+const NARROW = "(max-width: 899px)";
+const LOW = "(max-height: 819px)";
+
 function ChannelPlaceholder({ hasChannels }: { hasChannels: boolean }) {
+  const { t } = useI18n();
   if (!hasChannels) {
     return (
       <div className="cv-empty" data-testid="no-channels">
-        <h2>No channels yet</h2>
+        <h2>{t("chat.none.title")}</h2>
         <p>
-          Create one with the <span className="cv-highlight">+</span> in the
-          sidebar to start chatting.
+          {t("chat.none.before")} <span className="cv-highlight">+</span>{" "}
+          {t("chat.none.after")}
         </p>
       </div>
     );
   }
-  return <Muted>Pick a channel from the sidebar to start chatting.</Muted>;
+  return <Muted>{t("chat.pick")}</Muted>;
+}
+
+/** A section that needs a community server: what it will show, and the way to connect. */
+function ServerSection({ section }: { section: Section }) {
+  const { t } = useI18n();
+  return (
+    <div className="cv-empty" data-testid="server-section">
+      <h2>{t(sectionLabelKey(section))}</h2>
+      <p>{t(`section.${section}.about`)}</p>
+      <p className="cv-muted">{t("section.connect")}</p>
+    </div>
+  );
 }

@@ -98,20 +98,55 @@ describe("local identity card", () => {
     expect(screen.queryByText("Unsaved changes")).toBeNull();
   });
 
-  it("cannot save a blank name and keeps what was typed when the host refuses", async () => {
-    const { user } = await openProfile();
+  it("cannot save a blank name, stops the name at the host's limit and keeps what was typed when the host refuses", async () => {
+    const { user, host } = await openProfile();
     await user.clear(nameField());
     await user.type(nameField(), "   ");
     expect(screen.getByTestId("save-profile")).toHaveProperty("disabled", true);
     await user.clear(nameField());
     await user.type(nameField(), "x".repeat(61));
+    expect(nameField().value).toBe("x".repeat(60));
+    expect(screen.getByText("60/60")).toBeTruthy();
+    host.fail("update_profile", "profile store is busy", 1);
     await user.click(screen.getByTestId("save-profile"));
     expect((await screen.findByTestId("identity-error")).textContent).toBe(
-      "displayName: must be <= 60 characters",
+      "profile store is busy",
     );
-    expect(nameField().value).toBe("x".repeat(61));
+    expect(nameField().value).toBe("x".repeat(60));
     await user.click(screen.getByTestId("revert-profile"));
     expect(nameField().value).toBe("New User");
+  });
+
+  it("keeps a typed name and a chosen picture when a status is set meanwhile", async () => {
+    const { user } = await openProfile((h) => {
+      h.state.files.set("/home/me/face.png", PNG);
+      h.on("plugin:dialog|open", () => "/home/me/face.png");
+    });
+    await user.clear(nameField());
+    await user.type(nameField(), "Kestrel");
+    await user.click(screen.getByTestId("choose-avatar"));
+    await screen.findByTestId("avatar-image");
+    const status = within(screen.getByTestId("custom-status"));
+    await user.type(status.getByLabelText("What are you up to?"), "Mining");
+    await user.click(status.getByRole("button", { name: "Set status" }));
+    expect((await screen.findByTestId("status-saved")).textContent).toBe(
+      "Status set",
+    );
+    expect(nameField().value).toBe("Kestrel");
+    expect(screen.getByTestId("avatar-image")).toBeTruthy();
+    expect(screen.getByText("Unsaved changes")).toBeTruthy();
+  });
+
+  it("confirms a save and offers Save again only after a change", async () => {
+    const { user } = await openProfile();
+    const save = () => screen.getByTestId("save-profile");
+    expect(save()).toHaveProperty("disabled", true);
+    await user.type(nameField(), "!");
+    await user.click(save());
+    expect((await screen.findByTestId("profile-saved")).textContent).toBe(
+      "Saved",
+    );
+    expect(save()).toHaveProperty("disabled", true);
   });
 
   it("sets a status of an emoji alone, and clears it", async () => {
@@ -143,19 +178,22 @@ describe("local identity card", () => {
 });
 
 describe("workspace card", () => {
-  it("shows the host's refusal of a long name and saves a good one", async () => {
+  it("limits the name as the host does, says what a blank field needs, and confirms a save", async () => {
     const host = new FakeHost();
     const app = await renderApp(host);
     const user = userEvent.setup();
     act(() => app.store.navigate("workspace"));
     const name = screen.getByTestId("workspace-name-input") as HTMLInputElement;
     await user.clear(name);
+    expect(screen.getByTestId("workspace-save-error").textContent).toBe(
+      "Enter a name for the workspace.",
+    );
+    expect(screen.getByTestId("save-workspace")).toHaveProperty(
+      "disabled",
+      true,
+    );
     await user.type(name, "n".repeat(41));
-    await user.click(screen.getByTestId("save-workspace"));
-    expect(
-      (await screen.findByTestId("workspace-save-error")).textContent,
-    ).toBe("name: must be <= 40 characters");
-    expect(name.value).toBe("n".repeat(41));
+    expect(name.value).toBe("n".repeat(40));
     await user.clear(name);
     await user.type(name, " Hangar 7 ");
     await user.click(screen.getByTestId("save-workspace"));
@@ -166,6 +204,7 @@ describe("workspace card", () => {
       name: "Hangar 7",
       icon: "🐆",
     });
+    expect(screen.getByTestId("workspace-saved").textContent).toBe("Saved");
     expect(screen.queryByTestId("workspace-save-error")).toBeNull();
   });
 });

@@ -105,7 +105,8 @@ describe("navigation", () => {
     const show = screen.getByRole("button", {
       name: "Show navigation (123 unread)",
     });
-    expect(show.textContent).toBe("☰99+");
+    expect(show.textContent).toBe("99+");
+    expect(show.querySelector("[data-icon=menu]")).not.toBeNull();
     await user.click(show);
     expect(screen.getByTestId("sidebar")).toBeTruthy();
   });
@@ -124,7 +125,7 @@ describe("navigation", () => {
     expect(screen.getByTestId("section-title").textContent).toBe("Settings");
     await user.click(places.getByRole("button", { name: "Unpin Settings" }));
     expect(screen.getByTestId("pin-current").textContent).toBe(
-      "☆ Pin: Settings",
+      " Pin: Settings",
     );
   });
 
@@ -135,7 +136,7 @@ describe("navigation", () => {
     await user.click(screen.getByTestId("nav-explore"));
     await user.click(screen.getByTestId("nav-workspace"));
     await user.click(screen.getByTestId("nav-explore"));
-    expect(screen.getByTestId("nav-explore").textContent).toBe("▸ Explore •");
+    expect(screen.getByTestId("nav-explore").textContent).toBe(" Explore •");
     expect(screen.getByTestId("nav-workspace")).toBeTruthy();
     await waitFor(() =>
       expect(screen.getByTestId("workspace-card")).toBeTruthy(),

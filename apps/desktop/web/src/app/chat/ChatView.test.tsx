@@ -106,7 +106,7 @@ describe("composer", () => {
     expect(image.getAttribute("src")).toMatch(/^corvalen-file:.*map\.png$/);
     expect(image.getAttribute("alt")).toBe("map.png");
     const file = screen.getByTestId("attachment-file");
-    expect(file.textContent).toBe("📎 notes.txt 5 B");
+    expect(file.textContent).toBe(" notes.txt 5 B");
     await user.click(file);
     expect(host.callsOf("open_attachment").at(-1)?.args.path).toMatch(
       /^attachments\/att_.*_notes\.txt$/,
@@ -132,7 +132,12 @@ describe("message actions", () => {
     const item = within(messages()[0]!);
     await user.click(item.getByRole("button", { name: "Copy" }));
     expect(clipboard.texts).toEqual(["copy **me**"]);
-    expect(item.getByRole("button", { name: "Copied" }).textContent).toBe("✓");
+    expect(
+      item
+        .getByRole("button", { name: "Copied" })
+        .querySelector("[data-icon]")
+        ?.getAttribute("data-icon"),
+    ).toBe("check");
     act(() => clock.advance(1500));
     expect(item.getByRole("button", { name: "Copy" })).toBeTruthy();
   });

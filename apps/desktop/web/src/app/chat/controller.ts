@@ -31,6 +31,8 @@ const EMPTY: ChatState = {
  * the view always shows what is stored.
  */
 export class ChatController implements ChatPort {
+  /** The local store keeps no reply link, so the local chat offers no reply. */
+  readonly canReply = false;
   private state: ChatState = EMPTY;
   private readonly listeners = new Set<() => void>();
   private readonly drafts = new Map<string, string>();

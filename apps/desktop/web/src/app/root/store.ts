@@ -34,6 +34,7 @@ import type {
   UserProfile,
   WorkspaceInfo,
 } from "../../platform/host/records";
+import type { IdentityPort } from "../../ui/identity/port";
 import { ChatController } from "../chat/controller";
 
 export interface LoadReport {
@@ -92,6 +93,9 @@ export interface RootDeps {
   serverChat?(): boolean;
 }
 
+/** The channel open when the local workspace was last used. */
+export const LOCAL_LAST_CHANNEL_KEY = "corvalen.local.lastChannel.v1";
+
 const WORKSPACE_RETRY_MS = 2000;
 const WORKSPACE_RETRIES = 5;
 
@@ -135,6 +139,8 @@ export class RootStore {
   private readonly storage: KeyValueStore;
   /** The open channel's messages and actions on the local chat store. */
   readonly chat: ChatController;
+  /** What the identity views reach the host through. */
+  readonly identity: IdentityPort;
 
   constructor(private readonly deps: RootDeps) {
     this.storage = deps.storage ?? memoryStore();
@@ -142,6 +148,31 @@ export class RootStore {
       host: deps.host,
       refreshSummaries: () => this.refreshSummaries(),
     });
+    this.identity = {
+      saveProfile: (record) => this.saveProfile(record),
+      setCustomStatus: (status) => this.setCustomStatus(status),
+      saveWorkspace: (change) => this.saveWorkspace(change),
+      profileImage: async (key) =>
+        (await deps.host.invoke("profile_image_src", { key })) || null,
+      choosePicture: async (slot) => {
+        const chosen = await deps.host.openFileDialog({
+          multiple: false,
+          filters: [
+            {
+              name: "Images",
+              extensions: ["png", "jpg", "jpeg", "gif", "webp"],
+            },
+          ],
+        });
+        const path = Array.isArray(chosen) ? chosen[0] : chosen;
+        if (!path) return null;
+        const preview = await deps.host.invoke("profile_image_preview", {
+          slot,
+          sourcePath: path,
+        });
+        return { path, preview };
+      },
+    };
     this.state.pins = readPins(this.storage, this.state.userKey);
     this.state.recents = readRecents(this.storage, this.state.userKey);
     this.deps.effects.apply(this.state.settings);
@@ -195,6 +226,38 @@ export class RootStore {
     await this.loadSettings();
     await Promise.all([workspace, profile]);
     await this.refreshSummaries();
+    await this.openFirstScreen();
+  }
+
+  /**
+   * Local mode has no dock to start on: the channel open last time, else the
+   * channel section with its first-channel prompt. A place the user chose
+   * while loading wins.
+   */
+  private async openFirstScreen(): Promise<void> {
+    // A damaged workspace keeps the start screen, which says so.
+    if (
+      this.state.section !== "dock" ||
+      this.disposed ||
+      this.state.workspaceError !== null ||
+      this.deps.serverChat?.()
+    )
+      return;
+    let last: string | null = null;
+    try {
+      last = this.storage.get(LOCAL_LAST_CHANNEL_KEY);
+    } catch {
+      last = null;
+    }
+    const known = this.state.summaries.find((c) => c.channelId === last);
+    if (!known) {
+      this.set({ section: "channel", activeChannelId: null });
+      return;
+    }
+    this.set({
+      history: startHistory({ section: "channel", channelId: known.channelId }),
+    });
+    await this.openChannel(known.channelId, known.name, true);
   }
 
   private async loadWorkspace(): Promise<void> {
@@ -374,6 +437,11 @@ export class RootStore {
     };
     if (!fromHistory) this.visit(patch, { section: "channel", channelId });
     this.set(patch);
+    try {
+      this.storage.set(LOCAL_LAST_CHANNEL_KEY, channelId);
+    } catch {
+      /* a storage that refuses only forgets the last channel */
+    }
     if (this.deps.serverChat?.()) return;
     await this.chat.open(channelId);
   }

@@ -25,6 +25,8 @@ const asInfo = (m: ServerMessage): MessageInfo => ({
 });
 
 export class ServerChat implements ChatPort {
+  /** The server keeps the reply link. */
+  readonly canReply = true;
   private channelId: string | null = null;
   private extra: Pick<
     ChatState,

@@ -106,20 +106,28 @@ describe("message formatting", () => {
 
 describe("locales", () => {
   it("falls back to English key by key and records what was not translated", () => {
-    const { tr, applyDocument } = translator();
+    const { tr, applyDocument } = translator({
+      en: { ...en, "x.only": "Only English" },
+      de,
+    });
     tr.setLocale("de");
     expect(applyDocument).toHaveBeenCalledWith("de", "ltr");
     expect(tr.t("common.save")).toBe("Speichern");
-    expect(tr.t("nav.dock")).toBe("My Dock");
-    expect([...tr.untranslated]).toEqual(["nav.dock"]);
+    expect(tr.t("x.only")).toBe("Only English");
+    expect([...tr.untranslated]).toEqual(["x.only"]);
     expect(tr.untranslated.has("common.save")).toBe(false);
   });
 
   it("keeps every placeholder of the English text in German", () => {
+    // Argument names only: "{n, plural, …}", "{name}", not the words of a branch.
     const names = (text: string) =>
-      [...text.matchAll(/\{(\w+)/g)].map((m) => m[1]).sort();
+      [...text.matchAll(/\{(\w+)\s*[,}]/g)].map((m) => m[1]).sort();
     for (const [key, text] of Object.entries(de))
       expect(names(text), key).toEqual(names(en[key]!));
+  });
+
+  it("has every English text in German too", () => {
+    expect(Object.keys(en).filter((key) => !(key in de))).toEqual([]);
   });
 
   it.each([

@@ -15,9 +15,11 @@ const HISTORY_LIMIT = 50;
 export const targetKey = (t: NavTarget): string =>
   t.section === "channel" ? `channel:${t.channelId}` : `section:${t.section}`;
 
-export const startHistory = (): NavHistory => ({
+export const startHistory = (
+  current: NavTarget = { section: "dock" },
+): NavHistory => ({
   back: [],
-  current: { section: "dock" },
+  current,
   forward: [],
 });
 

@@ -1,6 +1,8 @@
 import { useEffect, useState } from "react";
 import { isImageMime, sizeText } from "../../base/kit/rules";
 import type { Attachment } from "../../platform/host/records";
+import { useI18n } from "../context";
+import { Icon } from "../kit/icons";
 import type { ChatPort } from "./port";
 
 /** An image shown as a thumbnail (its name when it cannot load); any other file as a chip. */
@@ -11,6 +13,7 @@ function StoredAttachment({
   attachment: Attachment;
   chat: ChatPort;
 }) {
+  const { t } = useI18n();
   const image = isImageMime(attachment.mime);
   const [address, setAddress] = useState<string | null>(null);
   const [broken, setBroken] = useState(false);
@@ -34,7 +37,7 @@ function StoredAttachment({
       <button
         type="button"
         className="cv-attachment-image"
-        title={`Open ${attachment.name}`}
+        title={t("chat.openFile", { name: attachment.name })}
         onClick={open}
         data-testid="attachment-image"
       >
@@ -50,11 +53,11 @@ function StoredAttachment({
     <button
       type="button"
       className="cv-attachment-chip"
-      title={`Open ${attachment.name}`}
+      title={t("chat.openFile", { name: attachment.name })}
       onClick={open}
       data-testid="attachment-file"
     >
-      <span aria-hidden="true">📎</span> {attachment.name}{" "}
+      <Icon name="attach" /> {attachment.name}{" "}
       <span className="cv-muted">{sizeText(attachment.size)}</span>
     </button>
   );

@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
-import { searchSummary } from "../../base/chat/composer";
 import type { Settings } from "../../base/settings/record";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
 import { ErrorText, IconButton } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import { Composer, type ComposerHandle } from "./Composer";
-import type { Author, MessageLook } from "./MessageItem";
+import { type Author, ComposerFocus, type MessageLook } from "./MessageItem";
 import { MessageList } from "./MessageList";
 import type { ChatPort } from "./port";
 import { SearchBar } from "./SearchBar";
@@ -40,7 +40,7 @@ export interface ChatViewProps {
 
 export function ChatView(p: ChatViewProps) {
   const state = useSyncExternalStore(p.chat.subscribe, p.chat.getState);
-  const { locale } = useI18n();
+  const { locale, t } = useI18n();
   const now = useMinute();
   const [searchOpen, setSearchOpen] = useState(false);
   const searchBox = useRef<HTMLInputElement>(null);
@@ -85,6 +85,8 @@ export function ChatView(p: ChatViewProps) {
     return () => document.removeEventListener("keydown", onKey);
   }, []);
 
+  const focusComposer = () => composer.current?.focus();
+
   const closeSearch = () => {
     setSearchOpen(false);
     void p.chat.leaveSearch();
@@ -111,67 +113,89 @@ export function ChatView(p: ChatViewProps) {
   });
 
   return (
-    <section
-      className="cv-chat"
-      aria-label={`# ${p.channelName}`}
-      data-testid="chat-view"
-    >
-      <div className="cv-chat-bar">
-        <h2 className="cv-chat-title"># {p.channelName}</h2>
-        {!searchOpen && (
-          <IconButton
-            label="Search messages"
-            title="Search messages (Ctrl+F)"
-            onClick={() => setSearchOpen(true)}
-            testId="open-search"
-          >
-            🔍
-          </IconButton>
+    <ComposerFocus.Provider value={focusComposer}>
+      <section
+        className="cv-chat"
+        aria-label={`# ${p.channelName}`}
+        data-testid="chat-view"
+      >
+        <div className="cv-chat-bar">
+          <h2 className="cv-chat-title"># {p.channelName}</h2>
+          {!searchOpen && (
+            <IconButton
+              label={t("chat.searchMessages")}
+              title={t("chat.searchMessagesKey")}
+              onClick={() => setSearchOpen(true)}
+              testId="open-search"
+            >
+              <Icon name="search" />
+            </IconButton>
+          )}
+        </div>
+        {searchOpen && (
+          <SearchBar
+            ref={searchBox}
+            onSearch={(r) => void p.chat.search(r)}
+            onClose={closeSearch}
+          />
         )}
-      </div>
-      {searchOpen && (
-        <SearchBar
-          ref={searchBox}
-          onSearch={(r) => void p.chat.search(r)}
-          onClose={closeSearch}
+        {state.search && (
+          <p
+            className="cv-muted cv-search-summary"
+            role="status"
+            data-testid="search-summary"
+          >
+            {t(
+              state.search.query.trim()
+                ? "chat.searchSummaryFor"
+                : "chat.searchSummary",
+              {
+                n: state.search.results.length,
+                query: state.search.query.trim(),
+              },
+            )}
+          </p>
+        )}
+        <MessageList
+          key={p.channelId}
+          messages={state.search ? state.search.results : state.messages}
+          hasMore={state.hasMore}
+          searching={searching}
+          grouping={s.groupMessages}
+          lastSeenId={state.lastSeenId}
+          selfId={selfId}
+          look={look}
+          chat={p.chat}
+          recent={state.recentReactions}
+          reducedMotion={s.reducedMotion}
+          authorOf={authorOf}
+          channelLink={state.search ? channelLink : undefined}
         />
-      )}
-      {state.search && (
-        <p
-          className="cv-muted cv-search-summary"
-          role="status"
-          data-testid="search-summary"
-        >
-          {searchSummary(state.search.results.length, state.search.query)}
-        </p>
-      )}
-      <MessageList
-        key={p.channelId}
-        messages={state.search ? state.search.results : state.messages}
-        hasMore={state.hasMore}
-        searching={searching}
-        grouping={s.groupMessages}
-        lastSeenId={state.lastSeenId}
-        selfId={selfId}
-        look={look}
-        chat={p.chat}
-        recent={state.recentReactions}
-        reducedMotion={s.reducedMotion}
-        authorOf={authorOf}
-        channelLink={state.search ? channelLink : undefined}
-      />
-      <Composer
-        ref={composer}
-        chat={p.chat}
-        state={state}
-        channelId={p.channelId}
-        channelName={p.channelName}
-        sendOnEnter={s.sendOnEnter}
-        spellCheck={s.spellCheck}
-        memberNames={p.memberNames ?? []}
-        authorName={(id) => authorOf(id).name}
-      />
-      <ErrorText testId="chat-error">{state.error}</ErrorText>
-    </section>
+        <Composer
+          ref={composer}
+          chat={p.chat}
+          state={state}
+          channelId={p.channelId}
+          channelName={p.channelName}
+          sendOnEnter={s.sendOnEnter}
+          spellCheck={s.spellCheck}
+          memberNames={p.memberNames ?? []}
+          authorName={(id) => authorOf(id).name}
+        />
+        <ErrorText testId="chat-error">
+          {state.error === null ? null : chatErrorText(state.error, t)}
+        </ErrorText>
+      </section>
+    </ComposerFocus.Provider>
   );
+}
+
+/** Host refusals that read as a system's words get a sentence of ours. */
+function chatErrorText(
+  error: string,
+  t: (key: string, values?: Record<string, unknown>) => string,
+): string {
+  if (/no application is registered/i.test(error))
+    return t("chat.error.noOpener");
+  return error;
 }

@@ -10,11 +10,11 @@ import {
 import {
   BOX_LIMIT,
   type FormatKind,
+  BODY_LIMIT,
   bodyCounter,
+  bodyLength,
   canSend,
-  composerPlaceholder,
-  overLimitText,
-  replyBanner,
+  excerpt,
   wrapSelection,
 } from "../../base/chat/composer";
 import {
@@ -24,16 +24,18 @@ import {
   mentionCandidates,
 } from "../../base/chat/mentions";
 import { sizeText } from "../../base/kit/rules";
+import { useI18n } from "../context";
 import { IconButton } from "../kit/basics";
+import { Icon, type IconName } from "../kit/icons";
 import type { ChatPort, ChatState } from "./port";
 
 const MAX_BOX_PX = 160;
 
-const FORMATS: { kind: FormatKind; label: string; mark: string }[] = [
-  { kind: "bold", label: "Bold", mark: "B" },
-  { kind: "italic", label: "Italic", mark: "I" },
-  { kind: "code", label: "Code", mark: "</>" },
-  { kind: "link", label: "Link", mark: "🔗" },
+const FORMATS: { kind: FormatKind; mark: string | IconName }[] = [
+  { kind: "bold", mark: "B" },
+  { kind: "italic", mark: "I" },
+  { kind: "code", mark: "</>" },
+  { kind: "link", mark: "link" },
 ];
 
 export interface ComposerHandle {
@@ -54,6 +56,7 @@ export interface ComposerProps {
 
 export const Composer = forwardRef<ComposerHandle, ComposerProps>(
   function Composer(p, ref) {
+    const { t } = useI18n();
     const box = useRef<HTMLTextAreaElement>(null);
     const [text, setText] = useState(() => p.chat.draftOf(p.channelId));
     const [mention, setMention] = useState<MentionQuery | null>(null);
@@ -83,7 +86,9 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
       : [];
     const attachments = p.state.attachments;
     const counter = bodyCounter(text);
-    const over = overLimitText(text);
+    const excess = bodyLength(text) - BODY_LIMIT;
+    const over =
+      excess > 0 ? t("chat.overLimit", { n: excess, limit: BODY_LIMIT }) : null;
     const sendable = canSend(text, attachments.length) && !p.state.sending;
 
     const change = (next: string, caret: number) => {
@@ -162,30 +167,33 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
         {p.state.replyTo && (
           <div className="cv-reply-banner" data-testid="reply-banner">
             <span>
-              {replyBanner(
-                p.authorName(p.state.replyTo.authorId),
-                p.state.replyTo.body,
-              )}
+              {t("chat.replyingTo", {
+                name: p.authorName(p.state.replyTo.authorId),
+                excerpt: excerpt(p.state.replyTo.body, 80),
+              })}
             </span>
             <IconButton
-              label="Cancel reply"
+              label={t("chat.cancelReply")}
               onClick={() => p.chat.setReply(null)}
             >
-              ✕
+              <Icon name="close" />
             </IconButton>
           </div>
         )}
         {attachments.length > 0 && (
-          <ul className="cv-pending-attachments" aria-label="Attached files">
+          <ul
+            className="cv-pending-attachments"
+            aria-label={t("chat.attachedFiles")}
+          >
             {attachments.map((a) => (
               <li key={a.id} className="cv-attachment-chip">
-                <span aria-hidden="true">📎</span> {a.name}{" "}
+                <Icon name="attach" /> {a.name}{" "}
                 <span className="cv-muted">{sizeText(a.size)}</span>
                 <IconButton
-                  label={`Remove ${a.name}`}
+                  label={t("chat.removeFile", { name: a.name })}
                   onClick={() => p.chat.removeAttachment(a.id)}
                 >
-                  ✕
+                  <Icon name="close" />
                 </IconButton>
               </li>
             ))}
@@ -194,31 +202,36 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
         <div
           className="cv-composer-tools"
           role="toolbar"
-          aria-label="Formatting"
+          aria-label={t("chat.formatting")}
         >
           {FORMATS.map((f) => (
             <IconButton
               key={f.kind}
-              label={f.label}
+              label={t(`chat.format.${f.kind}`)}
               onClick={() => format(f.kind)}
             >
-              {f.mark}
+              {f.mark === "link" ? <Icon name="link" /> : f.mark}
             </IconButton>
           ))}
           <IconButton
-            label="Attach files"
+            label={t("chat.attachFiles")}
             onClick={() => void p.chat.attachFiles()}
             testId="attach-files"
           >
-            📎
+            <Icon name="attach" />
           </IconButton>
         </div>
         <div className="cv-composer-row">
           <textarea
             ref={box}
             className="gu-input cv-composer-box"
-            aria-label={`Message #${p.channelName}`}
-            placeholder={composerPlaceholder(p.channelName, p.sendOnEnter)}
+            aria-label={t("chat.messageTo", { channel: p.channelName })}
+            placeholder={t(
+              p.sendOnEnter
+                ? "chat.placeholder.enter"
+                : "chat.placeholder.ctrl",
+              { channel: p.channelName },
+            )}
             spellCheck={p.spellCheck}
             maxLength={BOX_LIMIT}
             rows={1}
@@ -234,14 +247,14 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
             onClick={() => void send()}
             data-testid="send"
           >
-            {p.state.sending ? "Sending…" : "Send"}
+            {p.state.sending ? t("chat.sending") : t("chat.send")}
           </button>
         </div>
         {candidates.length > 0 && (
           <ul
             className="cv-mention-list gu-glass"
             role="listbox"
-            aria-label="Mention"
+            aria-label={t("chat.mention")}
           >
             {candidates.map((name, i) => (
               <li

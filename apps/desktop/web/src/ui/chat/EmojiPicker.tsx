@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, useState } from "react";
+import { useI18n } from "../context";
 import {
   EMOJI,
   EMOJI_GROUPS,
@@ -48,6 +49,7 @@ export function EmojiPicker({
   onPick(emoji: string): void;
   onClose(): void;
 }) {
+  const { t } = useI18n();
   const [query, setQuery] = useState("");
   const [group, setGroup] = useState<EmojiGroupId>("smileys");
   const root = useRef<HTMLDivElement>(null);
@@ -76,7 +78,7 @@ export function EmojiPicker({
       ref={root}
       className="cv-emoji-picker gu-glass"
       role="dialog"
-      aria-label="Add reaction"
+      aria-label={t("chat.addReaction")}
       data-testid="emoji-picker"
       onKeyDown={(e) => {
         if (e.key === "Escape") {
@@ -89,27 +91,37 @@ export function EmojiPicker({
         ref={search}
         className="gu-input cv-emoji-search"
         type="search"
-        placeholder="Search emoji…"
-        aria-label="Search emoji"
+        placeholder={t("chat.emojiSearch")}
+        aria-label={t("chat.emojiSearchLabel")}
         value={query}
         onChange={(e) => setQuery(e.target.value)}
+        onKeyDown={(e) => {
+          // Enter takes the first hit, as typing a name and confirming it.
+          if (e.key === "Enter" && !e.nativeEvent.isComposing) {
+            e.preventDefault();
+            if (found && found.length > 0) pick(found[0]!.emoji);
+          }
+        }}
+        data-testid="emoji-search"
       />
       {found ? (
         found.length > 0 ? (
-          <Grid emoji={found} onPick={pick} label="Matching emoji" />
+          <Grid emoji={found} onPick={pick} label={t("chat.emojiMatching")} />
         ) : (
-          <p className="cv-muted">No emoji found.</p>
+          <p className="cv-muted">{t("chat.emojiNone")}</p>
         )
       ) : (
         <>
           <Grid
             emoji={first.map(named)}
             onPick={pick}
-            label={recent.length > 0 ? "Recent" : "Quick reactions"}
+            label={
+              recent.length > 0 ? t("chat.emojiRecent") : t("chat.emojiQuick")
+            }
           />
           <div
             role="tablist"
-            aria-label="Emoji groups"
+            aria-label={t("chat.emojiGroups")}
             className="cv-emoji-tabs"
           >
             {EMOJI_GROUPS.map((g) => (
@@ -119,9 +131,10 @@ export function EmojiPicker({
                 role="tab"
                 aria-selected={g.id === group}
                 aria-controls={panelId}
-                title={g.label}
-                aria-label={g.label}
+                title={t(`chat.emojiGroup.${g.id}`)}
+                aria-label={t(`chat.emojiGroup.${g.id}`)}
                 onClick={() => setGroup(g.id)}
+                className="cv-emoji"
               >
                 {g.icon}
               </button>
@@ -131,7 +144,7 @@ export function EmojiPicker({
             <Grid
               emoji={EMOJI.filter((e) => e.group === group)}
               onPick={pick}
-              label={EMOJI_GROUPS.find((g) => g.id === group)!.label}
+              label={t(`chat.emojiGroup.${group}`)}
             />
           </div>
         </>

@@ -1,10 +1,11 @@
-import { useEffect, useRef, useState } from "react";
+import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { IconButton } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import { excerpt } from "../../base/chat/composer";
 import { messageMillis, timeText } from "../../base/chat/time";
 import { messageBodyProblems } from "../../base/kit/rules";
 import type { MessageInfo } from "../../platform/host/records";
-import { useServices } from "../context";
+import { useI18n, useServices } from "../context";
 import { Avatar } from "../kit/identity";
 import { MessageAttachments } from "./Attachments";
 import { Body, type BodyLook } from "./Body";
@@ -25,6 +26,9 @@ export interface MessageLook extends BodyLook {
   now: number;
   locale: string;
 }
+
+/** Puts the caret back in the composer after an edit or a delete. */
+export const ComposerFocus = createContext<() => void>(() => {});
 
 const CONFIRM_DELETE_MS = 3000;
 const COPIED_MS = 1500;
@@ -60,10 +64,11 @@ function ReplyPreview({
   authorOf(id: string): Author;
   onJump(id: string): void;
 }) {
+  const { t } = useI18n();
   if (!replied) {
     return (
       <p className="cv-reply-preview cv-muted" data-testid="reply-preview">
-        <em>Original message unavailable</em>
+        <em>{t("chat.replyUnavailable")}</em>
       </p>
     );
   }
@@ -74,7 +79,7 @@ function ReplyPreview({
       data-testid="reply-preview"
       onClick={() => onJump(replied.id)}
     >
-      <span aria-hidden="true">↩ </span>
+      <Icon name="reply" size={14} />{" "}
       <strong>{authorOf(replied.authorId).name}</strong>{" "}
       {excerpt(replied.body, 120)}
     </button>
@@ -90,15 +95,23 @@ function EditField({
   onSave(body: string): void;
   onCancel(): void;
 }) {
+  const { t } = useI18n();
   const [text, setText] = useState(body);
   const valid = messageBodyProblems(text).length === 0;
   return (
     <div className="cv-message-edit">
       <textarea
         className="gu-input"
-        aria-label="Edit message"
+        aria-label={t("chat.editMessage")}
         value={text}
         autoFocus
+        onFocus={(e) =>
+          // The caret goes where the user types next: the end of the text.
+          e.currentTarget.setSelectionRange(
+            e.currentTarget.value.length,
+            e.currentTarget.value.length,
+          )
+        }
         rows={Math.min(8, text.split("\n").length + 1)}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={(e) => {
@@ -116,13 +129,13 @@ function EditField({
         }}
       />
       <div className="cv-message-edit-bar">
-        <span className="cv-muted">enter to save · esc to cancel</span>
+        <span className="cv-muted">{t("chat.editKeys")}</span>
         <button
           type="button"
           className="cv-button cv-button-ghost"
           onClick={onCancel}
         >
-          Cancel
+          {t("common.cancel")}
         </button>
         <button
           type="button"
@@ -130,7 +143,7 @@ function EditField({
           disabled={!valid}
           onClick={() => onSave(text)}
         >
-          Save
+          {t("common.save")}
         </button>
       </div>
     </div>
@@ -156,13 +169,15 @@ export interface MessageItemProps {
 export function MessageItem(p: MessageItemProps) {
   const { message: m, look } = p;
   const { env } = useServices();
+  const { t } = useI18n();
+  const focusComposer = useContext(ComposerFocus);
   const [editing, setEditing] = useState(false);
   const [picking, setPicking] = useState(false);
   const [confirming, confirmDelete] = useFlag(CONFIRM_DELETE_MS);
   const [copied, markCopied] = useFlag(COPIED_MS);
   const author = p.authorOf(m.authorId);
   const own = p.selfId !== null && m.authorId === p.selfId;
-  const edited = m.editedAt ? "edited" : "";
+  const edited = m.editedAt ? t("chat.edited") : "";
   const time = look.showTimestamps
     ? timeText(
         messageMillis(m.sentAt),
@@ -176,8 +191,12 @@ export function MessageItem(p: MessageItemProps) {
   const copy = () =>
     void env.clipboard.writeText(m.body).then(markCopied, () => {});
   const remove = () => {
-    if (confirming) void p.chat.remove(m.id);
+    if (confirming) void p.chat.remove(m.id).then(focusComposer);
     else confirmDelete();
+  };
+  const stopEditing = () => {
+    setEditing(false);
+    focusComposer();
   };
 
   return (
@@ -203,12 +222,9 @@ export function MessageItem(p: MessageItemProps) {
             size={32}
           />
         )}
-        {p.grouped && stamp && (
-          <time
-            className={`cv-muted cv-message-time-side${edited ? " cv-shown" : ""}`}
-            dateTime={m.sentAt}
-          >
-            {stamp}
+        {p.grouped && time && (
+          <time className="cv-muted cv-message-time-side" dateTime={m.sentAt}>
+            {time}
           </time>
         )}
       </div>
@@ -242,17 +258,22 @@ export function MessageItem(p: MessageItemProps) {
         {editing ? (
           <EditField
             body={m.body}
-            onCancel={() => setEditing(false)}
+            onCancel={stopEditing}
             onSave={(body) =>
-              void p.chat.edit(m.id, body).then((ok) => ok && setEditing(false))
+              void p.chat.edit(m.id, body).then((ok) => ok && stopEditing())
             }
           />
         ) : (
           m.body !== "" && <Body text={m.body} look={look} />
         )}
+        {p.grouped && edited && !editing && (
+          <span className="cv-muted cv-edited" data-testid="edited-mark">
+            ({edited})
+          </span>
+        )}
         <MessageAttachments attachments={m.attachments} chat={p.chat} />
         {m.reactions.length > 0 && (
-          <div className="cv-reactions" aria-label="Reactions">
+          <div className="cv-reactions" aria-label={t("chat.reactions")}>
             {m.reactions.map((r) => {
               const mine = p.selfId !== null && r.userIds.includes(p.selfId);
               return (
@@ -267,7 +288,8 @@ export function MessageItem(p: MessageItemProps) {
                   onClick={() => void p.chat.react(m.id, r.emoji, false)}
                   data-testid="reaction"
                 >
-                  {r.emoji} <span>{r.userIds.length}</span>
+                  <span className="cv-emoji">{r.emoji}</span>{" "}
+                  <span>{r.userIds.length}</span>
                 </button>
               );
             })}
@@ -278,37 +300,45 @@ export function MessageItem(p: MessageItemProps) {
         <div
           className="cv-message-actions"
           role="toolbar"
-          aria-label="Message actions"
+          aria-label={t("chat.actions")}
         >
-          <IconButton label="Reply" onClick={() => p.chat.setReply(m)}>
-            ↩
-          </IconButton>
-          <IconButton
-            label="Add reaction"
-            aria-expanded={picking}
-            onClick={() => setPicking((v) => !v)}
-          >
-            ☺
-          </IconButton>
-          {own && (
-            <IconButton label="Edit" onClick={() => setEditing(true)}>
-              ✎
+          {p.chat.canReply && (
+            <IconButton
+              label={t("chat.reply")}
+              onClick={() => p.chat.setReply(m)}
+            >
+              <Icon name="reply" />
             </IconButton>
           )}
           <IconButton
-            label={copied ? "Copied" : "Copy"}
-            title="Copy"
+            label={t("chat.addReaction")}
+            aria-expanded={picking}
+            onClick={() => setPicking((v) => !v)}
+          >
+            <Icon name="react" />
+          </IconButton>
+          {own && (
+            <IconButton
+              label={t("common.edit")}
+              onClick={() => setEditing(true)}
+            >
+              <Icon name="edit" />
+            </IconButton>
+          )}
+          <IconButton
+            label={copied ? t("chat.copied") : t("chat.copy")}
+            title={t("chat.copy")}
             onClick={copy}
           >
-            {copied ? "✓" : "⧉"}
+            <Icon name={copied ? "check" : "copy"} />
           </IconButton>
           <IconButton
             className={confirming ? "cv-text-danger" : undefined}
-            label={confirming ? "Delete?" : "Delete"}
-            title="Delete"
+            label={confirming ? t("chat.deleteConfirm") : t("common.delete")}
+            title={t("common.delete")}
             onClick={remove}
           >
-            {confirming ? "Delete?" : "🗑"}
+            {confirming ? t("chat.deleteConfirm") : <Icon name="delete" />}
           </IconButton>
         </div>
       )}

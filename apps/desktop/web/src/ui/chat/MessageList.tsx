@@ -2,7 +2,7 @@ import { useLayoutEffect, useMemo, useRef, useState } from "react";
 import { messageRows } from "../../base/chat/rows";
 import { dayLabel } from "../../base/chat/time";
 import type { MessageInfo } from "../../platform/host/records";
-import { useServices } from "../context";
+import { useI18n, useServices } from "../context";
 import { type Author, type MessageLook, MessageItem } from "./MessageItem";
 import type { ChatPort } from "./port";
 
@@ -33,12 +33,14 @@ export interface MessageListProps {
  */
 export function MessageList(p: MessageListProps) {
   const { clock } = useServices().env;
+  const { t } = useI18n();
   const box = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const before = useRef<{ first: string | undefined; height: number } | null>(
     null,
   );
   const [away, setAway] = useState(false);
+  const content = useRef<HTMLDivElement>(null);
   const [highlighted, setHighlighted] = useState<string | null>(null);
 
   const rows = useMemo(
@@ -69,12 +71,37 @@ export function MessageList(p: MessageListProps) {
     }
   }, [p.messages]);
 
+  // The list keeps its place at the bottom when its height or its content's
+  // changes (a form above it appears, a font or a picture arrives).
+  useLayoutEffect(() => {
+    const el = box.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (atBottom.current) el.scrollTop = el.scrollHeight;
+    });
+    observer.observe(el);
+    if (content.current) observer.observe(content.current);
+    return () => observer.disconnect();
+  }, []);
+
+  // Only the reader leaves the bottom: a scroll that layout caused (content
+  // growing above, the list shrinking) while following puts it back.
+  const userMoved = useRef(false);
   const onScroll = () => {
     const el = box.current;
     if (!el) return;
-    atBottom.current =
+    const near =
       el.scrollHeight - el.scrollTop - el.clientHeight <= FOLLOW_WITHIN_PX;
-    setAway(!atBottom.current);
+    if (!near && atBottom.current && !userMoved.current) {
+      el.scrollTop = el.scrollHeight;
+      return;
+    }
+    userMoved.current = false;
+    atBottom.current = near;
+    setAway(!near);
+  };
+  const readerMoves = () => {
+    userMoved.current = true;
   };
 
   const loadOlder = () => {
@@ -114,57 +141,69 @@ export function MessageList(p: MessageListProps) {
       <div
         ref={box}
         className="cv-message-list"
+        id="cv-messages"
         role="log"
-        aria-label="Messages"
+        aria-label={t("chat.messages")}
         data-testid="message-list"
         onScroll={onScroll}
+        onWheel={readerMoves}
+        onPointerDown={readerMoves}
+        onKeyDown={(e) => e.target === e.currentTarget && readerMoves()}
+        onTouchStart={readerMoves}
+        // A picture that arrives late must not leave the newest message short of the bottom.
+        onLoadCapture={() => {
+          const el = box.current;
+          if (el && atBottom.current) el.scrollTop = el.scrollHeight;
+        }}
         tabIndex={0}
       >
-        {p.hasMore && !p.searching && (
-          <button
-            type="button"
-            className="cv-button cv-load-older"
-            onClick={loadOlder}
-            data-testid="load-older"
-          >
-            Load older messages
-          </button>
-        )}
-        {rows.map((row) =>
-          row.kind === "day" ? (
-            <div key={row.key} className="cv-divider" role="separator">
-              <span>{dayLabel(row.ms, p.look.now, p.look.locale)}</span>
-            </div>
-          ) : row.kind === "new" ? (
-            <div
-              key={row.key}
-              className="cv-divider cv-divider-new"
-              role="separator"
-              data-testid="new-divider"
+        <div ref={content}>
+          {p.hasMore && !p.searching && (
+            <button
+              type="button"
+              className="cv-button cv-load-older"
+              onClick={loadOlder}
+              data-testid="load-older"
             >
-              <span>New</span>
-            </div>
-          ) : (
-            <MessageItem
-              key={row.key}
-              message={row.message}
-              grouped={row.grouped}
-              look={p.look}
-              chat={p.chat}
-              selfId={p.selfId}
-              recent={p.recent}
-              authorOf={p.authorOf}
-              replied={
-                row.message.replyToId === null
-                  ? undefined
-                  : (byId.get(row.message.replyToId) ?? null)
-              }
-              onJump={jumpTo}
-              highlighted={highlighted === row.message.id}
-              channelLink={p.channelLink?.(row.message)}
-            />
-          ),
-        )}
+              {t("chat.loadOlder")}
+            </button>
+          )}
+          {rows.map((row) =>
+            row.kind === "day" ? (
+              <div key={row.key} className="cv-divider" role="separator">
+                <span>{dayLabel(row.ms, p.look.now, p.look.locale)}</span>
+              </div>
+            ) : row.kind === "new" ? (
+              <div
+                key={row.key}
+                className="cv-divider cv-divider-new"
+                role="separator"
+                data-testid="new-divider"
+              >
+                <span>{t("chat.new")}</span>
+              </div>
+            ) : (
+              <MessageItem
+                key={row.key}
+                message={row.message}
+                grouped={row.grouped}
+                look={p.look}
+                chat={p.chat}
+                selfId={p.selfId}
+                recent={p.recent}
+                authorOf={p.authorOf}
+                replied={
+                  row.message.replyToId === null
+                    ? undefined
+                    : (byId.get(row.message.replyToId) ?? null)
+                }
+                onJump={jumpTo}
+                highlighted={highlighted === row.message.id}
+                channelLink={p.channelLink?.(row.message)}
+              />
+            ),
+          )}
+        </div>
       </div>
       {away && !p.searching && (
         <button
@@ -172,7 +211,7 @@ export function MessageList(p: MessageListProps) {
           className="cv-button cv-jump-latest"
           onClick={latest}
         >
-          ↓ Jump to latest
+          {t("chat.jumpLatest")}
         </button>
       )}
     </div>

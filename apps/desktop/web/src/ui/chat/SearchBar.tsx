@@ -1,5 +1,7 @@
 import { forwardRef, useState } from "react";
+import { useI18n } from "../context";
 import { IconButton } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import type { SearchRequest, SearchScope } from "./port";
 
 /** The search box: searched when submitted, again when scope or "has file" change. */
@@ -7,6 +9,7 @@ export const SearchBar = forwardRef<
   HTMLInputElement,
   { onSearch(request: SearchRequest): void; onClose(): void }
 >(function SearchBar({ onSearch, onClose }, ref) {
+  const { t } = useI18n();
   const [query, setQuery] = useState("");
   const [scope, setScope] = useState<SearchScope>("channel");
   const [hasFile, setHasFile] = useState(false);
@@ -15,7 +18,7 @@ export const SearchBar = forwardRef<
     <form
       className="cv-search-bar"
       role="search"
-      aria-label="Search messages"
+      aria-label={t("chat.searchMessages")}
       data-testid="chat-search"
       onSubmit={(e) => {
         e.preventDefault();
@@ -32,15 +35,15 @@ export const SearchBar = forwardRef<
         ref={ref}
         type="search"
         className="gu-input"
-        placeholder="Search…"
-        aria-label="Search messages"
+        placeholder={t("chat.searchPlaceholder")}
+        aria-label={t("chat.searchMessages")}
         value={query}
         onChange={(e) => setQuery(e.target.value)}
         data-testid="chat-search-input"
       />
       <select
         className="gu-input"
-        aria-label="Search in"
+        aria-label={t("chat.searchIn")}
         value={scope}
         onChange={(e) => {
           const next = e.target.value as SearchScope;
@@ -48,8 +51,8 @@ export const SearchBar = forwardRef<
           onSearch({ query, scope: next, hasFile });
         }}
       >
-        <option value="channel">This channel</option>
-        <option value="all">All channels</option>
+        <option value="channel">{t("chat.searchThis")}</option>
+        <option value="all">{t("chat.searchAll")}</option>
       </select>
       <label className="cv-toggle">
         <input
@@ -60,13 +63,13 @@ export const SearchBar = forwardRef<
             onSearch({ query, scope, hasFile: e.target.checked });
           }}
         />
-        has file
+        {t("chat.hasFile")}
       </label>
       <button type="submit" className="cv-button">
-        Search
+        <Icon name="search" /> {t("common.search")}
       </button>
-      <IconButton label="Close search" onClick={onClose}>
-        ✕
+      <IconButton label={t("chat.closeSearch")} onClick={onClose}>
+        <Icon name="close" />
       </IconButton>
     </form>
   );

@@ -34,6 +34,8 @@ export interface ChatState {
 
 /** The chat controller as the views use it. */
 export interface ChatPort {
+  /** Whether replies are kept (the local store keeps no reply link). */
+  readonly canReply: boolean;
   getState(): ChatState;
   subscribe(listener: () => void): () => void;
   draftOf(channelId: string): string;

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { cardInitials, clipChars } from "../../base/kit/identity";
 import { errorText } from "../../base/errorText";
 import type {
@@ -6,9 +6,13 @@ import type {
   ImageChange,
   UserProfile,
 } from "../../platform/host/records";
-import { useHost } from "../context";
+import { useI18n } from "../context";
 import { Button, ErrorText, Field, Glass } from "../kit/basics";
+import { useIdentity } from "./context";
+import type { ProfileSave } from "./port";
 import { CreatedLine, LimitedField, useProfileImage } from "./shared";
+
+export type { ProfileSave } from "./port";
 
 export const ACCENT_SWATCHES = [
   "#35e0e0",
@@ -19,7 +23,7 @@ export const ACCENT_SWATCHES = [
   "#f87171",
 ] as const;
 
-const NAME_LIMIT = 80;
+const NAME_LIMIT = 60;
 const BIO_LIMIT = 600;
 const STATUS_EMOJI_LIMIT = 8;
 const STATUS_TEXT_LIMIT = 128;
@@ -30,22 +34,11 @@ interface Pending {
   preview: string | null;
 }
 
-export interface ProfileSave {
-  displayName: string;
-  avatarColor: string;
-  bio: string;
-  avatar: ImageChange | null;
-  banner: ImageChange | null;
-  expectedRevision: number;
-}
-
 export interface LocalIdentityCardProps {
   profile: UserProfile;
   saving: boolean;
-  /** Answers the host's refusal, or null when saved. */
-  onSave(record: ProfileSave): Promise<string | null>;
   /** Offered by the root when the custom status can be set. */
-  onSetStatus?(status: CustomStatus | null): Promise<string | null>;
+  canSetStatus?: boolean;
   statusSaving?: boolean;
 }
 
@@ -61,22 +54,36 @@ export function statusFrom(emoji: string, text: string): CustomStatus | null {
 
 /** The "Local identity" form: name, pictures, about text, accent and custom status. */
 export function LocalIdentityCard(p: LocalIdentityCardProps) {
-  const host = useHost();
+  const identity = useIdentity();
+  const { t } = useI18n();
   const { profile } = p;
   const [name, setName] = useState(profile.displayName);
   const [colour, setColour] = useState(profile.avatarColor);
   const [bio, setBio] = useState(profile.bio);
   const [pending, setPending] = useState<Partial<Record<Slot, Pending>>>({});
   const [error, setError] = useState<string | null>(null);
+  const [saved, setSaved] = useState(false);
   const storedAvatar = useProfileImage(profile.avatarImageKey);
   const storedBanner = useProfileImage(profile.bannerImageKey);
 
-  // The answered record replaces the shown one.
+  // An answered record replaces only what it changed: a status set in the
+  // meantime keeps a typed name and chosen pictures.
+  const shownRecord = useRef(profile);
   useEffect(() => {
-    setName(profile.displayName);
-    setColour(profile.avatarColor);
-    setBio(profile.bio);
-    setPending({});
+    const before = shownRecord.current;
+    shownRecord.current = profile;
+    if (before === profile) return;
+    if (before.displayName !== profile.displayName)
+      setName(profile.displayName);
+    if (before.avatarColor !== profile.avatarColor)
+      setColour(profile.avatarColor);
+    if (before.bio !== profile.bio) setBio(profile.bio);
+    setPending((all) => {
+      const kept = { ...all };
+      if (before.avatarImageKey !== profile.avatarImageKey) delete kept.avatar;
+      if (before.bannerImageKey !== profile.bannerImageKey) delete kept.banner;
+      return kept;
+    });
   }, [profile]);
 
   const changed =
@@ -101,50 +108,46 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
           : profile.bannerImageKey) !== "";
 
   const choose = async (slot: Slot) => {
-    let chosen: string | string[] | null;
     try {
-      chosen = await host.openFileDialog({
-        multiple: false,
-        filters: [
-          { name: "Images", extensions: ["png", "jpg", "jpeg", "gif", "webp"] },
-        ],
-      });
-    } catch (e) {
-      setError(errorText(e));
-      return;
-    }
-    const path = Array.isArray(chosen) ? chosen[0] : chosen;
-    if (!path) return;
-    try {
-      const preview = await host.invoke("profile_image_preview", {
-        slot,
-        sourcePath: path,
-      });
+      const chosen = await identity.choosePicture(slot);
+      if (!chosen) return;
       setPending((all) => ({
         ...all,
-        [slot]: { change: { action: "set", path }, preview },
+        [slot]: {
+          change: { action: "set", path: chosen.path },
+          preview: chosen.preview,
+        },
       }));
       setError(null);
+      setSaved(false);
     } catch (e) {
       setError(errorText(e));
     }
   };
-  const remove = (slot: Slot) =>
+  const remove = (slot: Slot) => {
+    setSaved(false);
     setPending((all) => ({
       ...all,
       [slot]: { change: { action: "clear" }, preview: null },
     }));
+  };
 
   const save = async () => {
-    const refusal = await p.onSave({
+    setSaved(false);
+    const record: ProfileSave = {
       displayName: name.trim(),
       avatarColor: colour,
       bio,
       avatar: pending.avatar?.change ?? null,
       banner: pending.banner?.change ?? null,
       expectedRevision: profile.revision ?? 0,
-    });
+    };
+    const refusal = await identity.saveProfile(record);
     setError(refusal);
+    if (refusal === null) {
+      setPending({});
+      setSaved(true);
+    }
   };
   const revert = () => {
     setName(profile.displayName);
@@ -153,6 +156,12 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
     setPending({});
     setError(null);
   };
+  const edit =
+    <T,>(set: (value: T) => void) =>
+    (value: T) => {
+      set(value);
+      setSaved(false);
+    };
 
   return (
     <Glass
@@ -161,21 +170,22 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
       aria-labelledby="local-identity-title"
       data-testid="local-identity"
     >
-      <h2 id="local-identity-title">Local identity</h2>
-      <p className="cv-muted">
-        Saved on this device. Applying it to a server is a separate step on your
-        operational profile.
-      </p>
+      <h2 id="local-identity-title">{t("identity.title")}</h2>
+      <p className="cv-muted">{t("identity.intro")}</p>
 
       <div className="cv-banner-area" data-testid="banner-area">
         {banner ? (
-          <img src={banner} alt="Banner" className="cv-banner-image" />
+          <img
+            src={banner}
+            alt={t("identity.banner")}
+            className="cv-banner-image"
+          />
         ) : (
-          <span className="cv-muted">No banner</span>
+          <span className="cv-muted">{t("identity.noBanner")}</span>
         )}
         <PictureActions
           slot="banner"
-          words={["Choose banner", "Change banner"]}
+          words={[t("identity.chooseBanner"), t("identity.changeBanner")]}
           has={hasPicture("banner")}
           onChoose={choose}
           onRemove={remove}
@@ -186,7 +196,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
         {avatar ? (
           <img
             src={avatar}
-            alt="Avatar"
+            alt={t("identity.avatar")}
             className="cv-identity-avatar"
             data-testid="avatar-image"
           />
@@ -194,7 +204,9 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
           <span
             className="cv-identity-avatar"
             role="img"
-            aria-label={`Avatar: ${cardInitials(name)}`}
+            aria-label={t("identity.avatarInitials", {
+              initials: cardInitials(name),
+            })}
             style={{ background: colour }}
           >
             {cardInitials(name)}
@@ -207,42 +219,39 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
           <CreatedLine id={profile.id} createdAt={profile.createdAt} />
           <PictureActions
             slot="avatar"
-            words={["Choose picture", "Change picture"]}
+            words={[t("identity.choosePicture"), t("identity.changePicture")]}
             has={hasPicture("avatar")}
             onChoose={choose}
             onRemove={remove}
           />
         </div>
       </div>
-      <p className="cv-muted">
-        Pictures are copied into Corvalen when you save, so you can move or
-        delete the original afterwards.
-      </p>
+      <p className="cv-muted">{t("identity.picturesCopied")}</p>
 
       <LimitedField
-        label="Display name"
+        label={t("identity.displayName")}
         value={name}
         limit={NAME_LIMIT}
-        onChange={setName}
+        onChange={edit(setName)}
         error={error}
         errorTestId="identity-error"
         testId="display-name"
       />
-      <Field label="About" hint={`${chars(bio)}/${BIO_LIMIT}`}>
+      <Field label={t("identity.about")} hint={`${chars(bio)}/${BIO_LIMIT}`}>
         {({ controlId, describedBy }) => (
           <textarea
             id={controlId}
             className="gu-input"
-            placeholder="Hauling ore, mostly."
+            placeholder={t("identity.aboutPlaceholder")}
             value={bio}
             rows={3}
-            onChange={(e) => setBio(clipChars(e.target.value, BIO_LIMIT))}
+            onChange={(e) => edit(setBio)(clipChars(e.target.value, BIO_LIMIT))}
             aria-describedby={describedBy}
           />
         )}
       </Field>
       <fieldset className="cv-swatches">
-        <legend className="cv-field-label">Accent color</legend>
+        <legend className="cv-field-label">{t("identity.accent")}</legend>
         {ACCENT_SWATCHES.map((c) => (
           <label
             key={c}
@@ -255,7 +264,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
               name="accent-color"
               value={c}
               checked={colour === c}
-              onChange={() => setColour(c)}
+              onChange={() => edit(setColour)(c)}
               aria-label={c}
             />
           </label>
@@ -264,27 +273,42 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
       <div className="cv-card-actions">
         <Button
           variant="primary"
-          disabled={p.saving || name.trim() === ""}
+          disabled={p.saving || !changed || name.trim() === ""}
           onClick={() => void save()}
           testId="save-profile"
         >
-          {p.saving ? "Saving…" : "Save"}
+          {p.saving ? t("common.saving") : t("common.save")}
         </Button>
         <Button
           disabled={p.saving || !changed}
           onClick={revert}
           testId="revert-profile"
         >
-          Revert
+          {t("identity.revert")}
         </Button>
-        {changed && <span className="cv-text-warning">Unsaved changes</span>}
+        {changed ? (
+          <span className="cv-text-warning">{t("identity.unsaved")}</span>
+        ) : (
+          saved && (
+            <span
+              className="cv-saved"
+              role="status"
+              data-testid="profile-saved"
+            >
+              {t("identity.saved")}
+            </span>
+          )
+        )}
+        {name.trim() === "" && (
+          <span className="cv-text-warning">{t("identity.nameNeeded")}</span>
+        )}
       </div>
 
-      {p.onSetStatus && (
+      {p.canSetStatus && (
         <StatusForm
           status={profile.customStatus}
           saving={p.statusSaving ?? false}
-          onSet={p.onSetStatus}
+          onSet={identity.setCustomStatus}
         />
       )}
     </Glass>
@@ -300,10 +324,21 @@ function StatusForm({
   saving: boolean;
   onSet(status: CustomStatus | null): Promise<string | null>;
 }) {
+  const { t } = useI18n();
   const [emoji, setEmoji] = useState(status?.emoji ?? "");
   const [text, setText] = useState(status?.text ?? "");
   const [error, setError] = useState<string | null>(null);
+  const [done, setDone] = useState<string | null>(null);
   const blank = emoji.trim() === "" && text.trim() === "";
+  const same =
+    emoji.trim() === (status?.emoji ?? "") &&
+    text.trim() === (status?.text ?? "");
+  const run = async (next: CustomStatus | null, doneKey: string) => {
+    setDone(null);
+    const refusal = await onSet(next);
+    setError(refusal);
+    if (refusal === null) setDone(doneKey);
+  };
 
   // The stored status, once answered, is what the fields show.
   useEffect(() => {
@@ -313,44 +348,57 @@ function StatusForm({
 
   return (
     <div className="cv-status-form" data-testid="custom-status">
-      <h3>Custom status</h3>
+      <h3>{t("identity.status")}</h3>
       <div className="cv-status-fields">
         <LimitedField
-          label="Emoji"
+          label={t("identity.statusEmoji")}
           value={emoji}
           limit={STATUS_EMOJI_LIMIT}
-          onChange={setEmoji}
+          onChange={(v) => {
+            setEmoji(v);
+            setDone(null);
+          }}
           placeholder="🚀"
           narrow
         />
         <LimitedField
-          label="What are you up to?"
+          label={t("identity.statusText")}
           value={text}
           limit={STATUS_TEXT_LIMIT}
-          onChange={setText}
-          placeholder="In the hangar"
+          onChange={(v) => {
+            setText(v);
+            setDone(null);
+          }}
+          placeholder={t("identity.statusPlaceholder")}
         />
       </div>
       <div className="cv-card-actions">
         <Button
           variant="primary"
-          disabled={saving}
-          onClick={() => void onSet(statusFrom(emoji, text)).then(setError)}
+          disabled={saving || same}
+          onClick={() =>
+            void run(statusFrom(emoji, text), "identity.statusSet")
+          }
           testId="set-status"
         >
-          Set status
+          {t("identity.setStatus")}
         </Button>
         <Button
           disabled={saving || blank}
           onClick={() => {
             setEmoji("");
             setText("");
-            void onSet(null).then(setError);
+            void run(null, "identity.statusCleared");
           }}
           testId="clear-status"
         >
-          Clear
+          {t("identity.clearStatus")}
         </Button>
+        {done && (
+          <span className="cv-saved" role="status" data-testid="status-saved">
+            {t(done)}
+          </span>
+        )}
       </div>
       <ErrorText>{error}</ErrorText>
     </div>
@@ -370,6 +418,7 @@ function PictureActions({
   onChoose(slot: Slot): Promise<void>;
   onRemove(slot: Slot): void;
 }) {
+  const { t } = useI18n();
   return (
     <div className="cv-card-actions">
       <Button onClick={() => void onChoose(slot)} testId={`choose-${slot}`}>
@@ -381,7 +430,7 @@ function PictureActions({
           onClick={() => onRemove(slot)}
           testId={`remove-${slot}`}
         >
-          Remove
+          {t("identity.remove")}
         </Button>
       )}
     </div>

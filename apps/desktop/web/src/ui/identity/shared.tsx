@@ -2,26 +2,27 @@ import { useEffect, useState } from "react";
 import { localDate } from "../../base/chat/time";
 import { parseTimestamp } from "../../base/time";
 import { clipChars } from "../../base/kit/identity";
-import { useHost, useI18n } from "../context";
+import { useI18n } from "../context";
+import { useIdentity } from "./context";
 import { Field } from "../kit/basics";
 
 /** A stored profile picture as a data URL; none for no key, a failure or an empty answer. */
 export function useProfileImage(key: string | null | undefined): string | null {
-  const host = useHost();
+  const identity = useIdentity();
   const [src, setSrc] = useState<{ key: string; src: string | null } | null>(
     null,
   );
   useEffect(() => {
     if (!key) return;
     let live = true;
-    host.invoke("profile_image_src", { key }).then(
+    identity.profileImage(key).then(
       (url) => live && setSrc({ key, src: url || null }),
       () => live && setSrc({ key, src: null }),
     );
     return () => {
       live = false;
     };
-  }, [host, key]);
+  }, [identity, key]);
   return key && src?.key === key ? src.src : null;
 }
 
@@ -33,16 +34,19 @@ export function CreatedLine({
   id: string;
   createdAt: string;
 }) {
-  const { locale } = useI18n();
+  const { locale, t } = useI18n();
   const ms = parseTimestamp(createdAt);
   return (
     <p className="cv-muted cv-card-meta">
-      {id} · created {ms === null ? "unknown" : localDate(ms, locale)}
+      {t("identity.created", {
+        id,
+        date: ms === null ? t("common.unknown") : localDate(ms, locale),
+      })}
     </p>
   );
 }
 
-/** A labelled one-line field that takes at most `limit` characters. */
+/** A labelled one-line field that takes at most `limit` characters and counts them. */
 export function LimitedField(p: {
   label: string;
   value: string;
@@ -54,8 +58,14 @@ export function LimitedField(p: {
   testId?: string;
   narrow?: boolean;
 }) {
+  const used = Array.from(p.value).length;
   return (
-    <Field label={p.label} error={p.error} errorTestId={p.errorTestId}>
+    <Field
+      label={p.label}
+      error={p.error}
+      errorTestId={p.errorTestId}
+      hint={`${used}/${p.limit}`}
+    >
       {({ controlId, describedBy }) => (
         <input
           id={controlId}

@@ -1,5 +1,6 @@
 import { useState } from "react";
 import { IconButton } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import {
   FILTER_FROM,
   type ChannelEntry,
@@ -17,6 +18,12 @@ type NamedSection = Exclude<NavTarget["section"], "channel">;
 
 export interface SidebarProps {
   title: string;
+  /** The workspace's emoji before the title. */
+  icon?: string | null;
+  /** Shown over the content above a scrim (narrow windows). */
+  floating?: boolean;
+  /** The channel list above the sections (local mode, where it is the one working feature). */
+  channelsFirst?: boolean;
   /** Under the title: where the sidebar's data comes from. */
   status: string;
   sections: { primary: NamedSection[]; more: NamedSection[] };
@@ -47,6 +54,7 @@ export function Sidebar(p: SidebarProps) {
     readRecentOpen(storage, p.compact ?? false),
   );
   const [filter, setFilter] = useState("");
+  const [creating, setCreating] = useState(false);
 
   const here = targetKey(p.current);
   const currentSection =
@@ -68,7 +76,10 @@ export function Sidebar(p: SidebarProps) {
   const recents = p.recents
     .filter((r) => !pinned.has(targetKey(r)) && targetKey(r) !== here)
     .slice(0, RECENTS_SHOWN);
-  const canPinHere = !pinned.has(here) && p.current.section !== "dock";
+  const canPinHere =
+    !pinned.has(here) &&
+    p.current.section !== "dock" &&
+    !(p.current.section === "channel" && p.current.channelId === "");
   const showPlaces = p.pins.length > 0 || recents.length > 0 || canPinHere;
 
   const sectionButton = (section: NamedSection) => (
@@ -87,27 +98,138 @@ export function Sidebar(p: SidebarProps) {
   const shown = filterChannels(p.channels, filter);
   const total = unreadTotal(p.channels);
 
+  const channelList = (
+    <nav aria-label={t("nav.channels")} data-testid="channel-list">
+      <div className="cv-section-header">
+        <h3>
+          {t("nav.channels")}
+          {total > 0 && (
+            <span
+              className="cv-badge"
+              aria-label={t("nav.unreadAll", { n: total })}
+            >
+              {total}
+            </span>
+          )}
+        </h3>
+        {p.canManageChannels && !creating && (
+          <IconButton
+            label={t("nav.createChannel")}
+            onClick={() => setCreating(true)}
+            testId="create-channel"
+          >
+            <Icon name="add" />
+          </IconButton>
+        )}
+      </div>
+      {creating && (
+        <CreateChannel
+          onClose={() => setCreating(false)}
+          onCreate={p.onCreateChannel}
+        />
+      )}
+      {p.channels.length >= FILTER_FROM && (
+        <input
+          type="search"
+          className="gu-input cv-channel-filter"
+          placeholder={t("nav.filter")}
+          aria-label={t("nav.filterChannels")}
+          value={filter}
+          onChange={(e) => setFilter(e.target.value)}
+          data-testid="channel-filter"
+        />
+      )}
+      {shown.length > 0 ? (
+        <ul>
+          {shown.map((c) => {
+            const current =
+              p.current.section === "channel" &&
+              p.current.channelId === c.channelId;
+            return (
+              <li key={c.channelId}>
+                <button
+                  type="button"
+                  className={
+                    c.unread > 0 && !current
+                      ? "cv-channel cv-channel-unread"
+                      : "cv-channel"
+                  }
+                  aria-current={current ? "page" : undefined}
+                  data-channel-name={c.name}
+                  onClick={() => p.onChannel(c.channelId, c.name)}
+                >
+                  <span className="cv-channel-line">
+                    <span aria-hidden="true">#</span> {c.name}
+                    {c.unread > 0 && (
+                      <span
+                        className="cv-badge"
+                        aria-label={t("nav.unread", { n: c.unread })}
+                      >
+                        {badgeCount(c.unread)}
+                      </span>
+                    )}
+                  </span>
+                  {!p.compact && c.lastPreview && (
+                    <span className="cv-muted cv-channel-preview">
+                      {streamer.mask(c.lastPreview, "message")}
+                    </span>
+                  )}
+                </button>
+              </li>
+            );
+          })}
+        </ul>
+      ) : (
+        <p className="cv-muted" data-testid="channels-empty">
+          {filter.trim() && p.channels.length > 0
+            ? t("nav.noMatch", { filter })
+            : p.canManageChannels
+              ? t("nav.noChannelsCreate")
+              : t("nav.noChannels")}
+        </p>
+      )}
+    </nav>
+  );
+
   return (
     <aside
       id="cv-sidebar"
-      className="cv-sidebar"
-      aria-label="Sidebar"
+      className={[
+        "cv-sidebar",
+        p.floating && "cv-sidebar-floating",
+        p.compact && "cv-sidebar-compact",
+      ]
+        .filter(Boolean)
+        .join(" ")}
+      aria-label={t("nav.sidebar")}
       data-testid="sidebar"
+      data-floating={p.floating ? "true" : undefined}
+      data-compact={p.compact ? "true" : undefined}
     >
       <header className="cv-sidebar-head">
-        <div>
-          <p className="cv-sidebar-title">{p.title}</p>
+        <div className="cv-sidebar-name">
+          <p className="cv-sidebar-title" title={p.title}>
+            {p.icon && (
+              <span className="cv-emoji" aria-hidden="true">
+                {p.icon}{" "}
+              </span>
+            )}
+            {p.title}
+          </p>
           <p className="cv-muted cv-sidebar-status">{p.status}</p>
         </div>
         <IconButton
-          label="Hide navigation"
+          label={t("nav.hide")}
           aria-controls="cv-sidebar"
           onClick={p.onHide}
           testId="hide-navigation"
+          className="cv-sidebar-hide"
         >
-          «
+          <Icon name="hideNav" />
         </IconButton>
       </header>
+
+      {p.channelsFirst && channelList}
 
       <nav aria-label={t("nav.sections")}>
         <ul>{p.sections.primary.map(sectionButton)}</ul>
@@ -118,7 +240,8 @@ export function Sidebar(p: SidebarProps) {
           onClick={() => setExploreOpen((v) => !v)}
           data-testid="nav-explore"
         >
-          {exploreOpen ? "▾" : "▸"} {t("nav.more")}
+          <Icon name={exploreOpen ? "expand" : "collapsed"} size={14} />{" "}
+          {t("nav.more")}
           {!exploreOpen && inMore ? " •" : ""}
         </button>
         {(exploreOpen || inMore) && (
@@ -141,7 +264,8 @@ export function Sidebar(p: SidebarProps) {
             }}
             data-testid="places-toggle"
           >
-            {placesOpen ? "▾" : "▸"} {t("nav.pinned")} & {t("nav.recent")}
+            <Icon name={placesOpen ? "expand" : "collapsed"} size={14} />{" "}
+            {t("nav.pinned")} & {t("nav.recent")}
             {!placesOpen && p.pins.length > 0 ? ` (${p.pins.length})` : ""}
           </button>
           {placesOpen && (
@@ -161,7 +285,7 @@ export function Sidebar(p: SidebarProps) {
                       title={action}
                       onClick={() => p.onTogglePin(target)}
                     >
-                      {pinned ? "★" : "☆"}
+                      <Icon name="pin" filled={pinned} size={14} />
                     </IconButton>
                   </li>
                 );
@@ -173,7 +297,8 @@ export function Sidebar(p: SidebarProps) {
                     onClick={() => p.onTogglePin(p.current)}
                     data-testid="pin-current"
                   >
-                    ☆ {t("nav.pin")}: {placeLabel(p.current)}
+                    <Icon name="pin" size={14} /> {t("nav.pin")}:{" "}
+                    {placeLabel(p.current)}
                   </button>
                 </li>
               )}
@@ -182,84 +307,7 @@ export function Sidebar(p: SidebarProps) {
         </section>
       )}
 
-      <nav aria-label="Channels" data-testid="channel-list">
-        <div className="cv-section-header">
-          <h3>
-            Channels
-            {total > 0 && (
-              <span
-                className="cv-badge"
-                aria-label={`${total} unread in all channels`}
-              >
-                {total}
-              </span>
-            )}
-          </h3>
-          {p.canManageChannels && (
-            <CreateChannel onCreate={p.onCreateChannel} />
-          )}
-        </div>
-        {p.channels.length >= FILTER_FROM && (
-          <input
-            type="search"
-            className="gu-input cv-channel-filter"
-            placeholder="Filter…"
-            aria-label="Filter channels"
-            value={filter}
-            onChange={(e) => setFilter(e.target.value)}
-            data-testid="channel-filter"
-          />
-        )}
-        {shown.length > 0 ? (
-          <ul>
-            {shown.map((c) => {
-              const current =
-                p.current.section === "channel" &&
-                p.current.channelId === c.channelId;
-              return (
-                <li key={c.channelId}>
-                  <button
-                    type="button"
-                    className={
-                      c.unread > 0 && !current
-                        ? "cv-channel cv-channel-unread"
-                        : "cv-channel"
-                    }
-                    aria-current={current ? "page" : undefined}
-                    data-channel-name={c.name}
-                    onClick={() => p.onChannel(c.channelId, c.name)}
-                  >
-                    <span className="cv-channel-line">
-                      <span aria-hidden="true">#</span> {c.name}
-                      {c.unread > 0 && (
-                        <span
-                          className="cv-badge"
-                          aria-label={`${c.unread} unread`}
-                        >
-                          {badgeCount(c.unread)}
-                        </span>
-                      )}
-                    </span>
-                    {!p.compact && c.lastPreview && (
-                      <span className="cv-muted cv-channel-preview">
-                        {streamer.mask(c.lastPreview, "message")}
-                      </span>
-                    )}
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        ) : (
-          <p className="cv-muted" data-testid="channels-empty">
-            {filter.trim() && p.channels.length > 0
-              ? `No channels match “${filter}”.`
-              : p.canManageChannels
-                ? "No channels yet — create one with + above."
-                : "No channels yet."}
-          </p>
-        )}
-      </nav>
+      {!p.channelsFirst && channelList}
       <p className="cv-muted cv-connection" data-testid="connection-label">
         {p.connectionLabel}
       </p>
@@ -268,11 +316,13 @@ export function Sidebar(p: SidebarProps) {
 }
 
 function CreateChannel({
+  onClose,
   onCreate,
 }: {
+  onClose(): void;
   onCreate(name: string): Promise<string | null>;
 }) {
-  const [open, setOpen] = useState(false);
+  const { t } = useI18n();
   const [name, setName] = useState("");
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
@@ -286,21 +336,10 @@ function CreateChannel({
     setError(refusal);
     if (refusal === null) {
       setName("");
-      setOpen(false);
+      onClose();
     }
   };
 
-  if (!open) {
-    return (
-      <IconButton
-        label="Create channel"
-        onClick={() => setOpen(true)}
-        testId="create-channel"
-      >
-        +
-      </IconButton>
-    );
-  }
   return (
     <form
       className="cv-new-channel"
@@ -312,7 +351,8 @@ function CreateChannel({
       <input
         className="gu-input"
         name="new-channel"
-        aria-label="New channel name"
+        aria-label={t("nav.newChannelName")}
+        placeholder={t("nav.newChannelPlaceholder")}
         maxLength={50}
         autoFocus
         value={name}
@@ -320,14 +360,19 @@ function CreateChannel({
         onKeyDown={(e) => {
           if (e.key === "Escape") {
             e.preventDefault();
-            setOpen(false);
-            setError(null);
+            e.stopPropagation();
+            onClose();
           }
         }}
         data-testid="new-channel"
       />
-      <button type="submit" className="cv-button" disabled={!valid || busy}>
-        Add
+      <button
+        type="submit"
+        className="cv-button cv-button-primary"
+        disabled={!valid || busy}
+        data-testid="add-channel"
+      >
+        {t("nav.add")}
       </button>
       {error && (
         <p role="alert" className="cv-field-error">
@@ -346,16 +391,16 @@ export function CollapsedStrip({
   unread: number;
   onShow(): void;
 }) {
-  const label =
-    unread > 0 ? `Show navigation (${unread} unread)` : "Show navigation";
+  const { t } = useI18n();
+  const label = unread > 0 ? t("nav.showUnread", { n: unread }) : t("nav.show");
   return (
     <nav
       className="cv-strip"
-      aria-label="Navigation (collapsed)"
+      aria-label={t("nav.collapsed")}
       data-testid="nav-strip"
     >
       <IconButton label={label} onClick={onShow} testId="show-navigation">
-        ☰
+        <Icon name="menu" size={20} />
         {unread > 0 && (
           <span className="cv-badge" aria-hidden="true">
             {badgeCount(unread)}
