@@ -11,7 +11,7 @@
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -90,6 +90,61 @@ async function stop(child, { grace = 3000 } = {}) {
   if (!result) {
     child.kill("SIGKILL");
     await exited;
+  }
+}
+
+// The processes below `pid`: the program under the driver, and WebKit's web
+// and network processes under the program.
+async function descendants(pid) {
+  const parents = new Map();
+  for (const name of await readdir("/proc").catch(() => [])) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = await readFile(`/proc/${name}/stat`, "utf8").catch(() => null);
+    // "pid (comm) state ppid ...": the name may hold spaces and brackets.
+    const fields = stat?.slice(stat.lastIndexOf(")") + 2).split(" ");
+    if (fields) parents.set(Number(name), Number(fields[1]));
+  }
+  const found = [];
+  const queue = [pid];
+  while (queue.length > 0) {
+    const parent = queue.shift();
+    for (const [child, ppid] of parents) {
+      if (ppid === parent && !found.includes(child)) {
+        found.push(child);
+        queue.push(child);
+      }
+    }
+  }
+  return found;
+}
+
+async function alive(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, "utf8").catch(() => null);
+  return stat !== null && stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+}
+
+// Waits until every one of `pids` has ended; those still there after
+// `grace` are killed. WebKit's network process writes the pages' storage
+// (session tokens among it) to the state folder as it ends, so a program
+// started again on the same folder must not start before it is gone.
+async function ended(pids, { grace = 10000 } = {}) {
+  const deadline = Date.now() + grace;
+  for (;;) {
+    const left = [];
+    for (const pid of pids) if (await alive(pid)) left.push(pid);
+    if (left.length === 0) return;
+    if (Date.now() > deadline) {
+      for (const pid of left) {
+        try {
+          process.kill(pid, "SIGKILL");
+        } catch {
+          /* already gone */
+        }
+      }
+      pids = left;
+      if (Date.now() > deadline + grace) return;
+    }
+    await delay(50);
   }
 }
 
@@ -193,8 +248,10 @@ export async function launchProgram({ env = {}, args = [], display, stateDir } =
     },
     exited: exitOf(child),
     async close() {
+      const tree = await descendants(child.pid);
       await stop(child);
       if (ownDisplay) await ownDisplay.stop();
+      await ended(tree);
       if (!stateDir) await rm(dir, { recursive: true, force: true });
     },
   };
@@ -300,9 +357,12 @@ export async function startProgram({
     },
 
     async close() {
+      // Taken first: once the program ends, its children are no longer below it.
+      const tree = await descendants(driverProcess.pid);
       if (driver) await driver.deleteSession().catch(() => {});
       await stop(driverProcess);
       await display.stop();
+      await ended(tree);
       if (!keptDir) await rm(stateDir, { recursive: true, force: true });
     },
   };
