@@ -182,9 +182,13 @@ TEST_F(Managed, TheServerEndsForwardingByClosingOrBreakingTheFrameRules) {
     ASSERT_EQ(open_json(),
               R"({"id":)" + std::to_string(id) + R"(,"firstContact":null,"needsInvite":null})");
     ASSERT_TRUE(table.send(id, c.command));
-    // Sent while the end races in: queued and lost, or refused as not open;
-    // either way nothing of it reaches the pages.
-    (void)table.send(id, "!text:after");
+    // Sent while the end races in: queued (and lost) if the pump has not yet
+    // seen the end, refused as not open if it has; nothing else, and either way
+    // nothing of it reaches the pages.
+    auto racing = table.send(id, "!text:after");
+    if (!racing) {
+      EXPECT_EQ(racing.error().message, "that connection is not open");
+    }
     auto seen = events.wait_for(++expected_events);
     ASSERT_EQ(seen.size(), expected_events);
     EXPECT_EQ(seen.back(),
