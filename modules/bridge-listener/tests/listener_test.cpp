@@ -1,7 +1,9 @@
 // The listener and the bridge commands: ports, Origin, limits, the slot.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
+
 #include <boost/asio/use_future.hpp>
 
 #include "bridge_client.hpp"
@@ -100,18 +102,62 @@ TEST(Listener, PortsAndRestarts) {
   EXPECT_EQ(b.service->start(65535).error().message, "no free loopback port in 65535..65535");
   EXPECT_FALSE(b.service->status().find("running")->as_bool());
 
-  // With the default port taken, the next free one of the window.
+  // A busy port sends the start to the next free one of its window, and a
+  // window with every port busy fails. Other programs may hold any port, so
+  // the test works in a window whose ports it holds itself (below the range
+  // the system hands out for outgoing connections); a window where a port is
+  // already someone else's is passed over.
   asio::io_context io;
-  tcp::acceptor holder(io);
-  holder.open(tcp::v4());
-  boost::system::error_code ec;
-  holder.bind({asio::ip::address_v4::loopback(), 8799}, ec);
-  if (!ec) holder.listen();
+  auto hold = [&io](unsigned p) -> std::unique_ptr<tcp::acceptor> {
+    auto a = std::make_unique<tcp::acceptor>(io);
+    boost::system::error_code ec;
+    a->open(tcp::v4(), ec);
+    // Like the bridge's own probe, so a closed connection's leftovers on the
+    // port do not stop the holder while the bridge could still bind it.
+    if (!ec) a->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) a->bind({asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(p)}, ec);
+    if (!ec) a->listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) return nullptr;
+    return a;
+  };
+  bool proven = false;
+  const unsigned spread = static_cast<unsigned>(::getpid()) % 500;
+  for (unsigned attempt = 0; attempt < 50 && !proven; ++attempt) {
+    const unsigned base = 20000 + ((spread + attempt * 37) % 500) * 20;
+    std::vector<std::unique_ptr<tcp::acceptor>> held;
+    bool all = true;
+    for (unsigned p = base; p < base + bridge::kPortWindow && all; ++p) {
+      if (p == base + 1) continue;  // the one the start must find
+      held.push_back(hold(p));
+      all = held.back() != nullptr;
+    }
+    if (!all) continue;
+    Bridge next;
+    auto endpoint = next.service->start(static_cast<std::uint16_t>(base));
+    if (!endpoint) continue;  // someone else took base + 1 meanwhile
+    EXPECT_EQ(*endpoint, "ws://127.0.0.1:" + std::to_string(base + 1));
+    // Now the whole window is busy, the free slot held by the running bridge.
+    Bridge full;
+    EXPECT_EQ(full.service->start(static_cast<std::uint16_t>(base)).error().message,
+              "no free loopback port in " + std::to_string(base) + ".." +
+                  std::to_string(base + bridge::kPortWindow));
+    EXPECT_FALSE(full.service->status().find("running")->as_bool());
+    proven = true;
+  }
+  EXPECT_TRUE(proven) << "no window of free loopback ports to test in";
+
+  // Without a port the window starts at the default: with the default busy
+  // (held here, or by another program), the start lands after it in the
+  // window, or, if every port there is taken, says so.
+  auto default_held = hold(bridge::kDefaultBridgePort);
   auto endpoint = b.service->start(std::nullopt);
-  ASSERT_TRUE(endpoint) << endpoint.error().message;
-  const int port = std::stoi(endpoint->substr(endpoint->rfind(':') + 1));
-  EXPECT_GT(port, 8799);
-  EXPECT_LT(port, 8809);
+  if (endpoint) {
+    const int port = std::stoi(endpoint->substr(endpoint->rfind(':') + 1));
+    EXPECT_GT(port, bridge::kDefaultBridgePort);
+    EXPECT_LT(port, bridge::kDefaultBridgePort + bridge::kPortWindow);
+  } else {
+    EXPECT_EQ(endpoint.error().message, "no free loopback port in 8799..8809");
+  }
 }
 
 TEST(Listener, OverlappingStartsShareOneEndpoint) {
