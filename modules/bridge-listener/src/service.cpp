@@ -149,30 +149,25 @@ Result<std::string> BridgeService::start(std::optional<std::uint16_t> port) {
 
   const unsigned base = port.value_or(kDefaultBridgePort);
   const unsigned end = std::min(base + kPortWindow, 65535u);
-  std::optional<unsigned> chosen;
-  for (unsigned p = base; p < end && !chosen; ++p) {
-    tcp::acceptor probe(io_);
+  // The port that binds and listens is the one kept: probing with one socket
+  // and binding another would let a program take the port in between.
+  auto acceptor = std::make_shared<tcp::acceptor>(io_);
+  bool listening = false;
+  for (unsigned p = base; p < end && !listening; ++p) {
     error_code ec;
-    probe.open(tcp::v4(), ec);
-    if (!ec) probe.set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) probe.bind({asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(p)}, ec);
-    if (!ec) chosen = p;
+    if (acceptor->is_open()) acceptor->close(ec);
+    acceptor->open(tcp::v4(), ec);
+    if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor->bind({asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(p)}, ec);
+    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+    listening = !ec;
   }
-  if (!chosen)
+  if (!listening)
     return fail(ErrorCode::Unavailable,
                 "no free loopback port in " + std::to_string(base) + ".." + std::to_string(end));
 
   executor_->set_window_ready(false);
-  auto acceptor = std::make_shared<tcp::acceptor>(io_);
   error_code ec;
-  acceptor->open(tcp::v4(), ec);
-  if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-  if (!ec)
-    acceptor->bind({asio::ip::address_v4::loopback(), static_cast<std::uint16_t>(*chosen)}, ec);
-  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-  if (ec)
-    return fail(ErrorCode::Io, "the bridge could not bind ws://127.0.0.1:" +
-                                   std::to_string(*chosen) + ": " + ec.message());
   // With port 0 the system picks the port; the endpoint names the one bound.
   const std::string endpoint =
       "ws://127.0.0.1:" + std::to_string(acceptor->local_endpoint(ec).port());

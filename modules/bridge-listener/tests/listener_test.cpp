@@ -146,14 +146,19 @@ TEST(Listener, PortsAndRestarts) {
   }
   EXPECT_TRUE(proven) << "no window of free loopback ports to test in";
 
-  // Without a port the window starts at the default: with the default busy
-  // (held here, or by another program), the start lands after it in the
-  // window, or, if every port there is taken, says so.
+  // Without a port the window starts at the default. With the default held
+  // here, the start lands after it in the window, or, if every port there is
+  // taken, says so. If another program has the default it may let it go at any
+  // moment, so then the start may land on it as well.
   auto default_held = hold(bridge::kDefaultBridgePort);
   auto endpoint = b.service->start(std::nullopt);
   if (endpoint) {
     const int port = std::stoi(endpoint->substr(endpoint->rfind(':') + 1));
-    EXPECT_GT(port, bridge::kDefaultBridgePort);
+    if (default_held) {
+      EXPECT_GT(port, bridge::kDefaultBridgePort);
+    } else {
+      EXPECT_GE(port, bridge::kDefaultBridgePort);
+    }
     EXPECT_LT(port, bridge::kDefaultBridgePort + bridge::kPortWindow);
   } else {
     EXPECT_EQ(endpoint.error().message, "no free loopback port in 8799..8809");
