@@ -12,9 +12,12 @@ export async function chooseFile(app, title, filePath, chosen) {
   const keys = (...args) => app.display.x("xdotool", args);
   const id = await waitFor(async () => (await app.windows.find(title))[0], {
     what: `the chooser "${title}"`,
+    // GTK's first file chooser of a process is slow to appear on a busy machine.
+    timeout: 60000,
   });
   await waitFor(async () => (await keys("getactivewindow").catch(() => "")).trim() === id, {
     what: `the chooser "${title}" active`,
+    timeout: 60000,
   });
   await keys("key", "ctrl+l");
   await keys("type", "--delay", "20", filePath);

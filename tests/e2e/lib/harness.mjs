@@ -198,6 +198,10 @@ function programEnv(display, stateDir, extra) {
     CORVALEN_DESKTOP_STATE_DIR: stateDir,
     GDK_BACKEND: "x11",
     NO_AT_BRIDGE: "1",
+    // No session bus unless a test brings its own: otherwise GIO launches one
+    // tied to the display number, and a later display with the same number
+    // finds the earlier, dead bus and its file chooser stalls on it.
+    DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/corvalen-e2e-bus",
     ...extra,
   };
 }
@@ -252,7 +256,7 @@ export async function launchProgram({ env = {}, args = [], display, stateDir } =
       await stop(child);
       if (ownDisplay) await ownDisplay.stop();
       await ended(tree);
-      if (!stateDir) await rm(dir, { recursive: true, force: true });
+      if (!stateDir) await rm(dir, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 }
@@ -363,7 +367,7 @@ export async function startProgram({
       await stop(driverProcess);
       await display.stop();
       await ended(tree);
-      if (!keptDir) await rm(stateDir, { recursive: true, force: true });
+      if (!keptDir) await rm(stateDir, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 
