@@ -38,7 +38,9 @@ Result<CapturedFrame> capture_frame(CaptureBackend& backend, std::uint64_t handl
   if (!session) return std::unexpected(session.error());
   const auto deadline = Clock::now() + timings.frame_wait;
   while (Clock::now() < deadline) {
-    if (auto frame = (*session)->try_next_frame()) return std::move(*frame);
+    auto frame = (*session)->try_next_frame();
+    if (!frame) return std::unexpected(frame.error());
+    if (*frame) return std::move(**frame);
     std::this_thread::sleep_for(timings.poll_interval);
   }
   return timed_out();

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 // A window system in memory: which windows are open and what their sessions do.
 class SimulatedBackend : public CaptureBackend {
  public:
-  enum class Frames { Deliver, Never, Hang };
+  enum class Frames { Deliver, Never, Hang, Fail };
 
   bool is_supported = true;
   std::map<std::string, CaptureWindow, std::less<>> windows;
@@ -49,7 +49,7 @@ class SimulatedBackend : public CaptureBackend {
   struct Session : FrameSession {
     explicit Session(SimulatedBackend& b) : backend(b) {}
     SimulatedBackend& backend;
-    std::optional<CapturedFrame> try_next_frame() override {
+    Result<std::optional<CapturedFrame>> try_next_frame() override {
       switch (backend.frames) {
         case Frames::Deliver: {
           CapturedFrame f{std::vector<std::uint8_t>(8 * 4 * 2), 8 * 4, 8, 2};
@@ -58,6 +58,8 @@ class SimulatedBackend : public CaptureBackend {
         }
         case Frames::Never:
           return std::nullopt;
+        case Frames::Fail:
+          return fail(ErrorCode::Unavailable, "X server would not capture that window: BadMatch");
         case Frames::Hang: {
           std::unique_lock lock(backend.mutex_);
           backend.cv_.wait(lock, [&] { return backend.released_; });
@@ -125,6 +127,16 @@ TEST_F(Capture, NoFrameEndsAtTheFrameWait) {
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, fast.frame_wait);
   EXPECT_LT(took, fast.frame_wait + fast.reply_grace);  // answered by the thread, not the deadline
+}
+
+TEST_F(Capture, FailedFrameEndsTheWaitAtOnce) {
+  backend->windows["main"] = {.handle = 1};
+  backend->frames = SimulatedBackend::Frames::Fail;
+  fast.frame_wait = 10s;  // an answer long before this is the session's error, not the wait
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(error_of("main"), "X server would not capture that window: BadMatch");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(backend->sessions, 1);
 }
 
 TEST_F(Capture, HungThreadEndsAtTheCallersDeadline) {

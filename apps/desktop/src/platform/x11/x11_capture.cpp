@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -52,28 +53,54 @@ unsigned bits_per_pixel(xcb_connection_t* c, std::uint8_t depth) {
   return 0;
 }
 
+std::unexpected<Error> refused(const xcb_generic_error_t* e) {
+  return fail(ErrorCode::Unavailable,
+              "The X server would not capture that window: " + x_error_text(e));
+}
+
 class X11FrameSession final : public FrameSession {
  public:
   X11FrameSession(Connection c, xcb_window_t window) : c_(std::move(c)), window_(window) {}
 
-  std::optional<CapturedFrame> try_next_frame() override {
+  Result<std::optional<CapturedFrame>> try_next_frame() override {
     xcb_connection_t* c = c_.get();
     auto attrs = get(xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window_));
-    if (!attrs.value || attrs.value->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    if (!attrs.value) return refused(attrs.error.get());
+    if (attrs.value->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
     auto geometry = get(xcb_get_geometry_reply, xcb_get_geometry(c, window_));
-    if (!geometry.value || geometry.value->width == 0 || geometry.value->height == 0)
-      return std::nullopt;
-    const std::uint16_t w = geometry.value->width, h = geometry.value->height;
+    if (!geometry.value) return refused(geometry.error.get());
+    if (geometry.value->width == 0 || geometry.value->height == 0) return std::nullopt;
     const std::uint8_t depth = geometry.value->depth;
     if ((depth != 24 && depth != 32) || bits_per_pixel(c, depth) != 32 ||
         xcb_get_setup(c)->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST)
       return std::nullopt;
-    auto image = get(xcb_get_image_reply,
-                     xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, 0, 0, w, h, ~0u));
-    if (!image.value) return std::nullopt;
+    // GetImage of a viewable window answers BadMatch unless the rectangle lies
+    // on the screen, so a window larger than the screen or partly off it is
+    // taken as the part the screen shows.
+    const xcb_window_t root = geometry.value->root;
+    auto screen = get(xcb_get_geometry_reply, xcb_get_geometry(c, root));
+    if (!screen.value) return refused(screen.error.get());
+    auto position =
+        get(xcb_translate_coordinates_reply, xcb_translate_coordinates(c, window_, root, 0, 0));
+    if (!position.value) return refused(position.error.get());
+    const int left = position.value->dst_x, top = position.value->dst_y;
+    const int x0 = std::max(0, -left), y0 = std::max(0, -top);
+    const int x1 = std::min<int>(geometry.value->width, screen.value->width - left);
+    const int y1 = std::min<int>(geometry.value->height, screen.value->height - top);
+    if (x1 <= x0 || y1 <= y0)
+      return fail(ErrorCode::Unavailable,
+                  "The window lies wholly outside the screen, so the X server has no picture of "
+                  "it.");
+    const auto w = static_cast<std::uint16_t>(x1 - x0), h = static_cast<std::uint16_t>(y1 - y0);
+    auto image = get(xcb_get_image_reply, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_,
+                                                        static_cast<std::int16_t>(x0),
+                                                        static_cast<std::int16_t>(y0), w, h, ~0u));
+    if (!image.value) return refused(image.error.get());
     const std::uint8_t* data = xcb_get_image_data(image.value.get());
     const int length = xcb_get_image_data_length(image.value.get());
-    if (!data || length <= 0 || length % h != 0) return std::nullopt;
+    if (!data || length <= 0 || length % h != 0)
+      return fail(ErrorCode::Unavailable,
+                  "The X server sent a picture of the window in a layout Corvalen cannot read.");
     CapturedFrame frame{std::vector<std::uint8_t>(data, data + length),
                         static_cast<std::uint64_t>(length / h), w, h};
     // A 24-bit window has no alpha: its fourth byte is padding, so the picture
@@ -112,10 +139,6 @@ class X11Capture final : public report::CaptureBackend {
     auto c = connect(display_name_);
     if (!c) return std::unexpected(c.error());
     const auto window = static_cast<xcb_window_t>(handle);
-    const auto refused = [](const xcb_generic_error_t* e) {
-      return fail(ErrorCode::Unavailable,
-                  "The X server would not capture that window: " + x_error_text(e));
-    };
     xcb_generic_error_t* error = nullptr;
     std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
         xcb_get_window_attributes_reply(c->get(), xcb_get_window_attributes(c->get(), window),

@@ -45,9 +45,10 @@ struct CaptureTimings {
 class FrameSession {
  public:
   virtual ~FrameSession() = default;
-  // The first frame once there is one; nothing yet (or a failed attempt) means
-  // try again after the poll interval.
-  virtual std::optional<CapturedFrame> try_next_frame() = 0;
+  // The first frame once there is one; nothing yet means try again after the
+  // poll interval. An error means no frame will come: the wait ends at once
+  // with its sentence.
+  virtual Result<std::optional<CapturedFrame>> try_next_frame() = 0;
 };
 
 struct CaptureWindow {
