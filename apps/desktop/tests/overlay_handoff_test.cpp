@@ -6,7 +6,7 @@
 #include <corvalen/json/json.hpp>
 
 #include "overlay/handoff.hpp"
-#include "overlay/inspection.hpp"
+#include "overlay/window_probe.hpp"
 #include "platform/simulated_desktop.hpp"
 
 using namespace corvalen;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "overlay/inspection.hpp"
+#include "overlay/window_probe.hpp"
 
 namespace corvalen::desktop::overlay {
 namespace {

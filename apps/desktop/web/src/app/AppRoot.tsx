@@ -22,7 +22,7 @@ import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
-import { useDeviceSpecials } from "./devices/specials";
+import { useDeviceSpecials } from "./devices/panels";
 import { OpsSection } from "./ops/OpsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";

@@ -1,4 +1,4 @@
-#include "overlay/inspection.hpp"
+#include "overlay/window_probe.hpp"
 
 #include <corvalen/protocol/unicode.hpp>
 
