@@ -3,7 +3,6 @@
  * their reducers and writes; here is what the connection itself relies on:
  * loading, events, invalidation, presses and the guarded writes.
  */
-import type { TimerId } from "../env";
 import {
   DomainClient,
   type RequestHooks,
@@ -23,6 +22,9 @@ export interface OpsSnapshot {
 }
 
 export { OpsClient, type GuardedOptions } from "../ops/client";
+export { DockClient, type DockState } from "../dock/client";
+export { OnboardingClient } from "../onboarding/client";
+export { PreflightClient } from "../preflight/client";
 
 export class ScheduleClient extends SequencedClient<OpsSnapshot> {
   constructor(hooks: RequestHooks) {
@@ -38,142 +40,6 @@ export class ScheduleClient extends SequencedClient<OpsSnapshot> {
   }
   protected apply(data: OpsSnapshot): OpsSnapshot {
     return data;
-  }
-}
-
-export type DockState = "idle" | "loading" | "ready" | "error";
-
-export class DockClient extends DomainClient<Obj | null> {
-  protected override readonly again = true;
-  state: DockState = "idle";
-  private timer: TimerId | null = null;
-
-  constructor(hooks: RequestHooks) {
-    super(hooks, () => null);
-  }
-
-  override load(): Promise<void> {
-    if (!this.hooks.isOnline()) {
-      if (this.state !== "ready") this.state = "idle";
-      this.hooks.emit();
-      return Promise.resolve();
-    }
-    if (this.state !== "ready") this.state = "loading";
-    return super.load();
-  }
-
-  protected fetch() {
-    return this.hooks.request("dock.snapshot", null);
-  }
-
-  protected accept(answer: unknown): Obj | null {
-    if (isObject(answer) && isList(answer.lanes)) {
-      this.state = "ready";
-      return answer;
-    }
-    return null;
-  }
-
-  protected override failureText(error: unknown): string {
-    if (this.state !== "ready") this.state = "error";
-    const message = toOpsError(error).message;
-    return message === "request failed" ? "dock unavailable" : message;
-  }
-
-  /** Loads again shortly; further calls in the meantime do not move the time. */
-  invalidate(): void {
-    if (this.timer !== null) return;
-    this.timer = this.hooks.timers.setTimeout(() => {
-      this.timer = null;
-      void this.load();
-    }, 250);
-  }
-
-  override reset(): void {
-    if (this.timer !== null) this.hooks.timers.clearTimeout(this.timer);
-    this.timer = null;
-    this.state = "idle";
-    super.reset();
-  }
-}
-
-export class OnboardingClient extends DomainClient<Obj | null> {
-  protected override readonly again = true;
-  constructor(hooks: RequestHooks) {
-    super(hooks, () => null);
-  }
-  protected fetch() {
-    return this.hooks.request("onboarding.state", null);
-  }
-  protected accept(answer: unknown): Obj | null {
-    return isObject(answer) && "org" in answer && "me" in answer
-      ? answer
-      : null;
-  }
-  /** A step write's answer is the new state. */
-  async step(method: string, params: unknown): Promise<void> {
-    const answer = await this.call(method, params);
-    const next = this.accept(answer);
-    if (next) {
-      this.data = next;
-      this.hooks.emit();
-    }
-  }
-}
-
-export class PreflightClient {
-  readonly results = new Map<string, Obj>();
-  private readonly running = new Map<string, Promise<Obj | null>>();
-  private readonly rerun = new Set<string>();
-  private timer: TimerId | null = null;
-
-  constructor(private readonly hooks: RequestHooks) {}
-
-  /** The operation's findings; offline, the cached result without a request. */
-  evaluate(operationId: string): Promise<Obj | null> {
-    if (!this.hooks.isOnline())
-      return Promise.resolve(this.results.get(operationId) ?? null);
-    const busy = this.running.get(operationId);
-    if (busy) {
-      this.rerun.add(operationId);
-      return busy;
-    }
-    const run = (async () => {
-      try {
-        const answer = await this.hooks.request("preflight.evaluate", {
-          operationId,
-        });
-        if (isObject(answer) && isList(answer.findings))
-          this.results.set(operationId, answer);
-      } catch {
-        /* the cached result stays */
-      } finally {
-        this.running.delete(operationId);
-        this.hooks.emit();
-        if (this.rerun.delete(operationId)) void this.evaluate(operationId);
-      }
-      return this.results.get(operationId) ?? null;
-    })();
-    this.running.set(operationId, run);
-    return run;
-  }
-
-  invalidate(operationId?: string | null): void {
-    if (operationId && !this.results.has(operationId)) return;
-    if (this.results.size === 0 || this.timer !== null) return;
-    this.timer = this.hooks.timers.setTimeout(() => {
-      this.timer = null;
-      for (const id of this.results.keys()) void this.evaluate(id);
-    }, 300);
-  }
-
-  reset(): void {
-    if (this.timer !== null) this.hooks.timers.clearTimeout(this.timer);
-    this.timer = null;
-    this.results.clear();
-    this.running.clear();
-    this.rerun.clear();
-    this.hooks.emit();
   }
 }
 

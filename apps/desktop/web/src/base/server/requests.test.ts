@@ -167,7 +167,7 @@ describe("per-area clients", () => {
     t.sent[1].fail({ code: 500 });
     await flush();
     expect(dock.state).toBe("ready");
-    expect(dock.loadError).toBe("dock unavailable");
+    expect(dock.error).toBe("dock unavailable");
     dock.invalidate();
     t.clock.advance(200);
     dock.invalidate();

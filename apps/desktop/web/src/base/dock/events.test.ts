@@ -1,0 +1,100 @@
+// The dock and readiness clients behind a real connection: change events
+// from the server reach them, and bursts collapse into one request.
+import { describe, expect, it } from "vitest";
+import { ServerConnection } from "../server/connection";
+import { sessionStore } from "../server/session";
+import { memoryStore } from "../env";
+import { manualClock } from "../../test/env";
+import { fakeSockets, scriptedPoster, signedIn } from "../../test/server";
+
+const ADDRESS = "http://127.0.0.1:1";
+
+async function online() {
+  const clock = manualClock(1_700_000_000_000);
+  const net = fakeSockets();
+  const { poster } = scriptedPoster({ "/auth/login": [signedIn("tok", "me")] });
+  const conn = new ServerConnection({
+    address: ADDRESS,
+    poster,
+    socketFactory: net.factory,
+    sessionStore: sessionStore(memoryStore(), ADDRESS),
+    device: { name: "Corvalen Desktop", platform: "desktop" },
+    timers: clock,
+    now: clock.now,
+    random: () => 0.5,
+    defer: (fn) => queueMicrotask(fn),
+  });
+  await conn.connect("ada", "password1", true);
+  net.current!.open();
+  net.current!.welcome();
+  const sent = (method: string) =>
+    net.current!.sent.filter(
+      (f) => f.kind === "req" && f.payload.method === method,
+    );
+  const answerAll = (method: string, result: (params: any) => unknown) => {
+    for (const req of sent(method))
+      if (!answered.has(req.id)) {
+        answered.add(req.id);
+        net.current!.frame("res", {
+          id: req.id,
+          payload: { result: result(req.payload.params) },
+        });
+      }
+  };
+  const answered = new Set<string>();
+  const event = (payload: unknown) =>
+    net.current!.frame("event", { payload, stream: null, seq: null });
+  return { conn, clock, sent, answerAll, event };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+const result = (p: { operationId: string }) => ({
+  operationId: p.operationId,
+  verdict: "go",
+  findings: [],
+});
+
+describe("change events reaching the dock and readiness clients", () => {
+  it("five opsEvents within 250 ms give one dock load", async () => {
+    const t = await online();
+    t.answerAll("dock.snapshot", () => ({ lanes: ["member"] }));
+    await flush();
+    expect(t.sent("dock.snapshot")).toHaveLength(1);
+    for (let i = 0; i < 5; i++) {
+      t.event({ type: "opsEvent", event: { seq: 0 } });
+      t.clock.advance(40);
+    }
+    expect(t.sent("dock.snapshot")).toHaveLength(1);
+    t.clock.advance(60);
+    expect(t.sent("dock.snapshot")).toHaveLength(2);
+    t.clock.advance(1000);
+    expect(t.sent("dock.snapshot")).toHaveLength(2);
+  });
+
+  it("ten opsEvents within 300 ms give one evaluation per cached operation; an uncached one is never asked for", async () => {
+    const t = await online();
+    void t.conn.preflight.evaluate("op-a");
+    void t.conn.preflight.evaluate("op-b");
+    t.answerAll("preflight.evaluate", result);
+    await flush();
+    expect(t.sent("preflight.evaluate")).toHaveLength(2);
+
+    for (let i = 0; i < 10; i++) {
+      t.event({ type: "opsEvent", event: { seq: 0 } });
+      t.clock.advance(25);
+    }
+    expect(t.sent("preflight.evaluate")).toHaveLength(2);
+    t.clock.advance(60);
+    const asked = t
+      .sent("preflight.evaluate")
+      .slice(2)
+      .map((f) => f.payload.params.operationId);
+    expect(asked.sort()).toEqual(["op-a", "op-b"]);
+    t.answerAll("preflight.evaluate", result);
+    await flush();
+
+    t.event({ type: "preflightChanged", operationId: "op-never" });
+    t.clock.advance(1000);
+    expect(t.sent("preflight.evaluate")).toHaveLength(4);
+  });
+});
