@@ -6,6 +6,7 @@ import "./styles/screens.css";
 import "./styles/server.css";
 import "./styles/ops.css";
 import "./styles/devices.css";
+import "./styles/catalog.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

@@ -1,6 +1,7 @@
 // Every request method the server answers, by name. A namespace is one file
 // exporting `methods`; add a file here to answer a new one.
 import { methods as actions } from "./actions.mjs";
+import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
 import { methods as loads } from "./loads.mjs";
 import { methods as ops } from "./ops.mjs";
@@ -21,5 +22,6 @@ export const methods = new Map(
     ...actions,
     ...position,
     ...voice,
+    ...catalog,
   }),
 );

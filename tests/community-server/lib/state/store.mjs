@@ -4,6 +4,7 @@
 // it; the control API seeds it.
 import { randomBytes } from "node:crypto";
 
+import { catalogSeed } from "./catalog.mjs";
 import { defaultSeed } from "./seed.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
 
@@ -148,6 +149,7 @@ export function seedStore(store, data = {}) {
     }
   }
   if (data.voice !== undefined) store.voice = data.voice;
+  if (data.catalog) store.catalog = { ...catalogSeed(), ...data.catalog };
 }
 
 export function positionsOf(store, operationId) {

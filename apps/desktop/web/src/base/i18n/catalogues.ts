@@ -1,3 +1,5 @@
+import { catalogDe } from "./catalog.de";
+import { catalogEn } from "./catalog.en";
 import { de } from "./de";
 import { devicesDe } from "./devices.de";
 import { devicesEn } from "./devices.en";
@@ -9,6 +11,6 @@ import { serverEn } from "./server.en";
 import type { Catalogue } from "./translator";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
-  en: { ...en, ...serverEn, ...opsEn, ...devicesEn },
-  de: { ...de, ...serverDe, ...opsDe, ...devicesDe },
+  en: { ...en, ...serverEn, ...opsEn, ...devicesEn, ...catalogEn },
+  de: { ...de, ...serverDe, ...opsDe, ...devicesDe, ...catalogDe },
 };

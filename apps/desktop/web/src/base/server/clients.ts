@@ -198,8 +198,19 @@ export class CatalogClient extends DomainClient<CatalogData> {
   protected override readonly resetEmits = false;
   version = 0;
   syncNotices: Obj[] = [];
+  /** The patch the catalogue shows; empty text is the default patch. */
+  selectedPatch = "";
   constructor(hooks: RequestHooks) {
     super(hooks, () => ({ patches: [], providers: [] }));
+  }
+  selectPatch(code: string): void {
+    this.selectedPatch = code;
+    this.version += 1;
+    this.hooks.emit();
+  }
+  override reset(): void {
+    this.selectedPatch = "";
+    super.reset();
   }
   protected fetch() {
     return Promise.all([
