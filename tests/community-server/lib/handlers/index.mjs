@@ -3,10 +3,13 @@
 import { methods as actions } from "./actions.mjs";
 import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
+import { methods as dock } from "./dock.mjs";
 import { methods as loads } from "./loads.mjs";
+import { methods as onboarding } from "./onboarding.mjs";
 import { methods as ops } from "./ops.mjs";
 import { methods as opsPlan } from "./ops-plan.mjs";
 import { methods as position } from "./position.mjs";
+import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
 import { methods as server } from "./server.mjs";
 import { methods as voice } from "./voice.mjs";
@@ -23,5 +26,8 @@ export const methods = new Map(
     ...position,
     ...voice,
     ...catalog,
+    ...dock,
+    ...onboarding,
+    ...preflight,
   }),
 );

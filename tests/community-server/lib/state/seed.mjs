@@ -1,6 +1,7 @@
 // The community a fresh server starts with: a name, two roles, one category
 // with two channels, the operations sample and the small answers of the
-// loads the pages make when a connection opens. No accounts: tests add them.
+// loads the pages make when a connection opens (the dock and setup are
+// assembled from the data). No accounts: tests add them.
 import { sampleSnapshot } from "./ops-records.mjs";
 
 const T0 = "2026-03-01T18:00:00Z";
@@ -38,20 +39,6 @@ export function defaultSeed() {
     ],
     ops: sampleSnapshot(),
     loads: {
-      "dock.snapshot": {
-        generatedAt: T0,
-        opsSeq: 0,
-        viewerId: "",
-        lanes: ["member"],
-        active: [],
-        next: null,
-        needsAction: [],
-        risks: [],
-        liveNow: [],
-        recent: [],
-        sources: [],
-        degraded: [],
-      },
       "schedule.snapshot": {
         seq: 0,
         availability: [],
@@ -60,29 +47,6 @@ export function defaultSeed() {
         blackouts: [],
         waitlist: [],
         reminders: [],
-      },
-      "onboarding.state": {
-        org: { archetype: "", steps: [], applied: null, updatedAt: T0, revision: 0 },
-        me: { accountId: "", steps: [], updatedAt: T0, revision: 0 },
-        facts: {
-          voiceConfigured: false,
-          serverNamed: true,
-          members: 0,
-          callsign: false,
-          profileVisibility: false,
-          hangarCount: 0,
-          availabilityRules: 0,
-          qualificationsHeld: 0,
-          participates: false,
-          rehearsalOperationId: "",
-          rehearsalStatus: "",
-          roomTemplates: 0,
-        },
-        orgDone: 0,
-        orgTotal: 10,
-        meDone: 0,
-        meTotal: 8,
-        computedAt: T0,
       },
       "knowledge.list": { docs: [], acks: [] },
       "training.state": {
