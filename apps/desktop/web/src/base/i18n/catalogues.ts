@@ -4,6 +4,8 @@ import { de } from "./de";
 import { devicesDe } from "./devices.de";
 import { devicesEn } from "./devices.en";
 import { en } from "./en";
+import { missionsDe } from "./missions.de";
+import { missionsEn } from "./missions.en";
 import { opsDe } from "./ops.de";
 import { opsEn } from "./ops.en";
 import { serverDe } from "./server.de";
@@ -11,6 +13,20 @@ import { serverEn } from "./server.en";
 import type { Catalogue } from "./translator";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
-  en: { ...en, ...serverEn, ...opsEn, ...devicesEn, ...catalogEn },
-  de: { ...de, ...serverDe, ...opsDe, ...devicesDe, ...catalogDe },
+  en: {
+    ...en,
+    ...serverEn,
+    ...opsEn,
+    ...devicesEn,
+    ...catalogEn,
+    ...missionsEn,
+  },
+  de: {
+    ...de,
+    ...serverDe,
+    ...opsDe,
+    ...devicesDe,
+    ...catalogDe,
+    ...missionsDe,
+  },
 };

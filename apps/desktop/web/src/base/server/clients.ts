@@ -43,35 +43,7 @@ export class ScheduleClient extends SequencedClient<OpsSnapshot> {
   }
 }
 
-export class DebriefClient {
-  readonly annotations = new Map<string, unknown>();
-  readonly summaries = new Map<string, unknown>();
-
-  constructor(private readonly hooks: RequestHooks) {}
-
-  async loadAnnotations(operationId: string): Promise<void> {
-    try {
-      const answer = await this.hooks.request("debrief.annotations", {
-        operationId,
-      });
-      this.annotations.set(operationId, answer);
-    } catch {
-      /* the cached list stays */
-    }
-    this.hooks.emit();
-  }
-
-  changed(operationId: unknown): void {
-    if (typeof operationId === "string" && this.annotations.has(operationId))
-      void this.loadAnnotations(operationId);
-  }
-
-  reset(): void {
-    this.annotations.clear();
-    this.summaries.clear();
-    this.hooks.emit();
-  }
-}
+export { DebriefClient } from "../debrief/debrief";
 
 export class KnowledgeClient extends DomainClient<Obj | null> {
   constructor(hooks: RequestHooks) {

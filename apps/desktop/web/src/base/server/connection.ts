@@ -130,6 +130,13 @@ const byTimeThenId = (a: ServerMessage, b: ServerMessage) =>
 const texts = (v: unknown): string[] =>
   isList(v) ? v.filter((x): x is string => typeof x === "string") : [];
 
+/** Lower-case letters and digits with single hyphens between the words. */
+const slug = (name: string) =>
+  name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
+
 export class ServerConnection {
   state: ConnectionState = "offline";
   lastError: string | null = null;
@@ -1106,11 +1113,13 @@ export class ServerConnection {
   }
 
   addSquadron(name: string, pilots: unknown) {
-    return this.request("commander.addSquadron", { name, pilots });
+    const id = `sqn-${slug(name)}`;
+    return this.request("commander.addSquadron", { id, name, pilots });
   }
 
   addOperation(name: string, phase: string) {
-    return this.request("commander.addOperation", { name, phase });
+    const id = `op-${slug(name)}`;
+    return this.request("commander.addOperation", { id, name, phase });
   }
 
   // ---- events -----------------------------------------------------------

@@ -1,0 +1,97 @@
+/**
+ * The pages' one telemetry registry: the hub of the selected operation, the
+ * adapters installed by the member (applied to whichever hub is current) and
+ * the position reporter every hub hands its positions to.
+ */
+import { type HubOptions, type Patch, TelemetryHub } from "./hub";
+import type { PositionReporter } from "./position";
+import type { TelemetryAdapter } from "./types";
+
+export class HubRegistry {
+  private hub: TelemetryHub | null = null;
+  private key: string | null = null;
+  private readonly installed = new Map<string, TelemetryAdapter>();
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    private readonly reporter: PositionReporter | null,
+    private readonly options: Omit<HubOptions, "send"> = {},
+  ) {}
+
+  current(): TelemetryHub | null {
+    return this.hub;
+  }
+  currentKey(): string | null {
+    return this.key;
+  }
+
+  hubFor(key: string, make: () => TelemetryHub): TelemetryHub {
+    if (this.hub && this.key === key) return this.hub;
+    this.hub?.dispose();
+    const hub = make();
+    if (this.reporter) {
+      const reporter = this.reporter;
+      hub.positionSink = (o) => reporter.observe(o);
+    }
+    for (const adapter of this.installed.values()) hub.register(adapter);
+    this.hub = hub;
+    this.key = key;
+    this.notify();
+    return hub;
+  }
+
+  hubForOperation(
+    operationId: string,
+    send: (patch: Patch) => Promise<unknown>,
+  ): TelemetryHub {
+    return this.hubFor(
+      operationId,
+      () =>
+        new TelemetryHub({
+          ...this.options,
+          send: (patch) => send({ operationId, ...patch }),
+        }),
+    );
+  }
+
+  bind(hub: TelemetryHub, key: string): void {
+    if (this.hub === hub) return;
+    this.hub?.dispose();
+    this.hub = hub;
+    this.key = key;
+    this.notify();
+  }
+
+  release(): void {
+    if (!this.hub) return;
+    this.hub.dispose();
+    this.hub = null;
+    this.key = null;
+    this.notify();
+  }
+
+  addAdapter(adapter: TelemetryAdapter): void {
+    this.installed.set(adapter.id, adapter);
+    this.hub?.register(adapter);
+    this.notify();
+  }
+
+  removeAdapter(id: string): void {
+    this.installed.delete(id);
+    this.hub?.unregister(id);
+    this.notify();
+  }
+
+  installedAdapters(): TelemetryAdapter[] {
+    return [...this.installed.values()];
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private notify(): void {
+    for (const l of this.listeners) l();
+  }
+}
