@@ -24,6 +24,7 @@ import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
 import { OpsSection } from "./ops/OpsSection";
+import { CatalogSection } from "./catalog/CatalogSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -357,6 +358,8 @@ export function AppRoot({
                   onOpenTactical={() => store.navigate("tactical")}
                   focus={opsFocus}
                 />
+              ) : s.section === "catalog" && server.live ? (
+                <CatalogSection shell={server} />
               ) : s.section === "dock" && s.workspaceError && !server.live ? (
                 // A damaged workspace file stops every local command: the start
                 // screen says so rather than showing nothing.

@@ -1,0 +1,37 @@
+import { useCallback, useMemo } from "react";
+import { CatalogPage } from "../../ui/catalog/CatalogPage";
+import type { CatalogSource } from "../../ui/catalog/useCatalog";
+import type { ServerShell } from "../server/shell";
+
+/**
+ * The catalogue of the shell's connection as views take it; null without a
+ * connection. Screens that link records to catalogue entries pass this to
+ * `CatalogPicker`.
+ */
+export function useCatalogSource(shell: ServerShell): CatalogSource | null {
+  const connection = shell.view?.connection ?? null;
+  const online = shell.conn.state === "online";
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      connection ? connection.subscribe(listener) : () => {},
+    [connection],
+  );
+  return useMemo(
+    () =>
+      connection ? { client: connection.catalog, subscribe, online } : null,
+    [connection, subscribe, online],
+  );
+}
+
+/** The "catalog" section of the server's shell. */
+export function CatalogSection({ shell }: { shell: ServerShell }) {
+  const source = useCatalogSource(shell);
+  const connection = shell.view?.connection ?? null;
+  if (!source || !connection) return null;
+  return (
+    <CatalogPage
+      source={source}
+      canManage={connection.hasCapability("manageServer")}
+    />
+  );
+}
