@@ -24,7 +24,10 @@ const ship = (id: string, name: string, role: string) => ({
   openConflicts: 0,
   cigText: false,
 });
-const ENTITIES: Record<string, ReturnType<typeof ship>> = {
+const ENTITIES: Record<
+  string,
+  Omit<ReturnType<typeof ship>, "fields"> & { fields: Record<string, unknown> }
+> = {
   a: ship("a", "Cutlass", "Freight"),
   b: ship("b", "Caterpillar", "Heavy Freight"),
   c: { ...ship("c", "Laranite", ""), kind: "commodity", fields: { tier: 2 } },
