@@ -86,7 +86,7 @@ test("edit, react, delete, read and typing reach the other member as events", as
   await bob.next((f) => f.payload?.type === "messageDeleted");
   assert.deepEqual(
     bob.frames
-      .filter((f) => f.kind === "event" && f.payload.type !== "presenceSnapshot")
+      .filter((f) => f.kind === "event" && !/^(presence|call)Snapshot$/.test(f.payload.type))
       .map((f) => [f.stream, f.payload.type]),
     [
       ["chat", "message"],

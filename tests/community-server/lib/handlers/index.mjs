@@ -1,6 +1,7 @@
 // Every request method the server answers, by name. A namespace is one file
 // exporting `methods`; add a file here to answer a new one.
 import { methods as actions } from "./actions.mjs";
+import { methods as call } from "./call.mjs";
 import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
 import { methods as dock } from "./dock.mjs";
@@ -29,5 +30,6 @@ export const methods = new Map(
     ...dock,
     ...onboarding,
     ...preflight,
+    ...call,
   }),
 );

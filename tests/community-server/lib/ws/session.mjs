@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 import { frame, parseFrame } from "../envelope.mjs";
 import { RpcError } from "../errors.mjs";
 import { EXPORTER_LABEL, proofFor } from "../tls/identity.mjs";
+import { callSnapshot } from "../state/calls.mjs";
 
 export const SERVER_CAPS = ["presence", "typing", "receipts", "resume"];
 
@@ -93,6 +94,7 @@ export class Session {
       this.send("event", {
         payload: { type: "presenceSnapshot", presences: [...this.core.store.presences.values()] },
       });
+      this.send("event", { payload: callSnapshot(this.core.store) });
     }
   }
 
