@@ -6,6 +6,7 @@ import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
 import { methods as dock } from "./dock.mjs";
 import { methods as loads } from "./loads.mjs";
+import { methods as logistics } from "./logistics.mjs";
 import { methods as onboarding } from "./onboarding.mjs";
 import { methods as ops } from "./ops.mjs";
 import { methods as opsPlan } from "./ops-plan.mjs";
@@ -23,6 +24,7 @@ export const methods = new Map(
     ...loads,
     ...ops,
     ...opsPlan,
+    ...logistics,
     ...actions,
     ...position,
     ...voice,

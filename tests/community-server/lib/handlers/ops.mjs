@@ -67,15 +67,7 @@ const GUARDED = {
     },
   },
   "ops.request.setStatus": { list: "requests", fields: ["status", "handlerId"] },
-  "ops.logistics.request.decide": {
-    list: "logRequests",
-    fields: ["status", "approvedQuantity", "decisionNote"],
-    apply: (r, _p, _now, self) => {
-      r.approverId = self;
-    },
-  },
   "ops.logistics.request.setStatus": { list: "logRequests", fields: ["status"] },
-  "ops.logistics.transfer.setStatus": { list: "transfers", fields: ["status"] },
   "ops.logistics.transfer.update": {
     list: "transfers",
     fields: ["carrierAssetId", "carrierLabel", "crewIds", "escortUnitId", "notes", "eta", "lines"],

@@ -25,6 +25,7 @@ import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
 import { OpsSection } from "./ops/OpsSection";
 import { CatalogSection } from "./catalog/CatalogSection";
+import { LogisticsSection } from "./logistics/LogisticsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -360,6 +361,8 @@ export function AppRoot({
                 />
               ) : s.section === "catalog" && server.live ? (
                 <CatalogSection shell={server} />
+              ) : s.section === "logistics" && server.live ? (
+                <LogisticsSection shell={server} focus={null} />
               ) : s.section === "dock" && s.workspaceError && !server.live ? (
                 // A damaged workspace file stops every local command: the start
                 // screen says so rather than showing nothing.

@@ -4,6 +4,8 @@ import { de } from "./de";
 import { devicesDe } from "./devices.de";
 import { devicesEn } from "./devices.en";
 import { en } from "./en";
+import { logisticsDe } from "./logistics.de";
+import { logisticsEn } from "./logistics.en";
 import { missionsDe } from "./missions.de";
 import { missionsEn } from "./missions.en";
 import { opsDe } from "./ops.de";
@@ -20,6 +22,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...devicesEn,
     ...catalogEn,
     ...missionsEn,
+    ...logisticsEn,
   },
   de: {
     ...de,
@@ -28,5 +31,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...devicesDe,
     ...catalogDe,
     ...missionsDe,
+    ...logisticsDe,
   },
 };

@@ -1,0 +1,46 @@
+import { useCallback, useMemo } from "react";
+import type { Roles } from "../../base/ops/page";
+import { type LogFocus, LogisticsPage } from "../../ui/logistics/LogisticsPage";
+import { useI18n, useStreamer } from "../../ui/context";
+import type { ServerShell } from "../server/shell";
+
+/** The logistics section of the server's shell. */
+export function LogisticsSection({
+  shell,
+  focus,
+}: {
+  shell: ServerShell;
+  focus: LogFocus | null;
+}) {
+  const { t } = useI18n();
+  const streamer = useStreamer();
+  const connection = shell.view?.connection ?? null;
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      connection ? connection.subscribe(listener) : () => {},
+    [connection],
+  );
+  const selfId = connection?.selfId() ?? "";
+  const roles: Roles = useMemo(
+    () => ({
+      selfId,
+      hasCapability: (c) => connection?.hasCapability(c) ?? false,
+    }),
+    [connection, selfId],
+  );
+  if (!connection) return null;
+  return (
+    <LogisticsPage
+      ops={connection.ops}
+      subscribe={subscribe}
+      online={shell.conn.state === "online"}
+      roles={roles}
+      nameOf={(id) =>
+        id === selfId
+          ? t("common.you")
+          : streamer.mask(connection.displayNameOf(id), "person")
+      }
+      focus={focus}
+    />
+  );
+}

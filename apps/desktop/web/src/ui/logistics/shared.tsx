@@ -1,0 +1,158 @@
+import { type ReactNode, createContext, useContext } from "react";
+import type { OpsClient } from "../../base/ops/client";
+import type { Roles } from "../../base/ops/page";
+import type { Logistics } from "../../base/logistics/records";
+import type { StockRow } from "../../base/logistics/rules";
+import { Field } from "../kit/basics";
+
+/** Every write of the section: one at a time, its failure as one sentence. */
+export interface LogRunner {
+  busy: boolean;
+  run(call: () => Promise<unknown>, then?: (result: unknown) => void): void;
+}
+
+/** What every tab reads. */
+export interface LogContext {
+  ops: OpsClient;
+  l: Logistics;
+  rows: StockRow[];
+  roles: Roles;
+  online: boolean;
+  now: number;
+  runner: LogRunner;
+  /** A person's name as shown here ("You", or "member" in streamer mode). */
+  nameOf(accountId: string): string;
+  itemName(itemId: string): string;
+  locationName(locationId: string): string;
+}
+
+const Ctx = createContext<LogContext | null>(null);
+
+export const LogProvider = ({
+  value,
+  children,
+}: {
+  value: LogContext;
+  children: ReactNode;
+}) => <Ctx.Provider value={value}>{children}</Ctx.Provider>;
+
+export function useLog(): LogContext {
+  const value = useContext(Ctx);
+  if (!value) throw new Error("logistics context missing");
+  return value;
+}
+
+/** A labelled input; `type` "number" reads the number back. */
+export function TextInput({
+  label,
+  value,
+  onChange,
+  maxLength,
+  testId,
+  type = "text",
+  required,
+  disabled,
+}: {
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  maxLength?: number;
+  testId?: string;
+  type?: string;
+  required?: boolean;
+  disabled?: boolean;
+}) {
+  return (
+    <Field label={label}>
+      {({ controlId }) => (
+        <input
+          id={controlId}
+          className="gu-input"
+          type={type}
+          value={value}
+          maxLength={maxLength}
+          required={required}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.value)}
+          data-testid={testId}
+        />
+      )}
+    </Field>
+  );
+}
+
+export function NumberInput({
+  label,
+  value,
+  onChange,
+  min,
+  max,
+  step,
+  testId,
+  disabled,
+}: {
+  label: string;
+  value: number;
+  onChange(value: number): void;
+  min?: number;
+  max?: number;
+  step?: number;
+  testId?: string;
+  disabled?: boolean;
+}) {
+  return (
+    <Field label={label}>
+      {({ controlId }) => (
+        <input
+          id={controlId}
+          className="gu-input"
+          type="number"
+          value={Number.isFinite(value) ? String(value) : ""}
+          min={min}
+          max={max}
+          step={step ?? "any"}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.valueAsNumber)}
+          data-testid={testId}
+        />
+      )}
+    </Field>
+  );
+}
+
+export function Choice({
+  label,
+  value,
+  onChange,
+  options,
+  testId,
+  disabled,
+}: {
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  options: readonly (readonly [value: string, label: string])[];
+  testId?: string;
+  disabled?: boolean;
+}) {
+  return (
+    <Field label={label}>
+      {({ controlId }) => (
+        <select
+          id={controlId}
+          className="gu-input"
+          value={value}
+          disabled={disabled}
+          onChange={(e) => onChange(e.target.value)}
+          data-testid={testId}
+        >
+          {options.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
+    </Field>
+  );
+}
