@@ -1,5 +1,6 @@
 // Every request method the server answers, by name. A namespace is one file
 // exporting `methods`; add a file here to answer a new one.
+import { methods as account } from "./account.mjs";
 import { methods as actions } from "./actions.mjs";
 import { methods as call } from "./call.mjs";
 import { methods as catalog } from "./catalog.mjs";
@@ -13,6 +14,7 @@ import { methods as opsPlan } from "./ops-plan.mjs";
 import { methods as position } from "./position.mjs";
 import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
+import { methods as profile } from "./profile.mjs";
 import { methods as server } from "./server.mjs";
 import { methods as voice } from "./voice.mjs";
 
@@ -29,6 +31,8 @@ export const methods = new Map(
     ...position,
     ...voice,
     ...catalog,
+    ...profile,
+    ...account,
     ...dock,
     ...onboarding,
     ...preflight,

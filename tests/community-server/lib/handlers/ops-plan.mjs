@@ -76,7 +76,7 @@ const TEMPLATE_FIELDS = [
 
 // Each account owns one ship until a test says otherwise; all of them are
 // offered to operations.
-function hangarOf(store, accountId) {
+export function hangarOf(store, accountId) {
   store.hangar ??= new Map();
   if (!store.hangar.has(accountId))
     store.hangar.set(accountId, [

@@ -8,7 +8,7 @@ const T0 = "2026-03-01T18:00:00Z";
 
 export function defaultSeed() {
   return {
-    info: { name: "Test Wing", icon: "", iconImage: "", features: ["presenceActivity"] },
+    info: { name: "Test Wing", icon: "", iconImage: "", features: ["presenceActivity", "profilePrecondition"] },
     roles: [
       {
         id: "role-admin",

@@ -64,6 +64,7 @@ export class Session {
     if (!grant) return this.fatal("authFailed", "unknown session token");
     if (grant.expired) return this.fatal("sessionExpired", "the session has expired");
     this.account = this.core.accountOf(grant.accountId);
+    this.token = hello.auth;
     if (!this.account) return this.fatal("authFailed", "the account is gone");
 
     const wanted = hello.resume?.session;
