@@ -13,7 +13,10 @@ import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";
 import { windowEnv } from "./platform/env";
 import { checkServedFonts, fontReport } from "./platform/fonts";
+import { recordServedFonts } from "./platform/fontState";
 import { surfaceFromSearch } from "./app/surface";
+// The appearance rules load after every other style sheet, so they win ties.
+import "./styles/theme.css";
 
 // The page's one contact with its window: everything below gets what it needs passed in.
 declare global {
@@ -33,6 +36,7 @@ void checkServedFonts(document.fonts).then((result) => {
   const { level, text } = fontReport(result);
   console[level](text);
   window.__cvFonts = result;
+  recordServedFonts(result);
 });
 
 const mount = document.getElementById("root");

@@ -1,4 +1,4 @@
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
 import { unreadTotal } from "../base/root/channels";
 import type { NavTarget } from "../base/root/history";
 import {
@@ -20,6 +20,8 @@ import { HelpModeProvider } from "../ui/kit/help";
 import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
+import { useFontCaps } from "./theme/fonts";
+import { applyPersonalTheme } from "../platform/document";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
@@ -129,8 +131,14 @@ export function AppRoot({
     if (narrow) setNavHidden(true);
   };
 
+  const fontCaps = useFontCaps();
+  const previewTheme = useCallback(
+    (rule: string | null) => applyPersonalTheme(document.documentElement, rule),
+    [],
+  );
   const caps: DeviceCaps = {
     ...NO_CAPS,
+    fonts: fontCaps,
     webviewZoom: isDesktop,
     zoomError: s.zoomError,
   };
@@ -303,6 +311,7 @@ export function AppRoot({
                   focus={s.settingsFocus}
                   onOpenProfile={() => store.navigate("profile")}
                   renderSpecial={specials}
+                  previewTheme={previewTheme}
                 />
               ) : s.section === "workspace" ? (
                 s.workspace ? (

@@ -1,10 +1,6 @@
-/** The families served with the pages and the weights the check loads. */
-export const SERVED_FONTS: Record<string, number[]> = {
-  "Bebas Neue": [400],
-  Orbitron: [400, 900],
-  Jura: [300, 700],
-  Quantico: [400, 700],
-};
+import { SERVED_FONTS } from "../base/theme/fonts";
+
+export { SERVED_FONTS };
 
 export interface FontLoader {
   load(font: string): Promise<unknown[]>;

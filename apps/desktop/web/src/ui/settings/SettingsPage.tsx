@@ -1,4 +1,7 @@
 import { type ReactNode, useEffect, useMemo, useState } from "react";
+import { AppearancePanel } from "../theme/AppearancePanel";
+import { FontPreview } from "../theme/FontPreview";
+import { ThemeEditor } from "../theme/ThemeEditor";
 import {
   CATEGORIES,
   type ControlDef,
@@ -8,6 +11,7 @@ import {
   searchSettings,
   visibleCategories,
 } from "../../base/settings/page";
+import { fontOption, fontUnavailableNote } from "../../base/theme/fonts";
 import { defaultPageSettings } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import type { SelectOption } from "../../base/kit/select";
@@ -21,7 +25,6 @@ import {
   ProfileLink,
   ResetAll,
   Roadmap,
-  ThemePanel,
 } from "./panels";
 
 export interface SettingsPageProps {
@@ -35,6 +38,8 @@ export interface SettingsPageProps {
     readError: string | null;
   } | null;
   renderSpecial?: Record<string, () => ReactNode>;
+  /** Shows the theme editor's working copy on the page (null: no personal theme). */
+  previewTheme?: (rule: string | null) => void;
   focus?: { categoryId: string | null; nonce: number } | null;
   onOpenProfile?(): void;
 }
@@ -88,7 +93,10 @@ function optionsOf(
       ...o,
       unavailable:
         caps.fonts[prefix + o.value] === false
-          ? `${o.label} is not installed on this computer`
+          ? fontUnavailableNote(
+              o.label,
+              fontOption(prefix === "sans:" ? "sans" : "mono", o.value).probe,
+            )
           : null,
     }));
   }
@@ -105,6 +113,7 @@ export function SettingsPage({
   renderSpecial = {},
   focus,
   onOpenProfile,
+  previewTheme,
 }: SettingsPageProps) {
   const [chosen, setChosen] = useState("appearance");
   const [query, setQuery] = useState("");
@@ -126,10 +135,23 @@ export function SettingsPage({
 
   const save = (key: keyof Settings, value: unknown) =>
     onChange({ ...settings, [key]: value } as Settings);
+  const patch = (p: Partial<Settings>) => onChange({ ...settings, ...p });
 
   const special = (key: string): ReactNode => {
     const own: Record<string, () => ReactNode> = {
-      themePresets: () => <ThemePanel settings={settings} onSave={save} />,
+      themePresets: () => (
+        <AppearancePanel settings={settings} onPatch={patch} />
+      ),
+      themeEditor: () => (
+        <ThemeEditor
+          settings={settings}
+          onPatch={patch}
+          preview={previewTheme}
+        />
+      ),
+      typographyPreview: () => (
+        <FontPreview settings={settings} fonts={caps.fonts} />
+      ),
       privacyPill: () => <PrivacyPill telemetry={settings.telemetry} />,
       resetAll: () => (
         <ResetAll

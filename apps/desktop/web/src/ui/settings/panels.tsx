@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import type { Settings } from "../../base/settings/record";
 import { Button, Muted } from "../kit/basics";
-import { HelpText } from "../kit/help";
 import { useServices } from "../context";
 
 export const PRODUCT = "Corvalen";
@@ -120,48 +118,5 @@ export function ProfileLink({ onOpen }: { onOpen?(): void }) {
       </button>{" "}
       section of the sidebar.
     </p>
-  );
-}
-
-const THEMES: [Settings["theme"], string][] = [
-  ["dark", "Dark"],
-  ["light", "Light"],
-  ["system", "Match system"],
-];
-
-/** The theme choice; palette presets and the personal theme editor build on it. */
-export function ThemePanel({
-  settings,
-  onSave,
-}: {
-  settings: Settings;
-  onSave(key: keyof Settings, value: unknown): void;
-}) {
-  return (
-    <div className="cv-setting" data-testid="setting-theme">
-      <div className="cv-setting-head">
-        <span id="theme-label" className="cv-setting-label">
-          Theme
-        </span>
-        <div role="radiogroup" aria-labelledby="theme-label" className="cv-seg">
-          {THEMES.map(([value, label]) => (
-            <button
-              key={value}
-              type="button"
-              role="radio"
-              aria-checked={settings.theme === value}
-              className={settings.theme === value ? "cv-seg-on" : undefined}
-              onClick={() => onSave("theme", value)}
-            >
-              {label}
-            </button>
-          ))}
-        </div>
-      </div>
-      <HelpText
-        label="Theme"
-        text="Match system follows your desktop's light or dark preference."
-      />
-    </div>
   );
 }

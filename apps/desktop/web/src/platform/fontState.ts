@@ -1,0 +1,48 @@
+import type { FontEnv } from "../base/theme/fonts";
+
+const failed = new Set<string>();
+const listeners = new Set<() => void>();
+let version = 0;
+
+/** Remembers the served families that did not load, for the font list and its notes. */
+export function recordServedFonts(result: Record<string, boolean>): void {
+  for (const [family, ok] of Object.entries(result))
+    if (ok) failed.delete(family);
+    else failed.add(family);
+  version++;
+  for (const l of listeners) l();
+}
+
+/** Installed-family probe: a family is there when text in it measures unlike a generic fallback. */
+function canvasCheck(doc: Document): ((family: string) => boolean) | undefined {
+  // The test document has no drawing surface (and says so loudly when asked).
+  if (doc.defaultView?.navigator.userAgent.includes("jsdom")) return undefined;
+  let ctx: CanvasRenderingContext2D | null = null;
+  try {
+    ctx = doc.createElement("canvas").getContext("2d");
+  } catch {
+    return undefined;
+  }
+  if (!ctx) return undefined;
+  const c = ctx;
+  const sample = "mmmmmmmmmmlli0O@#WQ";
+  const width = (font: string) => {
+    c.font = font;
+    return c.measureText(sample).width;
+  };
+  return (family) =>
+    ["monospace", "serif", "sans-serif"].some(
+      (generic) =>
+        width(`12px "${family}", ${generic}`) !== width(`12px ${generic}`),
+    );
+}
+
+export function fontEnvOf(doc: Document | undefined): FontEnv {
+  return { failedServed: failed, check: doc ? canvasCheck(doc) : undefined };
+}
+
+export const fontCheckVersion = () => version;
+export function subscribeFontCheck(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}

@@ -1,0 +1,359 @@
+import { useEffect, useState } from "react";
+import type { Settings, ThemePreset } from "../../base/settings/record";
+import {
+  checkThemeContrast,
+  effectivePalette,
+  exportTheme,
+  importTheme,
+} from "../../base/theme/contrast";
+import { personalThemeRule } from "../../base/theme/rules";
+import {
+  BASE_PALETTES,
+  type Mode,
+  THEME_TOKENS,
+  TOKEN_LABELS,
+  type ThemeToken,
+  type Tokens,
+  isTokenValue,
+  validTokens,
+} from "../../base/theme/tokens";
+import { Button } from "../kit/basics";
+import { useServices } from "../context";
+import { useSystemLook } from "./look";
+
+export const MAX_PRESETS = 12;
+const cut = (name: string) => name.trim().slice(0, 40);
+
+interface Working {
+  name: string;
+  tokens: Tokens;
+}
+
+/** Adds or replaces a saved preset by name; null when the list is full. */
+export function savePreset(
+  presets: ThemePreset[],
+  name: string,
+  tokens: Tokens,
+): ThemePreset[] | null {
+  const n = cut(name);
+  const at = presets.findIndex((p) => p.name === n);
+  const entry = { name: n, tokens: { ...tokens } as Record<string, string> };
+  if (at >= 0) return presets.map((p, i) => (i === at ? entry : p));
+  if (presets.length >= MAX_PRESETS) return null;
+  return [...presets, entry];
+}
+
+/** The personal theme for the mode in effect, with a live preview and contrast checks. */
+export function ThemeEditor({
+  settings,
+  onPatch,
+  preview,
+}: {
+  settings: Settings;
+  onPatch(patch: Partial<Settings>): void;
+  /** Shows a personal-theme rule on the page (null: none) while editing. */
+  preview?: (rule: string | null) => void;
+}) {
+  const { env } = useServices();
+  const sys = useSystemLook();
+  const mode: Mode =
+    settings.theme === "light" ||
+    (settings.theme === "system" && sys.prefersLight)
+      ? "light"
+      : "dark";
+  const saved: Working = {
+    name: settings.customTheme.name,
+    tokens: validTokens(settings.customTheme.tokens),
+  };
+  const [working, setWorking] = useState<Working | null>(null);
+  const [message, setMessage] = useState("");
+  const [presetName, setPresetName] = useState("");
+  const [paste, setPaste] = useState("");
+  const cur = working ?? saved;
+  const issues = checkThemeContrast(cur.tokens, mode);
+  const rejected = issues.some((i) => i.severity === "reject");
+  const hasTokens = Object.keys(cur.tokens).length > 0;
+  const palette = effectivePalette(cur.tokens, mode);
+
+  // While edited, the working copy shows as the personal theme; leaving puts
+  // the saved one back.
+  const savedRule =
+    settings.customTheme.enabled && !settings.highContrast
+      ? personalThemeRule(
+          settings.customTheme.tokens,
+          settings.customTheme.mode as Mode,
+        )
+      : null;
+  const previewRule =
+    working && !settings.highContrast
+      ? personalThemeRule(working.tokens, mode)
+      : null;
+  useEffect(() => {
+    if (working === null || !preview) return;
+    preview(previewRule);
+    return () => preview(savedRule);
+  }, [working, previewRule, savedRule, preview]);
+
+  const edit = (next: Working) => setWorking(next);
+  const setToken = (t: ThemeToken, v: string | null) => {
+    const tokens = { ...cur.tokens };
+    if (v === null) delete tokens[t];
+    else tokens[t] = v.toLowerCase();
+    edit({ ...cur, tokens });
+  };
+
+  const apply = () => {
+    onPatch({
+      customTheme: {
+        enabled: true,
+        name: cut(cur.name),
+        mode,
+        tokens: cur.tokens as Record<string, string>,
+      },
+    });
+    setWorking(null);
+    setMessage("Applied — this theme is saved on this computer.");
+  };
+  const copy = async () => {
+    const json = exportTheme(cur.name, cur.tokens);
+    try {
+      await env.clipboard.writeText(json);
+      setMessage("Theme JSON copied to the clipboard.");
+    } catch {
+      setMessage(json);
+    }
+  };
+
+  return (
+    <div className="cv-theme-editor" data-testid="theme-editor">
+      <p className="cv-muted">
+        Editing the {mode} theme. Changes preview live; Apply keeps them.
+      </p>
+      {settings.highContrast && (
+        <p className="cv-text-warning" role="status">
+          High contrast is on — accessibility wins, so the personal theme is
+          paused until you turn it off.
+        </p>
+      )}
+      <div className="cv-token-list">
+        {THEME_TOKENS.map((t) => (
+          <TokenRow
+            key={t}
+            token={t}
+            value={palette[t]}
+            set={cur.tokens[t] !== undefined}
+            base={BASE_PALETTES[mode][t]}
+            onChange={(v) => setToken(t, v)}
+          />
+        ))}
+      </div>
+      {issues.length > 0 && (
+        <ul className="cv-theme-issues" data-testid="theme-issues">
+          {issues.map((i) => (
+            <li
+              key={`${i.token}-${i.against}`}
+              className={
+                i.severity === "reject" ? "cv-text-danger" : "cv-text-warning"
+              }
+            >
+              {i.severity === "reject" ? "✖ " : "⚠ "}
+              {i.message}
+            </li>
+          ))}
+        </ul>
+      )}
+      <label className="cv-field-inline">
+        <span>Theme name</span>
+        <input
+          className="gu-input"
+          maxLength={40}
+          value={cur.name}
+          data-testid="theme-name"
+          onChange={(e) => edit({ ...cur, name: e.target.value })}
+        />
+      </label>
+      <div className="cv-row">
+        <Button
+          variant="primary"
+          testId="theme-apply"
+          disabled={working === null || rejected || !hasTokens}
+          title={rejected ? "Fix the unreadable combinations first" : undefined}
+          onClick={apply}
+        >
+          Apply
+        </Button>
+        <Button
+          testId="theme-cancel"
+          disabled={working === null}
+          onClick={() => setWorking(null)}
+        >
+          Cancel
+        </Button>
+        <Button
+          variant="ghost"
+          testId="theme-reset"
+          onClick={() => {
+            onPatch({
+              customTheme: { enabled: false, name: "", mode, tokens: {} },
+            });
+            setWorking(null);
+            setMessage("Back to Rivuzez defaults.");
+          }}
+        >
+          Reset to Rivuzez
+        </Button>
+      </div>
+      <div className="cv-row">
+        <input
+          className="gu-input"
+          aria-label="Preset name"
+          placeholder="Preset name"
+          maxLength={40}
+          value={presetName}
+          onChange={(e) => setPresetName(e.target.value)}
+        />
+        <Button
+          testId="preset-save"
+          disabled={cut(presetName) === ""}
+          onClick={() => {
+            const next = savePreset(
+              settings.themePresets,
+              presetName,
+              cur.tokens,
+            );
+            if (!next) {
+              setMessage(`At most ${MAX_PRESETS} presets.`);
+              return;
+            }
+            onPatch({ themePresets: next });
+            setMessage(`Preset “${cut(presetName)}” saved.`);
+          }}
+        >
+          Save preset
+        </Button>
+      </div>
+      {settings.themePresets.length > 0 && (
+        <ul className="cv-saved-presets">
+          {settings.themePresets.map((p) => (
+            <li key={p.name}>
+              <span>{p.name}</span>
+              <Button
+                variant="ghost"
+                label={`Load preset ${p.name}`}
+                onClick={() =>
+                  edit({ name: p.name, tokens: validTokens(p.tokens) })
+                }
+              >
+                Load
+              </Button>
+              <Button
+                variant="ghost"
+                label={`Delete preset ${p.name}`}
+                onClick={() =>
+                  onPatch({
+                    themePresets: settings.themePresets.filter(
+                      (q) => q.name !== p.name,
+                    ),
+                  })
+                }
+              >
+                Delete
+              </Button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <div className="cv-row">
+        <Button testId="theme-copy" onClick={() => void copy()}>
+          Copy as JSON
+        </Button>
+      </div>
+      <textarea
+        className="gu-input"
+        aria-label="Paste a theme file"
+        rows={3}
+        value={paste}
+        data-testid="theme-paste"
+        onChange={(e) => setPaste(e.target.value)}
+      />
+      <div className="cv-row">
+        <Button
+          testId="theme-import"
+          disabled={paste.trim() === ""}
+          onClick={() => {
+            const r = importTheme(paste);
+            if (!r.ok) {
+              setMessage(`Import rejected: ${r.error}`);
+              return;
+            }
+            edit({ name: r.name, tokens: r.tokens });
+            setMessage(`Imported “${r.name}” — check the preview, then Apply.`);
+          }}
+        >
+          Import
+        </Button>
+      </div>
+      {message && (
+        <p
+          className="cv-theme-message"
+          role="status"
+          data-testid="theme-message"
+        >
+          {message}
+        </p>
+      )}
+    </div>
+  );
+}
+
+function TokenRow({
+  token,
+  value,
+  set,
+  base,
+  onChange,
+}: {
+  token: ThemeToken;
+  value: string;
+  set: boolean;
+  base: string;
+  onChange(v: string | null): void;
+}) {
+  const [text, setText] = useState<string | null>(null);
+  const commit = () => {
+    if (text !== null && isTokenValue(text)) onChange(text);
+    setText(null);
+  };
+  const label = TOKEN_LABELS[token];
+  return (
+    <div className="cv-token-row" data-testid={`token-${token}`}>
+      <span className="cv-token-label">{label}</span>
+      <input
+        type="color"
+        aria-label={`${label} colour`}
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
+      <input
+        className="gu-input cv-token-hex"
+        aria-label={`${label} hex`}
+        maxLength={7}
+        value={text ?? value}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={commit}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") commit();
+        }}
+      />
+      <Button
+        variant="ghost"
+        label={`Back to Rivuzez ${base}`}
+        title={`Back to Rivuzez ${base}`}
+        disabled={!set}
+        onClick={() => onChange(null)}
+      >
+        ↺
+      </Button>
+    </div>
+  );
+}
