@@ -27,6 +27,7 @@ import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
 import { OpsSection } from "./ops/OpsSection";
 import { CatalogSection } from "./catalog/CatalogSection";
+import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
@@ -331,16 +332,21 @@ export function AppRoot({
                   <Muted>{t("common.loading")}</Muted>
                 )
               ) : s.section === "profile" ? (
-                s.profile ? (
-                  <LocalIdentityCard
-                    profile={s.profile}
-                    saving={s.profileSaving}
-                    canSetStatus
-                    statusSaving={s.statusSaving}
-                  />
-                ) : (
-                  <Muted>{t("common.loading")}</Muted>
-                )
+                <>
+                  {s.profile ? (
+                    <LocalIdentityCard
+                      profile={s.profile}
+                      saving={s.profileSaving}
+                      canSetStatus
+                      statusSaving={s.statusSaving}
+                    />
+                  ) : (
+                    <Muted>{t("common.loading")}</Muted>
+                  )}
+                  {server.view?.connection && (
+                    <ServerProfileSection shell={server} />
+                  )}
+                </>
               ) : s.section === "channel" ? (
                 s.activeChannelId !== null ? (
                   <ChatView

@@ -1,22 +1,27 @@
 import { describe, expect, it } from "vitest";
+import { accountDe } from "./account.de";
+import { accountEn } from "./account.en";
 import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
 import { CATALOGUES } from "./catalogues";
+import { serverProfileDe } from "./serverProfile.de";
+import { serverProfileEn } from "./serverProfile.en";
 
 // The names of the values a text takes, each once; plural branches are not names.
 const placeholders = (text: string) =>
   [...new Set([...text.matchAll(/\{(\w+)\s*[,}]/g)].map((m) => m[1]))].sort();
 
-describe.each([["catalog", catalogEn, catalogDe]])(
-  "the %s texts",
-  (_name, en, de) => {
-    it("exist in English and German with the same placeholders, in both catalogues", () => {
-      expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());
-      for (const [key, text] of Object.entries(en)) {
-        expect(placeholders(de[key]!), key).toEqual(placeholders(text));
-        expect(CATALOGUES.en![key]).toBe(text);
-        expect(CATALOGUES.de![key]).toBe(de[key]);
-      }
-    });
-  },
-);
+describe.each([
+  ["catalog", catalogEn, catalogDe],
+  ["server profile", serverProfileEn, serverProfileDe],
+  ["account", accountEn, accountDe],
+])("the %s texts", (_name, en, de) => {
+  it("exist in English and German with the same placeholders, in both catalogues", () => {
+    expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());
+    for (const [key, text] of Object.entries(en)) {
+      expect(placeholders(de[key]!), key).toEqual(placeholders(text));
+      expect(CATALOGUES.en![key]).toBe(text);
+      expect(CATALOGUES.de![key]).toBe(de[key]);
+    }
+  });
+});

@@ -1,3 +1,5 @@
+import { accountDe } from "./account.de";
+import { accountEn } from "./account.en";
 import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
 import { de } from "./de";
@@ -12,6 +14,8 @@ import { opsDe } from "./ops.de";
 import { opsEn } from "./ops.en";
 import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
+import { serverProfileDe } from "./serverProfile.de";
+import { serverProfileEn } from "./serverProfile.en";
 import type { Catalogue } from "./translator";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
@@ -21,6 +25,8 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...opsEn,
     ...devicesEn,
     ...catalogEn,
+    ...serverProfileEn,
+    ...accountEn,
     ...missionsEn,
     ...logisticsEn,
   },
@@ -30,6 +36,8 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...opsDe,
     ...devicesDe,
     ...catalogDe,
+    ...serverProfileDe,
+    ...accountDe,
     ...missionsDe,
     ...logisticsDe,
   },
