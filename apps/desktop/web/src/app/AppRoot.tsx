@@ -28,6 +28,7 @@ import { useDeviceSpecials } from "./devices/panels";
 import { OpsSection } from "./ops/OpsSection";
 import { CatalogSection } from "./catalog/CatalogSection";
 import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
+import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
@@ -67,6 +68,7 @@ export function AppRoot({
     (patch) => void store.updateSettings(() => patch),
     s.section,
   );
+  const accountSpecial = useAccountSpecial(server);
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   // Below 900 px wide the sidebar starts hidden and floats when shown; below
@@ -311,7 +313,7 @@ export function AppRoot({
                   loadReport={s.loadReport}
                   focus={s.settingsFocus}
                   onOpenProfile={() => store.navigate("profile")}
-                  renderSpecial={specials}
+                  renderSpecial={{ ...specials, ...accountSpecial }}
                   previewTheme={previewTheme}
                 />
               ) : s.section === "workspace" ? (
