@@ -8,6 +8,7 @@ import "./styles/ops.css";
 import "./styles/devices.css";
 import "./styles/catalog.css";
 import "./styles/logistics.css";
+import "./styles/missions.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

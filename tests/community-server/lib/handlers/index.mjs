@@ -5,12 +5,16 @@ import { methods as actions } from "./actions.mjs";
 import { methods as call } from "./call.mjs";
 import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
+import { methods as debrief } from "./debrief.mjs";
 import { methods as dock } from "./dock.mjs";
+import { methods as hub } from "./hub.mjs";
 import { methods as loads } from "./loads.mjs";
 import { methods as logistics } from "./logistics.mjs";
+import { methods as missions } from "./missions.mjs";
 import { methods as onboarding } from "./onboarding.mjs";
 import { methods as ops } from "./ops.mjs";
 import { methods as opsPlan } from "./ops-plan.mjs";
+import { methods as orders } from "./orders.mjs";
 import { methods as position } from "./position.mjs";
 import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
@@ -37,5 +41,9 @@ export const methods = new Map(
     ...onboarding,
     ...preflight,
     ...call,
+    ...missions,
+    ...orders,
+    ...hub,
+    ...debrief,
   }),
 );

@@ -5,6 +5,8 @@
 import { randomBytes } from "node:crypto";
 
 import { catalogSeed } from "./catalog.mjs";
+import { debriefOf } from "./debrief.mjs";
+import { missionsOf } from "./missions.mjs";
 import { defaultSeed } from "./seed.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
 
@@ -150,6 +152,8 @@ export function seedStore(store, data = {}) {
   }
   if (data.voice !== undefined) store.voice = data.voice;
   if (data.catalog) store.catalog = { ...catalogSeed(), ...data.catalog };
+  if (data.missionHistory) missionsOf(store).history = data.missionHistory.map((m) => make.mission(m));
+  if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
 }
 
 export function positionsOf(store, operationId) {

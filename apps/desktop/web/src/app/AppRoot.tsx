@@ -30,6 +30,7 @@ import { CatalogSection } from "./catalog/CatalogSection";
 import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
+import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -380,6 +381,13 @@ export function AppRoot({
                 <CatalogSection shell={server} />
               ) : s.section === "logistics" && server.live ? (
                 <LogisticsSection shell={server} focus={null} />
+              ) : s.section === "missions" && server.live ? (
+                <MissionsSection
+                  shell={server}
+                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                />
+              ) : s.section === "mission" && server.live ? (
+                <ControlSection shell={server} />
               ) : s.section === "dock" && s.workspaceError && !server.live ? (
                 // A damaged workspace file stops every local command: the start
                 // screen says so rather than showing nothing.

@@ -3,6 +3,7 @@ import type { Roles } from "../../base/ops/page";
 import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
 import { useI18n } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
+import { outboxOf } from "./field";
 
 /** The operations section of the server's shell. */
 export function OpsSection({
@@ -44,6 +45,11 @@ export function OpsSection({
       onOpenChannel={onOpenChannel}
       onOpenTactical={onOpenTactical}
       focus={focus}
+      field={{
+        actions: connection.actions,
+        outbox: outboxOf(connection),
+        debrief: connection.debrief,
+      }}
     />
   );
 }

@@ -311,7 +311,13 @@ function nonce(random: () => number): string {
   return out;
 }
 
-export class ActionsClient extends DomainClient<{ actions: OfferedAction[] }> {
+export interface ActionList {
+  actions: OfferedAction[];
+  /** The snapshot sequence the list was made at; 0 until one arrives. */
+  opsSeq: number;
+}
+
+export class ActionsClient extends DomainClient<ActionList> {
   protected override readonly resetEmits = false;
   pending: string | null = null;
   target: ActionTarget = {};
@@ -322,7 +328,7 @@ export class ActionsClient extends DomainClient<{ actions: OfferedAction[] }> {
     hooks: RequestHooks,
     private readonly source = "app",
   ) {
-    super(hooks, () => ({ actions: [] }));
+    super(hooks, () => ({ actions: [], opsSeq: 0 }));
     this.nonce = nonce(hooks.random);
   }
 
@@ -336,7 +342,10 @@ export class ActionsClient extends DomainClient<{ actions: OfferedAction[] }> {
 
   protected accept(answer: unknown) {
     return isObject(answer) && isList(answer.actions)
-      ? { actions: answer.actions as OfferedAction[] }
+      ? {
+          actions: answer.actions as OfferedAction[],
+          opsSeq: typeof answer.opsSeq === "number" ? answer.opsSeq : 0,
+        }
       : null;
   }
 

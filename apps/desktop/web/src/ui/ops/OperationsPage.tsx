@@ -27,6 +27,12 @@ import { RosterTab } from "./RosterTab";
 import { AssetsTab } from "./AssetsTab";
 import { UnitsTab } from "./UnitsTab";
 import { STATUS_ICON } from "./icons";
+import { OrdersTab } from "../orders/OrdersTab";
+import { RequestsTab } from "../orders/RequestsTab";
+import { DebriefTab } from "../debrief/DebriefTab";
+import type { DebriefClient } from "../../base/debrief/debrief";
+import type { RequestOutbox } from "../../base/orders/outbox";
+import type { ActionsClient } from "../../base/server/clients";
 
 export interface OpsPageProps {
   ops: OpsClient;
@@ -39,6 +45,16 @@ export interface OpsPageProps {
   onOpenTactical(boardId: string): void;
   /** Opens an operation at a tab; each new nonce applies once. */
   focus?: OpsFocus | null;
+  /** The connection's field clients: action deck, request outbox, debriefs. */
+  field?: OpsField;
+}
+
+export interface OpsField {
+  actions: ActionsClient;
+  outbox: RequestOutbox;
+  debrief: DebriefClient;
+  onOpenKnowledge?(id: string): void;
+  onOpenTraining?(id: string): void;
 }
 
 export interface OpsFocus {
@@ -53,7 +69,15 @@ export interface Runner {
   run(call: () => Promise<unknown>, then?: (result: unknown) => void): void;
 }
 
-const TABS: OpsTab[] = ["roster", "units", "assets", "comms"];
+const TABS: OpsTab[] = [
+  "roster",
+  "units",
+  "assets",
+  "comms",
+  "orders",
+  "requests",
+  "debrief",
+];
 
 export function OperationsPage(props: OpsPageProps) {
   const { ops, online, roles } = props;
@@ -214,7 +238,13 @@ export function OperationsPage(props: OpsPageProps) {
     const units = ops.unitsOf(op.id);
     const command = mayCommand(roles, op);
     const leadership = isLeadership(roles, op, units);
-    const counts = tabCounts(s, op.id);
+    const counts = {
+      ...tabCounts(s, op.id),
+      orders: ops.ordersOf(op.id).filter((o) => o.status === "issued").length,
+      requests: ops.requestsOf(op.id).length,
+      debrief: props.field?.debrief.annotations.get(op.id)?.length ?? 0,
+    };
+    const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
     const commander = op.commanderId ? props.nameOf(op.commanderId) : "";
     detail = (
@@ -341,7 +371,44 @@ export function OperationsPage(props: OpsPageProps) {
               runner={runner}
               nameOf={props.nameOf}
             />
-          ) : (
+          ) : tab === "orders" ? (
+            <OrdersTab
+              ops={ops}
+              op={op}
+              roles={roles}
+              leadership={leadership}
+              runner={runner}
+              online={online}
+              actions={field?.actions ?? null}
+              nameOf={props.nameOf}
+              now={now}
+            />
+          ) : tab === "requests" && field ? (
+            <RequestsTab
+              ops={ops}
+              op={op}
+              roles={roles}
+              runner={runner}
+              online={online}
+              outbox={field.outbox}
+              nameOf={props.nameOf}
+              now={now}
+            />
+          ) : tab === "debrief" && field ? (
+            <DebriefTab
+              debrief={field.debrief}
+              op={op}
+              units={units}
+              participations={ops.participationsOf(op.id)}
+              online={online}
+              leadership={leadership}
+              selfId={roles.selfId}
+              nameOf={props.nameOf}
+              onOpenTactical={props.onOpenTactical}
+              onOpenKnowledge={field.onOpenKnowledge}
+              onOpenTraining={field.onOpenTraining}
+            />
+          ) : tab === "comms" ? (
             <CommsTab
               ops={ops}
               op={op}
@@ -351,7 +418,7 @@ export function OperationsPage(props: OpsPageProps) {
               onOpenChannel={props.onOpenChannel}
               now={now}
             />
-          )}
+          ) : null}
         </div>
         {confirmMove && (
           <AlertDialog

@@ -1,0 +1,89 @@
+import { useCallback, useEffect, useMemo, useReducer } from "react";
+import { useI18n } from "../../ui/context";
+import { MissionControl } from "../../ui/missions/MissionControl";
+import { MissionsBoard } from "../../ui/missions/MissionsBoard";
+import type { ServerShell } from "../server/shell";
+
+function useConnection(shell: ServerShell) {
+  const connection = shell.view?.connection ?? null;
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      connection ? connection.subscribe(listener) : () => {},
+    [connection],
+  );
+  return { connection, subscribe, online: shell.conn.state === "online" };
+}
+
+/** The missions board of the server's shell. */
+export function MissionsSection({
+  shell,
+  onOpenChannel,
+  focus,
+}: {
+  shell: ServerShell;
+  onOpenChannel(channelId: string): void;
+  focus?: { missionId: string; nonce: number } | null;
+}) {
+  const { t } = useI18n();
+  const { connection, subscribe, online } = useConnection(shell);
+  const selfId = connection?.selfId() ?? "";
+  const roles = useMemo(
+    () => ({
+      selfId,
+      hasCapability: (c: string) => connection?.hasCapability(c) ?? false,
+    }),
+    [connection, selfId],
+  );
+  const catalog = useMemo(
+    () =>
+      connection ? { client: connection.catalog, subscribe, online } : null,
+    [connection, subscribe, online],
+  );
+  if (!connection) return null;
+  return (
+    <MissionsBoard
+      ops={connection.ops}
+      subscribe={subscribe}
+      online={online}
+      roles={roles}
+      nameOf={(id) =>
+        id === selfId ? t("common.you") : connection.displayNameOf(id)
+      }
+      channels={connection.channels
+        .filter((c) => c.kind === "voice")
+        .map((c) => ({ id: c.id, name: c.name }))}
+      catalog={catalog}
+      onOpenChannel={onOpenChannel}
+      focus={focus}
+    />
+  );
+}
+
+/** Mission Control: the live status hub, or its placeholder until one arrives. */
+export function ControlSection({ shell }: { shell: ServerShell }) {
+  const { connection, subscribe, online } = useConnection(shell);
+  // Re-render on every change of the connection: the hub and its log live there.
+  useSubscribe(subscribe);
+  if (!connection) return null;
+  const commander =
+    online && connection.hasCapability("manageOperations")
+      ? {
+          addSquadron: (name: string, pilots: number) =>
+            connection.addSquadron(name, pilots),
+          addOperation: (name: string, phase: string) =>
+            connection.addOperation(name, phase),
+        }
+      : null;
+  return (
+    <MissionControl
+      hub={connection.hubState()}
+      events={connection.hubHistory().slice(-100)}
+      commander={commander}
+    />
+  );
+}
+
+function useSubscribe(subscribe: (listener: () => void) => () => void) {
+  const [, refresh] = useReducer((n: number) => n + 1, 0);
+  useEffect(() => subscribe(refresh), [subscribe]);
+}
