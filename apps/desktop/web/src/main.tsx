@@ -9,6 +9,7 @@ import "./styles/devices.css";
 import "./styles/catalog.css";
 import "./styles/logistics.css";
 import "./styles/missions.css";
+import "./styles/org.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

@@ -8,6 +8,7 @@ import { methods as chat } from "./chat.mjs";
 import { methods as debrief } from "./debrief.mjs";
 import { methods as dock } from "./dock.mjs";
 import { methods as hub } from "./hub.mjs";
+import { methods as knowledge } from "./knowledge.mjs";
 import { methods as loads } from "./loads.mjs";
 import { methods as logistics } from "./logistics.mjs";
 import { methods as missions } from "./missions.mjs";
@@ -45,5 +46,6 @@ export const methods = new Map(
     ...orders,
     ...hub,
     ...debrief,
+    ...knowledge,
   }),
 );

@@ -1,8 +1,7 @@
 // The loads the pages make when a connection opens, answered from the store
-// (seedable per method): schedule, knowledge, training.
+// (seedable per method): schedule, training.
 const LOADS = [
   "schedule.snapshot",
-  "knowledge.list",
   "training.state",
   "training.reminders",
 ];

@@ -48,7 +48,6 @@ export function defaultSeed() {
         waitlist: [],
         reminders: [],
       },
-      "knowledge.list": { docs: [], acks: [] },
       "training.state": {
         tracks: [],
         enrollments: [],

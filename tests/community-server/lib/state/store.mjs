@@ -8,6 +8,7 @@ import { catalogSeed } from "./catalog.mjs";
 import { debriefOf } from "./debrief.mjs";
 import { missionsOf } from "./missions.mjs";
 import { defaultSeed } from "./seed.mjs";
+import { seedKnowledge } from "./knowledge.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
 
 export function createStore() {
@@ -154,6 +155,7 @@ export function seedStore(store, data = {}) {
   if (data.catalog) store.catalog = { ...catalogSeed(), ...data.catalog };
   if (data.missionHistory) missionsOf(store).history = data.missionHistory.map((m) => make.mission(m));
   if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
+  if (data.knowledge) seedKnowledge(store, data.knowledge);
 }
 
 export function positionsOf(store, operationId) {

@@ -31,6 +31,7 @@ import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
+import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -388,6 +389,18 @@ export function AppRoot({
                 />
               ) : s.section === "mission" && server.live ? (
                 <ControlSection shell={server} />
+              ) : s.section === "knowledge" && server.live ? (
+                <KnowledgeSection
+                  shell={server}
+                  onOpenOperation={(operationId) => {
+                    setOpsFocus({
+                      operationId,
+                      tab: "roster",
+                      nonce: (opsFocus?.nonce ?? 0) + 1,
+                    });
+                    store.navigate("operations");
+                  }}
+                />
               ) : s.section === "dock" && s.workspaceError && !server.live ? (
                 // A damaged workspace file stops every local command: the start
                 // screen says so rather than showing nothing.

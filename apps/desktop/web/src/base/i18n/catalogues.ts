@@ -11,6 +11,8 @@ import { logisticsEn } from "./logistics.en";
 import { missionsDe } from "./missions.de";
 import { missionsEn } from "./missions.en";
 import { opsDe } from "./ops.de";
+import { orgDe } from "./org.de";
+import { orgEn } from "./org.en";
 import { opsEn } from "./ops.en";
 import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
@@ -29,6 +31,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...accountEn,
     ...missionsEn,
     ...logisticsEn,
+    ...orgEn,
   },
   de: {
     ...de,
@@ -40,5 +43,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...accountDe,
     ...missionsDe,
     ...logisticsDe,
+    ...orgDe,
   },
 };

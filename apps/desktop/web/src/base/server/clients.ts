@@ -61,6 +61,21 @@ export class KnowledgeClient extends DomainClient<Obj | null> {
     void this.load();
     return result;
   }
+  /** The user's new acknowledgement takes the place of their earlier one. */
+  async acknowledge(id: string): Promise<unknown> {
+    const ack = await this.call("knowledge.ack", { id });
+    if (isObject(ack) && this.data && isList(this.data.acks)) {
+      const kept = this.data.acks.filter(
+        (a) =>
+          !isObject(a) ||
+          a.docId !== ack.docId ||
+          a.accountId !== ack.accountId,
+      );
+      this.data = { ...this.data, acks: [...kept, ack] };
+      this.hooks.emit();
+    }
+    return ack;
+  }
 }
 
 export interface TrainingData {

@@ -1,0 +1,123 @@
+// The organisation screens of the real program against the test community
+// server, through the page: knowledge documents with acknowledgement,
+// training with an endorsement, an operation pack installed from pasted
+// JSON, and an automation rule with its dry run and an approval.
+import assert from "node:assert/strict";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { TestClient } from "../community-server/contract/client.mjs";
+import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { screenshot, setViewport } from "./lib/shots.mjs";
+
+const OUT = path.join(buildDir, "screenshots");
+const place = {};
+
+before(async () => {
+  place.server = await startCommunityServer();
+  await place.server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
+      { username: "bea", password: "correct horse", displayName: "Bea Brandt", roleIds: ["role-member"] },
+    ],
+  });
+  place.app = await startProgram({ windowManager: true, screen: "1940x1120x24" });
+  const app = place.app;
+  await element(app, '[data-testid="connect-form"]');
+  await setValue(app, '[data-testid="connect-address"]', place.server.url);
+  await setValue(app, '[data-testid="connect-username"]', "ada");
+  await setValue(app, '[data-testid="connect-password"]', "correct horse");
+  await click(app, '[data-testid="connect-submit"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+});
+
+after(async () => {
+  await place.app?.close();
+  await place.bea?.close();
+  await place.server?.close();
+});
+
+// A second member, speaking to the server from their own client.
+async function bea() {
+  if (!place.bea) {
+    place.bea = await TestClient.open(place.server.wsUrl);
+    await place.bea.hello({ auth: await place.server.issueToken("bea") });
+  }
+  return place.bea;
+}
+
+// Opens a section from the sidebar, under "Explore" when it is not listed first.
+async function openSection(app, section) {
+  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-${section}"]')`);
+  if (!listed) await click(app, '[data-testid="nav-explore"]');
+  await click(app, `[data-testid="nav-${section}"]`);
+}
+
+async function shots(app, name) {
+  for (const [width, height] of [
+    [800, 600],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await screenshot(app, path.join(OUT, `org-${name}-${width}x${height}.png`));
+  }
+  await setViewport(app, 1280, 900);
+}
+
+async function choose(app, css, value) {
+  await element(app, css);
+  await app.driver.execute(
+    `const el = document.querySelector(arguments[0]);
+     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, arguments[1]);
+     el.dispatchEvent(new Event("change", { bubbles: true }));`,
+    [css, value],
+  );
+}
+
+test("a briefing is written, published with acknowledgement, acknowledged and reported", async () => {
+  const app = place.app;
+  await setViewport(app, 1280, 900);
+  await openSection(app, "knowledge");
+  await element(app, '[data-testid="kb-page"]');
+
+  await click(app, '[data-testid="kb-new"]');
+  await setValue(app, '[data-testid="kb-form-title"]', "Night ops briefing");
+  await choose(app, '[data-testid="kb-form-kind"]', "briefing");
+  await setValue(app, '[data-testid="kb-form-summary"]', "What every pilot needs before tonight.");
+  await setValue(
+    app,
+    '[data-testid="kb-form-body"]',
+    "# Plan\nForm up at **Port Olisar**, then jump.\n\n- Fuel full\n- Comms on `Net 2`\n\n```\nroute: A -> B\n```",
+  );
+  await setValue(app, '[data-testid="kb-form-tags"]', "ops, , night");
+  await click(app, '[data-testid="kb-form-ack"]');
+  await shots(app, "knowledge-form");
+  await click(app, '[data-testid="kb-form-save"]');
+  await element(app, '[data-testid="kb-title"]', { text: "Night ops briefing" });
+  await element(app, '[data-testid="kb-status"]', { text: "Draft" });
+
+  await click(app, '[data-testid="kb-move-published"]');
+  await element(app, '[data-testid="kb-status"]', { text: "Published" });
+  await element(app, '[data-testid="kb-owed"]', { text: "1 briefing needs your acknowledgement" });
+  const [doc] = (await (await bea()).request("knowledge.list")).docs;
+  assert.deepEqual(doc.tags, ["ops", "night"]);
+
+  // The second member acknowledges; the report counts them and names who is left.
+  await (await bea()).request("knowledge.ack", { id: doc.id });
+  await click(app, '[data-testid="kb-ack-report"]');
+  await element(app, '[data-testid="kb-report-line"]', {
+    text: `1 acknowledged · 1 pending · revision ${doc.publishedRevision}`,
+  });
+  await click(app, '[data-testid="kb-ack-confirm"]');
+  await element(app, '[data-testid="kb-ack-done"]');
+  await waitFor(async () => !(await app.driver.execute(`return !!document.querySelector('[data-testid="kb-owed"]')`)), {
+    what: "the owed line gone",
+  });
+  await click(app, '[data-testid="kb-ack-report"]');
+  await element(app, '[data-testid="kb-report-line"]', { text: "2 acknowledged · 0 pending" });
+  assert.match(await textOf(app, '[data-testid="kb-body"] strong'), /Port Olisar/);
+  await shots(app, "knowledge");
+  assert.deepEqual(await seriousViolations(app), []);
+});
+
