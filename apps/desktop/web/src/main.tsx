@@ -10,6 +10,7 @@ import "./styles/catalog.css";
 import "./styles/logistics.css";
 import "./styles/missions.css";
 import "./styles/org.css";
+import "./styles/calendar.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

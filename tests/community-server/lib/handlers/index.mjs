@@ -20,6 +20,7 @@ import { methods as position } from "./position.mjs";
 import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
 import { methods as profile } from "./profile.mjs";
+import { methods as schedule } from "./schedule.mjs";
 import { methods as server } from "./server.mjs";
 import { methods as voice } from "./voice.mjs";
 
@@ -32,6 +33,7 @@ export const methods = new Map(
     ...ops,
     ...opsPlan,
     ...logistics,
+    ...schedule,
     ...actions,
     ...position,
     ...voice,

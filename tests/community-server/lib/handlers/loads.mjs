@@ -1,7 +1,6 @@
 // The loads the pages make when a connection opens, answered from the store
-// (seedable per method): schedule, training.
+// (seedable per method): training.
 const LOADS = [
-  "schedule.snapshot",
   "training.state",
   "training.reminders",
 ];

@@ -32,6 +32,7 @@ import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
+import { CalendarSection } from "./calendar/CalendarSection";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -393,6 +394,18 @@ export function AppRoot({
                 <KnowledgeSection
                   shell={server}
                   onOpenOperation={(operationId) => {
+                    setOpsFocus({
+                      operationId,
+                      tab: "roster",
+                      nonce: (opsFocus?.nonce ?? 0) + 1,
+                    });
+                    store.navigate("operations");
+                  }}
+                />
+              ) : s.section === "calendar" && server.live ? (
+                <CalendarSection
+                  shell={server}
+                  onOpenRoster={(operationId) => {
                     setOpsFocus({
                       operationId,
                       tab: "roster",

@@ -1,5 +1,7 @@
 import { accountDe } from "./account.de";
 import { accountEn } from "./account.en";
+import { calendarDe } from "./calendar.de";
+import { calendarEn } from "./calendar.en";
 import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
 import { de } from "./de";
@@ -32,6 +34,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...missionsEn,
     ...logisticsEn,
     ...orgEn,
+    ...calendarEn,
   },
   de: {
     ...de,
@@ -44,5 +47,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...missionsDe,
     ...logisticsDe,
     ...orgDe,
+    ...calendarDe,
   },
 };

@@ -7,7 +7,6 @@ import {
   DomainClient,
   type RequestHooks,
   type SeqEvent,
-  SequencedClient,
   isList,
   isObject,
 } from "./domain";
@@ -26,22 +25,7 @@ export { DockClient, type DockState } from "../dock/client";
 export { OnboardingClient } from "../onboarding/client";
 export { PreflightClient } from "../preflight/client";
 
-export class ScheduleClient extends SequencedClient<OpsSnapshot> {
-  constructor(hooks: RequestHooks) {
-    super(hooks, () => ({ seq: 0 }));
-  }
-  protected fetch() {
-    return this.hooks.request("schedule.snapshot", null);
-  }
-  protected accept(answer: unknown): OpsSnapshot | null {
-    return isObject(answer) && typeof answer.seq === "number"
-      ? ({ ...answer } as OpsSnapshot)
-      : null;
-  }
-  protected apply(data: OpsSnapshot): OpsSnapshot {
-    return data;
-  }
-}
+export { ScheduleClient } from "../schedule/client";
 
 export { DebriefClient } from "../debrief/debrief";
 

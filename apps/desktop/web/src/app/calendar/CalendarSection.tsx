@@ -1,0 +1,47 @@
+import { useCallback, useMemo } from "react";
+import type { Roles } from "../../base/ops/page";
+import { CalendarPage } from "../../ui/calendar/CalendarPage";
+import { useI18n, useStreamer } from "../../ui/context";
+import type { ServerShell } from "../server/shell";
+
+/** The calendar section of the server's shell. */
+export function CalendarSection({
+  shell,
+  onOpenRoster,
+}: {
+  shell: ServerShell;
+  onOpenRoster(operationId: string): void;
+}) {
+  const { t } = useI18n();
+  const streamer = useStreamer();
+  const connection = shell.view?.connection ?? null;
+  const subscribe = useCallback(
+    (listener: () => void) =>
+      connection ? connection.subscribe(listener) : () => {},
+    [connection],
+  );
+  const selfId = connection?.selfId() ?? "";
+  const roles: Roles = useMemo(
+    () => ({
+      selfId,
+      hasCapability: (c) => connection?.hasCapability(c) ?? false,
+    }),
+    [connection, selfId],
+  );
+  if (!connection) return null;
+  return (
+    <CalendarPage
+      ops={connection.ops}
+      schedule={connection.schedule}
+      subscribe={subscribe}
+      online={shell.conn.state === "online"}
+      roles={roles}
+      nameOf={(id) =>
+        id === selfId
+          ? t("common.you")
+          : streamer.mask(connection.displayNameOf(id), "person")
+      }
+      openRoster={onOpenRoster}
+    />
+  );
+}

@@ -1,0 +1,160 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { OpsClient } from "../../base/ops/client";
+import { ScheduleClient } from "../../base/schedule/client";
+import type { RequestHooks } from "../../base/server/domain";
+import { manualClock } from "../../test/env";
+import { renderWithServices } from "../../test/render";
+import { seriousViolations } from "../../test/axe";
+import { CalendarPage } from "./CalendarPage";
+
+const NOW = Date.parse("2026-03-10T12:00:00Z");
+const schedule = {
+  seq: 4,
+  series: [
+    {
+      id: "s1",
+      name: "Late patrol",
+      kind: "patrol",
+      tz: "America/New_York",
+      durationMinutes: 60,
+      status: "active",
+      capacity: 0,
+      horizonDays: 7,
+      revision: 1,
+    },
+  ],
+  // 22:30 on Wednesday in New York is already Thursday in Berlin.
+  occurrences: [
+    {
+      id: "o1",
+      seriesId: "s1",
+      operationId: "",
+      scheduledAt: "2026-03-12T02:30:00Z",
+      endsAt: "2026-03-12T03:30:00Z",
+      status: "planned",
+      revision: 1,
+    },
+  ],
+  blackouts: [
+    {
+      id: "b1",
+      name: "Patch",
+      startsAt: "2026-03-11T20:00:00Z",
+      endsAt: "2026-03-12T05:00:00Z",
+      reason: "",
+      revision: 1,
+    },
+  ],
+};
+
+async function page(zone: string) {
+  const calls: { method: string; params: any }[] = [];
+  const clock = manualClock(NOW);
+  const hooks: RequestHooks = {
+    request: async (method, params) => {
+      if (method === "ops.snapshot") return { seq: 9 };
+      if (method === "schedule.snapshot") return schedule;
+      calls.push({ method, params });
+      return {};
+    },
+    isOnline: () => true,
+    emit: () => {},
+    selfId: () => "me",
+    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
+    timers: clock,
+    now: clock.now,
+    random: () => 0.5,
+  };
+  const ops = new OpsClient(hooks);
+  const sched = new ScheduleClient(hooks);
+  await Promise.all([ops.load(), sched.load()]);
+  const view = renderWithServices(
+    <CalendarPage
+      ops={ops}
+      schedule={sched}
+      subscribe={() => () => {}}
+      online
+      roles={{ selfId: "me", hasCapability: (c) => c === "manageOperations" }}
+      nameOf={(id) => id}
+      openRoster={() => {}}
+      now={NOW}
+      zone={zone}
+    />,
+  );
+  return { calls, view };
+}
+
+const daysOf = (title: string) =>
+  screen
+    .getAllByTestId("cal-day")
+    .filter((d) => within(d).queryAllByText(title).length > 0)
+    .map((d) => d.getAttribute("data-day"));
+
+describe("CalendarPage", () => {
+  it("places entries in the viewer's zone and shows the source zone", async () => {
+    const { view } = await page("America/New_York");
+    expect(screen.getAllByTestId("cal-day")).toHaveLength(42);
+    expect(daysOf("Late patrol")).toEqual(["2026-03-11"]);
+    expect(screen.getByTestId("cal-sources").textContent).toContain("#4");
+    expect(await seriousViolations(view.container)).toEqual([]);
+    view.unmount();
+
+    await page("Europe/Berlin");
+    expect(daysOf("Late patrol")).toEqual(["2026-03-12"]);
+    const entry = screen
+      .getAllByTestId("cal-entry")
+      .find((e) => e.dataset.kind === "planned")!;
+    expect(entry.title).toBe("Late patrol · 03:30 (22:30 EDT)");
+    fireEvent.click(screen.getByTestId("cal-view-week"));
+    expect(screen.getAllByTestId("cal-day").map((d) => d.dataset.day)).toEqual([
+      "2026-03-09",
+      "2026-03-10",
+      "2026-03-11",
+      "2026-03-12",
+      "2026-03-13",
+      "2026-03-14",
+      "2026-03-15",
+    ]);
+    fireEvent.click(
+      screen
+        .getAllByTestId("cal-entry")
+        .find((e) => e.dataset.kind === "planned")!,
+    );
+    expect(
+      within(screen.getByTestId("cal-occurrence")).getByTestId("cal-conflict")
+        .textContent,
+    ).toContain("Patch");
+  });
+
+  it("a new series sends its fields with the reminders cleaned", async () => {
+    const { calls } = await page("UTC");
+    fireEvent.click(screen.getByTestId("cal-new-series"));
+    fireEvent.change(screen.getByTestId("cal-series-name"), {
+      target: { value: " Drill " },
+    });
+    fireEvent.change(screen.getByTestId("cal-series-start"), {
+      target: { value: "2026-03-16T19:00" },
+    });
+    fireEvent.click(screen.getByTestId("cal-series-day-1"));
+    fireEvent.change(screen.getByTestId("cal-series-reminders"), {
+      target: { value: "60, word, -5, 1440" },
+    });
+    await act(async () => {
+      fireEvent.click(screen.getByTestId("cal-series-save"));
+    });
+    expect(calls.at(-1)).toMatchObject({
+      method: "schedule.series.create",
+      params: {
+        name: "Drill",
+        tz: "UTC",
+        startLocal: "2026-03-16T19:00",
+        freq: "weekly",
+        byWeekday: [1],
+        durationMinutes: 120,
+        reminderMinutes: [60, 1440],
+      },
+    });
+    expect(screen.queryByTestId("cal-series")).toBeNull();
+  });
+});
