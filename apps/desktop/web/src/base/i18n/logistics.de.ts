@@ -266,13 +266,4 @@ export const logisticsDe: Catalogue = {
   "log.ledger.action.checkout": "Ausgegeben",
   "log.ledger.action.checkin": "Zurückgenommen",
   "log.ledger.line": "{action} · {item} · {before} → {after}",
-  "ops.requests.priority.low": "Niedrig",
-  "ops.requests.priority.normal": "Normal",
-  "ops.requests.priority.high": "Hoch",
-  "ops.requests.priority.critical": "Kritisch",
-  "profile.hangar.availability.private": "Privat",
-  "profile.hangar.availability.visible": "Sichtbar",
-  "profile.hangar.availability.by_request": "Auf Anfrage",
-  "profile.hangar.availability.for_operations": "Für Einsätze",
-  "profile.hangar.availability.always": "Immer verfügbar",
 };

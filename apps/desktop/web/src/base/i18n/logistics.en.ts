@@ -266,14 +266,4 @@ export const logisticsEn: Catalogue = {
   "log.ledger.action.checkout": "Checked out",
   "log.ledger.action.checkin": "Checked in",
   "log.ledger.line": "{action} · {item} · {before} → {after}",
-  // Shared with the operations screens' support requests and the hangar.
-  "ops.requests.priority.low": "Low",
-  "ops.requests.priority.normal": "Normal",
-  "ops.requests.priority.high": "High",
-  "ops.requests.priority.critical": "Critical",
-  "profile.hangar.availability.private": "Private",
-  "profile.hangar.availability.visible": "Visible",
-  "profile.hangar.availability.by_request": "By request",
-  "profile.hangar.availability.for_operations": "For operations",
-  "profile.hangar.availability.always": "Always available",
 };
