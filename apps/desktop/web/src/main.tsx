@@ -6,6 +6,7 @@ import "./styles/screens.css";
 import "./styles/server.css";
 import "./styles/ops.css";
 import "./styles/devices.css";
+import "./styles/dock.css";
 import "./styles/catalog.css";
 import "./styles/logistics.css";
 import "./styles/missions.css";

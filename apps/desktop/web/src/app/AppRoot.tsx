@@ -33,6 +33,10 @@ import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import { CalendarSection } from "./calendar/CalendarSection";
+import type { DockHost } from "./dock/actions";
+import { DockSection } from "./dock/DockSection";
+import { SetupSection } from "./onboarding/SetupSection";
+import { StatusView } from "../ui/dock/StatusView";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
@@ -168,6 +172,15 @@ export function AppRoot({
     channels.find((c) => c.channelId === id)?.name ?? null;
   const openChannel = (id: string, name: string | null) =>
     void store.openChannel(id, name);
+  // Where the dock's, setup's and calendar's buttons lead.
+  const dockHost: DockHost = {
+    openOperation: (operationId, tab) => {
+      setOpsFocus({ operationId, tab, nonce: (opsFocus?.nonce ?? 0) + 1 });
+      store.navigate("operations");
+    },
+    navigate: (section) => store.navigate(section),
+    openChannel: (id) => openChannel(id, nameOfChannel(id)),
+  };
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
   const serverChat = server.live ? server.chat : null;
@@ -414,6 +427,12 @@ export function AppRoot({
                     store.navigate("operations");
                   }}
                 />
+              ) : s.section === "status" ? (
+                <StatusView />
+              ) : s.section === "dock" && server.live ? (
+                <DockSection shell={server} host={dockHost} />
+              ) : s.section === "onboarding" && server.live ? (
+                <SetupSection shell={server} host={dockHost} />
               ) : s.section === "dock" && s.workspaceError && !server.live ? (
                 // A damaged workspace file stops every local command: the start
                 // screen says so rather than showing nothing.

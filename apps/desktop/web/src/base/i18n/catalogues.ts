@@ -6,6 +6,8 @@ import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
 import { de } from "./de";
 import { devicesDe } from "./devices.de";
+import { dockDe } from "./dock.de";
+import { dockEn } from "./dock.en";
 import { devicesEn } from "./devices.en";
 import { en } from "./en";
 import { logisticsDe } from "./logistics.de";
@@ -31,6 +33,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...catalogEn,
     ...serverProfileEn,
     ...accountEn,
+    ...dockEn,
     ...missionsEn,
     ...logisticsEn,
     ...orgEn,
@@ -44,6 +47,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...catalogDe,
     ...serverProfileDe,
     ...accountDe,
+    ...dockDe,
     ...missionsDe,
     ...logisticsDe,
     ...orgDe,
