@@ -9,6 +9,7 @@ import {
 } from "../base/root/sections";
 import { ChatView } from "../ui/chat/ChatView";
 import { useI18n, useStreamer } from "../ui/context";
+import { CommandLayer } from "./palette/CommandLayer";
 import { IdentityContext } from "../ui/identity/context";
 import { LocalIdentityCard } from "../ui/identity/LocalIdentityCard";
 import { WorkspaceCard } from "../ui/identity/WorkspaceCard";
@@ -96,39 +97,6 @@ export function AppRoot({
   }, [store]);
 
   useEffect(() => {
-    // These match on the key, Ctrl-or-Cmd and Shift only, also while typing.
-    const onKey = (e: KeyboardEvent) => {
-      if (e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) {
-        if (e.key === "ArrowLeft") {
-          e.preventDefault();
-          store.back();
-        } else if (e.key === "ArrowRight") {
-          e.preventDefault();
-          store.forward();
-        }
-        return;
-      }
-      if (!(e.ctrlKey || e.metaKey)) return;
-      const key = e.key.toLowerCase();
-      if (e.shiftKey && key === "s") {
-        e.preventDefault();
-        void store.toggleStreamerMode();
-      } else if (e.shiftKey && key === "t") {
-        e.preventDefault();
-        store.navigate("tactical");
-      } else if (!e.shiftKey && key === "j") {
-        e.preventDefault();
-        void store.stepChannel(1);
-      } else if (e.shiftKey && key === "k") {
-        e.preventDefault();
-        void store.stepChannel(-1);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [store]);
-
-  useEffect(() => {
     if (!floating) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.key === "Escape") setNavHidden(true);
@@ -192,6 +160,14 @@ export function AppRoot({
   return (
     <IdentityContext.Provider value={store.identity}>
       <HelpModeProvider mode={s.settings.helpMode}>
+        <CommandLayer
+          store={store}
+          server={server}
+          settings={s.settings}
+          section={s.section}
+          paletteOpen={s.paletteOpen}
+          channels={channels}
+        />
         <div
           className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
           data-testid="app-root"

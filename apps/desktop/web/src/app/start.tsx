@@ -9,6 +9,8 @@ import type { Settings } from "../base/settings/record";
 import type { HostBridge } from "../platform/host/bridge";
 import { applyAppearanceTo } from "../platform/document";
 import { ServicesProvider } from "../ui/context";
+import { Keybinds } from "../base/keybinds/keybinds";
+import { KeybindsContext } from "../ui/keybinds/context";
 import { AppRoot } from "./AppRoot";
 import { OverlaySurface } from "./OverlaySurface";
 import { RootStore } from "./root/store";
@@ -78,10 +80,13 @@ export function startPage(p: PageStart): {
     serverChat: () => isLive(link?.getState().connection?.state),
   });
   void link?.start();
+  const keybinds = new Keybinds(p.env.storage);
   root.render(
     <StrictMode>
       <ServicesProvider value={services}>
-        <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+        <KeybindsContext.Provider value={keybinds}>
+          <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+        </KeybindsContext.Provider>
       </ServicesProvider>
     </StrictMode>,
   );

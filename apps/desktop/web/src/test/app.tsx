@@ -1,5 +1,7 @@
 import { act } from "@testing-library/react";
 import { AppRoot } from "../app/AppRoot";
+import { Keybinds } from "../base/keybinds/keybinds";
+import { KeybindsContext } from "../ui/keybinds/context";
 import { RootStore } from "../app/root/store";
 import { memoryClipboard } from "../base/env";
 import { FakeHost } from "../platform/host/fake";
@@ -28,7 +30,9 @@ export async function renderApp(host?: FakeHost) {
     setTitle: (t) => titles.push(t),
   });
   const view = renderWithServices(
-    <AppRoot store={store} isDesktop />,
+    <KeybindsContext.Provider value={new Keybinds(env.storage)}>
+      <AppRoot store={store} isDesktop />
+    </KeybindsContext.Provider>,
     fake,
     env,
   );

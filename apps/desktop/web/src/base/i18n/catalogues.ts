@@ -17,6 +17,8 @@ import { missionsEn } from "./missions.en";
 import { opsDe } from "./ops.de";
 import { orgDe } from "./org.de";
 import { orgEn } from "./org.en";
+import { paletteDe } from "./palette.de";
+import { paletteEn } from "./palette.en";
 import { opsEn } from "./ops.en";
 import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
@@ -38,6 +40,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...logisticsEn,
     ...orgEn,
     ...calendarEn,
+    ...paletteEn,
   },
   de: {
     ...de,
@@ -52,5 +55,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...logisticsDe,
     ...orgDe,
     ...calendarDe,
+    ...paletteDe,
   },
 };

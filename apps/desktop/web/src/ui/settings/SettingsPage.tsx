@@ -2,6 +2,7 @@ import { type ReactNode, useEffect, useMemo, useState } from "react";
 import { AppearancePanel } from "../theme/AppearancePanel";
 import { FontPreview } from "../theme/FontPreview";
 import { ThemeEditor } from "../theme/ThemeEditor";
+import { KeybindList } from "../keybinds/KeybindList";
 import {
   CATEGORIES,
   type ControlDef,
@@ -149,6 +150,7 @@ export function SettingsPage({
           preview={previewTheme}
         />
       ),
+      keybindList: () => <KeybindList />,
       typographyPreview: () => (
         <FontPreview settings={settings} fonts={caps.fonts} />
       ),

@@ -1,0 +1,147 @@
+import { useEffect, useMemo, useRef } from "react";
+import type { PaletteContext } from "../../base/palette/registry";
+import type { SearchHit } from "../../base/palette/search";
+import type { ChannelEntry } from "../../base/root/channels";
+import { arrangeSections } from "../../base/root/sections";
+import type { Settings } from "../../base/settings/record";
+import { useI18n } from "../../ui/context";
+import { useKeybindHandlers } from "../../ui/keybinds/context";
+import { Palette } from "../../ui/palette/Palette";
+import type { RootStore } from "../root/store";
+import type { ServerShell } from "../server/shell";
+import { type RootPaletteDeps, registerRootPalette } from "./providers";
+
+/**
+ * The global keys and the command palette of the main surface. Other global
+ * keys a feature needs go into the keybind table and its own
+ * `useKeybindHandlers`; palette actions go through `registerProvider`.
+ */
+export function CommandLayer({
+  store,
+  server,
+  settings,
+  section,
+  paletteOpen,
+  channels,
+  extraKeys = {},
+}: {
+  store: RootStore;
+  server: ServerShell;
+  settings: Settings;
+  section: string;
+  paletteOpen: boolean;
+  channels: ChannelEntry[];
+  /** Handlers for further global actions (e.g. the notification centre). */
+  extraKeys?: Partial<Record<string, () => void>>;
+}) {
+  const { t } = useI18n();
+  const conn = server.live ? (server.view?.connection ?? null) : null;
+  const capabilities = conn ? conn.capabilities() : [];
+
+  // The providers read the latest state through this ref at every call.
+  const latest = useRef({ settings, channels, conn, capabilities });
+  latest.current = { settings, channels, conn, capabilities };
+  useEffect(() => {
+    const deps: RootPaletteDeps = {
+      sections: () => {
+        const { primary, more } = arrangeSections(
+          latest.current.settings.workspaceMode,
+          latest.current.capabilities,
+        );
+        return [...primary, ...more];
+      },
+      navigate: (s) => s !== "channel" && store.navigate(s),
+      openSettings: (id) => store.openSettings(id),
+      channels: () =>
+        latest.current.channels.map((c) => ({ id: c.channelId, name: c.name })),
+      people: () => {
+        const conn = latest.current.conn;
+        if (!conn) return [];
+        const presences = conn.snapshot().presences;
+        return conn
+          .members()
+          .filter((m) => m.disabled !== true && typeof m.id === "string")
+          .map((m) => ({
+            id: String(m.id),
+            username: String(m.username ?? ""),
+            displayName: String(m.displayName ?? m.username ?? ""),
+            presence: presences.get(String(m.id))?.state ?? "offline",
+          }));
+      },
+      openChannel: (id) => void store.openChannel(id),
+      settings: () => latest.current.settings,
+      saveSettings: (patch) => store.updateSettings(() => patch),
+    };
+    return registerRootPalette(deps);
+  }, [store]);
+
+  useKeybindHandlers(
+    {
+      "command-palette": () => store.setPalette(true),
+      "nav-back": () => store.back(),
+      "nav-forward": () => store.forward(),
+      "next-channel": () => void store.stepChannel(1),
+      "prev-channel": () => void store.stepChannel(-1),
+      tactical: () => store.navigate("tactical"),
+      "streamer-mode": () => void store.toggleStreamerMode(),
+      "focus-search": () => {
+        const field = document.querySelector<HTMLInputElement>(
+          'main input[type="search"]',
+        );
+        if (field) field.focus();
+        else store.setPalette(true);
+      },
+      ...extraKeys,
+    },
+    [],
+  );
+
+  const ctx: PaletteContext = useMemo(
+    () => ({
+      section,
+      online: server.live,
+      capabilities,
+      t: t as PaletteContext["t"],
+    }),
+    // A new context (and so new actions) on every opening and state change.
+    [section, server.live, capabilities.join(","), t, paletteOpen, settings], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
+  const searchMessages = useMemo(
+    () =>
+      conn
+        ? (q: string) =>
+            conn.searchMessages(q, null, null).then((list) =>
+              list.map((m) => ({
+                id: String(m.id),
+                channelId: String(m.channelId),
+                authorId: String(m.authorId),
+                body: String(m.body ?? ""),
+                sentAt: String(m.sentAt ?? ""),
+              })),
+            )
+        : undefined,
+    [conn],
+  );
+
+  const openHit = (hit: SearchHit) => {
+    const a = hit.action;
+    if (a.kind === "openChannel") void store.openChannel(a.channelId);
+    else if (a.kind === "openSettings") store.openSettings(a.categoryId);
+    else if (a.kind === "openProfile") store.navigate("profile");
+  };
+
+  return (
+    <Palette
+      open={paletteOpen}
+      onClose={() => store.setPalette(false)}
+      ctx={ctx}
+      onOpenHit={openHit}
+      channelName={(id) =>
+        channels.find((c) => c.channelId === id)?.name ?? "channel"
+      }
+      authorName={(id) => conn?.displayNameOf(id) ?? id}
+      searchMessages={searchMessages}
+    />
+  );
+}
