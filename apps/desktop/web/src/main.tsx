@@ -12,6 +12,7 @@ import "./styles/logistics.css";
 import "./styles/missions.css";
 import "./styles/org.css";
 import "./styles/calendar.css";
+import "./styles/voice.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

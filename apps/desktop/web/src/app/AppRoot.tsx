@@ -42,6 +42,9 @@ import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
+import { VoiceBars, VoiceStripFor } from "./voice/VoiceParts";
+import { useVoice } from "./voice/useVoice";
+import { VoiceContext } from "../ui/voice/context";
 
 /** Sections whose content is built on this page already; the others need the server. */
 const LOCAL_SECTIONS: ReadonlySet<Section> = new Set([
@@ -77,6 +80,12 @@ export function AppRoot({
     s.section,
   );
   const accountSpecial = useAccountSpecial(server);
+  const voice = useVoice(
+    server.view?.connection ?? null,
+    s.settings,
+    (patch) => void store.updateSettings(() => patch),
+    server.presence,
+  );
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   // Below 900 px wide the sidebar starts hidden and floats when shown; below
@@ -116,6 +125,7 @@ export function AppRoot({
   );
   const caps: DeviceCaps = {
     ...NO_CAPS,
+    ...voice.caps,
     fonts: fontCaps,
     webviewZoom: isDesktop,
     zoomError: s.zoomError,
@@ -158,163 +168,280 @@ export function AppRoot({
   }, [serverChat, s.section, s.activeChannelId]);
 
   return (
-    <IdentityContext.Provider value={store.identity}>
-      <HelpModeProvider mode={s.settings.helpMode}>
-        <CommandLayer
-          store={store}
-          server={server}
-          settings={s.settings}
-          section={s.section}
-          paletteOpen={s.paletteOpen}
-          channels={channels}
-        />
-        <div
-          className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
-          data-testid="app-root"
-          data-mode={server.live ? "server" : "local"}
-        >
-          {s.section === "channel" && s.activeChannelId !== null && (
-            <a
-              className="cv-skip-link"
-              href="#cv-messages"
-              data-testid="skip-to-messages"
-              onClick={(e) => {
-                // Moving the focus, not only the view, so keys go to the list.
-                e.preventDefault();
-                e.currentTarget.ownerDocument
-                  .getElementById("cv-messages")
-                  ?.focus();
-              }}
-            >
-              {t("nav.skipToMessages")}
-            </a>
-          )}
-          {(navHidden || narrow) && (
-            <CollapsedStrip
-              unread={unreadTotal(channels)}
-              onShow={() => setNavHidden(false)}
-            />
-          )}
-          {floating && (
-            <div
-              className="cv-scrim"
-              data-testid="sidebar-scrim"
-              aria-hidden="true"
-              onClick={() => setNavHidden(true)}
-            />
-          )}
-          {!navHidden && (
-            <Sidebar
-              title={communityName ?? s.workspace?.name ?? t("nav.workspace")}
-              icon={communityName ? null : (s.workspace?.icon ?? null)}
-              status={server.live ? server.userName : t("nav.notConnected")}
-              sections={arrangeSections(s.settings.workspaceMode, [])}
-              current={current}
-              channels={channels}
-              pins={s.pins}
-              recents={s.recents}
-              canManageChannels={!server.live || server.canManageChannels}
-              compact={compact}
-              floating={floating}
-              channelsFirst
-              connectionLabel={server.sidebarLabel}
-              onSection={(section) => {
-                chosen();
-                store.navigate(section);
-              }}
-              onChannel={(id, name) => {
-                chosen();
-                openChannel(id, name);
-              }}
-              onTogglePin={(target) => store.togglePin(target)}
-              onCreateChannel={(name) =>
-                server.live
-                  ? server.createChannel(name)
-                  : store.createChannel(name)
-              }
-              onHide={() => setNavHidden(true)}
-            />
-          )}
-          <div className="cv-main">
-            <header className="cv-header">
-              <Button
-                label={t("nav.back")}
-                title={t("nav.back")}
-                disabled={s.history.back.length === 0}
-                onClick={() => store.back()}
-                testId="nav-back"
-              >
-                <Icon name="back" />
-              </Button>
-              <Button
-                label={t("nav.forward")}
-                title={t("nav.forward")}
-                disabled={s.history.forward.length === 0}
-                onClick={() => store.forward()}
-                testId="nav-forward"
-              >
-                <Icon name="forward" />
-              </Button>
-              <h1 data-testid="section-title">
-                {inChannel && !communityName && s.workspace && (
-                  <span className="cv-emoji">{s.workspace.icon} </span>
-                )}
-                {title}
-              </h1>
-              {link && <ServerHeader shell={server} />}
-              {streamer.on && (
-                <span
-                  className="cv-chip"
-                  title={t("streamer.on")}
-                  data-testid="streamer-badge"
-                >
-                  {t("streamer.badge")}
-                </span>
-              )}
-            </header>
-            {link && (
-              <ServerPanel link={link} shell={server} section={s.section} />
-            )}
-            {server.live && (
-              <OpsRailHost
-                shell={server}
-                section={s.section}
-                performance={s.settings.performanceMode}
-                onFocus={(focus) => {
-                  setOpsFocus({ ...focus, nonce: (opsFocus?.nonce ?? 0) + 1 });
-                  store.navigate("operations");
+    <VoiceContext.Provider value={voice.access}>
+      <IdentityContext.Provider value={store.identity}>
+        <HelpModeProvider mode={s.settings.helpMode}>
+          <CommandLayer
+            store={store}
+            server={server}
+            settings={s.settings}
+            section={s.section}
+            paletteOpen={s.paletteOpen}
+            channels={channels}
+          />
+          <div
+            className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
+            data-testid="app-root"
+            data-mode={server.live ? "server" : "local"}
+          >
+            {s.section === "channel" && s.activeChannelId !== null && (
+              <a
+                className="cv-skip-link"
+                href="#cv-messages"
+                data-testid="skip-to-messages"
+                onClick={(e) => {
+                  // Moving the focus, not only the view, so keys go to the list.
+                  e.preventDefault();
+                  e.currentTarget.ownerDocument
+                    .getElementById("cv-messages")
+                    ?.focus();
                 }}
-                onSection={(section) => store.navigate(section)}
-                onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+              >
+                {t("nav.skipToMessages")}
+              </a>
+            )}
+            {(navHidden || narrow) && (
+              <CollapsedStrip
+                unread={unreadTotal(channels)}
+                onShow={() => setNavHidden(false)}
               />
             )}
-            <main
-              className={
-                FULL_WIDTH_SECTIONS.has(s.section)
-                  ? "cv-content cv-content-full"
-                  : "cv-content cv-content-column"
-              }
-              data-testid={`section-${s.section}`}
-            >
-              {s.section === "settings" ? (
-                <SettingsPage
-                  settings={s.settings}
-                  onChange={(next) => void store.saveSettings(next)}
-                  error={s.settingsError}
-                  caps={caps}
-                  loadReport={s.loadReport}
-                  focus={s.settingsFocus}
-                  onOpenProfile={() => store.navigate("profile")}
-                  renderSpecial={{ ...specials, ...accountSpecial }}
-                  previewTheme={previewTheme}
+            {floating && (
+              <div
+                className="cv-scrim"
+                data-testid="sidebar-scrim"
+                aria-hidden="true"
+                onClick={() => setNavHidden(true)}
+              />
+            )}
+            {!navHidden && (
+              <Sidebar
+                title={communityName ?? s.workspace?.name ?? t("nav.workspace")}
+                icon={communityName ? null : (s.workspace?.icon ?? null)}
+                status={server.live ? server.userName : t("nav.notConnected")}
+                sections={arrangeSections(s.settings.workspaceMode, [])}
+                current={current}
+                channels={channels}
+                pins={s.pins}
+                recents={s.recents}
+                canManageChannels={!server.live || server.canManageChannels}
+                compact={compact}
+                floating={floating}
+                channelsFirst
+                connectionLabel={server.sidebarLabel}
+                onSection={(section) => {
+                  chosen();
+                  store.navigate(section);
+                }}
+                onChannel={(id, name) => {
+                  chosen();
+                  openChannel(id, name);
+                }}
+                onTogglePin={(target) => store.togglePin(target)}
+                onCreateChannel={(name) =>
+                  server.live
+                    ? server.createChannel(name)
+                    : store.createChannel(name)
+                }
+                onHide={() => setNavHidden(true)}
+              />
+            )}
+            <div className="cv-main">
+              <header className="cv-header">
+                <Button
+                  label={t("nav.back")}
+                  title={t("nav.back")}
+                  disabled={s.history.back.length === 0}
+                  onClick={() => store.back()}
+                  testId="nav-back"
+                >
+                  <Icon name="back" />
+                </Button>
+                <Button
+                  label={t("nav.forward")}
+                  title={t("nav.forward")}
+                  disabled={s.history.forward.length === 0}
+                  onClick={() => store.forward()}
+                  testId="nav-forward"
+                >
+                  <Icon name="forward" />
+                </Button>
+                <h1 data-testid="section-title">
+                  {inChannel && !communityName && s.workspace && (
+                    <span className="cv-emoji">{s.workspace.icon} </span>
+                  )}
+                  {title}
+                </h1>
+                {link && <ServerHeader shell={server} />}
+                {streamer.on && (
+                  <span
+                    className="cv-chip"
+                    title={t("streamer.on")}
+                    data-testid="streamer-badge"
+                  >
+                    {t("streamer.badge")}
+                  </span>
+                )}
+              </header>
+              {link && (
+                <ServerPanel link={link} shell={server} section={s.section} />
+              )}
+              {server.live && voice.port && <VoiceBars voice={voice.port} />}
+              {server.live && (
+                <OpsRailHost
+                  shell={server}
+                  section={s.section}
+                  performance={s.settings.performanceMode}
+                  onFocus={(focus) => {
+                    setOpsFocus({
+                      ...focus,
+                      nonce: (opsFocus?.nonce ?? 0) + 1,
+                    });
+                    store.navigate("operations");
+                  }}
+                  onSection={(section) => store.navigate(section)}
+                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                 />
-              ) : s.section === "workspace" ? (
-                s.workspace ? (
-                  <WorkspaceCard
-                    workspace={s.workspace}
-                    saving={s.workspaceSaving}
+              )}
+              <main
+                className={
+                  FULL_WIDTH_SECTIONS.has(s.section)
+                    ? "cv-content cv-content-full"
+                    : "cv-content cv-content-column"
+                }
+                data-testid={`section-${s.section}`}
+              >
+                {s.section === "settings" ? (
+                  <SettingsPage
+                    settings={s.settings}
+                    onChange={(next) => void store.saveSettings(next)}
+                    error={s.settingsError}
+                    caps={caps}
+                    loadReport={s.loadReport}
+                    focus={s.settingsFocus}
+                    onOpenProfile={() => store.navigate("profile")}
+                    renderSpecial={{
+                      ...specials,
+                      ...accountSpecial,
+                      ...voice.specials,
+                    }}
+                    previewTheme={previewTheme}
                   />
-                ) : s.workspaceError ? (
+                ) : s.section === "workspace" ? (
+                  s.workspace ? (
+                    <WorkspaceCard
+                      workspace={s.workspace}
+                      saving={s.workspaceSaving}
+                    />
+                  ) : s.workspaceError ? (
+                    <p
+                      className="cv-text-warning"
+                      role="alert"
+                      data-testid="workspace-error"
+                    >
+                      {s.workspaceError}
+                    </p>
+                  ) : (
+                    <Muted>{t("common.loading")}</Muted>
+                  )
+                ) : s.section === "profile" ? (
+                  <>
+                    {s.profile ? (
+                      <LocalIdentityCard
+                        profile={s.profile}
+                        saving={s.profileSaving}
+                        canSetStatus
+                        statusSaving={s.statusSaving}
+                      />
+                    ) : (
+                      <Muted>{t("common.loading")}</Muted>
+                    )}
+                    {server.view?.connection && (
+                      <ServerProfileSection shell={server} />
+                    )}
+                  </>
+                ) : s.section === "channel" ? (
+                  s.activeChannelId !== null ? (
+                    <>
+                      {voice.port && (
+                        <VoiceStripFor
+                          voice={voice.port}
+                          connection={server.view?.connection ?? null}
+                          channelId={s.activeChannelId}
+                        />
+                      )}
+                      <ChatView
+                        chat={(server.live && server.chat) || store.chat}
+                        people={server.live ? server.people : undefined}
+                        channelId={s.activeChannelId}
+                        channelName={
+                          nameOfChannel(s.activeChannelId) ??
+                          s.activeChannelName ??
+                          ""
+                        }
+                        settings={s.settings}
+                        profile={s.profile}
+                        selfImage={selfImage}
+                        nameOfChannel={nameOfChannel}
+                        onOpenChannel={(id) =>
+                          openChannel(id, nameOfChannel(id))
+                        }
+                      />
+                    </>
+                  ) : (
+                    <ChannelPlaceholder hasChannels={channels.length > 0} />
+                  )
+                ) : s.section === "operations" && server.live ? (
+                  <OpsSection
+                    shell={server}
+                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                    onOpenTactical={() => store.navigate("tactical")}
+                    focus={opsFocus}
+                  />
+                ) : s.section === "catalog" && server.live ? (
+                  <CatalogSection shell={server} />
+                ) : s.section === "logistics" && server.live ? (
+                  <LogisticsSection shell={server} focus={null} />
+                ) : s.section === "missions" && server.live ? (
+                  <MissionsSection
+                    shell={server}
+                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                  />
+                ) : s.section === "mission" && server.live ? (
+                  <ControlSection shell={server} />
+                ) : s.section === "knowledge" && server.live ? (
+                  <KnowledgeSection
+                    shell={server}
+                    onOpenOperation={(operationId) => {
+                      setOpsFocus({
+                        operationId,
+                        tab: "roster",
+                        nonce: (opsFocus?.nonce ?? 0) + 1,
+                      });
+                      store.navigate("operations");
+                    }}
+                  />
+                ) : s.section === "calendar" && server.live ? (
+                  <CalendarSection
+                    shell={server}
+                    onOpenRoster={(operationId) => {
+                      setOpsFocus({
+                        operationId,
+                        tab: "roster",
+                        nonce: (opsFocus?.nonce ?? 0) + 1,
+                      });
+                      store.navigate("operations");
+                    }}
+                  />
+                ) : s.section === "status" ? (
+                  <StatusView />
+                ) : s.section === "dock" && server.live ? (
+                  <DockSection shell={server} host={dockHost} />
+                ) : s.section === "onboarding" && server.live ? (
+                  <SetupSection shell={server} host={dockHost} />
+                ) : s.section === "dock" && s.workspaceError && !server.live ? (
+                  // A damaged workspace file stops every local command: the start
+                  // screen says so rather than showing nothing.
                   <p
                     className="cv-text-warning"
                     role="alert"
@@ -322,111 +449,15 @@ export function AppRoot({
                   >
                     {s.workspaceError}
                   </p>
-                ) : (
-                  <Muted>{t("common.loading")}</Muted>
-                )
-              ) : s.section === "profile" ? (
-                <>
-                  {s.profile ? (
-                    <LocalIdentityCard
-                      profile={s.profile}
-                      saving={s.profileSaving}
-                      canSetStatus
-                      statusSaving={s.statusSaving}
-                    />
-                  ) : (
-                    <Muted>{t("common.loading")}</Muted>
-                  )}
-                  {server.view?.connection && (
-                    <ServerProfileSection shell={server} />
-                  )}
-                </>
-              ) : s.section === "channel" ? (
-                s.activeChannelId !== null ? (
-                  <ChatView
-                    chat={(server.live && server.chat) || store.chat}
-                    people={server.live ? server.people : undefined}
-                    channelId={s.activeChannelId}
-                    channelName={
-                      nameOfChannel(s.activeChannelId) ??
-                      s.activeChannelName ??
-                      ""
-                    }
-                    settings={s.settings}
-                    profile={s.profile}
-                    selfImage={selfImage}
-                    nameOfChannel={nameOfChannel}
-                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                  />
-                ) : (
-                  <ChannelPlaceholder hasChannels={channels.length > 0} />
-                )
-              ) : s.section === "operations" && server.live ? (
-                <OpsSection
-                  shell={server}
-                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                  onOpenTactical={() => store.navigate("tactical")}
-                  focus={opsFocus}
-                />
-              ) : s.section === "catalog" && server.live ? (
-                <CatalogSection shell={server} />
-              ) : s.section === "logistics" && server.live ? (
-                <LogisticsSection shell={server} focus={null} />
-              ) : s.section === "missions" && server.live ? (
-                <MissionsSection
-                  shell={server}
-                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                />
-              ) : s.section === "mission" && server.live ? (
-                <ControlSection shell={server} />
-              ) : s.section === "knowledge" && server.live ? (
-                <KnowledgeSection
-                  shell={server}
-                  onOpenOperation={(operationId) => {
-                    setOpsFocus({
-                      operationId,
-                      tab: "roster",
-                      nonce: (opsFocus?.nonce ?? 0) + 1,
-                    });
-                    store.navigate("operations");
-                  }}
-                />
-              ) : s.section === "calendar" && server.live ? (
-                <CalendarSection
-                  shell={server}
-                  onOpenRoster={(operationId) => {
-                    setOpsFocus({
-                      operationId,
-                      tab: "roster",
-                      nonce: (opsFocus?.nonce ?? 0) + 1,
-                    });
-                    store.navigate("operations");
-                  }}
-                />
-              ) : s.section === "status" ? (
-                <StatusView />
-              ) : s.section === "dock" && server.live ? (
-                <DockSection shell={server} host={dockHost} />
-              ) : s.section === "onboarding" && server.live ? (
-                <SetupSection shell={server} host={dockHost} />
-              ) : s.section === "dock" && s.workspaceError && !server.live ? (
-                // A damaged workspace file stops every local command: the start
-                // screen says so rather than showing nothing.
-                <p
-                  className="cv-text-warning"
-                  role="alert"
-                  data-testid="workspace-error"
-                >
-                  {s.workspaceError}
-                </p>
-              ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
-                <ServerSection section={s.section} />
-              )}
-            </main>
+                ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
+                  <ServerSection section={s.section} />
+                )}
+              </main>
+            </div>
           </div>
-        </div>
-      </HelpModeProvider>
-    </IdentityContext.Provider>
+        </HelpModeProvider>
+      </IdentityContext.Provider>
+    </VoiceContext.Provider>
   );
 }
 

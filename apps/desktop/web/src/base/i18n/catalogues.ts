@@ -25,6 +25,8 @@ import { serverEn } from "./server.en";
 import { serverProfileDe } from "./serverProfile.de";
 import { serverProfileEn } from "./serverProfile.en";
 import type { Catalogue } from "./translator";
+import { voiceDe } from "./voice.de";
+import { voiceEn } from "./voice.en";
 
 export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
   en: {
@@ -41,6 +43,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...orgEn,
     ...calendarEn,
     ...paletteEn,
+    ...voiceEn,
   },
   de: {
     ...de,
@@ -56,5 +59,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...orgDe,
     ...calendarDe,
     ...paletteDe,
+    ...voiceDe,
   },
 };

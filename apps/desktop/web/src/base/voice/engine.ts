@@ -153,7 +153,10 @@ export class VoiceEngine {
       this.connecting = null;
       this.setState("error");
       this.ev.error?.({
-        kind: "connection",
+        kind:
+          errorName(error) === "VoiceUnavailableError"
+            ? "unavailable"
+            : "connection",
         message: String((error as Error)?.message ?? error),
       });
       return;

@@ -113,6 +113,14 @@ export const PERMISSION_ERRORS: ReadonlySet<string> = new Set([
 export const errorName = (error: unknown): string =>
   (error as { name?: unknown } | null)?.name?.toString() ?? "";
 
+/** The runtime cannot carry calls (no WebRTC in this web view). */
+export class VoiceUnavailableError extends Error {
+  override name = "VoiceUnavailableError";
+  constructor() {
+    super("voice is not available in this runtime");
+  }
+}
+
 export class MicAcquisitionSupersededError extends Error {
   override name = "MicAcquisitionSupersededError";
   constructor() {

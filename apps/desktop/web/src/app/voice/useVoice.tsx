@@ -1,0 +1,477 @@
+import {
+  type ReactNode,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
+import type { ServerConnection } from "../../base/server/connection";
+import type { Settings } from "../../base/settings/record";
+import { AutoAway } from "../../base/voice/afk";
+import { captureOf, VoiceEngine } from "../../base/voice/engine";
+import { defaultVoiceBindings, voiceActionFor } from "../../base/voice/keys";
+import { VoiceLinkController, type LinkView } from "../../base/voice/link";
+import { MicTest, type MicTestState } from "../../base/voice/micTest";
+import {
+  encodableCodecs,
+  preferencesOf,
+  systemAudioCapture,
+} from "../../base/voice/presets";
+import { PushToTalk, pttKeyAllowed } from "../../base/voice/ptt";
+import { VoiceUnavailableError } from "../../base/voice/room";
+import { VoiceSession, type VoiceView } from "../../base/voice/session";
+import {
+  CueGate,
+  type Cue,
+  SoundPlayer,
+  actionSounds,
+} from "../../base/voice/sounds";
+import {
+  listAudioDevices,
+  liveKitRooms,
+  openMicCapture,
+  probeVoiceSupport,
+  screenCapture,
+  toneContexts,
+} from "../../platform/voice/media";
+import { useServices } from "../../ui/context";
+import type { VoicePort } from "../../ui/voice/port";
+import type { VoiceAccess } from "../../ui/voice/context";
+import {
+  VoiceDevicesPanel,
+  VoiceDiagnosticsPanel,
+} from "../../ui/voice/SettingsPanels";
+
+const support = probeVoiceSupport();
+const CODECS = encodableCodecs(support.codecMimeTypes);
+const NO_LINK: LinkView = { lostFor: null, resyncing: false, muted: false };
+const none = () => () => {};
+
+export interface VoiceHub {
+  port: VoicePort | null;
+  access: VoiceAccess;
+  specials: Record<string, () => ReactNode>;
+  caps: {
+    videoCodecs: string[];
+    screenShareAudio: boolean;
+    outputDeviceSelection: boolean;
+    inCall: boolean;
+  };
+  /** Plays a notification's sound through the gate that keeps it off the user's speech. */
+  notificationSound(kind: "critical" | "mention" | "notification"): void;
+}
+
+const typingIn = (target: EventTarget | null) => {
+  const el = target as HTMLElement | null;
+  if (!el || typeof el.tagName !== "string") return false;
+  return (
+    el.tagName === "INPUT" ||
+    el.tagName === "TEXTAREA" ||
+    el.tagName === "SELECT" ||
+    el.isContentEditable
+  );
+};
+
+/** The main window's voice: one session per server connection, and what surrounds it. */
+export function useVoice(
+  connection: ServerConnection | null,
+  settings: Settings,
+  saveSettings: (patch: Partial<Settings>) => void,
+  presence: string,
+): VoiceHub {
+  const { env } = useServices();
+  const clock = env.clock;
+  const settingsRef = useRef(settings);
+  settingsRef.current = settings;
+  const [holds, setHolds] = useState<ReadonlySet<string>>(new Set());
+  const holdsRef = useRef(holds);
+  holdsRef.current = holds;
+  const [muteWish, setMuteWish] = useState<boolean | null>(null);
+
+  const player = useMemo(() => new SoundPlayer(toneContexts(), clock), [clock]);
+  player.enabled = settings.soundEffects;
+  player.gains = {
+    notification: settings.notificationVolume / 100,
+    effects: settings.effectsVolume / 100,
+  };
+  player.disabled = settings.disabledSounds;
+  const cue = (c: Cue) => {
+    const s = settingsRef.current;
+    if (actionSounds(c, s.voiceMode !== "ptt"))
+      player.play(c, s.audioOutputDeviceId || null);
+  };
+  const cueRef = useRef(cue);
+  cueRef.current = cue;
+
+  const parts = useMemo(() => {
+    if (!connection) return null;
+    const session: VoiceSession = new VoiceSession({
+      connection,
+      clock,
+      preferences: preferencesOf(settingsRef.current),
+      voiceMode: () => settingsRef.current.voiceMode,
+      codecs: CODECS,
+      micOff: () => {
+        const ch = session.view.mediaChannel;
+        return ch !== null && holdsRef.current.has(ch);
+      },
+      makeEngine: (events) =>
+        new VoiceEngine({
+          clock,
+          events,
+          makeRoom: support.available
+            ? liveKitRooms
+            : () => Promise.reject(new VoiceUnavailableError()),
+          captureScreen: screenCapture(),
+          userAgent: support.userAgent,
+        }),
+      listDevices: () => listAudioDevices(),
+      cue: (c) => cueRef.current(c),
+    });
+    const link = new VoiceLinkController({
+      connection,
+      session,
+      clock,
+      voiceMode: () => settingsRef.current.voiceMode,
+    });
+    const ptt = new PushToTalk(clock, {
+      setTransmitting: (on) => session.setMicEnabled(on),
+      onStop: () => cueRef.current("ptt-off"),
+    });
+    return { session, link, ptt };
+  }, [connection, clock]);
+
+  useEffect(
+    () => () => {
+      parts?.link.dispose();
+      parts?.session.dispose();
+      parts?.ptt.reset();
+    },
+    [parts],
+  );
+
+  const view: VoiceView | null = useSyncExternalStore(
+    parts ? parts.session.subscribe : none,
+    parts ? parts.session.getView : () => null,
+  );
+  const link = useSyncExternalStore(
+    parts ? parts.link.subscribe : none,
+    parts ? parts.link.getView : () => NO_LINK,
+  );
+
+  const session = parts?.session ?? null;
+  const ptt = parts?.ptt ?? null;
+  const channel = view?.mediaChannel ?? null;
+  const selfId = connection?.selfId() ?? "";
+  const self = channel
+    ? connection?.callParticipants(channel).find((p) => p.userId === selfId)
+    : undefined;
+  const rosterMuted = !!self?.muted;
+  if (muteWish !== null && muteWish === rosterMuted) setMuteWish(null);
+  const held = channel !== null && holds.has(channel);
+  const muted = held || (muteWish ?? rosterMuted);
+  const pttMode = settings.voiceMode === "ptt";
+
+  // Preferences follow the settings into the live room.
+  const prefs = preferencesOf(settings);
+  const prefsKey = JSON.stringify(prefs);
+  useEffect(() => {
+    session?.applyPreferences(prefs);
+  }, [session, prefsKey]); // compared by their text
+
+  // The microphone follows the mode and the user's mute.
+  const connected = view?.mediaState === "connected";
+  useEffect(() => {
+    if (!session || !ptt) return;
+    ptt.releaseMs = settings.pttReleaseMs;
+    if (!channel) {
+      ptt.reset();
+      return;
+    }
+    if (pttMode) {
+      ptt.setMuted(muted);
+      session.setMicEnabled(ptt.transmitting);
+    } else {
+      ptt.reset();
+      session.setMicEnabled(!muted);
+    }
+  }, [session, ptt, channel, connected, pttMode, muted, settings.pttReleaseMs]);
+
+  const setMuted = (next: boolean) => {
+    if (!session || !connection || !channel) return;
+    if (!next && held) setHolds(new Set());
+    setMuteWish(next);
+    connection.setCallMuted(channel, next);
+    cue(next ? "mute" : "unmute");
+  };
+
+  // Voice keys while in a call, until the keybind table takes them in.
+  const inCall = channel !== null || link.lostFor !== null;
+  const keyState = useRef({
+    inCall,
+    pttMode,
+    muted,
+    link,
+    setMuted,
+    pttKey: "",
+  });
+  keyState.current = {
+    ...keyState.current,
+    inCall,
+    pttMode,
+    muted,
+    link,
+    setMuted,
+  };
+  useEffect(() => {
+    if (!parts) return;
+    const bindings = defaultVoiceBindings();
+    const down = (e: KeyboardEvent) => {
+      const k = keyState.current;
+      if (!k.inCall) return;
+      const action = voiceActionFor(e, bindings);
+      if (!action) return;
+      const allowed = pttKeyAllowed({
+        repeat: e.repeat,
+        ctrlKey: e.ctrlKey,
+        metaKey: e.metaKey,
+        altKey: e.altKey,
+        typing: typingIn(e.target),
+      });
+      if (!allowed) return;
+      e.preventDefault();
+      parts.session.personActed();
+      if (action === "push-to-talk") {
+        if (!k.pttMode) return;
+        k.pttKey = e.key;
+        parts.ptt.press();
+      } else if (action === "toggle-mute") {
+        if (k.link.lostFor) parts.link.setMuted(!k.link.muted);
+        else k.setMuted(!k.muted);
+      } else if (action === "toggle-deafen") {
+        if (!k.link.lostFor) parts.session.toggleDeafen();
+      } else if (action === "leave-voice") {
+        if (k.link.lostFor) parts.link.leave();
+        else parts.session.userLeave();
+      }
+    };
+    const up = (e: KeyboardEvent) => {
+      const k = keyState.current;
+      if (parts.ptt.held && e.key.toLowerCase() === k.pttKey.toLowerCase())
+        parts.ptt.release();
+    };
+    const blur = () => parts.ptt.release();
+    window.addEventListener("keydown", down);
+    window.addEventListener("keyup", up);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("keydown", down);
+      window.removeEventListener("keyup", up);
+      window.removeEventListener("blur", blur);
+    };
+  }, [parts]);
+
+  // Auto-away while online.
+  const afk = useMemo(
+    () => new AutoAway(clock, (p) => connection?.setPresence(p)),
+    [clock, connection],
+  );
+  const online = connection?.state === "online";
+  const chosen = afk.autoAway && presence === "away" ? afk.restoreTo : presence;
+  useEffect(() => {
+    afk.configure(online && settings.autoAfk, settings.afkMinutes, chosen);
+  }, [afk, online, settings.autoAfk, settings.afkMinutes, chosen]);
+  useEffect(() => {
+    const onActivity = () => afk.activity();
+    const kinds = [
+      "mousemove",
+      "mousedown",
+      "keydown",
+      "pointerdown",
+      "wheel",
+      "touchstart",
+      "focus",
+    ];
+    for (const k of kinds)
+      window.addEventListener(k, onActivity, { passive: true });
+    return () => {
+      for (const k of kinds) window.removeEventListener(k, onActivity);
+      afk.stop();
+    };
+  }, [afk]);
+
+  // Notification sounds wait for the user to stop talking.
+  const gateRef = useRef<CueGate | null>(null);
+  const liveRef = useRef({ view, ptt });
+  liveRef.current = { view, ptt };
+  if (!gateRef.current)
+    gateRef.current = new CueGate({
+      clock,
+      talking: () => {
+        const { view: v, ptt: p } = liveRef.current;
+        return !!p?.transmitting || (!!v && v.speakingIds.includes(selfId));
+      },
+      micLive: () => !!liveRef.current.view?.micLive,
+      play: (c) =>
+        player.play(c, settingsRef.current.audioOutputDeviceId || null, 1, {
+          category: "notification",
+          event: "notification-sound",
+        }),
+    });
+  useEffect(() => () => gateRef.current?.dispose(), []);
+
+  // The microphone test of the settings page.
+  const [test, setTest] = useState<MicTestState>({
+    running: false,
+    level: 0,
+    silent: false,
+    error: null,
+  });
+  const [hear, setHear] = useState(false);
+  const testRef = useRef<MicTest | null>(null);
+  useEffect(() => () => testRef.current?.stop(), []);
+  const runTest = (on: boolean) => {
+    testRef.current?.stop();
+    testRef.current = null;
+    if (!on) return;
+    const s = settingsRef.current;
+    const t = new MicTest(
+      clock,
+      openMicCapture(
+        captureOf(preferencesOf(s)),
+        hear ? { outputDeviceId: s.audioOutputDeviceId } : null,
+      ),
+      setTest,
+    );
+    testRef.current = t;
+    void t.start();
+  };
+
+  const access: VoiceAccess = useMemo(
+    () => ({
+      session,
+      setMuteHold: (id, on) =>
+        setHolds((prev) => {
+          const next = new Set(prev);
+          if (on) next.add(id);
+          else next.delete(id);
+          return next;
+        }),
+    }),
+    [session],
+  );
+
+  const port: VoicePort | null =
+    session && view && connection && parts
+      ? {
+          view,
+          link,
+          available: support.available,
+          ptt: pttMode,
+          muted,
+          transmitting: view.micLive,
+          noiseSuppression: settings.noiseSuppression,
+          outputSelection: support.outputSelection,
+          displayCapture: support.displayCapture && support.available,
+          selfId,
+          nameOf: (id) => connection.displayNameOf(id),
+          channelName: (id) =>
+            connection.channelList().find((c) => c.id === id)?.name ?? null,
+          participants: (id) => connection.callParticipants(id),
+          join: (id) => {
+            void session.userJoin(id).then(() => {
+              if (session.view.mediaChannel === id) cue("join");
+            });
+          },
+          leave: () => session.userLeave(),
+          toggleMute: () => {
+            session.personActed();
+            setMuted(!muted);
+          },
+          toggleDeafen: () => session.toggleDeafen(),
+          share: (on) => void session.userScreenShare(on),
+          retry: () => void session.retry(),
+          enableAudio: () => void session.enableAudio(),
+          setVolume: (id, v) => session.setParticipantVolume(id, v),
+          selectInput: (id) => {
+            session.selectInput(id);
+            saveSettings({ audioInputDeviceId: id });
+          },
+          selectOutput: (id) => {
+            session.selectOutput(id);
+            saveSettings({ audioOutputDeviceId: id });
+          },
+          toggleNoise: () =>
+            saveSettings({ noiseSuppression: !settings.noiseSuppression }),
+          dismissNotice: () => session.dismissNotice(),
+          linkMute: (m) => parts.link.setMuted(m),
+          linkLeave: () => parts.link.leave(),
+        }
+      : null;
+
+  const deviceView = view ?? { inputs: [], outputs: [], devicesLabeled: false };
+  useEffect(() => {
+    void session?.refreshDevices();
+  }, [session]);
+
+  const specials: Record<string, () => ReactNode> = {
+    voiceDevices: () => (
+      <VoiceDevicesPanel
+        available={support.available}
+        inputs={deviceView.inputs}
+        outputs={deviceView.outputs}
+        labeled={deviceView.devicesLabeled}
+        input={settings.audioInputDeviceId}
+        output={settings.audioOutputDeviceId}
+        outputSelection={support.outputSelection}
+        inCall={channel !== null}
+        test={test}
+        hear={hear}
+        onInput={(id) => saveSettings({ audioInputDeviceId: id })}
+        onOutput={(id) => saveSettings({ audioOutputDeviceId: id })}
+        onRefresh={() => void session?.refreshDevices()}
+        onTest={runTest}
+        onHear={setHear}
+        onPlayTest={() =>
+          player.play("join", settings.audioOutputDeviceId || null, 1, {
+            event: "speaker-test",
+          })
+        }
+      />
+    ),
+    diagnostics: () => (
+      <VoiceDiagnosticsPanel
+        voiceQuality={settings.voiceQuality}
+        videoCodec={settings.videoCodec}
+        codecs={CODECS}
+        connected={connected}
+        sample={view?.diagnostics ?? null}
+        sharing={!!view?.screenSharing}
+        quality={view?.quality[selfId] ?? null}
+      />
+    ),
+  };
+
+  return {
+    port,
+    access,
+    specials,
+    caps: {
+      videoCodecs: CODECS,
+      screenShareAudio: systemAudioCapture(
+        support.userAgent,
+        support.displayCapture,
+      ),
+      outputDeviceSelection: support.outputSelection,
+      inCall: channel !== null,
+    },
+    notificationSound: (kind) => {
+      const s = settingsRef.current;
+      if (!s.soundEffects || s.disabledSounds.includes(kind)) return;
+      const c: Cue = kind === "notification" ? "join" : "mention";
+      if (kind === "mention" && channel !== null) return;
+      gateRef.current?.request(c, { critical: kind === "critical" });
+    },
+  };
+}

@@ -1,0 +1,35 @@
+import type { LinkView } from "../../base/voice/link";
+import type { CallParticipantLike, VoiceView } from "../../base/voice/session";
+
+/** What the voice views read and press; the application root provides it. */
+export interface VoicePort {
+  view: VoiceView;
+  link: LinkView;
+  /** This runtime can carry calls (WebRTC and microphone capture). */
+  available: boolean;
+  ptt: boolean;
+  /** The user's mute in the call the media are in. */
+  muted: boolean;
+  transmitting: boolean;
+  noiseSuppression: boolean;
+  outputSelection: boolean;
+  displayCapture: boolean;
+  selfId: string;
+  nameOf(userId: string): string;
+  channelName(channelId: string): string | null;
+  participants(channelId: string): CallParticipantLike[];
+  join(channelId: string): void;
+  leave(): void;
+  toggleMute(): void;
+  toggleDeafen(): void;
+  share(on: boolean): void;
+  retry(): void;
+  enableAudio(): void;
+  setVolume(identity: string, value: number): void;
+  selectInput(deviceId: string): void;
+  selectOutput(deviceId: string): void;
+  toggleNoise(): void;
+  dismissNotice(): void;
+  linkMute(muted: boolean): void;
+  linkLeave(): void;
+}

@@ -1,0 +1,102 @@
+// Voice rooms in the real program against the test community server: a
+// voice channel's strip joins the server's call and asks for a voice token;
+// a server without voice says so and never asks again by itself; with a
+// room configured, this web view (no WebRTC) says voice is not available in
+// this build; leaving ends the call; the rest of the program keeps answering.
+import assert from "node:assert/strict";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import { click, element, setValue, textOf } from "./lib/page.mjs";
+import { screenshot, setViewport } from "./lib/shots.mjs";
+
+const place = {};
+before(async () => {
+  place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-"));
+});
+after(async () => {
+  await place.app?.close();
+  await rm(place.dir, { recursive: true, force: true });
+});
+
+async function shots(app, name) {
+  for (const [width, height] of [
+    [800, 600],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await screenshot(app, path.join(buildDir, "screenshots", `voice-${name}-${width}x${height}.png`));
+  }
+}
+
+const requests = async (server, method) =>
+  (await server.received()).requests.filter((r) => r.method === method);
+
+test("joining a voice channel asks for a token; unconfigured and unavailable voice are said plainly", async (t) => {
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  await server.seed({
+    accounts: [{ username: "ada", password: "correct horse", displayName: "Ada Lovelace" }],
+    channels: [
+      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
+      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+    ],
+  });
+  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  await element(app, '[data-testid="connect-form"]');
+  await setValue(app, '[data-testid="connect-address"]', server.url);
+  await setValue(app, '[data-testid="connect-username"]', "ada");
+  await setValue(app, '[data-testid="connect-password"]', "correct horse");
+  await click(app, '[data-testid="connect-submit"]');
+  // Signing in on a busy machine may take a while; the page shows when it is done.
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+
+  await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await element(app, '[data-testid="voice-strip"][data-state="empty"]');
+  // This web view has no WebRTC: the strip says so before anyone joins.
+  await element(app, '[data-testid="voice-unavailable"]', { text: "no WebRTC" });
+  await shots(app, "strip");
+
+  // No voice on the server: the call is joined, the token refused, and the
+  // strip says voice is not set up, without asking again.
+  await click(app, '[data-testid="voice-join"]');
+  await element(app, '[data-testid="voice-error"][data-kind="unconfigured"]', {
+    text: "Voice isn't set up on this server.",
+  });
+  assert.equal((await requests(server, "call.join")).length, 1);
+  assert.deepEqual(
+    (await requests(server, "voice.token")).map((r) => r.params),
+    [{ channelId: "ch-bridge" }],
+  );
+  assert.match(await textOf(app, '[data-testid="voice-title"]'), /Voice unavailable/);
+  assert.match(await textOf(app, '[data-testid="voice-participant"]'), /A/);
+  await shots(app, "unconfigured");
+
+  // The rest of the program answers meanwhile: another channel and the settings.
+  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await element(app, '[data-testid="composer-input"], textarea');
+  await click(app, '[data-testid="nav-settings"]');
+  await click(app, '[data-testid="settings-category-voice"]');
+  await element(app, '[data-testid="voice-devices-panel"]');
+  await element(app, '[data-testid="diagnostics-panel"]', { text: "Balanced · 24 kbps" });
+  await shots(app, "settings");
+  assert.equal((await requests(server, "voice.token")).length, 1, "no token request by itself");
+
+  // A configured room, but this build cannot carry calls: Retry asks for the
+  // token again and the strip says voice is not available here.
+  await server.setVoice({ url: "ws://127.0.0.1:9", token: "tok-1", iceServers: [] });
+  await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await click(app, '[data-testid="voice-retry"]');
+  await element(app, '[data-testid="voice-error"][data-kind="unavailable"]', {
+    text: "Voice isn't available in this build of the app",
+  });
+  assert.equal((await requests(server, "voice.token")).length, 2);
+  await shots(app, "unavailable");
+
+  // Leaving ends the call on the server and returns the strip to its start.
+  await click(app, '[data-testid="voice-leave"]');
+  await waitFor(async () => (await requests(server, "call.leave")).length === 1, { what: "call.leave" });
+  await element(app, '[data-testid="voice-strip"][data-state="empty"]');
+});
