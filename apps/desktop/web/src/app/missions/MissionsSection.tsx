@@ -54,6 +54,7 @@ export function MissionsSection({
         .map((c) => ({ id: c.id, name: c.name }))}
       catalog={catalog}
       onOpenChannel={onOpenChannel}
+      resolveNames={(ids) => connection.resolveUsers(ids)}
       focus={focus}
     />
   );

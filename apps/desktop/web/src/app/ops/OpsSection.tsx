@@ -1,9 +1,9 @@
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import type { Roles } from "../../base/ops/page";
 import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
 import { useI18n } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
-import { outboxOf } from "./field";
+import { outboxOf, positionReporter, positionsLink, telemetry } from "./field";
 
 /** The operations section of the server's shell. */
 export function OpsSection({
@@ -32,6 +32,17 @@ export function OpsSection({
     }),
     [connection, selfId],
   );
+  const online = shell.conn.state === "online";
+  // The reporter talks to the server only while the link is up; a hub bound
+  // to an operation does not outlive the link either.
+  useEffect(() => {
+    if (connection && online)
+      positionReporter.attach(positionsLink(connection));
+    else {
+      positionReporter.attach(null);
+      telemetry.release();
+    }
+  }, [connection, online]);
   if (!connection) return null;
   return (
     <OperationsPage
@@ -49,6 +60,7 @@ export function OpsSection({
         actions: connection.actions,
         outbox: outboxOf(connection),
         debrief: connection.debrief,
+        telemetry,
       }}
     />
   );

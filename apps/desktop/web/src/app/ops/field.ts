@@ -1,5 +1,7 @@
 import { RequestOutbox } from "../../base/orders/outbox";
 import type { ServerConnection } from "../../base/server/connection";
+import { PositionReporter } from "../../base/telemetry/position";
+import { HubRegistry } from "../../base/telemetry/registry";
 
 /**
  * Request outboxes live as long as their connection: leaving and reopening
@@ -16,3 +18,15 @@ export function outboxOf(connection: ServerConnection): RequestOutbox {
   }
   return outbox;
 }
+
+/** The page's one position reporter and telemetry registry. */
+export const positionReporter = new PositionReporter();
+export const telemetry = new HubRegistry(positionReporter);
+
+/** The reporter's server calls over a connection. */
+export const positionsLink = (connection: ServerConnection) => ({
+  share: (params: Record<string, unknown>) =>
+    connection.ops.call("position.share.set", params),
+  report: (params: Record<string, unknown>) =>
+    connection.ops.call("position.report", params),
+});

@@ -95,3 +95,42 @@ export class HubRegistry {
     for (const l of this.listeners) l();
   }
 }
+
+interface ParticipationValues {
+  operationalState?: unknown;
+  stateChangedAt?: unknown;
+  stateSource?: unknown;
+  location?: unknown;
+  locationUpdatedAt?: unknown;
+  currentAssetId?: unknown;
+  updatedAt?: unknown;
+  fuelPct?: unknown;
+  ammoPct?: unknown;
+  hullPct?: unknown;
+  resourcesUpdatedAt?: unknown;
+}
+
+const str = (v: unknown) => (typeof v === "string" ? v : "");
+
+/** What the server already knows of the member, as the hub's starting values. */
+export function seedFromParticipation(
+  hub: TelemetryHub,
+  p: ParticipationValues,
+): void {
+  const changed = str(p.stateChangedAt);
+  if (changed)
+    hub.seed(
+      "operationalState",
+      p.operationalState,
+      changed,
+      str(p.stateSource) === "player" ? "manual" : "adapter",
+    );
+  if (str(p.location) && str(p.locationUpdatedAt))
+    hub.seed("location", p.location, str(p.locationUpdatedAt));
+  if (str(p.currentAssetId) && str(p.updatedAt))
+    hub.seed("currentAsset", p.currentAssetId, str(p.updatedAt));
+  const resourcesAt = str(p.resourcesUpdatedAt);
+  if (resourcesAt)
+    for (const field of ["fuelPct", "ammoPct", "hullPct"] as const)
+      hub.seed(field, p[field], resourcesAt);
+}

@@ -283,3 +283,30 @@ describe("the position reporter", () => {
     expect(reporter.snapshot().stats.dropped).toBe(1);
   });
 });
+
+describe("seeding a hub from the participation", () => {
+  it("takes what the server knows, with the sources it names, and skips unknown resources", async () => {
+    const { seedFromParticipation } = await import("./registry");
+    const { hub } = setup();
+    seedFromParticipation(hub, {
+      operationalState: "rtb",
+      stateChangedAt: iso(T0 - 1000),
+      stateSource: "game",
+      location: "Yela",
+      locationUpdatedAt: "",
+      fuelPct: 80,
+      hullPct: -1,
+      resourcesUpdatedAt: iso(T0 - 2000),
+    });
+    expect(hub.provenance("operationalState")).toMatchObject({
+      source: "adapter",
+      adapterId: "server",
+    });
+    expect(hub.provenance("location")).toBe(null);
+    expect(hub.provenance("fuelPct")).toMatchObject({
+      value: 80,
+      source: "manual",
+    });
+    expect(hub.provenance("hullPct")).toBe(null);
+  });
+});

@@ -51,6 +51,8 @@ export interface MissionsBoardProps {
   channels: { id: string; name: string }[];
   catalog: CatalogSource | null;
   onOpenChannel(channelId: string): void;
+  /** Asks for the display names of the accounts the board shows. */
+  resolveNames?(accountIds: string[]): void;
   /** Opens a mission's details; each new nonce applies once. */
   focus?: { missionId: string; nonce: number } | null;
 }
@@ -125,6 +127,17 @@ export function MissionsBoard(props: MissionsBoardProps) {
   }, [props.focus?.nonce]);
 
   const all = [...live, ...history.missions];
+  const people = all
+    .flatMap((m) => [
+      m.leaderId,
+      m.createdBy,
+      ...m.members.map((x) => x.accountId),
+    ])
+    .filter(Boolean);
+  const peopleKey = [...new Set(people)].sort().join(",");
+  useEffect(() => {
+    if (peopleKey) props.resolveNames?.(peopleKey.split(","));
+  }, [peopleKey]);
   const choices = filterChoices(all, compare);
   const unfiltered = tabMissions(tab, live, history.missions);
   const rows = sortMissions(

@@ -33,6 +33,10 @@ import { DebriefTab } from "../debrief/DebriefTab";
 import type { DebriefClient } from "../../base/debrief/debrief";
 import type { RequestOutbox } from "../../base/orders/outbox";
 import type { ActionsClient } from "../../base/server/clients";
+import {
+  type HubRegistry,
+  seedFromParticipation,
+} from "../../base/telemetry/registry";
 
 export interface OpsPageProps {
   ops: OpsClient;
@@ -53,6 +57,8 @@ export interface OpsField {
   actions: ActionsClient;
   outbox: RequestOutbox;
   debrief: DebriefClient;
+  /** Binds a participant telemetry hub to the selected operation. */
+  telemetry?: HubRegistry;
   onOpenKnowledge?(id: string): void;
   onOpenTraining?(id: string): void;
 }
@@ -117,6 +123,22 @@ export function OperationsPage(props: OpsPageProps) {
     if (op === null && operations.length > 0) setSelected(operations[0]!.id);
     else if (op === null && selected !== null) setSelected(null);
   }, [op, operations, selected]);
+
+  // The member's telemetry hub follows the selected operation and starts
+  // from what the server already knows of the member.
+  const registry = props.field?.telemetry;
+  const mine = op ? ops.participation(op.id, roles.selfId) : undefined;
+  useEffect(() => {
+    if (!registry) return;
+    if (!op || !online) {
+      registry.release();
+      return;
+    }
+    const hub = registry.hubForOperation(op.id, (patch) =>
+      ops.write("ops.participation.set", patch),
+    );
+    if (mine) seedFromParticipation(hub, mine);
+  }, [registry, op?.id, online, mine]);
 
   const runner: Runner = {
     busy,
