@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useId, useRef, useState } from "react";
 import {
   ACCENT_SWATCHES,
   FIELD_LIMITS,
@@ -66,6 +66,7 @@ export function OperationalProfileCard({
   const [mediaError, setMediaError] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
   const inputs = useRef<Partial<Record<SlotName, HTMLInputElement | null>>>({});
+  const shipLabelId = useId();
 
   // A newly loaded or saved profile replaces the form.
   useEffect(() => {
@@ -375,14 +376,19 @@ export function OperationalProfileCard({
       {hangar.length === 0 ? (
         <Muted>{t("profile.ops.preferredShipEmptyHangar")}</Muted>
       ) : (
-        <Select
-          label={t("profile.ops.preferredShip")}
-          value={form.preferredAssetId}
-          options={shipOptions}
-          searchable={hangar.length > 8}
-          onChange={(v) => set({ preferredAssetId: v })}
-          data-testid="ops-profile-preferred-ship"
-        />
+        <div className="cv-field">
+          <span className="cv-field-label" id={shipLabelId}>
+            {t("profile.ops.preferredShip")}
+          </span>
+          <Select
+            labelledBy={shipLabelId}
+            value={form.preferredAssetId}
+            options={shipOptions}
+            searchable={hangar.length > 8}
+            onChange={(v) => set({ preferredAssetId: v })}
+            data-testid="ops-profile-preferred-ship"
+          />
+        </div>
       )}
       {!preferredKnown && (
         <p className="cv-text-warning">
