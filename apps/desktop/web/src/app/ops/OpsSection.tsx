@@ -61,6 +61,7 @@ export function OpsSection({
         outbox: outboxOf(connection),
         debrief: connection.debrief,
         telemetry,
+        preflight: connection.preflight,
       }}
     />
   );

@@ -31,6 +31,9 @@ import { OrdersTab } from "../orders/OrdersTab";
 import { RequestsTab } from "../orders/RequestsTab";
 import { DebriefTab } from "../debrief/DebriefTab";
 import type { DebriefClient } from "../../base/debrief/debrief";
+import type { PreflightClient } from "../../base/preflight/client";
+import { seatCrew } from "../../base/preflight/model";
+import { PreflightTab } from "../preflight/PreflightTab";
 import type { RequestOutbox } from "../../base/orders/outbox";
 import type { ActionsClient } from "../../base/server/clients";
 import {
@@ -59,6 +62,8 @@ export interface OpsField {
   debrief: DebriefClient;
   /** Binds a participant telemetry hub to the selected operation. */
   telemetry?: HubRegistry;
+  /** Readiness checks; without it the page has no readiness tab. */
+  preflight?: PreflightClient;
   onOpenKnowledge?(id: string): void;
   onOpenTraining?(id: string): void;
 }
@@ -82,6 +87,7 @@ const TABS: OpsTab[] = [
   "comms",
   "orders",
   "requests",
+  "preflight",
   "debrief",
 ];
 
@@ -265,6 +271,7 @@ export function OperationsPage(props: OpsPageProps) {
       orders: ops.ordersOf(op.id).filter((o) => o.status === "issued").length,
       requests: ops.requestsOf(op.id).length,
       debrief: props.field?.debrief.annotations.get(op.id)?.length ?? 0,
+      preflight: props.field?.preflight?.result(op.id).blockers ?? 0,
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
@@ -352,19 +359,21 @@ export function OperationsPage(props: OpsPageProps) {
           now={now}
         />
         <div role="tablist" className="cv-ops-tabs" aria-label={op.name}>
-          {TABS.map((id) => (
-            <button
-              key={id}
-              type="button"
-              role="tab"
-              aria-selected={tab === id}
-              className="cv-ops-tab"
-              data-testid={`ops-tab-${id}`}
-              onClick={() => setTab(id)}
-            >
-              {t(`ops.tab.${id}`)} ({counts[id as keyof typeof counts]})
-            </button>
-          ))}
+          {TABS.filter((id) => id !== "preflight" || field?.preflight).map(
+            (id) => (
+              <button
+                key={id}
+                type="button"
+                role="tab"
+                aria-selected={tab === id}
+                className="cv-ops-tab"
+                data-testid={`ops-tab-${id}`}
+                onClick={() => setTab(id)}
+              >
+                {t(`ops.tab.${id}`)} ({counts[id as keyof typeof counts]})
+              </button>
+            ),
+          )}
         </div>
         <div role="tabpanel" className="cv-ops-tabpanel">
           {tab === "roster" ? (
@@ -415,6 +424,37 @@ export function OperationsPage(props: OpsPageProps) {
               outbox={field.outbox}
               nameOf={props.nameOf}
               now={now}
+            />
+          ) : tab === "preflight" && field?.preflight ? (
+            <PreflightTab
+              preflight={field.preflight}
+              ctx={{
+                op,
+                units,
+                participations: ops.participationsOf(op.id),
+                eventAssets: ops.eventAssetsOf(op.id),
+                qualifications: s.qualifications,
+                online,
+                manage: command,
+                nameOf: props.nameOf,
+                pageBusy: busy,
+                assign: (accountId, unitId, role) =>
+                  ops.write("ops.participation.set", {
+                    operationId: op.id,
+                    accountId,
+                    unitId,
+                    role,
+                  }),
+                seat: (eventAssetId, station, accountId) => {
+                  const asset = ops
+                    .eventAssetsOf(op.id)
+                    .find((a) => a.id === eventAssetId);
+                  return ops.write("ops.eventAsset.update", {
+                    id: eventAssetId,
+                    crew: seatCrew(asset?.crew ?? [], station, accountId),
+                  });
+                },
+              }}
             />
           ) : tab === "debrief" && field ? (
             <DebriefTab

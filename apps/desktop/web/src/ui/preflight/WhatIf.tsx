@@ -1,0 +1,237 @@
+import { useState } from "react";
+import type { PreflightResult, WhatIfPlan } from "../../base/preflight/model";
+import { whatIfDiff } from "../../base/preflight/model";
+import { useI18n } from "../context";
+import { Button } from "../kit/basics";
+import {
+  type PreflightContext,
+  VerdictBadge,
+  findingLabel,
+  unitName,
+} from "./shared";
+
+export const ROLE_MAX = 60;
+
+type Move = { accountId: string; unitId: string; role: string };
+
+/** A plan of moves and drop-outs, evaluated on a copy and compared with now. */
+export function WhatIf({
+  ctx,
+  current,
+  busy,
+  onEvaluate,
+  result,
+  onClear,
+}: {
+  ctx: PreflightContext;
+  current: PreflightResult;
+  busy: boolean;
+  onEvaluate(plan: WhatIfPlan): void;
+  result: PreflightResult | null;
+  onClear(): void;
+}) {
+  const { t } = useI18n();
+  const people = ctx.participations;
+  const [moves, setMoves] = useState<Move[]>([]);
+  const [drops, setDrops] = useState<string[]>([]);
+  const [who, setWho] = useState("");
+  const [to, setTo] = useState("");
+  const [role, setRole] = useState("");
+  const [dropWho, setDropWho] = useState("");
+  const mover = who || people[0]?.accountId || "";
+  const target = to || ctx.units[0]?.id || "";
+  const dropper = dropWho || people[0]?.accountId || "";
+  const empty = moves.length === 0 && drops.length === 0;
+  const diff = result ? whatIfDiff(current.findings, result.findings) : null;
+  const labels = (list: PreflightResult["findings"]) =>
+    list.map((f) => findingLabel(f, t)).join(" · ");
+  const person = (id: string) => ctx.nameOf(id);
+
+  return (
+    <section
+      className="cv-dock-card"
+      data-testid="pfl-whatif"
+      aria-labelledby="pfl-whatif-h"
+    >
+      <h3 id="pfl-whatif-h">{t("pfl.whatif")}</h3>
+      <p className="cv-muted">{t("pfl.whatif.hint")}</p>
+      <div className="cv-pfl-form">
+        <label>
+          {t("pfl.whatif.move")}{" "}
+          <select
+            className="gu-input"
+            value={mover}
+            onChange={(e) => setWho(e.target.value)}
+          >
+            {people.map((p) => (
+              <option key={p.accountId} value={p.accountId}>
+                {person(p.accountId)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          {t("pfl.whatif.to")}{" "}
+          <select
+            className="gu-input"
+            value={target}
+            onChange={(e) => setTo(e.target.value)}
+          >
+            {ctx.units.map((u) => (
+              <option key={u.id} value={u.id}>
+                {u.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <label>
+          <span className="cv-visually-hidden">{t("pfl.whatif.role")}</span>
+          <input
+            className="gu-input"
+            maxLength={ROLE_MAX}
+            placeholder={t("pfl.whatif.role")}
+            value={role}
+            onChange={(e) => setRole(e.target.value)}
+          />
+        </label>
+        <Button
+          disabled={!mover || !target}
+          testId="pfl-whatif-add-move"
+          onClick={() =>
+            setMoves((m) => [
+              ...m.filter((x) => x.accountId !== mover),
+              { accountId: mover, unitId: target, role: role.trim() },
+            ])
+          }
+        >
+          {t("pfl.whatif.addMove")}
+        </Button>
+      </div>
+      <div className="cv-pfl-form">
+        <label>
+          {t("pfl.whatif.drop")}{" "}
+          <select
+            className="gu-input"
+            value={dropper}
+            onChange={(e) => setDropWho(e.target.value)}
+          >
+            {people.map((p) => (
+              <option key={p.accountId} value={p.accountId}>
+                {person(p.accountId)}
+              </option>
+            ))}
+          </select>
+        </label>
+        <Button
+          disabled={!dropper}
+          testId="pfl-whatif-add-drop"
+          onClick={() =>
+            setDrops((d) => [...d.filter((x) => x !== dropper), dropper])
+          }
+        >
+          {t("pfl.whatif.addDrop")}
+        </Button>
+      </div>
+      {!empty && (
+        <ul aria-label={t("pfl.whatif.plan")} data-testid="pfl-whatif-plan">
+          {moves.map((m) => (
+            <li key={`m-${m.accountId}`} className="cv-pfl-row">
+              <span>
+                {t("pfl.whatif.planMove", {
+                  name: person(m.accountId),
+                  unit: unitName(ctx.units, m.unitId),
+                  role: m.role || "—",
+                })}
+              </span>
+              <Button
+                variant="ghost"
+                onClick={() => setMoves((all) => all.filter((x) => x !== m))}
+              >
+                {t("common.delete")}
+              </Button>
+            </li>
+          ))}
+          {drops.map((d) => (
+            <li key={`d-${d}`} className="cv-pfl-row">
+              <span>{t("pfl.whatif.planDrop", { name: person(d) })}</span>
+              <Button
+                variant="ghost"
+                onClick={() => setDrops((all) => all.filter((x) => x !== d))}
+              >
+                {t("common.delete")}
+              </Button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <div className="cv-pfl-actions">
+        <Button
+          variant="primary"
+          disabled={empty || busy || !ctx.online}
+          testId="pfl-whatif-evaluate"
+          onClick={() =>
+            onEvaluate({
+              assign: moves,
+              stations: [],
+              rsvp: drops.map((accountId) => ({
+                accountId,
+                rsvp: "no" as const,
+              })),
+              label: t("pfl.whatif.label", { name: ctx.op.name }),
+            })
+          }
+        >
+          {t("pfl.whatif.evaluate")}
+        </Button>
+        <Button
+          variant="ghost"
+          onClick={() => {
+            setMoves([]);
+            setDrops([]);
+            onClear();
+          }}
+        >
+          {t("pfl.whatif.clear")}
+        </Button>
+      </div>
+      {result && diff && (
+        <div className="cv-pfl-result" data-testid="pfl-whatif-result">
+          <p>
+            {t("pfl.whatif.before")} <VerdictBadge verdict={current.verdict} />{" "}
+            {"→ "}
+            {t("pfl.whatif.after")} <VerdictBadge verdict={result.verdict} />{" "}
+            <span className="cv-muted">
+              {t("pfl.counts.short", {
+                blockers: result.blockers,
+                warnings: result.warnings,
+              })}
+            </span>
+          </p>
+          {diff.resolved.length === 0 && diff.added.length === 0 ? (
+            <p data-testid="pfl-whatif-same">{t("pfl.whatif.same")}</p>
+          ) : (
+            <>
+              {diff.resolved.length > 0 && (
+                <p className="cv-text-success">
+                  {t("pfl.whatif.resolved", {
+                    count: diff.resolved.length,
+                    labels: labels(diff.resolved),
+                  })}
+                </p>
+              )}
+              {diff.added.length > 0 && (
+                <p className="cv-text-warning">
+                  {t("pfl.whatif.added", {
+                    count: diff.added.length,
+                    labels: labels(diff.added),
+                  })}
+                </p>
+              )}
+            </>
+          )}
+          <p className="cv-muted">{t("pfl.whatif.notApplied")}</p>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,60 @@
+import type { PreflightFinding } from "../../base/preflight/model";
+import type {
+  Obj,
+  Operation,
+  Participation,
+  Unit,
+  EventAsset,
+} from "../../base/ops/snapshot";
+import { useI18n } from "../context";
+
+/** What the operations page gives the readiness tab. */
+export interface PreflightContext {
+  op: Operation;
+  units: Unit[];
+  participations: Participation[];
+  eventAssets: EventAsset[];
+  qualifications: Obj[];
+  online: boolean;
+  manage: boolean;
+  nameOf(accountId: string): string;
+  pageBusy: boolean;
+  assign(accountId: string, unitId: string, role: string): Promise<unknown>;
+  seat(
+    eventAssetId: string,
+    station: string,
+    accountId: string,
+  ): Promise<unknown>;
+}
+
+const VERDICT_CLASS: Record<string, string> = {
+  go: "cv-text-success",
+  goWithOverrides: "cv-text-warning",
+  noGo: "cv-pfl-danger",
+};
+
+export function VerdictBadge({ verdict }: { verdict: string }) {
+  const { t } = useI18n();
+  return (
+    <span
+      className={`cv-chip cv-pfl-verdict ${VERDICT_CLASS[verdict] ?? "cv-muted"}`}
+      data-verdict={verdict}
+      title={t("pfl.verdict.hint")}
+    >
+      {t(`pfl.verdict.${verdict}`)}
+    </span>
+  );
+}
+
+export const findingLabel = (
+  f: PreflightFinding,
+  t: ReturnType<typeof useI18n>["t"],
+) => t(f.label.key, f.label.args);
+
+export const unitName = (units: Unit[], id: string) =>
+  units.find((u) => u.id === id)?.name || id;
+
+export const qualificationName = (qualifications: Obj[], id: string) => {
+  const q = qualifications.find((x) => x.id === id);
+  return (typeof q?.name === "string" && q.name) || id;
+};
