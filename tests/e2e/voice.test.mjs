@@ -2,7 +2,8 @@
 // voice channel's strip joins the server's call and asks for a voice token;
 // a server without voice says so and never asks again by itself; with a
 // room configured, this web view (no WebRTC) says voice is not available in
-// this build; leaving ends the call; the rest of the program keeps answering.
+// this build; the mute key mutes in the server's call; leaving ends the
+// call; the rest of the program keeps answering.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -10,7 +11,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, setValue, textOf } from "./lib/page.mjs";
+import { KEY, click, element, press, setValue, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -73,6 +74,13 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   assert.match(await textOf(app, '[data-testid="voice-title"]'), /Voice unavailable/);
   assert.match(await textOf(app, '[data-testid="voice-participant"]'), /A/);
   await shots(app, "unconfigured");
+
+  // The mute key of the keybind table mutes the user in the server's call.
+  await press(app, KEY.control, KEY.shift, "m");
+  await waitFor(async () => (await requests(server, "call.setMuted")).some((r) => r.params.muted === true), {
+    what: "call.setMuted",
+  });
+  await element(app, '[data-testid="voice-mute"]', { text: "Unmute" });
 
   // The rest of the program answers meanwhile: another channel and the settings.
   await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');

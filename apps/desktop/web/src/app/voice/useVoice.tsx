@@ -10,7 +10,6 @@ import type { ServerConnection } from "../../base/server/connection";
 import type { Settings } from "../../base/settings/record";
 import { AutoAway } from "../../base/voice/afk";
 import { captureOf, VoiceEngine } from "../../base/voice/engine";
-import { defaultVoiceBindings, voiceActionFor } from "../../base/voice/keys";
 import { VoiceLinkController, type LinkView } from "../../base/voice/link";
 import { MicTest, type MicTestState } from "../../base/voice/micTest";
 import {
@@ -36,6 +35,8 @@ import {
   toneContexts,
 } from "../../platform/voice/media";
 import { useServices } from "../../ui/context";
+import { useKeybinds } from "../../ui/keybinds/context";
+import { isTypingTarget } from "../../base/keybinds/keybinds";
 import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
 import {
@@ -61,17 +62,6 @@ export interface VoiceHub {
   /** Plays a notification's sound through the gate that keeps it off the user's speech. */
   notificationSound(kind: "critical" | "mention" | "notification"): void;
 }
-
-const typingIn = (target: EventTarget | null) => {
-  const el = target as HTMLElement | null;
-  if (!el || typeof el.tagName !== "string") return false;
-  return (
-    el.tagName === "INPUT" ||
-    el.tagName === "TEXTAREA" ||
-    el.tagName === "SELECT" ||
-    el.isContentEditable
-  );
-};
 
 /** The main window's voice: one session per server connection, and what surrounds it. */
 export function useVoice(
@@ -206,7 +196,8 @@ export function useVoice(
     cue(next ? "mute" : "unmute");
   };
 
-  // Voice keys while in a call, until the keybind table takes them in.
+  // Voice keys while in a call, as the keybind table binds them.
+  const keybinds = useKeybinds();
   const inCall = channel !== null || link.lostFor !== null;
   const keyState = useRef({
     inCall,
@@ -225,19 +216,19 @@ export function useVoice(
     setMuted,
   };
   useEffect(() => {
-    if (!parts) return;
-    const bindings = defaultVoiceBindings();
+    if (!parts || !keybinds) return;
     const down = (e: KeyboardEvent) => {
       const k = keyState.current;
-      if (!k.inCall) return;
-      const action = voiceActionFor(e, bindings);
+      if (!k.inCall || e.defaultPrevented) return;
+      const found = keybinds.resolve(e, ["voice"]);
+      const action = found?.scope === "voice" ? found.id : null;
       if (!action) return;
       const allowed = pttKeyAllowed({
         repeat: e.repeat,
         ctrlKey: e.ctrlKey,
         metaKey: e.metaKey,
         altKey: e.altKey,
-        typing: typingIn(e.target),
+        typing: isTypingTarget(e.target),
       });
       if (!allowed) return;
       e.preventDefault();
@@ -270,7 +261,7 @@ export function useVoice(
       window.removeEventListener("keyup", up);
       window.removeEventListener("blur", blur);
     };
-  }, [parts]);
+  }, [parts, keybinds]);
 
   // Auto-away while online.
   const afk = useMemo(

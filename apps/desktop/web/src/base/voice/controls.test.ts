@@ -3,7 +3,6 @@ import { manualClock } from "../../test/env";
 import { AutoAway } from "./afk";
 import { deviceLists } from "./devices";
 import { sampleDiagnostics, transportLabel } from "./diagnostics";
-import { VOICE_KEYS, defaultVoiceBindings, voiceActionFor } from "./keys";
 import { MicTest, inputLevel } from "./micTest";
 import {
   effectiveScreenShareQuality,
@@ -417,32 +416,4 @@ describe("the cue gate", () => {
       expect(played).toEqual(expected);
     },
   );
-});
-
-describe("voice keys", () => {
-  it("resolves the default bindings", () => {
-    const b = defaultVoiceBindings();
-    const ev = (
-      key: string,
-      mods: Partial<
-        Record<"ctrlKey" | "shiftKey" | "altKey" | "metaKey", boolean>
-      > = {},
-    ) => ({
-      key,
-      ctrlKey: false,
-      shiftKey: false,
-      altKey: false,
-      metaKey: false,
-      ...mods,
-    });
-    expect(voiceActionFor(ev("M", { ctrlKey: true, shiftKey: true }), b)).toBe(
-      "toggle-mute",
-    );
-    expect(voiceActionFor(ev("d", { ctrlKey: true, shiftKey: true }), b)).toBe(
-      "toggle-deafen",
-    );
-    expect(voiceActionFor(ev("`"), b)).toBe("push-to-talk");
-    expect(voiceActionFor(ev("m", { ctrlKey: true }), b)).toBeNull();
-    expect(VOICE_KEYS.find((k) => k.action === "leave-voice")!.key).toBeNull();
-  });
 });

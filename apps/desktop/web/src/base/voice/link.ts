@@ -86,7 +86,12 @@ export class VoiceLinkController {
       return this.emit();
     }
     if (state === "reconnecting" || state === "connecting") {
-      if (channel && this.lostFor === null) {
+      // Only a room that is up (or on its way) is worth keeping.
+      const inUse =
+        session.view.mediaState === "connected" ||
+        session.view.mediaState === "reconnecting" ||
+        session.view.mediaState === "connecting";
+      if (channel && inUse && this.lostFor === null) {
         this.lostFor = channel;
         this.seqAtLoss = conn.callSnapshotSeq;
         this.episode += 1;
