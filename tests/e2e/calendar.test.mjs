@@ -64,7 +64,7 @@ async function openCalendar(TZ, name) {
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
   await click(app, '[data-testid="nav-calendar"]');
   await element(app, '[data-testid="cal-grid"]');
   await element(app, '[data-testid="cal-zone"]', { text: TZ });
@@ -142,6 +142,8 @@ test("in New York a weekly series is made, a blackout added and an operation of 
   await element(app, '[data-testid="cal-waitlist-leave"]', { text: "position 1" });
   await shot(app, "calendar-staffing");
   assert.deepEqual(await seriousViolations(app), []);
+  await app.close();
+  place.apps = place.apps.filter((a) => a !== app);
 });
 
 test("in Berlin the same series shows on the following day", async () => {

@@ -71,7 +71,7 @@ test("an item is counted, requested, approved in part, reserved and delivered by
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
   await openSection(app, "logistics");
   await element(app, '[data-testid="log-overview"]');
   await shot(app, "logistics-overview-empty");

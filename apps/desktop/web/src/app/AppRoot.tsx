@@ -39,6 +39,7 @@ import { DockSection } from "./dock/DockSection";
 import { SetupSection } from "./onboarding/SetupSection";
 import { StatusView } from "../ui/dock/StatusView";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
+import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
@@ -88,6 +89,7 @@ export function AppRoot({
   );
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
+  const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
   // Below 900 px wide the sidebar starts hidden and floats when shown; below
   // 820 px high it is compact.
   const narrow = useMediaQuery(NARROW);
@@ -158,6 +160,10 @@ export function AppRoot({
     },
     navigate: (section) => store.navigate(section),
     openChannel: (id) => openChannel(id, nameOfChannel(id)),
+    openLogistics: (tab, operationId) => {
+      setLogFocus({ tab, operationId, nonce: (logFocus?.nonce ?? 0) + 1 });
+      store.navigate("logistics");
+    },
   };
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
@@ -401,7 +407,7 @@ export function AppRoot({
                 ) : s.section === "catalog" && server.live ? (
                   <CatalogSection shell={server} />
                 ) : s.section === "logistics" && server.live ? (
-                  <LogisticsSection shell={server} focus={null} />
+                  <LogisticsSection shell={server} focus={logFocus} />
                 ) : s.section === "missions" && server.live ? (
                   <MissionsSection
                     shell={server}
@@ -422,17 +428,7 @@ export function AppRoot({
                     }}
                   />
                 ) : s.section === "calendar" && server.live ? (
-                  <CalendarSection
-                    shell={server}
-                    onOpenRoster={(operationId) => {
-                      setOpsFocus({
-                        operationId,
-                        tab: "roster",
-                        nonce: (opsFocus?.nonce ?? 0) + 1,
-                      });
-                      store.navigate("operations");
-                    }}
-                  />
+                  <CalendarSection shell={server} host={dockHost} />
                 ) : s.section === "status" ? (
                   <StatusView />
                 ) : s.section === "dock" && server.live ? (

@@ -2,15 +2,16 @@ import { useCallback, useMemo } from "react";
 import type { Roles } from "../../base/ops/page";
 import { CalendarPage } from "../../ui/calendar/CalendarPage";
 import { useI18n, useStreamer } from "../../ui/context";
+import { type DockHost, performDockAction } from "../dock/actions";
 import type { ServerShell } from "../server/shell";
 
 /** The calendar section of the server's shell. */
 export function CalendarSection({
   shell,
-  onOpenRoster,
+  host,
 }: {
   shell: ServerShell;
-  onOpenRoster(operationId: string): void;
+  host: DockHost;
 }) {
   const { t } = useI18n();
   const streamer = useStreamer();
@@ -41,7 +42,13 @@ export function CalendarSection({
           ? t("common.you")
           : streamer.mask(connection.displayNameOf(id), "person")
       }
-      openRoster={onOpenRoster}
+      openRoster={(operationId) =>
+        void performDockAction(
+          { type: "openOperation", operationId, tab: "roster" },
+          host,
+          connection,
+        )
+      }
     />
   );
 }

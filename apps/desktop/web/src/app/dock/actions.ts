@@ -11,6 +11,8 @@ export interface DockHost {
   /** Opens the operations section on that operation and tab (none: the list). */
   openOperation(operationId: string, tab: string): void;
   navigate(section: Exclude<Section, "channel">): void;
+  /** Opens the logistics section at a tab, with an operation chosen. */
+  openLogistics?(tab: string, operationId: string): void;
   openChannel(channelId: string): void;
 }
 
@@ -36,7 +38,9 @@ export async function performDockAction(
       host.openOperation(text(action.operationId), "roster");
       return;
     case "openLogistics":
-      host.navigate("logistics");
+      if (host.openLogistics)
+        host.openLogistics(text(action.tab), text(action.operationId));
+      else host.navigate("logistics");
       return;
     case "openMission":
       host.navigate("missions");

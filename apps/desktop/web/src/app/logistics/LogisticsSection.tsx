@@ -2,6 +2,7 @@ import { useCallback, useMemo } from "react";
 import type { Roles } from "../../base/ops/page";
 import { type LogFocus, LogisticsPage } from "../../ui/logistics/LogisticsPage";
 import { useI18n, useStreamer } from "../../ui/context";
+import { useCatalogSource } from "../catalog/CatalogSection";
 import type { ServerShell } from "../server/shell";
 
 /** The logistics section of the server's shell. */
@@ -15,6 +16,7 @@ export function LogisticsSection({
   const { t } = useI18n();
   const streamer = useStreamer();
   const connection = shell.view?.connection ?? null;
+  const catalog = useCatalogSource(shell);
   const subscribe = useCallback(
     (listener: () => void) =>
       connection ? connection.subscribe(listener) : () => {},
@@ -41,6 +43,7 @@ export function LogisticsSection({
           : streamer.mask(connection.displayNameOf(id), "person")
       }
       focus={focus}
+      catalog={catalog}
     />
   );
 }

@@ -13,6 +13,7 @@ import {
   decisionParams,
   deliveredList,
   figures,
+  itemFromPick,
   owedLines,
   pickableReservations,
   requestGroups,
@@ -211,5 +212,19 @@ describe("logistics rules", () => {
       lowStock: 1,
       discrepancies: 2,
     });
+  });
+
+  it("fills the item form from a catalogue pick", () => {
+    const pick = (kind: string, summary = {}) =>
+      itemFromPick({ id: "e1", name: "Laranite", kind, summary });
+    expect(pick("commodity")).toEqual({
+      name: "Laranite",
+      category: "commodity",
+      catalogEntityId: "e1",
+      tracking: "fungible",
+      unitLabel: "SCU",
+    });
+    expect(pick("weapon", { itemType: "Cannon" }).category).toBe("Cannon");
+    expect(pick("armor").category).toBe("armor");
   });
 });

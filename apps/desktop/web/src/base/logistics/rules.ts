@@ -559,3 +559,41 @@ export const newestFirst = <T extends { seq: number }>(
   [...entries]
     .sort((a, b) => b.seq - a.seq)
     .slice(0, limit === Infinity ? undefined : limit);
+
+/** What a catalogue pick fills in on the item form. */
+export function itemFromPick(hit: {
+  id: string;
+  name: string;
+  kind: string;
+  summary: Record<string, unknown>;
+}): {
+  name: string;
+  category: string;
+  catalogEntityId: string;
+  tracking?: string;
+  unitLabel?: string;
+} {
+  const itemType =
+    typeof hit.summary.itemType === "string" ? hit.summary.itemType : "";
+  if (hit.kind === "commodity")
+    return {
+      name: hit.name,
+      category: "commodity",
+      catalogEntityId: hit.id,
+      tracking: "fungible",
+      unitLabel: "SCU",
+    };
+  return {
+    name: hit.name,
+    category: itemType || hit.kind,
+    catalogEntityId: hit.id,
+  };
+}
+
+export const PICKABLE_KINDS = [
+  "commodity",
+  "item",
+  "component",
+  "weapon",
+  "armor",
+] as const;

@@ -5,9 +5,11 @@ import {
   STOCK_VIEWS,
   type StockFilter,
   type StockRow,
+  PICKABLE_KINDS,
   countDefault,
   countQuantity,
   isSerialized,
+  itemFromPick,
   itemParams,
   mayEditItem,
   mayManage,
@@ -19,6 +21,9 @@ import {
   rowPasses,
   stocklessItems,
 } from "../../base/logistics/rules";
+import { CatalogPicker } from "../catalog/CatalogPicker";
+import { PriceView } from "../catalog/PriceView";
+import { type CatalogSource, useCatalog } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
 import { Choice, NumberInput, TextInput, useLog } from "./shared";
@@ -348,6 +353,8 @@ function ItemForm({
   );
   const [lowStock, setLowStock] = useState(num(item?.lowStock));
   const [notes, setNotes] = useState(item?.notes ?? "");
+  const [linked, setLinked] = useState(item?.catalogEntityId ?? "");
+  const [picking, setPicking] = useState(false);
   const save = () =>
     c.runner.run(
       () =>
@@ -363,7 +370,7 @@ function ItemForm({
             availability,
             lowStock,
             notes,
-            catalogEntityId: item?.catalogEntityId ?? "",
+            catalogEntityId: linked,
           }),
         ),
       onDone,
@@ -378,6 +385,24 @@ function ItemForm({
       }}
     >
       <h3>{t("log.item.form")}</h3>
+      {c.catalog && (
+        <CatalogLink
+          source={c.catalog}
+          linked={linked}
+          picking={picking}
+          onPicking={setPicking}
+          onUnlink={() => setLinked("")}
+          onPick={(hit) => {
+            const pick = itemFromPick(hit);
+            setName(pick.name);
+            setCategory(pick.category);
+            if (pick.tracking) setTracking(pick.tracking);
+            if (pick.unitLabel) setUnitLabel(pick.unitLabel);
+            setLinked(pick.catalogEntityId);
+            setPicking(false);
+          }}
+        />
+      )}
       <TextInput
         label={t("log.item.name")}
         value={name}
@@ -673,6 +698,67 @@ function ReserveForm({ row, onDone }: { row: StockRow; onDone(): void }) {
             </li>
           ))}
         </ul>
+      )}
+    </div>
+  );
+}
+
+/** The item's link to the reference catalogue, its picker and compact prices. */
+function CatalogLink({
+  source,
+  linked,
+  picking,
+  onPicking,
+  onPick,
+  onUnlink,
+}: {
+  source: CatalogSource;
+  linked: string;
+  picking: boolean;
+  onPicking(open: boolean): void;
+  onPick(hit: Parameters<typeof itemFromPick>[0]): void;
+  onUnlink(): void;
+}) {
+  const { t } = useI18n();
+  const { api, version } = useCatalog(source);
+  return (
+    <div className="cv-log-catalog" data-testid="log-item-catalog">
+      {linked ? (
+        <>
+          <span className="cv-muted">
+            {t("catalog.picker.linked", { id: linked })}
+          </span>
+          <div className="cv-log-form-actions">
+            <Button onClick={() => onPicking(!picking)}>
+              {t("catalog.picker.refresh")}
+            </Button>
+            <Button onClick={onUnlink}>{t("catalog.picker.unlink")}</Button>
+          </div>
+          <h4>{t("log.item.marketPrices")}</h4>
+          <PriceView
+            api={api}
+            entityId={linked}
+            providers={api.providers}
+            version={version}
+            compact
+          />
+        </>
+      ) : (
+        <Button
+          onClick={() => onPicking(!picking)}
+          testId="log-item-from-catalog"
+        >
+          {t("catalog.picker.fromCatalog")}
+        </Button>
+      )}
+      {picking && (
+        <CatalogPicker
+          source={source}
+          kinds={PICKABLE_KINDS}
+          label={t("catalog.picker.fromCatalog")}
+          onPick={onPick}
+          testId="log-item-picker"
+        />
       )}
     </div>
   );

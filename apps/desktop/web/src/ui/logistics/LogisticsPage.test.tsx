@@ -5,10 +5,14 @@ import type { RequestHooks } from "../../base/server/domain";
 import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
-import { LogisticsPage } from "./LogisticsPage";
+import { type LogFocus, LogisticsPage } from "./LogisticsPage";
 
 const T = "2026-03-01T18:00:00Z";
 const snapshot = {
+  operations: [
+    { id: "op-1", name: "Night Harvest", status: "published", commanderId: "" },
+    { id: "op-2", name: "Dawn Patrol", status: "published", commanderId: "" },
+  ],
   locations: [
     { id: "loc-1", name: "Port Olisar", kind: "station", parentId: "" },
   ],
@@ -67,7 +71,7 @@ const snapshot = {
   ],
 };
 
-async function page(caps: string[]) {
+async function page(caps: string[], focus: LogFocus | null = null) {
   const calls: { method: string; params: any }[] = [];
   const clock = manualClock(Date.parse(T));
   const hooks: RequestHooks = {
@@ -93,6 +97,7 @@ async function page(caps: string[]) {
       online
       roles={{ selfId: "me", hasCapability: (c) => caps.includes(c) }}
       nameOf={(id) => (id === "me" ? "You" : "member")}
+      focus={focus}
     />,
   );
   await act(async () => {});
@@ -152,5 +157,19 @@ describe("LogisticsPage", () => {
         expectedRevision: 4,
       },
     });
+  });
+
+  it("opens the tab and the operation the host asks for", async () => {
+    const { calls } = await page([], {
+      tab: "operations",
+      operationId: "op-2",
+      nonce: 1,
+    });
+    expect(
+      screen.getByTestId("log-tab-operations").getAttribute("aria-selected"),
+    ).toBe("true");
+    expect(
+      calls.find((c) => c.method === "ops.logistics.readiness")?.params,
+    ).toEqual({ operationId: "op-2" });
   });
 });

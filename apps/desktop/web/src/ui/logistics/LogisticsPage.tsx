@@ -23,6 +23,7 @@ import {
   newestFirst,
   stockRows,
 } from "../../base/logistics/rules";
+import type { CatalogSource } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { InventoryTab } from "./InventoryTab";
@@ -51,6 +52,7 @@ export interface LogisticsPageProps {
   /** A person's name as this section shows it. */
   nameOf(accountId: string): string;
   focus?: LogFocus | null;
+  catalog?: CatalogSource | null;
 }
 
 const COUNTED: Partial<
@@ -98,6 +100,7 @@ export function LogisticsPage(props: LogisticsPageProps) {
     online,
     now,
     nameOf: props.nameOf,
+    catalog: props.catalog ?? null,
     itemName: (id) => l.items.find((i) => i.id === id)?.name ?? id,
     locationName: (id) => l.locations.find((x) => x.id === id)?.name ?? "—",
     runner: {

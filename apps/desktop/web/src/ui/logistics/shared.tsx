@@ -3,6 +3,7 @@ import type { OpsClient } from "../../base/ops/client";
 import type { Roles } from "../../base/ops/page";
 import type { Logistics } from "../../base/logistics/records";
 import type { StockRow } from "../../base/logistics/rules";
+import type { CatalogSource } from "../catalog/useCatalog";
 import { Field } from "../kit/basics";
 
 /** Every write of the section: one at a time, its failure as one sentence. */
@@ -24,6 +25,8 @@ export interface LogContext {
   nameOf(accountId: string): string;
   itemName(itemId: string): string;
   locationName(locationId: string): string;
+  /** The reference catalogue, when the connection has one. */
+  catalog: CatalogSource | null;
 }
 
 const Ctx = createContext<LogContext | null>(null);
