@@ -1,13 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { manualClock } from "../../test/env";
 import {
+  FakeRoom,
   FakeVoiceConnection,
   PREFS,
   fakeRooms,
   gate,
   settle,
 } from "../../test/voice";
+import { VoiceEngine } from "./engine";
 import { VoiceLinkController } from "./link";
+import { VoiceUnavailableError } from "./room";
 import { VoiceSession } from "./session";
 
 function setup(opts: { mode?: string } = {}) {
@@ -356,5 +359,116 @@ describe("losing the app's link", () => {
     conn.setState("offline");
     await settle();
     expect(session.view.mediaChannel).toBeNull();
+  });
+});
+
+describe("live preferences, an unavailable runtime and the screen share", () => {
+  it("restarts the mic for processing changes, switches devices and reapplies volume", async () => {
+    const { rooms, session } = setup();
+    rooms.prepare((room) => (room.remotes = ["usr_a"]));
+    await session.userJoin("chn_a");
+    session.applyPreferences({ ...PREFS, noiseSuppression: false });
+    await settle();
+    session.applyPreferences({
+      ...PREFS,
+      noiseSuppression: false,
+      audioInputDeviceId: "mic-2",
+      outputVolume: 50,
+    });
+    await settle();
+    expect(
+      rooms.log.filter(
+        (l) => l.startsWith("restart") || l.startsWith("switch"),
+      ),
+    ).toEqual(["restart#1 ns=false", "switch#1 audioinput mic-2"]);
+    expect(rooms.last.gains.get("usr_a")).toBe(0.5);
+  });
+
+  it("a runtime without WebRTC reports unavailable after the token", async () => {
+    const clock = manualClock();
+    const conn = new FakeVoiceConnection();
+    const session = new VoiceSession({
+      connection: conn,
+      clock,
+      preferences: PREFS,
+      voiceMode: () => "open",
+      codecs: [],
+      micOff: () => false,
+      makeEngine: (events) =>
+        new VoiceEngine({
+          clock,
+          events,
+          makeRoom: () => Promise.reject(new VoiceUnavailableError()),
+        }),
+    });
+    await session.userJoin("chn_a");
+    expect(conn.sent).toEqual(["call.join chn_a", "voice.token chn_a"]);
+    expect(session.view).toMatchObject({
+      mediaState: "error",
+      mediaError: "unavailable",
+    });
+  });
+
+  it("stops a capture answered after a newer request, and ends a share whose source ended", async () => {
+    const clock = manualClock();
+    const track = () => {
+      const ended: (() => void)[] = [];
+      const t = {
+        readyState: "live",
+        stopped: false,
+        contentHint: "",
+        stop: () => void (t.stopped = true),
+        clone: () => t,
+        addEventListener: (_: "ended", fn: () => void) => void ended.push(fn),
+        end: () => ended.forEach((fn) => fn()),
+      };
+      return t;
+    };
+    const captures: { video: ReturnType<typeof track>; answer: () => void }[] =
+      [];
+    const rooms = fakeRooms(clock);
+    const ended: string[] = [];
+    const engine = new VoiceEngine({
+      clock,
+      events: { screenShareEnded: (why) => ended.push(why) },
+      makeRoom: async (setup, observer) =>
+        new FakeRoom(setup, observer, rooms.log, 1),
+      captureScreen: () =>
+        new Promise((resolve) => {
+          const video = track();
+          captures.push({
+            video,
+            answer: () =>
+              resolve({
+                getVideoTracks: () => [video],
+                getAudioTracks: () => [],
+              }),
+          });
+        }),
+    });
+    await engine.connect(
+      "wss://m",
+      "t",
+      [],
+      true,
+      { ...PREFS, screenShareQuality: "1080p30" },
+      [],
+    );
+    expect(engine.state).toBe("connected");
+    const first = engine.setScreenShareEnabled(true);
+    await settle();
+    const second = engine.setScreenShareEnabled(true);
+    await settle();
+    captures[1]!.answer();
+    await second;
+    captures[0]!.answer();
+    await first;
+    expect(captures[0]!.video.stopped).toBe(true);
+    expect(engine.isScreenSharing()).toBe(true);
+    expect(captures[1]!.video.contentHint).toBe("motion");
+    captures[1]!.video.end();
+    expect(ended).toEqual(["source-ended"]);
+    expect(engine.isScreenSharing()).toBe(false);
+    expect(captures[1]!.video.stopped).toBe(true);
   });
 });
