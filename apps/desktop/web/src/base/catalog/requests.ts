@@ -156,6 +156,18 @@ export class CatalogRequests {
     if (!entity) throw new Error("the server sent no entity");
     return entity;
   }
+  /** The server answers with every patch, which then replaces the client's list. */
+  async setDefaultPatch(code: string) {
+    const answer = await this.client.call("catalog.setDefaultPatch", { code });
+    if (isList(answer)) {
+      this.client.data = { ...this.client.data, patches: answer };
+      this.client.changed();
+    }
+    return answer;
+  }
+  resolve(providerId: string, keyKind: string, key: string) {
+    return this.client.call("catalog.resolve", { providerId, keyKind, key });
+  }
   export(patch: string) {
     return this.client.call("catalog.export", { patch, kinds: [] });
   }
