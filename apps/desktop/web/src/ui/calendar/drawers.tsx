@@ -395,7 +395,7 @@ function SeriesDrawer({ seriesId }: { seriesId: string | null }) {
           label={t("cal.series.kind")}
           value={kind}
           onChange={setKind}
-          options={KINDS.map((k) => [k, k] as const)}
+          options={KINDS.map((k) => [k, t(`cal.series.kind.${k}`)] as const)}
         />
         <Input
           label={t("cal.series.tz")}
