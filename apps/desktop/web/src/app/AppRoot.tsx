@@ -10,6 +10,13 @@ import {
 import { ChatView } from "../ui/chat/ChatView";
 import { useI18n, useStreamer } from "../ui/context";
 import { CommandLayer } from "./palette/CommandLayer";
+import type { NotifyAction } from "../base/notify/feeds";
+import {
+  HubBell,
+  HubSoundsPanel,
+  NotifyLayer,
+  useNotifyHub,
+} from "./notify/NotifyLayer";
 import { IdentityContext } from "../ui/identity/context";
 import { LocalIdentityCard } from "../ui/identity/LocalIdentityCard";
 import { WorkspaceCard } from "../ui/identity/WorkspaceCard";
@@ -148,6 +155,17 @@ export function AppRoot({
     s.section === "channel"
       ? { section: "channel", channelId: s.activeChannelId ?? "" }
       : { section: s.section };
+  const notifyHub = useNotifyHub({
+    settings: s.settings,
+    connection: server.live ? (server.view?.connection ?? null) : null,
+    activeChannelId: s.section === "channel" ? s.activeChannelId : null,
+    channelName: (id) => channels.find((c) => c.channelId === id)?.name ?? null,
+    selfName: server.userName,
+  });
+  const runNotify = (a: NotifyAction) => {
+    if (a.kind === "openChannel") void store.openChannel(a.channelId);
+    else if (a.section !== "channel") store.navigate(a.section as never);
+  };
   const nameOfChannel = (id: string) =>
     channels.find((c) => c.channelId === id)?.name ?? null;
   const openChannel = (id: string, name: string | null) =>
@@ -184,7 +202,11 @@ export function AppRoot({
             section={s.section}
             paletteOpen={s.paletteOpen}
             channels={channels}
+            extraKeys={{
+              notifications: () => notifyHub.setOpen(true),
+            }}
           />
+          <NotifyLayer hub={notifyHub} onRun={runNotify} />
           <div
             className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
             data-testid="app-root"
@@ -279,6 +301,7 @@ export function AppRoot({
                   {title}
                 </h1>
                 {link && <ServerHeader shell={server} />}
+                <HubBell hub={notifyHub} />
                 {streamer.on && (
                   <span
                     className="cv-chip"
@@ -330,6 +353,15 @@ export function AppRoot({
                       ...specials,
                       ...accountSpecial,
                       ...voice.specials,
+                      soundControls: () => (
+                        <HubSoundsPanel
+                          hub={notifyHub}
+                          settings={s.settings}
+                          onPatch={(patch) =>
+                            void store.updateSettings(() => patch)
+                          }
+                        />
+                      ),
                     }}
                     previewTheme={previewTheme}
                   />

@@ -17,6 +17,8 @@ import { missionsEn } from "./missions.en";
 import { opsDe } from "./ops.de";
 import { orgDe } from "./org.de";
 import { orgEn } from "./org.en";
+import { notifyDe } from "./notify.de";
+import { notifyEn } from "./notify.en";
 import { paletteDe } from "./palette.de";
 import { paletteEn } from "./palette.en";
 import { opsEn } from "./ops.en";
@@ -44,6 +46,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...calendarEn,
     ...paletteEn,
     ...voiceEn,
+    ...notifyEn,
   },
   de: {
     ...de,
@@ -60,5 +63,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...calendarDe,
     ...paletteDe,
     ...voiceDe,
+    ...notifyDe,
   },
 };

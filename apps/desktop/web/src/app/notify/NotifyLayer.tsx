@@ -1,0 +1,180 @@
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import type { NotifyAction } from "../../base/notify/feeds";
+import type { SpokenOrder } from "../../base/notify/spoken";
+import type { Settings } from "../../base/settings/record";
+import type { ServerConnection } from "../../base/server/connection";
+import { CueGate, SoundPlayer } from "../../base/voice/sounds";
+import { webSpeechEngine } from "../../platform/speech";
+import { toneContexts } from "../../platform/voice/media";
+import { useServices } from "../../ui/context";
+import {
+  NotificationCentre,
+  NotifyBell,
+} from "../../ui/notify/NotificationCentre";
+import { SoundsPanel } from "../../ui/notify/SoundsPanel";
+import { SpokenBar } from "../../ui/notify/SpokenBar";
+import { NotifyHub } from "./hub";
+
+const SAMPLE: SpokenOrder = {
+  id: "sample",
+  revision: 1,
+  text: "Hold at waypoint two until the escort clears the ravine.",
+  priority: "normal",
+  status: "issued",
+  issuerId: "",
+  receipts: [],
+};
+
+/** The page's notification hub, following the settings and the server connection. */
+export function useNotifyHub({
+  settings,
+  connection,
+  activeChannelId,
+  channelName,
+  selfName,
+}: {
+  settings: Settings;
+  connection: ServerConnection | null;
+  activeChannelId: string | null;
+  channelName(id: string): string | null;
+  selfName: string;
+}): NotifyHub {
+  const { env, host, translator, streamer } = useServices();
+  const [player] = useState(() =>
+    typeof window === "undefined"
+      ? null
+      : new SoundPlayer(toneContexts(window), env.clock),
+  );
+  const [hub] = useState(() => {
+    const gate = player
+      ? new CueGate({
+          clock: env.clock,
+          talking: () => false,
+          micLive: () => false,
+          play: (cue) =>
+            player.play(cue, null, 1, { category: "notification" }),
+        })
+      : null;
+    return new NotifyHub({
+      clock: env.clock,
+      translator,
+      notifications: host.isDesktop ? host.notifications : null,
+      settings,
+      streamer: () => streamer.get(),
+      focused: () => globalThis.document?.hasFocus() ?? true,
+      speech: webSpeechEngine(globalThis.window?.speechSynthesis),
+      sound: gate
+        ? (cue, _name, critical) => void gate.request(cue, { critical })
+        : undefined,
+    });
+  });
+  useEffect(() => () => hub.dispose(), [hub]);
+  useEffect(() => {
+    hub.setSettings(settings);
+    if (player) {
+      player.gains = {
+        notification: settings.notificationVolume / 100,
+        effects: settings.effectsVolume / 100,
+      };
+    }
+  }, [hub, player, settings]);
+  const latest = useRef({ activeChannelId, channelName, selfName });
+  latest.current = { activeChannelId, channelName, selfName };
+  useEffect(() => {
+    hub.attach(connection, {
+      activeChannelId: () => latest.current.activeChannelId,
+      channelName: (id) => latest.current.channelName(id),
+      selfName: () => latest.current.selfName,
+    });
+  }, [hub, connection]);
+  return hub;
+}
+
+/** Re-renders on every change of the hub (router, queue, centre). */
+export function useHubState(hub: NotifyHub): number {
+  return useSyncExternalStore(
+    (l) => hub.subscribe(l),
+    () => hub.revision,
+  );
+}
+
+export function HubBell({ hub }: { hub: NotifyHub }) {
+  useHubState(hub);
+  return (
+    <NotifyBell
+      count={hub.router.badgeCount()}
+      onOpen={() => hub.setOpen(true)}
+    />
+  );
+}
+
+/** The centre (while open) and the spoken-orders bar. */
+export function NotifyLayer({
+  hub,
+  onRun,
+}: {
+  hub: NotifyHub;
+  onRun(action: NotifyAction): void;
+}) {
+  useHubState(hub);
+  const s = hub.spoken.state();
+  return (
+    <>
+      <SpokenBar
+        speaking={s.speaking}
+        queued={s.queued}
+        waitingForMic={s.waitingForMic}
+        onStop={() => hub.spoken.stop()}
+        onReadAloud={(entry) =>
+          hub.spoken.readTextNow(entry.key, entry.orderId, entry.text, {
+            masterMuted: !hub.soundsOn,
+          })
+        }
+        onDismiss={() => hub.spoken.cancelAll("dismissed")}
+      />
+      {hub.open && (
+        <NotificationCentre
+          router={hub.router}
+          focusMode={hub.focusMode}
+          onClose={() => hub.setOpen(false)}
+          onRun={onRun}
+        />
+      )}
+    </>
+  );
+}
+
+/** The "Sounds" settings panel over the hub's voices and previews. */
+export function HubSoundsPanel({
+  hub,
+  settings,
+  onPatch,
+}: {
+  hub: NotifyHub;
+  settings: Settings;
+  onPatch(patch: Partial<Settings>): void;
+}) {
+  const [engine] = useState(() =>
+    webSpeechEngine(globalThis.window?.speechSynthesis),
+  );
+  const { env } = useServices();
+  const [player] = useState(() =>
+    typeof window === "undefined"
+      ? null
+      : new SoundPlayer(toneContexts(window), env.clock),
+  );
+  return (
+    <SoundsPanel
+      settings={settings}
+      onPatch={onPatch}
+      voices={engine?.voices() ?? []}
+      playCue={(cue) => player?.play(cue)}
+      readSample={() =>
+        hub.spoken.readNow(SAMPLE, "your commander", {
+          masterMuted: !settings.soundEffects,
+        })
+      }
+      stopReading={() => hub.spoken.stop()}
+    />
+  );
+}

@@ -1,0 +1,250 @@
+import type { Clock } from "../../base/env";
+import type { Translator } from "../../base/i18n/translator";
+import {
+  type IncomingMessage,
+  type NotifyAction,
+  messageItem,
+  syncConnection,
+} from "../../base/notify/feeds";
+import {
+  type NotificationItem,
+  NotificationRouter,
+  type NotifyTitle,
+  type RouterInputs,
+  SWEEP_EVERY_MS,
+  effectiveFocusMode,
+} from "../../base/notify/router";
+import { type SpeechEngine, SpokenOrders } from "../../base/notify/spoken";
+import type { Settings } from "../../base/settings/record";
+import type { ServerConnection } from "../../base/server/connection";
+import type { HostNotifications } from "../../platform/host/bridge";
+
+/** A sound the router asks for; the voice feature's cue gate plays it. */
+export type SoundRequest = (
+  cue: "mention" | "join",
+  name: "critical" | "mention" | "notification",
+  critical: boolean,
+) => void;
+
+export interface NotifyHubDeps {
+  clock: Clock;
+  translator: Translator;
+  /** The host's notifications; absent outside the desktop host. */
+  notifications: HostNotifications | null;
+  settings: Settings;
+  streamer(): boolean;
+  focused(): boolean;
+  speech: SpeechEngine | null;
+  /** Plays a cue; absent until a sound player is wired. */
+  sound?: SoundRequest;
+  /** Whether the user's voice media is connected or reconnecting. */
+  inVoice?(): boolean;
+  micLive?(): boolean;
+}
+
+/** The text of an item's title: its text, or its key with its text-valued arguments. */
+export function titleText(title: NotifyTitle, t: Translator["t"]): string {
+  if ("text" in title) return title.text;
+  const args: Record<string, string | number> = {};
+  for (const [k, v] of Object.entries(title.args ?? {}))
+    if (typeof v === "string" || typeof v === "number") args[k] = v;
+  return t(title.key, args);
+}
+
+/**
+ * The main surface's notification router with its feeds and sinks, and the
+ * spoken-orders queue. Features add items with `router.ingest` (or the feed
+ * helpers of base/notify/feeds) and orders with `spoken.offer`.
+ */
+export class NotifyHub {
+  readonly router: NotificationRouter<NotifyAction>;
+  readonly spoken: SpokenOrders;
+  private settings: Settings;
+  private permission: Promise<boolean> | null = null;
+  private sweepTimer: unknown;
+  private detach: (() => void) | null = null;
+  private centreOpen = false;
+  private listeners = new Set<() => void>();
+  private rev = 0;
+
+  constructor(private readonly deps: NotifyHubDeps) {
+    this.settings = deps.settings;
+    this.router = new NotificationRouter<NotifyAction>(
+      { toast: (i) => void this.toast(i), sound: (i) => this.sound(i) },
+      this.inputs(),
+      () => deps.clock.now(),
+    );
+    this.spoken = new SpokenOrders(
+      deps.speech,
+      {
+        allowed: () =>
+          this.settings.orderSpeech &&
+          this.settings.soundEffects &&
+          this.settings.speechVolume > 0,
+        micLive: () => deps.micLive?.() ?? false,
+        stillValid: () => true,
+        options: () => ({
+          voiceUri: this.settings.speechVoice,
+          rate: this.settings.speechRate / 100,
+          volume: this.settings.speechVolume / 100,
+        }),
+      },
+      deps.clock,
+    );
+    this.router.subscribe(() => this.tell());
+    this.spoken.subscribe(() => this.tell());
+    this.sweepTimer = deps.clock.setInterval(
+      () => this.router.sweep(),
+      SWEEP_EVERY_MS,
+    );
+  }
+
+  private inputs(): RouterInputs {
+    return {
+      settings: this.settings,
+      hour: new Date(this.deps.clock.now()).getHours(),
+      activeOperationIds: [],
+      commander: false,
+    };
+  }
+
+  setSettings(settings: Settings): void {
+    const muted = this.settings.soundEffects && !settings.soundEffects;
+    this.settings = settings;
+    this.router.update(this.inputs());
+    if (muted) this.spoken.cancelAll("master mute");
+  }
+
+  get focusMode(): string {
+    return effectiveFocusMode(this.settings);
+  }
+
+  /** Follows a server connection: its messages and its link state. */
+  attach(
+    conn: ServerConnection | null,
+    ctx: {
+      activeChannelId(): string | null;
+      channelName(id: string): string | null;
+      selfName(): string;
+    },
+  ): void {
+    this.detach?.();
+    this.detach = null;
+    this.spoken.cancelAll("connection");
+    if (!conn) return;
+    const previous = conn.onMessage;
+    conn.onMessage = (m) => {
+      previous?.(m);
+      this.onMessage(m as IncomingMessage, conn, ctx);
+    };
+    const follow = () =>
+      syncConnection(
+        this.router,
+        conn.snapshot().state === "reconnecting",
+        this.deps.clock.now(),
+      );
+    follow();
+    const off = conn.subscribe(follow);
+    this.detach = () => {
+      off();
+      if (conn.onMessage !== previous) conn.onMessage = previous;
+    };
+  }
+
+  private onMessage(
+    m: IncomingMessage,
+    conn: ServerConnection,
+    ctx: {
+      activeChannelId(): string | null;
+      channelName(id: string): string | null;
+      selfName(): string;
+    },
+  ): void {
+    const item = messageItem(
+      {
+        id: String(m.id),
+        channelId: String(m.channelId),
+        authorId: String(m.authorId),
+        body: String(m.body ?? ""),
+      },
+      {
+        selfId: conn.selfId(),
+        selfName: ctx.selfName(),
+        activeChannelId: ctx.activeChannelId(),
+        focused: this.deps.focused(),
+        channelName: ctx.channelName(String(m.channelId)),
+        now: this.deps.clock.now(),
+      },
+    );
+    if (item) this.router.ingest(item);
+  }
+
+  private async toast(item: NotificationItem<NotifyAction>): Promise<void> {
+    const n = this.deps.notifications;
+    if (!n) return;
+    const t = this.deps.translator.t;
+    const text = titleText(item.title, t);
+    const mention = item.category === "mentions";
+    const title = mention ? text.split("\n")[0] : t(`notify.kind.${item.kind}`);
+    const body =
+      mention && this.deps.streamer() ? t("streamer.maskedBody") : text;
+    try {
+      this.permission ??= n
+        .isPermissionGranted()
+        .then(async (ok) => ok || (await n.requestPermission()) === "granted");
+      if (!(await this.permission)) return;
+      await n.send({ title, body });
+    } catch {
+      /* no notification service: the centre still lists the item */
+    }
+  }
+
+  private sound(item: NotificationItem<NotifyAction>): void {
+    const critical = item.kind === "critical";
+    const mention = item.category === "mentions";
+    if (mention && item.kind === "fyi" && this.deps.inVoice?.()) return;
+    const cue = mention || critical ? "mention" : "join";
+    const name = critical ? "critical" : mention ? "mention" : "notification";
+    if (
+      !this.settings.soundEffects ||
+      this.settings.disabledSounds.includes(name)
+    )
+      return;
+    this.deps.sound?.(cue, name, critical);
+  }
+
+  get open(): boolean {
+    return this.centreOpen;
+  }
+
+  get soundsOn(): boolean {
+    return this.settings.soundEffects;
+  }
+
+  /** Changes whenever anything a view shows changes. */
+  get revision(): number {
+    return this.rev;
+  }
+
+  setOpen(open: boolean): void {
+    if (this.centreOpen === open) return;
+    this.centreOpen = open;
+    this.tell();
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private tell(): void {
+    this.rev++;
+    for (const l of [...this.listeners]) l();
+  }
+
+  dispose(): void {
+    this.detach?.();
+    this.deps.clock.clearInterval(this.sweepTimer as never);
+    this.spoken.cancelAll("closed");
+  }
+}
