@@ -21,6 +21,19 @@ before(async () => {
       { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
       { username: "bea", password: "correct horse", displayName: "Bea Brandt", roleIds: ["role-member"] },
     ],
+    training: {
+      tracks: [
+        {
+          id: "trk-pilot",
+          name: "Pilot basics",
+          description: "From first take-off to a clean landing.",
+          steps: [
+            { id: "st-solo", title: "Solo flight", kind: "event", description: "Ten minutes alone.", evidenceRequired: true },
+            { id: "st-land", title: "Landing", kind: "evaluation", description: "", evidenceRequired: false },
+          ],
+        },
+      ],
+    },
   });
   place.app = await startProgram({ windowManager: true, screen: "1940x1120x24" });
   const app = place.app;
@@ -121,3 +134,23 @@ test("a briefing is written, published with acknowledgement, acknowledged and re
   assert.deepEqual(await seriousViolations(app), []);
 });
 
+
+test("a member enrols in a track, marks a step with evidence and has it endorsed", async () => {
+  const app = place.app;
+  await openSection(app, "training");
+  await element(app, '[data-testid="trn-page"]');
+  await click(app, '[data-testid="trn-entry"]');
+  await click(app, '[data-testid="trn-enroll"]');
+  await element(app, '[data-testid="trn-enrollment"]', { text: "Enrolled" });
+  await setValue(app, '[data-testid="trn-step"]:first-child [data-testid="trn-evidence"]', "Flight log 42");
+  await click(app, '[data-testid="trn-step"]:first-child [data-testid="trn-mark"]');
+  await element(app, '[data-testid="trn-progress"]', { text: "0 endorsed · 1 awaiting · 2 steps" });
+  await element(app, '[data-testid="trn-queue-entry"]', { text: "Solo flight" });
+  await click(app, '[data-testid="trn-review"]');
+  await click(app, '[data-testid="trn-endorse"]');
+  await element(app, '[data-testid="trn-progress"]', { text: "1 endorsed · 0 awaiting · 2 steps" });
+  await element(app, '[data-testid="trn-step"]:first-child [data-testid="trn-step-status"]', { text: "Endorsed" });
+  await click(app, '[data-testid="trn-matrix-load"]');
+  await shots(app, "training");
+  assert.deepEqual(await seriousViolations(app), []);
+});

@@ -9,7 +9,6 @@ import { methods as debrief } from "./debrief.mjs";
 import { methods as dock } from "./dock.mjs";
 import { methods as hub } from "./hub.mjs";
 import { methods as knowledge } from "./knowledge.mjs";
-import { methods as loads } from "./loads.mjs";
 import { methods as logistics } from "./logistics.mjs";
 import { methods as missions } from "./missions.mjs";
 import { methods as onboarding } from "./onboarding.mjs";
@@ -19,6 +18,7 @@ import { methods as orders } from "./orders.mjs";
 import { methods as position } from "./position.mjs";
 import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
+import { methods as training } from "./training.mjs";
 import { methods as profile } from "./profile.mjs";
 import { methods as schedule } from "./schedule.mjs";
 import { methods as server } from "./server.mjs";
@@ -29,7 +29,6 @@ export const methods = new Map(
     ...server,
     ...chat,
     ...presence,
-    ...loads,
     ...ops,
     ...opsPlan,
     ...logistics,
@@ -49,5 +48,6 @@ export const methods = new Map(
     ...hub,
     ...debrief,
     ...knowledge,
+    ...training,
   }),
 );

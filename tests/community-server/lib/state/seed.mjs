@@ -48,15 +48,6 @@ export function defaultSeed() {
         waitlist: [],
         reminders: [],
       },
-      "training.state": {
-        tracks: [],
-        enrollments: [],
-        endorsementQueue: [],
-        succession: [],
-        recommendations: [],
-        computedAt: T0,
-      },
-      "training.reminders": [],
     },
   };
 }

@@ -9,6 +9,7 @@ import { debriefOf } from "./debrief.mjs";
 import { missionsOf } from "./missions.mjs";
 import { defaultSeed } from "./seed.mjs";
 import { seedKnowledge } from "./knowledge.mjs";
+import { seedTraining } from "./training.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
 
 export function createStore() {
@@ -156,6 +157,7 @@ export function seedStore(store, data = {}) {
   if (data.missionHistory) missionsOf(store).history = data.missionHistory.map((m) => make.mission(m));
   if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
   if (data.knowledge) seedKnowledge(store, data.knowledge);
+  if (data.training) seedTraining(store, data.training);
 }
 
 export function positionsOf(store, operationId) {

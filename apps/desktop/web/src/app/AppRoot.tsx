@@ -40,6 +40,7 @@ import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
+import { TrainingSection } from "./training/TrainingSection";
 import { CalendarSection } from "./calendar/CalendarSection";
 import type { DockHost } from "./dock/actions";
 import { DockSection } from "./dock/DockSection";
@@ -454,6 +455,18 @@ export function AppRoot({
                       setOpsFocus({
                         operationId,
                         tab: "roster",
+                        nonce: (opsFocus?.nonce ?? 0) + 1,
+                      });
+                      store.navigate("operations");
+                    }}
+                  />
+                ) : s.section === "training" && server.live ? (
+                  <TrainingSection
+                    shell={server}
+                    onOpenDebrief={(operationId) => {
+                      setOpsFocus({
+                        operationId,
+                        tab: "debrief",
                         nonce: (opsFocus?.nonce ?? 0) + 1,
                       });
                       store.navigate("operations");

@@ -1,0 +1,232 @@
+import {
+  STEP_KINDS,
+  type TrackDraft,
+  canSaveTrack,
+  newStep,
+} from "../../base/training/model";
+import { useI18n } from "../context";
+import { Button, Field } from "../kit/basics";
+
+export interface QualOption {
+  id: string;
+  name: string;
+}
+
+/** Writing or editing a training track. */
+export function TrackForm({
+  draft,
+  quals,
+  busy,
+  onChange,
+  onSave,
+  onCancel,
+}: {
+  draft: TrackDraft;
+  quals: QualOption[];
+  busy: boolean;
+  onChange(next: TrackDraft): void;
+  onSave(): void;
+  onCancel(): void;
+}) {
+  const { t } = useI18n();
+  const set = (patch: Partial<TrackDraft>) => onChange({ ...draft, ...patch });
+  const qualSelect = (
+    value: string,
+    none: string,
+    onPick: (id: string) => void,
+    controlId: string,
+    testId: string,
+  ) => (
+    <select
+      id={controlId}
+      className="gu-input"
+      value={value}
+      onChange={(e) => onPick(e.target.value)}
+      data-testid={testId}
+    >
+      <option value="">{none}</option>
+      {quals.map((q) => (
+        <option key={q.id} value={q.id}>
+          {q.name}
+        </option>
+      ))}
+    </select>
+  );
+  return (
+    <form
+      className="cv-org-form"
+      data-testid="trn-form"
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (canSaveTrack(draft)) onSave();
+      }}
+    >
+      <h2>{t(draft.id ? "trn.edit.title" : "trn.new")}</h2>
+      <Field label={t("trn.field.name")}>
+        {({ controlId }) => (
+          <input
+            id={controlId}
+            className="gu-input"
+            maxLength={120}
+            value={draft.name}
+            onChange={(e) => set({ name: e.target.value })}
+            data-testid="trn-form-name"
+          />
+        )}
+      </Field>
+      <Field label={t("trn.field.description")}>
+        {({ controlId }) => (
+          <textarea
+            id={controlId}
+            className="gu-input"
+            rows={3}
+            maxLength={4000}
+            value={draft.description}
+            onChange={(e) => set({ description: e.target.value })}
+          />
+        )}
+      </Field>
+      <div className="cv-org-row">
+        <Field label={t("trn.field.awards")}>
+          {({ controlId }) =>
+            qualSelect(
+              draft.awardsQualificationId,
+              t("common.none"),
+              (id) => set({ awardsQualificationId: id }),
+              controlId,
+              "trn-form-awards",
+            )
+          }
+        </Field>
+        <Field label={t("trn.field.evaluator")}>
+          {({ controlId }) =>
+            qualSelect(
+              draft.evaluatorQualificationId,
+              t("trn.evaluators.authority"),
+              (id) => set({ evaluatorQualificationId: id }),
+              controlId,
+              "trn-form-evaluator",
+            )
+          }
+        </Field>
+        <Field label={t("trn.field.validity")}>
+          {({ controlId }) => (
+            <input
+              id={controlId}
+              className="gu-input"
+              type="number"
+              min={0}
+              max={3650}
+              value={draft.validityDays}
+              onChange={(e) => set({ validityDays: e.target.value })}
+            />
+          )}
+        </Field>
+      </div>
+      <fieldset className="cv-org-fieldset">
+        <legend>{t("trn.field.prereqs")}</legend>
+        {quals.length === 0 && (
+          <p className="cv-muted">{t("trn.field.noQuals")}</p>
+        )}
+        {quals.map((q) => (
+          <label key={q.id} className="cv-org-check">
+            <input
+              type="checkbox"
+              checked={draft.prerequisiteIds.includes(q.id)}
+              onChange={(e) =>
+                set({
+                  prerequisiteIds: e.target.checked
+                    ? [...draft.prerequisiteIds, q.id]
+                    : draft.prerequisiteIds.filter((id) => id !== q.id),
+                })
+              }
+            />
+            {q.name}
+          </label>
+        ))}
+      </fieldset>
+      <fieldset className="cv-org-fieldset">
+        <legend>{t("trn.field.steps")}</legend>
+        {draft.steps.map((step, i) => {
+          const put = (patch: Partial<typeof step>) =>
+            set({
+              steps: draft.steps.map((s, j) =>
+                j === i ? { ...s, ...patch } : s,
+              ),
+            });
+          return (
+            <div
+              key={i}
+              className="cv-org-row cv-org-step"
+              data-testid="trn-form-step"
+            >
+              <input
+                className="gu-input"
+                aria-label={t("trn.field.stepTitle")}
+                placeholder={t("trn.field.stepTitle")}
+                maxLength={120}
+                value={step.title}
+                onChange={(e) => put({ title: e.target.value })}
+              />
+              <select
+                className="gu-input"
+                aria-label={t("trn.field.stepKind")}
+                value={step.kind}
+                onChange={(e) => put({ kind: e.target.value })}
+              >
+                {STEP_KINDS.map((k) => (
+                  <option key={k} value={k}>
+                    {t(`trn.step.kind.${k}`)}
+                  </option>
+                ))}
+              </select>
+              <input
+                className="gu-input"
+                aria-label={t("trn.field.stepDescription")}
+                placeholder={t("trn.field.stepDescription")}
+                maxLength={400}
+                value={step.description}
+                onChange={(e) => put({ description: e.target.value })}
+              />
+              <label className="cv-org-check">
+                <input
+                  type="checkbox"
+                  checked={step.evidenceRequired}
+                  onChange={(e) => put({ evidenceRequired: e.target.checked })}
+                />
+                {t("trn.field.evidenceRequired")}
+              </label>
+              <Button
+                variant="ghost"
+                onClick={() =>
+                  set({ steps: draft.steps.filter((_, j) => j !== i) })
+                }
+              >
+                {t("common.delete")}
+              </Button>
+            </div>
+          );
+        })}
+        <Button
+          variant="ghost"
+          testId="trn-form-add-step"
+          onClick={() => set({ steps: [...draft.steps, newStep()] })}
+        >
+          {"+ "}
+          {t("trn.field.addStep")}
+        </Button>
+      </fieldset>
+      <div className="cv-org-actions">
+        <Button
+          type="submit"
+          variant="primary"
+          disabled={busy || !canSaveTrack(draft)}
+          testId="trn-form-save"
+        >
+          {t("common.save")}
+        </Button>
+        <Button onClick={onCancel}>{t("common.cancel")}</Button>
+      </div>
+    </form>
+  );
+}
