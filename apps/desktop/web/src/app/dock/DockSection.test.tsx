@@ -1,6 +1,7 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DockClient } from "../../base/dock/client";
+import { OpsError } from "../../base/server/errors";
 import { OnboardingClient } from "../../base/onboarding/client";
 import type { RequestHooks } from "../../base/server/domain";
 import { globalClock } from "../../test/env";
@@ -52,7 +53,7 @@ const dockAnswer = {
 };
 
 /** The dock section over clients whose server the test plays. */
-function mount(answers: ((method: string) => unknown)[]) {
+function mount(answers: ((method: string) => unknown)[], refuse = false) {
   const listeners = new Set<() => void>();
   const calls: { method: string; params: unknown }[] = [];
   const clock = globalClock();
@@ -80,7 +81,12 @@ function mount(answers: ((method: string) => unknown)[]) {
       return () => listeners.delete(l);
     },
     hasCapability: () => false,
-    ops: { write: async (...args: unknown[]) => void writes.push(args) },
+    ops: {
+      write: async (...args: unknown[]) => {
+        writes.push(args);
+        if (refuse) throw new OpsError(403, "not yours");
+      },
+    },
   };
   const shell = {
     view: { connection },
@@ -127,7 +133,7 @@ describe("the dock section", () => {
       "Your next step is on the operation card above.",
     );
     expect(screen.queryAllByTestId("dock-item")).toHaveLength(0);
-    expect(screen.getByTestId("dock-attention").textContent).toBe(
+    expect(screen.getByTestId("dock-attention").title).toBe(
       "1 thing needs you",
     );
     expect(screen.getByTestId("dock-sources").textContent).toBe(
@@ -141,6 +147,19 @@ describe("the dock section", () => {
     // axe waits on real timers.
     vi.useRealTimers();
     expect(await seriousViolations(view.container)).toEqual([]);
+  });
+
+  it("a refused awaited action shows its sentence and frees its button", async () => {
+    mount([ok(dockAnswer)], true);
+    await tick(0);
+    const step = screen.getByTestId("dock-next-step") as HTMLButtonElement;
+    fireEvent.click(step);
+    expect(step.disabled).toBe(true);
+    await tick(0);
+    expect(screen.getByTestId("dock-action-error").textContent).toBe(
+      "You don't have permission to do that.",
+    );
+    expect(step.disabled).toBe(false);
   });
 
   it("a failed first load offers Retry with its sentence", async () => {

@@ -234,3 +234,16 @@ export function riskLanes(
     items: d.risks.filter((r) => r.lane === lane),
   })).filter((l) => l.items.length > 0);
 }
+
+/**
+ * The card other parts of the shell show for an operation: the active card
+ * with that operation, else the first active card, else none.
+ */
+export function cardFor(
+  d: DockSnapshot,
+  operationId: string | null,
+): DockCard | null {
+  return (
+    d.active.find((c) => c.operationId === operationId) ?? d.active[0] ?? null
+  );
+}

@@ -56,8 +56,15 @@ export function DockView(p: DockViewProps) {
       <h2 className="cv-dock-title">
         {t("dock.title")}
         {p.online && p.loaded && attentionCount(d) > 0 && (
-          <span className="cv-badge" data-testid="dock-attention">
-            {t("dock.attention", { count: attentionCount(d) })}
+          <span
+            className="cv-badge"
+            data-testid="dock-attention"
+            title={t("dock.attention", { count: attentionCount(d) })}
+          >
+            <span aria-hidden="true">{attentionCount(d)}</span>
+            <span className="cv-visually-hidden">
+              {t("dock.attention", { count: attentionCount(d) })}
+            </span>
           </span>
         )}
       </h2>
