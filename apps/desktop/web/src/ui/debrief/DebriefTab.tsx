@@ -365,7 +365,11 @@ export function DebriefTab(props: DebriefTabProps) {
           </dl>
         )}
         {summary && (
-          <div className="cv-debrief-lifecycle" aria-label={t("dbf.lifecycle")}>
+          <div
+            className="cv-debrief-lifecycle"
+            role="group"
+            aria-label={t("dbf.lifecycle")}
+          >
             {summary.lifecycle
               .filter(
                 (l) =>

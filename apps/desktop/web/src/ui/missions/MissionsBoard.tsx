@@ -479,6 +479,7 @@ export function MissionsBoard(props: MissionsBoardProps) {
                 <div className="cv-mission-reward">{m.reward || "—"}</div>
                 <div
                   className="cv-mission-team-cell"
+                  role="group"
                   aria-label={t("missions.row.team")}
                 >
                   <span data-testid="mission-team-count">
