@@ -2,14 +2,16 @@
 // voice channel's strip joins the server's call and asks for a voice token;
 // a server without voice says so and never asks again by itself; with a
 // room configured, this web view (no WebRTC) says voice is not available in
-// this build; the mute key mutes in the server's call; leaving ends the
-// call; the rest of the program keeps answering.
+// this build; the mute key mutes in the server's call; a roster that drops
+// the user ends the voice with a notice; leaving ends the call; the rest of
+// the program keeps answering.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
 import { KEY, click, element, press, setValue, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
@@ -103,8 +105,27 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   assert.equal((await requests(server, "voice.token")).length, 2);
   await shots(app, "unavailable");
 
-  // Leaving ends the call on the server and returns the strip to its start.
-  await click(app, '[data-testid="voice-leave"]');
-  await waitFor(async () => (await requests(server, "call.leave")).length === 1, { what: "call.leave" });
+  // The same account joins another call from elsewhere: the server no longer
+  // lists this window in #bridge, so its voice ends with a notice.
+  const elsewhere = await TestClient.open(server.wsUrl);
+  t.after(() => elsewhere.close());
+  await elsewhere.hello({ auth: await server.issueToken("ada") });
+  await elsewhere.request("call.join", { channelId: "ch-general" });
+  await element(app, '[data-testid="voice-notice"][data-kind="ended"]', {
+    text: "Voice ended in #bridge: the server no longer lists you in that call.",
+  });
   await element(app, '[data-testid="voice-strip"][data-state="empty"]');
+  await shots(app, "ended");
+  await click(app, '[data-testid="voice-notice-dismiss"]');
+
+  // The call the account is in shows its strip in that channel; leaving ends it.
+  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(app, '[data-testid="voice-leave"]');
+  await waitFor(
+    async () => (await requests(server, "call.leave")).some((r) => r.params.channelId === "ch-general"),
+    { what: "call.leave" },
+  );
+  await waitFor(async () => !(await app.driver.execute("return !!document.querySelector('[data-testid=voice-strip]')")), {
+    what: "the strip to go with the call",
+  });
 });

@@ -375,7 +375,13 @@ export function useVoice(
               if (session.view.mediaChannel === id) cue("join");
             });
           },
-          leave: () => session.userLeave(),
+          leave: (id) => {
+            if (id === session.view.mediaChannel) session.userLeave();
+            else {
+              connection.leaveCall(id);
+              cue("leave");
+            }
+          },
           toggleMute: () => {
             session.personActed();
             setMuted(!muted);

@@ -88,7 +88,7 @@ export function VoiceNoticeBar({ voice }: { voice: VoicePort }) {
           <Button
             variant="danger"
             testId="voice-notice-leave"
-            onClick={() => voice.leave()}
+            onClick={() => current && voice.leave(current)}
           >
             {t("voice.link.leave")}
           </Button>

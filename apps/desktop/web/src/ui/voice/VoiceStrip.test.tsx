@@ -1,6 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { VoiceView } from "../../base/voice/session";
+import { seriousViolations } from "../../test/axe";
 import { renderWithServices } from "../../test/render";
 import { VoiceLinkBar, VoiceNoticeBar } from "./VoiceBars";
 import { VoiceStrip } from "./VoiceStrip";
@@ -152,6 +153,24 @@ describe("the voice strip", () => {
     fireEvent.change(slider, { target: { value: "150" } });
     expect(p.setVolume).toHaveBeenCalledWith("bo", 150);
     expect(screen.queryByLabelText("Volume for Ada")).toBeNull();
+  });
+
+  it("has no serious accessibility faults in a call", async () => {
+    const { container } = renderWithServices(
+      <VoiceStrip
+        voice={port(
+          {},
+          {
+            mediaChannel: "c1",
+            mediaState: "connected",
+            mediaError: "microphone",
+            lostDevice: "audioinput",
+          },
+        )}
+        channelId="c1"
+      />,
+    );
+    expect(await seriousViolations(container)).toEqual([]);
   });
 
   it("says plainly when this runtime cannot carry calls", () => {

@@ -187,7 +187,7 @@ export function VoiceStrip({
             <Button
               variant="danger"
               testId="voice-leave"
-              onClick={() => voice.leave()}
+              onClick={() => voice.leave(channelId)}
             >
               {t("voice.button.leave")}
             </Button>

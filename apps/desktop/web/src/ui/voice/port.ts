@@ -19,7 +19,8 @@ export interface VoicePort {
   channelName(channelId: string): string | null;
   participants(channelId: string): CallParticipantLike[];
   join(channelId: string): void;
-  leave(): void;
+  /** Leaves that channel's call (and the media, when they are in it). */
+  leave(channelId: string): void;
   toggleMute(): void;
   toggleDeafen(): void;
   share(on: boolean): void;
