@@ -60,8 +60,10 @@ export interface VoiceHub {
     inCall: boolean;
   };
   /** Plays a notification's sound through the gate that keeps it off the user's speech. */
-  notificationSound(kind: "critical" | "mention" | "notification"): void;
+  notificationSound(kind: NotificationKind): void;
 }
+
+type NotificationKind = "critical" | "mention" | "notification";
 
 /** The main window's voice: one session per server connection, and what surrounds it. */
 export function useVoice(
@@ -339,9 +341,19 @@ export function useVoice(
     void t.start();
   };
 
+  const notifyRef = useRef((_: NotificationKind) => {});
+  notifyRef.current = (kind: NotificationKind) => {
+    const s = settingsRef.current;
+    if (!s.soundEffects || s.disabledSounds.includes(kind)) return;
+    const c: Cue = kind === "notification" ? "join" : "mention";
+    if (kind === "mention" && channel !== null) return;
+    gateRef.current?.request(c, { critical: kind === "critical" });
+  };
+
   const access: VoiceAccess = useMemo(
     () => ({
       session,
+      notificationSound: (kind) => notifyRef.current(kind),
       setMuteHold: (id, on) =>
         setHolds((prev) => {
           const next = new Set(prev);
@@ -463,12 +475,6 @@ export function useVoice(
       outputDeviceSelection: support.outputSelection,
       inCall: channel !== null,
     },
-    notificationSound: (kind) => {
-      const s = settingsRef.current;
-      if (!s.soundEffects || s.disabledSounds.includes(kind)) return;
-      const c: Cue = kind === "notification" ? "join" : "mention";
-      if (kind === "mention" && channel !== null) return;
-      gateRef.current?.request(c, { critical: kind === "critical" });
-    },
+    notificationSound: (kind) => notifyRef.current(kind),
   };
 }

@@ -10,11 +10,18 @@ export interface VoiceAccess {
   session: VoiceSession | null;
   /** While held, an open microphone stays muted in that channel until the user unmutes. */
   setMuteHold(channelId: string, held: boolean): void;
+  /**
+   * A notification's sound: "mention" for mentions and critical ones, else
+   * "join", held back while the user talks (a critical one waits, others are
+   * dropped after 6 s); informational mentions stay silent during a call.
+   */
+  notificationSound(kind: "critical" | "mention" | "notification"): void;
 }
 
 export const VoiceContext = createContext<VoiceAccess>({
   session: null,
   setMuteHold: () => {},
+  notificationSound: () => {},
 });
 
 export const useVoiceAccess = () => useContext(VoiceContext);
