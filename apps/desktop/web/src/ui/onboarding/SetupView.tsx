@@ -40,7 +40,7 @@ const BADGE: Record<string, string> = {
 export function SetupView(p: SetupViewProps) {
   const { t, fmt } = useI18n();
   const s = p.state;
-  const [busy, setBusy] = useState<string | null>(null);
+  const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
   const [error, setError] = useState<string | null>(null);
   const [choice, setChoice] = useState<string | null>(null);
   const [preview, setPreview] = useState<ArchetypePreview | null>(null);
@@ -53,16 +53,22 @@ export function SetupView(p: SetupViewProps) {
       </div>
     );
 
-  /** One write at a time per button; its failure shown as a sentence. */
+  /** Each write marks its own button busy; its failure is shown as a sentence. */
   const run = (key: string, call: () => Promise<unknown>) => {
-    setBusy(key);
+    setBusy((b) => new Set(b).add(key));
     setError(null);
     return call()
       .catch((e: unknown) => {
         setError(opsErrorSentence(e, t));
         throw e;
       })
-      .finally(() => setBusy(null));
+      .finally(() =>
+        setBusy((b) => {
+          const next = new Set(b);
+          next.delete(key);
+          return next;
+        }),
+      );
   };
 
   const row = (scope: SetupScope, meta: StepMeta) => {
@@ -130,7 +136,7 @@ export function SetupView(p: SetupViewProps) {
             )}
             {meta.manual && (
               <Button
-                disabled={busy !== null}
+                disabled={busy.has(busyKey)}
                 onClick={() => mark("done")}
                 testId="setup-mark-done"
               >
@@ -141,7 +147,7 @@ export function SetupView(p: SetupViewProps) {
               <Button
                 variant="ghost"
                 title={t(`${key}.skipConsequence`)}
-                disabled={busy !== null}
+                disabled={busy.has(busyKey)}
                 onClick={() => mark("skipped")}
                 testId="setup-skip"
               >
@@ -150,7 +156,7 @@ export function SetupView(p: SetupViewProps) {
             )}
             {step.status === "skipped" && (
               <Button
-                disabled={busy !== null}
+                disabled={busy.has(busyKey)}
                 onClick={() => mark("pending")}
                 testId="setup-reopen"
               >
@@ -184,7 +190,7 @@ export function SetupView(p: SetupViewProps) {
             </fieldset>
             <div className="cv-setup-actions">
               <Button
-                disabled={busy !== null}
+                disabled={busy.has("preview")}
                 testId="setup-preview"
                 onClick={() =>
                   void run("preview", () => p.onPreview(chosen))
@@ -198,7 +204,7 @@ export function SetupView(p: SetupViewProps) {
               </Button>
               <Button
                 variant="primary"
-                disabled={busy !== null || preview?.archetype !== chosen}
+                disabled={busy.has("apply") || preview?.archetype !== chosen}
                 testId="setup-apply"
                 onClick={() =>
                   void run("apply", () => p.onApply(chosen))
