@@ -472,3 +472,42 @@ describe("live preferences, an unavailable runtime and the screen share", () => 
     expect(captures[1]!.video.stopped).toBe(true);
   });
 });
+
+describe("while connected", () => {
+  it("samples diagnostics every 2 s and rejoins when the server migrates the call", async () => {
+    const { clock, conn, rooms, session } = setup();
+    await session.userJoin("chn_a");
+    rooms.last.stats = [
+      {
+        id: "o",
+        type: "outbound-rtp",
+        kind: "audio",
+        bytesSent: 100,
+        codecId: "c",
+      },
+      { id: "c", type: "codec", mimeType: "audio/opus" },
+    ];
+    clock.advance(1999);
+    await settle();
+    expect(session.view.diagnostics).toBeNull();
+    clock.advance(1);
+    await settle();
+    expect(session.view.diagnostics).toMatchObject({
+      audioCodec: "opus",
+      sendKbps: null,
+    });
+
+    conn.fireMigrate("chn_other");
+    await settle(30);
+    expect(rooms.rooms).toHaveLength(1);
+    conn.fireMigrate("chn_a");
+    await settle(30);
+    expect(rooms.rooms).toHaveLength(2);
+    expect(rooms.rooms[0]!.connected).toBe(false);
+    expect(session.view).toMatchObject({
+      mediaChannel: "chn_a",
+      mediaState: "connected",
+    });
+    expect(conn.sent.filter((s) => s.startsWith("call.join"))).toHaveLength(1);
+  });
+});
