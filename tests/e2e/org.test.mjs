@@ -154,3 +154,18 @@ test("a member enrols in a track, marks a step with evidence and has it endorsed
   await shots(app, "training");
   assert.deepEqual(await seriousViolations(app), []);
 });
+
+test("analytics: the period report, a policy change and a stored snapshot in the trend", async () => {
+  const app = place.app;
+  await openSection(app, "analytics");
+  await element(app, '[data-testid="anl-report"] [data-testid="anl-metric"]');
+  await element(app, '[data-testid="anl-policy-meta"]', { text: "Default policy" });
+  await setValue(app, '[data-testid="anl-min-cohort"]', "0");
+  await click(app, '[data-testid="anl-retention"]');
+  await element(app, '[data-testid="anl-policy-meta"]', { text: "revision 1" });
+  assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="anl-min-cohort"]').value`), "1");
+  await click(app, '[data-testid="anl-snapshot"]');
+  await element(app, '[data-testid="anl-trend"] table');
+  await shots(app, "analytics");
+  assert.deepEqual(await seriousViolations(app), []);
+});

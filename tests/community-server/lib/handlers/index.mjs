@@ -2,6 +2,7 @@
 // exporting `methods`; add a file here to answer a new one.
 import { methods as account } from "./account.mjs";
 import { methods as actions } from "./actions.mjs";
+import { methods as analytics } from "./analytics.mjs";
 import { methods as call } from "./call.mjs";
 import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
@@ -49,5 +50,6 @@ export const methods = new Map(
     ...debrief,
     ...knowledge,
     ...training,
+    ...analytics,
   }),
 );

@@ -41,6 +41,7 @@ import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import { TrainingSection } from "./training/TrainingSection";
+import { AnalyticsSection } from "./analytics/AnalyticsSection";
 import { CalendarSection } from "./calendar/CalendarSection";
 import type { DockHost } from "./dock/actions";
 import { DockSection } from "./dock/DockSection";
@@ -472,6 +473,8 @@ export function AppRoot({
                       store.navigate("operations");
                     }}
                   />
+                ) : s.section === "analytics" && server.live ? (
+                  <AnalyticsSection shell={server} />
                 ) : s.section === "calendar" && server.live ? (
                   <CalendarSection shell={server} host={dockHost} />
                 ) : s.section === "status" ? (

@@ -188,4 +188,91 @@ export const orgDe: Catalogue = {
   "trn.field.evidenceRequired": "Nachweis erforderlich",
   "trn.field.addStep": "Schritt hinzufügen",
   "dock.refresh": "Aktualisieren",
+  // Auswertung
+  "anl.title": "Auswertung",
+  "anl.forbidden":
+    "Auswertungen stehen der Einsatzleitung und Administratoren zur Verfügung.",
+  "anl.from": "Von",
+  "anl.to": "Bis",
+  "anl.load": "Berechnen",
+  "anl.snapshot": "Stand speichern",
+  "anl.snapshot.hint":
+    "Legt den Bericht dieses Zeitraums auf dem Server ab, damit er im Verlauf erscheint.",
+  "anl.privacy":
+    "Kennzahlen der Organisation, auf diesem Server aus dauerhaften Aufzeichnungen berechnet. Nichts verlässt den Server; es gibt keine Zahlen pro Mitglied; Kennzahlen mit zu wenigen Personen dahinter werden zurückgehalten.",
+  "anl.report": "Bericht {from} – {to}",
+  "anl.computedAt": "berechnet {at}",
+  "anl.source": "Quelle",
+  "anl.summary":
+    "{operations} Operationen · {members} beteiligte Mitglieder · Mindestgruppe {cohort}",
+  "anl.sample":
+    "n = {n} · {cohort, plural, =0 {auf Operationsebene} one {# Mitglied} other {# Mitglieder}}",
+  "anl.reason.cohortTooSmall":
+    "Zurückgehalten: {cohort} von mindestens {min} Mitgliedern",
+  "anl.reason.noData": "Keine Daten in diesem Zeitraum",
+  "anl.definition": "Definition",
+  "anl.metric.operationsCompleted": "Abgeschlossene Operationen",
+  "anl.metric.operationsAbortedOrCancelled": "Abgebrochen oder abgesagt",
+  "anl.metric.rsvpToAttendance": "Zusage zu Teilnahme",
+  "anl.metric.noShowRate": "Nichterscheinen",
+  "anl.metric.fillHours": "Zeit bis zur Besetzung",
+  "anl.metric.readinessGoRate": "Bereitschaftsquote",
+  "anl.metric.readinessBlockersAtStart": "Hindernisse beim Start",
+  "anl.metric.logisticsFulfillment": "Logistik erfüllt",
+  "anl.metric.requestTurnaroundMinutes": "Bearbeitungszeit von Anfragen",
+  "anl.metric.orderAckRate": "Bestätigte Befehle",
+  "anl.metric.completionQuality": "Abschlussqualität",
+  "anl.def.operationsCompleted":
+    "Operationen, die im Zeitraum abgeschlossen wurden.",
+  "anl.def.operationsAbortedOrCancelled":
+    "Operationen, die im Zeitraum abgebrochen oder abgesagt wurden.",
+  "anl.def.rsvpToAttendance":
+    "Eingecheckte Teilnehmer ÷ zugesagte Teilnehmer, über abgeschlossene Operationen, die live gingen. Gruppe = verschiedene zugesagte Mitglieder.",
+  "anl.def.noShowRate":
+    "Zugesagte Teilnehmer, die nie eincheckten ÷ zugesagte Teilnehmer.",
+  "anl.def.fillHours":
+    "Stunden von der Veröffentlichung, bis jeder geplante Platz besetzt war.",
+  "anl.def.readinessGoRate":
+    "Bereitschaftsabfragen mit „bereit“ ÷ gestellte Abfragen.",
+  "anl.def.readinessBlockersAtStart":
+    "Offene Bereitschaftshindernisse beim Live-Gang.",
+  "anl.def.logisticsFulfillment":
+    "Erfüllte Logistikanfragen ÷ genehmigte Logistikanfragen.",
+  "anl.def.requestTurnaroundMinutes":
+    "Median der Minuten von einer Unterstützungsanfrage bis zu ihrer Bearbeitung.",
+  "anl.def.orderAckRate": "Bestätigte Befehle ÷ erteilte Befehle.",
+  "anl.def.completionQuality":
+    "Anteil der abgeschlossenen Operationen mit Nachbesprechung.",
+  "anl.policy": "Datenschutzregeln",
+  "anl.policy.minCohort": "Mindestgruppe",
+  "anl.policy.minCohort.hint":
+    "Kennzahlen mit weniger Mitgliedern dahinter werden zurückgehalten.",
+  "anl.policy.retention": "Aufbewahrung (Tage)",
+  "anl.policy.retention.hint":
+    "Ältere gespeicherte Stände und Zähler werden gelöscht; 0 behält sie.",
+  "anl.policy.telemetry": "Funktionsnutzung pro Tag zählen",
+  "anl.policy.telemetry.hint":
+    "Anonyme Tageszähler, welche Funktionen genutzt werden; nie pro Mitglied.",
+  "anl.policy.meta": "Geändert von {by} am {at} · Revision {rev}",
+  "anl.policy.default": "Standardregeln",
+  "anl.policy.readOnly": "für dich nur lesbar",
+  "anl.trend": "Verlauf",
+  "anl.trend.load": "Verlauf laden",
+  "anl.trend.period": "Zeitraum",
+  "anl.trend.note":
+    "Nur gespeicherte Stände — ein Zeitraum ohne Stand fehlt, er ist nicht null.",
+  "anl.trend.none": "Noch keine Stände gespeichert.",
+  "anl.adoption": "Nutzung",
+  "anl.adoption.load": "Zähler laden",
+  "anl.adoption.on": "Nutzungszähler werden erfasst.",
+  "anl.adoption.off": "Nutzungszähler sind ausgeschaltet.",
+  "anl.adoption.none": "Keine Zähler erfasst.",
+  "anl.adoption.day": "Tag",
+  "anl.adoption.family": "Funktion",
+  "anl.adoption.calls": "Aufrufe",
+  "anl.adoption.errors": "Fehler",
+  "anl.purge": "Gespeicherte Daten löschen",
+  "anl.purge.confirm":
+    "Alle gespeicherten Stände und Zähler löschen? Berichte werden aus den Aufzeichnungen neu berechnet.",
+  "anl.selfHosted": "Selbst betrieben",
 };

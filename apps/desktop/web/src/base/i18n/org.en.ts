@@ -188,4 +188,89 @@ export const orgEn: Catalogue = {
   "trn.field.evidenceRequired": "Evidence required",
   "trn.field.addStep": "Add step",
   "dock.refresh": "Refresh",
+  // analytics
+  "anl.title": "Analytics",
+  "anl.forbidden":
+    "Analytics are available to operations leaders and administrators.",
+  "anl.from": "From",
+  "anl.to": "To",
+  "anl.load": "Compute",
+  "anl.snapshot": "Store snapshot",
+  "anl.snapshot.hint":
+    "Keeps this period's report on the server so it appears in the trend.",
+  "anl.privacy":
+    "Organization aggregates computed on this server from durable records. Nothing leaves the server; no per-member numbers exist; metrics with too few people behind them are withheld.",
+  "anl.report": "Report {from} – {to}",
+  "anl.computedAt": "computed {at}",
+  "anl.source": "Source",
+  "anl.summary":
+    "{operations} operations · {members} members involved · minimum cohort {cohort}",
+  "anl.sample":
+    "n = {n} · {cohort, plural, =0 {operation-level} one {# member} other {# members}}",
+  "anl.reason.cohortTooSmall": "Withheld: {cohort} of at least {min} members",
+  "anl.reason.noData": "No data in this period",
+  "anl.definition": "Definition",
+  "anl.metric.operationsCompleted": "Operations completed",
+  "anl.metric.operationsAbortedOrCancelled": "Aborted or cancelled",
+  "anl.metric.rsvpToAttendance": "RSVP to attendance",
+  "anl.metric.noShowRate": "No-show rate",
+  "anl.metric.fillHours": "Time to fill",
+  "anl.metric.readinessGoRate": "Readiness go rate",
+  "anl.metric.readinessBlockersAtStart": "Blockers at start",
+  "anl.metric.logisticsFulfillment": "Logistics fulfilment",
+  "anl.metric.requestTurnaroundMinutes": "Request turnaround",
+  "anl.metric.orderAckRate": "Order acknowledgement",
+  "anl.metric.completionQuality": "Completion quality",
+  "anl.def.operationsCompleted":
+    "Operations that reached completed in the period.",
+  "anl.def.operationsAbortedOrCancelled":
+    "Operations aborted or cancelled in the period.",
+  "anl.def.rsvpToAttendance":
+    "Checked-in participants ÷ confirmed participants, over completed operations that went live. Cohort = distinct confirmed members.",
+  "anl.def.noShowRate":
+    "Confirmed participants who never checked in ÷ confirmed participants.",
+  "anl.def.fillHours":
+    "Hours from publishing until every planned seat was filled.",
+  "anl.def.readinessGoRate": "Readiness checks answered go ÷ checks asked.",
+  "anl.def.readinessBlockersAtStart":
+    "Open readiness blockers when operations went live.",
+  "anl.def.logisticsFulfillment":
+    "Logistics requests fulfilled ÷ logistics requests approved.",
+  "anl.def.requestTurnaroundMinutes":
+    "Median minutes from a support request to its handling.",
+  "anl.def.orderAckRate": "Orders acknowledged ÷ orders issued.",
+  "anl.def.completionQuality":
+    "Share of completed operations closed with a debrief.",
+  "anl.policy": "Privacy policy",
+  "anl.policy.minCohort": "Minimum cohort",
+  "anl.policy.minCohort.hint":
+    "Metrics with fewer members behind them are withheld.",
+  "anl.policy.retention": "Retention (days)",
+  "anl.policy.retention.hint":
+    "Stored snapshots and counters older than this are deleted; 0 keeps them.",
+  "anl.policy.telemetry": "Count feature use per day",
+  "anl.policy.telemetry.hint":
+    "Anonymous per-day counters of which features are used; never per member.",
+  "anl.policy.meta": "Changed by {by} on {at} · revision {rev}",
+  "anl.policy.default": "Default policy",
+  "anl.policy.readOnly": "read-only for you",
+  "anl.trend": "Trend",
+  "anl.trend.load": "Load trend",
+  "anl.trend.period": "Period",
+  "anl.trend.note":
+    "Stored snapshots only — a period without a snapshot is absent, not zero.",
+  "anl.trend.none": "No snapshots stored yet.",
+  "anl.adoption": "Adoption",
+  "anl.adoption.load": "Load counters",
+  "anl.adoption.on": "Feature counters are being recorded.",
+  "anl.adoption.off": "Feature counters are switched off.",
+  "anl.adoption.none": "No counters recorded.",
+  "anl.adoption.day": "Day",
+  "anl.adoption.family": "Feature",
+  "anl.adoption.calls": "Calls",
+  "anl.adoption.errors": "Errors",
+  "anl.purge": "Delete stored data",
+  "anl.purge.confirm":
+    "Delete every stored snapshot and counter? Reports are computed again from the records.",
+  "anl.selfHosted": "Self-hosted",
 };

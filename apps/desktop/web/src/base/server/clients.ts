@@ -95,8 +95,22 @@ export class TrainingClient extends DomainClient<TrainingData> {
 }
 
 export class AnalyticsClient {
+  /** The last policy read or written, kept until the connection resets. */
   policy: unknown = null;
   constructor(private readonly hooks: RequestHooks) {}
+  async call(method: string, params: unknown): Promise<unknown> {
+    if (!this.hooks.isOnline()) throw offlineError();
+    try {
+      return await this.hooks.request(method, params);
+    } catch (error) {
+      throw toOpsError(error);
+    }
+  }
+  keepPolicy(policy: unknown): void {
+    if (!isObject(policy)) return;
+    this.policy = policy;
+    this.hooks.emit();
+  }
   reset(): void {
     this.policy = null;
     this.hooks.emit();
