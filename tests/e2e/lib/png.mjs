@@ -47,3 +47,51 @@ export function bandedPng(width, height) {
     chunk("IEND", Buffer.alloc(0)),
   ]);
 }
+
+// The RGB colour at (x, y) of an 8-bit RGB or RGBA PNG (a screenshot), as "#rrggbb".
+export function pixelAt(png, x, y) {
+  let pos = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos);
+    const type = png.toString("ascii", pos + 4, pos + 8);
+    const body = png.subarray(pos + 8, pos + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error("only 8-bit, non-interlaced PNGs");
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`colour type ${body[9]} is not read here`);
+    } else if (type === "IDAT") data.push(body);
+    else if (type === "IEND") break;
+    pos += 12 + length;
+  }
+  if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`(${x}, ${y}) is outside ${width}×${height}`);
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  let prev = Buffer.alloc(stride);
+  let row = prev;
+  for (let r = 0; r <= y; r++) {
+    const filter = raw[r * (stride + 1)];
+    const line = raw.subarray(r * (stride + 1) + 1, (r + 1) * (stride + 1));
+    row = Buffer.alloc(stride);
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = prev[i];
+      const c = i >= channels ? prev[i - channels] : 0;
+      const p = a + b - c;
+      const pa = Math.abs(p - a);
+      const pb = Math.abs(p - b);
+      const pc = Math.abs(p - c);
+      const paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      const add = [0, a, b, (a + b) >> 1, paeth][filter];
+      row[i] = (line[i] + add) & 0xff;
+    }
+    prev = row;
+  }
+  const at = x * channels;
+  return `#${[row[at], row[at + 1], row[at + 2]].map((v) => v.toString(16).padStart(2, "0")).join("")}`;
+}

@@ -177,7 +177,6 @@ export function KeybindList() {
                         <button
                           type="button"
                           className="cv-button cv-button-secondary cv-keybind-chord"
-                          aria-label={`${t("keybinds.rebind")}: ${label}`}
                           aria-pressed={capturing === a.id}
                           data-testid={`rebind-${a.id}`}
                           onClick={() => {
@@ -191,6 +190,9 @@ export function KeybindList() {
                             if (capturing === a.id) capture(a, e);
                           }}
                         >
+                          <span className="cv-visually-hidden">
+                            {`${t("keybinds.rebind")}: ${label} — `}
+                          </span>
                           {capturing === a.id
                             ? t("keybinds.pressKeys")
                             : show(bound)}

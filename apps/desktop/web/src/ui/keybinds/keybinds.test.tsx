@@ -23,7 +23,7 @@ describe("keybinds page", () => {
     const user = userEvent.setup();
     const { kb } = list();
     await user.click(screen.getByTestId("rebind-leave-voice"));
-    expect(screen.getByTestId("rebind-leave-voice").textContent).toBe(
+    expect(screen.getByTestId("rebind-leave-voice").textContent).toContain(
       "Press keys…",
     );
     await user.keyboard("l");
@@ -31,7 +31,9 @@ describe("keybinds page", () => {
     expect(kb.binding("leave-voice")).toBeNull();
     await user.keyboard("{Control>}l{/Control}");
     expect(kb.binding("leave-voice")).toEqual(chord("l", { mod: true }));
-    expect(screen.getByTestId("rebind-leave-voice").textContent).toBe("Ctrl+L");
+    expect(screen.getByTestId("rebind-leave-voice").textContent).toMatch(
+      /Ctrl\+L$/,
+    );
   });
 
   it("shows a clash on both rows and unbinds with Backspace", async () => {

@@ -38,12 +38,12 @@ export function NotifyBell({
     <button
       type="button"
       className="cv-button cv-button-ghost cv-bell"
-      aria-label={count ? `${t("notify.open")} (${count})` : t("notify.open")}
       title={t("notify.open")}
       data-testid="notify-bell"
       onClick={onOpen}
     >
       <span aria-hidden="true">🔔</span>
+      <span className="cv-visually-hidden">{t("notify.open")}</span>
       {count > 0 && (
         <span className="cv-bell-badge" data-testid="notify-badge">
           {count}
