@@ -143,6 +143,10 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   const joined = (await server.opsSnapshot()).missions.find((m) => m.id === "mis-1");
   assert.deepEqual(joined.members.map((m) => m.accountId), [BEA, ADA]);
   await shot(app, "board");
+  await click(app, '[data-testid="missions-new"]');
+  await element(app, '[data-testid="mission-form"]');
+  await shot(app, "form");
+  await click(app, '[data-testid="mission-form-cancel"]');
   await click(app, `${row} [data-testid="mission-details"]`);
   await element(app, '[data-testid="mission-drawer-title"]', { text: "Clear the Daymar outpost" });
   await shot(app, "drawer");
@@ -205,8 +209,11 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   assert.match(markdown, /^# Dawn Patrol — debrief \(org\)\n\nStatus: completed · /);
   assert.match(markdown, /\n## Timeline\n/);
   assert.match(markdown, /- .* · Order issued: Form up at Yela \[observed\]/);
+  assert.match(markdown, /- .* · Bea Brandt joined \(Bea Brandt\) \[observed\]/);
+  assert.doesNotMatch(markdown, /\{name\}/);
   assert.match(markdown, /\n_content hash [0-9a-f]{12}_$/);
   assert.match(await textOf(app, '[data-testid="debrief-summary"]'), /Planned vs actual/);
+  await app.driver.execute('document.querySelector("[data-testid=debrief-markdown]").scrollIntoView()');
   await shot(app, "debrief");
   assert.deepEqual(await seriousViolations(app), []);
 });

@@ -442,8 +442,11 @@ export function safeExternalUrl(url: string): string | null {
 // ---- Markdown export ---------------------------------------------------------------
 
 export interface MarkdownText {
-  /** A timeline or redaction label rendered with the catalogue. */
-  render(label: Label): string;
+  /**
+   * A timeline or redaction label rendered with the catalogue; with an
+   * account, its name fills the label's name as on the timeline.
+   */
+  render(label: Label, accountId?: string): string;
   phase(phase: string): string;
   /** Local date and time of an instant; "—" for none. */
   date(at: string): string;
@@ -469,7 +472,7 @@ export function debriefMarkdown(x: DebriefExport, m: MarkdownText): string {
   for (const group of groupByPhase(x.entries)) {
     lines.push("", `### ${m.phase(group.phase)}`);
     for (const e of group.entries) {
-      let line = `- ${date(e.at)} · ${m.render(e.label).trim()}`;
+      let line = `- ${date(e.at)} · ${m.render(e.label, e.accountId).trim()}`;
       if (e.detail) line += ` — ${e.detail}`;
       if (e.accountId) line += ` (${m.name(e.accountId)})`;
       line += ` [${e.provenance}]`;
@@ -498,7 +501,10 @@ export function markdownText(
   timeZone?: string,
 ): MarkdownText {
   return {
-    render: (l) => (l.key ? t(l.key, l.args) : ""),
+    render: (l, accountId) =>
+      l.key
+        ? t(l.key, accountId ? { ...l.args, name: nameOf(accountId) } : l.args)
+        : "",
     phase: (p) => t(`dbf.phase.${p}`),
     date: (at) =>
       dateTime(at, {

@@ -263,7 +263,9 @@ export function MissionForm({
               ? t("missions.form.update")
               : t("missions.form.submit")}
         </Button>
-        <Button onClick={onCancel}>{t("common.cancel")}</Button>
+        <Button onClick={onCancel} testId="mission-form-cancel">
+          {t("common.cancel")}
+        </Button>
       </div>
     </form>
   );
