@@ -78,7 +78,7 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   await click(app, '[data-testid="connect-submit"]');
   await waitFor(async () => (await mode(app)) === "server", { what: "server mode" });
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
-  await element(app, '[data-testid="sidebar"] .cv-sidebar-status', { text: "Ada Lovelace" });
+  await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada Lovelace" });
   await waitFor(async () => (await channelNames(app)).length === 2, { what: "the server's channels" });
   assert.deepEqual((await channelNames(app)).sort(), ["general", "ops"]);
   await shot(app, "server-mode");
@@ -96,7 +96,7 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   // The token was kept ("remember" is ticked by default): a restart resumes.
   app = await start();
   await waitFor(async () => (await mode(app)) === "server", { what: "server mode after restart" });
-  await element(app, '[data-testid="sidebar"] .cv-sidebar-status', { text: "Ada Lovelace" });
+  await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada Lovelace" });
   const logins = (await server.received()).http.filter((h) => h.path === "/auth/login");
   assert.equal(logins.length, 2, "the restart signed in without the form");
   assert.equal((await server.received()).hellos.length, 2);
@@ -194,7 +194,7 @@ test("a managed name is vouched for by an invite and its fingerprint, then signe
 
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
   assert.equal(await mode(app), "server");
-  await element(app, '[data-testid="sidebar"] .cv-sidebar-status', { text: "Ada" });
+  await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada" });
   const pins = await app.invoke("managed_pins");
   assert.deepEqual(pins.map((p) => p.name), [NAME]);
   const hellos = (await server.received()).hellos;

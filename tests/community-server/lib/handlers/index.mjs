@@ -21,6 +21,7 @@ import { methods as preflight } from "./preflight.mjs";
 import { methods as presence } from "./presence.mjs";
 import { methods as training } from "./training.mjs";
 import { methods as profile } from "./profile.mjs";
+import { methods as profiles } from "./profiles.mjs";
 import { methods as schedule } from "./schedule.mjs";
 import { methods as server } from "./server.mjs";
 import { methods as voice } from "./voice.mjs";
@@ -51,5 +52,6 @@ export const methods = new Map(
     ...knowledge,
     ...training,
     ...analytics,
+    ...profiles,
   }),
 );

@@ -6,7 +6,7 @@
 import { badRequest, notFound, RpcError } from "../errors.mjs";
 import { make } from "../state/ops-records.mjs";
 import { PROFILE_FIELDS, profileOf, stamp } from "../state/profile.mjs";
-import { nextId } from "../state/store.mjs";
+import { accountById, nextId } from "../state/store.mjs";
 import { hangarOf } from "./ops-plan.mjs";
 
 const text = (v) => (typeof v === "string" ? v : "");
@@ -18,7 +18,12 @@ const STATUS = ["ready", "damaged", "destroyed", "claiming", "loaned", "unknown"
 const guarded = (store) => (store.info.features ?? []).includes("profilePrecondition");
 
 export const methods = {
-  "ops.profile.get": (_, { store, account }) => structuredClone(profileOf(store, account)),
+  // Another member's profile when `accountId` names one; null for an unknown id.
+  "ops.profile.get": (params, { store, account }) => {
+    const id = typeof params?.accountId === "string" ? params.accountId : account.id;
+    const owner = id === account.id ? account : accountById(store, id);
+    return owner ? structuredClone(profileOf(store, owner)) : null;
+  },
   "ops.profile.set": (params, { store, account }) => {
     const profile = profileOf(store, account);
     const expected = text(params?.expectedUpdatedAt);

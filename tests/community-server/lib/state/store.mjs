@@ -7,6 +7,7 @@ import { randomBytes } from "node:crypto";
 import { catalogSeed } from "./catalog.mjs";
 import { debriefOf } from "./debrief.mjs";
 import { missionsOf } from "./missions.mjs";
+import { seedCommunity } from "./community.mjs";
 import { defaultSeed } from "./seed.mjs";
 import { seedKnowledge } from "./knowledge.mjs";
 import { seedTraining } from "./training.mjs";
@@ -158,6 +159,7 @@ export function seedStore(store, data = {}) {
   if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
   if (data.knowledge) seedKnowledge(store, data.knowledge);
   if (data.training) seedTraining(store, data.training);
+  seedCommunity(store, data);
 }
 
 export function positionsOf(store, operationId) {

@@ -52,6 +52,13 @@ import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
+import { useCommunity } from "./community/useCommunity";
+import { CommunityRail } from "../ui/community/CommunityRail";
+import { MemberCardProvider } from "../ui/community/MemberCards";
+import { MemberPane } from "../ui/community/MemberPane";
+import { CallPanel, CommsBar, OwnCard } from "../ui/community/ShellParts";
+import { communityDisplayName, shownAddress } from "../base/community/rail";
+import { useServices } from "../ui/context";
 import { VoiceBars, VoiceStripFor } from "./voice/VoiceParts";
 import { useVoice } from "./voice/useVoice";
 import { VoiceContext } from "../ui/voice/context";
@@ -83,6 +90,19 @@ export function AppRoot({
     s.profile ? s.profile.customStatus : undefined,
   );
   const { t } = useI18n();
+  const { clock } = useServices().env;
+  const community = useCommunity({
+    link: link ?? null,
+    server,
+    store,
+    settings: s.settings,
+    settingsLoaded: s.settingsLoaded,
+    activeChannelId: s.activeChannelId,
+    section: s.section,
+    clock,
+    t,
+  });
+  const [membersHidden, setMembersHidden] = useState(false);
   const specials = useDeviceSpecials(
     server.view?.connection ?? null,
     s.settings,
@@ -185,6 +205,14 @@ export function AppRoot({
       store.navigate("logistics");
     },
   };
+  const activeEntry =
+    community.rail.communities.find(
+      (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
+    ) ?? null;
+  // "@" offers the names of everyone with a presence.
+  const memberNames = [...server.conn.presences.keys()].map((id) =>
+    server.people ? server.people.nameOf(id) : id,
+  );
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
   const serverChat = server.live ? server.chat : null;
@@ -209,171 +237,384 @@ export function AppRoot({
             }}
           />
           <NotifyLayer hub={notifyHub} onRun={runNotify} />
-          <div
-            className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
-            data-testid="app-root"
-            data-mode={server.live ? "server" : "local"}
-          >
-            {s.section === "channel" && s.activeChannelId !== null && (
-              <a
-                className="cv-skip-link"
-                href="#cv-messages"
-                data-testid="skip-to-messages"
-                onClick={(e) => {
-                  // Moving the focus, not only the view, so keys go to the list.
-                  e.preventDefault();
-                  e.currentTarget.ownerDocument
-                    .getElementById("cv-messages")
-                    ?.focus();
-                }}
-              >
-                {t("nav.skipToMessages")}
-              </a>
-            )}
-            {(navHidden || narrow) && (
-              <CollapsedStrip
-                unread={unreadTotal(channels)}
-                onShow={() => setNavHidden(false)}
-              />
-            )}
-            {floating && (
-              <div
-                className="cv-scrim"
-                data-testid="sidebar-scrim"
-                aria-hidden="true"
-                onClick={() => setNavHidden(true)}
-              />
-            )}
-            {!navHidden && (
-              <Sidebar
-                title={communityName ?? s.workspace?.name ?? t("nav.workspace")}
-                icon={communityName ? null : (s.workspace?.icon ?? null)}
-                status={server.live ? server.userName : t("nav.notConnected")}
-                sections={arrangeSections(s.settings.workspaceMode, [])}
-                current={current}
-                channels={channels}
-                pins={s.pins}
-                recents={s.recents}
-                canManageChannels={!server.live || server.canManageChannels}
-                compact={compact}
-                floating={floating}
-                channelsFirst
-                connectionLabel={server.sidebarLabel}
-                onSection={(section) => {
-                  chosen();
-                  store.navigate(section);
-                }}
-                onChannel={(id, name) => {
-                  chosen();
-                  openChannel(id, name);
-                }}
-                onTogglePin={(target) => store.togglePin(target)}
-                onCreateChannel={(name) =>
-                  server.live
-                    ? server.createChannel(name)
-                    : store.createChannel(name)
-                }
-                onHide={() => setNavHidden(true)}
-              />
-            )}
-            <div className="cv-main">
-              <header className="cv-header">
-                <Button
-                  label={t("nav.back")}
-                  title={t("nav.back")}
-                  disabled={s.history.back.length === 0}
-                  onClick={() => store.back()}
-                  testId="nav-back"
-                >
-                  <Icon name="back" />
-                </Button>
-                <Button
-                  label={t("nav.forward")}
-                  title={t("nav.forward")}
-                  disabled={s.history.forward.length === 0}
-                  onClick={() => store.forward()}
-                  testId="nav-forward"
-                >
-                  <Icon name="forward" />
-                </Button>
-                <h1 data-testid="section-title">
-                  {inChannel && !communityName && s.workspace && (
-                    <span className="cv-emoji">{s.workspace.icon} </span>
-                  )}
-                  {title}
-                </h1>
-                {link && <ServerHeader shell={server} />}
-                <HubBell hub={notifyHub} />
-                {streamer.on && (
-                  <span
-                    className="cv-chip"
-                    title={t("streamer.on")}
-                    data-testid="streamer-badge"
-                  >
-                    {t("streamer.badge")}
-                  </span>
-                )}
-              </header>
-              {link && (
-                <ServerPanel link={link} shell={server} section={s.section} />
-              )}
-              {server.live && voice.port && <VoiceBars voice={voice.port} />}
-              {server.live && (
-                <OpsRailHost
-                  shell={server}
-                  section={s.section}
-                  performance={s.settings.performanceMode}
-                  onFocus={(focus) => {
-                    setOpsFocus({
-                      ...focus,
-                      nonce: (opsFocus?.nonce ?? 0) + 1,
-                    });
-                    store.navigate("operations");
+          <MemberCardProvider services={community.cards}>
+            <div
+              className={narrow ? "cv-app cv-app-narrow" : "cv-app"}
+              data-testid="app-root"
+              data-mode={server.live ? "server" : "local"}
+            >
+              {s.section === "channel" && s.activeChannelId !== null && (
+                <a
+                  className="cv-skip-link"
+                  href="#cv-messages"
+                  data-testid="skip-to-messages"
+                  onClick={(e) => {
+                    // Moving the focus, not only the view, so keys go to the list.
+                    e.preventDefault();
+                    e.currentTarget.ownerDocument
+                      .getElementById("cv-messages")
+                      ?.focus();
                   }}
-                  onSection={(section) => store.navigate(section)}
-                  onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                >
+                  {t("nav.skipToMessages")}
+                </a>
+              )}
+              {link &&
+                (server.live ||
+                  community.rail.communities.length > 1 ||
+                  s.settings.savedCommunities.length > 0) && (
+                  <CommunityRail {...community.rail} />
+                )}
+              {(navHidden || narrow) && (
+                <CollapsedStrip
+                  unread={unreadTotal(channels)}
+                  onShow={() => setNavHidden(false)}
+                  call={
+                    community.call
+                      ? {
+                          view: community.call,
+                          onMute: community.toggleMute,
+                          onLeave: community.leaveCall,
+                        }
+                      : undefined
+                  }
                 />
               )}
-              <main
-                className={
-                  FULL_WIDTH_SECTIONS.has(s.section)
-                    ? "cv-content cv-content-full"
-                    : "cv-content cv-content-column"
-                }
-                data-testid={`section-${s.section}`}
-              >
-                {s.section === "settings" ? (
-                  <SettingsPage
-                    settings={s.settings}
-                    onChange={(next) => void store.saveSettings(next)}
-                    error={s.settingsError}
-                    caps={caps}
-                    loadReport={s.loadReport}
-                    focus={s.settingsFocus}
-                    onOpenProfile={() => store.navigate("profile")}
-                    renderSpecial={{
-                      ...specials,
-                      ...accountSpecial,
-                      ...voice.specials,
-                      soundControls: () => (
-                        <HubSoundsPanel
-                          hub={notifyHub}
-                          settings={s.settings}
-                          onPatch={(patch) =>
-                            void store.updateSettings(() => patch)
-                          }
-                        />
-                      ),
+              {floating && (
+                <div
+                  className="cv-scrim"
+                  data-testid="sidebar-scrim"
+                  aria-hidden="true"
+                  onClick={() => setNavHidden(true)}
+                />
+              )}
+              {!navHidden && (
+                <Sidebar
+                  title={
+                    activeEntry && (server.live || communityName)
+                      ? communityDisplayName(activeEntry)
+                      : (communityName ??
+                        s.workspace?.name ??
+                        t("nav.workspace"))
+                  }
+                  icon={communityName ? null : (s.workspace?.icon ?? null)}
+                  status={
+                    server.live && activeEntry
+                      ? `${shownAddress(activeEntry.key)} · ${t(
+                          server.conn.state === "online"
+                            ? "community.header.connected"
+                            : "community.header.connecting",
+                        )}`
+                      : server.live
+                        ? server.userName
+                        : t("nav.notConnected")
+                  }
+                  sections={arrangeSections(
+                    s.settings.workspaceMode,
+                    community.capabilities,
+                    community.lanes,
+                  )}
+                  channelRecords={community.channelRecords}
+                  categories={community.categories}
+                  rooms={community.rooms}
+                  audience={
+                    server.live ? "signedIn" : link ? "offline" : undefined
+                  }
+                  now={clock.now()}
+                  footer={
+                    server.live ? (
+                      <>
+                        {community.call && (
+                          <CallPanel
+                            call={community.call}
+                            communityName={server.communityName}
+                            now={clock.now()}
+                            isOpen={
+                              s.section === "channel" &&
+                              s.activeChannelId === community.call.channelId
+                            }
+                            onOpenChannel={() =>
+                              openChannel(
+                                community.call!.channelId,
+                                community.call!.channelName,
+                              )
+                            }
+                            onMute={community.toggleMute}
+                            onDeafen={community.toggleDeafen}
+                            onLeave={community.leaveCall}
+                          />
+                        )}
+                        {community.self && (
+                          <OwnCard
+                            id={community.self.id}
+                            name={community.self.name}
+                            handle={community.self.handle}
+                            presence={community.self.presence}
+                            image={null}
+                            communityName={server.communityName}
+                            onDisconnect={() => link?.disconnect()}
+                          />
+                        )}
+                      </>
+                    ) : null
+                  }
+                  current={current}
+                  channels={channels}
+                  pins={s.pins}
+                  recents={s.recents}
+                  canManageChannels={!server.live || server.canManageChannels}
+                  compact={compact}
+                  floating={floating}
+                  channelsFirst={!server.live}
+                  connectionLabel={server.sidebarLabel}
+                  onSection={(section) => {
+                    chosen();
+                    store.navigate(section);
+                  }}
+                  onChannel={(id, name) => {
+                    chosen();
+                    openChannel(id, name);
+                  }}
+                  onTogglePin={(target) => store.togglePin(target)}
+                  onCreateChannel={(name) =>
+                    server.live
+                      ? server.createChannel(name)
+                      : store.createChannel(name)
+                  }
+                  onHide={() => setNavHidden(true)}
+                />
+              )}
+              <div className="cv-main">
+                <header className="cv-header">
+                  <Button
+                    label={t("nav.back")}
+                    title={t("nav.back")}
+                    disabled={s.history.back.length === 0}
+                    onClick={() => store.back()}
+                    testId="nav-back"
+                  >
+                    <Icon name="back" />
+                  </Button>
+                  <Button
+                    label={t("nav.forward")}
+                    title={t("nav.forward")}
+                    disabled={s.history.forward.length === 0}
+                    onClick={() => store.forward()}
+                    testId="nav-forward"
+                  >
+                    <Icon name="forward" />
+                  </Button>
+                  <h1 data-testid="section-title">
+                    {inChannel && !communityName && s.workspace && (
+                      <span className="cv-emoji">{s.workspace.icon} </span>
+                    )}
+                    {title}
+                  </h1>
+                  {link && <ServerHeader shell={server} />}
+                  <HubBell hub={notifyHub} />
+                  {streamer.on && (
+                    <span
+                      className="cv-chip"
+                      title={t("streamer.on")}
+                      data-testid="streamer-badge"
+                    >
+                      {t("streamer.badge")}
+                    </span>
+                  )}
+                </header>
+                {link && (
+                  <ServerPanel link={link} shell={server} section={s.section} />
+                )}
+                {server.live && voice.port && <VoiceBars voice={voice.port} />}
+                {server.live && (
+                  <OpsRailHost
+                    shell={server}
+                    section={s.section}
+                    performance={s.settings.performanceMode}
+                    onFocus={(focus) => {
+                      setOpsFocus({
+                        ...focus,
+                        nonce: (opsFocus?.nonce ?? 0) + 1,
+                      });
+                      store.navigate("operations");
                     }}
-                    previewTheme={previewTheme}
+                    onSection={(section) => store.navigate(section)}
+                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                   />
-                ) : s.section === "workspace" ? (
-                  s.workspace ? (
-                    <WorkspaceCard
-                      workspace={s.workspace}
-                      saving={s.workspaceSaving}
+                )}
+                {server.live && (
+                  <CommsBar
+                    state={community.comms}
+                    onJoin={(channelId, room) => {
+                      void community.commsControl.join(channelId, room);
+                      openChannel(channelId, room);
+                    }}
+                    onDismiss={(channelId) =>
+                      community.commsControl.dismiss(channelId)
+                    }
+                    onClearLast={() => community.commsControl.clearLast()}
+                  />
+                )}
+                <main
+                  className={
+                    FULL_WIDTH_SECTIONS.has(s.section)
+                      ? "cv-content cv-content-full"
+                      : "cv-content cv-content-column"
+                  }
+                  data-testid={`section-${s.section}`}
+                >
+                  {s.section === "settings" ? (
+                    <SettingsPage
+                      settings={s.settings}
+                      onChange={(next) => void store.saveSettings(next)}
+                      error={s.settingsError}
+                      caps={caps}
+                      loadReport={s.loadReport}
+                      focus={s.settingsFocus}
+                      onOpenProfile={() => store.navigate("profile")}
+                      renderSpecial={{
+                        ...specials,
+                        ...accountSpecial,
+                        ...voice.specials,
+                        soundControls: () => (
+                          <HubSoundsPanel
+                            hub={notifyHub}
+                            settings={s.settings}
+                            onPatch={(patch) =>
+                              void store.updateSettings(() => patch)
+                            }
+                          />
+                        ),
+                      }}
+                      previewTheme={previewTheme}
                     />
-                  ) : s.workspaceError ? (
+                  ) : s.section === "workspace" ? (
+                    s.workspace ? (
+                      <WorkspaceCard
+                        workspace={s.workspace}
+                        saving={s.workspaceSaving}
+                      />
+                    ) : s.workspaceError ? (
+                      <p
+                        className="cv-text-warning"
+                        role="alert"
+                        data-testid="workspace-error"
+                      >
+                        {s.workspaceError}
+                      </p>
+                    ) : (
+                      <Muted>{t("common.loading")}</Muted>
+                    )
+                  ) : s.section === "profile" ? (
+                    <>
+                      {s.profile ? (
+                        <LocalIdentityCard
+                          profile={s.profile}
+                          saving={s.profileSaving}
+                          canSetStatus
+                          statusSaving={s.statusSaving}
+                        />
+                      ) : (
+                        <Muted>{t("common.loading")}</Muted>
+                      )}
+                      {server.view?.connection && (
+                        <ServerProfileSection shell={server} />
+                      )}
+                    </>
+                  ) : s.section === "channel" ? (
+                    s.activeChannelId !== null ? (
+                      <>
+                        {voice.port && (
+                          <VoiceStripFor
+                            voice={voice.port}
+                            connection={server.view?.connection ?? null}
+                            channelId={s.activeChannelId}
+                          />
+                        )}
+                        <ChatView
+                          chat={(server.live && server.chat) || store.chat}
+                          people={server.live ? server.people : undefined}
+                          channelId={s.activeChannelId}
+                          channelName={
+                            nameOfChannel(s.activeChannelId) ??
+                            s.activeChannelName ??
+                            ""
+                          }
+                          settings={s.settings}
+                          profile={s.profile}
+                          selfImage={selfImage}
+                          nameOfChannel={nameOfChannel}
+                          onOpenChannel={(id) =>
+                            openChannel(id, nameOfChannel(id))
+                          }
+                          memberNames={server.live ? memberNames : undefined}
+                          typingText={server.live ? community.typingText : null}
+                          onTyping={
+                            server.live ? community.onTyping : undefined
+                          }
+                          mention={community.mention}
+                        />
+                      </>
+                    ) : (
+                      <ChannelPlaceholder hasChannels={channels.length > 0} />
+                    )
+                  ) : s.section === "operations" && server.live ? (
+                    <OpsSection
+                      shell={server}
+                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                      onOpenTactical={() => store.navigate("tactical")}
+                      focus={opsFocus}
+                    />
+                  ) : s.section === "catalog" && server.live ? (
+                    <CatalogSection shell={server} />
+                  ) : s.section === "logistics" && server.live ? (
+                    <LogisticsSection shell={server} focus={logFocus} />
+                  ) : s.section === "missions" && server.live ? (
+                    <MissionsSection
+                      shell={server}
+                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                    />
+                  ) : s.section === "mission" && server.live ? (
+                    <ControlSection shell={server} />
+                  ) : s.section === "knowledge" && server.live ? (
+                    <KnowledgeSection
+                      shell={server}
+                      onOpenOperation={(operationId) => {
+                        setOpsFocus({
+                          operationId,
+                          tab: "roster",
+                          nonce: (opsFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("operations");
+                      }}
+                    />
+                  ) : s.section === "training" && server.live ? (
+                    <TrainingSection
+                      shell={server}
+                      onOpenDebrief={(operationId) => {
+                        setOpsFocus({
+                          operationId,
+                          tab: "debrief",
+                          nonce: (opsFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("operations");
+                      }}
+                    />
+                  ) : s.section === "analytics" && server.live ? (
+                    <AnalyticsSection shell={server} />
+                  ) : s.section === "calendar" && server.live ? (
+                    <CalendarSection shell={server} host={dockHost} />
+                  ) : s.section === "status" ? (
+                    <StatusView />
+                  ) : s.section === "dock" && server.live ? (
+                    <DockSection shell={server} host={dockHost} />
+                  ) : s.section === "onboarding" && server.live ? (
+                    <SetupSection shell={server} host={dockHost} />
+                  ) : s.section === "dock" &&
+                    s.workspaceError &&
+                    !server.live ? (
+                    // A damaged workspace file stops every local command: the start
+                    // screen says so rather than showing nothing.
                     <p
                       className="cv-text-warning"
                       role="alert"
@@ -381,124 +622,26 @@ export function AppRoot({
                     >
                       {s.workspaceError}
                     </p>
-                  ) : (
-                    <Muted>{t("common.loading")}</Muted>
-                  )
-                ) : s.section === "profile" ? (
-                  <>
-                    {s.profile ? (
-                      <LocalIdentityCard
-                        profile={s.profile}
-                        saving={s.profileSaving}
-                        canSetStatus
-                        statusSaving={s.statusSaving}
-                      />
-                    ) : (
-                      <Muted>{t("common.loading")}</Muted>
-                    )}
-                    {server.view?.connection && (
-                      <ServerProfileSection shell={server} />
-                    )}
-                  </>
-                ) : s.section === "channel" ? (
-                  s.activeChannelId !== null ? (
-                    <>
-                      {voice.port && (
-                        <VoiceStripFor
-                          voice={voice.port}
-                          connection={server.view?.connection ?? null}
-                          channelId={s.activeChannelId}
-                        />
-                      )}
-                      <ChatView
-                        chat={(server.live && server.chat) || store.chat}
-                        people={server.live ? server.people : undefined}
-                        channelId={s.activeChannelId}
-                        channelName={
-                          nameOfChannel(s.activeChannelId) ??
-                          s.activeChannelName ??
-                          ""
-                        }
-                        settings={s.settings}
-                        profile={s.profile}
-                        selfImage={selfImage}
-                        nameOfChannel={nameOfChannel}
-                        onOpenChannel={(id) =>
-                          openChannel(id, nameOfChannel(id))
-                        }
-                      />
-                    </>
-                  ) : (
-                    <ChannelPlaceholder hasChannels={channels.length > 0} />
-                  )
-                ) : s.section === "operations" && server.live ? (
-                  <OpsSection
-                    shell={server}
-                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                    onOpenTactical={() => store.navigate("tactical")}
-                    focus={opsFocus}
-                  />
-                ) : s.section === "catalog" && server.live ? (
-                  <CatalogSection shell={server} />
-                ) : s.section === "logistics" && server.live ? (
-                  <LogisticsSection shell={server} focus={logFocus} />
-                ) : s.section === "missions" && server.live ? (
-                  <MissionsSection
-                    shell={server}
-                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                  />
-                ) : s.section === "mission" && server.live ? (
-                  <ControlSection shell={server} />
-                ) : s.section === "knowledge" && server.live ? (
-                  <KnowledgeSection
-                    shell={server}
-                    onOpenOperation={(operationId) => {
-                      setOpsFocus({
-                        operationId,
-                        tab: "roster",
-                        nonce: (opsFocus?.nonce ?? 0) + 1,
-                      });
-                      store.navigate("operations");
-                    }}
-                  />
-                ) : s.section === "training" && server.live ? (
-                  <TrainingSection
-                    shell={server}
-                    onOpenDebrief={(operationId) => {
-                      setOpsFocus({
-                        operationId,
-                        tab: "debrief",
-                        nonce: (opsFocus?.nonce ?? 0) + 1,
-                      });
-                      store.navigate("operations");
-                    }}
-                  />
-                ) : s.section === "analytics" && server.live ? (
-                  <AnalyticsSection shell={server} />
-                ) : s.section === "calendar" && server.live ? (
-                  <CalendarSection shell={server} host={dockHost} />
-                ) : s.section === "status" ? (
-                  <StatusView />
-                ) : s.section === "dock" && server.live ? (
-                  <DockSection shell={server} host={dockHost} />
-                ) : s.section === "onboarding" && server.live ? (
-                  <SetupSection shell={server} host={dockHost} />
-                ) : s.section === "dock" && s.workspaceError && !server.live ? (
-                  // A damaged workspace file stops every local command: the start
-                  // screen says so rather than showing nothing.
-                  <p
-                    className="cv-text-warning"
-                    role="alert"
-                    data-testid="workspace-error"
-                  >
-                    {s.workspaceError}
-                  </p>
-                ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
-                  <ServerSection section={s.section} />
-                )}
-              </main>
+                  ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
+                    <ServerSection section={s.section} />
+                  )}
+                </main>
+              </div>
+              {server.live && s.section === "channel" && (
+                <MemberPane
+                  members={community.members}
+                  hidden={membersHidden}
+                  width={s.settings.memberPaneWidth}
+                  onHidden={setMembersHidden}
+                  onWidth={(width) =>
+                    void store.updateSettings(() => ({
+                      memberPaneWidth: width,
+                    }))
+                  }
+                />
+              )}
             </div>
-          </div>
+          </MemberCardProvider>
         </HelpModeProvider>
       </IdentityContext.Provider>
     </VoiceContext.Provider>

@@ -407,6 +407,16 @@ export class RootStore {
     );
   }
 
+  /** The signed-in account changed: its own pins and recents are read. */
+  setUserKey(userKey: string | null): void {
+    if (userKey === this.state.userKey) return;
+    this.set({
+      userKey,
+      pins: readPins(this.storage, userKey),
+      recents: readRecents(this.storage, userKey),
+    });
+  }
+
   togglePin(target: NavTarget): void {
     this.set({
       pins: togglePin(

@@ -71,6 +71,8 @@ export interface LinkState {
   trust: TrustPrompt | null;
   /** Rises with every change, of the link or of its connection. */
   version: number;
+  /** Rises with every sign-in from the connect form. */
+  signIns: number;
 }
 
 export const ZONE_UNREADABLE =
@@ -93,6 +95,7 @@ export class ServerLink {
       connection: null,
       trust: null,
       version: 0,
+      signIns: 0,
     };
   }
 
@@ -140,6 +143,7 @@ export class ServerLink {
     target ??= normalizeOrigin(request.address);
     if (target === null) return;
     storeOrigin(this.deps.rawStorage, target);
+    this.state = { ...this.state, signIns: this.state.signIns + 1 };
     const connection = this.state.connection;
     if (target === address && zone && connection) {
       this.run(connection, request);
@@ -235,6 +239,29 @@ export class ServerLink {
 
   disconnect(): void {
     this.state.connection?.disconnect();
+  }
+
+  /**
+   * Makes another saved community the current one: the address is kept as
+   * the last one, pending sign-in details are forgotten, and the new
+   * connection resumes that server's remembered session when there is one.
+   */
+  switchTo(address: string): void {
+    if (address.toLowerCase() === this.state.address.toLowerCase()) return;
+    this.pending = null;
+    storeOrigin(this.deps.rawStorage, address);
+    this.set({ address, unreadableAddress: false, trust: null });
+    this.rebuild();
+  }
+
+  /** What a typed community address becomes under the zone, or null. */
+  resolve(text: string): string | null {
+    const zone = this.state.zone;
+    return (
+      (zone ? managedNameFor(text, zone) : null) ??
+      bareManagedName(text) ??
+      normalizeOrigin(text)
+    );
   }
 
   async logout(): Promise<void> {

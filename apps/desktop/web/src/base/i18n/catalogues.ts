@@ -4,6 +4,8 @@ import { calendarDe } from "./calendar.de";
 import { calendarEn } from "./calendar.en";
 import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
+import { communityDe } from "./community.de";
+import { communityEn } from "./community.en";
 import { de } from "./de";
 import { devicesDe } from "./devices.de";
 import { dockDe } from "./dock.de";
@@ -47,6 +49,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...paletteEn,
     ...voiceEn,
     ...notifyEn,
+    ...communityEn,
   },
   de: {
     ...de,
@@ -64,5 +67,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...paletteDe,
     ...voiceDe,
     ...notifyDe,
+    ...communityDe,
   },
 };

@@ -36,6 +36,12 @@ export interface ChatViewProps {
   memberNames?: readonly string[];
   /** On a community server: the signed-in account and the members' names. */
   people?: { selfId: string; nameOf(userId: string): string };
+  /** The line naming who else is typing here, when someone is. */
+  typingText?: string | null;
+  /** Told of the composer's text for typing notices (null: stopped). */
+  onTyping?(text: string | null): void;
+  /** A mention to put into the composer; a new nonce inserts it again. */
+  mention?: { name: string; nonce: number } | null;
 }
 
 export function ChatView(p: ChatViewProps) {
@@ -67,6 +73,10 @@ export function ChatView(p: ChatViewProps) {
   useEffect(() => {
     if (searchOpen) searchBox.current?.focus();
   }, [searchOpen]);
+
+  useEffect(() => {
+    if (p.mention) composer.current?.insertMention(p.mention.name);
+  }, [p.mention?.nonce]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -171,8 +181,16 @@ export function ChatView(p: ChatViewProps) {
           authorOf={authorOf}
           channelLink={state.search ? channelLink : undefined}
         />
+        <p
+          className="cv-muted cv-small cv-typing"
+          role="status"
+          data-testid="typing-line"
+        >
+          {p.typingText ?? ""}
+        </p>
         <Composer
           ref={composer}
+          onTyping={p.onTyping}
           chat={p.chat}
           state={state}
           channelId={p.channelId}

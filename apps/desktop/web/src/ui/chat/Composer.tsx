@@ -40,6 +40,8 @@ const FORMATS: { kind: FormatKind; mark: string | IconName }[] = [
 
 export interface ComposerHandle {
   focus(): void;
+  /** Appends "@" + name + " " after a space, as a member card's mention does. */
+  insertMention(name: string): void;
 }
 
 export interface ComposerProps {
@@ -52,6 +54,8 @@ export interface ComposerProps {
   /** Names that "@" offers (the members with a presence). */
   memberNames: readonly string[];
   authorName(id: string): string;
+  /** Told whenever the text changes, is sent or the box is left (typing notices). */
+  onTyping?(text: string | null): void;
 }
 
 export const Composer = forwardRef<ComposerHandle, ComposerProps>(
@@ -64,7 +68,21 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
     const textRef = useRef(text);
     textRef.current = text;
 
-    useImperativeHandle(ref, () => ({ focus: () => box.current?.focus() }));
+    useImperativeHandle(ref, () => ({
+      focus: () => box.current?.focus(),
+      insertMention: (name: string) => {
+        const current = textRef.current;
+        const next =
+          (current === "" || /\s$/.test(current) ? current : current + " ") +
+          `@${name} `;
+        setText(next);
+        textRef.current = next;
+        requestAnimationFrame(() => {
+          box.current?.focus();
+          box.current?.setSelectionRange(next.length, next.length);
+        });
+      },
+    }));
 
     // Each channel keeps its own draft: leaving one keeps it, arriving restores it.
     useEffect(() => {
@@ -93,6 +111,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
 
     const change = (next: string, caret: number) => {
       setText(next);
+      p.onTyping?.(next);
       const query = mentionAt(next, caret);
       setMention(query);
       setChoice(0);
@@ -101,6 +120,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
     const send = async () => {
       if (!sendable) return;
       if (await p.chat.send(text)) {
+        p.onTyping?.(null);
         setText("");
         setMention(null);
         textRef.current = "";
@@ -239,6 +259,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
             data-testid="composer-input"
             onChange={(e) => change(e.target.value, e.target.selectionStart)}
             onKeyDown={onKeyDown}
+            onBlur={() => p.onTyping?.(null)}
           />
           <button
             type="button"

@@ -1,4 +1,12 @@
-import { useState } from "react";
+import { type ReactNode, useState } from "react";
+import {
+  type CategoryRecord,
+  type ChannelRecord,
+  groupChannels,
+  kindIcon,
+} from "../../base/community/groups";
+import { type RoomMembers, roomCountLabel } from "../../base/community/rooms";
+import { type CallView, RoomRows, micSymbol } from "../community/ShellParts";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
 import {
@@ -41,9 +49,32 @@ export interface SidebarProps {
   /** Answers the refusal text, or null when the channel was made. */
   onCreateChannel(name: string): Promise<string | null>;
   onHide(): void;
+  /** On a community server: its channel records and categories for grouping. */
+  channelRecords?: ChannelRecord[];
+  categories?: CategoryRecord[];
+  /** Who is in each voice or ops room, by channel id. */
+  rooms?: ReadonlyMap<string, RoomMembers>;
+  /** "signedIn" or "offline" picks the empty text when nobody may create channels. */
+  audience?: "signedIn" | "offline";
+  /** Shown below the channels: the call panel and the own card. */
+  footer?: ReactNode;
+  /** The page clock, for the time people have been in a call. */
+  now?: number;
 }
 
 const RECENTS_SHOWN = 4;
+const FOLDED_KEY = "corvalen.sidebar.collapsedRooms.v1";
+
+function readFolded(storage: { get(k: string): string | null }): Set<string> {
+  try {
+    const v: unknown = JSON.parse(storage.get(FOLDED_KEY) ?? "[]");
+    return new Set(
+      Array.isArray(v) ? v.filter((x) => typeof x === "string") : [],
+    );
+  } catch {
+    return new Set();
+  }
+}
 
 export function Sidebar(p: SidebarProps) {
   const { t } = useI18n();
@@ -55,6 +86,14 @@ export function Sidebar(p: SidebarProps) {
   );
   const [filter, setFilter] = useState("");
   const [creating, setCreating] = useState(false);
+  const [folded, setFolded] = useState(() => readFolded(storage));
+  const toggleFold = (id: string) => {
+    const next = new Set(folded);
+    if (next.has(id)) next.delete(id);
+    else next.add(id);
+    setFolded(next);
+    storage.set(FOLDED_KEY, JSON.stringify([...next]));
+  };
 
   const here = targetKey(p.current);
   const currentSection =
@@ -140,52 +179,119 @@ export function Sidebar(p: SidebarProps) {
         />
       )}
       {shown.length > 0 ? (
-        <ul>
-          {shown.map((c) => {
-            const current =
-              p.current.section === "channel" &&
-              p.current.channelId === c.channelId;
-            return (
-              <li key={c.channelId}>
-                <button
-                  type="button"
-                  className={
-                    c.unread > 0 && !current
-                      ? "cv-channel cv-channel-unread"
-                      : "cv-channel"
-                  }
-                  aria-current={current ? "page" : undefined}
-                  data-channel-name={c.name}
-                  onClick={() => p.onChannel(c.channelId, c.name)}
-                >
-                  <span className="cv-channel-line">
-                    <span aria-hidden="true">#</span> {c.name}
-                    {c.unread > 0 && (
-                      <span
-                        className="cv-badge"
-                        aria-label={t("nav.unread", { n: c.unread })}
-                      >
-                        {badgeCount(c.unread)}
-                      </span>
-                    )}
-                  </span>
-                  {!p.compact && c.lastPreview && (
-                    <span className="cv-muted cv-channel-preview">
-                      {streamer.mask(c.lastPreview, "message")}
-                    </span>
-                  )}
-                </button>
-              </li>
-            );
-          })}
-        </ul>
+        groupChannels(shown, p.channelRecords ?? [], p.categories ?? []).map(
+          (group) => (
+            <div key={group.category?.id ?? "-"} className="cv-channel-group">
+              {group.category && (
+                <h4 className="cv-category" data-testid="category">
+                  {group.category.name}
+                </h4>
+              )}
+              <ul>
+                {group.channels.map((c) => {
+                  const current =
+                    p.current.section === "channel" &&
+                    p.current.channelId === c.channelId;
+                  const room = p.rooms?.get(c.channelId);
+                  const count = room ? roomCountLabel(room) : "";
+                  const roomName = `${kindIcon(c.kind)} ${c.name}`;
+                  const isFolded = folded.has(c.channelId);
+                  return (
+                    <li key={c.channelId}>
+                      <div className="cv-channel-row">
+                        <button
+                          type="button"
+                          className={
+                            c.unread > 0 && !current
+                              ? "cv-channel cv-channel-unread"
+                              : "cv-channel"
+                          }
+                          aria-current={current ? "page" : undefined}
+                          data-channel-name={c.name}
+                          data-testid="channel"
+                          onClick={() => p.onChannel(c.channelId, c.name)}
+                        >
+                          <span className="cv-channel-line">
+                            <span aria-hidden="true">{kindIcon(c.kind)}</span>{" "}
+                            {c.name}
+                            {count && (
+                              <span
+                                className="cv-muted cv-small"
+                                aria-label={
+                                  room!.kind === "ops"
+                                    ? t("sidebar.members.countOps", {
+                                        connected: room!.connectedCount,
+                                        assigned: Math.max(
+                                          room!.assignedCount,
+                                          room!.connectedCount,
+                                        ),
+                                      })
+                                    : t("sidebar.members.countVoice", {
+                                        count: room!.connectedCount,
+                                      })
+                                }
+                              >
+                                {" "}
+                                {count}
+                              </span>
+                            )}
+                            {c.unread > 0 && (
+                              <span
+                                className="cv-badge"
+                                aria-label={t("nav.unread", { n: c.unread })}
+                              >
+                                {badgeCount(c.unread)}
+                              </span>
+                            )}
+                          </span>
+                          {!p.compact && c.lastPreview && (
+                            <span className="cv-muted cv-channel-preview">
+                              {streamer.mask(c.lastPreview, "message")}
+                            </span>
+                          )}
+                        </button>
+                        {room && room.rows.length > 0 && (
+                          <IconButton
+                            label={t(
+                              isFolded
+                                ? "sidebar.members.expand"
+                                : "sidebar.members.collapse",
+                              { room: roomName },
+                            )}
+                            aria-expanded={!isFolded}
+                            onClick={() => toggleFold(c.channelId)}
+                            className="cv-room-fold"
+                          >
+                            <Icon
+                              name={isFolded ? "collapsed" : "expand"}
+                              size={12}
+                            />
+                          </IconButton>
+                        )}
+                      </div>
+                      {room && room.rows.length > 0 && !isFolded && (
+                        <RoomRows room={room} now={p.now ?? Date.now()} />
+                      )}
+                    </li>
+                  );
+                })}
+              </ul>
+            </div>
+          ),
+        )
       ) : (
         <p className="cv-muted" data-testid="channels-empty">
           {filter.trim() && p.channels.length > 0
             ? t("nav.noMatch", { filter })
-            : p.canManageChannels
-              ? t("nav.noChannelsCreate")
-              : t("nav.noChannels")}
+            : filter.trim()
+              ? t("nav.noChannels")
+              : p.canManageChannels
+                ? t("nav.noChannelsCreate")
+                : p.audience === "signedIn"
+                  ? t("nav.noChannelsSignedIn")
+                  : p.audience === "offline"
+                    ? t("nav.noChannelsOffline")
+                    : t("nav.noChannels")}
         </p>
       )}
     </nav>
@@ -308,6 +414,7 @@ export function Sidebar(p: SidebarProps) {
       )}
 
       {!p.channelsFirst && channelList}
+      {p.footer}
       <p className="cv-muted cv-connection" data-testid="connection-label">
         {p.connectionLabel}
       </p>
@@ -387,9 +494,12 @@ function CreateChannel({
 export function CollapsedStrip({
   unread,
   onShow,
+  call,
 }: {
   unread: number;
   onShow(): void;
+  /** During a call: the microphone's state, a mute toggle and leaving. */
+  call?: { view: CallView; onMute(): void; onLeave(): void };
 }) {
   const { t } = useI18n();
   const label = unread > 0 ? t("nav.showUnread", { n: unread }) : t("nav.show");
@@ -407,6 +517,27 @@ export function CollapsedStrip({
           </span>
         )}
       </IconButton>
+      {call && (
+        <>
+          <span className="cv-strip-mic" aria-hidden="true">
+            {micSymbol(call.view).trim()}
+          </span>
+          <IconButton
+            label={call.view.micMuted ? t("call.unmute") : t("call.mute")}
+            onClick={call.onMute}
+            testId="strip-mute"
+          >
+            {call.view.micMuted ? "🔇" : "🎙"}
+          </IconButton>
+          <IconButton
+            label={t("call.leaveChannel", { channel: call.view.channelName })}
+            onClick={call.onLeave}
+            testId="strip-leave"
+          >
+            ✕
+          </IconButton>
+        </>
+      )}
     </nav>
   );
 }

@@ -1,0 +1,304 @@
+// The community mode of the main surface against the test community server:
+// the rail, categories, the member pane and cards, typing from another
+// member, and the assigned comms bar's muted join.
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
+import { describe, expect, it, onTestFinished } from "vitest";
+import { startCommunityServer } from "../../../../../tests/community-server/index.mjs";
+// @ts-expect-error: the server's own test client has no type declarations
+import { signedIn } from "../../../../../tests/community-server/contract/client.mjs";
+import { AppRoot } from "./AppRoot";
+import { RootStore } from "./root/store";
+import { ServerLink } from "./server/link";
+import { isLive } from "./server/shell";
+import { memoryStore } from "../base/env";
+import { FakeHost } from "../platform/host/fake";
+import { globalClock, testEnv } from "../test/env";
+import { renderWithServices } from "../test/render";
+import { seriousViolations } from "../test/axe";
+
+const PUBLIC = { resolver: "public-dns", names: [], suffix: "" };
+
+function renderCommunity() {
+  const host = new FakeHost();
+  const invokeRaw = host.invokeRaw.bind(host);
+  host.invokeRaw = async (
+    command: string,
+    args: Record<string, unknown> = {},
+  ) => (command === "managed_zone" ? PUBLIC : invokeRaw(command, args));
+  const clock = globalClock();
+  const env = testEnv({ clock, storage: memoryStore() });
+  const raw = new Map<string, string>();
+  const link = new ServerLink({
+    host,
+    storage: env.storage,
+    rawStorage: () => ({
+      getItem: (k) => raw.get(k) ?? null,
+      setItem: (k, v) => void raw.set(k, v),
+      removeItem: (k) => void raw.delete(k),
+      key: (i) => [...raw.keys()][i] ?? null,
+      get length() {
+        return raw.size;
+      },
+    }),
+    clock,
+    random: Math.random,
+    userAgent: "Mozilla/5.0 (X11; Linux x86_64)",
+    fetch: (input, init) => fetch(input, init),
+    WebSocket,
+  });
+  onTestFinished(() => link.dispose());
+  const store = new RootStore({
+    host,
+    clock,
+    storage: env.storage,
+    effects: { apply: () => {} },
+    setTitle: () => {},
+    serverChat: () => isLive(link.getState().connection?.state),
+  });
+  const view = renderWithServices(
+    <AppRoot store={store} isDesktop link={link} />,
+    host,
+    env,
+  );
+  return { ...view, link, host, store, env };
+}
+
+async function signIn(r: ReturnType<typeof renderCommunity>, url: string) {
+  await act(() => r.store.start());
+  await act(() => r.link.start());
+  const field = (id: string, value: string) =>
+    fireEvent.change(screen.getByTestId(id), { target: { value } });
+  field("connect-address", url);
+  field("connect-username", "ada");
+  field("connect-password", "password1");
+  fireEvent.click(screen.getByTestId("connect-submit"));
+  await waitFor(
+    () => expect(screen.getByTestId("app-root").dataset.mode).toBe("server"),
+    { timeout: 5000 },
+  );
+}
+
+const ACCOUNTS = [
+  { username: "ada", password: "password1", displayName: "Ada", id: "acc-ada" },
+  {
+    username: "bob",
+    password: "password1",
+    displayName: "Bob",
+    id: "acc-bob",
+    roleIds: ["role-admin"],
+  },
+];
+
+describe("community mode", () => {
+  it("shows the rail, grouped channels, members with cards, and who is typing", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: ACCOUNTS,
+        channels: [
+          {
+            id: "ch-general",
+            name: "general",
+            kind: "text",
+            categoryId: "cat-1",
+            position: 0,
+          },
+          {
+            id: "ch-ops",
+            name: "ops",
+            kind: "text",
+            categoryId: "cat-1",
+            position: 1,
+          },
+          {
+            id: "vc-1",
+            name: "Hangar",
+            kind: "voice",
+            categoryId: "",
+            position: 0,
+          },
+        ],
+        calls: { "vc-1": [{ userId: "acc-bob" }] },
+        profiles: [
+          {
+            accountId: "acc-bob",
+            callsign: "Viper",
+            bio: "Flies escorts.",
+            accentColor: "#3b82f6",
+          },
+        ],
+      },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+
+    // The identity refresh saves the community under its own name.
+    await waitFor(() =>
+      expect(r.store.getState().settings.savedCommunities).toEqual([
+        expect.objectContaining({ key: server.url, name: "Test Wing" }),
+      ]),
+    );
+    const entry = screen.getByTestId("rail-entry");
+    expect(entry.getAttribute("aria-label")).toMatch(
+      /^Test Wing — 127\.0\.0\.1:\d+, selected, connected, no unread messages$/,
+    );
+
+    const list = screen.getByTestId("channel-list");
+    await waitFor(() => expect(within(list).getByText("General")).toBeTruthy());
+    const rows = await within(list).findAllByTestId("room-row");
+    expect(rows.map((x) => x.getAttribute("aria-label"))).toEqual([
+      expect.stringMatching(
+        /^Bob, connected, in this voice channel for less than a minute$/,
+      ),
+    ]);
+
+    fireEvent.click(within(list).getByText("general"));
+    const pane = await screen.findByTestId("member-pane");
+    await waitFor(() =>
+      expect(within(pane).getAllByTestId("member-row")).toHaveLength(2),
+    );
+
+    // Bob types in general from another client: the line names him.
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    await bob.request("typing.set", { channelId: "ch-general", typing: true });
+    await waitFor(() =>
+      expect(screen.getByTestId("typing-line").textContent).toBe(
+        "Bob is typing…",
+      ),
+    );
+
+    // A click pins Bob's card, with his callsign and his server profile.
+    const bobRow = within(pane)
+      .getAllByTestId("member-row")
+      .find((x) => x.dataset.member === "acc-bob")!;
+    fireEvent.click(bobRow);
+    const card = await screen.findByTestId("member-card");
+    expect(card.getAttribute("role")).toBe("dialog");
+    await waitFor(() => expect(within(card).getByText("Viper")).toBeTruthy());
+    expect(within(card).getByText("Flies escorts.")).toBeTruthy();
+    expect(within(card).getByText(/In Hangar/)).toBeTruthy();
+    expect(await seriousViolations(document.body)).toEqual([]);
+    fireEvent.keyDown(card, { key: "Escape" });
+    expect(screen.queryByTestId("member-card")).toBeNull();
+
+    // The member menu: mention is offered for the open text channel.
+    fireEvent.contextMenu(bobRow);
+    const menu = screen.getByTestId("member-menu");
+    fireEvent.click(within(menu).getByText("Mention in #general"));
+    await waitFor(() =>
+      expect(
+        (screen.getByTestId("composer-input") as HTMLTextAreaElement).value,
+      ).toBe("@Bob "),
+    );
+  });
+
+  it("adds a community to the rail, refuses a duplicate, and switches to it and back", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    await waitFor(() =>
+      expect(r.store.getState().settings.savedCommunities).toHaveLength(1),
+    );
+
+    fireEvent.click(screen.getByTestId("rail-add"));
+    const field = screen.getByTestId("rail-add-field");
+    fireEvent.change(field, { target: { value: server.url.toUpperCase() } });
+    fireEvent.click(screen.getByTestId("rail-add-submit"));
+    expect(screen.getByRole("alert").textContent).toMatch(
+      /is already on your rail\.$/,
+    );
+    fireEvent.change(field, { target: { value: "127.0.0.1:9" } });
+    fireEvent.click(screen.getByTestId("rail-add-submit"));
+    await waitFor(() =>
+      expect(screen.getAllByTestId("rail-entry")).toHaveLength(2),
+    );
+    const other = screen.getAllByTestId("rail-entry")[1]!;
+    expect(
+      other.querySelector(".cv-rail-icon")?.getAttribute("data-text"),
+    ).toBe(":9");
+
+    fireEvent.click(other);
+    await waitFor(() =>
+      expect(r.link.getState().address).toBe("http://127.0.0.1:9"),
+    );
+    expect(screen.getByTestId("app-root").dataset.mode).toBe("local");
+    fireEvent.click(screen.getAllByTestId("rail-entry")[0]!);
+    // Back on the first server, its remembered session resumes by itself.
+    await waitFor(
+      () => expect(screen.getByTestId("app-root").dataset.mode).toBe("server"),
+      { timeout: 5000 },
+    );
+  });
+
+  it("offers the assigned net and joins it muted", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: ACCOUNTS,
+        channels: [
+          { id: "ch-general", name: "general", kind: "text" },
+          { id: "vc-alpha", name: "Alpha net", kind: "voice" },
+        ],
+        ops: {
+          operations: [
+            {
+              id: "op-1",
+              name: "Night Watch",
+              status: "live",
+              autoJoin: "prompt",
+            },
+          ],
+          participations: [
+            {
+              operationId: "op-1",
+              accountId: "acc-ada",
+              rsvp: "yes",
+              checkedInAt: "2026-03-01T18:00:00Z",
+            },
+          ],
+          commsGroups: [
+            {
+              id: "g-1",
+              operationId: "op-1",
+              name: "Alpha net",
+              kind: "custom",
+              channelId: "vc-alpha",
+              channelKind: "voice",
+              memberIds: ["acc-ada"],
+            },
+          ],
+        },
+      },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const bar = await screen.findByTestId("comms-bar", {}, { timeout: 5000 });
+    expect(bar.textContent).toContain(
+      "Your assigned net for Night Watch is Alpha net.",
+    );
+    fireEvent.click(within(bar).getByTestId("comms-join"));
+    await waitFor(() =>
+      expect(screen.getByTestId("comms-bar").textContent).toContain(
+        "Connected to Alpha net — you are muted.",
+      ),
+    );
+    expect(
+      server
+        .received()
+        .requests.filter((q) => q.method === "call.join")
+        .map((q) => q.params),
+    ).toEqual([{ channelId: "vc-alpha" }]);
+    const panel = await screen.findByTestId("call-panel");
+    expect(panel.textContent).toContain("Mic muted");
+  });
+});

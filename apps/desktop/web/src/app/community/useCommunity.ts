@@ -1,0 +1,536 @@
+/**
+ * The community mode of the main surface: the rail of saved communities,
+ * what the sidebar shows of the server (categories, rooms, the call, the
+ * own card), the member pane, member cards, typing and the assigned comms.
+ */
+import {
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
+import {
+  CardCache,
+  ProfileCache,
+  type ProfileCard,
+} from "../../base/community/cards";
+import { AssignedComms, type CommsState } from "../../base/community/comms";
+import type {
+  CategoryRecord,
+  ChannelRecord,
+} from "../../base/community/groups";
+import {
+  type RailConnection,
+  addCommunity,
+  moveCommunity,
+  railEntries,
+  refreshIdentity,
+  removeCommunity,
+  renameCommunity,
+} from "../../base/community/rail";
+import { type RoomMembers, roomMembers } from "../../base/community/rooms";
+import { TypingNotifier, typingLine } from "../../base/community/typing";
+import type { Clock } from "../../base/env";
+import { addressKey } from "../../base/server/address";
+import type { Settings } from "../../base/settings/record";
+import { isList, isObject } from "../../base/server/domain";
+import type {
+  MemberAction,
+  MemberCardServices,
+  MemberDescription,
+} from "../../ui/community/MemberCards";
+import type { PaneMember } from "../../ui/community/MemberPane";
+import type { CallView } from "../../ui/community/ShellParts";
+import type { CommunityRailProps } from "../../ui/community/CommunityRail";
+import type { RootStore } from "../root/store";
+import type { ServerShell } from "../server/shell";
+import { shrinkIcon } from "./icon";
+import { type ShellVoice, standInVoice } from "./voice";
+
+type T = (key: string, values?: Record<string, string | number>) => string;
+
+export interface Community {
+  rail: CommunityRailProps;
+  /** Everything below exists only while the server's data is shown. */
+  live: boolean;
+  channelRecords: ChannelRecord[];
+  categories: CategoryRecord[];
+  rooms: Map<string, RoomMembers>;
+  call: CallView | null;
+  capabilities: string[];
+  lanes: string[];
+  members: PaneMember[];
+  comms: CommsState;
+  commsControl: AssignedComms;
+  cards: MemberCardServices;
+  typingText: string | null;
+  onTyping(text: string | null): void;
+  mention: { name: string; nonce: number } | null;
+  voice: ShellVoice;
+  self: { id: string; name: string; handle: string; presence: string } | null;
+  leaveCall(): void;
+  toggleMute(): void;
+  toggleDeafen(): void;
+}
+
+const text = (v: unknown) => (typeof v === "string" ? v : "");
+const IGNORED_ROLES = new Set(["member", "everyone", "@everyone"]);
+
+export function useCommunity(args: {
+  link: {
+    switchTo(a: string): void;
+    resolve(t: string): string | null;
+    disconnect(): void;
+  } | null;
+  server: ServerShell;
+  store: RootStore;
+  settings: Settings;
+  settingsLoaded: boolean;
+  activeChannelId: string | null;
+  section: string;
+  clock: Clock;
+  t: T;
+  /** The voice layer; a stand-in keeps only its states until one is given. */
+  voice?: ShellVoice;
+}): Community {
+  const { server, store, settings, t, clock } = args;
+  const conn = server.view?.connection ?? null;
+  const address = server.view?.address ?? "";
+  const state = server.conn.state;
+  const online = state === "online";
+  const live = server.live;
+  const account = conn?.account ?? null;
+  const selfId = account?.id ?? "";
+  const standIn = useMemo(() => standInVoice(), []);
+  const voice = args.voice ?? standIn;
+  useSyncExternalStore(
+    voice.subscribe,
+    () => voice.room() + String(voice.muted()) + String(voice.deafened()),
+  );
+
+  // ---- the rail ---------------------------------------------------------
+  const guard = useRef(new Set<string>());
+  const signIns =
+    server.view && "signIns" in server.view ? Number(server.view.signIns) : 0;
+  useEffect(() => guard.current.clear(), [signIns]);
+  const saved = settings.savedCommunities;
+  const save = (list: typeof saved) => {
+    if (list !== saved)
+      void store.updateSettings(() => ({ savedCommunities: list }));
+  };
+  const railConnection: RailConnection = online
+    ? "online"
+    : state === "connecting" || state === "reconnecting"
+      ? "connecting"
+      : "offline";
+
+  const activeCall = useMemo(() => {
+    if (!conn || !live) return null;
+    return conn.channelList().find((c) => conn.inCall(c.id)) ?? null;
+  }, [conn, live, server.conn]);
+
+  const leaveCall = () => {
+    if (activeCall) conn?.leaveCall(activeCall.id);
+    voice.leave();
+  };
+
+  const identity = conn?.communityIdentity();
+  const identityKey = JSON.stringify(identity ?? null);
+  useEffect(() => {
+    if (!online || !args.settingsLoaded || !identity || !address) return;
+    let stale = false;
+    void shrinkIcon(identity.iconImage).then((iconImage) => {
+      if (stale) return;
+      const current = store.getState().settings.savedCommunities;
+      const next = refreshIdentity(
+        current,
+        address,
+        { name: identity.name, icon: identity.icon, iconImage },
+        guard.current,
+      );
+      if (next !== current)
+        void store.updateSettings(() => ({ savedCommunities: next }));
+    });
+    return () => {
+      stale = true;
+    };
+  }, [online, args.settingsLoaded, identityKey, address]);
+
+  const rail: CommunityRailProps = {
+    communities: railEntries(saved, address),
+    activeKey: address,
+    connection: railConnection,
+    activeUnread: server.channels.reduce(
+      (n, c) => n + Math.max(0, c.unread),
+      0,
+    ),
+    callChannel: activeCall ? activeCall.name : null,
+    onSelect(key) {
+      if (key.toLowerCase() === address.toLowerCase()) return;
+      leaveCall();
+      if (args.section === "channel") store.navigate("dock");
+      args.link?.switchTo(key);
+    },
+    onAdd(input) {
+      const result = addCommunity(
+        saved,
+        input,
+        (x) => args.link?.resolve(x) ?? null,
+      );
+      if (!result.ok) return { error: result.error, shown: result.shown };
+      save(result.list);
+      return null;
+    },
+    onRename: (key, label) => save(renameCommunity(saved, key, label)),
+    onMove: (key, step) => save(moveCommunity(saved, key, step)),
+    onRemove(key, how) {
+      if (how !== "now") guard.current.add(key.toLowerCase());
+      if (how === "disconnect") {
+        leaveCall();
+        args.link?.disconnect();
+      }
+      save(removeCommunity(saved, key));
+    },
+  };
+
+  // ---- cards ------------------------------------------------------------
+  const cards = useMemo(() => new CardCache(clock, null), [clock]);
+  const profiles = useMemo(() => new ProfileCache(clock), [clock]);
+  const sessionKey = online && selfId ? `${addressKey(address)}|${selfId}` : "";
+  const fetchCards =
+    conn && online
+      ? async (ids: string[]): Promise<ProfileCard[]> => {
+          const answer = await conn.client.request("ops.profile.cards", {
+            accountIds: ids.slice(0, 8),
+          });
+          return isList(answer)
+            ? (answer.filter(
+                (c) => isObject(c) && typeof c.accountId === "string",
+              ) as ProfileCard[])
+            : [];
+        }
+      : null;
+  cards.setSession(sessionKey, fetchCards);
+  profiles.setSession(sessionKey);
+  useEffect(() => {
+    if (!conn) return;
+    return conn.onProfileCardChanged((id) => cards.invalidate(id));
+  }, [conn, cards]);
+  useEffect(() => {
+    if (sessionKey) store.setUserKey(sessionKey);
+  }, [sessionKey]);
+
+  // ---- rooms and members --------------------------------------------------
+  const snapshot = conn?.ops.loaded ? conn.ops.data : null;
+  const presences = server.conn.presences;
+  const channelRecords: ChannelRecord[] =
+    live && conn
+      ? conn.channelList().map((c) => ({
+          id: c.id,
+          name: c.name,
+          kind: text(c.kind) || "text",
+          categoryId: text(c.categoryId),
+          position: typeof c.position === "number" ? c.position : 0,
+        }))
+      : [];
+  const categories: CategoryRecord[] =
+    live && conn
+      ? conn.categories
+          .filter((c) => typeof c.id === "string")
+          .map((c) => ({
+            id: String(c.id),
+            name: text(c.name),
+            position: typeof c.position === "number" ? c.position : 0,
+          }))
+      : [];
+  const nameOf = (id: string) => (conn ? conn.displayNameOf(id) : id);
+  const rooms = new Map<string, RoomMembers>();
+  if (live && conn)
+    for (const c of channelRecords) {
+      const room = roomMembers({
+        channel: c,
+        participants: conn.callParticipants(c.id),
+        presences,
+        snapshot,
+        selfId,
+        speaking: new Set(),
+        activeCallChannelId: activeCall?.id ?? null,
+        selfDeafened: voice.deafened(),
+        nameOf,
+      });
+      if (room.kind !== "none") rooms.set(c.id, room);
+    }
+
+  const roles = conn?.roles() ?? [];
+  const rolesOf = (id: string) =>
+    (conn?.memberRoleIds(id) ?? [])
+      .map((rid) => roles.find((r) => r.id === rid))
+      .filter((r): r is Record<string, unknown> => r !== undefined)
+      .sort((a, b) => Number(a.position ?? 0) - Number(b.position ?? 0));
+  const statusText = (id: string) => {
+    const s = presences.get(id)?.customStatus;
+    return s ? [s.emoji ?? "", s.text].filter(Boolean).join(" ") : "";
+  };
+  const activityOf = (id: string) => {
+    const a = presences.get(id)?.activity;
+    return isObject(a) && typeof a.name === "string"
+      ? {
+          gameId: text(a.gameId) || a.name,
+          name: a.name,
+          startedAt: text(a.startedAt),
+        }
+      : null;
+  };
+  const serverMembers = live && conn ? conn.members() : [];
+  const members: PaneMember[] = serverMembers
+    .filter((m) => typeof m.id === "string")
+    .map((m) => {
+      const id = String(m.id);
+      const own = rolesOf(id);
+      const coloured = own.find((r) => /^#[0-9a-fA-F]{6}$/.test(text(r.color)));
+      const named = own.find(
+        (r) => r.id !== "role_member" && r.id !== "role-member",
+      );
+      cards.request(id);
+      return {
+        id,
+        name: text(m.displayName) || text(m.username) || id,
+        presence: presences.get(id)?.state ?? "offline",
+        roleColour: coloured ? text(coloured.color) : null,
+        roleName: named ? text(named.name) : null,
+        statusText: statusText(id),
+        game: activityOf(id)?.name ?? null,
+        image: cards.card(id)?.avatarImage ?? null,
+      };
+    });
+
+  // ---- assigned comms -------------------------------------------------------
+  const commsControl = useMemo(
+    () =>
+      new AssignedComms(
+        {
+          joinCallResult: async (channelId) => {
+            if (!conn) return { ok: false, code: null, message: "offline" };
+            const r = await conn.joinCallResult(channelId);
+            return r;
+          },
+          leaveCall: (channelId) => conn?.leaveCall(channelId),
+          setCallMuted: (channelId, muted) =>
+            conn?.setCallMuted(channelId, muted),
+        },
+        voice,
+        clock,
+      ),
+    [conn, voice, clock],
+  );
+  useEffect(() => () => commsControl.dispose(), [commsControl]);
+  const comms = useSyncExternalStore(
+    commsControl.subscribe,
+    commsControl.getState,
+  );
+  const capabilities = live && conn ? conn.capabilities() : [];
+  useEffect(() => {
+    commsControl.update({
+      snapshot,
+      selfId,
+      clientAllowsAutoJoin: settings.autoJoinComms,
+      inCallChannelId: activeCall?.id ?? null,
+      dismissed: new Set(),
+      managesOperations:
+        capabilities.includes("manageOperations") ||
+        capabilities.includes("administrator"),
+      online,
+      context: `${address}|${selfId}`,
+    });
+  });
+
+  // ---- the call -------------------------------------------------------------
+  const call: CallView | null =
+    activeCall && conn
+      ? {
+          channelId: activeCall.id,
+          channelName: activeCall.name,
+          status:
+            state === "reconnecting"
+              ? "reconnecting"
+              : voice.room() === activeCall.id
+                ? "connected"
+                : "joining",
+          joinedAt: text(
+            conn
+              .callParticipants(activeCall.id)
+              .find((p) => p.userId === selfId)?.joinedAt,
+          ),
+          micMuted: voice.muted() || comms.holds.has(activeCall.id),
+          deafened: voice.deafened(),
+          onAir: false,
+          pttKey: null,
+          serverDown: state !== "online",
+        }
+      : null;
+
+  // ---- typing and mentions --------------------------------------------------
+  const notifier = useRef<{ channelId: string; n: TypingNotifier } | null>(
+    null,
+  );
+  const channelId = args.activeChannelId;
+  const onTyping = (value: string | null) => {
+    if (!conn || !channelId || !settings.showTyping) return;
+    if (notifier.current?.channelId !== channelId) {
+      notifier.current?.n.stop();
+      notifier.current = {
+        channelId,
+        n: new TypingNotifier(clock, (typing) =>
+          conn.sendTyping(channelId, typing),
+        ),
+      };
+    }
+    if (value === null) notifier.current.n.stop();
+    else notifier.current.n.changed(value);
+  };
+  const line =
+    live && channelId && settings.showTyping
+      ? typingLine(server.conn.typing.get(channelId) ?? [], selfId, nameOf)
+      : null;
+  const useRefVolumes = useRef(new Map<string, number>());
+  const [mention, setMention] = useState<{
+    name: string;
+    nonce: number;
+  } | null>(null);
+
+  const describeMember = (id: string): MemberDescription => {
+    const inCall = channelRecords.find((c) =>
+      conn?.callParticipants(c.id).some((p) => p.userId === id),
+    );
+    return {
+      presence: presences.get(id)?.state ?? "offline",
+      statusText: statusText(id),
+      activity: activityOf(id),
+      roles: rolesOf(id)
+        .map((r) => text(r.name))
+        .filter((n) => n && !IGNORED_ROLES.has(n.toLowerCase())),
+      voice:
+        inCall && conn
+          ? {
+              channelName: inCall.name,
+              joinedAt: text(
+                conn.callParticipants(inCall.id).find((p) => p.userId === id)
+                  ?.joinedAt,
+              ),
+            }
+          : null,
+      inCommunity:
+        serverMembers.length === 0 ||
+        id === selfId ||
+        serverMembers.some((m) => m.id === id),
+    };
+  };
+
+  const textChannel =
+    args.section === "channel" && channelId
+      ? channelRecords.find((c) => c.id === channelId && c.kind !== "voice")
+      : undefined;
+  const memberActions = (id: string, name: string): MemberAction[] => {
+    const inMyCall = activeCall
+      ? (conn?.callParticipants(activeCall.id).some((p) => p.userId === id) ??
+        false)
+      : false;
+    const muted = voice.volumeOf(id) === 0;
+    const remembered = useRefVolumes.current;
+    return [
+      {
+        id: "mention",
+        label: textChannel
+          ? t("member.mentionIn", { channel: textChannel.name })
+          : t("member.mention"),
+        scope: "community",
+        unavailable: textChannel ? null : t("member.mentionNeedsChannel"),
+        run: () => setMention({ name, nonce: Date.now() }),
+      },
+      {
+        id: muted ? "unmute-for-me" : "mute-for-me",
+        label: muted ? t("member.unmuteForMe") : t("member.muteForMe"),
+        scope: "personal",
+        unavailable: !activeCall
+          ? t("member.notInCall")
+          : !inMyCall
+            ? t("member.notInYourCall", { name })
+            : null,
+        run: () => {
+          if (muted) voice.setVolume(id, remembered.get(id) ?? 100);
+          else {
+            const before = voice.volumeOf(id);
+            remembered.set(id, before === 0 ? 100 : before);
+            voice.setVolume(id, 0);
+          }
+        },
+      },
+    ];
+  };
+
+  const cardServices: MemberCardServices = {
+    cards,
+    profiles,
+    online,
+    selfId,
+    now: () => clock.now(),
+    fetchProfile: async (id) => {
+      if (!conn) return null;
+      const answer = await conn.client.request("ops.profile.get", {
+        accountId: id,
+      });
+      return isObject(answer) ? answer : null;
+    },
+    nameOf,
+    describeMember,
+    memberActions,
+    onEditProfile: () => store.navigate("profile"),
+  };
+
+  const dockLanes = conn?.dock.data;
+  const lanes =
+    isObject(dockLanes) && isList(dockLanes.lanes)
+      ? dockLanes.lanes.filter((l): l is string => typeof l === "string")
+      : [];
+
+  const selfPresence = presences.get(selfId)?.state ?? server.presence;
+  return {
+    rail,
+    live,
+    channelRecords,
+    categories,
+    rooms,
+    call,
+    capabilities,
+    lanes,
+    members,
+    comms,
+    commsControl,
+    cards: cardServices,
+    typingText: line ? t(line.key, line.values) : null,
+    onTyping,
+    mention,
+    voice,
+    self:
+      live && account
+        ? {
+            id: selfId,
+            name: String(account.displayName || account.username || selfId),
+            handle: String(account.username ?? ""),
+            presence: selfPresence,
+          }
+        : null,
+    leaveCall,
+    toggleMute() {
+      if (!activeCall || !conn) return;
+      const next = !(voice.muted() || comms.holds.has(activeCall.id));
+      voice.setMuted(next);
+      conn.setCallMuted(activeCall.id, next);
+      if (!next) commsControl.userUnmuted();
+    },
+    toggleDeafen() {
+      voice.setDeafened(!voice.deafened());
+    },
+  };
+}

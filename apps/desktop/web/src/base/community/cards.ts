@@ -1,0 +1,233 @@
+/**
+ * Member cards and full profiles, cached per session so long member lists
+ * ask the server for a few cards at a time, not one per row.
+ */
+import type { Clock, TimerId } from "../env";
+
+export interface ProfileCard {
+  accountId: string;
+  avatarImage?: string;
+  accentColor?: string;
+  [key: string]: unknown;
+}
+
+export const CARD_BATCH = 8;
+export const CARD_PASS_DELAY_MS = 60;
+export const CARD_FRESH_MS = 5 * 60_000;
+export const CARD_LIMIT = 240;
+export const WANTED_LIMIT = 400;
+
+interface CardEntry {
+  card: ProfileCard | null;
+  at: number;
+}
+
+export class CardCache {
+  private entries = new Map<string, CardEntry>();
+  private inFlight = new Set<string>();
+  private wanted: string[] = [];
+  private generation = 0;
+  private pass: TimerId | null = null;
+  private passRunning = false;
+  private sessionKey = "";
+  private readonly listeners = new Set<() => void>();
+
+  constructor(
+    private readonly clock: Clock,
+    private fetchCards: ((ids: string[]) => Promise<ProfileCard[]>) | null,
+  ) {}
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private changed(): void {
+    for (const l of [...this.listeners]) l();
+  }
+
+  /** A new session (server address and account) starts empty. */
+  setSession(
+    key: string,
+    fetchCards: ((ids: string[]) => Promise<ProfileCard[]>) | null,
+  ): void {
+    this.fetchCards = fetchCards;
+    if (key === this.sessionKey) return;
+    this.sessionKey = key;
+    this.generation += 1;
+    this.entries.clear();
+    this.inFlight.clear();
+    this.wanted = [];
+    this.changed();
+  }
+
+  card(id: string): ProfileCard | null {
+    return this.entries.get(id)?.card ?? null;
+  }
+
+  request(id: string): void {
+    this.wanted = [id, ...this.wanted.filter((w) => w !== id)].slice(
+      0,
+      WANTED_LIMIT,
+    );
+    this.schedule();
+  }
+
+  /** The server said this member's card changed. */
+  invalidate(id: string): void {
+    this.entries.delete(id);
+    this.schedule();
+  }
+
+  private schedule(): void {
+    if (this.pass !== null || !this.fetchCards) return;
+    this.pass = this.clock.setTimeout(() => {
+      this.pass = null;
+      void this.runPass();
+    }, CARD_PASS_DELAY_MS);
+  }
+
+  private due(id: string, now: number): boolean {
+    if (this.inFlight.has(id)) return false;
+    const entry = this.entries.get(id);
+    return !entry || now - entry.at >= CARD_FRESH_MS;
+  }
+
+  private async runPass(): Promise<void> {
+    const fetch = this.fetchCards;
+    if (this.passRunning || !fetch) return;
+    const now = this.clock.now();
+    const ids = this.wanted
+      .filter((id) => this.due(id, now))
+      .slice(0, CARD_BATCH);
+    if (ids.length === 0) return;
+    this.passRunning = true;
+    for (const id of ids) this.inFlight.add(id);
+    const generation = this.generation;
+    try {
+      const cards = await fetch(ids);
+      if (generation === this.generation) {
+        const at = this.clock.now();
+        const byId = new Map(cards.map((c) => [c.accountId, c]));
+        for (const id of ids) {
+          this.entries.delete(id); // moved to the end of the order
+          this.entries.set(id, { card: byId.get(id) ?? null, at });
+        }
+        while (this.entries.size > CARD_LIMIT)
+          this.entries.delete(this.entries.keys().next().value!);
+        this.changed();
+      }
+    } catch {
+      /* asked again on the next request */
+    } finally {
+      if (generation === this.generation)
+        for (const id of ids) this.inFlight.delete(id);
+      this.passRunning = false;
+    }
+    // Whatever was wanted meanwhile gets its own pass.
+    if (this.wanted.some((id) => this.due(id, this.clock.now())))
+      this.schedule();
+  }
+}
+
+export const PROFILE_FRESH_MS = 2 * 60_000;
+export const PROFILE_LIMIT = 48;
+
+export type CardStatus =
+  "loading" | "unknown" | "error" | "hidden" | "fresh" | "stale";
+
+interface ProfileEntry {
+  profile: Record<string, unknown> | null;
+  at: number;
+  error: string | null;
+}
+
+export class ProfileCache {
+  private entries = new Map<string, ProfileEntry>();
+  private inFlight = new Set<string>();
+  private generation = 0;
+  private sessionKey = "";
+  private readonly listeners = new Set<() => void>();
+
+  constructor(private readonly clock: Clock) {}
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => void this.listeners.delete(listener);
+  }
+
+  private changed(): void {
+    for (const l of [...this.listeners]) l();
+  }
+
+  setSession(key: string): void {
+    if (key === this.sessionKey) return;
+    this.sessionKey = key;
+    this.generation += 1;
+    this.entries.clear();
+    this.inFlight.clear();
+    this.changed();
+  }
+
+  profile(id: string): Record<string, unknown> | null {
+    return this.entries.get(id)?.profile ?? null;
+  }
+
+  status(id: string, online: boolean): CardStatus {
+    const entry = this.entries.get(id);
+    if (this.inFlight.has(id) || (online && !entry)) return "loading";
+    if (!entry) return "unknown";
+    if (entry.error !== null) return "error";
+    if (entry.profile === null) return "hidden";
+    return online && this.clock.now() - entry.at < PROFILE_FRESH_MS
+      ? "fresh"
+      : "stale";
+  }
+
+  errorOf(id: string): string | null {
+    return this.entries.get(id)?.error ?? null;
+  }
+
+  /** Fetches the member's profile unless a fresh one or a fetch exists. */
+  async ensure(
+    id: string,
+    online: boolean,
+    fetchProfile: (id: string) => Promise<Record<string, unknown> | null>,
+  ): Promise<void> {
+    const entry = this.entries.get(id);
+    if (
+      !online ||
+      this.inFlight.has(id) ||
+      (entry && this.clock.now() - entry.at < PROFILE_FRESH_MS)
+    )
+      return;
+    const generation = this.generation;
+    this.inFlight.add(id);
+    this.changed();
+    let next: ProfileEntry;
+    try {
+      next = {
+        profile: await fetchProfile(id),
+        at: this.clock.now(),
+        error: null,
+      };
+    } catch (error) {
+      next = {
+        profile: null,
+        at: this.clock.now(),
+        error: error instanceof Error ? error.message : String(error),
+      };
+    }
+    if (generation !== this.generation) return;
+    this.inFlight.delete(id);
+    this.entries.delete(id);
+    this.entries.set(id, next);
+    while (this.entries.size > PROFILE_LIMIT)
+      this.entries.delete(this.entries.keys().next().value!);
+    this.changed();
+  }
+}
+
+/** Only pictures carried in the record itself are shown; no address is fetched. */
+export const safeImage = (src: unknown): string | null =>
+  typeof src === "string" && src.startsWith("data:image/") ? src : null;

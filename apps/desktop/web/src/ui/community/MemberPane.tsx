@@ -1,0 +1,205 @@
+import { useRef, useState } from "react";
+import {
+  MEMBER_PANE_MAX,
+  MEMBER_PANE_MIN,
+  byPresence,
+  paneWidthKey,
+} from "../../base/community/rooms";
+import { isHexColour, nameColour } from "../../base/kit/identity";
+import { useI18n } from "../context";
+import { Avatar, PresenceDot } from "../kit/identity";
+import { memberTrigger, useMemberCards } from "./MemberCards";
+
+export interface PaneMember {
+  id: string;
+  name: string;
+  presence: string;
+  /** The highest-positioned role with a usable colour, if any. */
+  roleColour: string | null;
+  /** The highest-positioned role other than the plain member role. */
+  roleName: string | null;
+  statusText: string;
+  game: string | null;
+  image: string | null;
+}
+
+export function MemberPane({
+  members,
+  hidden,
+  width,
+  onHidden,
+  onWidth,
+}: {
+  members: PaneMember[];
+  hidden: boolean;
+  width: number;
+  onHidden(hidden: boolean): void;
+  /** Called with the new width at the end of a drag or after a key. */
+  onWidth(width: number): void;
+}) {
+  const { t } = useI18n();
+  const cards = useMemberCards();
+  const [dragWidth, setDragWidth] = useState<number | null>(null);
+  const drag = useRef<{ x: number; w: number } | null>(null);
+  const sorted = byPresence(members);
+  const online = sorted.filter((m) => m.presence !== "offline");
+  const offline = sorted.filter((m) => m.presence === "offline");
+
+  if (hidden)
+    return (
+      <aside className="cv-member-strip" data-testid="member-strip">
+        <button
+          type="button"
+          className="cv-icon-button"
+          aria-label={t("members.show", { count: online.length })}
+          title={t("members.showTitle")}
+          onClick={() => onHidden(false)}
+          data-testid="members-show"
+        >
+          ‹ <span className="cv-small">{online.length}</span>
+        </button>
+      </aside>
+    );
+
+  const shownWidth = dragWidth ?? width;
+  const row = (m: PaneMember, dim: boolean) => {
+    const colour =
+      m.roleColour && isHexColour(m.roleColour)
+        ? m.roleColour
+        : nameColour(m.id);
+    return (
+      <li key={m.id} className={dim ? "cv-member cv-member-dim" : "cv-member"}>
+        <div
+          className="cv-member-main"
+          role="button"
+          tabIndex={0}
+          data-testid="member-row"
+          data-member={m.id}
+          {...memberTrigger(cards, m.id, m.name)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" || e.key === " ") {
+              e.preventDefault();
+              cards?.pin(m.id, m.name, e.currentTarget);
+              return;
+            }
+            (
+              memberTrigger(cards, m.id, m.name).onKeyDown as
+                ((e: React.KeyboardEvent<HTMLElement>) => void) | undefined
+            )?.(e);
+          }}
+        >
+          <span className="cv-avatar-wrap">
+            <Avatar id={m.id} name={m.name} image={m.image} size={28} />
+            <PresenceDot state={m.presence} />
+          </span>
+          <span className="cv-member-text">
+            <span className="cv-member-name" style={{ color: colour }}>
+              {m.name}
+            </span>
+            {!dim && m.roleColour && m.roleName && (
+              <span
+                className="cv-member-role"
+                title={t("members.roleBadge", { name: m.roleName })}
+              >
+                {m.roleName}
+              </span>
+            )}
+            {(m.statusText || m.game) && (
+              <span className="cv-muted cv-small cv-member-status">
+                {m.statusText || t("members.playing", { game: m.game! })}
+              </span>
+            )}
+          </span>
+        </div>
+        <button
+          type="button"
+          className="cv-icon-button cv-member-more"
+          aria-label={t("members.more", { name: m.name })}
+          title={t("members.more", { name: m.name })}
+          onClick={(e) => {
+            const r = e.currentTarget.getBoundingClientRect();
+            cards?.menu(
+              m.id,
+              m.name,
+              { top: r.bottom, left: r.left },
+              e.currentTarget,
+            );
+          }}
+        >
+          ⋯
+        </button>
+      </li>
+    );
+  };
+
+  return (
+    <aside
+      className="cv-member-pane"
+      aria-label={t("members.title")}
+      style={{ width: shownWidth }}
+      data-testid="member-pane"
+    >
+      <div
+        className="cv-member-edge"
+        role="separator"
+        aria-orientation="vertical"
+        aria-label={t("members.resize")}
+        aria-valuemin={MEMBER_PANE_MIN}
+        aria-valuemax={MEMBER_PANE_MAX}
+        aria-valuenow={shownWidth}
+        tabIndex={0}
+        data-testid="member-edge"
+        onKeyDown={(e) => {
+          const next = paneWidthKey(width, e.key);
+          if (next === null) return;
+          e.preventDefault();
+          onWidth(next);
+        }}
+        onPointerDown={(e) => {
+          drag.current = { x: e.clientX, w: width };
+          e.currentTarget.setPointerCapture?.(e.pointerId);
+        }}
+        onPointerMove={(e) => {
+          if (!drag.current) return;
+          const w = drag.current.w + (drag.current.x - e.clientX);
+          setDragWidth(Math.min(MEMBER_PANE_MAX, Math.max(MEMBER_PANE_MIN, w)));
+        }}
+        onPointerUp={() => {
+          drag.current = null;
+          if (dragWidth !== null) onWidth(dragWidth);
+          setDragWidth(null);
+        }}
+      />
+      <div className="cv-member-head">
+        <h2>{t("members.title")}</h2>
+        <button
+          type="button"
+          className="cv-icon-button"
+          aria-label={t("members.hide")}
+          title={t("members.hide")}
+          onClick={() => onHidden(true)}
+          data-testid="members-hide"
+        >
+          ›
+        </button>
+      </div>
+      {members.length === 0 && <p className="cv-muted">{t("members.empty")}</p>}
+      {online.length > 0 && (
+        <>
+          <h3 className="cv-member-group">
+            {t("members.online")} — {online.length}
+          </h3>
+          <ul>{online.map((m) => row(m, false))}</ul>
+        </>
+      )}
+      {offline.length > 0 && (
+        <>
+          <h3 className="cv-member-group">
+            {t("members.offline")} — {offline.length}
+          </h3>
+          <ul>{offline.map((m) => row(m, true))}</ul>
+        </>
+      )}
+    </aside>
+  );
+}
