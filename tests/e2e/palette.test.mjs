@@ -184,6 +184,21 @@ describe("palette, keybinds, notifications and themes", () => {
     await shoot(app, "editor");
   });
 
+  test("the served families load from /fonts/, each with its licence beside it", async () => {
+    await waitFor(() => app.driver.execute("return !!window.__cvFonts"), { what: "the font check" });
+    assert.deepEqual(await app.driver.execute("return window.__cvFonts"), {
+      "Bebas Neue": true,
+      Orbitron: true,
+      Jura: true,
+      Quantico: true,
+    });
+    const licence = await app.driver.executeAsync(
+      `const done = arguments[0];
+       fetch("/fonts/Orbitron-OFL.txt").then((r) => r.text()).then(done, (e) => done(String(e)));`,
+    );
+    assert.match(licence, /SIL Open Font License, Version 1\.1/);
+  });
+
   test("font, density, message spacing, bubbles and chat text size each change a chat message", async () => {
     const openGeneral = async () => {
       await element(app, '[data-testid="channel-list"] button[data-channel-name="general"]');

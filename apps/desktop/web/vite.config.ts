@@ -1,11 +1,12 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { servedFonts } from "./scripts/served-fonts.mjs";
 
 // The pages are served from the root of the host's own URI scheme, so asset
 // addresses are absolute from "/" and never point at a development server.
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), servedFonts()],
   // Tests read the program's command table and the case files in
   // tests/fixtures/ that the native tests share.
   server: { fs: { allow: ["../../.."] } },

@@ -369,7 +369,7 @@ export const CATEGORIES: CategoryDef[] = [
       },
       {
         title: "Motion & focus",
-        note: "Windows' Reduce motion and Contrast preferences are followed automatically, on top of these.",
+        note: "The system's reduced-motion and contrast preferences are followed automatically, on top of these.",
         items: [
           toggle("reducedMotion", "Reduce motion"),
           toggle("strongFocus", "Strong focus outlines"),
