@@ -39,6 +39,8 @@ import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { useAccountSpecial } from "./account/accountSpecial";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
+import { telemetry } from "./ops/field";
+import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import { TrainingSection } from "./training/TrainingSection";
 import { AnalyticsSection } from "./analytics/AnalyticsSection";
@@ -474,6 +476,9 @@ export function AppRoot({
                       onOpenProfile={() => store.navigate("profile")}
                       renderSpecial={{
                         ...specials,
+                        telemetry: () => (
+                          <TelemetryPanel registry={telemetry} />
+                        ),
                         ...accountSpecial,
                         ...voice.specials,
                         soundControls: () => (

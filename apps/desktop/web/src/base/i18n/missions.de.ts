@@ -379,4 +379,24 @@ export const missionsDe: Catalogue = {
   "actions.mission.progress": "Fortschritt melden",
   "actions.mission.complete": "Mission abschließen",
   "actions.mission.fail": "Mission gescheitert",
+
+  "game.adapters": "Adapter",
+  "game.fields": "Live-Felder",
+  "game.rejections": "Zuletzt abgelehnt",
+  "game.health.ok": "OK",
+  "game.health.disabled": "Abgeschaltet",
+  "game.health.failed": "Fehlgeschlagen",
+  "game.noAdapters":
+    "Kein Telemetrie-Adapter installiert; gesendet wird nur, was du von Hand meldest.",
+  "game.awaiting": "Wartet auf den ersten Messwert",
+  "game.manualOnly": "Nur von Hand gemeldet",
+  "game.noOperation": "Wähle eine Operation, um ihre Live-Felder zu sehen.",
+  "game.reject.invalid": "ungültiger Wert",
+  "game.reject.future": "aus der Zukunft",
+  "game.reject.stale": "zu alt",
+  "game.reject.duplicate": "doppelt",
+  "game.reject.out_of_order": "in falscher Reihenfolge",
+  "game.noRejections": "Nichts wurde abgelehnt.",
+  "game.stats":
+    "{accepted} angenommen · {rejected} abgelehnt · {flushes} gesendet",
 };

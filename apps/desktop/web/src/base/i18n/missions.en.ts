@@ -377,4 +377,23 @@ export const missionsEn: Catalogue = {
   "actions.mission.progress": "Report progress",
   "actions.mission.complete": "Complete mission",
   "actions.mission.fail": "Mission failed",
+
+  "game.adapters": "Adapters",
+  "game.fields": "Live fields",
+  "game.rejections": "Recent rejections",
+  "game.health.ok": "OK",
+  "game.health.disabled": "Disabled",
+  "game.health.failed": "Failed",
+  "game.noAdapters":
+    "No telemetry adapter is installed; only what you report by hand is sent.",
+  "game.awaiting": "Awaiting the first reading",
+  "game.manualOnly": "Reported by hand only",
+  "game.noOperation": "Select an operation to see its live fields.",
+  "game.reject.invalid": "invalid value",
+  "game.reject.future": "from the future",
+  "game.reject.stale": "too old",
+  "game.reject.duplicate": "duplicate",
+  "game.reject.out_of_order": "out of order",
+  "game.noRejections": "Nothing has been rejected.",
+  "game.stats": "{accepted} accepted · {rejected} rejected · {flushes} sent",
 };
