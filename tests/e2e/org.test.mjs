@@ -169,3 +169,35 @@ test("analytics: the period report, a policy change and a stored snapshot in the
   await shots(app, "analytics");
   assert.deepEqual(await seriousViolations(app), []);
 });
+
+test("a pack is installed from pasted JSON after its conflict is accepted", async () => {
+  const app = place.app;
+  await openSection(app, "packs");
+  await element(app, '[data-testid="pack-page"]');
+  const manifest = {
+    schema: "corvalen.pack/1",
+    id: "fleet-night",
+    name: "Night fleet",
+    version: "1.0.0",
+    publisher: "Test Wing",
+    contents: {
+      qualifications: [{ name: "Medic", category: "support" }],
+      operations: [{ name: "Night run", units: [{ name: "Alpha" }, { name: "Bravo" }, { name: "Charlie" }] }],
+      knowledge: [{ title: "Night SOP", kind: "sop", body: "Fly low." }],
+    },
+  };
+  await setValue(app, '[data-testid="pack-manifest"]', JSON.stringify(manifest, null, 2));
+  await element(app, '[data-testid="pack-counts"]', { text: "1 qualification · 1 operation · 3 unit · 1 document" });
+  await click(app, '[data-testid="pack-preview"]');
+  await element(app, '[data-testid="pack-conflict"]', { text: "A qualification named “Medic” already exists." });
+  assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="pack-install-now"]').disabled`), true);
+  await click(app, '[data-testid="pack-accept"]');
+  await shots(app, "packs-preview");
+  await click(app, '[data-testid="pack-install-now"]');
+  await element(app, '[data-testid="pack-install"]', { text: "Night fleet" });
+  await element(app, '[data-testid="pack-status"]', { text: "Installed" });
+  await element(app, '[data-testid="pack-install"]', { text: "6 created" });
+  assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="pack-manifest"]').value`), "");
+  await shots(app, "packs");
+  assert.deepEqual(await seriousViolations(app), []);
+});

@@ -15,6 +15,7 @@ import { methods as missions } from "./missions.mjs";
 import { methods as onboarding } from "./onboarding.mjs";
 import { methods as ops } from "./ops.mjs";
 import { methods as opsPlan } from "./ops-plan.mjs";
+import { methods as packs } from "./packs.mjs";
 import { methods as orders } from "./orders.mjs";
 import { methods as position } from "./position.mjs";
 import { methods as preflight } from "./preflight.mjs";
@@ -53,5 +54,6 @@ export const methods = new Map(
     ...training,
     ...analytics,
     ...profiles,
+    ...packs,
   }),
 );

@@ -44,6 +44,7 @@ import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import { TrainingSection } from "./training/TrainingSection";
 import { AnalyticsSection } from "./analytics/AnalyticsSection";
+import { PacksSection } from "./packs/PacksSection";
 import { CalendarSection } from "./calendar/CalendarSection";
 import type { DockHost } from "./dock/actions";
 import { DockSection } from "./dock/DockSection";
@@ -607,6 +608,8 @@ export function AppRoot({
                     />
                   ) : s.section === "analytics" && server.live ? (
                     <AnalyticsSection shell={server} />
+                  ) : s.section === "packs" && server.live ? (
+                    <PacksSection shell={server} />
                   ) : s.section === "calendar" && server.live ? (
                     <CalendarSection shell={server} host={dockHost} />
                   ) : s.section === "status" ? (

@@ -275,4 +275,79 @@ export const orgDe: Catalogue = {
   "anl.purge.confirm":
     "Alle gespeicherten Stände und Zähler löschen? Berichte werden aus den Aufzeichnungen neu berechnet.",
   "anl.selfHosted": "Selbst betrieben",
+  // Pakete
+  "pack.title": "Operationspakete",
+  "pack.intro":
+    "Pakete bringen fertige Qualifikationen, eine Operationsvorlage, Dokumente, Lehrgänge und Automatisierungsregeln einer anderen Organisation mit. Nichts in einem Paket wird ausgeführt; es sind nur Daten.",
+  "pack.forbidden": "Operationspakete stehen der Einsatzleitung zur Verfügung.",
+  "pack.installed": "Installierte Pakete",
+  "pack.none": "Noch keine Pakete installiert.",
+  "pack.install": "Paket installieren",
+  "pack.paste": "Paketbeschreibung einfügen (JSON, Schema corvalen.pack/1)",
+  "pack.counts": "Enthält: {list}",
+  "pack.preview": "Vorschau",
+  "pack.acceptConflicts":
+    "Ich nehme {count, plural, one {den Konflikt} other {die # Konflikte}} in Kauf (Bestehendes wird nie überschrieben; es entstehen Doppel)",
+  "pack.installNow": "Installieren",
+  "pack.integrity.ok": "Prüfsumme stimmt",
+  "pack.integrity.bad": "Prüfsumme stimmt nicht",
+  "pack.integrity.none": "Keine Prüfsumme",
+  "pack.signed": "Signiert",
+  "pack.unsigned": "Nicht signiert",
+  "pack.capabilities": "Benötigt: {list}",
+  "pack.creates": "Legt {count} an",
+  "pack.reuses": "Nutzt {count} weiter",
+  "pack.created": "{count} angelegt",
+  "pack.reused": "{count} weitergenutzt",
+  "pack.overrides": "{count} vor Ort geändert",
+  "pack.failure": "fehlgeschlagen: {reason}",
+  "pack.installedBy": "Installiert von {by} {at}",
+  "pack.uninstall": "Deinstallieren",
+  "pack.uninstall.confirm":
+    "Entfernen oder archivieren, was dieses Paket angelegt hat? {keep, plural, =0 {Nichts wurde vor Ort geändert.} one {# vor Ort geändertes Objekt bleibt erhalten.} other {# vor Ort geänderte Objekte bleiben erhalten.}}",
+  "pack.status.installed": "Installiert",
+  "pack.status.rolledBack": "Zurückgerollt",
+  "pack.status.uninstalled": "Deinstalliert",
+  "pack.kind.qualification": "Qualifikation",
+  "pack.kind.operation": "Operation",
+  "pack.kind.unit": "Einheit",
+  "pack.kind.roomTemplate": "Raumvorlage",
+  "pack.kind.requirement": "Anforderung",
+  "pack.kind.logisticsRequirement": "Logistikanforderung",
+  "pack.kind.knowledge": "Dokument",
+  "pack.kind.track": "Lehrgang",
+  "pack.kind.automation": "Automatisierungsregel",
+  "pack.export": "Paket exportieren",
+  "pack.export.hint":
+    "Bündelt die gewählten Objekte als Paketbeschreibung, die eine andere Organisation installieren kann.",
+  "pack.export.run": "Exportieren",
+  "pack.export.done": "{objects} Objekte exportiert · Prüfsumme {hash}…",
+  "pack.export.json": "Paketbeschreibung",
+  "pack.field.id": "Paketkennung",
+  "pack.field.name": "Name",
+  "pack.field.version": "Version",
+  "pack.field.publisher": "Herausgeber",
+  "pack.field.operation": "Operationsvorlage",
+  "pack.field.include": "Einschließen",
+  "pack.err.integrity":
+    "Die Prüfsumme der Paketbeschreibung passt nicht zu ihrem Inhalt.",
+  "pack.err.dependency":
+    "Es braucht das Paket „{name}“, das nicht installiert ist.",
+  "pack.err.alreadyInstalled":
+    "Diese Version des Pakets ist bereits installiert.",
+  "pack.err.downgrade":
+    "Eine neuere Version ({version}) ist bereits installiert.",
+  "pack.err.unknownQualification":
+    "Es verweist auf die Qualifikation „{name}“, die es nicht mitbringt.",
+  "pack.warn.unverified": "Der Herausgeber ließ sich nicht prüfen.",
+  "pack.warn.unsigned": "Das Paket ist nicht signiert.",
+  "pack.warn.upgrade": "Ersetzt die installierte Version {version}.",
+  "pack.warn.automationDisabled":
+    "Die Automatisierungsregel „{name}“ wird ausgeschaltet installiert.",
+  "pack.conflict.qualification":
+    "Eine Qualifikation namens „{name}“ gibt es schon.",
+  "pack.conflict.operation": "Eine Operation namens „{name}“ gibt es schon.",
+  "pack.conflict.knowledge":
+    "Ein Dokument mit dem Titel „{name}“ gibt es schon.",
+  "pack.conflict.track": "Einen Lehrgang namens „{name}“ gibt es schon.",
 };
