@@ -34,10 +34,22 @@ async function shot(app, name) {
 }
 
 // A section of the sidebar, opening "Explore" when the mode keeps it there.
+// The mode may change once the dock has loaded, so the sidebar is read
+// afresh until the section is shown.
 async function go(app, section) {
-  const direct = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-${section}"]')`);
-  if (!direct) await click(app, '[data-testid="nav-explore"]');
-  await click(app, `[data-testid="nav-${section}"]`);
+  await waitFor(
+    () =>
+      app.driver.execute(
+        `const shown = document.querySelector('[data-testid="section-' + arguments[0] + '"]');
+         if (shown) return true;
+         const button = document.querySelector('[data-testid="nav-' + arguments[0] + '"]');
+         if (button) button.click();
+         else document.querySelector('[data-testid="nav-explore"]')?.click();
+         return false;`,
+        [section],
+      ),
+    { what: `the ${section} section` },
+  );
 }
 
 const ADA = "acc-ada";
