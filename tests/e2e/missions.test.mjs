@@ -23,12 +23,13 @@ after(async () => {
 });
 
 // Pictures of each screen at a small and a large window, for people to look at.
-async function shot(app, name) {
+async function shot(app, name, css = null) {
   for (const [width, height] of [
     [800, 600],
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
+    if (css) await app.driver.execute("document.querySelector(arguments[0])?.scrollIntoView()", [css]);
     await screenshot(app, path.join(buildDir, "screenshots", `missions-${name}-${width}x${height}.png`));
   }
 }
@@ -185,7 +186,7 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   const order = (await server.opsSnapshot()).orders.find((o) => o.id === "ord-1");
   assert.equal(order.receipts.find((r) => r.accountId === ADA).state, "acknowledged");
   await element(app, '[data-testid="order-counts"]', { text: "1 acknowledged" });
-  await shot(app, "orders");
+  await shot(app, "orders", '[data-testid="ops-orders"]');
 
   // Requests: refused for now, unconfirmed, then confirmed once.
   await click(app, '[data-testid="ops-tab-requests"]');
@@ -193,7 +194,7 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   await click(app, '[data-testid="request-quick-repair"]');
   await element(app, '[data-request-unconfirmed="repair"]', { text: "was sent but not confirmed" });
   assert.equal(await app.driver.execute('return !!document.querySelector("[data-testid=requests-error]")'), false);
-  await shot(app, "unconfirmed");
+  await shot(app, "unconfirmed", "[data-request-unconfirmed]");
   await server.clearFaults();
   await click(app, '[data-testid="request-retry"]');
   await element(app, '[data-testid="request-row"]', { text: "Repair" });
@@ -207,7 +208,7 @@ test("a mission joined and left, an order acknowledged, a request sent through a
     .map((r) => r.params.idempotencyKey);
   assert.equal(keys.length, 2);
   assert.equal(keys[1], keys[0]);
-  await shot(app, "requests");
+  await shot(app, "requests", '[data-testid="ops-requests"]');
 
   // The finished operation's debrief and its Markdown.
   await click(app, '[data-testid="ops-entry"][data-operation-id="op-done"]');
@@ -225,7 +226,6 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   assert.doesNotMatch(markdown, /\{name\}/);
   assert.match(markdown, /\n_content hash [0-9a-f]{12}_$/);
   assert.match(await textOf(app, '[data-testid="debrief-summary"]'), /Planned vs actual/);
-  await app.driver.execute('document.querySelector("[data-testid=debrief-markdown]").scrollIntoView()');
-  await shot(app, "debrief");
+  await shot(app, "debrief", '[data-testid="debrief-markdown"]');
   assert.deepEqual(await seriousViolations(app), []);
 });

@@ -84,8 +84,13 @@ describe("the telemetry gate", () => {
 });
 
 describe("sending the patch", () => {
-  it("coalesces three adapter observations within 500 ms into one send", async () => {
-    const { hub, sent, clock } = setup();
+  it("coalesces three adapter observations within 500 ms into one participation write", async () => {
+    const clock = manualClock(T0);
+    const sent: Record<string, unknown>[] = [];
+    const hub = new HubRegistry(null, { clock }).hubForOperation(
+      "op-1",
+      async (p) => void sent.push(p),
+    );
     hub.observe(obs({ seq: 1, value: 10 }));
     clock.advance(200);
     hub.observe(obs({ seq: 2, value: 20, observedAt: iso(T0 + 200) }));
@@ -101,7 +106,9 @@ describe("sending the patch", () => {
     expect(sent).toHaveLength(0);
     clock.advance(1);
     await settle();
-    expect(sent).toEqual([{ fuelPct: 20, location: "Port Olisar" }]);
+    expect(sent).toEqual([
+      { operationId: "op-1", fuelPct: 20, location: "Port Olisar" },
+    ]);
   });
 
   it("sends a manual batch once, at once", async () => {
