@@ -235,6 +235,7 @@ export function AppRoot({
             section={s.section}
             paletteOpen={s.paletteOpen}
             channels={channels}
+            host={dockHost}
             extraKeys={{
               notifications: () => notifyHub.setOpen(true),
             }}

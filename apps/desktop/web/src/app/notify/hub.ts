@@ -14,7 +14,13 @@ import {
   SWEEP_EVERY_MS,
   effectiveFocusMode,
 } from "../../base/notify/router";
-import { type SpeechEngine, SpokenOrders } from "../../base/notify/spoken";
+import {
+  type SpeechEngine,
+  type SpokenOrder,
+  SpokenOrders,
+  isForUser,
+} from "../../base/notify/spoken";
+import { asOrder } from "../../base/orders/rules";
 import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/server/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
@@ -42,6 +48,19 @@ export interface NotifyHubDeps {
   micLive?(): boolean;
 }
 
+function spokenOrderOf(raw: Record<string, unknown>): SpokenOrder {
+  const o = asOrder(raw);
+  return {
+    id: o.id,
+    revision: o.revision,
+    text: o.text,
+    priority: o.priority,
+    status: o.status,
+    issuerId: o.issuedBy,
+    receipts: o.receipts.map((r) => ({ userId: r.accountId, state: r.state })),
+  };
+}
+
 /** The text of an item's title: its text, or its key with its text-valued arguments. */
 export function titleText(title: NotifyTitle, t: Translator["t"]): string {
   if ("text" in title) return title.text;
@@ -66,6 +85,7 @@ export class NotifyHub {
   private centreOpen = false;
   private listeners = new Set<() => void>();
   private rev = 0;
+  private orderValid: (orderId: string) => boolean = () => true;
 
   constructor(private readonly deps: NotifyHubDeps) {
     this.settings = deps.settings;
@@ -82,7 +102,7 @@ export class NotifyHub {
           this.settings.soundEffects &&
           this.settings.speechVolume > 0,
         micLive: () => deps.micLive?.() ?? false,
-        stillValid: () => true,
+        stillValid: (id) => this.orderValid(id),
         options: () => ({
           voiceUri: this.settings.speechVoice,
           rate: this.settings.speechRate / 100,
@@ -144,10 +164,48 @@ export class NotifyHub {
         this.deps.clock.now(),
       );
     follow();
-    const off = conn.subscribe(follow);
+    const followOrders = this.ordersFeed(conn);
+    const off = conn.subscribe(() => {
+      follow();
+      followOrders();
+    });
     this.detach = () => {
       off();
+      this.orderValid = () => true;
       if (conn.onMessage !== previous) conn.onMessage = previous;
+    };
+  }
+
+  /**
+   * Orders for the user, offered to the spoken queue when new or revised.
+   * A new snapshot generation takes the revisions without speaking.
+   */
+  private ordersFeed(conn: ServerConnection): () => void {
+    const known = new Map<string, number>();
+    let generation = -1;
+    const current = (): SpokenOrder[] =>
+      conn.ops.loaded ? conn.ops.data.orders.map(spokenOrderOf) : [];
+    this.orderValid = (id) => {
+      const o = current().find((x) => x.id === id);
+      return o !== undefined && isForUser(o, conn.selfId());
+    };
+    return () => {
+      if (!conn.ops.loaded) return;
+      const orders = current();
+      if (generation !== conn.ops.generation) {
+        generation = conn.ops.generation;
+        known.clear();
+        for (const o of orders) known.set(o.id, o.revision);
+        return;
+      }
+      for (const o of orders) {
+        const before = known.get(o.id);
+        if (before !== undefined && o.revision <= before) continue;
+        known.set(o.id, o.revision);
+        if (this.settings.orderSpeech)
+          this.spoken.offer(o, conn.displayNameOf(o.issuerId), conn.selfId());
+      }
+      this.spoken.prune();
     };
   }
 

@@ -9,6 +9,8 @@ import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { Palette } from "../../ui/palette/Palette";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
+import type { DockHost } from "../dock/actions";
+import { registerOpsPalette } from "./opsPalette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 
 /**
@@ -24,6 +26,7 @@ export function CommandLayer({
   paletteOpen,
   channels,
   extraKeys = {},
+  host,
 }: {
   store: RootStore;
   server: ServerShell;
@@ -33,14 +36,44 @@ export function CommandLayer({
   channels: ChannelEntry[];
   /** Handlers for further global actions (e.g. the notification centre). */
   extraKeys?: Partial<Record<string, () => void>>;
+  /** Where operation, logistics and mission hits lead. */
+  host?: DockHost;
 }) {
   const { t } = useI18n();
   const conn = server.live ? (server.view?.connection ?? null) : null;
   const capabilities = conn ? conn.capabilities() : [];
 
   // The providers read the latest state through this ref at every call.
-  const latest = useRef({ settings, channels, conn, capabilities });
-  latest.current = { settings, channels, conn, capabilities };
+  const fallbackHost: DockHost = {
+    openOperation: () => store.navigate("operations"),
+    navigate: (s) => store.navigate(s),
+    openChannel: (id) => void store.openChannel(id),
+  };
+  const latest = useRef({
+    settings,
+    channels,
+    conn,
+    capabilities,
+    host: host ?? fallbackHost,
+  });
+  latest.current = {
+    settings,
+    channels,
+    conn,
+    capabilities,
+    host: host ?? fallbackHost,
+  };
+  useEffect(
+    () =>
+      registerOpsPalette(
+        () => {
+          const c = latest.current.conn;
+          return c && c.ops.loaded ? c.ops.data : null;
+        },
+        () => latest.current.host,
+      ),
+    [],
+  );
   useEffect(() => {
     const deps: RootPaletteDeps = {
       sections: () => {
@@ -129,6 +162,12 @@ export function CommandLayer({
     if (a.kind === "openChannel") void store.openChannel(a.channelId);
     else if (a.kind === "openSettings") store.openSettings(a.categoryId);
     else if (a.kind === "openProfile") store.navigate("profile");
+    else if (a.kind === "openSection") {
+      const h = latest.current.host;
+      if (a.section === "operations" && a.id)
+        h.openOperation(a.id, a.tab ?? "");
+      else if (a.section !== "channel") h.navigate(a.section as never);
+    }
   };
 
   return (

@@ -44,6 +44,10 @@ export const paletteDe: Catalogue = {
   "actions.settingsCategory": "Einstellungen › {name}",
   "actions.inVoice":
     "{count, plural, one {# im Sprachkanal} other {# im Sprachkanal}}",
+  "actions.openOperation": "Einsatz: {name}",
+  "actions.openMission": "Mission: {title}",
+  "actions.planOperation": "Neuen Einsatz planen",
+  "actions.logisticsTab": "Logistik › {tab}",
   "actions.streamerOn": "Streamer-Modus: an",
   "actions.streamerOff": "Streamer-Modus: aus",
   "actions.performanceOn": "Leistungsmodus: an",

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { appearanceFor } from "../appearance/appearance";
+import { appearanceFor, overlayAppearanceFor } from "../appearance/appearance";
 import { normalizePageSettings } from "../settings/normalize";
 import {
   checkThemeContrast,
@@ -171,6 +171,39 @@ type Probe = ((family: string) => boolean) | undefined;
 const refuses: Probe = () => {
   throw new Error("no");
 };
+
+describe("overlay appearance", () => {
+  const look = {
+    theme: "system",
+    preset: "system",
+    accent: "teal",
+    reducedMotion: false,
+    colorVision: "none",
+    highContrast: false,
+    reducedTransparency: false,
+    reducedColor: true,
+  };
+  it("resolves the system theme, falls back to cyan and drops unset attributes", () => {
+    const a = overlayAppearanceFor(look, true);
+    expect(a.attributes).toEqual({
+      "data-theme": "light",
+      "data-cv-preset": "system",
+      "data-accent": "cyan",
+      "data-reduced-motion": null,
+      "data-color-vision": null,
+    });
+    expect(a.fontSizePx).toBeNull();
+    expect(a.styles.map(([id, css]) => [id, css !== null])).toEqual([
+      ["cv-palettes", true],
+      ["cv-reduced-color", true],
+    ]);
+    expect(
+      overlayAppearanceFor({ ...look, theme: "light" }, false).attributes[
+        "data-theme"
+      ],
+    ).toBe("light");
+  });
+});
 
 describe("fonts", () => {
   it.each<[string | null, Set<string>, Probe, boolean]>([

@@ -1,0 +1,102 @@
+import { describe, expect, it, vi } from "vitest";
+import { CATALOGUES } from "../../base/i18n/catalogues";
+import { Translator } from "../../base/i18n/translator";
+import { normalizePageSettings } from "../../base/settings/normalize";
+import type { ServerConnection } from "../../base/server/connection";
+import { manualClock } from "../../test/env";
+import { NotifyHub } from "./hub";
+
+function fakeConnection(orders: Record<string, unknown>[]) {
+  const listeners = new Set<() => void>();
+  const conn = {
+    ops: { loaded: true, generation: 1, data: { orders } },
+    state: "online",
+    onMessage: null as null | ((m: unknown) => void),
+    selfId: () => "me",
+    displayNameOf: (id: string) => (id === "cmd" ? "Vesper" : id),
+    snapshot: () => ({ state: conn.state }),
+    subscribe: (l: () => void) => (listeners.add(l), () => listeners.delete(l)),
+    emit: () => listeners.forEach((l) => l()),
+  };
+  return conn;
+}
+
+function hub(settings = {}, streamer = false) {
+  const clock = manualClock(Date.UTC(2026, 11, 13, 12));
+  const said: string[] = [];
+  const sent: { title: string; body: string }[] = [];
+  const h = new NotifyHub({
+    clock,
+    translator: new Translator(CATALOGUES, {
+      systemLanguages: () => ["en"],
+      now: clock.now,
+    }),
+    notifications: {
+      isPermissionGranted: async () => true,
+      requestPermission: async () => "granted",
+      send: async (m) => void sent.push(m),
+    },
+    settings: normalizePageSettings({ orderSpeech: true, ...settings }),
+    streamer: () => streamer,
+    focused: () => false,
+    speech: {
+      voices: () => [{ uri: "v", name: "V", lang: "en" }],
+      speak: (text) => void said.push(text),
+      cancel: () => {},
+    },
+  });
+  return { h, said, sent };
+}
+
+const order = (revision: number, text: string, issuedBy = "cmd") => ({
+  id: "o1",
+  operationId: "op1",
+  text,
+  status: "issued",
+  priority: "normal",
+  issuedBy,
+  revision,
+  receipts: [{ accountId: "me", state: "pending" }],
+});
+const ctx = {
+  activeChannelId: () => "c1",
+  channelName: () => "ops",
+  selfName: () => "Night Owl",
+};
+
+describe("notify hub", () => {
+  it("takes the first snapshot's orders silently, then reads a revised order for the user", () => {
+    const { h, said } = hub();
+    const conn = fakeConnection([order(1, "Hold")]);
+    h.attach(conn as unknown as ServerConnection, ctx);
+    conn.emit();
+    expect(said).toEqual([]);
+    conn.ops.data.orders = [order(2, "Hold at the gate")];
+    conn.emit();
+    expect(said).toEqual(["Order from Vesper: Hold at the gate"]);
+  });
+
+  it("sends a mention to the desktop, masked in streamer mode, and warns while reconnecting", async () => {
+    for (const [streamer, body] of [
+      [false, "Mention in #ops"],
+      [true, "New message"],
+    ] as const) {
+      const { h, sent } = hub({}, streamer);
+      const conn = fakeConnection([]);
+      h.attach(conn as unknown as ServerConnection, ctx);
+      conn.onMessage!({
+        id: "m1",
+        channelId: "c2",
+        authorId: "u",
+        body: "@NightOwl go",
+        sentAt: "",
+      });
+      await vi.waitFor(() =>
+        expect(sent).toEqual([{ title: "Mention in #ops", body }]),
+      );
+      conn.state = "reconnecting";
+      conn.emit();
+      expect(h.router.ids()).toContain("connection");
+    }
+  });
+});
