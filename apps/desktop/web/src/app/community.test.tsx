@@ -152,7 +152,11 @@ describe("community mode", () => {
     const list = screen.getByTestId("channel-list");
     await waitFor(() => expect(within(list).getByText("General")).toBeTruthy());
     const rows = await within(list).findAllByTestId("room-row");
-    expect(rows.map((x) => x.getAttribute("aria-label"))).toEqual([
+    expect(
+      rows.map(
+        (x) => x.querySelector('[data-testid="room-row-label"]')?.textContent,
+      ),
+    ).toEqual([
       expect.stringMatching(
         /^Bob, connected, in this voice channel for less than a minute$/,
       ),

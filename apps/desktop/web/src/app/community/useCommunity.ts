@@ -370,6 +370,27 @@ export function useCommunity(args: {
         }
       : null;
 
+  // ---- received messages ----------------------------------------------------
+  // The open channel, when the window has the focus, is read at once; any
+  // other message moves the server's unread counts, so they are fetched again.
+  const openChannelRef = useRef<string | null>(null);
+  openChannelRef.current =
+    args.section === "channel" ? args.activeChannelId : null;
+  useEffect(() => {
+    if (!conn) return;
+    const previous = conn.onMessage;
+    const mine = (m: { channelId: string }) => {
+      previous?.(m as never);
+      const open = openChannelRef.current;
+      if (m.channelId === open && document.hasFocus()) conn.markRead(open);
+      else void conn.loadSummaries().catch(() => {});
+    };
+    conn.onMessage = mine;
+    return () => {
+      if (conn.onMessage === mine) conn.onMessage = previous;
+    };
+  }, [conn]);
+
   // ---- typing and mentions --------------------------------------------------
   const notifier = useRef<{ channelId: string; n: TypingNotifier } | null>(
     null,

@@ -8,6 +8,7 @@ import {
 } from "../../base/community/rooms";
 import { useI18n } from "../context";
 import { Button } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import { Avatar, GameIcon, PresenceDot } from "../kit/identity";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
@@ -55,10 +56,13 @@ export function RoomRows({ room, now }: { room: RoomMembers; now: number }) {
             ]
               .filter(Boolean)
               .join(" ")}
-            aria-label={spoken(r)}
             data-testid="room-row"
             {...memberTrigger(cards, r.userId, r.name)}
           >
+            {/* Read out in place of the marks drawn beside the name. */}
+            <span className="cv-visually-hidden" data-testid="room-row-label">
+              {spoken(r)}
+            </span>
             <span className="cv-avatar-wrap" aria-hidden="true">
               <Avatar id={r.userId} name={r.name} size={18} />
               <PresenceDot state={r.presence} size={6} />
@@ -255,7 +259,7 @@ export function OwnCard({
         onClick={onDisconnect}
         data-testid="own-disconnect"
       >
-        ⏻
+        <Icon name="power" size={16} />
       </button>
     </div>
   );
