@@ -133,6 +133,7 @@ export function OperationsPage(props: OpsPageProps) {
   // The member's telemetry hub follows the selected operation and starts
   // from what the server already knows of the member.
   const registry = props.field?.telemetry;
+  useEffect(() => registry?.subscribe(refresh), [registry]);
   const mine = op ? ops.participation(op.id, roles.selfId) : undefined;
   useEffect(() => {
     if (!registry) return;
@@ -357,6 +358,11 @@ export function OperationsPage(props: OpsPageProps) {
           runner={runner}
           error={tab === "roster" ? error : null}
           now={now}
+          hub={
+            registry && registry.currentKey() === op.id
+              ? registry.current()
+              : null
+          }
         />
         <div role="tablist" className="cv-ops-tabs" aria-label={op.name}>
           {TABS.filter((id) => id !== "preflight" || field?.preflight).map(

@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { OpsClient } from "../../base/ops/client";
 import { type Roles, isOpen, unitTree } from "../../base/ops/page";
 import type { Operation } from "../../base/ops/snapshot";
+import type { TelemetryHub } from "../../base/telemetry/hub";
 import { useI18n } from "../context";
 import { Button, ErrorText } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
@@ -24,6 +25,7 @@ export function ParticipationPanel({
   runner,
   error,
   now,
+  hub = null,
 }: {
   ops: OpsClient;
   op: Operation;
@@ -32,6 +34,8 @@ export function ParticipationPanel({
   runner: Runner;
   error: string | null;
   now: number;
+  /** The telemetry hub bound to this operation, when there is one. */
+  hub?: TelemetryHub | null;
 }) {
   const { t, fmt } = useI18n();
   const me = ops.participation(op.id, roles.selfId);
@@ -49,6 +53,43 @@ export function ParticipationPanel({
       ops.write("ops.participation.set", { operationId: op.id, ...field }),
     );
   const units = unitTree(ops.unitsOf(op.id));
+  // The member's own state, asset, location and resources are manual
+  // reports through the hub when one is bound. A value the hub cannot take
+  // (an unknown percentage, a cleared field, or one it turns away) goes
+  // directly, so no change the member makes is lost.
+  const report = (fields: Record<string, unknown>) => {
+    const telemetryField: Record<string, string> = {
+      operationalState: "operationalState",
+      currentAssetId: "currentAsset",
+      location: "location",
+      fuelPct: "fuelPct",
+      ammoPct: "ammoPct",
+      hullPct: "hullPct",
+    };
+    if (!hub) return set(fields);
+    const direct: Record<string, unknown> = {};
+    const manual: Record<string, unknown> = {};
+    const viaHub: Record<string, unknown> = {};
+    for (const [key, value] of Object.entries(fields)) {
+      if (value === "" || value === -1) direct[key] = value;
+      else {
+        manual[telemetryField[key] ?? key] = value;
+        viaHub[key] = value;
+      }
+    }
+    runner.run(async () => {
+      if (Object.keys(manual).length > 0) {
+        const rejected = hub.stats.rejected;
+        await hub.reportManual(manual);
+        if (hub.stats.rejected > rejected) Object.assign(direct, viaHub);
+      }
+      if (Object.keys(direct).length > 0)
+        await ops.write("ops.participation.set", {
+          operationId: op.id,
+          ...direct,
+        });
+    });
+  };
 
   if (!me) {
     return (
@@ -87,14 +128,26 @@ export function ParticipationPanel({
     .find((a) => a.id === me.currentAssetId);
   // Who reported the field and how fresh it is; without a telemetry hub the
   // stored source stands for every field.
-  const provenance = (at: string) =>
-    [
+  const provenance = (at: string, field: string) => {
+    const known = hub?.provenance(field);
+    if (hub && known)
+      return [
+        known.adapterId === "manual"
+          ? t("ops.roster.source.player")
+          : t("ops.roster.source.adapter", {
+              adapter: `${known.adapterId} v ${known.adapterVersion}`,
+            }),
+        t(`ops.roster.freshness.${hub.freshness(field, now)}`),
+        fmt.relative(known.observedAt, now),
+      ].join(" · ");
+    return [
       t(`ops.roster.source.${me.stateSource || "player"}`),
       t(at ? "ops.roster.freshness.live" : "ops.roster.freshness.offline"),
       at ? fmt.relative(at, now) : "",
     ]
       .filter(Boolean)
       .join(" · ");
+  };
   const unitLocked =
     !leadership && op.status !== "draft" && op.status !== "published";
 
@@ -221,7 +274,7 @@ export function ParticipationPanel({
               className="gu-input"
               value={me.operationalState}
               disabled={runner.busy}
-              onChange={(e) => set({ operationalState: e.target.value })}
+              onChange={(e) => report({ operationalState: e.target.value })}
               data-testid="ops-me-state"
             >
               {OPERATIONAL_STATES.map((v) => (
@@ -237,7 +290,7 @@ export function ParticipationPanel({
               className="gu-input"
               value={me.currentAssetId}
               disabled={runner.busy}
-              onChange={(e) => set({ currentAssetId: e.target.value })}
+              onChange={(e) => report({ currentAssetId: e.target.value })}
               data-testid="ops-me-asset"
             >
               <option value="">{t("ops.me.noAsset")}</option>
@@ -269,7 +322,7 @@ export function ParticipationPanel({
             className="cv-ops-me-wide"
             onSubmit={(e) => {
               e.preventDefault();
-              set({ location: location.trim() });
+              report({ location: location.trim() });
             }}
           >
             <label>
@@ -290,7 +343,7 @@ export function ParticipationPanel({
               {t("ops.me.update")}
             </Button>
             <p className="cv-muted cv-ops-provenance">
-              {provenance(me.locationUpdatedAt)}
+              {provenance(me.locationUpdatedAt, "location")}
             </p>
           </form>
           <form
@@ -299,7 +352,7 @@ export function ParticipationPanel({
             noValidate
             onSubmit={(e) => {
               e.preventDefault();
-              set({
+              report({
                 fuelPct: toPct(fuel),
                 ammoPct: toPct(ammo),
                 hullPct: toPct(hull),
@@ -341,7 +394,7 @@ export function ParticipationPanel({
               {t("ops.me.update")}
             </Button>
             <p className="cv-muted cv-ops-provenance">
-              {provenance(me.resourcesUpdatedAt)}
+              {provenance(me.resourcesUpdatedAt, "fuelPct")}
             </p>
           </form>
           {unitLocked && (
