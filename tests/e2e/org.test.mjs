@@ -201,3 +201,41 @@ test("a pack is installed from pasted JSON after its conflict is accepted", asyn
   await shots(app, "packs");
   assert.deepEqual(await seriousViolations(app), []);
 });
+
+test("an automation rule is written, dry-run, and its gated action approved", async () => {
+  const app = place.app;
+  await openSection(app, "automation");
+  await element(app, '[data-testid="aut-page"]');
+  await click(app, '[data-testid="aut-new"]');
+  await setValue(app, '[data-testid="aut-name"]', "Review new documents");
+  await choose(app, '[data-testid="aut-trigger"]', "knowledgePublished");
+  await choose(app, '[data-testid="aut-action-kind"]', "requestApproval");
+  await setValue(app, '[data-testid="aut-action-text"]', "Check the new document");
+  await element(app, '[data-testid="aut-gated"]');
+  await click(app, '[data-testid="aut-dry-run"]');
+  await element(app, '[data-testid="aut-dry-line"]', { text: "triggers scanned" });
+  await shots(app, "automation-editor");
+  await click(app, '[data-testid="aut-save"]');
+  await element(app, '[data-testid="aut-rule-name"]', { text: "Review new documents" });
+  await element(app, '[data-testid="aut-status"]', { text: "Enabled" });
+
+  // A leader publishes a document from another client: the rule holds its action.
+  const lead = await TestClient.open(place.server.wsUrl);
+  try {
+    await lead.hello({ auth: await place.server.issueToken("ada") });
+    const doc = await lead.request("knowledge.set", { id: "", title: "Jump routes", kind: "reference", body: "" });
+    await lead.request("knowledge.setStatus", { id: doc.id, status: "published" });
+  } finally {
+    lead.close();
+  }
+  await element(app, '[data-testid="aut-approval"]', { text: "Approval requested: Check the new document" });
+  await element(app, '[data-testid="aut-pending"]', { text: "1 action waits for approval" });
+  await shots(app, "automation");
+  await click(app, '[data-testid="aut-approve"]');
+  await waitFor(async () => !(await app.driver.execute(`return !!document.querySelector('[data-testid="aut-approval"]')`)), {
+    what: "the approval gone",
+  });
+  await click(app, '[data-testid="aut-log"]');
+  await element(app, '[data-testid="aut-execution"]', { text: "Approved" });
+  assert.deepEqual(await seriousViolations(app), []);
+});

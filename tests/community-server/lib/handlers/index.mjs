@@ -3,6 +3,7 @@
 import { methods as account } from "./account.mjs";
 import { methods as actions } from "./actions.mjs";
 import { methods as analytics } from "./analytics.mjs";
+import { methods as automation } from "./automation.mjs";
 import { methods as call } from "./call.mjs";
 import { methods as catalog } from "./catalog.mjs";
 import { methods as chat } from "./chat.mjs";
@@ -55,5 +56,6 @@ export const methods = new Map(
     ...analytics,
     ...profiles,
     ...packs,
+    ...automation,
   }),
 );

@@ -45,6 +45,7 @@ import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import { TrainingSection } from "./training/TrainingSection";
 import { AnalyticsSection } from "./analytics/AnalyticsSection";
 import { PacksSection } from "./packs/PacksSection";
+import { AutomationSection } from "./automation/AutomationSection";
 import { CalendarSection } from "./calendar/CalendarSection";
 import type { DockHost } from "./dock/actions";
 import { DockSection } from "./dock/DockSection";
@@ -611,6 +612,18 @@ export function AppRoot({
                     <AnalyticsSection shell={server} />
                   ) : s.section === "packs" && server.live ? (
                     <PacksSection shell={server} />
+                  ) : s.section === "automation" && server.live ? (
+                    <AutomationSection
+                      shell={server}
+                      onOpenOperation={(operationId) => {
+                        setOpsFocus({
+                          operationId,
+                          tab: "roster",
+                          nonce: (opsFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("operations");
+                      }}
+                    />
                   ) : s.section === "calendar" && server.live ? (
                     <CalendarSection shell={server} host={dockHost} />
                   ) : s.section === "status" ? (

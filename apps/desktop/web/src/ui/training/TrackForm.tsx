@@ -56,6 +56,8 @@ export function TrackForm({
     <form
       className="cv-org-form"
       data-testid="trn-form"
+      // Out-of-range numbers are read into range on save, not refused.
+      noValidate
       onSubmit={(e) => {
         e.preventDefault();
         if (canSaveTrack(draft)) onSave();
