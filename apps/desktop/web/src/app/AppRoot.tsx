@@ -57,6 +57,7 @@ import type { RootStore } from "./root/store";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
 import { useCommunity } from "./community/useCommunity";
+import { useEngineVoice } from "./community/voice";
 import { CommunityRail } from "../ui/community/CommunityRail";
 import { MemberCardProvider } from "../ui/community/MemberCards";
 import { MemberPane } from "../ui/community/MemberPane";
@@ -95,17 +96,6 @@ export function AppRoot({
   );
   const { t } = useI18n();
   const { clock } = useServices().env;
-  const community = useCommunity({
-    link: link ?? null,
-    server,
-    store,
-    settings: s.settings,
-    settingsLoaded: s.settingsLoaded,
-    activeChannelId: s.activeChannelId,
-    section: s.section,
-    clock,
-    t,
-  });
   const [membersHidden, setMembersHidden] = useState(false);
   const specials = useDeviceSpecials(
     server.view?.connection ?? null,
@@ -120,6 +110,19 @@ export function AppRoot({
     (patch) => void store.updateSettings(() => patch),
     server.presence,
   );
+  const engineVoice = useEngineVoice(voice.access, voice.port);
+  const community = useCommunity({
+    link: link ?? null,
+    server,
+    store,
+    settings: s.settings,
+    settingsLoaded: s.settingsLoaded,
+    activeChannelId: s.activeChannelId,
+    section: s.section,
+    clock,
+    t,
+    voice: engineVoice,
+  });
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   const [logFocus, setLogFocus] = useState<LogFocus | null>(null);

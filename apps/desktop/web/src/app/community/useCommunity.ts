@@ -362,7 +362,7 @@ export function useCommunity(args: {
               .callParticipants(activeCall.id)
               .find((p) => p.userId === selfId)?.joinedAt,
           ),
-          micMuted: voice.muted() || comms.holds.has(activeCall.id),
+          micMuted: voice.muted(),
           deafened: voice.deafened(),
           onAir: false,
           pttKey: null,
@@ -545,9 +545,9 @@ export function useCommunity(args: {
     leaveCall,
     toggleMute() {
       if (!activeCall || !conn) return;
-      const next = !(voice.muted() || comms.holds.has(activeCall.id));
+      const next = !voice.muted();
       voice.setMuted(next);
-      conn.setCallMuted(activeCall.id, next);
+      if (!args.voice) conn.setCallMuted(activeCall.id, next);
       if (!next) commsControl.userUnmuted();
     },
     toggleDeafen() {

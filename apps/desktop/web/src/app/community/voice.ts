@@ -4,7 +4,10 @@
  * a stand-in keeps only these states, so the call roster, the call panel
  * and the assigned comms work against the server without media.
  */
+import { useMemo, useRef } from "react";
 import type { CommsVoice } from "../../base/community/comms";
+import type { VoiceAccess } from "../../ui/voice/context";
+import type { VoicePort } from "../../ui/voice/port";
 
 export interface ShellVoice extends CommsVoice {
   /** The room the media is in, or null. */
@@ -57,4 +60,54 @@ export function standInVoice(): ShellVoice {
       return () => void listeners.delete(listener);
     },
   };
+}
+
+/**
+ * The shell's voice over the main window's voice session: muted joins go
+ * straight to the media with a mute hold (the server's call is already
+ * joined by then), everything else through the voice controls. One object
+ * for the life of the surface, reading the newest session and controls.
+ */
+export function useEngineVoice(
+  access: VoiceAccess,
+  port: VoicePort | null,
+): ShellVoice {
+  const latest = useRef({ access, port });
+  latest.current = { access, port };
+  return useMemo(() => {
+    const now = () => latest.current;
+    return {
+      join(roomId, options) {
+        const { access } = now();
+        if (options.muted) access.setMuteHold(roomId, true);
+        return access.session?.joinMedia(roomId, { joinMuted: options.muted });
+      },
+      leave() {
+        const { access, port } = now();
+        const room = port?.view.mediaChannel ?? null;
+        if (port && room) port.leave(room);
+        else void access.session?.leaveMedia();
+      },
+      setMuted(muted) {
+        const { port } = now();
+        if (port && port.muted !== muted) port.toggleMute();
+      },
+      hold(channelId, on) {
+        now().access.setMuteHold(channelId, on);
+      },
+      room: () => now().port?.view.mediaChannel ?? null,
+      muted: () => now().port?.muted ?? true,
+      deafened: () => now().port?.view.deafened ?? false,
+      setDeafened(deafened) {
+        const { port } = now();
+        if (port && port.view.deafened !== deafened) port.toggleDeafen();
+      },
+      volumeOf: (userId) => now().port?.view.participantVolumes[userId] ?? 100,
+      setVolume(userId, volume) {
+        now().port?.setVolume(userId, volume);
+      },
+      // The root draws again whenever the voice view changes.
+      subscribe: () => () => {},
+    };
+  }, []);
 }

@@ -138,6 +138,8 @@ export interface CommsVoice {
   join(roomId: string, options: { muted: boolean }): Promise<void> | void;
   leave(): void;
   setMuted(muted: boolean): void;
+  /** Keeps an open microphone muted in the channel until the user unmutes. */
+  hold?(channelId: string, on: boolean): void;
 }
 
 export interface CommsStatus {
@@ -311,6 +313,7 @@ export class AssignedComms {
   }
 
   private hold(channelId: string, on: boolean): void {
+    this.voice.hold?.(channelId, on);
     const holds = new Set(this.state.holds);
     if (on) holds.add(channelId);
     else holds.delete(channelId);
