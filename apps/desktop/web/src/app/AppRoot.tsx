@@ -42,6 +42,7 @@ import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { telemetry } from "./ops/field";
 import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
 import { KnowledgeSection } from "./knowledge/KnowledgeSection";
+import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
 import { TrainingSection } from "./training/TrainingSection";
 import { AnalyticsSection } from "./analytics/AnalyticsSection";
 import { PacksSection } from "./packs/PacksSection";
@@ -126,6 +127,12 @@ export function AppRoot({
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
+  // Debrief links open a knowledge document or a training track.
+  const [docFocus, setDocFocus] = useState<KnowledgeFocus | null>(null);
+  const [trackFocus, setTrackFocus] = useState<{
+    trackId: string;
+    nonce: number;
+  } | null>(null);
   // Below 900 px wide the sidebar starts hidden and floats when shown; below
   // 820 px high it is compact.
   const narrow = useMediaQuery(NARROW);
@@ -575,6 +582,22 @@ export function AppRoot({
                       onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                       onOpenTactical={() => store.navigate("tactical")}
                       focus={opsFocus}
+                      onOpenKnowledge={(docId) => {
+                        setDocFocus({
+                          docId,
+                          linkKind: "",
+                          linkId: "",
+                          nonce: (docFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("knowledge");
+                      }}
+                      onOpenTraining={(trackId) => {
+                        setTrackFocus({
+                          trackId,
+                          nonce: (trackFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("training");
+                      }}
                     />
                   ) : s.section === "catalog" && server.live ? (
                     <CatalogSection shell={server} />
@@ -590,6 +613,7 @@ export function AppRoot({
                   ) : s.section === "knowledge" && server.live ? (
                     <KnowledgeSection
                       shell={server}
+                      focus={docFocus}
                       onOpenOperation={(operationId) => {
                         setOpsFocus({
                           operationId,
@@ -602,6 +626,7 @@ export function AppRoot({
                   ) : s.section === "training" && server.live ? (
                     <TrainingSection
                       shell={server}
+                      focus={trackFocus}
                       onOpenDebrief={(operationId) => {
                         setOpsFocus({
                           operationId,

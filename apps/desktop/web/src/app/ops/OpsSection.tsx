@@ -10,12 +10,16 @@ export function OpsSection({
   shell,
   onOpenChannel,
   onOpenTactical,
+  onOpenKnowledge,
+  onOpenTraining,
   focus,
 }: {
   shell: ServerShell;
   focus: OpsFocus | null;
   onOpenChannel(channelId: string): void;
   onOpenTactical(): void;
+  onOpenKnowledge?(docId: string): void;
+  onOpenTraining?(trackId: string): void;
 }) {
   const { t } = useI18n();
   const connection = shell.view?.connection ?? null;
@@ -62,6 +66,8 @@ export function OpsSection({
         debrief: connection.debrief,
         telemetry,
         preflight: connection.preflight,
+        onOpenKnowledge,
+        onOpenTraining,
       }}
     />
   );
