@@ -99,4 +99,38 @@ describe("notify hub", () => {
       expect(h.router.ids()).toContain("connection");
     }
   });
+
+  it("turns each automation notice and qualification reminder into one item, once", () => {
+    const { h } = hub();
+    const conn = Object.assign(fakeConnection([]), {
+      automation: {
+        notices: [
+          {
+            executionId: "exe-1",
+            ruleId: "r1",
+            operationId: "op1",
+            text: "Fuel low",
+          },
+        ],
+      },
+      training: {
+        data: {
+          reminders: [
+            {
+              id: "rem-1",
+              qualificationName: "Medic",
+              expiresAt: "2026-12-20T00:00:00Z",
+            },
+          ],
+        },
+      },
+    });
+    h.attach(conn as unknown as ServerConnection, ctx);
+    expect(h.router.ids()).toEqual(
+      expect.arrayContaining(["automation:exe-1", "training:rem-1"]),
+    );
+    h.router.resolve("automation:exe-1");
+    conn.emit();
+    expect(h.router.ids()).not.toContain("automation:exe-1");
+  });
 });

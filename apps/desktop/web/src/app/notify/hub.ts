@@ -3,8 +3,10 @@ import type { Translator } from "../../base/i18n/translator";
 import {
   type IncomingMessage,
   type NotifyAction,
+  automationItem,
   messageItem,
   syncConnection,
+  trainingItem,
 } from "../../base/notify/feeds";
 import {
   type NotificationItem,
@@ -165,14 +167,50 @@ export class NotifyHub {
       );
     follow();
     const followOrders = this.ordersFeed(conn);
+    const followOrg = this.organisationFeed(conn);
+    followOrg();
     const off = conn.subscribe(() => {
       follow();
       followOrders();
+      followOrg();
     });
     this.detach = () => {
       off();
       this.orderValid = () => true;
       if (conn.onMessage !== previous) conn.onMessage = previous;
+    };
+  }
+
+  /**
+   * Automation notices and qualification reminders, each taken once: an item
+   * the user dismissed does not come back while the connection lives.
+   */
+  private organisationFeed(conn: ServerConnection): () => void {
+    const seen = new Set<string>();
+    const text = (v: unknown) => (typeof v === "string" ? v : "");
+    return () => {
+      const now = this.deps.clock.now();
+      for (const n of conn.automation?.notices ?? []) {
+        if (seen.has(`automation:${n.executionId}`)) continue;
+        seen.add(`automation:${n.executionId}`);
+        this.router.ingest(automationItem(n, now));
+      }
+      for (const r of conn.training?.data.reminders ?? []) {
+        const id = text(r.id);
+        if (!id || seen.has(`training:${id}`)) continue;
+        seen.add(`training:${id}`);
+        this.router.ingest(
+          trainingItem(
+            {
+              id,
+              qualification:
+                text(r.qualificationName) || text(r.qualificationId),
+              expiresAt: text(r.expiresAt),
+            },
+            now,
+          ),
+        );
+      }
     };
   }
 
