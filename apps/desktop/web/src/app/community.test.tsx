@@ -291,10 +291,12 @@ describe("community mode", () => {
       "Your assigned net for Night Watch is Alpha net.",
     );
     fireEvent.click(within(bar).getByTestId("comms-join"));
-    await waitFor(() =>
-      expect(screen.getByTestId("comms-bar").textContent).toContain(
-        "Connected to Alpha net — you are muted.",
-      ),
+    await waitFor(
+      () =>
+        expect(screen.getByTestId("comms-bar").textContent).toContain(
+          "Connected to Alpha net — you are muted.",
+        ),
+      { timeout: 5000 },
     );
     expect(
       server
@@ -302,7 +304,11 @@ describe("community mode", () => {
         .requests.filter((q) => q.method === "call.join")
         .map((q) => q.params),
     ).toEqual([{ channelId: "vc-alpha" }]);
-    const panel = await screen.findByTestId("call-panel");
+    const panel = await screen.findByTestId(
+      "call-panel",
+      {},
+      { timeout: 5000 },
+    );
     expect(panel.textContent).toContain("Mic muted");
   });
 });

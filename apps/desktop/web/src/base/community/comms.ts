@@ -343,8 +343,8 @@ export class AssignedComms {
       }
       if (result.ok) {
         this.running = null;
-        await this.voice.join(channelId, { muted: true });
         this.set({ last: { channelId, room }, status: null });
+        this.joinMedia(channelId);
         return;
       }
       this.hold(channelId, false);
@@ -395,9 +395,23 @@ export class AssignedComms {
       });
       return false;
     }
-    await this.voice.join(channelId, { muted: true });
     this.set({ last: { channelId, room }, status: null });
+    this.joinMedia(channelId);
     return true;
+  }
+
+  /**
+   * The media follow the server's call, always muted; how long the room
+   * takes to come up, or whether it can, is the voice layer's to show.
+   */
+  private joinMedia(channelId: string): void {
+    try {
+      void Promise.resolve(this.voice.join(channelId, { muted: true })).catch(
+        () => {},
+      );
+    } catch {
+      /* the voice layer reports its own failures */
+    }
   }
 
   /** "Not now": hidden until the page reloads. */
