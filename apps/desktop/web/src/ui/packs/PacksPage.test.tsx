@@ -83,3 +83,44 @@ describe("the packs section", () => {
     );
   });
 });
+
+it("asks before uninstalling, counting what was edited locally, and the row button closes the question", async () => {
+  const install = {
+    id: "inst-1",
+    name: "Night fleet",
+    packId: "fleet-night",
+    version: "1.0.0",
+    status: "installed",
+    created: [{}],
+    localOverrides: [{}, {}],
+  };
+  const fake = fakeHooks((method) =>
+    method === "packs.installs" ? [install] : null,
+  );
+  const client = new PacksClient(fake.hooks);
+  renderWithServices(
+    <PacksPage
+      client={client}
+      subscribe={fake.subscribe}
+      online
+      allowed
+      nameOf={(id) => id}
+      choices={() => ({ operations: [], knowledge: [], tracks: [], rules: [] })}
+    />,
+  );
+  await fake.flush();
+  fireEvent.click(screen.getByTestId("pack-uninstall"));
+  await fake.flush();
+  expect(screen.getByTestId("pack-uninstall-confirm").textContent).toContain(
+    "2 locally edited objects are kept.",
+  );
+  fireEvent.click(screen.getByTestId("pack-uninstall"));
+  expect(screen.queryByTestId("pack-uninstall-confirm")).toBeNull();
+  fireEvent.click(screen.getByTestId("pack-uninstall"));
+  await fake.flush();
+  fireEvent.click(screen.getByTestId("pack-uninstall-yes"));
+  await fake.flush();
+  expect(
+    fake.calls.find((c) => c.method === "packs.uninstall")?.params,
+  ).toEqual({ id: "inst-1" });
+});

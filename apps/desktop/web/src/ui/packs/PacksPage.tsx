@@ -18,7 +18,6 @@ import {
 import type { PacksClient } from "../../base/server/clients";
 import { isList, isObject } from "../../base/server/domain";
 import { useI18n } from "../context";
-import { AlertDialog } from "../kit/AlertDialog";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
 import { type Tone, ToneChip, useRedraw, useRunner } from "../org/common";
 
@@ -167,6 +166,44 @@ export function PacksPage(props: PacksPageProps) {
                   >
                     {t("pack.uninstall")}
                   </Button>
+                )}
+                {asking?.id === p.id && (
+                  <div
+                    className="cv-org-box cv-org-warn"
+                    role="alertdialog"
+                    aria-label={t("pack.uninstall")}
+                    data-testid="pack-uninstall-confirm"
+                  >
+                    <p>
+                      {t("pack.uninstall.confirm", {
+                        keep: list(asking?.localOverrides).length,
+                      })}
+                    </p>
+                    <div className="cv-org-actions">
+                      <Button
+                        variant="danger"
+                        disabled={busy}
+                        testId="pack-uninstall-yes"
+                        onClick={() =>
+                          void runner.run(
+                            "uninstall",
+                            async () => {
+                              await client.call("packs.uninstall", {
+                                id: str(p.id),
+                              });
+                              void client.load();
+                            },
+                            () => setAsking(null),
+                          )
+                        }
+                      >
+                        {t("pack.uninstall")}
+                      </Button>
+                      <Button onClick={() => setAsking(null)}>
+                        {t("common.cancel")}
+                      </Button>
+                    </div>
+                  </div>
                 )}
               </li>
             );
@@ -437,35 +474,6 @@ export function PacksPage(props: PacksPageProps) {
           </div>
         )}
       </section>
-
-      {asking && (
-        <AlertDialog
-          title={t("pack.uninstall.confirm", {
-            keep: list(asking.localOverrides).length,
-          })}
-          cancelLabel={t("common.cancel")}
-          onCancel={() => setAsking(null)}
-          testId="pack-uninstall-confirm"
-          actions={[
-            {
-              label: t("pack.uninstall"),
-              tone: "danger",
-              disabled: busy,
-              onClick: () =>
-                void runner.run(
-                  "uninstall",
-                  async () => {
-                    await client.call("packs.uninstall", {
-                      id: str(asking.id),
-                    });
-                    void client.load();
-                  },
-                  () => setAsking(null),
-                ),
-            },
-          ]}
-        />
-      )}
     </div>
   );
 }
