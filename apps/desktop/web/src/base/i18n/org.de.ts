@@ -187,7 +187,6 @@ export const orgDe: Catalogue = {
   "trn.field.stepDescription": "Beschreibung",
   "trn.field.evidenceRequired": "Nachweis erforderlich",
   "trn.field.addStep": "Schritt hinzufügen",
-  "dock.refresh": "Aktualisieren",
   // Auswertung
   "anl.title": "Auswertung",
   "anl.forbidden":

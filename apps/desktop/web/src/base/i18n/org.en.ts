@@ -187,7 +187,6 @@ export const orgEn: Catalogue = {
   "trn.field.stepDescription": "Description",
   "trn.field.evidenceRequired": "Evidence required",
   "trn.field.addStep": "Add step",
-  "dock.refresh": "Refresh",
   // analytics
   "anl.title": "Analytics",
   "anl.forbidden":
