@@ -197,6 +197,7 @@ export function AppRoot({
     activeChannelId: s.section === "channel" ? s.activeChannelId : null,
     channelName: (id) => channels.find((c) => c.channelId === id)?.name ?? null,
     selfName: server.userName,
+    voice: voice.signals,
   });
   const runNotify = (a: NotifyAction) => {
     if (a.kind === "openChannel") void store.openChannel(a.channelId);

@@ -3,7 +3,7 @@ import type { NotifyAction } from "../../base/notify/feeds";
 import type { SpokenOrder } from "../../base/notify/spoken";
 import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/server/connection";
-import { CueGate, SoundPlayer } from "../../base/voice/sounds";
+import { SoundPlayer } from "../../base/voice/sounds";
 import { webSpeechEngine } from "../../platform/speech";
 import { toneContexts } from "../../platform/voice/media";
 import { useServices } from "../../ui/context";
@@ -13,7 +13,7 @@ import {
 } from "../../ui/notify/NotificationCentre";
 import { SoundsPanel } from "../../ui/notify/SoundsPanel";
 import { SpokenBar } from "../../ui/notify/SpokenBar";
-import { NotifyHub } from "./hub";
+import { NotifyHub, type VoiceSignals } from "./hub";
 
 const SAMPLE: SpokenOrder = {
   id: "sample",
@@ -32,29 +32,18 @@ export function useNotifyHub({
   activeChannelId,
   channelName,
   selfName,
+  voice,
 }: {
   settings: Settings;
   connection: ServerConnection | null;
   activeChannelId: string | null;
   channelName(id: string): string | null;
   selfName: string;
+  /** The user's voice: notification sounds and spoken orders follow it. */
+  voice: VoiceSignals;
 }): NotifyHub {
   const { env, host, translator, streamer } = useServices();
-  const [player] = useState(() =>
-    typeof window === "undefined"
-      ? null
-      : new SoundPlayer(toneContexts(window), env.clock),
-  );
   const [hub] = useState(() => {
-    const gate = player
-      ? new CueGate({
-          clock: env.clock,
-          talking: () => false,
-          micLive: () => false,
-          play: (cue) =>
-            player.play(cue, null, 1, { category: "notification" }),
-        })
-      : null;
     return new NotifyHub({
       clock: env.clock,
       translator,
@@ -63,21 +52,16 @@ export function useNotifyHub({
       streamer: () => streamer.get(),
       focused: () => globalThis.document?.hasFocus() ?? true,
       speech: webSpeechEngine(globalThis.window?.speechSynthesis),
-      sound: gate
-        ? (cue, _name, critical) => void gate.request(cue, { critical })
-        : undefined,
     });
   });
   useEffect(() => () => hub.dispose(), [hub]);
   useEffect(() => {
+    hub.followVoice(voice);
+    return () => hub.followVoice(null);
+  }, [hub, voice]);
+  useEffect(() => {
     hub.setSettings(settings);
-    if (player) {
-      player.gains = {
-        notification: settings.notificationVolume / 100,
-        effects: settings.effectsVolume / 100,
-      };
-    }
-  }, [hub, player, settings]);
+  }, [hub, settings]);
   const latest = useRef({ activeChannelId, channelName, selfName });
   latest.current = { activeChannelId, channelName, selfName };
   useEffect(() => {

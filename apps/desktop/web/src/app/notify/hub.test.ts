@@ -24,6 +24,7 @@ function fakeConnection(orders: Record<string, unknown>[]) {
 function hub(settings = {}, streamer = false) {
   const clock = manualClock(Date.UTC(2026, 11, 13, 12));
   const said: string[] = [];
+  let cancels = 0;
   const sent: { title: string; body: string }[] = [];
   const h = new NotifyHub({
     clock,
@@ -42,10 +43,30 @@ function hub(settings = {}, streamer = false) {
     speech: {
       voices: () => [{ uri: "v", name: "V", lang: "en" }],
       speak: (text) => void said.push(text),
-      cancel: () => {},
+      cancel: () => void cancels++,
     },
   });
-  return { h, said, sent };
+  return { h, said, sent, clock, cancels: () => cancels };
+}
+
+/** The user's voice as the hub sees it, with switches for the test. */
+function fakeVoice() {
+  const starts = new Set<() => void>();
+  const v = {
+    sounds: [] as [string, boolean][],
+    live: false,
+    room: false,
+    notificationSound: (name: string, o: { informational: boolean }) =>
+      void v.sounds.push([name, o.informational]),
+    micLive: () => v.live,
+    inVoice: () => v.room,
+    onTransmitStart: (l: () => void) => (
+      starts.add(l),
+      () => void starts.delete(l)
+    ),
+    transmit: () => starts.forEach((l) => l()),
+  };
+  return v;
 }
 
 const order = (revision: number, text: string, issuedBy = "cmd") => ({
@@ -132,5 +153,54 @@ describe("notify hub", () => {
     h.router.resolve("automation:exe-1");
     conn.emit();
     expect(h.router.ids()).not.toContain("automation:exe-1");
+  });
+
+  it("plays notification sounds through the voice's gate, a mention also while in a voice room", () => {
+    for (const [room, body, sounds] of [
+      [false, "@NightOwl go", [["mention", false]]],
+      [true, "@NightOwl go", [["mention", false]]],
+      [false, "hello", []],
+    ] as const) {
+      const { h } = hub();
+      const voice = fakeVoice();
+      voice.room = room;
+      h.followVoice(voice);
+      const conn = fakeConnection([]);
+      h.attach(conn as unknown as ServerConnection, ctx);
+      conn.onMessage!({ id: "m1", channelId: "c2", authorId: "u", body });
+      expect(voice.sounds, `${room} ${body}`).toEqual(sounds);
+    }
+  });
+
+  it("stops reading an order when the user transmits, waits while the microphone is live, and drops it when the link goes offline", () => {
+    const { h, said, clock, cancels } = hub();
+    const voice = fakeVoice();
+    h.followVoice(voice);
+    const conn = fakeConnection([order(1, "Hold")]);
+    h.attach(conn as unknown as ServerConnection, ctx);
+    conn.emit();
+    conn.ops.data.orders = [order(2, "Hold at the gate")];
+    conn.emit();
+    expect(said).toHaveLength(1);
+
+    voice.live = true;
+    voice.transmit();
+    expect(cancels()).toBe(1);
+    expect(h.spoken.state()).toMatchObject({
+      speaking: null,
+      waitingForMic: true,
+    });
+    clock.advance(3000);
+    expect(said).toHaveLength(1);
+    voice.live = false;
+    clock.advance(600);
+    expect(said).toEqual([
+      "Order from Vesper: Hold at the gate",
+      "Order from Vesper: Hold at the gate",
+    ]);
+
+    conn.state = "offline";
+    conn.emit();
+    expect(h.spoken.state()).toMatchObject({ speaking: null, queued: [] });
   });
 });

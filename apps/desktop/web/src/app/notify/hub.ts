@@ -34,6 +34,22 @@ export type SoundRequest = (
   critical: boolean,
 ) => void;
 
+/**
+ * What the hub needs of the user's voice: the gate that keeps notification
+ * sounds off the user's speech, whether the microphone is live or the user is
+ * in a voice room, and every start of transmitting (which interrupts a
+ * read-out).
+ */
+export interface VoiceSignals {
+  notificationSound(
+    name: "critical" | "mention" | "notification",
+    options: { informational: boolean },
+  ): void;
+  micLive(): boolean;
+  inVoice(): boolean;
+  onTransmitStart(listener: () => void): () => void;
+}
+
 export interface NotifyHubDeps {
   clock: Clock;
   translator: Translator;
@@ -88,6 +104,8 @@ export class NotifyHub {
   private listeners = new Set<() => void>();
   private rev = 0;
   private orderValid: (orderId: string) => boolean = () => true;
+  private voice: VoiceSignals | null = null;
+  private offVoice: (() => void) | null = null;
 
   constructor(private readonly deps: NotifyHubDeps) {
     this.settings = deps.settings;
@@ -103,7 +121,7 @@ export class NotifyHub {
           this.settings.orderSpeech &&
           this.settings.soundEffects &&
           this.settings.speechVolume > 0,
-        micLive: () => deps.micLive?.() ?? false,
+        micLive: () => this.voice?.micLive() ?? deps.micLive?.() ?? false,
         stillValid: (id) => this.orderValid(id),
         options: () => ({
           voiceUri: this.settings.speechVoice,
@@ -141,6 +159,21 @@ export class NotifyHub {
     return effectiveFocusMode(this.settings);
   }
 
+  /**
+   * Takes the user's voice: notification sounds go through its gate instead
+   * of `deps.sound`, and its microphone holds back and interrupts spoken
+   * orders. `null` lets go of it.
+   */
+  followVoice(voice: VoiceSignals | null): void {
+    this.offVoice?.();
+    this.offVoice = null;
+    this.voice = voice;
+    if (voice)
+      this.offVoice = voice.onTransmitStart(() =>
+        this.spoken.interruptForMic(),
+      );
+  }
+
   /** Follows a server connection: its messages and its link state. */
   attach(
     conn: ServerConnection | null,
@@ -170,6 +203,7 @@ export class NotifyHub {
     const followOrg = this.organisationFeed(conn);
     followOrg();
     const off = conn.subscribe(() => {
+      if (conn.snapshot().state === "offline") this.spoken.cancelAll("offline");
       follow();
       followOrders();
       followOrg();
@@ -298,7 +332,9 @@ export class NotifyHub {
   private sound(item: NotificationItem<NotifyAction>): void {
     const critical = item.kind === "critical";
     const mention = item.category === "mentions";
-    if (mention && item.kind === "fyi" && this.deps.inVoice?.()) return;
+    const informational = mention && item.kind === "fyi";
+    const inVoice = this.voice?.inVoice() ?? this.deps.inVoice?.() ?? false;
+    if (informational && inVoice) return;
     const cue = mention || critical ? "mention" : "join";
     const name = critical ? "critical" : mention ? "mention" : "notification";
     if (
@@ -306,7 +342,8 @@ export class NotifyHub {
       this.settings.disabledSounds.includes(name)
     )
       return;
-    this.deps.sound?.(cue, name, critical);
+    if (this.voice) this.voice.notificationSound(name, { informational });
+    else this.deps.sound?.(cue, name, critical);
   }
 
   get open(): boolean {
@@ -339,6 +376,7 @@ export class NotifyHub {
   }
 
   dispose(): void {
+    this.offVoice?.();
     this.detach?.();
     this.deps.clock.clearInterval(this.sweepTimer as never);
     this.spoken.cancelAll("closed");

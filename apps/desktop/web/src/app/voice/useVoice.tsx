@@ -39,6 +39,7 @@ import { useKeybinds } from "../../ui/keybinds/context";
 import { isTypingTarget } from "../../base/keybinds/keybinds";
 import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
+import type { VoiceSignals } from "../notify/hub";
 import {
   VoiceDevicesPanel,
   VoiceDiagnosticsPanel,
@@ -60,10 +61,13 @@ export interface VoiceHub {
     inCall: boolean;
   };
   /** Plays a notification's sound through the gate that keeps it off the user's speech. */
-  notificationSound(kind: NotificationKind): void;
+  notificationSound(kind: NotificationKind, options?: SoundOptions): void;
+  /** What the notification hub follows: the sound gate, the microphone, the room, each transmit start. */
+  signals: VoiceSignals;
 }
 
 type NotificationKind = "critical" | "mention" | "notification";
+type SoundOptions = { informational?: boolean };
 
 /** The main window's voice: one session per server connection, and what surrounds it. */
 export function useVoice(
@@ -95,6 +99,20 @@ export function useVoice(
   };
   const cueRef = useRef(cue);
   cueRef.current = cue;
+
+  // Each start of transmitting, for whoever must fall silent (spoken orders).
+  const [transmitStart] = useState(() => {
+    const listeners = new Set<() => void>();
+    return {
+      emit: () => {
+        for (const l of [...listeners]) l();
+      },
+      on: (l: () => void) => {
+        listeners.add(l);
+        return () => void listeners.delete(l);
+      },
+    };
+  });
 
   const parts = useMemo(() => {
     if (!connection) return null;
@@ -129,6 +147,7 @@ export function useVoice(
     });
     const ptt = new PushToTalk(clock, {
       setTransmitting: (on) => session.setMicEnabled(on),
+      onStart: () => transmitStart.emit(),
       onStop: () => cueRef.current("ptt-off"),
     });
     return { session, link, ptt };
@@ -189,6 +208,15 @@ export function useVoice(
       session.setMicEnabled(!muted);
     }
   }, [session, ptt, channel, connected, pttMode, muted, settings.pttReleaseMs]);
+
+  // An open microphone going live is a start of transmitting too; push-to-talk
+  // reports its own starts.
+  const micLive = !!view?.micLive;
+  const wasLive = useRef(false);
+  useEffect(() => {
+    if (micLive && !wasLive.current && !pttMode) transmitStart.emit();
+    wasLive.current = micLive;
+  }, [micLive, pttMode, transmitStart]);
 
   const setMuted = (next: boolean) => {
     if (!session || !connection || !channel) return;
@@ -296,8 +324,8 @@ export function useVoice(
 
   // Notification sounds wait for the user to stop talking.
   const gateRef = useRef<CueGate | null>(null);
-  const liveRef = useRef({ view, ptt });
-  liveRef.current = { view, ptt };
+  const liveRef = useRef({ view, ptt, pttMode, muted });
+  liveRef.current = { view, ptt, pttMode, muted };
   if (!gateRef.current)
     gateRef.current = new CueGate({
       clock,
@@ -341,19 +369,39 @@ export function useVoice(
     void t.start();
   };
 
-  const notifyRef = useRef((_: NotificationKind) => {});
-  notifyRef.current = (kind: NotificationKind) => {
+  const notifyRef = useRef((_: NotificationKind, _o?: SoundOptions) => {});
+  notifyRef.current = (kind, options) => {
     const s = settingsRef.current;
     if (!s.soundEffects || s.disabledSounds.includes(kind)) return;
     const c: Cue = kind === "notification" ? "join" : "mention";
-    if (kind === "mention" && channel !== null) return;
+    if (kind === "mention" && options?.informational && channel !== null)
+      return;
     gateRef.current?.request(c, { critical: kind === "critical" });
   };
+
+  const [signals] = useState<VoiceSignals>(() => ({
+    notificationSound: (kind, options) => notifyRef.current(kind, options),
+    // The track is live, or the user is in a room with an open, unmuted
+    // microphone or push-to-talk held.
+    micLive: () => {
+      const { view: v, ptt: p, pttMode: ptm, muted: m } = liveRef.current;
+      if (!v) return false;
+      if (v.micLive) return true;
+      const up = v.mediaState !== "idle" && v.mediaState !== "error";
+      const inRoom = v.mediaChannel !== null || up;
+      return inRoom && (ptm ? !!p?.held : !m);
+    },
+    inVoice: () => {
+      const state = liveRef.current.view?.mediaState;
+      return state === "connected" || state === "reconnecting";
+    },
+    onTransmitStart: (l) => transmitStart.on(l),
+  }));
 
   const access: VoiceAccess = useMemo(
     () => ({
       session,
-      notificationSound: (kind) => notifyRef.current(kind),
+      notificationSound: (kind, options) => notifyRef.current(kind, options),
       setMuteHold: (id, on) =>
         setHolds((prev) => {
           const next = new Set(prev);
@@ -475,6 +523,7 @@ export function useVoice(
       outputDeviceSelection: support.outputSelection,
       inCall: channel !== null,
     },
-    notificationSound: (kind) => notifyRef.current(kind),
+    notificationSound: (kind, options) => notifyRef.current(kind, options),
+    signals,
   };
 }

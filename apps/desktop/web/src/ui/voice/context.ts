@@ -15,7 +15,10 @@ export interface VoiceAccess {
    * "join", held back while the user talks (a critical one waits, others are
    * dropped after 6 s); informational mentions stay silent during a call.
    */
-  notificationSound(kind: "critical" | "mention" | "notification"): void;
+  notificationSound(
+    kind: "critical" | "mention" | "notification",
+    options?: { informational?: boolean },
+  ): void;
 }
 
 export const VoiceContext = createContext<VoiceAccess>({
