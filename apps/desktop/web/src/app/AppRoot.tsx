@@ -330,13 +330,26 @@ export function AppRoot({
                     community.capabilities,
                     community.lanes,
                   )}
+                  currentOperation={
+                    community.currentOperation && {
+                      ...community.currentOperation,
+                      onOpen: () => {
+                        setOpsFocus({
+                          operationId: community.currentOperation!.id,
+                          tab: "roster",
+                          nonce: (opsFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("operations");
+                      },
+                    }
+                  }
                   channelRecords={community.channelRecords}
                   categories={community.categories}
                   rooms={community.rooms}
                   audience={
                     server.live ? "signedIn" : link ? "offline" : undefined
                   }
-                  now={clock.now()}
+                  now={community.now}
                   footer={
                     server.live ? (
                       <>
@@ -344,7 +357,7 @@ export function AppRoot({
                           <CallPanel
                             call={community.call}
                             communityName={server.communityName}
-                            now={clock.now()}
+                            now={community.now}
                             isOpen={
                               s.section === "channel" &&
                               s.activeChannelId === community.call.channelId

@@ -310,5 +310,16 @@ describe("community mode", () => {
       { timeout: 5000 },
     );
     expect(panel.textContent).toContain("Mic muted");
+    // The dock's active operation sits under the sections and opens it.
+    const current = await screen.findByTestId(
+      "current-operation",
+      {},
+      { timeout: 5000 },
+    );
+    expect(current.textContent).toMatch(/^Current operationNight WatchLive/);
+    fireEvent.click(current);
+    await waitFor(() =>
+      expect(screen.getByTestId("section-operations")).toBeTruthy(),
+    );
   });
 });

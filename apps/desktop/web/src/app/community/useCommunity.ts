@@ -47,6 +47,7 @@ import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import { shrinkIcon } from "./icon";
 import { type ShellVoice, standInVoice } from "./voice";
+import { activeOperations } from "../../base/ops/rail";
 
 type T = (key: string, values?: Record<string, string | number>) => string;
 
@@ -72,6 +73,14 @@ export interface Community {
   leaveCall(): void;
   toggleMute(): void;
   toggleDeafen(): void;
+  /** The page clock, moved on every 30 s while someone's time in a call shows. */
+  now: number;
+  currentOperation: {
+    id: string;
+    name: string;
+    status: string;
+    detail: string;
+  } | null;
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -217,9 +226,14 @@ export function useCommunity(args: {
     if (!conn) return;
     return conn.onProfileCardChanged((id) => cards.invalidate(id));
   }, [conn, cards]);
+  // Places are the account's once its channels are known, so older lists
+  // keep only channels that still exist.
+  const channelsKnown = live && conn ? conn.channelList().length > 0 : false;
   useEffect(() => {
-    if (sessionKey) store.setUserKey(sessionKey);
-  }, [sessionKey]);
+    if (!sessionKey || !channelsKnown || !conn) return;
+    const ids = new Set(conn.channelList().map((c) => c.id));
+    store.setUserKey(sessionKey, (id) => ids.has(id));
+  }, [sessionKey, channelsKnown]);
 
   // ---- rooms and members --------------------------------------------------
   const snapshot = conn?.ops.loaded ? conn.ops.data : null;
@@ -516,6 +530,34 @@ export function useCommunity(args: {
       : [];
 
   const selfPresence = presences.get(selfId)?.state ?? server.presence;
+
+  // Times in calls tick every 30 s while any is shown, never while hidden.
+  const [now, setNow] = useState(() => clock.now());
+  const ticking =
+    call !== null || [...rooms.values()].some((r) => r.connectedCount > 0);
+  useEffect(() => {
+    if (!ticking) return;
+    const tick = () => {
+      if (document.visibilityState !== "hidden") setNow(clock.now());
+    };
+    tick();
+    const id = clock.setInterval(tick, 30_000);
+    document.addEventListener("visibilitychange", tick);
+    return () => {
+      clock.clearInterval(id);
+      document.removeEventListener("visibilitychange", tick);
+    };
+  }, [ticking, clock]);
+
+  const active = live && conn ? activeOperations(conn.dock.data)[0] : undefined;
+  const currentOperation = active
+    ? {
+        id: active.operationId,
+        name: active.name,
+        status: active.status,
+        detail: [active.unitName, active.role].filter(Boolean).join(" · "),
+      }
+    : null;
   return {
     rail,
     live,
@@ -543,6 +585,8 @@ export function useCommunity(args: {
           }
         : null,
     leaveCall,
+    now,
+    currentOperation,
     toggleMute() {
       if (!activeCall || !conn) return;
       const next = !voice.muted();

@@ -9,6 +9,7 @@ import {
   startHistory,
 } from "../../base/root/history";
 import {
+  migrateUnscoped,
   readPins,
   readRecents,
   recordRecent,
@@ -408,8 +409,15 @@ export class RootStore {
   }
 
   /** The signed-in account changed: its own pins and recents are read. */
-  setUserKey(userKey: string | null): void {
+  setUserKey(
+    userKey: string | null,
+    knownChannel?: (channelId: string) => boolean,
+  ): void {
     if (userKey === this.state.userKey) return;
+    if (userKey && knownChannel)
+      migrateUnscoped(this.storage, userKey, (t) =>
+        t.section === "channel" ? knownChannel(t.channelId) : true,
+      );
     this.set({
       userKey,
       pins: readPins(this.storage, userKey),

@@ -102,6 +102,31 @@ export function recordRecent(
   return next;
 }
 
+/**
+ * Lists kept before places were stored per account move into the account's
+ * own keys (never over lists it already has), keeping sections and the
+ * channels `keep` still knows; the old keys go.
+ */
+export function migrateUnscoped(
+  storage: KeyValueStore,
+  userKey: string,
+  keep: (target: NavTarget) => boolean,
+): void {
+  for (const [key, limit] of [
+    [PINS_KEY, PIN_LIMIT],
+    [RECENTS_KEY, RECENT_LIMIT],
+  ] as const) {
+    if (storage.get(key) === null) continue;
+    if (storage.get(scoped(key, userKey)) === null) {
+      const list = readList(storage, key, limit).filter(
+        (t) => t.section !== "channel" || keep(t),
+      );
+      storage.set(scoped(key, userKey), JSON.stringify(list));
+    }
+    storage.remove(key);
+  }
+}
+
 const RECENT_OPEN_KEY = "corvalen.nav.recentOpen.v1";
 
 /** Whether the pinned-and-recent block is open: stored, else open unless the sidebar is compact. */

@@ -15,7 +15,13 @@ import {
   pushTarget,
   startHistory,
 } from "./history";
-import { readPins, readRecents, recordRecent, togglePin } from "./places";
+import {
+  migrateUnscoped,
+  readPins,
+  readRecents,
+  recordRecent,
+  togglePin,
+} from "./places";
 import { arrangeSections } from "./sections";
 
 const ch = (channelId: string, unread = 0, lastAt: string | null = null) => ({
@@ -191,5 +197,30 @@ describe("pins and recents", () => {
     expect(togglePin(storage, [], channel("x"), null)).toEqual([channel("x")]);
     expect(storage.data).toEqual(before);
     expect(readPins(storage, null)).toEqual([]);
+  });
+});
+
+describe("places kept before they were per account", () => {
+  it("move into the account's keys once, dropping channels that are gone", () => {
+    const storage = memoryStore({
+      "corvalen.nav.pins.v1": JSON.stringify([
+        { section: "settings" },
+        { section: "channel", channelId: "gone" },
+        { section: "channel", channelId: "c1" },
+      ]),
+      "corvalen.nav.recents.v1": JSON.stringify([{ section: "profile" }]),
+      "corvalen.nav.recents.v1:srv|u1": JSON.stringify([{ section: "dock" }]),
+    });
+    migrateUnscoped(storage, "srv|u1", (t) =>
+      t.section === "channel" ? t.channelId === "c1" : true,
+    );
+    expect(readPins(storage, "srv|u1")).toEqual([
+      { section: "settings" },
+      { section: "channel", channelId: "c1" },
+    ]);
+    // An account's own list is never overwritten.
+    expect(readRecents(storage, "srv|u1")).toEqual([{ section: "dock" }]);
+    expect(storage.get("corvalen.nav.pins.v1")).toBeNull();
+    expect(storage.get("corvalen.nav.recents.v1")).toBeNull();
   });
 });

@@ -60,6 +60,13 @@ export interface SidebarProps {
   footer?: ReactNode;
   /** The page clock, for the time people have been in a call. */
   now?: number;
+  /** The dock's active operation, shown under the sections. */
+  currentOperation?: {
+    name: string;
+    status: string;
+    detail: string;
+    onOpen(): void;
+  } | null;
 }
 
 const RECENTS_SHOWN = 4;
@@ -354,6 +361,28 @@ export function Sidebar(p: SidebarProps) {
           <ul>{p.sections.more.map(sectionButton)}</ul>
         )}
       </nav>
+
+      {p.currentOperation && (
+        <button
+          type="button"
+          className="cv-current-op"
+          onClick={p.currentOperation.onOpen}
+          data-testid="current-operation"
+        >
+          <span className="cv-current-op-label">
+            {t("nav.currentOperation")}
+          </span>
+          <span className="cv-current-op-name">{p.currentOperation.name}</span>
+          <span className="cv-muted cv-small">
+            {[
+              t(`ops.status.${p.currentOperation.status}`),
+              p.currentOperation.detail,
+            ]
+              .filter(Boolean)
+              .join(" · ")}
+          </span>
+        </button>
+      )}
 
       {showPlaces && (
         <section
