@@ -48,7 +48,7 @@ import { AnalyticsSection } from "./analytics/AnalyticsSection";
 import { PacksSection } from "./packs/PacksSection";
 import { AutomationSection } from "./automation/AutomationSection";
 import { CalendarSection } from "./calendar/CalendarSection";
-import type { DockHost } from "./dock/actions";
+import { type DockHost, performDockAction } from "./dock/actions";
 import { DockSection } from "./dock/DockSection";
 import { SetupSection } from "./onboarding/SetupSection";
 import { StatusView } from "../ui/dock/StatusView";
@@ -201,6 +201,21 @@ export function AppRoot({
   });
   const runNotify = (a: NotifyAction) => {
     if (a.kind === "openChannel") void store.openChannel(a.channelId);
+    else if (a.kind === "dock")
+      // A refused awaited action leaves its dock entry where the dock shows why.
+      void performDockAction(
+        a.action,
+        dockHost,
+        server.view?.connection ?? null,
+      ).catch(() => {});
+    else if (a.section === "operations" && a.operationId)
+      dockHost.openOperation(a.operationId, a.tab ?? "roster");
+    else if (
+      a.section === "logistics" &&
+      a.operationId &&
+      dockHost.openLogistics
+    )
+      dockHost.openLogistics(a.tab ?? "", a.operationId);
     else if (a.section !== "channel") store.navigate(a.section as never);
   };
   const nameOfChannel = (id: string) =>

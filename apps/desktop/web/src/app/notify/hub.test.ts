@@ -203,4 +203,85 @@ describe("notify hub", () => {
     conn.emit();
     expect(h.spoken.state()).toMatchObject({ speaking: null, queued: [] });
   });
+
+  it("follows the dock and the schedule's reminders for the user's operations", () => {
+    for (const lanes of [["member"], ["member", "commander"]]) {
+      const { h } = hub();
+      const dock = {
+        loaded: false,
+        snapshot: {
+          lanes,
+          active: [{ operationId: "op1" }],
+          needsAction: [
+            {
+              id: "order:o1",
+              title: { key: "dock.item.order", args: { text: "Hold" } },
+              urgency: "critical",
+              action: { type: "ackOrder", orderId: "o1", operationId: "op1" },
+              at: "",
+              count: 1,
+            },
+          ],
+          risks: [],
+        },
+      };
+      const reminder = (id: string, kind: string, operationId: string) => ({
+        id,
+        kind,
+        operationId,
+        minutesBefore: 30,
+      });
+      const conn = Object.assign(fakeConnection([]), {
+        dock,
+        schedule: {
+          loaded: true,
+          data: {
+            reminders: [
+              reminder("r1", "reminder", "op1"),
+              reminder("r2", "staffingRisk", "op1"),
+              reminder("r3", "reminder", "op2"),
+              reminder("r4", "reminder", "gone"),
+            ],
+          },
+        },
+      });
+      const ops = conn.ops as Record<string, unknown>;
+      ops.operation = (id: string) =>
+        ["op1", "op2"].includes(id)
+          ? { id, name: id, scheduledAt: "2026-12-13T20:00:00Z" }
+          : undefined;
+      ops.participation = (op: string, who: string) =>
+        op === "op1" && who === "me" ? { rsvp: "yes" } : undefined;
+      h.attach(conn as unknown as ServerConnection, ctx);
+      conn.onMessage!({ id: "m1", channelId: "c2", authorId: "u", body: "hi" });
+      conn.emit();
+      expect(h.router.ids()).toContain("message:m1");
+
+      dock.loaded = true;
+      dock.snapshot = { ...dock.snapshot };
+      conn.emit();
+      const commander = lanes.includes("commander");
+      expect(h.router.ids().sort()).toEqual(
+        [
+          "dock:order:o1",
+          "message:m1",
+          "reminder:r1",
+          ...(commander ? ["reminder:r2"] : []),
+        ].sort(),
+      );
+      const item = h.router.list().find((i) => i.id === "dock:order:o1")!;
+      expect([item.kind, item.category, item.operationId, item.action]).toEqual(
+        [
+          "critical",
+          "orders",
+          "op1",
+          { kind: "dock", action: dock.snapshot.needsAction[0]!.action },
+        ],
+      );
+
+      dock.loaded = false;
+      conn.emit();
+      expect(h.router.size()).toBe(0);
+    }
+  });
 });

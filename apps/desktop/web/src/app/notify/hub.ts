@@ -4,7 +4,10 @@ import {
   type IncomingMessage,
   type NotifyAction,
   automationItem,
+  dockEntries,
   messageItem,
+  reminderItem,
+  syncFromDock,
   syncConnection,
   trainingItem,
 } from "../../base/notify/feeds";
@@ -59,12 +62,14 @@ export interface NotifyHubDeps {
   streamer(): boolean;
   focused(): boolean;
   speech: SpeechEngine | null;
-  /** Plays a cue; absent until a sound player is wired. */
+  /** Plays a cue when no voice is followed (pages without one). */
   sound?: SoundRequest;
   /** Whether the user's voice media is connected or reconnecting. */
   inVoice?(): boolean;
   micLive?(): boolean;
 }
+
+const NO_DOCK = { activeOperationIds: [] as string[], commander: false };
 
 function spokenOrderOf(raw: Record<string, unknown>): SpokenOrder {
   const o = asOrder(raw);
@@ -105,6 +110,8 @@ export class NotifyHub {
   private rev = 0;
   private orderValid: (orderId: string) => boolean = () => true;
   private voice: VoiceSignals | null = null;
+  /** What the router's decisions take from the dock. */
+  private dockInputs = NO_DOCK;
   private offVoice: (() => void) | null = null;
 
   constructor(private readonly deps: NotifyHubDeps) {
@@ -143,8 +150,8 @@ export class NotifyHub {
     return {
       settings: this.settings,
       hour: new Date(this.deps.clock.now()).getHours(),
-      activeOperationIds: [],
-      commander: false,
+      activeOperationIds: this.dockInputs.activeOperationIds,
+      commander: this.dockInputs.commander,
     };
   }
 
@@ -186,6 +193,10 @@ export class NotifyHub {
     this.detach?.();
     this.detach = null;
     this.spoken.cancelAll("connection");
+    if (this.dockInputs !== NO_DOCK) {
+      this.dockInputs = NO_DOCK;
+      this.router.update(this.inputs());
+    }
     if (!conn) return;
     const previous = conn.onMessage;
     conn.onMessage = (m) => {
@@ -201,17 +212,95 @@ export class NotifyHub {
     follow();
     const followOrders = this.ordersFeed(conn);
     const followOrg = this.organisationFeed(conn);
+    const followDock = this.dockFeed(conn);
+    const followSchedule = this.scheduleFeed(conn);
+    followDock();
     followOrg();
+    followSchedule();
     const off = conn.subscribe(() => {
       if (conn.snapshot().state === "offline") this.spoken.cancelAll("offline");
       follow();
       followOrders();
+      followDock();
       followOrg();
+      followSchedule();
     });
     this.detach = () => {
       off();
       this.orderValid = () => true;
       if (conn.onMessage !== previous) conn.onMessage = previous;
+    };
+  }
+
+  /**
+   * The dock's needs-action entries and risks, and what decisions take from
+   * it (its active operations, whether the user commands). A dock that is
+   * unloaded again (disconnect, sign-out) empties the router; one that never
+   * loaded leaves the other feeds' items alone.
+   */
+  private dockFeed(conn: ServerConnection): () => void {
+    let taken: unknown = null;
+    return () => {
+      const dock = conn.dock;
+      const now = this.deps.clock.now();
+      if (!dock?.loaded) {
+        if (taken === null) return;
+        taken = null;
+        this.dockInputs = NO_DOCK;
+        this.router.update(this.inputs());
+        syncFromDock(this.router, null, now);
+        return;
+      }
+      if (dock.snapshot === taken) return;
+      taken = dock.snapshot;
+      const d = dock.snapshot;
+      this.dockInputs = {
+        activeOperationIds: d.active.map((c) => c.operationId),
+        commander: d.lanes.includes("commander"),
+      };
+      this.router.update(this.inputs());
+      syncFromDock(this.router, dockEntries(d), now);
+    };
+  }
+
+  /**
+   * Schedule reminders for operations the snapshot knows: staffing risks for
+   * commanders, the others for members taking part. Each is taken once.
+   */
+  private scheduleFeed(conn: ServerConnection): () => void {
+    const seen = new Set<string>();
+    const text = (v: unknown) => (typeof v === "string" ? v : "");
+    return () => {
+      if (!conn.schedule?.loaded || !conn.ops.loaded) return;
+      const self = conn.selfId();
+      for (const r of conn.schedule.data.reminders) {
+        const id = text(r.id);
+        if (!id || seen.has(id)) continue;
+        const op = conn.ops.operation(text(r.operationId));
+        if (!op) continue;
+        const kind = text(r.kind) || "reminder";
+        const part = conn.ops.participation(op.id, self);
+        const mine =
+          kind === "staffingRisk"
+            ? this.dockInputs.commander
+            : part !== undefined && part.rsvp !== "no";
+        if (!mine) continue;
+        seen.add(id);
+        const minutes = r.minutesBefore;
+        this.router.ingest(
+          reminderItem(
+            {
+              id,
+              kind,
+              operationId: op.id,
+              operationName: op.name,
+              minutesBefore: typeof minutes === "number" ? minutes : 0,
+              scheduledAt: op.scheduledAt,
+            },
+            this.deps.clock.now(),
+          ),
+        );
+      }
     };
   }
 

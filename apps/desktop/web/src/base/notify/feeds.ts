@@ -1,13 +1,17 @@
+import type { DockAction } from "../dock/model";
 import type {
   NotificationItem,
   NotificationRouter,
   NotifyCategory,
   NotifyKind,
+  NotifyTitle,
 } from "./router";
 
 /** Where opening a notification goes; the root carries it out. */
 export type NotifyAction =
   | { kind: "openChannel"; channelId: string }
+  /** A dock button's action, performed as the dock performs it. */
+  | { kind: "dock"; action: DockAction }
   | {
       kind: "openSection";
       section: string;
@@ -105,7 +109,7 @@ export interface DockEntry {
   id: string;
   urgency: string;
   domain: string;
-  title: string;
+  title: string | NotifyTitle;
   operationId?: string;
   objectId?: string;
   at?: string;
@@ -147,7 +151,7 @@ export function syncFromDock(
       kind: KIND_OF_URGENCY[e.urgency] ?? "fyi",
       category: categoryOfDomain(e.domain),
       source: `dock:${e.domain}`,
-      title: { text: e.title },
+      title: typeof e.title === "string" ? { text: e.title } : e.title,
       operationId: e.operationId ?? "",
       objectId: e.objectId ?? "",
       at: e.at ?? "",
@@ -242,4 +246,52 @@ export function reminderItem(
     actionRequired: !risk,
     expiresAt: Date.parse(r.scheduledAt) || 0,
   };
+}
+
+/** The domain a dock entry belongs to, told by what its button does. */
+function domainOfAction(action: DockAction | null): string {
+  switch (action?.type) {
+    case "ackOrder":
+      return "orders";
+    case "openLogistics":
+      return "logistics";
+    case "openStatus":
+      return "server";
+    default:
+      return "operations";
+  }
+}
+
+/** The dock snapshot's needs-action entries and risks as `syncFromDock` takes them. */
+export function dockEntries(dock: {
+  needsAction: DockSourceItem[];
+  risks: DockSourceItem[];
+}): { needsAction: DockEntry[]; risks: DockEntry[] } {
+  const entry = (i: DockSourceItem): DockEntry => {
+    const operationId = i.action?.operationId;
+    return {
+      id: i.id,
+      urgency: i.urgency,
+      domain: domainOfAction(i.action),
+      title: { key: i.title.key, args: i.title.args },
+      operationId: typeof operationId === "string" ? operationId : "",
+      at: i.at,
+      count: i.count || 1,
+      action: i.action ? { kind: "dock", action: i.action } : null,
+    };
+  };
+  return {
+    needsAction: dock.needsAction.map(entry),
+    risks: dock.risks.map(entry),
+  };
+}
+
+/** A dock item as the dock snapshot holds it. */
+export interface DockSourceItem {
+  id: string;
+  title: { key: string; args: Record<string, string | number> };
+  urgency: string;
+  action: DockAction | null;
+  at: string;
+  count: number;
 }
