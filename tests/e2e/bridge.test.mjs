@@ -37,8 +37,13 @@ describe("the page bridge", () => {
     assert.equal(dialog.reason, "Command plugin:dialog|open not allowed by ACL");
     const show = await app.invokeResult("plugin:window|show", { label: "overlay" });
     assert.equal(show.reason, "Command plugin:window|show not allowed by ACL");
-    // The overlay may call every program command.
+    // The overlay calls only the few program commands its page needs.
     assert.deepEqual(await app.invoke("protocol_info", {}), { version: "0.1.0" });
+    for (const name of ["bridge_pairing_code", "update_settings", "bridge_action_result"]) {
+      assert.equal((await app.invokeResult(name, {})).reason, `Command ${name} not allowed by ACL`);
+    }
+    const other = await app.invokeResult("plugin:window|is_visible", { label: "main" });
+    assert.equal(other.reason, "Command plugin:window|is_visible not allowed by ACL");
   });
 
   test("a call that bypasses the bridge is refused", async () => {

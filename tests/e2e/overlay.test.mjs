@@ -70,14 +70,18 @@ describe("overlay and game detection", () => {
     const refused = await app.invokeResult("overlay_set_hit_region", { cssW: 420, rects: [[0, 0, 1]] });
     assert.match(refused.reason, /^invalid args `rects` for command `overlay_set_hit_region`: /);
 
+    // Taking and giving back the foreground is the main window's job.
+    await app.switchToWindow("main");
     const take = await app.invoke("overlay_take_foreground");
     assert.equal(take.error, "");
     assert.equal(take.hitRegionAfter.error, "");
     assert.equal(take.hitRegionAfter.applied, true);
     assert.equal(take.hitRegionAfter.rects.length, 1);
     // Interactive now: a report from the overlay page shapes it at once.
+    await app.switchToWindow("overlay");
     const now = await app.invoke("overlay_set_hit_region", { cssW: 420, rects: [] });
     assert.equal(now.applied, true);
+    await app.switchToWindow("main");
     const back = await app.invoke("overlay_restore_foreground", { reason: "e2e" });
     assert.equal(back.reason, "e2e");
     assert.equal(back.error, "");

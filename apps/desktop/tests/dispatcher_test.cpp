@@ -356,7 +356,8 @@ TEST(PageRouter, RefusesStrangersAndRoutesServicesPastTheDispatcher) {
   const Case cases[] = {
       {"known", "main", true, true, "1"},
       {"known", "main", false, false, R"("Command known not allowed by ACL")"},
-      {"get_Profile", "overlay", true, false, R"("Command get_Profile not found")"},
+      {"get_Profile", "main", true, false, R"("Command get_Profile not found")"},
+      {"known", "overlay", true, false, R"("Command known not allowed by ACL")"},
       {"plugin:dialog|open", "main", true, true, "null"},
       {"plugin:dialog|open", "overlay", true, false,
        R"("Command plugin:dialog|open not allowed by ACL")"},
@@ -374,4 +375,15 @@ TEST(PageRouter, RefusesStrangersAndRoutesServicesPastTheDispatcher) {
   }
   EXPECT_EQ(dispatched, (std::vector<std::string>{"known", "get_Profile"}));
   EXPECT_EQ(dialog_calls, 1);
+
+  // The overlay's page asks only about its own window.
+  for (const auto& [label, reply_text] :
+       {std::pair{"main", R"("Command plugin:window|is_visible not allowed by ACL")"},
+        std::pair{"overlay", R"("Command plugin:window|is_visible not found")"}}) {
+    auto reply = std::make_shared<RecordingReply>();
+    router.route(CommandCall{"plugin:window|is_visible",
+                             json::Value::object({{"label", json::Value(std::string(label))}}),
+                             "overlay", true, reply});
+    EXPECT_EQ(reply->text, reply_text) << label;
+  }
 }

@@ -63,3 +63,26 @@ TEST(Permissions, ChecksTheCallingWindow) {
 TEST(Permissions, OnlyOurOwnPagesAreGranted) {
   EXPECT_EQ(check_host_command("plugin:event|emit", "main", false), HostCommandCheck::not_allowed);
 }
+
+TEST(Permissions, TheOverlayCallsOnlyWhatItsPageNeeds) {
+  struct Case {
+    std::string_view name;
+    std::string_view window;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"overlay_set_hit_region", "overlay", true},   {"protocol_info", "overlay", true},
+      {"bridge_pairing_code", "overlay", false},     {"bridge_action_result", "overlay", false},
+      {"bridge_revoke", "overlay", false},           {"update_settings", "overlay", false},
+      {"overlay_take_foreground", "overlay", false}, {"overlay_set_hotkey", "overlay", false},
+      {"bridge_pairing_code", "main", true},         {"update_settings", "main", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(program_command_allowed(c.name, c.window), c.allowed)
+        << c.name << " from " << c.window;
+  }
+  EXPECT_TRUE(window_target_allowed("overlay", "overlay"));
+  EXPECT_FALSE(window_target_allowed("overlay", "main"));
+  EXPECT_TRUE(window_target_allowed("main", "overlay"));
+  EXPECT_TRUE(window_target_allowed("main", "main"));
+}

@@ -139,6 +139,13 @@ std::expected<BridgePairResult, BridgeError> complete_pairing(BridgeRegistry& re
       .paired_at = stamp,
       .last_seen_at = stamp,
   };
+  // The overlay pairs afresh on every start after revoking its predecessor;
+  // dropping the revoked ones keeps the file from growing with each start.
+  if (device.device_kind == "overlay") {
+    std::erase_if(registry.devices, [](const DeviceRecord& r) {
+      return r.device.device_kind == "overlay" && r.device.revoked;
+    });
+  }
   registry.devices.push_back({device, sha256_hex(credential), TokenBucket{10, 5, 10.0, now}, {}});
   return BridgePairResult{std::move(device), credential};
 }

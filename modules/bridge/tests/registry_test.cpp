@@ -212,5 +212,29 @@ TEST(Registry, DigestAndTimeTexts) {
   EXPECT_EQ(bridge_error_code(BridgeErrorKind::RateLimited), 429);
 }
 
+TEST(Registry, ANewOverlayReplacesTheRevokedOnes) {
+  BridgeRegistry r;
+  auto pair = [&](std::string_view kind) {
+    auto ticket = begin_pairing(r, {"state:read:operation"}, "ws://127.0.0.1:8799", kNow);
+    EXPECT_TRUE(ticket);
+    auto paired = complete_pairing(r, ticket->code, "Device", kind, kNow + 1);
+    EXPECT_TRUE(paired);
+    return paired->device.device_id;
+  };
+  const std::string deck = pair("streamdeck");
+  revoke_device(r, deck);
+  std::string overlay = pair("overlay");
+  for (int start = 0; start < 3; ++start) {
+    revoke_device(r, overlay);
+    overlay = pair("overlay");
+  }
+  const auto devices = list_bridge_devices(r);
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0].device_id, deck);
+  EXPECT_TRUE(devices[0].revoked);
+  EXPECT_EQ(devices[1].device_id, overlay);
+  EXPECT_FALSE(devices[1].revoked);
+}
+
 }  // namespace
 }  // namespace corvalen::bridge

@@ -150,6 +150,10 @@ constexpr std::array<std::string_view, 13> kServices{
 
 constexpr std::string_view kPrefix = "plugin:";
 
+// What the overlay page calls: its clickable rectangles, and the version probe.
+constexpr std::array<std::string_view, 2> kOverlayProgramCommands{"overlay_set_hit_region",
+                                                                  "protocol_info"};
+
 }  // namespace
 
 std::span<const Grant> permission_grants() {
@@ -182,6 +186,16 @@ HostCommandCheck check_host_command(std::string_view name, std::string_view wind
   if (grant == std::end(kGrants)) return HostCommandCheck::not_allowed;
   const bool allowed = (static_cast<unsigned>(grant->windows) & static_cast<unsigned>(window)) != 0;
   return allowed ? HostCommandCheck::granted : HostCommandCheck::not_allowed;
+}
+
+bool program_command_allowed(std::string_view name, std::string_view window_label) {
+  if (window_label != "overlay") return true;
+  return std::find(kOverlayProgramCommands.begin(), kOverlayProgramCommands.end(), name) !=
+         kOverlayProgramCommands.end();
+}
+
+bool window_target_allowed(std::string_view caller_label, std::string_view target_label) {
+  return caller_label != "overlay" || target_label == "overlay";
 }
 
 }  // namespace corvalen::desktop

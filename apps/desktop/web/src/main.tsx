@@ -14,6 +14,7 @@ import "./styles/org.css";
 import "./styles/calendar.css";
 import "./styles/voice.css";
 import "./styles/community.css";
+import "./styles/overlay.css";
 import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";

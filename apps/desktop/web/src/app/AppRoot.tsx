@@ -37,6 +37,7 @@ import { OpsSection } from "./ops/OpsSection";
 import { CatalogSection } from "./catalog/CatalogSection";
 import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { useAccountSpecial } from "./account/accountSpecial";
+import { useOverlay } from "./overlay/useOverlay";
 import { LogisticsSection } from "./logistics/LogisticsSection";
 import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { telemetry } from "./ops/field";
@@ -105,6 +106,7 @@ export function AppRoot({
     s.section,
   );
   const accountSpecial = useAccountSpecial(server);
+  const overlay = useOverlay(server.view?.connection ?? null, s.settings);
   const voice = useVoice(
     server.view?.connection ?? null,
     s.settings,
@@ -523,6 +525,7 @@ export function AppRoot({
                         ),
                         ...accountSpecial,
                         ...voice.specials,
+                        ...overlay.specials,
                         soundControls: () => (
                           <HubSoundsPanel
                             hub={notifyHub}

@@ -1,4 +1,6 @@
-/** The in-game overlay page's surface; its panels come with the overlay controller. */
+import { OverlayRoot } from "./overlay/OverlayRoot";
+
+/** The in-game overlay page's surface. */
 export function OverlaySurface() {
   return (
     <div
@@ -6,6 +8,8 @@ export function OverlaySurface() {
       data-testid="overlay-surface"
       aria-label="Corvalen overlay"
       role="region"
-    />
+    >
+      <OverlayRoot />
+    </div>
   );
 }

@@ -38,7 +38,10 @@ describe("page start", () => {
     expect(document.documentElement.dataset.surface).toBe("overlay");
     expect(screen.getByTestId("overlay-surface")).toBeTruthy();
     expect(screen.queryByTestId("app-root")).toBeNull();
-    expect(host.calls).toEqual([]);
+    // The overlay page only reports where it may be clicked.
+    expect(new Set(host.calls.map((c) => c.command))).toEqual(
+      new Set(["overlay_set_hit_region"]),
+    );
   });
 
   it.each(["", "?surface=main", "?surface=Overlay"])(

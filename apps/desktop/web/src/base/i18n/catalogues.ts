@@ -24,6 +24,8 @@ import { notifyEn } from "./notify.en";
 import { paletteDe } from "./palette.de";
 import { paletteEn } from "./palette.en";
 import { opsEn } from "./ops.en";
+import { overlayDe } from "./overlay.de";
+import { overlayEn } from "./overlay.en";
 import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
 import { serverProfileDe } from "./serverProfile.de";
@@ -50,6 +52,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...voiceEn,
     ...notifyEn,
     ...communityEn,
+    ...overlayEn,
   },
   de: {
     ...de,
@@ -68,5 +71,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...voiceDe,
     ...notifyDe,
     ...communityDe,
+    ...overlayDe,
   },
 };

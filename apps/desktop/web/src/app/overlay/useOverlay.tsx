@@ -1,0 +1,252 @@
+import { type ReactNode, useEffect, useReducer, useRef, useState } from "react";
+import type { OverlayLook } from "../../base/appearance/appearance";
+import { OverlayController } from "../../base/overlay/controller";
+import { actionLabel } from "../../base/overlay/page";
+import { pairOverlay } from "../../base/overlay/pairing";
+import {
+  failureState,
+  primaryAction,
+  quickTicket,
+  refusalOf,
+} from "../../base/overlay/quickAction";
+import type { ServerConnection } from "../../base/server/connection";
+import type { Settings } from "../../base/settings/record";
+import { useI18n, useServices } from "../../ui/context";
+import { useKeybindHandlers } from "../../ui/keybinds/context";
+import { OverlayPanel } from "../../ui/overlay/OverlayPanel";
+import { overlayHostOver } from "./host";
+
+declare global {
+  interface Window {
+    corvalenDiagnostics?: unknown;
+  }
+}
+
+const lookOf = (s: Settings): OverlayLook => ({
+  theme: s.theme,
+  preset: s.themePreset,
+  accent: s.accent,
+  highContrast: s.highContrast,
+  reducedMotion: s.reducedMotion,
+  reducedColor: s.reducedColor,
+  reducedTransparency: s.reducedTransparency,
+  colorVision: s.colorVision,
+});
+
+/**
+ * The game overlay as the main window runs it: the controller (only in the
+ * desktop program with an overlay window), its events, pairing with the
+ * bridge, the quick action, Escape, the diagnostics hook and the panel.
+ */
+export function useOverlay(
+  connection: ServerConnection | null,
+  settings: Settings,
+): {
+  controller: OverlayController | null;
+  specials: Record<string, () => ReactNode>;
+} {
+  const { host, env } = useServices();
+  const { t } = useI18n();
+  const [controller, setController] = useState<OverlayController | null>(null);
+  const [monitors, setMonitors] = useState<string[]>([]);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  const conn = useRef(connection);
+  conn.current = connection;
+
+  useEffect(() => {
+    if (!host.isDesktop) return;
+    let alive = true;
+    let c: OverlayController | null = null;
+    const stops: (() => void)[] = [];
+    void (async () => {
+      let available = false;
+      try {
+        available = (await host.invokeRaw("overlay_available", {})) === true;
+      } catch {
+        available = false;
+      }
+      if (!alive || !available) return;
+      const ohost = overlayHostOver(host);
+      const made = new OverlayController({
+        host: ohost,
+        storage: env.storage,
+        clock: env.clock,
+      });
+      c = made;
+      made.onChange = redraw;
+      // Raw input is read once the overlay first runs, not for every start
+      // of the program.
+      let attached = false;
+      made.onStarted = () => {
+        if (!attached) {
+          attached = true;
+          void made.attachRawInput();
+        }
+        void pairWith(made, conn.current);
+      };
+      const hook = Object.freeze({
+        schemaVersion: 1,
+        overlay: () => made.sampleDiagnostics(),
+      });
+      Object.defineProperty(window, "corvalenDiagnostics", {
+        value: hook,
+        enumerable: false,
+        writable: false,
+        configurable: true,
+      });
+      stops.push(() => {
+        if (window.corvalenDiagnostics === hook)
+          delete window.corvalenDiagnostics;
+      });
+      setController(made);
+      ohost
+        .monitors()
+        .then((list) => alive && setMonitors(list.map((m) => m.name)))
+        .catch(() => {});
+      stops.push(
+        host.listen("overlay://escape", () => void made.escapeRecover()),
+        host.listen(
+          "overlay://close",
+          () => void made.dismiss("overlay-button"),
+        ),
+        host.listen(
+          "overlay://layout",
+          (p) =>
+            void made.finishLayoutEdit(
+              (p as { action?: unknown } | null)?.action === "done"
+                ? "done"
+                : "cancel",
+            ),
+        ),
+      );
+      if (alive && made.settings.enabled) await made.start();
+    })();
+    return () => {
+      alive = false;
+      for (const stop of stops) stop();
+      if (c) {
+        const closing = c;
+        void closing.detachRawInput();
+        void closing.stop();
+        closing.dispose();
+        const bridge = conn.current?.bridge;
+        if (bridge)
+          for (const d of bridge.status.devices)
+            if (d.deviceKind === "overlay" && !d.revoked)
+              void bridge.revoke(d.deviceId);
+      }
+      setController(null);
+    };
+  }, [host, env]);
+
+  // A new bridge manager (a new connection) pairs the running overlay again.
+  useEffect(() => {
+    if (controller?.running && connection)
+      void pairWith(controller, connection);
+  }, [controller, connection]);
+
+  useEffect(() => {
+    controller?.setStreamerMode(settings.streamerMode);
+  }, [controller, settings.streamerMode]);
+  const look = JSON.stringify(lookOf(settings));
+  useEffect(() => {
+    controller?.setAppearance(JSON.parse(look));
+  }, [controller, look]);
+
+  // The quick action follows the offered actions of the connection.
+  useEffect(() => {
+    if (!controller || !connection) {
+      controller?.setQuickAction("", "no-primary");
+      return;
+    }
+    const follow = () => {
+      const primary = primaryAction(connection.quickActions.data.actions);
+      controller.setQuickAction(
+        primary ? actionLabel(primary, t) : "",
+        refusalOf(primary),
+      );
+    };
+    follow();
+    return connection.subscribe(follow);
+  }, [controller, connection, t]);
+
+  useEffect(() => {
+    if (!controller) return;
+    controller.onQuickAction = () => {
+      const c = conn.current;
+      const actions = c?.quickActions.data.actions ?? [];
+      const primary = primaryAction(actions);
+      const refusal = refusalOf(primary);
+      const label = primary ? actionLabel(primary, t) : "";
+      const base = { actionId: primary?.id ?? "", labelAtDispatch: label };
+      if (refusal !== "") {
+        controller.beginQuickAction({
+          ...base,
+          ticket: "",
+          state: "refused",
+          message: refusal,
+        });
+        return;
+      }
+      if (!c || c.state !== "online" || !primary) {
+        controller.beginQuickAction({
+          ...base,
+          ticket: "",
+          state: "offline",
+          message: "",
+        });
+        return;
+      }
+      const ticket = quickTicket(primary, env.clock.now(), env.random);
+      controller.beginQuickAction({
+        ...base,
+        ticket,
+        state: "sending",
+        message: "",
+      });
+      c.quickActions.press(primary).then(
+        () => controller.resolveQuickAction(ticket, { state: "success" }),
+        (e: unknown) =>
+          controller.resolveQuickAction(ticket, {
+            state: failureState(e),
+            message: e instanceof Error ? e.message : String(e),
+          }),
+      );
+    };
+  }, [controller, env, t]);
+
+  // Escape gives the cursor back (or ends a capture or layout editing) first.
+  useKeybindHandlers(
+    controller?.needsEscapeRecovery
+      ? { "close-overlay": () => void controller.escapeRecover() }
+      : {},
+    ["overlay"],
+    { capture: true },
+  );
+
+  return {
+    controller,
+    specials: {
+      gameOverlay: () => (
+        <OverlayPanel
+          controller={controller}
+          monitors={monitors}
+          copy={(text) => env.clipboard.writeText(text)}
+        />
+      ),
+    },
+  };
+}
+
+async function pairWith(
+  controller: OverlayController,
+  connection: ServerConnection | null,
+): Promise<void> {
+  if (!connection) return;
+  const result = await pairOverlay(
+    connection.bridge,
+    controller.settings.allowActions,
+    (pairing) => controller.sendPairing(pairing),
+  );
+  if (result && "error" in result) controller.noteError(result.error);
+}
