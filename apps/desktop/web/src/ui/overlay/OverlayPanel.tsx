@@ -130,8 +130,10 @@ export function OverlayPanel({
             value={hotkey}
             onFocus={() => c.setCapturing(true)}
             onChange={(e) => setHotkey(e.target.value)}
-            onBlur={() => {
+            onBlur={(e) => {
               c.setCapturing(false);
+              // The field's own value: a render may not have followed the last keystroke yet.
+              const hotkey = e.currentTarget.value;
               if (hotkey !== s.hotkey) {
                 const activation: ActivationSource[] =
                   keyboard || hotkey.trim() === ""
