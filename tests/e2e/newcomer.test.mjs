@@ -299,4 +299,106 @@ describe("the local forms", () => {
       [null, null],
     );
   });
+
+  test("settings: no panel beside a search without hits, no empty category, About links the documentation, controls in the theme, German throughout", async () => {
+    const a = app.it;
+    await setViewport(a, 1100, 720);
+    await click(a, '[data-testid="nav-settings"]');
+    await setValue(a, '[data-testid="settings-search"]', "xyzzy");
+    await element(a, ".cv-settings-nav", { text: "No matches." });
+    assert.equal(await rectOf(a, "#settings-category-title"), null, "no category beside No matches.");
+    await setValue(a, '[data-testid="settings-search"]', "");
+    // No category opens on an empty panel.
+    await click(a, '[data-testid="settings-advanced"]');
+    const empty = await a.driver.executeAsync(
+      `const done = arguments[0];
+       (async () => {
+         const bare = [];
+         for (const b of document.querySelectorAll('[data-testid^=settings-category-]')) {
+           b.click();
+           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+           const content = document.querySelector('.cv-settings-content');
+           const title = document.getElementById('settings-category-title').textContent;
+           if (content.textContent.length - title.length < 20) bare.push(title);
+         }
+         done(bare);
+       })();`,
+    );
+    assert.deepEqual(empty, [], "categories without anything in them");
+    await click(a, '[data-testid="settings-advanced"]');
+    await click(a, '[data-testid="settings-category-about"]');
+    assert.match(
+      await a.driver.execute("return document.querySelector('[data-testid=about-docs]').href"),
+      /^https:\/\//,
+    );
+    await element(a, '[data-testid="about-info"]', { text: "“Report a bug” above" });
+    await element(a, '[data-testid="special-reportBug"]', { text: "Report a bug" });
+
+    // Every native control is drawn by the page, in the theme's colours.
+    await click(a, '[data-testid="settings-category-accessibility"]');
+    const looks = await a.driver.execute(
+      `const css = (el) => getComputedStyle(el);
+       const box = document.querySelector('[data-testid=setting-highContrast] input[type=checkbox]');
+       const range = document.querySelector('[data-testid=setting-textScale] input[type=range]');
+       const input = css(document.querySelector('.gu-input')).backgroundColor;
+       return {
+         checkbox: [css(box).webkitAppearance || css(box).appearance, box.getBoundingClientRect().width >= 16, css(box).backgroundColor === input],
+         range: css(range).webkitAppearance || css(range).appearance,
+         scheme: css(document.documentElement).colorScheme,
+       };`,
+    );
+    assert.deepEqual(looks, { checkbox: ["none", true, true], range: "none", scheme: "dark" });
+    await noSeriousViolations(a, "settings controls");
+
+    const settings = await a.invoke("get_settings");
+    await a.invoke("update_settings", { settings: { ...settings, locale: "de" } });
+    await reloadPage(a);
+    await click(a, '[data-testid="nav-settings"]');
+    await element(a, "#settings-category-title", { text: "Darstellung" });
+    await click(a, '[data-testid="settings-category-chat"]');
+    await element(a, "#settings-category-title", { text: "Chat" });
+    await element(a, '[data-testid="setting-sendOnEnter"]', { text: "Mit Enter senden" });
+    await a.invoke("update_settings", { settings: { ...settings, locale: "en" } });
+    await reloadPage(a);
+  });
+
+  test("the sidebar's hide button answers on its whole area while the sidebar scrolls", async () => {
+    const a = app.it;
+    for (let i = 0; i < 30; i++) await a.invoke("create_channel", { name: `patrol-${i}` });
+    await reloadPage(a);
+    await setViewport(a, 1100, 720);
+    await waitFor(
+      () =>
+        a.driver.execute(
+          "const s = document.querySelector('[data-testid=sidebar]'); return !!s && s.scrollHeight > s.clientHeight;",
+        ),
+      { what: "a sidebar that scrolls" },
+    );
+    const button = '[data-testid="hide-navigation"]';
+    const box = await rectOf(a, button);
+    // Points near each edge of the button, from its centre.
+    for (const dx of [-0.4, 0.4]) {
+      const el = await element(a, button);
+      await a.driver.command("POST", "/actions", {
+        actions: [
+          {
+            type: "pointer",
+            id: "mouse",
+            parameters: { pointerType: "mouse" },
+            actions: [
+              { type: "pointerMove", duration: 0, origin: el, x: Math.round(dx * box.width), y: 0 },
+              { type: "pointerDown", button: 0 },
+              { type: "pointerUp", button: 0 },
+            ],
+          },
+        ],
+      });
+      await waitFor(() => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null), {
+        what: `the sidebar hidden by a click at ${dx} of the button`,
+      });
+      await click(a, '[data-testid="show-navigation"]');
+      await element(a, '[data-testid="sidebar"]');
+    }
+  });
 });
+

@@ -69,7 +69,7 @@ describe("the local screens", () => {
     }
   });
 
-  test("a channel with a picture, reactions and an edit; the identity editor; three settings categories", async () => {
+  test("a channel with a picture, reactions and an edit; search with its scope list; the identity editor; four settings categories", async () => {
     const app = place.app;
     const image = path.join(place.files, "route-map.png");
     await writeFile(image, bandedPng(480, 270));
@@ -102,7 +102,19 @@ describe("the local screens", () => {
           await element(app, '[data-testid="local-identity"]');
         },
       });
-      for (const category of ["appearance", "chat", "about"]) {
+      await openChannel(app, "squadron-ops");
+      await shootAll(app, `search-${tag}`, {
+        prepare: async () => {
+          const [searching, listed] = await app.driver.execute(
+            "return [!!document.querySelector('[data-testid=chat-search]'), !!document.querySelector('[role=listbox]')]",
+          );
+          if (!searching) await click(app, '[data-testid="open-search"]');
+          if (!listed) await click(app, '[data-testid="chat-search-scope"]');
+          await element(app, '[role="listbox"]');
+        },
+      });
+      await reloadPage(app);
+      for (const category of ["appearance", "accessibility", "chat", "about"]) {
         await shootAll(app, `settings-${category}-${tag}`, {
           prepare: async (width) => {
             if (width < 900) await click(app, '[data-testid="show-navigation"]');

@@ -203,10 +203,8 @@ describe("search", () => {
       "1 result for “ore” — clear the box to return to the channel.",
     );
     expect(messages()[0]!.querySelector("mark")?.textContent).toBe("Ore");
-    await user.selectOptions(
-      screen.getByRole("combobox", { name: "Search in" }),
-      "all",
-    );
+    await user.click(screen.getByTestId("chat-search-scope"));
+    await user.click(screen.getByRole("option", { name: "All channels" }));
     await waitFor(() =>
       expect(screen.getByTestId("search-summary").textContent).toMatch(
         /^2 results/,

@@ -6,6 +6,10 @@ import { catalogEn } from "./catalog.en";
 import { CATALOGUES } from "./catalogues";
 import { serverProfileDe } from "./serverProfile.de";
 import { serverProfileEn } from "./serverProfile.en";
+import { settingsDe } from "./settings.de";
+import { settingsEn } from "./settings.en";
+import { themeDe } from "./theme.de";
+import { themeEn } from "./theme.en";
 
 // The names of the values a text takes, each once; plural branches are not names.
 const placeholders = (text: string) =>
@@ -15,6 +19,8 @@ describe.each([
   ["catalog", catalogEn, catalogDe],
   ["server profile", serverProfileEn, serverProfileDe],
   ["account", accountEn, accountDe],
+  ["settings", settingsEn, settingsDe],
+  ["theme", themeEn, themeDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

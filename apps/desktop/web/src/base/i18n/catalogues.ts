@@ -30,6 +30,10 @@ import { serverDe } from "./server.de";
 import { serverEn } from "./server.en";
 import { serverProfileDe } from "./serverProfile.de";
 import { serverProfileEn } from "./serverProfile.en";
+import { settingsDe } from "./settings.de";
+import { settingsEn } from "./settings.en";
+import { themeDe } from "./theme.de";
+import { themeEn } from "./theme.en";
 import type { Catalogue } from "./translator";
 import { voiceDe } from "./voice.de";
 import { voiceEn } from "./voice.en";
@@ -53,6 +57,8 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...notifyEn,
     ...communityEn,
     ...overlayEn,
+    ...settingsEn,
+    ...themeEn,
   },
   de: {
     ...de,
@@ -72,5 +78,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...notifyDe,
     ...communityDe,
     ...overlayDe,
+    ...settingsDe,
+    ...themeDe,
   },
 };

@@ -679,12 +679,13 @@ function matches(text: string, words: string[]): boolean {
 export function searchSettings(
   query: string,
   categories: CategoryDef[] = CATEGORIES,
+  specials: typeof SPECIALS = SPECIALS,
 ): SearchHit[] {
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);
   if (words.length === 0) return [];
   const hits: SearchHit[] = [];
   const specialHit = (categoryId: string, key: string) => {
-    const s = SPECIALS[key];
+    const s = specials[key];
     if (s && matches(`${s.label} ${s.keywords}`, words))
       hits.push({ categoryId, label: s.label, itemKey: key });
   };
@@ -722,10 +723,11 @@ export function visibleCategories(
   query: string,
   advanced: boolean,
   categories: CategoryDef[] = CATEGORIES,
+  specials: typeof SPECIALS = SPECIALS,
 ): CategoryDef[] {
   if (query.trim()) {
     const ids = new Set(
-      searchSettings(query, categories).map((h) => h.categoryId),
+      searchSettings(query, categories, specials).map((h) => h.categoryId),
     );
     return categories.filter((c) => ids.has(c.id));
   }
@@ -751,14 +753,40 @@ export interface LoadReportLike {
 }
 
 /** The banner over the settings page when loading the file went wrong; null otherwise. */
-export function loadReportBanner(r: LoadReportLike | null): string | null {
+export function loadReportBanner(
+  r: LoadReportLike | null,
+  t: (key: string, values?: Record<string, string>) => string = englishBanner,
+): string | null {
   if (!r || (r.corruptBackup === null && r.readError === null)) return null;
-  if (r.readError !== null) {
-    const what = r.restoredLastGood ? "your last saved settings" : "defaults";
-    return `Your settings file could not be opened (${r.readError}), so ${what} are in use for now. The file was left untouched.`;
-  }
-  const what = r.restoredLastGood
-    ? "your last good settings were restored"
-    : "defaults are in use";
-  return `Your previous settings file could not be read, so ${what}. The damaged file was kept at ${r.corruptBackup} — nothing was deleted.`;
+  if (r.readError !== null)
+    return t(
+      r.restoredLastGood
+        ? "settings.banner.unreadable.lastGood"
+        : "settings.banner.unreadable.defaults",
+      { error: r.readError },
+    );
+  return t(
+    r.restoredLastGood
+      ? "settings.banner.damaged.lastGood"
+      : "settings.banner.damaged.defaults",
+    { path: r.corruptBackup ?? "" },
+  );
+}
+
+export const BANNER_TEXTS: Record<string, string> = {
+  "settings.banner.unreadable.lastGood":
+    "Your settings file could not be opened ({error}), so your last saved settings are in use for now. The file was left untouched.",
+  "settings.banner.unreadable.defaults":
+    "Your settings file could not be opened ({error}), so defaults are in use for now. The file was left untouched.",
+  "settings.banner.damaged.lastGood":
+    "Your previous settings file could not be read, so your last good settings were restored. The damaged file was kept at {path} — nothing was deleted.",
+  "settings.banner.damaged.defaults":
+    "Your previous settings file could not be read, so defaults are in use. The damaged file was kept at {path} — nothing was deleted.",
+};
+
+function englishBanner(key: string, values?: Record<string, string>): string {
+  return (BANNER_TEXTS[key] ?? key).replace(
+    /\{(\w+)\}/g,
+    (_m, name: string) => values?.[name] ?? "",
+  );
 }

@@ -2,6 +2,7 @@ import { forwardRef, useState } from "react";
 import { useI18n } from "../context";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
+import { Select } from "../kit/Select";
 import type { SearchRequest, SearchScope } from "./port";
 
 /** The search box: searched when submitted, again when scope or "has file" change. */
@@ -41,19 +42,21 @@ export const SearchBar = forwardRef<
         onChange={(e) => setQuery(e.target.value)}
         data-testid="chat-search-input"
       />
-      <select
-        className="gu-input"
-        aria-label={t("chat.searchIn")}
+      <Select
+        className="cv-search-scope"
+        label={t("chat.searchIn")}
         value={scope}
-        onChange={(e) => {
-          const next = e.target.value as SearchScope;
+        options={[
+          { value: "channel", label: t("chat.searchThis") },
+          { value: "all", label: t("chat.searchAll") },
+        ]}
+        onChange={(value) => {
+          const next = value as SearchScope;
           setScope(next);
           onSearch({ query, scope: next, hasFile });
         }}
-      >
-        <option value="channel">{t("chat.searchThis")}</option>
-        <option value="all">{t("chat.searchAll")}</option>
-      </select>
+        data-testid="chat-search-scope"
+      />
       <label className="cv-toggle">
         <input
           type="checkbox"

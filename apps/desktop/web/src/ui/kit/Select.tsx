@@ -127,7 +127,10 @@ export function Select({
     }
     switch (e.key) {
       case "Escape":
+        // Closing the list is all Escape does here; a dialog or search bar
+        // around it stays open.
         e.preventDefault();
+        e.stopPropagation();
         close(true);
         return;
       case "Tab":

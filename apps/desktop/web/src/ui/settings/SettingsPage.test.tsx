@@ -10,6 +10,9 @@ import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { NO_CAPS } from "./caps";
 import { SettingsPage } from "./SettingsPage";
+import { settingsDe } from "../../base/i18n/settings.de";
+import { settingsEn } from "../../base/i18n/settings.en";
+import { CATEGORIES } from "../../base/settings/page";
 
 function page(settings: Settings = defaultPageSettings(), env = testEnv()) {
   const onChange = vi.fn<(s: Settings) => void>();
@@ -43,6 +46,9 @@ describe("settings page", () => {
     expect(screen.getByTestId("settings-category-keybinds")).toBeTruthy();
     await user.type(screen.getByTestId("settings-search"), " zebra");
     expect(screen.getByText("No matches.")).toBeTruthy();
+    // Nothing matched, so no category's panel stands beside the message.
+    expect(screen.queryByRole("heading", { level: 2 })).toBeNull();
+    expect(screen.queryByTestId("special-themePresets")).toBeNull();
   });
 
   it("saves the whole record with one key changed, holding numbers in range", async () => {
@@ -122,4 +128,33 @@ describe("settings page", () => {
       "Telemetry ON — anonymous usage data is shared",
     );
   });
+
+  it("speaks German in every category once the locale is German, and finds German words", async () => {
+    const user = userEvent.setup();
+    const { view } = page();
+    act(() => view.services.translator.setLocale("de"));
+    await user.click(screen.getByTestId("settings-advanced"));
+    // English texts that German words replace; names and numbers read the same.
+    const english = Object.entries(settingsEn)
+      .filter(([key, text]) => settingsDe[key] !== text && text.length > 3)
+      .map(([, text]) => text.replace(/\{\w+\}.*/, ""))
+      .filter((text) => text.length > 3);
+    for (const c of CATEGORIES) {
+      await user.click(screen.getByTestId(`settings-category-${c.id}`));
+      const shown = screen.getByTestId("settings-page").textContent ?? "";
+      const left = english.filter((text) =>
+        new RegExp(`(^|[^\\p{L}])${escape(text)}($|[^\\p{L}])`, "u").test(
+          shown,
+        ),
+      );
+      expect(left, c.id).toEqual([]);
+    }
+    expect(view.services.translator.missing).toEqual(new Set());
+    await user.type(screen.getByTestId("settings-search"), "Ruhezeit");
+    expect(screen.getByRole("heading", { level: 2 }).textContent).toBe(
+      "Benachrichtigungen",
+    );
+  });
 });
+
+const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");

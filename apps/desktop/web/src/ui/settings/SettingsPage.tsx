@@ -4,10 +4,8 @@ import { FontPreview } from "../theme/FontPreview";
 import { ThemeEditor } from "../theme/ThemeEditor";
 import { KeybindList } from "../keybinds/KeybindList";
 import {
-  CATEGORIES,
   type ControlDef,
   SCREEN_SHARE_LABELS,
-  SPECIALS,
   loadReportBanner,
   searchSettings,
   visibleCategories,
@@ -17,6 +15,9 @@ import { defaultPageSettings } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import type { SelectOption } from "../../base/kit/select";
 import { ErrorText, Muted } from "../kit/basics";
+import { useI18n } from "../context";
+import type { MessageValues } from "../../base/i18n/format";
+import { localizedPage } from "../../base/settings/text";
 import { HelpArea, HelpButton } from "../kit/help";
 import { type DeviceCaps, NO_CAPS } from "./caps";
 import { SettingControl } from "./controls";
@@ -45,11 +46,17 @@ export interface SettingsPageProps {
   onOpenProfile?(): void;
 }
 
-function unavailableOf(def: ControlDef, caps: DeviceCaps): string | null {
+type Translate = (key: string, values?: MessageValues) => string;
+
+function unavailableOf(
+  def: ControlDef,
+  caps: DeviceCaps,
+  t: Translate,
+): string | null {
   if (def.key === "uiScale" && !caps.webviewZoom)
-    return "Window zoom needs the desktop app (not available in a browser tab)";
+    return t("settings.unavailable.zoom");
   if (def.key === "screenShareAudio" && !caps.screenShareAudio)
-    return "System/tab audio capture is not available in this runtime (Chromium-based webviews only)";
+    return t("settings.unavailable.shareAudio");
   return null;
 }
 
@@ -57,17 +64,18 @@ function effectiveOf(
   def: ControlDef,
   s: Settings,
   caps: DeviceCaps,
+  t: Translate,
 ): string | null {
   if (def.key === "uiScale" && caps.zoomError)
-    return `Window zoom failed: ${caps.zoomError}`;
+    return t("settings.zoomFailed", { error: caps.zoomError });
   if (def.key === "voiceQuality") {
     const label =
       def.options?.find((o) => o.value === s.voiceQuality)?.label ?? "";
-    return caps.inCall ? `${label} — applies when you next join` : label;
+    return caps.inCall ? t("settings.nextJoin", { label }) : label;
   }
   if (def.key === "screenShareQuality") {
     return s.screenShareQuality === "auto"
-      ? "Auto — engine default, adaptive"
+      ? t("settings.shareAuto")
       : (SCREEN_SHARE_LABELS.find(([v]) => v === s.screenShareQuality)?.[1] ??
           null);
   }
@@ -77,6 +85,7 @@ function effectiveOf(
 function optionsOf(
   def: ControlDef,
   caps: DeviceCaps,
+  t: Translate,
 ): SelectOption[] | undefined {
   const base = def.options ?? [];
   if (def.key === "videoCodec") {
@@ -85,7 +94,7 @@ function optionsOf(
       unavailable:
         o.value === "auto" || caps.videoCodecs.includes(o.value)
           ? null
-          : `${o.value.toUpperCase()} cannot be encoded on this device`,
+          : t("settings.codecUnavailable", { codec: o.value.toUpperCase() }),
     }));
   }
   if (def.key === "fontSans" || def.key === "fontMono") {
@@ -116,16 +125,28 @@ export function SettingsPage({
   onOpenProfile,
   previewTheme,
 }: SettingsPageProps) {
+  const { t, locale } = useI18n();
   const [chosen, setChosen] = useState("appearance");
   const [query, setQuery] = useState("");
   const [advanced, setAdvanced] = useState(false);
-  const hits = useMemo(() => searchSettings(query), [query]);
+  // The translator keeps its identity; the locale says when texts change.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const page = useMemo(() => localizedPage(t), [t, locale]);
+  const hits = useMemo(
+    () => searchSettings(query, page.categories, page.specials),
+    [query, page],
+  );
   const hitKeys = new Set(hits.map((h) => h.itemKey));
-  const categories = visibleCategories(query, advanced);
+  const categories = visibleCategories(
+    query,
+    advanced,
+    page.categories,
+    page.specials,
+  );
   const category =
-    CATEGORIES.find((c) => c.id === chosen) ??
-    CATEGORIES.find((c) => c.id === "appearance")!;
-  const banner = loadReportBanner(loadReport ?? null);
+    page.categories.find((c) => c.id === chosen) ??
+    page.categories.find((c) => c.id === "appearance")!;
+  const banner = loadReportBanner(loadReport ?? null, t);
   const searching = query.trim() !== "";
 
   useEffect(() => {
@@ -192,13 +213,17 @@ export function SettingsPage({
           <input
             type="search"
             className="gu-input"
-            aria-label="Search settings"
-            placeholder="Search settings"
+            aria-label={t("settings.search")}
+            placeholder={t("settings.search")}
             data-testid="settings-search"
             value={query}
             onChange={(e) => {
               setQuery(e.target.value);
-              const first = searchSettings(e.target.value)[0];
+              const first = searchSettings(
+                e.target.value,
+                page.categories,
+                page.specials,
+              )[0];
               if (first) setChosen(first.categoryId);
             }}
           />
@@ -209,7 +234,7 @@ export function SettingsPage({
               onChange={(e) => setAdvanced(e.target.checked)}
               data-testid="settings-advanced"
             />
-            <span>Advanced</span>
+            <span>{t("settings.advanced")}</span>
           </label>
           <HelpButton section="Settings" />
         </div>
@@ -223,9 +248,12 @@ export function SettingsPage({
           </p>
         )}
         <div className="cv-settings-body">
-          <nav aria-label="Settings categories" className="cv-settings-nav">
+          <nav
+            aria-label={t("settings.categories")}
+            className="cv-settings-nav"
+          >
             {categories.length === 0 ? (
-              <Muted>No matches.</Muted>
+              <Muted>{t("settings.noMatches")}</Muted>
             ) : (
               <ul>
                 {categories.map((c) => (
@@ -243,65 +271,69 @@ export function SettingsPage({
               </ul>
             )}
           </nav>
-          <section
-            className="cv-settings-content"
-            aria-labelledby="settings-category-title"
-          >
-            <h2 id="settings-category-title">{category.label}</h2>
-            {category.related && (
-              <p className="cv-muted">
-                <button
-                  type="button"
-                  className="cv-link"
-                  onClick={() => setChosen(category.related!.categoryId)}
-                >
-                  {category.related.text}
-                </button>
-              </p>
-            )}
-            {category.sections.map((section) => {
-              const items = section.items.filter(
-                (i) => i.type === "special" || visibleItem(i),
-              );
-              if (items.length === 0) return null;
-              return (
-                <section
-                  key={section.title}
-                  className="cv-settings-section"
-                  aria-label={section.title}
-                >
-                  <h3 className="gu-hud-label">{section.title}</h3>
-                  {section.note && <Muted>{section.note}</Muted>}
-                  {items.map((item) =>
-                    item.type === "special" ? (
-                      special(item.key)
-                    ) : (
-                      <SettingControl
-                        key={item.key}
-                        def={item}
-                        value={settings[item.key]}
-                        onSave={(v) => save(item.key, v)}
-                        options={optionsOf(item, caps)}
-                        unavailable={unavailableOf(item, caps)}
-                        effective={effectiveOf(item, settings, caps)}
-                        highlighted={searching && hitKeys.has(item.key)}
-                      />
-                    ),
-                  )}
-                </section>
-              );
-            })}
-            {(category.specials ?? []).map((key) => (
-              <section
-                key={key}
-                className="cv-settings-section"
-                aria-label={SPECIALS[key]?.label ?? key}
-              >
-                {special(key)}
-              </section>
-            ))}
+          {categories.length === 0 ? (
             <ErrorText testId="settings-error">{error}</ErrorText>
-          </section>
+          ) : (
+            <section
+              className="cv-settings-content"
+              aria-labelledby="settings-category-title"
+            >
+              <h2 id="settings-category-title">{category.label}</h2>
+              {category.related && (
+                <p className="cv-muted">
+                  <button
+                    type="button"
+                    className="cv-link"
+                    onClick={() => setChosen(category.related!.categoryId)}
+                  >
+                    {category.related.text}
+                  </button>
+                </p>
+              )}
+              {category.sections.map((section) => {
+                const items = section.items.filter(
+                  (i) => i.type === "special" || visibleItem(i),
+                );
+                if (items.length === 0) return null;
+                return (
+                  <section
+                    key={section.title}
+                    className="cv-settings-section"
+                    aria-label={section.title}
+                  >
+                    <h3 className="gu-hud-label">{section.title}</h3>
+                    {section.note && <Muted>{section.note}</Muted>}
+                    {items.map((item) =>
+                      item.type === "special" ? (
+                        special(item.key)
+                      ) : (
+                        <SettingControl
+                          key={item.key}
+                          def={item}
+                          value={settings[item.key]}
+                          onSave={(v) => save(item.key, v)}
+                          options={optionsOf(item, caps, t)}
+                          unavailable={unavailableOf(item, caps, t)}
+                          effective={effectiveOf(item, settings, caps, t)}
+                          highlighted={searching && hitKeys.has(item.key)}
+                        />
+                      ),
+                    )}
+                  </section>
+                );
+              })}
+              {(category.specials ?? []).map((key) => (
+                <section
+                  key={key}
+                  className="cv-settings-section"
+                  aria-label={page.specials[key]?.label ?? key}
+                >
+                  {special(key)}
+                </section>
+              ))}
+              <ErrorText testId="settings-error">{error}</ErrorText>
+            </section>
+          )}
         </div>
       </div>
     </HelpArea>

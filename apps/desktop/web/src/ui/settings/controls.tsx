@@ -3,6 +3,7 @@ import type { ControlDef } from "../../base/settings/page";
 import { numberInput } from "../../base/settings/page";
 import type { SelectOption } from "../../base/kit/select";
 import { Select } from "../kit/Select";
+import { useI18n } from "../context";
 
 export interface ControlProps {
   def: ControlDef;
@@ -91,6 +92,7 @@ function ControlBody({
   labelId: string;
   describedBy?: string;
 }) {
+  const { t } = useI18n();
   const numberField = (
     <NumberField
       def={def}
@@ -113,7 +115,9 @@ function ControlBody({
             aria-describedby={describedBy}
             onChange={(e) => onSave(e.target.checked)}
           />
-          <span aria-hidden="true">{value === true ? "On" : "Off"}</span>
+          <span aria-hidden="true">
+            {value === true ? t("settings.on") : t("settings.off")}
+          </span>
         </label>
       );
     case "seg":
@@ -148,6 +152,7 @@ function ControlBody({
           label={def.label}
           disabled={disabled}
           searchable={def.searchable}
+          searchPlaceholder={t("settings.filter")}
           data-testid={`select-${def.key}`}
         />
       );

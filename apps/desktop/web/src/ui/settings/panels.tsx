@@ -1,20 +1,22 @@
 import { useEffect, useRef, useState } from "react";
 import { Button, Muted } from "../kit/basics";
-import { useServices } from "../context";
+import { useI18n, useServices } from "../context";
 
 export const PRODUCT = "Corvalen";
 export const VERSION = "0.3.1";
 const EDITION = "desktop edition for Linux";
+/** Where this deployment keeps its user documentation. */
+export const DOCUMENTATION_URL = "https://docs.corvalen.app/";
 
 export function PrivacyPill({ telemetry }: { telemetry: boolean }) {
+  const { t } = useI18n();
   return telemetry ? (
     <p className="cv-pill cv-text-warning" data-testid="privacy-pill">
-      Telemetry ON — anonymous usage data is shared
+      {t("settings.privacy.on")}
     </p>
   ) : (
     <p className="cv-pill cv-text-success" data-testid="privacy-pill">
-      No telemetry — nothing leaves this device. There is no analytics code in
-      this build.
+      {t("settings.privacy.off")}
     </p>
   );
 }
@@ -22,12 +24,13 @@ export function PrivacyPill({ telemetry }: { telemetry: boolean }) {
 /** Asks for a second click within 3 s before putting every setting back (saved communities stay). */
 export function ResetAll({ onReset }: { onReset(): void }) {
   const { env } = useServices();
+  const { t } = useI18n();
   const [armed, setArmed] = useState(false);
   const timer = useRef<unknown>(null);
   useEffect(() => () => env.clock.clearTimeout(timer.current), [env]);
   return (
     <div className="cv-danger-zone">
-      <h3 className="gu-hud-label">Danger zone</h3>
+      <h3 className="gu-hud-label">{t("settings.reset.zone")}</h3>
       <Button
         variant="danger"
         testId="reset-all"
@@ -42,9 +45,7 @@ export function ResetAll({ onReset }: { onReset(): void }) {
           timer.current = env.clock.setTimeout(() => setArmed(false), 3000);
         }}
       >
-        {armed
-          ? "Click again to reset ALL settings (saved communities are kept)"
-          : "Reset all settings to defaults"}
+        {armed ? t("settings.reset.confirm") : t("settings.reset.button")}
       </Button>
     </div>
   );
@@ -52,6 +53,7 @@ export function ResetAll({ onReset }: { onReset(): void }) {
 
 export function AboutPanel() {
   const { env } = useServices();
+  const { t } = useI18n();
   const [copied, setCopied] = useState(false);
   const timer = useRef<unknown>(null);
   useEffect(() => () => env.clock.clearTimeout(timer.current), [env]);
@@ -73,50 +75,52 @@ export function AboutPanel() {
     <div data-testid="about-info">
       <h3>{PRODUCT}</h3>
       <p>
-        Version {VERSION} <span className="cv-muted">— {EDITION}</span>
+        {t("settings.about.version", { version: VERSION })}{" "}
+        <span className="cv-muted">— {t("settings.about.edition")}</span>
       </p>
-      <Muted>
-        The desktop client for your organisation's community: chat, voice,
-        operations and the in-game overlay.
-      </Muted>
-      <Muted>
-        Found something wrong? Use "Report a bug" above so it reaches the people
-        who can fix it.
-      </Muted>
+      <Muted>{t("settings.about.description")}</Muted>
+      <p>
+        <a
+          href={DOCUMENTATION_URL}
+          target="_blank"
+          rel="noreferrer"
+          data-testid="about-docs"
+        >
+          {t("settings.about.docs")}
+        </a>
+      </p>
+      <Muted>{t("settings.about.contact")}</Muted>
       <Button onClick={copy}>
-        {copied
-          ? "Copied — paste it into your report"
-          : "Copy version & system info"}
+        {copied ? t("settings.about.copied") : t("settings.about.copy")}
       </Button>
     </div>
   );
 }
 
 export function Roadmap() {
+  const { t } = useI18n();
   return (
     <div>
-      <h3>Not here yet</h3>
-      <Muted>
-        Settings shows only the controls that work on this device. Features that
-        are still to come are tracked elsewhere and appear here once they work.
-      </Muted>
+      <h3>{t("settings.special.roadmap")}</h3>
+      <Muted>{t("settings.roadmap.text")}</Muted>
     </div>
   );
 }
 
 export function ProfileLink({ onOpen }: { onOpen?(): void }) {
+  const { t } = useI18n();
   return (
     <p>
-      Display name and avatar color are edited today in the{" "}
+      {t("settings.profile.before")}{" "}
       <button
         type="button"
         className="cv-link"
         onClick={onOpen}
         data-testid="profile-link"
       >
-        Profile
+        {t("settings.profile.link")}
       </button>{" "}
-      section of the sidebar.
+      {t("settings.profile.after")}
     </p>
   );
 }

@@ -10,6 +10,7 @@ import {
   presetById,
 } from "../../base/theme/tokens";
 import { Button } from "../kit/basics";
+import { useI18n } from "../context";
 import { paletteStyle, presetPalette, useSystemLook } from "./look";
 import { radioKey } from "./radio";
 
@@ -20,19 +21,34 @@ export function presetProblem(
   preset: string,
   accent: AccentId,
   sys: { prefersLight: boolean; moreContrast: boolean },
+  t: (key: string, values: Record<string, string | number>) => string = (
+    key,
+    v,
+  ) => englishProblem(key, v),
 ): string | null {
   const { palette } = presetPalette(preset, accent, sys);
-  const label = presetById(preset).label;
+  const name = t(`theme.preset.${presetById(preset).id}`, {});
   const bright = contrastRatio(palette["accent-bright"], palette.bg);
-  if (bright < 3)
-    return `This accent is too faint on ${label} (${bright}:1; links need 3:1).`;
+  if (bright < 3) return t("theme.problem.faintLinks", { name, ratio: bright });
   const base = contrastRatio(palette.accent, palette.bg);
-  if (base < 3)
-    return `This accent is too faint on ${label} (${base}:1; needs 3:1).`;
+  if (base < 3) return t("theme.problem.faint", { name, ratio: base });
   const on = contrastRatio(onAccent(palette.accent), palette.accent);
-  if (on < 4.5)
-    return `Button text on this accent would be hard to read (${on}:1).`;
+  if (on < 4.5) return t("theme.problem.buttonText", { ratio: on });
   return null;
+}
+
+function englishProblem(
+  key: string,
+  v: Record<string, string | number>,
+): string {
+  if (key.startsWith("theme.preset."))
+    return presetById(key.slice("theme.preset.".length)).label;
+  const text: Record<string, string> = {
+    "theme.problem.faintLinks": `This accent is too faint on ${v.name} (${v.ratio}:1; links need 3:1).`,
+    "theme.problem.faint": `This accent is too faint on ${v.name} (${v.ratio}:1; needs 3:1).`,
+    "theme.problem.buttonText": `Button text on this accent would be hard to read (${v.ratio}:1).`,
+  };
+  return text[key] ?? key;
 }
 
 /** Palette presets and accents: choosing previews, Apply saves. */
@@ -44,6 +60,7 @@ export function AppearancePanel({
   onPatch(patch: Partial<Settings>): void;
 }) {
   const sys = useSystemLook();
+  const { t } = useI18n();
   const applied = {
     preset: shownPreset(settings.themePreset),
     accent: accentOf(settings.accent),
@@ -55,15 +72,15 @@ export function AppearancePanel({
   const cur = preview ?? applied;
   const changed =
     cur.preset !== applied.preset || cur.accent !== applied.accent;
-  const problem = presetProblem(cur.preset, cur.accent, sys);
+  const problem = presetProblem(cur.preset, cur.accent, sys, t);
   const choose = (next: Partial<typeof cur>) => setPreview({ ...cur, ...next });
-  const curLabel = presetById(cur.preset).label;
+  const curLabel = t(`theme.preset.${presetById(cur.preset).id}`);
   const { palette } = presetPalette(cur.preset, cur.accent, sys);
 
   return (
     <div className="cv-appearance" data-testid="appearance-panel">
       <span id="cv-palette-label" className="cv-setting-label">
-        Palette
+        {t("theme.palette")}
       </span>
       <div
         role="radiogroup"
@@ -75,11 +92,11 @@ export function AppearancePanel({
           const isChosen = p.id === cur.preset;
           const state =
             isApplied && isChosen
-              ? "✓ In use"
+              ? t("theme.state.inUseChosen")
               : isChosen
-                ? "● Previewing"
+                ? t("theme.state.previewing")
                 : isApplied
-                  ? "In use"
+                  ? t("theme.state.inUse")
                   : "";
           const look = presetPalette(p.id, cur.accent, sys).palette;
           return (
@@ -114,15 +131,19 @@ export function AppearancePanel({
                   style={{ background: look.accent }}
                 />
               </span>
-              <span className="cv-preset-label">{p.label}</span>
-              <span className="cv-muted cv-preset-desc">{p.description}</span>
+              <span className="cv-preset-label">
+                {t(`theme.preset.${p.id}`)}
+              </span>
+              <span className="cv-muted cv-preset-desc">
+                {t(`theme.presetNote.${p.id}`)}
+              </span>
               {state && <span className="cv-preset-state">{state}</span>}
             </button>
           );
         })}
       </div>
       <span id="cv-accent-label" className="cv-setting-label">
-        Accent
+        {t("theme.accent")}
       </span>
       <div
         role="radiogroup"
@@ -138,8 +159,8 @@ export function AppearancePanel({
               type="button"
               role="radio"
               aria-checked={on}
-              aria-label={`Accent ${a}`}
-              title={`Accent ${a}`}
+              aria-label={t("theme.accentName", { name: a })}
+              title={t("theme.accentName", { name: a })}
               tabIndex={on ? 0 : -1}
               className={`cv-accent-swatch${on ? " cv-accent-on" : ""}`}
               data-testid={`accent-${a}`}
@@ -162,24 +183,33 @@ export function AppearancePanel({
         data-testid="preset-preview"
       >
         <figcaption>
-          Preview — {curLabel}
-          {changed ? " (not applied yet)" : ""}
+          {t(changed ? "theme.previewPending" : "theme.preview", {
+            name: curLabel,
+          })}
         </figcaption>
         <div className="cv-theme-sample">
           <p>
             <strong className="cv-theme-sample-name">Vesper</strong>{" "}
             <span className="cv-theme-sample-muted">12:04</span>
             <br />
-            Convoy forms up at the <a href="#preview">north gate</a> in ten.
+            {t("theme.sample.before")}{" "}
+            <a href="#preview">{t("theme.sample.link")}</a>{" "}
+            {t("theme.sample.after")}
           </p>
           <p className="cv-theme-sample-row">
             <span className="cv-theme-sample-dot" /> Kestrel{" "}
-            <span className="cv-theme-sample-muted">· in voice</span>
+            <span className="cv-theme-sample-muted">
+              {t("theme.sample.inVoice")}
+            </span>
           </p>
-          <p className="cv-theme-sample-warning">⚠ Two seats still open.</p>
+          <p className="cv-theme-sample-warning">{t("theme.sample.warning")}</p>
           <span className="cv-theme-sample-buttons">
-            <span className="cv-theme-sample-primary">Check in</span>
-            <span className="cv-theme-sample-secondary">Later</span>
+            <span className="cv-theme-sample-primary">
+              {t("theme.sample.primary")}
+            </span>
+            <span className="cv-theme-sample-secondary">
+              {t("theme.sample.secondary")}
+            </span>
           </span>
         </div>
       </figure>
@@ -194,7 +224,7 @@ export function AppearancePanel({
       )}
       {changed && (
         <p className="cv-muted" role="status">
-          Previewing — nothing has changed until you apply.
+          {t("theme.previewing")}
         </p>
       )}
       <div className="cv-row">
@@ -212,12 +242,12 @@ export function AppearancePanel({
               setPreview(null);
             }}
           >
-            Apply
+            {t("theme.apply")}
           </Button>
         )}
         {changed && (
           <Button testId="preset-cancel" onClick={() => setPreview(null)}>
-            Cancel
+            {t("theme.cancel")}
           </Button>
         )}
         <Button
@@ -225,7 +255,7 @@ export function AppearancePanel({
           testId="preset-reset"
           onClick={() => setPreview({ preset: "rivuzez-dark", accent: "cyan" })}
         >
-          Reset to Rivuzez Dark
+          {t("theme.resetDark")}
         </Button>
       </div>
     </div>

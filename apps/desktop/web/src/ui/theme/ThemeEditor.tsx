@@ -11,14 +11,13 @@ import {
   BASE_PALETTES,
   type Mode,
   THEME_TOKENS,
-  TOKEN_LABELS,
   type ThemeToken,
   type Tokens,
   isTokenValue,
   validTokens,
 } from "../../base/theme/tokens";
 import { Button } from "../kit/basics";
-import { useServices } from "../context";
+import { useI18n, useServices } from "../context";
 import { useSystemLook } from "./look";
 
 export const MAX_PRESETS = 12;
@@ -55,6 +54,7 @@ export function ThemeEditor({
   preview?: (rule: string | null) => void;
 }) {
   const { env } = useServices();
+  const { t } = useI18n();
   const sys = useSystemLook();
   const mode: Mode =
     settings.theme === "light" ||
@@ -95,10 +95,10 @@ export function ThemeEditor({
   }, [working, previewRule, savedRule, preview]);
 
   const edit = (next: Working) => setWorking(next);
-  const setToken = (t: ThemeToken, v: string | null) => {
+  const setToken = (token: ThemeToken, v: string | null) => {
     const tokens = { ...cur.tokens };
-    if (v === null) delete tokens[t];
-    else tokens[t] = v.toLowerCase();
+    if (v === null) delete tokens[token];
+    else tokens[token] = v.toLowerCase();
     edit({ ...cur, tokens });
   };
 
@@ -112,13 +112,13 @@ export function ThemeEditor({
       },
     });
     setWorking(null);
-    setMessage("Applied — this theme is saved on this computer.");
+    setMessage(t("theme.applied"));
   };
   const copy = async () => {
     const json = exportTheme(cur.name, cur.tokens);
     try {
       await env.clipboard.writeText(json);
-      setMessage("Theme JSON copied to the clipboard.");
+      setMessage(t("theme.copied"));
     } catch {
       setMessage(json);
     }
@@ -127,23 +127,22 @@ export function ThemeEditor({
   return (
     <div className="cv-theme-editor" data-testid="theme-editor">
       <p className="cv-muted">
-        Editing the {mode} theme. Changes preview live; Apply keeps them.
+        {t(mode === "light" ? "theme.editing.light" : "theme.editing.dark")}
       </p>
       {settings.highContrast && (
         <p className="cv-text-warning" role="status">
-          High contrast is on — accessibility wins, so the personal theme is
-          paused until you turn it off.
+          {t("theme.highContrastPaused")}
         </p>
       )}
       <div className="cv-token-list">
-        {THEME_TOKENS.map((t) => (
+        {THEME_TOKENS.map((token) => (
           <TokenRow
-            key={t}
-            token={t}
-            value={palette[t]}
-            set={cur.tokens[t] !== undefined}
-            base={BASE_PALETTES[mode][t]}
-            onChange={(v) => setToken(t, v)}
+            key={token}
+            token={token}
+            value={palette[token]}
+            set={cur.tokens[token] !== undefined}
+            base={BASE_PALETTES[mode][token]}
+            onChange={(v) => setToken(token, v)}
           />
         ))}
       </div>
@@ -163,7 +162,7 @@ export function ThemeEditor({
         </ul>
       )}
       <label className="cv-field-inline">
-        <span>Theme name</span>
+        <span>{t("theme.name")}</span>
         <input
           className="gu-input"
           maxLength={40}
@@ -177,17 +176,17 @@ export function ThemeEditor({
           variant="primary"
           testId="theme-apply"
           disabled={working === null || rejected || !hasTokens}
-          title={rejected ? "Fix the unreadable combinations first" : undefined}
+          title={rejected ? t("theme.fixFirst") : undefined}
           onClick={apply}
         >
-          Apply
+          {t("theme.apply")}
         </Button>
         <Button
           testId="theme-cancel"
           disabled={working === null}
           onClick={() => setWorking(null)}
         >
-          Cancel
+          {t("theme.cancel")}
         </Button>
         <Button
           variant="ghost"
@@ -197,17 +196,17 @@ export function ThemeEditor({
               customTheme: { enabled: false, name: "", mode, tokens: {} },
             });
             setWorking(null);
-            setMessage("Back to Rivuzez defaults.");
+            setMessage(t("theme.resetDone"));
           }}
         >
-          Reset to Rivuzez
+          {t("theme.reset")}
         </Button>
       </div>
       <div className="cv-row">
         <input
           className="gu-input"
-          aria-label="Preset name"
-          placeholder="Preset name"
+          aria-label={t("theme.presetName")}
+          placeholder={t("theme.presetName")}
           maxLength={40}
           value={presetName}
           onChange={(e) => setPresetName(e.target.value)}
@@ -222,14 +221,14 @@ export function ThemeEditor({
               cur.tokens,
             );
             if (!next) {
-              setMessage(`At most ${MAX_PRESETS} presets.`);
+              setMessage(t("theme.presetsFull", { max: MAX_PRESETS }));
               return;
             }
             onPatch({ themePresets: next });
-            setMessage(`Preset “${cut(presetName)}” saved.`);
+            setMessage(t("theme.presetSaved", { name: cut(presetName) }));
           }}
         >
-          Save preset
+          {t("theme.savePreset")}
         </Button>
       </div>
       {settings.themePresets.length > 0 && (
@@ -239,16 +238,16 @@ export function ThemeEditor({
               <span>{p.name}</span>
               <Button
                 variant="ghost"
-                label={`Load preset ${p.name}`}
+                label={t("theme.loadPreset", { name: p.name })}
                 onClick={() =>
                   edit({ name: p.name, tokens: validTokens(p.tokens) })
                 }
               >
-                Load
+                {t("theme.load")}
               </Button>
               <Button
                 variant="ghost"
-                label={`Delete preset ${p.name}`}
+                label={t("theme.deletePreset", { name: p.name })}
                 onClick={() =>
                   onPatch({
                     themePresets: settings.themePresets.filter(
@@ -257,7 +256,7 @@ export function ThemeEditor({
                   })
                 }
               >
-                Delete
+                {t("theme.delete")}
               </Button>
             </li>
           ))}
@@ -265,12 +264,12 @@ export function ThemeEditor({
       )}
       <div className="cv-row">
         <Button testId="theme-copy" onClick={() => void copy()}>
-          Copy as JSON
+          {t("theme.copy")}
         </Button>
       </div>
       <textarea
         className="gu-input"
-        aria-label="Paste a theme file"
+        aria-label={t("theme.paste")}
         rows={3}
         value={paste}
         data-testid="theme-paste"
@@ -283,14 +282,14 @@ export function ThemeEditor({
           onClick={() => {
             const r = importTheme(paste);
             if (!r.ok) {
-              setMessage(`Import rejected: ${r.error}`);
+              setMessage(t("theme.importRejected", { error: r.error }));
               return;
             }
             edit({ name: r.name, tokens: r.tokens });
-            setMessage(`Imported “${r.name}” — check the preview, then Apply.`);
+            setMessage(t("theme.imported", { name: r.name }));
           }}
         >
-          Import
+          {t("theme.import")}
         </Button>
       </div>
       {message && (
@@ -324,19 +323,20 @@ function TokenRow({
     if (text !== null && isTokenValue(text)) onChange(text);
     setText(null);
   };
-  const label = TOKEN_LABELS[token];
+  const { t } = useI18n();
+  const label = t(`theme.token.${token}`);
   return (
     <div className="cv-token-row" data-testid={`token-${token}`}>
       <span className="cv-token-label">{label}</span>
       <input
         type="color"
-        aria-label={`${label} colour`}
+        aria-label={t("theme.tokenColour", { label })}
         value={value}
         onChange={(e) => onChange(e.target.value)}
       />
       <input
         className="gu-input cv-token-hex"
-        aria-label={`${label} hex`}
+        aria-label={t("theme.tokenHex", { label })}
         maxLength={7}
         value={text ?? value}
         onChange={(e) => setText(e.target.value)}
@@ -347,8 +347,8 @@ function TokenRow({
       />
       <Button
         variant="ghost"
-        label={`Back to Rivuzez ${base}`}
-        title={`Back to Rivuzez ${base}`}
+        label={t("theme.tokenBack", { value: base })}
+        title={t("theme.tokenBack", { value: base })}
         disabled={!set}
         onClick={() => onChange(null)}
       >
