@@ -97,7 +97,8 @@ export function AppRoot({
     s.profile ? s.profile.customStatus : undefined,
   );
   const { t } = useI18n();
-  const { clock } = useServices().env;
+  const env = useServices().env;
+  const { clock } = env;
   const [membersHidden, setMembersHidden] = useState(false);
   const specials = useDeviceSpecials(
     server.view?.connection ?? null,
@@ -125,6 +126,7 @@ export function AppRoot({
     clock,
     t,
     voice: engineVoice,
+    storage: env.storage,
   });
   const streamer = useStreamer();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);

@@ -149,6 +149,13 @@ describe("community mode", () => {
       /^Test Wing — 127\.0\.0\.1:\d+, selected, connected, no unread messages$/,
     );
 
+    // With no channel chosen yet, the first listed one opens and is remembered.
+    await waitFor(() =>
+      expect(
+        r.env.storage.get(`corvalen.server.lastChannel.v1:${server.url}`),
+      ).toBe("ch-general"),
+    );
+    expect(screen.getByTestId("chat-view")).toBeTruthy();
     const list = screen.getByTestId("channel-list");
     await waitFor(() => expect(within(list).getByText("General")).toBeTruthy());
     const rows = await within(list).findAllByTestId("room-row");

@@ -31,7 +31,7 @@ import {
 } from "../../base/community/rail";
 import { type RoomMembers, roomMembers } from "../../base/community/rooms";
 import { TypingNotifier, typingLine } from "../../base/community/typing";
-import type { Clock } from "../../base/env";
+import type { Clock, KeyValueStore } from "../../base/env";
 import { addressKey } from "../../base/server/address";
 import type { Settings } from "../../base/settings/record";
 import { isList, isObject } from "../../base/server/domain";
@@ -100,6 +100,8 @@ export function useCommunity(args: {
   section: string;
   clock: Clock;
   t: T;
+  /** The pages' per-user storage, for the last channel of each community. */
+  storage?: KeyValueStore;
   /** The voice layer; a stand-in keeps only its states until one is given. */
   voice?: ShellVoice;
 }): Community {
@@ -404,6 +406,24 @@ export function useCommunity(args: {
       if (conn.onMessage === mine) conn.onMessage = previous;
     };
   }, [conn]);
+
+  // ---- the last channel of this community ----------------------------------
+  // Opening a channel remembers it per community; the channel section with
+  // no channel chosen yet opens the remembered one, else the first listed.
+  const lastKey = `corvalen.server.lastChannel.v1:${addressKey(address)}`;
+  const storage = args.storage;
+  useEffect(() => {
+    if (live && args.activeChannelId && args.section === "channel")
+      storage?.set(lastKey, args.activeChannelId);
+  }, [live, args.activeChannelId, args.section, lastKey]);
+  const firstListed = server.channels[0]?.channelId ?? null;
+  useEffect(() => {
+    if (!live || args.section !== "channel" || args.activeChannelId) return;
+    const stored = storage?.get(lastKey) ?? null;
+    const pick =
+      server.channels.find((c) => c.channelId === stored) ?? server.channels[0];
+    if (pick) void store.openChannel(pick.channelId, pick.name);
+  }, [live, args.section, args.activeChannelId, firstListed, lastKey]);
 
   // ---- typing and mentions --------------------------------------------------
   const notifier = useRef<{ channelId: string; n: TypingNotifier } | null>(
