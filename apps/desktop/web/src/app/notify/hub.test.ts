@@ -10,6 +10,7 @@ function fakeConnection(orders: Record<string, unknown>[]) {
   const listeners = new Set<() => void>();
   const conn = {
     ops: { loaded: true, generation: 1, data: { orders } },
+    dock: { loaded: false, data: null as unknown },
     state: "online",
     onMessage: null as null | ((m: unknown) => void),
     selfId: () => "me",

@@ -10,6 +10,7 @@ import { Palette } from "../../ui/palette/Palette";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import type { DockHost } from "../dock/actions";
+import { registerDockPalette } from "./dockPalette";
 import { registerOpsPalette } from "./opsPalette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 
@@ -63,6 +64,22 @@ export function CommandLayer({
     capabilities,
     host: host ?? fallbackHost,
   };
+  useEffect(
+    () =>
+      registerDockPalette(
+        () => {
+          const c = latest.current.conn;
+          return c && c.dock.loaded ? c.dock.data : null;
+        },
+        () => {
+          const c = latest.current.conn;
+          return c && c.ops.loaded ? c.ops.data : null;
+        },
+        () => latest.current.conn,
+        () => latest.current.host,
+      ),
+    [],
+  );
   useEffect(
     () =>
       registerOpsPalette(

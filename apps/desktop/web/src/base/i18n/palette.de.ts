@@ -44,6 +44,17 @@ export const paletteDe: Catalogue = {
   "actions.settingsCategory": "Einstellungen › {name}",
   "actions.inVoice":
     "{count, plural, one {# im Sprachkanal} other {# im Sprachkanal}}",
+  "actions.openActive": "Laufenden Einsatz öffnen: {name}",
+  "actions.joinComms": "Zugewiesenem Funk beitreten: {name}",
+  "actions.ackOrder": "Aktuellen Befehl bestätigen",
+  "actions.ackOrder.preview":
+    "„{text}“ in {name} bestätigen — der Kommandant sieht deine Quittung",
+  "actions.checkIn": "Für {name} einchecken",
+  "actions.checkIn.preview": "Dich für {name} als eingecheckt melden",
+  "actions.openTactical": "Taktik öffnen: {name}",
+  "actions.requests": "Anfragen: {name}",
+  "actions.openNext": "Nächsten Einsatz öffnen: {name}",
+  "actions.rsvp": "Rückmeldung geben: {name}",
   "actions.openOperation": "Einsatz: {name}",
   "actions.openMission": "Mission: {title}",
   "actions.planOperation": "Neuen Einsatz planen",

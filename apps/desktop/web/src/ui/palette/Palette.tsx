@@ -98,7 +98,9 @@ function PaletteDialog({
     };
   }, [query, searchMessages]); // eslint-disable-line react-hooks/exhaustive-deps
 
-  const actions = useMemo(() => collectActions(ctx), [ctx]);
+  // Providers are asked again on every keystroke: what they read (channels,
+  // the dock, the snapshot) may have changed since the palette opened.
+  const actions = useMemo(() => collectActions(ctx), [ctx, query]); // eslint-disable-line react-hooks/exhaustive-deps
   const recent = readRecent(store.get(RECENT_KEY));
   const hits = useMemo(
     () => (query.trim() ? searchAll(query, ctx.t) : []),

@@ -161,6 +161,27 @@ describe("command palette", () => {
     expect(await screen.findByText("about convoy")).toBeTruthy();
   });
 
+  it("asks the providers again on a keystroke, so data loaded after opening shows", async () => {
+    const channels: string[] = [];
+    offs.push(
+      registerProvider({
+        key: "channel",
+        provide: () =>
+          channels.map((c) => ({
+            id: `channel:${c}`,
+            group: "channel",
+            label: `# ${c}`,
+            run: vi.fn(),
+          })),
+      }),
+    );
+    const user = userEvent.setup();
+    palette();
+    channels.push("ops");
+    await user.keyboard("ops");
+    expect(screen.getByTestId("palette-row-channel:ops")).toBeTruthy();
+  });
+
   it("has no serious axe violations", async () => {
     offs.push(
       registerProvider({

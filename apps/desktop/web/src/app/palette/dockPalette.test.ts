@@ -1,0 +1,90 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { DockSnapshot } from "../../base/dock/model";
+import type { OpsSnapshot } from "../../base/ops/snapshot";
+import { collectActions } from "../../base/palette/registry";
+import type { ServerConnection } from "../../base/server/connection";
+import { registerDockPalette } from "./dockPalette";
+
+const card = (operationId: string, name: string, extra = {}) => ({
+  operationId,
+  name,
+  pendingOrders: 0,
+  checks: [],
+  tacticalBoardId: "",
+  ...extra,
+});
+const dock = {
+  active: [
+    card("op1", "Halcyon", {
+      pendingOrders: 1,
+      checks: [{ key: "checkin", applicable: true, done: false, action: null }],
+    }),
+    card("op2", "Salvor"),
+  ],
+  next: card("op3", "Caravan", {
+    checks: [{ key: "rsvp", applicable: true, done: true, action: null }],
+  }),
+} as unknown as DockSnapshot;
+const ops = {
+  orders: [
+    {
+      id: "o1",
+      operationId: "op1",
+      text: "Hold",
+      status: "issued",
+      receipts: [{ accountId: "me", state: "pending" }],
+    },
+  ],
+} as unknown as OpsSnapshot;
+
+let off: (() => void) | null = null;
+afterEach(() => off?.());
+
+describe("dock actions in the palette", () => {
+  it("offers the first operation without a suffix, confirms orders and check-in, and acknowledges through the server", async () => {
+    const write = vi.fn(async () => ({}));
+    const conn = {
+      selfId: () => "me",
+      ops: { write },
+    } as unknown as ServerConnection;
+    const host = {
+      openOperation: vi.fn(),
+      navigate: vi.fn(),
+      openChannel: vi.fn(),
+    };
+    off = registerDockPalette(
+      () => dock,
+      () => ops,
+      () => conn,
+      () => host,
+    );
+    const t = (k: string, v?: Record<string, unknown>) =>
+      v ? `${k} ${JSON.stringify(v)}` : k;
+    const ctx = { section: "dock", online: true, capabilities: [], t };
+    const actions = collectActions(ctx).filter((a) => a.id.startsWith("dock:"));
+    expect(actions.map((a) => a.id)).toEqual([
+      "dock:open-active",
+      "dock:ack-order",
+      "dock:check-in",
+      "dock:requests",
+      "dock:open-active:op2",
+      "dock:requests:op2",
+      "dock:open-next",
+    ]);
+    const ack = actions[1];
+    expect(ack).toMatchObject({ consequential: true, hint: "Hold · Halcyon" });
+    expect(ack.preview).toBe(
+      'actions.ackOrder.preview {"text":"Hold","name":"Halcyon"}',
+    );
+    await ack.run(ctx);
+    expect(write).toHaveBeenCalledWith("ops.order.receipt", {
+      id: "o1",
+      state: "acknowledged",
+    });
+    expect(
+      collectActions({ ...ctx, online: false }).some((a) =>
+        a.id.startsWith("dock:"),
+      ),
+    ).toBe(false);
+  });
+});
