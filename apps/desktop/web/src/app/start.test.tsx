@@ -48,7 +48,10 @@ describe("page start", () => {
     "mounts the application root for %j",
     async (search) => {
       start(search);
-      expect(await screen.findByTestId("app-root")).toBeTruthy();
+      // The main surface's script loads on demand.
+      expect(
+        await screen.findByTestId("app-root", {}, { timeout: 10_000 }),
+      ).toBeTruthy();
       expect(document.documentElement.dataset.surface).toBeUndefined();
     },
   );

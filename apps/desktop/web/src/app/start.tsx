@@ -1,4 +1,4 @@
-import { StrictMode } from "react";
+import { StrictMode, Suspense, lazy } from "react";
 import { type Root, createRoot } from "react-dom/client";
 import { appearanceFor } from "../base/appearance/appearance";
 import type { Env } from "../base/env";
@@ -11,7 +11,6 @@ import { applyAppearanceTo } from "../platform/document";
 import { ServicesProvider } from "../ui/context";
 import { Keybinds } from "../base/keybinds/keybinds";
 import { KeybindsContext } from "../ui/keybinds/context";
-import { AppRoot } from "./AppRoot";
 import { OverlaySurface } from "./OverlaySurface";
 import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
@@ -28,6 +27,12 @@ export interface PageStart {
 }
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
+
+// The main surface comes as its own script, so the overlay window, which
+// shows only the overlay surface, never loads the main window's views.
+const AppRoot = lazy(() =>
+  import("./AppRoot").then((m) => ({ default: m.AppRoot })),
+);
 
 /** Chooses the surface from the address and mounts it with the page's services. */
 export function startPage(p: PageStart): {
@@ -85,7 +90,9 @@ export function startPage(p: PageStart): {
     <StrictMode>
       <ServicesProvider value={services}>
         <KeybindsContext.Provider value={keybinds}>
-          <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+          <Suspense fallback={null}>
+            <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+          </Suspense>
         </KeybindsContext.Provider>
       </ServicesProvider>
     </StrictMode>,
