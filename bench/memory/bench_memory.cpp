@@ -17,6 +17,9 @@
 //
 // The idle period defaults to 20 s rather than a minute so that `make bench`
 // stays a few minutes long; pass 60 for the full minute.
+// Before the X11 headers, whose macros (Bool, Status) would break it.
+#include "corvalen/json/json.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -325,25 +328,44 @@ std::string read_file(const fs::path& path) {
   return out.str();
 }
 
-// The scripts index.html loads before anything runs: its module entry and the
-// chunks it preloads. Chunks imported later, on demand, are not counted.
+// The chunks of one manifest entry and, recursively, those it imports
+// statically (each once).
+void static_chunks(const corvalen::json::Value& manifest, const std::string& key,
+                   std::vector<std::string>& files, std::vector<std::string>& seen) {
+  if (std::find(seen.begin(), seen.end(), key) != seen.end()) return;
+  seen.push_back(key);
+  const auto* chunk = manifest.find(key);
+  if (!chunk) return;
+  if (const auto* file = chunk->find("file"); file && file->is_string())
+    files.push_back(file->as_string());
+  if (const auto* imports = chunk->find("imports"); imports && imports->is_array())
+    for (const auto& next : imports->as_array())
+      if (next.is_string()) static_chunks(manifest, next.as_string(), files, seen);
+}
+
+// The JavaScript the main page runs before its first screen: the page's
+// entry, the main window's page it imports on start, and every chunk those
+// import statically, from the build's manifest. Screens and services
+// loaded on demand are not counted.
 void print_start_javascript() {
   const fs::path dist = MEMORY_WEB_DIST;
-  const std::string html = read_file(dist / "index.html");
-  if (html.empty()) {
-    std::printf("main page JavaScript at start: %s/index.html not found\n", MEMORY_WEB_DIST);
+  const std::string text = read_file(dist / ".vite" / "manifest.json");
+  const auto manifest = corvalen::json::parse(text);
+  if (text.empty() || !manifest || !manifest->is_object()) {
+    std::printf("main page JavaScript at start: no build manifest in %s/.vite\n", MEMORY_WEB_DIST);
     return;
   }
-  const std::regex script(R"re(<script[^>]*\ssrc="([^"]+)")re");
-  const std::regex preload(R"re(<link[^>]*rel="modulepreload"[^>]*href="([^"]+)")re");
-  std::vector<std::string> files;
-  for (const auto* re : {&script, &preload})
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), *re);
-         it != std::sregex_iterator(); ++it)
-      files.push_back((*it)[1].str());
+  std::vector<std::string> files, seen;
+  static_chunks(*manifest, "index.html", files, seen);
+  // The entry imports one page per window; every one but the overlay's is the
+  // main window's (the bundler may merge it into a shared chunk and rename it).
+  if (const auto* entry = manifest->find("index.html"))
+    if (const auto* pages = entry->find("dynamicImports"); pages && pages->is_array())
+      for (const auto& page : pages->as_array())
+        if (page.is_string() && page.as_string().find("overlayPage") == std::string::npos)
+          static_chunks(*manifest, page.as_string(), files, seen);
   std::size_t raw = 0, compressed = 0;
-  for (auto name : files) {
-    while (name.starts_with("/") || name.starts_with(".")) name.erase(0, 1);
+  for (const auto& name : files) {
     const std::string body = read_file(dist / name);
     raw += body.size();
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(body.size()) + 16);

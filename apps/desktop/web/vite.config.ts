@@ -16,6 +16,8 @@ export default defineConfig({
     target: "es2022",
     assetsInlineLimit: 0,
     chunkSizeWarningLimit: 2048,
+    // Which chunks each page loads at start, for the memory benchmark.
+    manifest: true,
   },
   test: {
     environment: "jsdom",

@@ -1,29 +1,7 @@
-import "./styles/fonts.css";
-import "./styles/emoji.css";
-import "./styles/tokens.css";
-import "./styles/kit.css";
-import "./styles/screens.css";
-import "./styles/server.css";
-import "./styles/ops.css";
-import "./styles/devices.css";
-import "./styles/dock.css";
-import "./styles/catalog.css";
-import "./styles/logistics.css";
-import "./styles/missions.css";
-import "./styles/org.css";
-import "./styles/calendar.css";
-import "./styles/voice.css";
-import "./styles/community.css";
-import "./styles/overlay.css";
-import { startPage } from "./app/start";
 import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";
 import { windowEnv } from "./platform/env";
-import { checkServedFonts, fontReport } from "./platform/fonts";
-import { recordServedFonts } from "./platform/fontState";
 import { surfaceFromSearch } from "./app/surface";
-// The appearance rules load after every other style sheet, so they win ties.
-import "./styles/theme.css";
 
 // The page's one contact with its window: everything below gets what it needs passed in.
 declare global {
@@ -33,29 +11,25 @@ declare global {
   }
 }
 
-const label =
-  surfaceFromSearch(window.location.search) === "overlay" ? "overlay" : "main";
+// Each window loads only its own surface's code and styles: the overlay's
+// window opens at start too, and must not hold the main window's screens.
+const overlay = surfaceFromSearch(window.location.search) === "overlay";
 const host = window.__CORVALEN_IPC__
-  ? new NativeBridge(window.__CORVALEN_IPC__, label)
+  ? new NativeBridge(window.__CORVALEN_IPC__, overlay ? "overlay" : "main")
   : new BrowserBridge();
-
-void checkServedFonts(document.fonts).then((result) => {
-  const { level, text } = fontReport(result);
-  console[level](text);
-  window.__cvFonts = result;
-  recordServedFonts(result);
-});
 
 const mount = document.getElementById("root");
 if (mount) {
-  startPage({
+  const start = {
     host,
     env: windowEnv(window),
     document,
     mount,
     search: window.location.search,
-    setTitle: (title) => {
+    setTitle: (title: string) => {
       document.title = title;
     },
-  });
+  };
+  if (overlay) void import("./overlayPage").then((m) => m.start(start));
+  else void import("./mainPage").then((m) => m.start(start));
 }

@@ -25,37 +25,40 @@ import { Button, Muted } from "../ui/kit/basics";
 import { Icon } from "../ui/kit/icons";
 import { useMediaQuery } from "../ui/kit/media";
 import { HelpModeProvider } from "../ui/kit/help";
-import { SettingsPage } from "../ui/settings/SettingsPage";
 import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
-import { useFontCaps } from "./theme/fonts";
 import { applyPersonalTheme } from "../platform/document";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
-import { OpsSection } from "./ops/OpsSection";
-import { CatalogSection } from "./catalog/CatalogSection";
-import { ServerProfileSection } from "./serverProfile/ServerProfileSection";
 import { useAccountSpecial } from "./account/accountSpecial";
 import { useOverlay } from "./overlay/useOverlay";
-import { LogisticsSection } from "./logistics/LogisticsSection";
-import { ControlSection, MissionsSection } from "./missions/MissionsSection";
 import { telemetry } from "./ops/field";
-import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
-import { KnowledgeSection } from "./knowledge/KnowledgeSection";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
-import { TrainingSection } from "./training/TrainingSection";
-import { AnalyticsSection } from "./analytics/AnalyticsSection";
-import { PacksSection } from "./packs/PacksSection";
-import { AutomationSection } from "./automation/AutomationSection";
-import { CalendarSection } from "./calendar/CalendarSection";
 import { type DockHost, performDockAction } from "./dock/actions";
-import { DockSection } from "./dock/DockSection";
-import { SetupSection } from "./onboarding/SetupSection";
-import { StatusView } from "../ui/dock/StatusView";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { RootStore } from "./root/store";
+// Screens other than the first load when first opened.
+import {
+  AnalyticsSection,
+  AutomationSection,
+  CalendarSection,
+  CatalogSection,
+  ControlSection,
+  DockSection,
+  KnowledgeSection,
+  LogisticsSection,
+  MissionsSection,
+  OpsSection,
+  PacksSection,
+  ServerProfileSection,
+  SettingsSection,
+  SetupSection,
+  StatusView,
+  TelemetryPanel,
+  TrainingSection,
+} from "./lazySections";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
 import { useCommunity } from "./community/useCommunity";
@@ -167,7 +170,6 @@ export function AppRoot({
     if (narrow) setNavHidden(true);
   };
 
-  const fontCaps = useFontCaps();
   const previewTheme = useCallback(
     (rule: string | null) => applyPersonalTheme(document.documentElement, rule),
     [],
@@ -175,7 +177,6 @@ export function AppRoot({
   const caps: DeviceCaps = {
     ...NO_CAPS,
     ...voice.caps,
-    fonts: fontCaps,
     webviewZoom: isDesktop,
     zoomError: s.zoomError,
   };
@@ -512,7 +513,7 @@ export function AppRoot({
                   data-testid={`section-${s.section}`}
                 >
                   {s.section === "settings" ? (
-                    <SettingsPage
+                    <SettingsSection
                       settings={s.settings}
                       onChange={(next) => void store.saveSettings(next)}
                       error={s.settingsError}

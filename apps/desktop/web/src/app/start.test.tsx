@@ -96,6 +96,13 @@ describe("settings in the application root", () => {
       expect(host.callsOf("get_channel_summaries")).toHaveLength(1),
     );
     await user.click(screen.getByTestId("nav-settings"));
+    // The settings screen loads when first opened; the first import of its
+    // files takes a while on a loaded machine.
+    await screen.findByTestId(
+      "settings-category-appearance",
+      {},
+      { timeout: 10_000 },
+    );
     return user;
   }
 

@@ -3,6 +3,16 @@ import type { FontEnv } from "../base/theme/fonts";
 const failed = new Set<string>();
 const listeners = new Set<() => void>();
 let version = 0;
+let pendingCheck: (() => void) | null = null;
+
+/**
+ * The served-family check to run when the first view asks for the font list.
+ * Loading every family up front would keep their files in memory from the
+ * start, though only the font settings need to know.
+ */
+export function deferServedFontCheck(run: () => void): void {
+  pendingCheck = run;
+}
 
 /** Remembers the served families that did not load, for the font list and its notes. */
 export function recordServedFonts(result: Record<string, boolean>): void {
@@ -44,5 +54,8 @@ export function fontEnvOf(doc: Document | undefined): FontEnv {
 export const fontCheckVersion = () => version;
 export function subscribeFontCheck(listener: () => void): () => void {
   listeners.add(listener);
+  const run = pendingCheck;
+  pendingCheck = null;
+  run?.();
   return () => listeners.delete(listener);
 }

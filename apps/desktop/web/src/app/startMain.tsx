@@ -1,0 +1,68 @@
+import { StrictMode } from "react";
+import type { Root } from "react-dom/client";
+import { appearanceFor } from "../base/appearance/appearance";
+import type { Settings } from "../base/settings/record";
+import { applyAppearanceTo } from "../platform/document";
+import { ServicesProvider } from "../ui/context";
+import { Keybinds } from "../base/keybinds/keybinds";
+import { KeybindsContext } from "../ui/keybinds/context";
+import { AppRoot } from "./AppRoot";
+import { type PageStart, pageServices } from "./pageServices";
+import { RootStore } from "./root/store";
+import { ServerLink } from "./server/link";
+import { isLive } from "./server/shell";
+
+const PREFERS_LIGHT = "(prefers-color-scheme: light)";
+
+/** Mounts the main window's surface with its store and server link. */
+export function startMain(p: PageStart): { root: Root; store: RootStore } {
+  const { html, translator, streamer, services, root } = pageServices(p);
+  let current: Settings | null = null;
+  const apply = (settings: Settings) => {
+    current = settings;
+    translator.setLocale(settings.locale);
+    applyAppearanceTo(
+      html,
+      appearanceFor(settings, p.env.media.matches(PREFERS_LIGHT)),
+    );
+    streamer.set(settings.streamerMode);
+  };
+  p.env.media.subscribe(PREFERS_LIGHT, () => current && apply(current));
+  const link = serverLinkFor(p);
+  const store = new RootStore({
+    host: p.host,
+    clock: p.env.clock,
+    storage: p.env.storage,
+    effects: { apply },
+    setTitle: p.setTitle,
+    serverChat: () => isLive(link?.getState().connection?.state),
+  });
+  void link?.start();
+  const keybinds = new Keybinds(p.env.storage);
+  root.render(
+    <StrictMode>
+      <ServicesProvider value={services}>
+        <KeybindsContext.Provider value={keybinds}>
+          <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+        </KeybindsContext.Provider>
+      </ServicesProvider>
+    </StrictMode>,
+  );
+  return { root, store };
+}
+
+/** The community server link of the main window, over the page's own network access. */
+function serverLinkFor(p: PageStart): ServerLink | undefined {
+  const win = p.document.defaultView;
+  if (!win || typeof win.WebSocket !== "function") return undefined;
+  return new ServerLink({
+    host: p.host,
+    storage: p.env.storage,
+    rawStorage: () => win.localStorage,
+    clock: p.env.clock,
+    random: p.env.random,
+    userAgent: win.navigator.userAgent,
+    fetch: (input, init) => win.fetch(input, init),
+    WebSocket: win.WebSocket,
+  });
+}
