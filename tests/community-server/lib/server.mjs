@@ -2,6 +2,7 @@
 // sign-in paths, POST /report and the WebSocket at "/ws"; a report receiver
 // of its own that can refuse connections; and, on request, the HTTP control
 // endpoint.
+import { readFileSync } from "node:fs";
 import { createServer as createHttpServer } from "node:http";
 import { createServer as createHttpsServer } from "node:https";
 
@@ -36,6 +37,36 @@ function closeServer(server) {
   return new Promise((resolve) => server.close(() => resolve()));
 }
 
+// The lowest port the kernel hands out on its own, to bind(0) and to the
+// local end of outgoing connections.
+function ephemeralLow() {
+  try {
+    const low = Number(readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").split(/\s+/)[0]);
+    return Number.isInteger(low) && low > 2048 ? low : 32768;
+  } catch {
+    return 32768;
+  }
+}
+
+// A port of its own below the kernel's ephemeral range. The receiver gives its
+// port up while it refuses connections: one from the ephemeral range could be
+// handed to another socket meanwhile (a server on port 0, or the local end of
+// some connection), so that the refusal reached another listener or the port
+// could not be opened again. Ports below that range are only taken by name.
+async function listenOwnPort(server) {
+  const low = 10000;
+  const high = ephemeralLow();
+  for (let tries = 0; tries < 50; tries++) {
+    const port = low + Math.floor(Math.random() * (high - low));
+    try {
+      return await listen(server, port);
+    } catch (error) {
+      if (error.code !== "EADDRINUSE" && error.code !== "EACCES") throw error;
+    }
+  }
+  return listen(server, 0);
+}
+
 // The report receiver's own listener: "refuse" closes it, any other mode
 // opens it again on the same port.
 async function startReportReceiver(script, journal, port) {
@@ -52,7 +83,7 @@ async function startReportReceiver(script, journal, port) {
     s.on("close", () => sockets.delete(s));
   });
   server.unref();
-  const boundPort = await listen(server, port);
+  const boundPort = port ? await listen(server, port) : await listenOwnPort(server);
   return {
     port: boundPort,
     async set({ mode = "answer", status = 200, body = null }) {
