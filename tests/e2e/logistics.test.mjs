@@ -46,39 +46,13 @@ async function choose(app, css, value) {
   );
 }
 
-// Signs in through the connect form. The form may be drawn again while the
-// page finishes starting, which puts its default address back: the fields are
-// filled again, as a user would, until the link is online.
+// Signs in through the connect form.
 async function signIn(app, url, username) {
-  for (let attempt = 1; ; attempt++) {
-    await setValue(app, '[data-testid="connect-address"]', url);
-    await setValue(app, '[data-testid="connect-username"]', username);
-    await setValue(app, '[data-testid="connect-password"]', "correct horse");
-    const held = await app.driver.execute(
-      `return document.querySelector('[data-testid="connect-address"]')?.value;`,
-    );
-    if (held !== url) continue;
-    await click(app, '[data-testid="connect-submit"]');
-    try {
-      await waitFor(
-        () =>
-          app.driver.execute(
-            `const badge = document.querySelector('[data-testid="connection-badge"]');
-             return !!badge && (badge.dataset.state === "online" || badge.dataset.state === "error");`,
-          ),
-        { timeout: 60000, what: "the link online or failed" },
-      );
-    } catch (error) {
-      if (attempt >= 3) throw error;
-      continue;
-    }
-    const state = await app.driver.execute(
-      `return document.querySelector('[data-testid="connection-badge"]').dataset.state;`,
-    );
-    if (state === "online") return;
-    if (attempt >= 3) throw new Error("the connect form kept failing to reach the test server");
-    await element(app, '[data-testid="connect-form"]');
-  }
+  await setValue(app, '[data-testid="connect-address"]', url);
+  await setValue(app, '[data-testid="connect-username"]', username);
+  await setValue(app, '[data-testid="connect-password"]', "correct horse");
+  await click(app, '[data-testid="connect-submit"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
 }
 
 async function openSection(app, section) {

@@ -329,6 +329,24 @@ describe("the connect form", () => {
     expect(screen.getByTestId("connection-badge").dataset.state).toBe("error");
   });
 
+  it("signs in to the address the field shows, also when the form renders again before its state has it", async () => {
+    const r = renderLink({ managed_zone: () => PUBLIC });
+    await act(() => r.link.start());
+    // Text in the field that the form's change handler has not seen, as
+    // happens while the page is still starting; the next fields render the
+    // form again before the submit.
+    const address = screen.getByTestId("connect-address") as HTMLInputElement;
+    Object.getOwnPropertyDescriptor(
+      HTMLInputElement.prototype,
+      "value",
+    )!.set!.call(address, "http://127.0.0.1:4999");
+    field("connect-username", "ada");
+    field("connect-password", "password1");
+    expect(address.value).toBe("http://127.0.0.1:4999");
+    fireEvent.click(screen.getByTestId("connect-submit"));
+    expect(r.link.getState().address).toBe("http://127.0.0.1:4999");
+  });
+
   it("checks the address before connecting", async () => {
     const r = renderLink({ managed_zone: () => PUBLIC });
     await act(() => r.link.start());

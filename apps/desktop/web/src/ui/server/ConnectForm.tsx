@@ -1,4 +1,4 @@
-import { type FormEvent, useState } from "react";
+import { type FormEvent, useRef, useState } from "react";
 import { bareManagedName, normalizeOrigin } from "../../base/server/address";
 import { serverText } from "../../base/i18n/server";
 import { checkAddress, parseInviteText } from "../../base/server/invite";
@@ -37,6 +37,15 @@ export function ConnectForm({
   const [inviteAddress, setInviteAddress] = useState("");
   const [addressError, setAddressError] = useState<string | null>(null);
   const [retrying, setRetrying] = useState(false);
+  // The fields hold what was typed and a submit reads it from them. While
+  // the page is still starting it renders again and again, and a change can
+  // show in a field before the form's state has it; a field tied to that
+  // state would then be put back to the starting address on the next render
+  // and the sign-in go there. The state only enables the buttons and brings
+  // a field back when the form is drawn anew.
+  const addressField = useRef<HTMLInputElement>(null);
+  const usernameField = useRef<HTMLInputElement>(null);
+  const passwordField = useRef<HTMLInputElement>(null);
 
   const connection = view.connection;
   const busy = conn.state === "connecting" || conn.state === "reconnecting";
@@ -83,14 +92,15 @@ export function ConnectForm({
     setAddressError(null);
     link.submit({
       address: typed,
-      username,
-      password,
+      username: usernameField.current?.value ?? username,
+      password: passwordField.current?.value ?? password,
       remember,
       register,
       inviteCode,
     });
   };
 
+  const typedAddress = () => addressField.current?.value ?? address;
   const editAddress = (value: string) => {
     setAddress(value);
     setAddressError(null);
@@ -119,7 +129,8 @@ export function ConnectForm({
                 ? "server.invite.username.placeholder"
                 : "server.form.username.placeholder",
             )}
-            value={username}
+            ref={usernameField}
+            defaultValue={username}
             onChange={(e) => setUsername(e.target.value)}
             data-testid="connect-username"
           />
@@ -137,7 +148,8 @@ export function ConnectForm({
                 ? "server.invite.password.placeholder"
                 : "server.form.password.placeholder",
             )}
-            value={password}
+            ref={passwordField}
+            defaultValue={password}
             onChange={(e) => setPassword(e.target.value)}
             data-testid="connect-password"
           />
@@ -288,7 +300,7 @@ export function ConnectForm({
 
   const onConnect = (e: FormEvent) => {
     e.preventDefault();
-    if (usable) submit(address, false, null);
+    if (usable) submit(typedAddress(), false, null);
   };
   return (
     <form
@@ -309,7 +321,8 @@ export function ConnectForm({
             type={secret}
             className="gu-input"
             placeholder={t("server.form.address.placeholder")}
-            value={address}
+            ref={addressField}
+            defaultValue={address}
             onChange={(e) => editAddress(e.target.value)}
             data-testid="connect-address"
           />
@@ -328,7 +341,7 @@ export function ConnectForm({
         <Button
           title={t("server.form.register.title")}
           disabled={!usable}
-          onClick={() => submit(address, true, null)}
+          onClick={() => submit(typedAddress(), true, null)}
           testId="connect-register"
         >
           {t("server.form.register")}
