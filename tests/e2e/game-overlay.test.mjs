@@ -25,7 +25,7 @@ before(async () => {
       orders: [{ id: "ord-1", operationId: "op-1", status: "issued", text: "Hold the ridge" }],
     },
   });
-  place.app = await startProgram({ windowManager: true });
+  place.app = await startProgram({ windowManager: true, screen: "1920x1200x24" });
   const app = place.app;
   await element(app, '[data-testid="connect-form"]');
   await setValue(app, '[data-testid="connect-address"]', place.server.url);
@@ -59,7 +59,7 @@ async function inOverlay(app, fn) {
 test("the overlay takes the pointer with the hotkey, a deck press reaches the page, and clicks pass through once it gives it back", async () => {
   const { app, server } = place;
   // Main fills the screen, so it lies under the overlay.
-  await app.driver.command("POST", "/window/rect", { x: 0, y: 0, width: 1280, height: 1000 });
+  await app.driver.command("POST", "/window/rect", { x: 0, y: 0, width: 1920, height: 1150 });
   await click(app, '[data-testid="nav-settings"]');
   await click(app, '[data-testid="settings-category-overlay"]');
   await click(app, '[data-testid="overlay-enable"]');
@@ -78,7 +78,10 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
   const overlays = JSON.stringify(devices).match(/"deviceKind":"overlay"/g) ?? [];
   assert.equal(overlays.length, 1);
 
+  // The default placement on a 1920-pixel-wide screen.
+  assert.deepEqual(await app.invoke("plugin:window|outer_size", { label: "overlay" }), { width: 499, height: 360 });
   const origin = await app.invoke("plugin:window|outer_position", { label: "overlay" });
+  assert.deepEqual(origin, { x: 1382, y: 72 });
   const button = await inOverlay(app, () => rectOf(app, '[data-testid="overlay-action-1"]'));
   const at = [String(Math.round(origin.x + button.left + 12)), String(Math.round(origin.y + button.top + button.height / 2))];
   const clickAt = () => app.display.x("xdotool", ["mousemove", ...at, "click", "1"]);
@@ -106,7 +109,10 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
   await clickAt();
   await waitFor(async () => (await clicks(app)) === 1, { what: "the click through to main" });
   assert.equal(await inOverlay(app, () => clicks(app)), overlayClicks);
-  await inOverlay(app, () => screenshot(app, path.join(shots, "game-overlay-passive.png")));
+  await inOverlay(app, async () => {
+    await screenshot(app, path.join(shots, "game-overlay-passive.png"));
+    assert.deepEqual(await seriousViolations(app), []);
+  });
 
   // The diagnostic hook is there, read-only and not enumerable.
   const hook = await app.driver.executeAsync(

@@ -37,17 +37,16 @@ describe("game overlay panel", () => {
       );
     }
     renderWithServices(<Live />);
+    const field = screen.getByTestId("overlay-hotkey") as HTMLInputElement;
+    // Enabled and the field left before the panel drew either change.
     await act(async () => {
       fireEvent.click(screen.getByTestId("overlay-enable"));
-    });
-    expect(c.running).toBe(true);
-    const field = screen.getByTestId("overlay-hotkey") as HTMLInputElement;
-    await act(async () => {
       fireEvent.focus(field);
-      // Left before React re-rendered with the new text.
       field.value = "Alt+`";
       fireEvent.blur(field);
     });
+    expect(c.running).toBe(true);
+    expect(c.settings.enabled).toBe(true);
     expect(c.settings.hotkey).toBe("Alt+`");
     expect(c.settings.activation).toEqual(["app-button", "keyboard-toggle"]);
     expect(host.hotkeyText).toBe("Alt+`");

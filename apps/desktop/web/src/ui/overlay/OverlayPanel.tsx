@@ -64,14 +64,16 @@ export function OverlayPanel({
     );
 
   const s = c.settings;
+  // Handlers read the controller's settings when they run: a render may not
+  // have followed the last change yet.
   const update = (patch: Partial<typeof s>) =>
-    void c.update({ ...s, ...patch });
+    void c.update({ ...c.settings, ...patch });
   const keyboard = s.activation.some(
     (a) => a === "keyboard-hold" || a === "keyboard-toggle",
   );
   const setSource = (source: ActivationSource, on: boolean) => {
-    let activation = s.activation.filter((a) => a !== source);
-    let holdToInteract = s.holdToInteract;
+    let activation = c.settings.activation.filter((a) => a !== source);
+    let holdToInteract = c.settings.holdToInteract;
     if (on) activation = [...activation, source];
     if (on && source === "keyboard-toggle") {
       activation = activation.filter((a) => a !== "keyboard-hold");
@@ -134,13 +136,19 @@ export function OverlayPanel({
               c.setCapturing(false);
               // The field's own value: a render may not have followed the last keystroke yet.
               const hotkey = e.currentTarget.value;
-              if (hotkey !== s.hotkey) {
+              const now = c.settings;
+              if (hotkey !== now.hotkey) {
+                const hasKeyboard = now.activation.some(
+                  (a) => a === "keyboard-hold" || a === "keyboard-toggle",
+                );
                 const activation: ActivationSource[] =
-                  keyboard || hotkey.trim() === ""
-                    ? s.activation
+                  hasKeyboard || hotkey.trim() === ""
+                    ? now.activation
                     : [
-                        ...s.activation,
-                        s.holdToInteract ? "keyboard-hold" : "keyboard-toggle",
+                        ...now.activation,
+                        now.holdToInteract
+                          ? "keyboard-hold"
+                          : "keyboard-toggle",
                       ];
                 update({ hotkey, activation });
               }
@@ -155,7 +163,7 @@ export function OverlayPanel({
           onChange={(holdToInteract) =>
             update({
               holdToInteract,
-              activation: s.activation.map((a) =>
+              activation: c.settings.activation.map((a) =>
                 a === "keyboard-hold" || a === "keyboard-toggle"
                   ? holdToInteract
                     ? "keyboard-hold"
