@@ -316,10 +316,14 @@ describe("the local forms", () => {
          const bare = [];
          for (const b of document.querySelectorAll('[data-testid^=settings-category-]')) {
            b.click();
-           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-           const content = document.querySelector('.cv-settings-content');
-           const title = document.getElementById('settings-category-title').textContent;
-           if (content.textContent.length - title.length < 20) bare.push(title);
+           // A panel may load its part of the page first: give it a moment.
+           const filled = () => {
+             const content = document.querySelector('.cv-settings-content');
+             const title = document.getElementById('settings-category-title').textContent;
+             return content.textContent.length - title.length >= 20;
+           };
+           for (let i = 0; i < 100 && !filled(); i++) await new Promise((r) => setTimeout(r, 20));
+           if (!filled()) bare.push(document.getElementById('settings-category-title').textContent);
          }
          done(bare);
        })();`,

@@ -12,7 +12,7 @@ describe("the pages", () => {
   test("the main window shows the application root in local mode", async () => {
     await app.switchToWindow("main");
     await element(app, '[data-testid="app-root"][data-mode="local"]');
-    assert.equal(await textOf(app, '[data-testid="connection-label"]'), "offline");
+    assert.equal(await textOf(app, '[data-testid="connection-label"]'), "Offline");
     assert.equal(await app.driver.execute("return document.documentElement.dataset.surface ?? null"), null);
   });
 

@@ -172,6 +172,8 @@ export const de: Catalogue = {
   "chat.send": "Senden",
   "chat.mention": "Erwähnen",
   "chat.messages": "Nachrichten",
+  "chat.today": "Heute",
+  "chat.yesterday": "Gestern",
   "chat.loadOlder": "Ältere Nachrichten laden",
   "chat.new": "Neu",
   "chat.jumpLatest": "↓ Zur neuesten",

@@ -202,6 +202,8 @@ export const en: Catalogue = {
   "chat.send": "Send",
   "chat.mention": "Mention",
   "chat.messages": "Messages",
+  "chat.today": "Today",
+  "chat.yesterday": "Yesterday",
   "chat.loadOlder": "Load older messages",
   "chat.new": "New",
   "chat.jumpLatest": "↓ Jump to latest",

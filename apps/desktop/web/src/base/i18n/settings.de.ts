@@ -242,7 +242,7 @@ export const settingsDe: Catalogue = {
     "Deine bisherige Einstellungsdatei war nicht lesbar, daher wurden deine letzten guten Einstellungen wiederhergestellt. Die beschädigte Datei liegt unter {path} — nichts wurde gelöscht.",
   "settings.banner.damaged.defaults":
     "Deine bisherige Einstellungsdatei war nicht lesbar, daher gelten die Standardwerte. Die beschädigte Datei liegt unter {path} — nichts wurde gelöscht.",
-  "settings.search": "Einstellungen durchsuchen",
+  "settings.search": "Einstellungen suchen",
   "settings.advanced": "Erweitert",
   "settings.noMatches": "Keine Treffer.",
   "settings.categories": "Einstellungsbereiche",
@@ -280,4 +280,41 @@ export const settingsDe: Catalogue = {
     "Anzeigename und Avatarfarbe bearbeitest du im Bereich",
   "settings.profile.link": "Profil",
   "settings.profile.after": "der Seitenleiste.",
+  "sounds.mention": "Erwähnungen von dir",
+  "sounds.critical": "Kritische Warnungen",
+  "sounds.notification": "Andere Benachrichtigungen",
+  "sounds.join": "Einem Gespräch beitreten",
+  "sounds.leave": "Ein Gespräch verlassen",
+  "sounds.mute": "Stummschalten",
+  "sounds.unmute": "Stummschaltung aufheben",
+  "sounds.ptt-off": "Push-to-Talk loslassen",
+  "sounds.silent.muted": "Stumm: App-Töne sind stummgeschaltet.",
+  "sounds.silent.speechZero":
+    "Stumm: die Lautstärke für gesprochene Befehle steht auf 0 %.",
+  "sounds.silent.mutedPreview":
+    "Stumm: App-Töne sind stummgeschaltet. Schalte „Alle App-Töne stumm“ ab, um Vorschauen zu hören.",
+  "sounds.silent.zero": "Stumm: diese Lautstärke steht auf 0 %.",
+  "sounds.micLive":
+    "Nicht abgespielt: dein Mikrofon ist offen, und App-Töne spielen nie über deine Stimme.",
+  "sounds.previewOf": "Vorschau {label}",
+  "sounds.preview": "Vorschau",
+  "sounds.muteAll": "Alle App-Töne stumm",
+  "sounds.muteAllNote":
+    "Stoppt Benachrichtigungstöne, Gesprächs- und Oberflächeneffekte und gesprochene Befehle auf einmal, auch alles, was noch wartet. Der Ton deiner Gespräche — die Leute, die du hörst — ist getrennt: dafür gibt es Taub schalten.",
+  "sounds.volumes": "Lautstärken",
+  "sounds.volume.notifications": "Benachrichtigungen",
+  "sounds.volume.effects": "Gesprächs- und Oberflächeneffekte",
+  "sounds.volume.speech": "Gesprochene Befehle",
+  "sounds.individual": "Erweitert: einzelne Töne",
+  "sounds.individualNote":
+    "Ein eingeschalteter Ton spielt nie über deine eigene Stimme: solange du sprichst, warten Benachrichtigungstöne weiter oder bleiben nur sichtbar, wie bisher.",
+  "sounds.spoken": "Gesprochene Befehle",
+  "sounds.readAloud": "Befehle automatisch vorlesen",
+  "sounds.noVoice":
+    "Auf diesem Computer ist keine lokale Stimme installiert, daher können Befehle nicht vorgelesen werden. Geschriebene Befehle sind davon nicht betroffen.",
+  "sounds.voice": "Stimme",
+  "sounds.systemVoice": "Systemstandard (lokal)",
+  "sounds.rate": "Tempo",
+  "sounds.previewVoice": "Stimme anhören",
+  "sounds.stop": "Stopp",
 };

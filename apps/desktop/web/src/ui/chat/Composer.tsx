@@ -96,7 +96,10 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
       const el = box.current;
       if (!el) return;
       el.style.height = "auto";
-      el.style.height = `${Math.min(el.scrollHeight, MAX_BOX_PX)}px`;
+      // The box's height counts its border too; without it the text would
+      // always overflow by the border and show a scroll bar.
+      const border = el.offsetHeight - el.clientHeight;
+      el.style.height = `${Math.min(el.scrollHeight + border, MAX_BOX_PX)}px`;
     }, [text]);
 
     const candidates = mention

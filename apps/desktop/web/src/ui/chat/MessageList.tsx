@@ -34,6 +34,13 @@ export interface MessageListProps {
 export function MessageList(p: MessageListProps) {
   const { clock } = useServices().env;
   const { t } = useI18n();
+  // The day label names today and yesterday in English; the catalogue says them.
+  const dayText = (label: string) =>
+    label === "Today"
+      ? t("chat.today")
+      : label === "Yesterday"
+        ? t("chat.yesterday")
+        : label;
   const box = useRef<HTMLDivElement>(null);
   const atBottom = useRef(true);
   const before = useRef<{ first: string | undefined; height: number } | null>(
@@ -171,7 +178,9 @@ export function MessageList(p: MessageListProps) {
           {rows.map((row) =>
             row.kind === "day" ? (
               <div key={row.key} className="cv-divider" role="separator">
-                <span>{dayLabel(row.ms, p.look.now, p.look.locale)}</span>
+                <span>
+                  {dayText(dayLabel(row.ms, p.look.now, p.look.locale))}
+                </span>
               </div>
             ) : row.kind === "new" ? (
               <div

@@ -444,8 +444,12 @@ export function Sidebar(p: SidebarProps) {
 
       {!p.channelsFirst && channelList}
       {p.footer}
-      <p className="cv-muted cv-connection" data-testid="connection-label">
-        {p.connectionLabel}
+      <p
+        className="cv-muted cv-connection"
+        data-testid="connection-label"
+        data-state={p.connectionLabel}
+      >
+        {t(`server.badge.${p.connectionLabel}`)}
       </p>
     </aside>
   );

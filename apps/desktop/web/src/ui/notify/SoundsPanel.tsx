@@ -1,16 +1,17 @@
 import { useState } from "react";
 import type { Settings } from "../../base/settings/record";
 import type { SpeechVoice } from "../../base/notify/spoken";
+import { useI18n } from "../context";
 
-const SOUNDS: [string, string][] = [
-  ["mention", "Mentions of you"],
-  ["critical", "Critical alerts"],
-  ["notification", "Other notifications"],
-  ["join", "Joining a call"],
-  ["leave", "Leaving a call"],
-  ["mute", "Muting"],
-  ["unmute", "Unmuting"],
-  ["ptt-off", "Push-to-talk release"],
+const SOUNDS = [
+  "mention",
+  "critical",
+  "notification",
+  "join",
+  "leave",
+  "mute",
+  "unmute",
+  "ptt-off",
 ];
 
 type VolumeKey = "notificationVolume" | "effectsVolume" | "speechVolume";
@@ -35,6 +36,7 @@ export function SoundsPanel({
   readSample?(): string | null;
   stopReading?(): void;
 }) {
+  const { t } = useI18n();
   const [answers, setAnswers] = useState<Record<string, string>>({});
   const muted = !settings.soundEffects;
   const answer = (key: string, text: string) =>
@@ -42,23 +44,14 @@ export function SoundsPanel({
 
   const preview = (key: VolumeKey) => {
     if (key === "speechVolume") {
-      if (muted) return answer(key, "Silent: app sounds are muted.");
+      if (muted) return answer(key, t("sounds.silent.muted"));
       if (settings.speechVolume === 0)
-        return answer(key, "Silent: the spoken-orders volume is at 0 %.");
+        return answer(key, t("sounds.silent.speechZero"));
       return answer(key, readSample?.() ?? "");
     }
-    if (muted)
-      return answer(
-        key,
-        "Silent: app sounds are muted. Turn off “Mute all app sounds” to hear previews.",
-      );
-    if (settings[key] === 0)
-      return answer(key, "Silent: this volume is at 0 %.");
-    if (micLive())
-      return answer(
-        key,
-        "Not played: your microphone is live, and app sounds never play over your speech.",
-      );
+    if (muted) return answer(key, t("sounds.silent.mutedPreview"));
+    if (settings[key] === 0) return answer(key, t("sounds.silent.zero"));
+    if (micLive()) return answer(key, t("sounds.micLive"));
     playCue?.(key === "notificationVolume" ? "mention" : "join");
     answer(key, "");
   };
@@ -83,10 +76,10 @@ export function SoundsPanel({
           <button
             type="button"
             className="cv-button cv-button-secondary"
-            aria-label={`Preview ${label}`}
+            aria-label={t("sounds.previewOf", { label })}
             onClick={() => preview(key)}
           >
-            Preview
+            {t("sounds.preview")}
           </button>
         </div>
       </div>
@@ -107,20 +100,16 @@ export function SoundsPanel({
           onChange={(e) => onPatch({ soundEffects: !e.target.checked })}
           data-testid="sounds-mute-all"
         />
-        <span>Mute all app sounds</span>
+        <span>{t("sounds.muteAll")}</span>
       </label>
-      <p className="cv-muted">
-        Stops notification sounds, call and interface effects and spoken orders
-        at once, including anything waiting to play. Your call audio — the
-        people you hear in a call — is separate: use Deafen for that.
-      </p>
-      <h3 className="gu-hud-label">Volumes</h3>
-      {volume("notificationVolume", "Notifications")}
-      {volume("effectsVolume", "Call and interface effects")}
-      {volume("speechVolume", "Spoken orders")}
+      <p className="cv-muted">{t("sounds.muteAllNote")}</p>
+      <h3 className="gu-hud-label">{t("sounds.volumes")}</h3>
+      {volume("notificationVolume", t("sounds.volume.notifications"))}
+      {volume("effectsVolume", t("sounds.volume.effects"))}
+      {volume("speechVolume", t("sounds.volume.speech"))}
       <details>
-        <summary>Advanced: individual sounds</summary>
-        {SOUNDS.map(([name, label]) => (
+        <summary>{t("sounds.individual")}</summary>
+        {SOUNDS.map((name) => (
           <label className="cv-toggle" key={name}>
             <input
               type="checkbox"
@@ -133,38 +122,34 @@ export function SoundsPanel({
                 })
               }
             />
-            <span>{label}</span>
+            <span>{t(`sounds.${name}`)}</span>
           </label>
         ))}
-        <p className="cv-muted">
-          Turning a sound on never makes it play over your own speech: while you
-          talk, notification sounds still wait or stay visual-only, as before.
-        </p>
+        <p className="cv-muted">{t("sounds.individualNote")}</p>
       </details>
-      <h3 className="gu-hud-label">Spoken orders</h3>
+      <h3 className="gu-hud-label">{t("sounds.spoken")}</h3>
       <label className="cv-toggle">
         <input
           type="checkbox"
           checked={settings.orderSpeech}
           onChange={(e) => onPatch({ orderSpeech: e.target.checked })}
         />
-        <span>Read orders aloud automatically</span>
+        <span>{t("sounds.readAloud")}</span>
       </label>
       {voices.length === 0 ? (
         <p className="cv-muted" data-testid="no-voice">
-          No local voice is installed on this computer, so orders cannot be read
-          aloud. Written orders are unaffected.
+          {t("sounds.noVoice")}
         </p>
       ) : (
         <>
           <label className="cv-field-inline">
-            <span>Voice</span>
+            <span>{t("sounds.voice")}</span>
             <select
               className="gu-input"
               value={settings.speechVoice}
               onChange={(e) => onPatch({ speechVoice: e.target.value })}
             >
-              <option value="">System default (local)</option>
+              <option value="">{t("sounds.systemVoice")}</option>
               {voices.map((v) => (
                 <option key={v.uri} value={v.uri}>
                   {v.name} ({v.lang})
@@ -173,7 +158,7 @@ export function SoundsPanel({
             </select>
           </label>
           <label className="cv-field-inline">
-            <span>Rate</span>
+            <span>{t("sounds.rate")}</span>
             <input
               type="range"
               min={50}
@@ -190,14 +175,14 @@ export function SoundsPanel({
               className="cv-button cv-button-secondary"
               onClick={() => preview("speechVolume")}
             >
-              Preview voice
+              {t("sounds.previewVoice")}
             </button>
             <button
               type="button"
               className="cv-button cv-button-secondary"
               onClick={() => stopReading?.()}
             >
-              Stop
+              {t("sounds.stop")}
             </button>
           </div>
         </>
