@@ -334,6 +334,7 @@ export function useCommunity(args: {
           leaveCall: (channelId) => conn?.leaveCall(channelId),
           setCallMuted: (channelId, muted) =>
             conn?.setCallMuted(channelId, muted),
+          lastSelfMuted: (channelId) => conn?.lastSelfMuted(channelId),
         },
         voice,
         clock,

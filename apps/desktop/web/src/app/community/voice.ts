@@ -95,6 +95,7 @@ export function useEngineVoice(
       hold(channelId, on) {
         now().access.setMuteHold(channelId, on);
       },
+      suspendMic: () => now().access.session?.suspendMic() ?? null,
       room: () => now().port?.view.mediaChannel ?? null,
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,

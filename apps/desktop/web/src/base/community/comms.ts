@@ -5,6 +5,7 @@
  * the server has not yet admitted the user to the net.
  */
 import type { Clock, TimerId } from "../env";
+import type { Release } from "../voice/gate";
 import type { CommsGroup, Operation, OpsSnapshot } from "../ops/snapshot";
 
 export type CommsAction = "none" | "connect" | "prompt";
@@ -131,6 +132,8 @@ export interface CommsLink {
   joinCallResult(channelId: string): Promise<JoinResult>;
   leaveCall(channelId: string): void;
   setCallMuted(channelId: string, muted: boolean): void;
+  /** The user's own mute state last sent for that call, if any. */
+  lastSelfMuted?(channelId: string): boolean | undefined;
 }
 
 /** What the comms need of the voice layer. */
@@ -140,6 +143,13 @@ export interface CommsVoice {
   setMuted(muted: boolean): void;
   /** Keeps an open microphone muted in the channel until the user unmutes. */
   hold?(channelId: string, on: boolean): void;
+  /** The call the media is in, or null. */
+  room?(): string | null;
+  /**
+   * Keeps the microphone closed while the media moves between calls; the
+   * answer says whether it opens again, stays shut, or goes back as it was.
+   */
+  suspendMic?(): ((how: Release) => void) | null;
 }
 
 export interface CommsStatus {
@@ -337,8 +347,7 @@ export class AssignedComms {
       const result = await this.link.joinCallResult(channelId);
       const stale = attempt !== this.attempt || this.input?.context !== context;
       if (stale) {
-        if (result.ok && this.chosen !== channelId)
-          this.link.leaveCall(channelId);
+        if (result.ok && this.chosen !== channelId) this.undo(channelId);
         return;
       }
       if (result.ok) {
@@ -376,16 +385,27 @@ export class AssignedComms {
     void run(0);
   }
 
-  /** The user's own join (the bar's button): always muted. */
+  /**
+   * The user's own join (the bar's button, or a call chosen elsewhere):
+   * always muted. Moving out of another call keeps the microphone shut
+   * until the answer is in.
+   */
   async join(channelId: string, room: string): Promise<boolean> {
     this.cancel();
     const choice = ++this.choice;
     this.chosen = channelId;
+    const current = this.voice.room?.() ?? null;
+    const release =
+      current !== null && current !== channelId
+        ? (this.voice.suspendMic?.() ?? null)
+        : null;
     this.hold(channelId, true);
     const result = await this.link.joinCallResult(channelId);
+    if (result.ok) release?.("lift");
+    else release?.(result.code == null ? "hold" : "restore");
     if (choice !== this.choice) {
-      if (result.ok && this.chosen !== channelId)
-        this.link.leaveCall(channelId);
+      // A newer choice overtook this one: the server must not keep us here.
+      if (result.ok && this.chosen !== channelId) this.undo(channelId);
       return false;
     }
     if (!result.ok) {
@@ -398,6 +418,30 @@ export class AssignedComms {
     this.set({ last: { channelId, room }, status: null });
     this.joinMedia(channelId);
     return true;
+  }
+
+  /**
+   * A join that came back after the situation moved on: go back to the call
+   * the user chose, else to the call the media is in, else just leave; the
+   * user's own mute there is sent again, since a fresh join resets it.
+   */
+  private undo(channelId: string): void {
+    this.hold(channelId, false);
+    const media = this.voice.room?.() ?? null;
+    const back =
+      this.chosen && this.chosen !== channelId
+        ? this.chosen
+        : media && media !== channelId
+          ? media
+          : null;
+    if (!back) {
+      this.link.leaveCall(channelId);
+      return;
+    }
+    const muted = this.link.lastSelfMuted?.(back);
+    void this.link.joinCallResult(back).then((r) => {
+      if (r.ok && muted !== undefined) this.link.setCallMuted(back, muted);
+    });
   }
 
   /**

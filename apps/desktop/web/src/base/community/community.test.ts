@@ -420,7 +420,7 @@ describe("automatic muted join", () => {
     const clock = manualClock(1000);
     const calls: number[] = [];
     const link = {
-      joinCallResult: vi.fn(async () => {
+      joinCallResult: vi.fn(async (_channelId: string) => {
         calls.push(clock.now());
         return answers.shift() ?? { ok: true };
       }),
@@ -521,6 +521,111 @@ describe("automatic muted join", () => {
     expect(comms.getState().decision.reason).toBe("dismissed");
     expect(link.joinCallResult).not.toHaveBeenCalled();
   });
+
+  it.each([
+    [{ ok: true }, "lift", 1],
+    [{ ok: false, code: null, message: "timeout" }, "hold", 0],
+    [{ ok: false, code: 403, message: "full" }, "restore", 0],
+  ] as const)(
+    "a manual join out of another call: %j releases the microphone with %s",
+    async (answer, how, joins) => {
+      const { link, voice } = setup([answer]);
+      const release = vi.fn();
+      const suspendMic = vi.fn(() => release);
+      const moving = new AssignedComms(
+        link,
+        { ...voice, room: () => "lobby", suspendMic },
+        manualClock(0),
+      );
+      const ok = await moving.join("vc1", "Alpha net");
+      expect(suspendMic).toHaveBeenCalledTimes(1);
+      expect(release.mock.calls).toEqual([[how]]);
+      expect(ok).toBe(answer.ok);
+      expect(voice.join).toHaveBeenCalledTimes(joins);
+      if (!answer.ok) expect(moving.getState().status?.reason).toBe("refused");
+    },
+  );
+
+  it("leaves the microphone alone when no other call is open", async () => {
+    const { link, voice } = setup([]);
+    const suspendMic = vi.fn(() => vi.fn());
+    const comms = new AssignedComms(
+      link,
+      { ...voice, room: () => null, suspendMic },
+      manualClock(0),
+    );
+    await comms.join("vc1", "Alpha net");
+    expect(suspendMic).not.toHaveBeenCalled();
+  });
+
+  it("undoes a manual join that a newer choice overtook", async () => {
+    const { comms, link, voice } = setup([]);
+    const answers: Array<(r: JoinResult) => void> = [];
+    link.joinCallResult.mockImplementation(
+      () => new Promise<JoinResult>((r) => answers.push(r)),
+    );
+    const first = comms.join("vc1", "Alpha net");
+    const second = comms.join("vc2", "Bravo net");
+    answers[1]!({ ok: true });
+    await second;
+    answers[0]!({ ok: true });
+    expect(await first).toBe(false);
+    await flush();
+    // Back to the newer choice, not a plain leave of the first.
+    expect(link.joinCallResult.mock.calls.map((c) => c[0])).toEqual([
+      "vc1",
+      "vc2",
+      "vc2",
+    ]);
+    expect(link.leaveCall).not.toHaveBeenCalled();
+    expect(voice.join.mock.calls).toEqual([["vc2", { muted: true }]]);
+    expect(comms.getState().last?.channelId).toBe("vc2");
+    expect([...comms.getState().holds]).toEqual(["vc2"]);
+  });
+
+  it.each([
+    ["the user's chosen call", "vc9", null, "vc9"],
+    ["the call the media is in", null, "lobby", "lobby"],
+    ["nothing to go back to", null, null, null],
+  ] as const)(
+    "a stale automatic join goes back to %s",
+    async (_, chosen, media, back) => {
+      const { link, voice, input, clock } = setup([]);
+      const answers: Array<(r: JoinResult) => void> = [];
+      link.joinCallResult.mockImplementation(
+        () => new Promise<JoinResult>((r) => answers.push(r)),
+      );
+      const lastSelfMuted = vi.fn(() => false);
+      const comms = new AssignedComms(
+        { ...link, lastSelfMuted },
+        { ...voice, room: () => media },
+        clock,
+      );
+      comms.update(input);
+      expect(answers).toHaveLength(1);
+      if (chosen) {
+        // The user picks another call while the automatic join is out.
+        void comms.join(chosen, "Own room");
+        answers[1]!({ ok: true });
+        await flush();
+      } else comms.update({ ...input, context: "srv|someone-else" });
+      answers[0]!({ ok: true });
+      await flush();
+      if (back) {
+        expect(link.joinCallResult).toHaveBeenLastCalledWith(back);
+        answers.at(-1)!({ ok: true });
+        await flush();
+        // The user's own mute in that call is sent again.
+        expect(link.setCallMuted).toHaveBeenCalledWith(back, false);
+        expect(link.leaveCall).not.toHaveBeenCalled();
+      } else {
+        expect(link.leaveCall).toHaveBeenCalledWith("vc1");
+        expect(link.setCallMuted).not.toHaveBeenCalled();
+      }
+      expect(voice.join.mock.calls.map((c) => c[0])).not.toContain("vc1");
+      expect(comms.getState().holds.has("vc1")).toBe(false);
+    },
+  );
 
   it("reports a net whose membership stays unconfirmed", () => {
     const { comms, clock, input } = setup([]);
