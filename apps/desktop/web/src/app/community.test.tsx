@@ -152,7 +152,9 @@ describe("community mode", () => {
     // With no channel chosen yet, the first listed one opens and is remembered.
     await waitFor(() =>
       expect(
-        r.env.storage.get(`corvalen.server.lastChannel.v1:${server.url}`),
+        r.env.storage.get(
+          `corvalen.community.lastChannel.v1:${server.url.toLowerCase()}|acc-ada`,
+        ),
       ).toBe("ch-general"),
     );
     expect(screen.getByTestId("chat-view")).toBeTruthy();
@@ -329,4 +331,41 @@ describe("community mode", () => {
       expect(screen.getByTestId("section-operations")).toBeTruthy(),
     );
   });
+
+  it.each([
+    ["operations", "channel", "ch-ops"],
+    ["dock", "dock", null],
+  ] as const)(
+    "signed in over %s, the remembered channel is chosen and the section becomes %s",
+    async (before, after, open) => {
+      const server = await startCommunityServer({
+        cleanup: onTestFinished,
+        seed: {
+          accounts: ACCOUNTS,
+          channels: [
+            { id: "ch-general", name: "general", kind: "text", position: 0 },
+            { id: "ch-ops", name: "ops", kind: "text", position: 1 },
+          ],
+        },
+      });
+      const r = renderCommunity();
+      r.env.storage.set(
+        `corvalen.community.lastChannel.v1:${server.url.toLowerCase()}|acc-ada`,
+        "ch-ops",
+      );
+      await act(() => r.store.start());
+      act(() => r.store.navigate(before));
+      await signIn(r, server.url);
+      await waitFor(() => expect(r.store.getState().section).toBe(after));
+      await waitFor(() =>
+        expect(r.store.getState().activeChannelId).toBe(open),
+      );
+      if (before === "dock") {
+        // Chosen, not opened: leaving the dock for another section stays there.
+        act(() => r.store.navigate("calendar"));
+        expect(r.store.getState().section).toBe("calendar");
+        expect(r.store.getState().activeChannelId).toBeNull();
+      }
+    },
+  );
 });

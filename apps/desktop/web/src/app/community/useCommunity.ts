@@ -409,22 +409,32 @@ export function useCommunity(args: {
   }, [conn]);
 
   // ---- the last channel of this community ----------------------------------
-  // Opening a channel remembers it per community; the channel section with
-  // no channel chosen yet opens the remembered one, else the first listed.
-  const lastKey = `corvalen.server.lastChannel.v1:${addressKey(address)}`;
+  // Opening a channel remembers it per community and account. Once online
+  // with no channel chosen, the remembered one (else the first listed) is
+  // chosen and opened at once, over any section but the dock; chosen while
+  // the dock shows, it opens when the channel section is next shown.
+  const lastKey = selfId
+    ? `corvalen.community.lastChannel.v1:${address.toLowerCase()}|${selfId}`
+    : null;
   const storage = args.storage;
   useEffect(() => {
-    if (live && args.activeChannelId && args.section === "channel")
+    if (live && lastKey && args.activeChannelId && args.section === "channel")
       storage?.set(lastKey, args.activeChannelId);
   }, [live, args.activeChannelId, args.section, lastKey]);
+  const chosen = useRef<{ key: string; id: string; name: string } | null>(null);
   const firstListed = server.channels[0]?.channelId ?? null;
   useEffect(() => {
-    if (!live || args.section !== "channel" || args.activeChannelId) return;
-    const stored = storage?.get(lastKey) ?? null;
-    const pick =
-      server.channels.find((c) => c.channelId === stored) ?? server.channels[0];
-    if (pick) void store.openChannel(pick.channelId, pick.name);
-  }, [live, args.section, args.activeChannelId, firstListed, lastKey]);
+    if (!online || !lastKey || args.activeChannelId || !firstListed) return;
+    if (chosen.current?.key !== lastKey) {
+      const stored = storage?.get(lastKey) ?? null;
+      const pick =
+        server.channels.find((c) => c.channelId === stored) ??
+        server.channels[0]!;
+      chosen.current = { key: lastKey, id: pick.channelId, name: pick.name };
+      if (args.section === "dock") return;
+    } else if (args.section !== "channel") return;
+    void store.openChannel(chosen.current.id, chosen.current.name);
+  }, [online, args.section, args.activeChannelId, firstListed, lastKey]);
 
   // ---- typing and mentions --------------------------------------------------
   const notifier = useRef<{ channelId: string; n: TypingNotifier } | null>(
