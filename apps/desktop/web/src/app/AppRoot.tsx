@@ -350,6 +350,7 @@ export function AppRoot({
                     community.capabilities,
                     community.lanes,
                   )}
+                  dockAttention={community.dockAttention}
                   currentOperation={
                     community.currentOperation && {
                       ...community.currentOperation,

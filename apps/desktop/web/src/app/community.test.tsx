@@ -326,6 +326,8 @@ describe("community mode", () => {
       { timeout: 5000 },
     );
     expect(current.textContent).toMatch(/^Current operationNight WatchLive/);
+    // Checked in and answered: nothing on the dock needs the user.
+    expect(screen.queryByTestId("nav-dock-attention")).toBeNull();
     fireEvent.click(current);
     await waitFor(() =>
       expect(screen.getByTestId("section-operations")).toBeTruthy(),
@@ -368,4 +370,31 @@ describe("community mode", () => {
       }
     },
   );
+
+  it("counts on the dock's entry what needs the user", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: ACCOUNTS,
+        channels: [{ id: "ch-general", name: "general", kind: "text" }],
+        ops: {
+          operations: [{ id: "op-1", name: "Night Watch", status: "live" }],
+          // Neither answered nor checked in: two things need her.
+          participations: [
+            { operationId: "op-1", accountId: "acc-ada", rsvp: "none" },
+          ],
+        },
+      },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const badge = await screen.findByTestId(
+      "nav-dock-attention",
+      {},
+      { timeout: 5000 },
+    );
+    expect(badge.closest("button")?.dataset.testid).toBe("nav-dock");
+    expect(badge.textContent).toBe("22 things need you");
+    expect(badge.title).toBe("2 things need you");
+  });
 });

@@ -48,6 +48,7 @@ import type { ServerShell } from "../server/shell";
 import { shrinkIcon } from "./icon";
 import { type ShellVoice, standInVoice } from "./voice";
 import { activeOperations } from "../../base/ops/rail";
+import { attentionCount } from "../../base/dock/model";
 
 type T = (key: string, values?: Record<string, string | number>) => string;
 
@@ -75,6 +76,8 @@ export interface Community {
   toggleDeafen(): void;
   /** The page clock, moved on every 30 s while someone's time in a call shows. */
   now: number;
+  /** What on the dock needs the user; 0 until the dock is loaded. */
+  dockAttention: number;
   currentOperation: {
     id: string;
     name: string;
@@ -581,6 +584,8 @@ export function useCommunity(args: {
   }, [ticking, clock]);
 
   const active = live && conn ? activeOperations(conn.dock.data)[0] : undefined;
+  const dockAttention =
+    online && conn?.dock.loaded ? attentionCount(conn.dock.data) : 0;
   const currentOperation = active
     ? {
         id: active.operationId,
@@ -618,6 +623,7 @@ export function useCommunity(args: {
     leaveCall,
     now,
     currentOperation,
+    dockAttention,
     toggleMute() {
       if (!activeCall || !conn) return;
       const next = !voice.muted();

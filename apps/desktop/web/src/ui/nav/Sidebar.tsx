@@ -60,6 +60,8 @@ export interface SidebarProps {
   footer?: ReactNode;
   /** The page clock, for the time people have been in a call. */
   now?: number;
+  /** What on the dock needs the user, shown on the dock's entry when above 0. */
+  dockAttention?: number;
   /** The dock's active operation, shown under the sections. */
   currentOperation?: {
     name: string;
@@ -137,6 +139,18 @@ export function Sidebar(p: SidebarProps) {
         onClick={() => p.onSection(section)}
       >
         {t(sectionLabelKey(section))}
+        {section === "dock" && (p.dockAttention ?? 0) > 0 && (
+          <span
+            className="cv-badge"
+            data-testid="nav-dock-attention"
+            title={t("dock.attention", { count: p.dockAttention })}
+          >
+            <span aria-hidden="true">{p.dockAttention}</span>
+            <span className="cv-visually-hidden">
+              {t("dock.attention", { count: p.dockAttention })}
+            </span>
+          </span>
+        )}
       </button>
     </li>
   );
