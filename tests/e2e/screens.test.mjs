@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { buildDir, startProgram } from "./lib/harness.mjs";
+import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
 import { click, clickInToolbar, element, hover } from "./lib/page.mjs";
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, screenshot, setViewport, settled } from "./lib/shots.mjs";
@@ -104,14 +104,23 @@ describe("the local screens", () => {
       });
       await openChannel(app, "squadron-ops");
       await shootAll(app, `search-${tag}`, {
-        prepare: async () => {
-          const [searching, listed] = await app.driver.execute(
-            "return [!!document.querySelector('[data-testid=chat-search]'), !!document.querySelector('[role=listbox]')]",
-          );
-          if (!searching) await click(app, '[data-testid="open-search"]');
-          if (!listed) await click(app, '[data-testid="chat-search-scope"]');
-          await element(app, '[role="listbox"]');
-        },
+        // The channel may still be settling (which closes search), so each
+        // step is taken again until the scope list stands open.
+        prepare: () =>
+          waitFor(
+            async () => {
+              const [searching, listed] = await app.driver.execute(
+                "return [!!document.querySelector('[data-testid=chat-search-scope]'), !!document.querySelector('[role=listbox]')]",
+              );
+              if (listed) return true;
+              await app.driver.execute(
+                "document.querySelector(arguments[0])?.click()",
+                [searching ? '[data-testid="chat-search-scope"]' : '[data-testid="open-search"]'],
+              );
+              return false;
+            },
+            { what: "the search bar with its scope list open", interval: 200 },
+          ),
       });
       await reloadPage(app);
       for (const category of ["appearance", "accessibility", "chat", "about"]) {
