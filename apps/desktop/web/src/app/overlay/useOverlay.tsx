@@ -3,6 +3,7 @@ import type { OverlayLook } from "../../base/appearance/appearance";
 import { OverlayController } from "../../base/overlay/controller";
 import { actionLabel } from "../../base/overlay/page";
 import { pairOverlay } from "../../base/overlay/pairing";
+import { RadarFeed, radarOperation } from "../../base/overlay/radarFeed";
 import {
   failureState,
   primaryAction,
@@ -13,6 +14,7 @@ import type { ServerConnection } from "../../base/server/connection";
 import type { Settings } from "../../base/settings/record";
 import { useI18n, useServices } from "../../ui/context";
 import { useKeybindHandlers } from "../../ui/keybinds/context";
+import { positionReporter } from "../ops/field";
 import { OverlayPanel } from "../../ui/overlay/OverlayPanel";
 import { overlayHostOver } from "./host";
 
@@ -152,6 +154,77 @@ export function useOverlay(
   useEffect(() => {
     controller?.setAppearance(JSON.parse(look));
   }, [controller, look]);
+
+  // The radar picture: the positions members publish in the current
+  // operation, rebuilt on every change and once a second so ages and stale
+  // rows move on.
+  useEffect(() => {
+    if (!controller) return;
+    if (!connection) {
+      controller.setRadar(null, env.clock.now());
+      return;
+    }
+    const feed = new RadarFeed();
+    let alive = true;
+    let listing = false;
+    const rebuild = () => {
+      if (!alive) return;
+      const data = connection.ops.data;
+      const selfId = connection.selfId();
+      const share = positionReporter.snapshot();
+      feed.bind(radarOperation(data, selfId, share.operationId));
+      const opId = feed.operationId;
+      if (opId && feed.needsList && !listing && connection.state === "online") {
+        listing = true;
+        connection.ops
+          .call("position.list", { operationId: opId })
+          .then((answer) => {
+            listing = false;
+            feed.load(answer, env.clock.now());
+            rebuild();
+          })
+          // A failed list is asked again on the next tick, not at once.
+          .catch(() => {
+            listing = false;
+          });
+      }
+      const callsigns = new Map(
+        data.participations
+          .filter((p) => p.operationId === opId && p.callsign)
+          .map((p) => [p.accountId, p.callsign]),
+      );
+      controller.setRadar(
+        feed.picture({
+          operationName: (opId && connection.ops.operation(opId)?.name) || "",
+          selfId,
+          sharing:
+            share.operationId === opId
+              ? { enabled: share.enabled, paused: share.paused }
+              : undefined,
+          rangeM: share.rangeM,
+          headingUp: share.headingUp,
+          nameOf: (id) => callsigns.get(id) ?? connection.displayNameOf(id),
+          now: env.clock.now(),
+        }),
+        env.clock.now(),
+      );
+    };
+    rebuild();
+    const stops = [
+      connection.subscribe(rebuild),
+      positionReporter.subscribe(rebuild),
+      connection.onPositionUpdate((update) => {
+        feed.apply(update);
+        rebuild();
+      }),
+    ];
+    const tick = env.clock.setInterval(rebuild, 1000);
+    return () => {
+      alive = false;
+      env.clock.clearInterval(tick);
+      for (const stop of stops) stop();
+    };
+  }, [controller, connection, env]);
 
   // The quick action follows the offered actions of the connection.
   useEffect(() => {

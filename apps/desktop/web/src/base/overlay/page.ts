@@ -18,19 +18,36 @@ export interface PageState {
   appearance: unknown;
 }
 
+export interface RadarContactView {
+  id: string;
+  name: string;
+  distanceM: number;
+  bearingDeg: number;
+  verticalM: number;
+  /** live, stale, paused or disconnected */
+  state: string;
+  source: string;
+  /** Time since the server received the position; null when unreadable. */
+  ageMs: number | null;
+}
+
 export interface OverlayRadar {
   operationName?: string;
   sharing?: string;
   rangeM?: number;
-  contacts?: {
-    id?: string;
-    name?: string;
-    distanceM?: number;
-    bearingDeg?: number;
-    state?: string;
-    source?: string;
-  }[];
+  headingUpDeg?: number | null;
+  self?: { state: string; source: string; headingDeg: number | null } | null;
+  contacts?: Partial<RadarContactView>[];
   otherFrames?: number;
+}
+
+/** "now" under a second, seconds under a minute, else minutes. */
+export function ageText(ms: number | null | undefined, t: T): string {
+  if (ms === null || ms === undefined || !Number.isFinite(ms)) return "";
+  if (ms < 1000) return t("overlay.radar.age.now");
+  if (ms < 60000)
+    return t("overlay.radar.age.seconds", { n: Math.floor(ms / 1000) });
+  return t("overlay.radar.age.minutes", { n: Math.floor(ms / 60000) });
 }
 
 export const initialPageState = (): PageState => ({

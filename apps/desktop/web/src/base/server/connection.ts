@@ -201,6 +201,7 @@ export class ServerConnection {
 
   private listeners = new Set<() => void>();
   private profileCardListeners = new Set<(accountId: string) => void>();
+  private positionListeners = new Set<(update: unknown) => void>();
   private voiceMigrateListeners = new Set<(channelId: string) => void>();
   private callMembershipListeners = new Set<() => void>();
   onMessage: ((message: ServerMessage) => void) | null = null;
@@ -291,6 +292,12 @@ export class ServerConnection {
   emit(): void {
     this.view = this.makeView();
     for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Members' published positions as the server pushes them. */
+  onPositionUpdate(listener: (update: unknown) => void): () => void {
+    this.positionListeners.add(listener);
+    return () => void this.positionListeners.delete(listener);
   }
 
   onProfileCardChanged(listener: (accountId: string) => void): () => void {
@@ -1325,6 +1332,7 @@ export class ServerConnection {
     },
     positionUpdate(this: ServerConnection, p) {
       this.positions.update(p.update);
+      for (const listener of [...this.positionListeners]) listener(p.update);
     },
     profileCardChanged(this: ServerConnection, p) {
       if (typeof p.accountId !== "string") return;

@@ -141,4 +141,54 @@ describe("overlay page", () => {
       "Acknowledge · NO ACK — STATUS UNKNOWN",
     );
   });
+
+  it("lists the radar's contacts with position, state and age; names as initials for streamers", () => {
+    const radar = {
+      operationName: "Halcyon",
+      sharing: "active",
+      rangeM: 20000,
+      otherFrames: 2,
+      contacts: [
+        {
+          id: "ada",
+          name: "Ada Lovelace",
+          distanceM: 512.4,
+          bearingDeg: 7.2,
+          verticalM: -14,
+          state: "live",
+          source: "adapter",
+          ageMs: 4200,
+        },
+        {
+          id: "bob",
+          name: "Bob",
+          distanceM: 90,
+          bearingDeg: 270,
+          verticalM: 0.4,
+          state: "stale",
+          source: "manual",
+          ageMs: 125_000,
+        },
+      ],
+    };
+    const p = show({ mode: "radar", radar }, null);
+    expect(screen.getByTestId("overlay-title").textContent).toBe("Halcyon");
+    expect(screen.getByTestId("overlay-radar").firstChild!.textContent).toBe(
+      "Sharing · 20000 m · 2 +2 elsewhere",
+    );
+    expect(screen.getByTestId("overlay-radar-row-ada").textContent).toBe(
+      "Ada Lovelace · 512 m · 007° ▼14 m · 4s ago",
+    );
+    expect(screen.getByTestId("overlay-radar-row-bob").textContent).toBe(
+      "Bob · 90 m · 270° · stale · 2m ago",
+    );
+    p.rerender({ mode: "radar", radar, streamerMode: true });
+    expect(screen.getByTestId("overlay-radar-row-ada").textContent).toMatch(
+      /^A\.L\. · /,
+    );
+    p.rerender({ mode: "radar", radar: { ...radar, contacts: [] } });
+    expect(
+      screen.getByText("Nobody else shares a position nearby"),
+    ).toBeTruthy();
+  });
 });

@@ -11,6 +11,7 @@ import {
   type HitRect,
   type PageState,
   actionLabel,
+  ageText,
   deckOf,
   footerKey,
   hitRects,
@@ -196,7 +197,7 @@ export function OverlayApp(p: OverlayAppProps) {
           {t(staleKey)}
         </div>
       )}
-      {radarMode && <RadarList radar={s.radar} />}
+      {radarMode && <RadarList radar={s.radar} streamer={s.streamerMode} />}
       {(q.label !== "" || attempt) && (
         <div className="cv-ov-quick" data-testid="overlay-quick">
           {q.label !== "" && (
@@ -269,7 +270,13 @@ export function OverlayApp(p: OverlayAppProps) {
 }
 
 /** The radar picture as a list, until the scope drawing exists. */
-function RadarList({ radar }: { radar: PageState["radar"] }) {
+function RadarList({
+  radar,
+  streamer,
+}: {
+  radar: PageState["radar"];
+  streamer: boolean;
+}) {
   const { t } = useI18n();
   if (!radar)
     return <div className="cv-ov-muted">{t("overlay.radar.noOperation")}</div>;
@@ -285,14 +292,34 @@ function RadarList({ radar }: { radar: PageState["radar"] }) {
         {(radar.otherFrames ?? 0) > 0 &&
           ` +${radar.otherFrames} ${t("overlay.radar.otherFrame")}`}
       </div>
-      <ul>
-        {contacts.map((c, i) => (
-          <li key={c.id ?? i}>
-            {c.name ?? c.id ?? "—"} · {Math.round(c.distanceM ?? 0)} m ·{" "}
-            {Math.round(c.bearingDeg ?? 0)}°
-          </li>
-        ))}
-      </ul>
+      {contacts.length === 0 ? (
+        <div className="cv-ov-muted">{t("overlay.radar.noContacts")}</div>
+      ) : (
+        <ul>
+          {contacts.map((c, i) => {
+            const state = c.state ?? "live";
+            const vertical = Math.round(c.verticalM ?? 0);
+            return (
+              <li
+                key={c.id ?? i}
+                className="cv-ov-contact"
+                data-state={state}
+                data-testid={`overlay-radar-row-${c.id ?? i}`}
+              >
+                <span className="cv-ov-contact-name">
+                  {shownName(c.name ?? c.id ?? "", streamer)}
+                </span>
+                {` · ${Math.round(c.distanceM ?? 0)} m · `}
+                {`${String(Math.round(c.bearingDeg ?? 0) % 360).padStart(3, "0")}°`}
+                {Math.abs(vertical) >= 1 &&
+                  ` ${vertical > 0 ? "▲" : "▼"}${Math.abs(vertical)} m`}
+                {state !== "live" && ` · ${t(`overlay.radar.state.${state}`)}`}
+                {c.ageMs != null && ` · ${ageText(c.ageMs, t)}`}
+              </li>
+            );
+          })}
+        </ul>
+      )}
       {notLive && (
         <div className="cv-ov-muted">{t("overlay.radar.notLive")}</div>
       )}

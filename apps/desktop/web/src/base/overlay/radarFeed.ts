@@ -1,0 +1,234 @@
+/**
+ * The overlay's radar picture, built in the main window from the positions
+ * members publish in one operation: the rows read with "position.list", kept
+ * current by the pushed updates, and turned into contacts relative to the
+ * viewer's own row.
+ */
+import type { OverlayRadar, RadarContactView } from "./page";
+
+export interface PositionRow {
+  accountId: string;
+  operationId: string;
+  state: string;
+  receivedAt: number | string | null;
+  observation: {
+    frameId: string;
+    x: number;
+    y: number;
+    z: number;
+    headingDeg: number | null;
+    source: string;
+  };
+}
+
+/** A row older than this (server time) is shown as stale. */
+export const STALE_AFTER_MS = 15000;
+
+type Obj = Record<string, unknown>;
+const isObj = (v: unknown): v is Obj =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+const num = (v: unknown) =>
+  typeof v === "number" && Number.isFinite(v) ? v : 0;
+
+function readRow(v: unknown): PositionRow | null {
+  if (!isObj(v) || typeof v.accountId !== "string" || !isObj(v.observation))
+    return null;
+  const o = v.observation;
+  return {
+    accountId: v.accountId,
+    operationId: typeof v.operationId === "string" ? v.operationId : "",
+    state: typeof v.state === "string" ? v.state : "live",
+    receivedAt:
+      typeof v.receivedAt === "number" || typeof v.receivedAt === "string"
+        ? v.receivedAt
+        : null,
+    observation: {
+      frameId: typeof o.frameId === "string" ? o.frameId : "",
+      x: num(o.x),
+      y: num(o.y),
+      z: num(o.z),
+      headingDeg:
+        typeof o.headingDeg === "number" && Number.isFinite(o.headingDeg)
+          ? o.headingDeg
+          : null,
+      source: typeof o.source === "string" ? o.source : "adapter",
+    },
+  };
+}
+
+const receivedMs = (r: PositionRow): number | null => {
+  if (typeof r.receivedAt === "number")
+    return Number.isFinite(r.receivedAt) ? r.receivedAt : null;
+  if (typeof r.receivedAt === "string") {
+    const t = Date.parse(r.receivedAt);
+    return Number.isNaN(t) ? null : t;
+  }
+  return null;
+};
+
+/** paused and disconnected come from the server; otherwise age decides. */
+export function rowState(r: PositionRow, now: number, offsetMs: number) {
+  if (r.state === "paused" || r.state === "disconnected") return r.state;
+  const at = receivedMs(r);
+  if (at === null || now + offsetMs - at > STALE_AFTER_MS) return "stale";
+  return "live";
+}
+
+export interface PictureInput {
+  operationName: string;
+  selfId: string;
+  /** The reporter's share when it is bound here, else the listed status. */
+  sharing?: { enabled: boolean; paused: boolean };
+  rangeM: number;
+  headingUp: boolean;
+  nameOf: (accountId: string) => string;
+  now: number;
+}
+
+export class RadarFeed {
+  private op: string | null = null;
+  private rows = new Map<string, PositionRow>();
+  private offsetMs = 0;
+  private status = { enabled: false, paused: false };
+  /** True while the rows of the bound operation have not been read. */
+  needsList = false;
+
+  get operationId(): string | null {
+    return this.op;
+  }
+
+  /** Another operation drops every row; the new one must be listed. */
+  bind(operationId: string | null): void {
+    if (operationId === this.op) return;
+    this.op = operationId;
+    this.rows = new Map();
+    this.status = { enabled: false, paused: false };
+    this.needsList = operationId !== null;
+  }
+
+  /** The answer of "position.list", taken only for the bound operation. */
+  load(answer: unknown, now: number): void {
+    if (!isObj(answer) || answer.operationId !== this.op) return;
+    this.rows = new Map();
+    for (const v of Array.isArray(answer.rows) ? answer.rows : []) {
+      const row = readRow(v);
+      if (row) this.rows.set(row.accountId, row);
+    }
+    if (isObj(answer.status))
+      this.status = {
+        enabled: answer.status.enabled === true,
+        paused: answer.status.paused === true,
+      };
+    if (typeof answer.serverNowMs === "number")
+      this.offsetMs = answer.serverNowMs - now;
+    this.needsList = false;
+  }
+
+  /** A pushed update: rows of other operations are not ours to show. */
+  apply(update: unknown): boolean {
+    if (!isObj(update) || this.op === null || update.operationId !== this.op)
+      return false;
+    if (update.kind === "upsert") {
+      const row = readRow(update.row);
+      if (!row) return false;
+      this.rows.set(row.accountId, row);
+      return true;
+    }
+    if (update.kind === "remove") {
+      const id =
+        typeof update.accountId === "string"
+          ? update.accountId
+          : isObj(update.row) && typeof update.row.accountId === "string"
+            ? update.row.accountId
+            : null;
+      return id !== null && this.rows.delete(id);
+    }
+    // Anything else asks for a fresh list.
+    this.needsList = true;
+    return false;
+  }
+
+  picture(p: PictureInput): OverlayRadar | null {
+    if (this.op === null) return null;
+    const own = this.rows.get(p.selfId) ?? null;
+    const sharing = p.sharing ?? this.status;
+    const ownState = own ? rowState(own, p.now, this.offsetMs) : null;
+    const contacts: RadarContactView[] = [];
+    let otherFrames = 0;
+    for (const r of this.rows.values()) {
+      if (r.accountId === p.selfId) continue;
+      const a = own?.observation;
+      const b = r.observation;
+      if (!a || a.frameId !== b.frameId) {
+        otherFrames += 1;
+        continue;
+      }
+      const dx = b.x - a.x;
+      const dy = b.y - a.y;
+      const dz = b.z - a.z;
+      const horizontal = Math.hypot(dx, dy);
+      if (horizontal > p.rangeM) continue;
+      const bearing =
+        horizontal === 0
+          ? 0
+          : ((Math.atan2(dx, dy) * 180) / Math.PI + 360) % 360;
+      const at = receivedMs(r);
+      contacts.push({
+        id: r.accountId,
+        name: p.nameOf(r.accountId),
+        distanceM: Math.hypot(dx, dy, dz),
+        bearingDeg: bearing,
+        verticalM: dz,
+        state: rowState(r, p.now, this.offsetMs),
+        source: b.source,
+        ageMs: at === null ? null : Math.max(0, p.now + this.offsetMs - at),
+      });
+    }
+    contacts.sort(
+      (x, y) => x.name.localeCompare(y.name) || x.id.localeCompare(y.id),
+    );
+    return {
+      operationName: p.operationName,
+      sharing: !sharing.enabled ? "off" : sharing.paused ? "paused" : "active",
+      rangeM: p.rangeM,
+      headingUpDeg:
+        p.headingUp && own?.observation.headingDeg != null
+          ? own.observation.headingDeg
+          : null,
+      self: own
+        ? {
+            state: ownState!,
+            source: own.observation.source,
+            headingDeg: own.observation.headingDeg,
+          }
+        : null,
+      contacts,
+      otherFrames,
+    };
+  }
+}
+
+/**
+ * The operation whose positions the overlay shows: the one the reporter
+ * shares in, else the viewer's own running operation (the one with the
+ * latest start among those not completed).
+ */
+export function radarOperation(
+  data: {
+    operations: { id: string; startedAt: string; completedAt: string }[];
+    participations: { operationId: string; accountId: string }[];
+  },
+  selfId: string,
+  bound: string | null,
+): string | null {
+  if (bound) return bound;
+  const mine = new Set(
+    data.participations
+      .filter((p) => p.accountId === selfId)
+      .map((p) => p.operationId),
+  );
+  const running = data.operations
+    .filter((o) => mine.has(o.id) && o.startedAt !== "" && !o.completedAt)
+    .sort((a, b) => b.startedAt.localeCompare(a.startedAt));
+  return running[0]?.id ?? null;
+}
