@@ -16,6 +16,8 @@ import {
   OverlayApp,
 } from "../../ui/overlay/OverlayApp";
 
+const LIGHT = "(prefers-color-scheme: light)";
+
 const snapshot = (c: OverlayBridgeClient): OverlayBridgeView => ({
   state: c.state,
   context: c.context,
@@ -63,19 +65,28 @@ export function OverlayRoot() {
     };
   }, [host, env]);
 
+  // The main window sends the theme selection; "system" is resolved here,
+  // against this window's own view of the system's colour preference.
   const look = state.appearance as OverlayLook | null;
   const lookKey = useMemo(() => JSON.stringify(look), [look]);
+  const [prefersLight, setPrefersLight] = useState(() =>
+    env.media.matches(LIGHT),
+  );
+  useEffect(
+    () =>
+      env.media.subscribe(LIGHT, () =>
+        setPrefersLight(env.media.matches(LIGHT)),
+      ),
+    [env],
+  );
   useEffect(() => {
-    if (!look) return;
+    if (!look || typeof look !== "object") return;
     applyAppearanceTo(
       document.documentElement,
-      overlayAppearanceFor(
-        look,
-        env.media.matches("(prefers-color-scheme: light)"),
-      ),
+      overlayAppearanceFor(look, prefersLight),
     );
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [lookKey, env]);
+  }, [lookKey, prefersLight]);
 
   return (
     <OverlayApp
