@@ -362,6 +362,7 @@ describe("the local forms", () => {
     await click(a, '[data-testid="settings-category-chat"]');
     await element(a, "#settings-category-title", { text: "Chat" });
     await element(a, '[data-testid="setting-sendOnEnter"]', { text: "Mit Enter senden" });
+    await noSeriousViolations(a, "settings in German");
     await a.invoke("update_settings", { settings: { ...settings, locale: "en" } });
     await reloadPage(a);
   });
