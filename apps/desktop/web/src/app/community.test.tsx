@@ -397,4 +397,60 @@ describe("community mode", () => {
     expect(badge.textContent).toBe("22 things need you");
     expect(badge.title).toBe("2 things need you");
   });
+
+  it("fills the own card from the local profile where the server has none", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: ACCOUNTS,
+        channels: [{ id: "ch-general", name: "general", kind: "text" }],
+      },
+    });
+    const r = renderCommunity();
+    const avatarKey = `${"a".repeat(64)}.png`;
+    const bannerKey = `${"b".repeat(64)}.png`;
+    r.host.state.media.set(avatarKey, "data:image/png;base64,QVZB");
+    r.host.state.media.set(bannerKey, "data:image/png;base64,QkFO");
+    r.host.state.profile = {
+      id: "usr-1",
+      displayName: "Ada",
+      createdAt: "2026-01-01T00:00:00Z",
+      avatarColor: "#aa3355",
+      customStatus: null,
+      bio: "Flies tankers.",
+      avatarImageKey: avatarKey,
+      bannerImageKey: bannerKey,
+      revision: 1,
+      updatedAt: "2026-01-01T00:00:00Z",
+      sync: [],
+    };
+    await signIn(r, server.url);
+    const pane = await screen.findByTestId(
+      "member-pane",
+      {},
+      { timeout: 5000 },
+    );
+    const own = await waitFor(() => {
+      const row = within(pane)
+        .getAllByTestId("member-row")
+        .find((x) => x.dataset.member === "acc-ada");
+      expect(row).toBeTruthy();
+      return row!;
+    });
+    fireEvent.click(own);
+    const card = await screen.findByTestId("member-card");
+    await waitFor(() =>
+      expect(within(card).getByText("Flies tankers.")).toBeTruthy(),
+    );
+    await waitFor(() =>
+      expect(card.querySelector("img")?.getAttribute("src")).toBe(
+        "data:image/png;base64,QVZB",
+      ),
+    );
+    expect(
+      (card.querySelector(".cv-member-card-banner") as HTMLElement).style
+        .backgroundImage,
+    ).toContain("data:image/png;base64,QkFO");
+    expect(card.textContent).not.toContain("keeps their profile private");
+  });
 });

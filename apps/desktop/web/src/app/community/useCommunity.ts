@@ -543,6 +543,7 @@ export function useCommunity(args: {
     profiles,
     online,
     selfId,
+    localProfile: store.getState().profile,
     now: () => clock.now(),
     fetchProfile: async (id) => {
       if (!conn) return null;

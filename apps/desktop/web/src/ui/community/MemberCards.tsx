@@ -17,6 +17,8 @@ import { useI18n } from "../context";
 import { Button, Chip } from "../kit/basics";
 import { Avatar, GameIcon, PresenceDot } from "../kit/identity";
 import { Menu, type MenuItem } from "./Menu";
+import { useProfileImage } from "../identity/shared";
+import type { UserProfile } from "../../platform/host/records";
 
 export interface MemberDescription {
   presence: string;
@@ -40,6 +42,8 @@ export interface MemberCardServices {
   profiles: ProfileCache;
   online: boolean;
   selfId: string;
+  /** The profile kept on this computer, filling the own card where the server has nothing. */
+  localProfile?: UserProfile | null;
   now(): number;
   fetchProfile(id: string): Promise<Record<string, unknown> | null>;
   nameOf(id: string): string;
@@ -261,13 +265,23 @@ function MemberCard({
 
   const card = s.cards.card(id);
   const profile = s.profiles.profile(id);
-  const status = s.profiles.status(id, s.online);
+  const known = s.profiles.status(id, s.online);
+  // Without a server profile the own card still shows who one is, from the
+  // local profile, so "hidden" would say something untrue.
+  const status = self && known === "hidden" ? "unknown" : known;
+  const local = self ? (s.localProfile ?? null) : null;
+  const localAvatar = useProfileImage(local?.avatarImageKey || null);
+  const localBanner = useProfileImage(local?.bannerImageKey || null);
   const d = s.describeMember(id);
   const name = s.nameOf(id) || open.name;
   const callsign =
     typeof profile?.callsign === "string" ? profile.callsign : "";
   const text = (k: string) =>
-    typeof profile?.[k] === "string" ? (profile[k] as string) : "";
+    typeof profile?.[k] === "string" && profile[k]
+      ? (profile[k] as string)
+      : k === "bio"
+        ? (local?.bio ?? "")
+        : "";
   const statusLine =
     status === "loading"
       ? t("profile.card.loading")
@@ -284,12 +298,15 @@ function MemberCard({
             : status === "stale"
               ? t("profile.card.stale")
               : null;
-  const banner = safeImage(profile?.bannerImage);
+  const banner = safeImage(profile?.bannerImage) ?? safeImage(localBanner);
   const avatar =
-    safeImage(profile?.avatarImage) ?? safeImage(card?.avatarImage);
+    safeImage(profile?.avatarImage) ??
+    safeImage(card?.avatarImage) ??
+    safeImage(localAvatar);
   const accent =
     (typeof profile?.accentColor === "string" && profile.accentColor) ||
     card?.accentColor ||
+    local?.avatarColor ||
     null;
   const now = s.now();
   const place = placePopover(
