@@ -13,6 +13,7 @@ import {
 } from "../../base/orders/rules";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { Icon } from "../kit/icons";
 import type { Runner } from "../ops/OperationsPage";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -91,7 +92,7 @@ export function RequestsTab({
                   setNote("");
                 }}
               >
-                <span aria-hidden="true">{icon}</span> {kindLabel(kind)}
+                <RequestIcon kind={kind} icon={icon} /> {kindLabel(kind)}
               </Button>
             ))}
           </div>
@@ -181,7 +182,7 @@ export function RequestsTab({
               data-status={status}
             >
               <div className="cv-requests-head">
-                <span aria-hidden="true">{requestIcon(r.kind)}</span>
+                <RequestIcon kind={r.kind} icon={requestIcon(r.kind)} />
                 <strong>{kind}</strong>
                 <span>{nameOf(r.requesterId)}</span>
                 {unit && <span className="cv-muted">{unit}</span>}
@@ -242,4 +243,13 @@ export function RequestsTab({
       </ul>
     </div>
   );
+}
+
+/**
+ * A request kind's icon. The escort's shield has no glyph in the fonts we
+ * ship, so it is drawn; the others are characters every one of them has.
+ */
+function RequestIcon({ kind, icon }: { kind: string; icon: string }) {
+  if (kind === "escort") return <Icon name="escort" size={14} />;
+  return <span aria-hidden="true">{icon}</span>;
 }

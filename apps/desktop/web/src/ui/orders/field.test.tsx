@@ -165,6 +165,13 @@ describe("the requests tab", () => {
     return { calls, outbox, view };
   }
 
+  it("draws the escort's shield, which no shipped font has a glyph for", async () => {
+    await tab(() => null);
+    const escort = screen.getByTestId("request-quick-escort");
+    expect(escort.querySelector('svg[data-icon="escort"]')).not.toBeNull();
+    expect(escort.textContent).not.toContain("\u26e8");
+  });
+
   it("shows a refused-for-now raise as unconfirmed, and retries it with the same key", async () => {
     let down = true;
     const { calls } = await tab((m) =>
