@@ -371,6 +371,25 @@ describe("community mode", () => {
     },
   );
 
+  it("does not pull the user out of a section chosen while the channels were still coming in", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: [] },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    act(() => r.store.navigate("calendar"));
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    await bob.request("channel.create", { name: "late" });
+    const list = screen.getByTestId("channel-list");
+    await waitFor(() => expect(within(list).getByText("late")).toBeTruthy(), {
+      timeout: 5000,
+    });
+    expect(r.store.getState().section).toBe("calendar");
+    expect(r.store.getState().activeChannelId).toBeNull();
+  });
+
   it("counts on the dock's entry what needs the user", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,

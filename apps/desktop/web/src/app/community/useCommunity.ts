@@ -415,7 +415,8 @@ export function useCommunity(args: {
   // Opening a channel remembers it per community and account. Once online
   // with no channel chosen, the remembered one (else the first listed) is
   // chosen and opened at once, over any section but the dock; chosen while
-  // the dock shows, it opens when the channel section is next shown.
+  // the dock shows, or after the user moved elsewhere while the channels
+  // were still coming in, it opens when the channel section is next shown.
   const lastKey = selfId
     ? `corvalen.community.lastChannel.v1:${address.toLowerCase()}|${selfId}`
     : null;
@@ -425,6 +426,9 @@ export function useCommunity(args: {
       storage?.set(lastKey, args.activeChannelId);
   }, [live, args.activeChannelId, args.section, lastKey]);
   const chosen = useRef<{ key: string; id: string; name: string } | null>(null);
+  const onlineSection = useRef<string | null>(null);
+  if (!online) onlineSection.current = null;
+  else onlineSection.current ??= args.section;
   const firstListed = server.channels[0]?.channelId ?? null;
   useEffect(() => {
     if (!online || !lastKey || args.activeChannelId || !firstListed) return;
@@ -434,7 +438,9 @@ export function useCommunity(args: {
         server.channels.find((c) => c.channelId === stored) ??
         server.channels[0]!;
       chosen.current = { key: lastKey, id: pick.channelId, name: pick.name };
-      if (args.section === "dock") return;
+      const atOnce =
+        args.section !== "dock" && args.section === onlineSection.current;
+      if (!atOnce && args.section !== "channel") return;
     } else if (args.section !== "channel") return;
     void store.openChannel(chosen.current.id, chosen.current.name);
   }, [online, args.section, args.activeChannelId, firstListed, lastKey]);
