@@ -34,6 +34,7 @@ import { useDeviceSpecials } from "./devices/panels";
 import { useAccountSpecial } from "./account/accountSpecial";
 import { useOverlay } from "./overlay/useOverlay";
 import { telemetry } from "./ops/field";
+import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
 import { type DockHost, performDockAction } from "./dock/actions";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
@@ -56,7 +57,6 @@ import {
   SettingsSection,
   SetupSection,
   StatusView,
-  TelemetryPanel,
   TrainingSection,
 } from "./lazySections";
 import type { ServerLink } from "./server/link";

@@ -77,10 +77,6 @@ export const StatusView = onDemand(
   () => import("../ui/dock/StatusView"),
   "StatusView",
 );
-export const TelemetryPanel = onDemand(
-  () => import("../ui/telemetry/TelemetryPanel"),
-  "TelemetryPanel",
-);
 export const AutomationSection = onDemand(
   () => import("./automation/AutomationSection"),
   "AutomationSection",
