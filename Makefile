@@ -3,11 +3,12 @@
 SHELL := /bin/bash
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
+SANITIZE_BUILD ?= build-sanitize
 FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build test test-unit test-server test-web test-e2e fuzz bench run web format
+.PHONY: setup configure build test test-unit test-sanitize test-server test-web test-e2e check-format fuzz bench run web format
 
 setup:
 	@bash scripts/setup
@@ -22,7 +23,9 @@ build: setup web configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@$(MAKE) --no-print-directory check-format
 	@$(MAKE) --no-print-directory test-unit
+	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory test-server
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-e2e
@@ -30,6 +33,19 @@ test: build
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
+# in their own tree: a memory error or undefined behaviour fails the test.
+test-sanitize: setup web
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCH=OFF >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# Every C++ file as clang-format writes it (`make format` rewrites them).
+check-format:
+	@git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
 # The test community server's own contract tests (node:test).
 test-server:

@@ -5,6 +5,12 @@
 set(CORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
     -Wno-missing-field-initializers)  # designated initializers leave members at their defaults
+if(CORVALEN_SANITIZE)
+  # GCC's flow analysis sees through the sanitizers' checks and warns about
+  # values that are always set (std::regex and std::function among them), and
+  # about coroutine frames freed by the operator that allocated them.
+  list(APPEND CORVALEN_WARNINGS -Wno-maybe-uninitialized -Wno-mismatched-new-delete)
+endif()
 
 function(corvalen_warnings target)
   target_compile_options(${target} PRIVATE ${CORVALEN_WARNINGS})

@@ -191,7 +191,7 @@ void update_settings(benchmark::State& state, const Settings& input) {
     auto value = corvalen::json::parse(args);
     if (!value) state.SkipWithError("unreadable arguments");
     auto settings = settings_from_value(*value);
-    if (!settings) state.SkipWithError(settings.error().c_str());
+    if (!settings) state.SkipWithError(settings.error().message.c_str());
     normalize_settings(*settings);
     if (!corvalen::store::save_settings(file, *settings)) state.SkipWithError("save failed");
     std::string reply = write_settings_json(*settings);

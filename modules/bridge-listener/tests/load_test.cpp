@@ -148,6 +148,10 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
 }
 
 TEST(BridgeLoad, StalledReaderKeepsMemoryBounded) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer holds freed memory back, so the resident size "
+                  "says nothing about what the bridge keeps";
+#endif
   Bridge b;
   const std::uint16_t port = b.start();
   Device stalled(port);

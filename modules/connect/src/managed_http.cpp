@@ -67,13 +67,13 @@ struct Unreached {
 };
 
 // An https address whose authority is exactly the server name, with no user part.
-std::expected<urls::url, std::string> server_url(std::string_view name, std::string_view target) {
+Result<urls::url> server_url(std::string_view name, std::string_view target) {
   std::string text = "https://" + std::string(name) + std::string(target);
   auto parsed = urls::parse_uri(text);  // a view into `text`
-  if (!parsed) return std::unexpected(parsed.error().message());
+  if (!parsed) return fail(ErrorCode::Invalid, parsed.error().message());
   urls::url url(*parsed);
   if (url.has_userinfo() || url.encoded_authority() != name || url.encoded_host().empty())
-    return std::unexpected("the address names another server");
+    return fail(ErrorCode::Invalid, "the address names another server");
   return url;
 }
 
@@ -247,7 +247,7 @@ Result<ManagedHttpReply> managed_http(NetRuntime& runtime, std::string_view name
   }
 
   auto url = server_url(name, encode_target(path));
-  if (!url) return unreachable(ErrorCode::Invalid, url.error());
+  if (!url) return unreachable(url.error().code, url.error().message);
   url->remove_fragment();
   Request request{std::move(*url), http::verb::post, json::write_compact(body)};
 

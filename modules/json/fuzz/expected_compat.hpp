@@ -32,9 +32,9 @@ class expected {
   using error_type = E;
   constexpr expected() : data_(std::in_place_index<0>) {}
   template <class U = T>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, expected> &&
-             std::is_constructible_v<T, U>)
-  constexpr expected(U&& v) : data_(std::in_place_index<0>, std::forward<U>(v)) {}
+  requires(!std::is_same_v<std::remove_cvref_t<U>, expected> &&
+           std::is_constructible_v<T, U>) constexpr expected(U&& v)
+      : data_(std::in_place_index<0>, std::forward<U>(v)) {}
   template <class G>
   constexpr expected(unexpected<G> u) : data_(std::in_place_index<1>, std::move(u).error()) {}
 

@@ -30,18 +30,18 @@ struct Outer {
 template <>
 struct corvalen::json::Record<Inner> {
   static constexpr std::string_view name = "Inner";
-  static constexpr auto fields = std::tuple{required("name", &Inner::name),
-                                            defaulted("values", &Inner::values)};
+  static constexpr auto fields =
+      std::tuple{required("name", &Inner::name), defaulted("values", &Inner::values)};
 };
 
 template <>
 struct corvalen::json::Record<Outer> {
   static constexpr std::string_view name = "Outer";
   static constexpr auto fields = std::tuple{
-      required("id", &Outer::id),           optional("note", &Outer::note),
-      defaulted("small", &Outer::small),    defaulted("ratio", &Outer::ratio),
-      defaulted("flag", &Outer::flag),      defaulted("inner", &Outer::inner),
-      defaulted("tokens", &Outer::tokens),  defaulted("payload", &Outer::payload),
+      required("id", &Outer::id),          optional("note", &Outer::note),
+      defaulted("small", &Outer::small),   defaulted("ratio", &Outer::ratio),
+      defaulted("flag", &Outer::flag),     defaulted("inner", &Outer::inner),
+      defaulted("tokens", &Outer::tokens), defaulted("payload", &Outer::payload),
   };
 };
 

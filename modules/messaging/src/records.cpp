@@ -2,11 +2,10 @@
 
 namespace corvalen::messaging {
 
-std::expected<std::vector<protocol::Attachment>, std::string> read_attachment_argument(
-    const json::Value& value) {
+Result<std::vector<protocol::Attachment>> read_attachment_argument(const json::Value& value) {
   if (value.is_null()) return std::vector<protocol::Attachment>{};
   auto list = json::from_value<std::vector<protocol::Attachment>>(value);
-  if (!list) return std::unexpected(std::move(list.error().message));
+  if (!list) return fail(ErrorCode::Invalid, std::move(list.error().message));
   return std::move(*list);
 }
 

@@ -241,7 +241,8 @@ TEST_F(Messages, SendAndDeleteChangeAllOrNothing) {
                    "BEGIN SELECT RAISE(ABORT, 'no deletes'); END;"));
   }
   const Attachment a{"att_2", "b.png", "image/png", 10, "attachments/att_2_b.png"};
-  EXPECT_EQ(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}).error().message, "no more files");
+  EXPECT_EQ(send_stored_message(store(), "chn_1", "usr_1", "hi", {a}).error().message,
+            "no more files");
   EXPECT_EQ(delete_stored_message(store(), folder(), "msg_1").error().message, "no deletes");
 
   EXPECT_EQ(column("SELECT id FROM messages"), Strings{"msg_1"});

@@ -54,7 +54,14 @@ TEST(AttachmentArgument, ShapeAndTypesOnly) {
   for (const auto& [text, expected] : cases) {
     auto value = json::parse(text);
     ASSERT_TRUE(value) << text;
-    EXPECT_EQ(read_attachment_argument(*value), expected) << text;
+    auto read = read_attachment_argument(*value);
+    if (read) {
+      ASSERT_TRUE(expected) << text;
+      EXPECT_EQ(*read, *expected) << text;
+    } else {
+      EXPECT_EQ(read.error().code, ErrorCode::Invalid) << text;
+      EXPECT_EQ(std::unexpected(read.error().message), expected) << text;
+    }
   }
 }
 

@@ -7,7 +7,7 @@ constexpr std::string_view kCommand = "update_settings";
 constexpr std::string_view kKey = "settings";
 }  // namespace
 
-std::expected<Settings, std::string> settings_from_value(const json::Value& args) {
+Result<Settings> settings_from_value(const json::Value& args) {
   std::string reason;
   const json::Value* value = args.is_object() ? args.find(kKey) : nullptr;
   if (value == nullptr) {
@@ -17,8 +17,8 @@ std::expected<Settings, std::string> settings_from_value(const json::Value& args
     if (settings) return std::move(*settings);
     reason = std::move(settings.error().message);
   }
-  return std::unexpected("invalid args `" + std::string(kKey) + "` for command `" +
-                         std::string(kCommand) + "`: " + reason);
+  return fail(ErrorCode::Invalid, "invalid args `" + std::string(kKey) + "` for command `" +
+                                      std::string(kCommand) + "`: " + reason);
 }
 
 }  // namespace corvalen::protocol

@@ -5,14 +5,14 @@ namespace corvalen::protocol {
 namespace {
 
 // Every failure of the argument reaches the page in the command layer's form.
-std::unexpected<std::string> rejected(std::string_view message) {
-  return std::unexpected("invalid args `snapshot` for command `bridge_publish_state`: " +
-                         std::string(message));
+std::unexpected<Error> rejected(std::string_view message) {
+  return fail(ErrorCode::Invalid, "invalid args `snapshot` for command `bridge_publish_state`: " +
+                                      std::string(message));
 }
 
 }  // namespace
 
-std::expected<OpsSnapshot, std::string> read_snapshot_argument(const json::Value& args) {
+Result<OpsSnapshot> read_snapshot_argument(const json::Value& args) {
   // find() gives null for an absent key and for arguments that are no object.
   const json::Value* snapshot = args.find("snapshot");
   if (snapshot == nullptr)
@@ -22,7 +22,7 @@ std::expected<OpsSnapshot, std::string> read_snapshot_argument(const json::Value
   return std::move(*read);
 }
 
-std::expected<OpsSnapshot, std::string> read_snapshot_argument(std::span<const std::uint8_t>) {
+Result<OpsSnapshot> read_snapshot_argument(std::span<const std::uint8_t>) {
   return rejected(
       "command bridge_publish_state expected a value for key snapshot but the IPC call used a "
       "bytes payload");

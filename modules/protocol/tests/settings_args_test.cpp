@@ -19,7 +19,7 @@ std::string outcome(std::string_view args_text) {
   if (!args) return "unparsable test input: " + args.error().message;
   auto settings = settings_from_value(*args);
   if (settings) return "ok";
-  const std::string& text = settings.error();
+  const std::string& text = settings.error().message;
   if (!text.starts_with(kPrefix)) return "no prefix: " + text;
   return text.substr(kPrefix.size());
 }
@@ -39,7 +39,7 @@ json::Value::Array default_elements() {
 std::string array_outcome(json::Value::Array elements) {
   json::Value args = json::Value::object({{"settings", json::Value(std::move(elements))}});
   auto settings = settings_from_value(args);
-  return settings ? "ok" : settings.error().substr(kPrefix.size());
+  return settings ? "ok" : settings.error().message.substr(kPrefix.size());
 }
 
 TEST(SettingsArgument, ObjectFormRejectionTexts) {

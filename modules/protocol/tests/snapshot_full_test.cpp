@@ -412,13 +412,13 @@ TEST(SnapshotArgument, RejectionTexts) {
   for (const auto& [args, message] : cases) {
     auto r = read_snapshot_argument(args);
     ASSERT_FALSE(r) << message;
-    EXPECT_EQ(r.error(), prefix + message);
+    EXPECT_EQ(r.error().message, prefix + message);
   }
 
   const std::uint8_t bytes[] = {1, 2, 3};
   auto from_bytes = read_snapshot_argument(std::span<const std::uint8_t>(bytes));
   ASSERT_FALSE(from_bytes);
-  EXPECT_EQ(from_bytes.error(),
+  EXPECT_EQ(from_bytes.error().message,
             prefix +
                 "command bridge_publish_state expected a value for key snapshot but the IPC call "
                 "used a bytes payload");

@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/io.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/report/assembly.hpp"
 #include "corvalen/report/event_log.hpp"
 #include "corvalen/report/export.hpp"
 #include "corvalen/report/store.hpp"
-#include "corvalen/base/atomic_write.hpp"
-#include "corvalen/base/io.hpp"
 
 namespace corvalen::report {
 namespace {

@@ -45,16 +45,17 @@ int fatal(const std::string& message) {
 // The state folder holds the pages' storage, session tokens among it, so only
 // this user may enter it: it is made 0700 when it is new. The web view's
 // folder inside belongs to this program alone and is kept 0700 every start.
-std::expected<void, std::string> make_private_folders(const std::filesystem::path& state_dir) {
+Result<void> make_private_folders(const std::filesystem::path& state_dir) {
   std::error_code ec;
   if (state_dir.has_parent_path()) std::filesystem::create_directories(state_dir.parent_path(), ec);
   const auto webview = state_dir / "webview";
   for (const auto& dir : {state_dir, webview}) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected("could not make " + dir.string() + ": " + std::strerror(errno));
+      return fail(ErrorCode::Io, "could not make " + dir.string() + ": " + std::strerror(errno));
   }
   if (::chmod(webview.c_str(), 0700) != 0)
-    return std::unexpected("could not restrict " + webview.string() + ": " + std::strerror(errno));
+    return fail(ErrorCode::Io,
+                "could not restrict " + webview.string() + ": " + std::strerror(errno));
   return {};
 }
 
@@ -99,13 +100,15 @@ int run(int argc, char** argv, StartupHooks hooks) {
 
   auto state_dir = store::resolve_state_dir();
   if (!state_dir) return fatal(state_dir.error().message);
-  if (auto folders = make_private_folders(*state_dir); !folders) return fatal(folders.error());
+  if (auto folders = make_private_folders(*state_dir); !folders)
+    return fatal(folders.error().message);
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);
   host.set_light_background(stored_theme_is_light(*state_dir));
 
   auto exit_code = host.run(*context, *state_dir);
-  if (!exit_code) return fatal("error while running Corvalen desktop: " + exit_code.error());
+  if (!exit_code)
+    return fatal("error while running Corvalen desktop: " + exit_code.error().message);
   return *exit_code;
 }
 

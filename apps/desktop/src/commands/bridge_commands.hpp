@@ -30,7 +30,7 @@ struct Argument<P> {
     auto read = std::visit([](const auto& args) { return protocol::read_snapshot_argument(args); },
                            state.call.args);
     if (!read) {
-      state.failure = std::move(read.error());
+      state.failure = std::move(read.error().message);
       return {};
     }
     return {std::move(*read)};

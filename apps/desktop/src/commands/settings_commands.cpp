@@ -38,7 +38,7 @@ Argument<SubmittedSettings>::Held Argument<SubmittedSettings>::decode(ArgumentSt
   }
   auto settings = protocol::settings_from_value(*args);
   if (!settings) {
-    state.failure = std::move(settings.error());
+    state.failure = std::move(settings.error().message);
     return {};
   }
   return {std::move(*settings)};

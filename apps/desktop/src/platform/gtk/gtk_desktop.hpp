@@ -48,9 +48,4 @@ class GtkDesktop final : public platform::Desktop {
   std::unique_ptr<platform::Opener> opener_;
 };
 
-// Serves file addresses ("corvalen-file://localhost/<escaped path>") to our
-// own pages, from the folders the pages may load (see services/file_scope).
-void register_file_scheme(WebKitWebContext* context,
-                          std::function<bool(WebKitWebView*)> is_own_page);
-
 }  // namespace corvalen::desktop::gtk

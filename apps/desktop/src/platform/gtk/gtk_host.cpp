@@ -2,10 +2,8 @@
 
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <future>
@@ -16,10 +14,13 @@
 #include <corvalen/bridge-listener/service.hpp>
 #include <corvalen/json/json.hpp>
 
-#include "assets/serve.hpp"
 #include "page_bridge_js.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
 #include "platform/gtk/gtk_overlay.hpp"
+#include "platform/gtk/navigation.hpp"
+#include "platform/gtk/page_calls.hpp"
+#include "platform/gtk/schemes.hpp"
 #include "platform/gtk/x11_window_state.hpp"
 #include "platform/x11/x11_capture.hpp"
 #include "services/event_hub.hpp"
@@ -33,19 +34,6 @@ namespace corvalen::desktop::gtk {
 namespace {
 
 constexpr char kMessageHandler[] = "corvalen";
-constexpr char kContentPolicy[] =
-    "script-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'";
-
-void invoke_on_main(std::function<void()> task) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
 
 std::string random_token() {
   std::random_device device;
@@ -65,57 +53,6 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
   }
   return text;
 }
-
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  if (!jsc_value_is_object(object)) return std::nullopt;
-  JSCValue* property = jsc_value_object_get_property(object, name);
-  std::optional<std::string> out;
-  if (property && jsc_value_is_string(property)) {
-    gchar* text = jsc_value_to_string(property);
-    out = text;
-    g_free(text);
-  }
-  if (property) g_object_unref(property);
-  return out;
-}
-
-// Answers one page call. The page's promise gets "1" or "0" followed by the
-// JSON text; the bridge script resolves or rejects with the parsed value.
-class GtkReply final : public Reply {
- public:
-  GtkReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-
-  ~GtkReply() override {
-    if (!sent_.exchange(true)) release(reply_, context_, std::nullopt);
-  }
-
-  void send(bool ok, std::string json) override {
-    if (sent_.exchange(true)) return;
-    release(reply_, context_, (ok ? "1" : "0") + json);
-  }
-
- private:
-  static void release(WebKitScriptMessageReply* reply, JSCContext* context,
-                      std::optional<std::string> text) {
-    invoke_on_main([reply, context, text = std::move(text)] {
-      if (text) {
-        JSCValue* value = jsc_value_new_string(context, text->c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, "The host dropped the call.");
-      }
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
-  }
-
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-  std::atomic<bool> sent_{false};
-};
 
 // A small ring in the brand colour, drawn once: the default window icon.
 GdkPixbuf* make_window_icon() {
@@ -267,87 +204,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     // every argument of the call rather than counting as none.
     read_call_args(*args, call);
   }
-  call.reply = std::make_shared<GtkReply>(reply, jsc_value_get_context(message));
+  call.reply = make_page_reply(reply, jsc_value_get_context(message));
   window->impl->page_call(std::move(call));
   return TRUE;
-}
-
-void open_with_system(const char* uri) {
-  GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-    std::fprintf(stderr, "could not open %s: %s\n", uri, error ? error->message : "unknown error");
-    if (error) g_error_free(error);
-  }
-}
-
-// Neither window leaves our own pages: links that the link rule names go to
-// the system's handler, every other navigation elsewhere is refused.
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view target = uri ? uri : "";
-  // Only our own pages: once a view shows one, not even an empty page
-  // (about:blank would leave a blank window with no way back), and never a
-  // frame's inline document (about:srcdoc, a frame whose script could reach
-  // the bridge). A view that shows nothing yet may start out empty.
-  const char* shown = webkit_web_view_get_uri(view);
-  const bool empty_start = target == "about:blank" && (!shown || !*shown);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-      (is_own_page_uri(target) || empty_start)) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  const guint modifiers = webkit_navigation_action_get_modifiers(action);
-  const LinkActivation activation{
-      .link_click = webkit_navigation_action_get_navigation_type(action) ==
-                    WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
-      .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
-      .mouse_button = webkit_navigation_action_get_mouse_button(action),
-      .ctrl = (modifiers & GDK_CONTROL_MASK) != 0,
-      .shift = (modifiers & GDK_SHIFT_MASK) != 0,
-      .alt = (modifiers & GDK_MOD1_MASK) != 0,
-      .meta = (modifiers & (GDK_META_MASK | GDK_SUPER_MASK)) != 0,
-  };
-  if (opens_with_system(activation, target)) open_with_system(uri);
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
-  auto* impl = static_cast<GtkHost::Impl*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<assets::ServedPage> page;
-  if (uri && is_own_page_uri(uri))
-    page = assets::serve_embedded_page(*impl->context->pages, path ? path : "/");
-  if (!page) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  const gsize size = page->body.size();
-  auto* body = new std::string(std::move(page->body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  const std::string content_type(page->content_type);
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
-  // Only our own scripts run, never inline or evaluated ones, and no frame or
-  // plugin is loaded: nothing but the page itself can reach the bridge.
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Security-Policy", kContentPolicy);
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -399,17 +258,11 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   const auto root = state_dir / "webview";
   const std::string data_dir = (root / "data").string();
   const std::string cache_dir = (root / "cache").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  const auto data = adopt(webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+  web_context = webkit_web_context_new_with_website_data_manager(data.get());
 
-  const std::string scheme(kPagesScheme);
-  webkit_web_context_register_uri_scheme(web_context, scheme.c_str(), &on_scheme_request, this,
-                                         nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  register_page_scheme(web_context, *context->pages);
   register_file_scheme(web_context, [this](WebKitWebView* view) { return is_own_page(view); });
 
   webkit_web_context_set_automation_allowed(web_context, options.automation);
@@ -451,19 +304,19 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
     gtk_widget_set_app_paintable(window, TRUE);
   }
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const auto content = adopt(webkit_user_content_manager_new());
   const std::string allowed_pattern = std::string(kPagesOrigin) + "/*";
   const gchar* allow_list[] = {allowed_pattern.c_str(), nullptr};
   const std::string script_source = bridge_script();
   WebKitUserScript* script =
       webkit_user_script_new(script_source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, script);
+  webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_script_message), page);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
-                                                                         nullptr);
+  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), page);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                         kMessageHandler, nullptr);
 
   // Later windows share the first one's web process: one page engine for the
   // one origin instead of two.
@@ -471,10 +324,10 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   page->view = WEBKIT_WEB_VIEW(
       related
           ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
-                         content, "is-controlled-by-automation", options.automation, nullptr)
+                         content.get(), "is-controlled-by-automation", options.automation, nullptr)
           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                         content, "is-controlled-by-automation", options.automation, nullptr));
-  g_object_unref(content);
+                         content.get(), "is-controlled-by-automation", options.automation,
+                         nullptr));
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
@@ -483,16 +336,16 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
     const GdkRGBA dark{5 / 255.0, 9 / 255.0, 12 / 255.0, 1},
         light{244 / 255.0, 247 / 255.0, 248 / 255.0, 1};
     webkit_web_view_set_background_color(page->view, light_background ? &light : &dark);
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css,
+    const auto css = adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(),
                                     light_background ? "window { background-color: #f4f7f8; }"
                                                      : "window { background-color: #05090c; }",
                                     -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                   GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
   }
-  g_signal_connect(page->view, "decide-policy", G_CALLBACK(on_decide_policy), page);
+  g_signal_connect(page->view, "decide-policy", G_CALLBACK(decide_navigation), page);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), page);
@@ -533,18 +386,16 @@ void GtkHost::set_managed(std::unique_ptr<Managed> managed) {
   impl_->managed = std::move(managed);
 }
 
-std::expected<int, std::string> GtkHost::run(const AppContext& context,
-                                             const std::filesystem::path& state_dir) {
+Result<int> GtkHost::run(const AppContext& context, const std::filesystem::path& state_dir) {
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = std::getenv("DISPLAY");
-    return std::unexpected(std::string("failed to open the display") +
-                           (display && *display ? std::string(" ") + display : std::string()));
+    return fail(ErrorCode::Unavailable,
+                std::string("failed to open the display") +
+                    (display && *display ? std::string(" ") + display : std::string()));
   }
   impl_->context = &context;
   impl_->bridge_state_dir = state_dir;
-  GdkPixbuf* icon = make_window_icon();
-  gtk_window_set_default_icon(icon);
-  g_object_unref(icon);
+  gtk_window_set_default_icon(adopt(make_window_icon()).get());
   impl_->state_folder = state_dir;
   impl_->create_web_context(state_dir);
   for (const auto& window : context.config->windows) impl_->create_window(window);

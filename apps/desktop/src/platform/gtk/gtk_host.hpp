@@ -41,8 +41,7 @@ class GtkHost final : public Host {
 
   // Opens the display, creates the windows from the configuration and runs
   // the event loop. Returns the exit code, or the reason the loop could not run.
-  std::expected<int, std::string> run(const AppContext& context,
-                                      const std::filesystem::path& state_dir);
+  Result<int> run(const AppContext& context, const std::filesystem::path& state_dir);
 
   void emit(std::string_view event, std::string payload_json) override;
   void exit(int code) override;

@@ -25,7 +25,9 @@ template <class T, class Enable = void>
 struct Codec;
 
 template <class T>
-concept HasCodec = requires { Codec<T>::expected(); };
+concept HasCodec = requires {
+  Codec<T>::expected();
+};
 
 template <class T, class In>
 bool read_into(In& in, T& out) {
@@ -73,16 +75,20 @@ template <class I>
 constexpr std::string_view integer_name() {
   constexpr bool s = std::is_signed_v<I>;
   switch (sizeof(I)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
+    case 1:
+      return s ? "i8" : "u8";
+    case 2:
+      return s ? "i16" : "u16";
+    case 4:
+      return s ? "i32" : "u32";
+    default:
+      return s ? "i64" : "u64";
   }
 }
 
 template <class I>
-  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-struct Codec<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+         !std::is_same_v<I, char>) struct Codec<I> {
   static constexpr std::string_view expected() { return integer_name<I>(); }
   template <class In>
   static bool read(In& in, I& out) {
@@ -105,7 +111,8 @@ struct Codec<I> {
           }
         }
         return in.fail(msg::invalid_value(n.describe(), expected()));
-      case Number::Class::Float: break;
+      case Number::Class::Float:
+        break;
     }
     return in.fail(msg::invalid_type(n.describe(), expected()));
   }
@@ -247,7 +254,9 @@ template <class E>
 struct Enum;
 
 template <class E>
-concept JsonEnum = std::is_enum_v<E> && requires { Enum<E>::variants; };
+concept JsonEnum = std::is_enum_v<E> && requires {
+  Enum<E>::variants;
+};
 
 template <class E>
 std::string_view variant_text(E value) {

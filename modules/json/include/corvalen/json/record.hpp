@@ -89,7 +89,8 @@ concept JsonRecord = requires {
 namespace detail {
 
 template <class T>
-constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Record<T>::fields)>>;
+constexpr std::size_t field_count =
+    std::tuple_size_v<std::remove_cvref_t<decltype(Record<T>::fields)>>;
 
 template <class T, std::size_t... I>
 constexpr auto field_keys(std::index_sequence<I...>) {

@@ -27,8 +27,7 @@ class Value {
   Value(std::nullptr_t) {}
   Value(bool b) : data_(b) {}
   template <std::integral I>
-    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
-  Value(I n) {
+  requires(!std::same_as<I, bool> && !std::same_as<I, char>) Value(I n) {
     if constexpr (std::is_signed_v<I>) {
       if (n < 0) {
         data_ = static_cast<std::int64_t>(n);

@@ -4,6 +4,7 @@
 // list) and the JSON forms in which chat records travel to the pages: compact, every
 // key present, an absent value as null, an empty list as [].
 
+#include <corvalen/base/error.hpp>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -46,8 +47,7 @@ inline std::string write_channel_summary_json(const ChannelSummary& s) {
 // The `attachments` argument of send_message: null gives none; otherwise an array of
 // attachment records in object or positional form, checked for shape and types
 // only. Fails with the JSON reader's text.
-std::expected<std::vector<protocol::Attachment>, std::string> read_attachment_argument(
-    const json::Value& value);
+Result<std::vector<protocol::Attachment>> read_attachment_argument(const json::Value& value);
 
 }  // namespace corvalen::messaging
 

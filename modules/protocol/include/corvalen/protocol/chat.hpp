@@ -14,7 +14,9 @@
 namespace corvalen::protocol {
 
 // The kind of every new channel, and of a stored channel that names none.
-inline std::string default_channel_kind() { return "text"; }
+inline std::string default_channel_kind() {
+  return "text";
+}
 
 struct ChannelInfo {
   std::string id;  // "chn_" identifier
@@ -67,9 +69,15 @@ struct ChannelRead {
   friend bool operator==(const ChannelRead&, const ChannelRead&) = default;
 };
 
-inline std::string write_channel_json(const ChannelInfo& c) { return json::to_compact(c); }
-inline std::string write_message_json(const MessageInfo& m) { return json::to_compact(m); }
-inline std::string write_attachment_json(const Attachment& a) { return json::to_compact(a); }
+inline std::string write_channel_json(const ChannelInfo& c) {
+  return json::to_compact(c);
+}
+inline std::string write_message_json(const MessageInfo& m) {
+  return json::to_compact(m);
+}
+inline std::string write_attachment_json(const Attachment& a) {
+  return json::to_compact(a);
+}
 
 }  // namespace corvalen::protocol
 

@@ -4,6 +4,7 @@
 // JSON array read by position, strict about JSON types and widths and lenient
 // about unknown keys. Allowed words and ranges are left to the normaliser.
 
+#include <corvalen/base/error.hpp>
 #include <expected>
 #include <string>
 
@@ -16,6 +17,6 @@ namespace corvalen::protocol {
 // On failure the text is the complete rejection of the call, "invalid args
 // `settings` for command `update_settings`: " and the reason, which the command
 // layer passes on unchanged.
-std::expected<Settings, std::string> settings_from_value(const json::Value& args);
+Result<Settings> settings_from_value(const json::Value& args);
 
 }  // namespace corvalen::protocol

@@ -6,6 +6,7 @@
 // a JSON array (by position); the first failure anywhere, however deep, rejects
 // the whole snapshot with that failure's text, and nothing of it is kept.
 
+#include <corvalen/base/error.hpp>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -49,12 +50,11 @@ struct OpsSnapshot {
 // parsed arguments. The error is the whole rejection text for the page, already
 // in the command layer's form "invalid args `snapshot` for command
 // `bridge_publish_state`: …", so the dispatcher passes it on unchanged.
-std::expected<OpsSnapshot, std::string> read_snapshot_argument(const json::Value& args);
+Result<OpsSnapshot> read_snapshot_argument(const json::Value& args);
 
 // The same for a call whose arguments came as raw bytes instead of JSON: always
 // rejected, since a snapshot can only be JSON.
-std::expected<OpsSnapshot, std::string> read_snapshot_argument(
-    std::span<const std::uint8_t> raw_bytes);
+Result<OpsSnapshot> read_snapshot_argument(std::span<const std::uint8_t> raw_bytes);
 
 // An independent deep copy. The bridge takes one under its state lock and builds
 // the change event for devices from it after releasing the lock.

@@ -1,0 +1,117 @@
+// The pages' own scheme and file addresses. Our pages load attachments,
+// profile pictures and captures through "corvalen-file://localhost/<escaped
+// path>"; only our own pages get answers, and only for files in the pages'
+// file scope.
+#include "platform/gtk/schemes.hpp"
+
+#include <gio/gunixinputstream.h>
+#include <libsoup/soup.h>
+#include <corvalen/store/state_dir.hpp>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "assets/serve.hpp"
+#include "context/app_config.hpp"
+#include "platform/gtk/gobject_ptr.hpp"
+#include "services/file_scope.hpp"
+#include "shell/link_rule.hpp"
+
+namespace corvalen::desktop::gtk {
+namespace {
+
+constexpr char kContentPolicy[] =
+    "script-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'";
+
+struct SchemeState {
+  std::function<bool(WebKitWebView*)> is_own_page;
+};
+
+void refuse(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+  const GErrorPtr error(g_error_new_literal(G_IO_ERROR, code, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void refuse(WebKitURISchemeRequest* request) {
+  refuse(request, G_IO_ERROR_PERMISSION_DENIED, "Not a file the page may load");
+}
+
+// Answers with 200, the stream's bytes and the given headers.
+void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size,
+            const std::string& content_type,
+            std::initializer_list<std::pair<const char*, const char*>> headers) {
+  const auto response = adopt(webkit_uri_scheme_response_new(stream, size));
+  webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  SoupMessageHeaders* fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : headers) soup_message_headers_append(fields, name, value);
+  webkit_uri_scheme_response_set_http_headers(response.get(), fields);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* pages = static_cast<const assets::EmbeddedAssetSet*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<assets::ServedPage> page;
+  if (uri && is_own_page_uri(uri)) page = assets::serve_embedded_page(*pages, path ? path : "/");
+  if (!page) return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
+  const gsize size = page->body.size();
+  auto* body = new std::string(std::move(page->body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  // Only our own scripts run, never inline or evaluated ones, and no frame or
+  // plugin is loaded: nothing but the page itself can reach the bridge.
+  finish(request, stream.get(), static_cast<gint64>(size), std::string(page->content_type),
+         {{"Content-Security-Policy", kContentPolicy}});
+}
+
+void on_file_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* state = static_cast<SchemeState*>(data);
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  const char* address = webkit_uri_scheme_request_get_path(request);
+  if (!view || !state->is_own_page(view) || !address) return refuse(request);
+  const auto path = services::path_of_file_address(address);
+  const auto state_dir = store::resolve_state_dir();
+  if (!path || !state_dir) return refuse(request);
+  auto file = services::open_scoped_file(*state_dir, *path);
+  if (!file) return refuse(request);
+
+  const std::string content_type(services::scoped_content_type(file->real_path()));
+  const auto size = static_cast<gint64>(file->size());
+  const auto stream = adopt(g_unix_input_stream_new(file->release(), TRUE));
+  const std::string origin(kPagesOrigin);
+  finish(request, stream.get(), size, content_type,
+         {{"Access-Control-Allow-Origin", origin.c_str()},
+          {"X-Content-Type-Options", "nosniff"},
+          {"Cache-Control", "no-store"}});
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAssetSet& pages) {
+  const std::string scheme(kPagesScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_page_request,
+                                         const_cast<assets::EmbeddedAssetSet*>(&pages), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+void register_file_scheme(WebKitWebContext* context,
+                          std::function<bool(WebKitWebView*)> is_own_page) {
+  const std::string scheme(services::kFileScheme);
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), &on_file_request, new SchemeState{std::move(is_own_page)},
+      [](gpointer data) { delete static_cast<SchemeState*>(data); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Secure, so that our secure pages may load from it; CORS-enabled, so that
+  // fetch() from our origin works as well as <img>.
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace corvalen::desktop::gtk

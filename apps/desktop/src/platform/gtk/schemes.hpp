@@ -1,0 +1,21 @@
+#pragma once
+// What the web views load: the pages' own scheme, served from the embedded
+// files, and file addresses for the files the pages may show.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "assets/embedded_assets.hpp"
+
+namespace corvalen::desktop::gtk {
+
+// Serves "corvalen://localhost/..." from the embedded pages, under a content
+// policy that lets only our own scripts run. `pages` must outlive the context.
+void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAssetSet& pages);
+
+// Serves file addresses ("corvalen-file://localhost/<escaped path>") to our
+// own pages, from the folders the pages may load (see services/file_scope).
+void register_file_scheme(WebKitWebContext* context,
+                          std::function<bool(WebKitWebView*)> is_own_page);
+
+}  // namespace corvalen::desktop::gtk
