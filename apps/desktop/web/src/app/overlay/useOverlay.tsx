@@ -24,6 +24,8 @@ declare global {
   }
 }
 
+const LIST_RETRY_MS = 10_000;
+
 const lookOf = (s: Settings): OverlayLook => ({
   theme: s.theme,
   preset: s.themePreset,
@@ -167,14 +169,26 @@ export function useOverlay(
     const feed = new RadarFeed();
     let alive = true;
     let listing = false;
+    let retryAt = 0;
+    let wasOnline = false;
     const rebuild = () => {
       if (!alive) return;
+      // Pushes missed while offline are made good by listing again.
+      const online = connection.state === "online";
+      if (online && !wasOnline) feed.needsList = true;
+      wasOnline = online;
       const data = connection.ops.data;
       const selfId = connection.selfId();
       const share = positionReporter.snapshot();
       feed.bind(radarOperation(data, selfId, share.operationId));
       const opId = feed.operationId;
-      if (opId && feed.needsList && !listing && connection.state === "online") {
+      if (
+        opId &&
+        feed.needsList &&
+        !listing &&
+        online &&
+        env.clock.now() >= retryAt
+      ) {
         listing = true;
         connection.ops
           .call("position.list", { operationId: opId })
@@ -183,9 +197,10 @@ export function useOverlay(
             feed.load(answer, env.clock.now());
             rebuild();
           })
-          // A failed list is asked again on the next tick, not at once.
+          // A refused or failed list is asked again a little later.
           .catch(() => {
             listing = false;
+            retryAt = env.clock.now() + LIST_RETRY_MS;
           });
       }
       const callsigns = new Map(
