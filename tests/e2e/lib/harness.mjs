@@ -12,7 +12,7 @@
 //   await run.exited;                          // { code, signal }
 import { spawn, execFile } from "node:child_process";
 import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
-import { createServer } from "node:net";
+import { connect, createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -36,7 +36,10 @@ export class InvokeError extends Error {
 }
 
 // Polls `check` until it returns something truthy.
-export async function waitFor(check, { timeout = 15000, interval = 50, what = "condition" } = {}) {
+export async function waitFor(
+  check,
+  { timeout = 15000, interval = 50, what = "condition" } = {},
+) {
   const deadline = Date.now() + timeout;
   let last;
   for (;;) {
@@ -47,21 +50,41 @@ export async function waitFor(check, { timeout = 15000, interval = 50, what = "c
       last = error;
     }
     if (Date.now() > deadline) {
-      throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+      throw new Error(
+        `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
+      );
     }
     await delay(interval);
   }
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+// A port outside the kernel's ephemeral range (which starts at 32768 here),
+// free when asked. Ports handed out for port 0, the local ends of
+// connections among them, never come from this range, so between the check
+// and the listener taking it only another test's own pick could collide, and
+// a random pick makes that unlikely.
+async function quietPort() {
+  for (;;) {
+    const port = 20000 + Math.floor(Math.random() * 12000);
+    const free = await new Promise((resolve) => {
+      const server = createServer();
+      server.unref();
+      server.once("error", () => resolve(false));
+      server.listen(port, "127.0.0.1", () => server.close(() => resolve(true)));
     });
+    if (free) return port;
+  }
+}
+
+// Whether something listens on the port.
+function listening(port) {
+  return new Promise((resolve) => {
+    const socket = connect({ port, host: "127.0.0.1" });
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
   });
 }
 
@@ -149,7 +172,10 @@ async function ended(pids, { grace = 10000 } = {}) {
 }
 
 // A private X display; `-displayfd` lets the server pick a free number.
-export async function startDisplay({ windowManager = false, screen = "1280x1024x24" } = {}) {
+export async function startDisplay({
+  windowManager = false,
+  screen = "1280x1024x24",
+} = {}) {
   const xvfb = spawn(
     "Xvfb",
     ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"],
@@ -170,7 +196,9 @@ export async function startDisplay({ windowManager = false, screen = "1280x1024x
     env: { DISPLAY: `:${number}` },
     processes: [xvfb],
     async x(command, args) {
-      const { stdout } = await run(command, args, { env: { ...process.env, ...this.env } });
+      const { stdout } = await run(command, args, {
+        env: { ...process.env, ...this.env },
+      });
       return stdout;
     },
     async stop() {
@@ -184,7 +212,10 @@ export async function startDisplay({ windowManager = false, screen = "1280x1024x
     });
     display.processes.push(openbox);
     await waitFor(
-      async () => (await display.x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])).includes("window id"),
+      async () =>
+        (
+          await display.x("xprop", ["-root", "_NET_SUPPORTING_WM_CHECK"])
+        ).includes("window id"),
       { what: "openbox" },
     );
   }
@@ -229,7 +260,12 @@ export function windowTools(display) {
 }
 
 // The program alone, without WebDriver: for exit codes and standard streams.
-export async function launchProgram({ env = {}, args = [], display, stateDir } = {}) {
+export async function launchProgram({
+  env = {},
+  args = [],
+  display,
+  stateDir,
+} = {}) {
   const ownDisplay = display === undefined ? await startDisplay() : null;
   const usedDisplay = display ?? ownDisplay;
   const dir = stateDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
@@ -256,7 +292,8 @@ export async function launchProgram({ env = {}, args = [], display, stateDir } =
       await stop(child);
       if (ownDisplay) await ownDisplay.stop();
       await ended(tree);
-      if (!stateDir) await rm(dir, { recursive: true, force: true, maxRetries: 5 });
+      if (!stateDir)
+        await rm(dir, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 }
@@ -279,15 +316,36 @@ export async function startProgram({
   screen,
 } = {}) {
   const display = await startDisplay({ windowManager, screen });
-  const stateDir = keptDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
-  const port = await freePort();
-  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
-    env: programEnv(display, stateDir, env),
+  const stateDir =
+    keptDir ?? (await mkdtemp(path.join(tmpdir(), "corvalen-e2e-")));
+  // The program is started here, its automation served on a port this
+  // harness picked, and the driver is pointed at it. Left to itself the
+  // driver picks that port in the shared ephemeral range, where another
+  // program's connection can take it before the program listens on it.
+  const inspectorPort = await quietPort();
+  const program = spawn(programPath, ["--automation"], {
+    env: {
+      ...programEnv(display, stateDir, env),
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+    },
     stdio: ["ignore", "pipe", "pipe"],
   });
-  // The program's own standard streams reach us through the driver's.
-  const stdout = collect(driverProcess.stdout);
-  const stderr = collect(driverProcess.stderr);
+  const stdout = collect(program.stdout);
+  const stderr = collect(program.stderr);
+  const port = await quietPort();
+  const driverProcess = spawn(
+    "WebKitWebDriver",
+    [
+      `--port=${port}`,
+      "--host=127.0.0.1",
+      `--target=127.0.0.1:${inspectorPort}`,
+    ],
+    {
+      env: programEnv(display, stateDir, env),
+      stdio: ["ignore", "ignore", "pipe"],
+    },
+  );
+  const driverLog = collect(driverProcess.stderr);
   const baseUrl = `http://127.0.0.1:${port}`;
   const handles = new Map();
   let driver;
@@ -308,7 +366,11 @@ export async function startProgram({
 
     // The page's answer as { ok, value } or { ok: false, reason }.
     async invokeResult(command, args) {
-      const result = await driver.executeAsync(INVOKE, [command, args ?? null, args !== undefined]);
+      const result = await driver.executeAsync(INVOKE, [
+        command,
+        args ?? null,
+        args !== undefined,
+      ]);
       if (result.missing) throw new Error("the page has no __CORVALEN_IPC__");
       return result;
     },
@@ -324,7 +386,10 @@ export async function startProgram({
         for (const handle of await driver.windowHandles()) {
           await driver.switchToWindow(handle);
           const url = await driver.url();
-          handles.set(url.includes("surface=overlay") ? "overlay" : "main", handle);
+          handles.set(
+            url.includes("surface=overlay") ? "overlay" : "main",
+            handle,
+          );
         }
       }
       const handle = handles.get(label);
@@ -357,26 +422,49 @@ export async function startProgram({
       await app.invoke("protocol_info", {});
     },
     async events(name) {
-      return driver.execute("return (window.__e2eEvents || {})[arguments[0]] || []", [name]);
+      return driver.execute(
+        "return (window.__e2eEvents || {})[arguments[0]] || []",
+        [name],
+      );
     },
 
     async close() {
       // Taken first: once the program ends, its children are no longer below it.
-      const tree = await descendants(driverProcess.pid);
+      const tree = [program.pid, ...(await descendants(program.pid))];
       if (driver) await driver.deleteSession().catch(() => {});
       await stop(driverProcess);
+      await stop(program);
       await display.stop();
       await ended(tree);
-      if (!keptDir) await rm(stateDir, { recursive: true, force: true, maxRetries: 5 });
+      if (!keptDir)
+        await rm(stateDir, { recursive: true, force: true, maxRetries: 5 });
     },
   };
 
   try {
-    await waitFor(() => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready), {
-      what: "WebKitWebDriver",
+    const programExit = exitOf(program).then(({ code, signal }) => {
+      throw new Error(
+        `the program ended before its automation was up (${code ?? signal})`,
+      );
     });
+    programExit.catch(() => {});
+    await Promise.race([
+      programExit,
+      waitFor(() => listening(inspectorPort), {
+        what: "the program's automation port",
+      }),
+    ]);
+    await waitFor(
+      () => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready),
+      {
+        what: "WebKitWebDriver",
+      },
+    );
     driver = await WebDriver.newSession(baseUrl, {
-      "webkitgtk:browserOptions": { binary: programPath, args: ["--automation"] },
+      "webkitgtk:browserOptions": {
+        binary: programPath,
+        args: ["--automation"],
+      },
     });
     await driver.setTimeouts({ script: 20000 });
     handles.set("main", await driver.windowHandle());
@@ -384,7 +472,7 @@ export async function startProgram({
     return app;
   } catch (error) {
     await app.close();
-    error.message += `\n--- program output ---\n${stdout.text}${stderr.text}`;
+    error.message += `\n--- program output ---\n${stdout.text}${stderr.text}${driverLog.text}`;
     throw error;
   }
 }
