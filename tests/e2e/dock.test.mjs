@@ -115,7 +115,10 @@ test("the dock, setup and readiness through the page", async () => {
   await element(app, '[data-testid="status-component"][data-component="vault"]', { text: "Unknown" });
   await shots(app, "dock-status");
 
-  // Setup: preview an organisation type, then apply it.
+  // Setup: preview an organisation type, then apply it. Setup sits under Explore for
+  // an admin, and the small window of the screenshots folded the sidebar (and Explore) away.
+  if ((await attribute(app, '[data-testid="nav-explore"]', "aria-expanded")) !== "true")
+    await click(app, '[data-testid="nav-explore"]');
   await click(app, '[data-testid="nav-onboarding"]');
   await element(app, '[data-testid="setup-org"]');
   await click(app, '[data-testid="setup-archetype-mining"]');
