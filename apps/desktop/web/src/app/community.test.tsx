@@ -237,7 +237,7 @@ describe("community mode", () => {
     );
     const other = screen.getAllByTestId("rail-entry")[1]!;
     expect(
-      other.querySelector(".cv-rail-icon")?.getAttribute("data-text"),
+      other.querySelector(".cv-community-rail-icon")?.getAttribute("data-text"),
     ).toBe(":9");
 
     fireEvent.click(other);

@@ -185,7 +185,7 @@ export function CommunityRail(p: CommunityRailProps) {
 
   return (
     <nav
-      className="cv-rail"
+      className="cv-community-rail"
       aria-label={t("community.rail.label")}
       data-testid="community-rail"
     >
@@ -203,7 +203,9 @@ export function CommunityRail(p: CommunityRailProps) {
               <button
                 type="button"
                 className={
-                  active ? "cv-rail-entry cv-rail-active" : "cv-rail-entry"
+                  active
+                    ? "cv-community-rail-entry cv-community-rail-active"
+                    : "cv-community-rail-entry"
                 }
                 data-key={c.key}
                 data-testid="rail-entry"
@@ -241,7 +243,7 @@ export function CommunityRail(p: CommunityRailProps) {
               >
                 {/* Drawn by the style sheet, so the entry's name stays its label alone. */}
                 <span
-                  className="cv-rail-icon"
+                  className="cv-community-rail-icon"
                   aria-hidden="true"
                   data-text={image ? undefined : railIcon(c)}
                 >
@@ -249,7 +251,7 @@ export function CommunityRail(p: CommunityRailProps) {
                 </span>
                 {second && (
                   <span
-                    className="cv-rail-second"
+                    className="cv-community-rail-second"
                     aria-hidden="true"
                     data-text={second}
                   />
@@ -258,8 +260,8 @@ export function CommunityRail(p: CommunityRailProps) {
                   <span
                     className={
                       marker.unknown
-                        ? "cv-rail-badge cv-rail-unknown"
-                        : "cv-rail-badge"
+                        ? "cv-community-rail-badge cv-community-rail-unknown"
+                        : "cv-community-rail-badge"
                     }
                     aria-hidden="true"
                     title={
@@ -274,7 +276,7 @@ export function CommunityRail(p: CommunityRailProps) {
                 )}
                 {active && p.connection !== "online" && (
                   <span
-                    className={`cv-rail-dot cv-rail-dot-${p.connection}`}
+                    className={`cv-community-rail-dot cv-community-rail-dot-${p.connection}`}
                     aria-hidden="true"
                   />
                 )}
@@ -286,7 +288,7 @@ export function CommunityRail(p: CommunityRailProps) {
       <button
         ref={addButton}
         type="button"
-        className="cv-rail-add"
+        className="cv-community-rail-add"
         aria-label={t("community.rail.add")}
         title={t("community.rail.add")}
         onClick={() => setAdding(true)}
@@ -297,13 +299,16 @@ export function CommunityRail(p: CommunityRailProps) {
 
       {tipEntry && tip && !menu && (
         <div
-          className="cv-rail-tip gu-glass"
+          className="cv-community-rail-tip gu-glass"
           role="tooltip"
           style={{ top: tip.top }}
           data-testid="rail-tip"
         >
           {tipLines(tipEntry).map((line, i) => (
-            <p key={i} className={i === 0 ? "cv-rail-tip-name" : "cv-muted"}>
+            <p
+              key={i}
+              className={i === 0 ? "cv-community-rail-tip-name" : "cv-muted"}
+            >
               {line}
             </p>
           ))}
@@ -483,7 +488,7 @@ function AddDialog({
       <form
         role="dialog"
         aria-modal="true"
-        aria-labelledby="cv-rail-add-title"
+        aria-labelledby="cv-community-rail-add-title"
         className="cv-dialog gu-glass gu-glow-lg"
         data-testid="rail-add-dialog"
         onSubmit={(e) => {
@@ -497,7 +502,7 @@ function AddDialog({
           }
         }}
       >
-        <h2 id="cv-rail-add-title">{t("community.rail.add")}</h2>
+        <h2 id="cv-community-rail-add-title">{t("community.rail.add")}</h2>
         <label className="cv-field">
           <span>{t("community.add.field")}</span>
           <input
@@ -505,7 +510,7 @@ function AddDialog({
             autoFocus
             value={text}
             placeholder={t("community.add.placeholder")}
-            aria-describedby="cv-rail-add-help"
+            aria-describedby="cv-community-rail-add-help"
             onChange={(e) => {
               setText(e.target.value);
               setError(null);
@@ -514,7 +519,7 @@ function AddDialog({
           />
         </label>
         <p
-          id="cv-rail-add-help"
+          id="cv-community-rail-add-help"
           className={error ? "cv-text-warning" : "cv-muted"}
           role={error ? "alert" : undefined}
         >
@@ -552,7 +557,7 @@ function RenameDialog({
       <form
         role="dialog"
         aria-modal="true"
-        aria-labelledby="cv-rail-rename-title"
+        aria-labelledby="cv-community-rail-rename-title"
         className="cv-dialog gu-glass gu-glow-lg"
         data-testid="rail-rename-dialog"
         onSubmit={(e) => {
@@ -566,7 +571,7 @@ function RenameDialog({
           }
         }}
       >
-        <h2 id="cv-rail-rename-title">
+        <h2 id="cv-community-rail-rename-title">
           {t("community.rename.title", {
             name: communityDisplayName(community),
           })}
