@@ -48,7 +48,6 @@ export function OverlayPanel({
   copy(text: string): Promise<void>;
 }) {
   const { t } = useI18n();
-  const [hotkey, setHotkey] = useState(c?.settings.hotkey ?? "");
   const [copied, setCopied] = useState(false);
   useEffect(() => {
     if (!c) return;
@@ -129,12 +128,14 @@ export function OverlayPanel({
             className="gu-input"
             data-testid="overlay-hotkey"
             placeholder="Alt+`"
-            value={hotkey}
+            // Left to the field while typing and read back on blur: as a
+            // controlled field, a redraw the running controller asks for in
+            // the middle of a keystroke could put the old text back and lose
+            // what was typed.
+            defaultValue={s.hotkey}
             onFocus={() => c.setCapturing(true)}
-            onChange={(e) => setHotkey(e.target.value)}
             onBlur={(e) => {
               c.setCapturing(false);
-              // The field's own value: a render may not have followed the last keystroke yet.
               const hotkey = e.currentTarget.value;
               const now = c.settings;
               if (hotkey !== now.hotkey) {
