@@ -60,6 +60,11 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
   const { app, server } = place;
   // Main fills the screen, so it lies under the overlay.
   await app.driver.command("POST", "/window/rect", { x: 0, y: 0, width: 1920, height: 1150 });
+  // The page lays itself out again for the new size (the sidebar docks at
+  // this width); a click aimed before that lands where the entry no longer is.
+  await waitFor(() => app.driver.execute("return window.innerWidth >= 1900"), {
+    what: "the page at its new width",
+  });
   await click(app, '[data-testid="nav-settings"]');
   await click(app, '[data-testid="settings-category-overlay"]');
   await click(app, '[data-testid="overlay-enable"]');
