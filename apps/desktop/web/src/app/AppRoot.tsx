@@ -31,7 +31,7 @@ import { applyPersonalTheme } from "../platform/document";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
 import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
-import { useAccountSpecial } from "./account/accountSpecial";
+import { useAccountPanels } from "./account/accountPanels";
 import { useOverlay } from "./overlay/useOverlay";
 import { telemetry } from "./ops/field";
 import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
@@ -109,7 +109,7 @@ export function AppRoot({
     (patch) => void store.updateSettings(() => patch),
     s.section,
   );
-  const accountSpecial = useAccountSpecial(server);
+  const accountPanels = useAccountPanels(server);
   const overlay = useOverlay(server.view?.connection ?? null, s.settings);
   const voice = useVoice(
     server.view?.connection ?? null,
@@ -527,7 +527,7 @@ export function AppRoot({
                         telemetry: () => (
                           <TelemetryPanel registry={telemetry} />
                         ),
-                        ...accountSpecial,
+                        ...accountPanels,
                         ...voice.specials,
                         ...overlay.specials,
                         soundControls: () => (

@@ -3,7 +3,7 @@ import { AccountPanel, type AccountPort } from "../../ui/account/AccountPanel";
 import type { ServerShell } from "../server/shell";
 
 /** The settings' "accountSecurity" panel over the shell's connection. */
-export function useAccountSpecial(
+export function useAccountPanels(
   shell: ServerShell,
 ): Record<string, () => ReactNode> {
   const connection = shell.view?.connection ?? null;
