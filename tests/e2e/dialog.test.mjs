@@ -14,13 +14,18 @@ describe("the file chooser", () => {
   // Opens the chooser from main; resolves with the page's answer.
   const choose = (options) => app.invokeResult("plugin:dialog|open", { options });
   const keys = (...args) => app.display.x("xdotool", args);
+  // A program's first chooser loads GTK's icons and file system views, which
+  // takes many seconds on a busy machine; the page's call waits for it.
+  const chooserWait = 90000;
   // The chooser once it has the keyboard: typing before that goes nowhere.
   const chooser = async (title) => {
     const id = await waitFor(async () => (await app.windows.find(title))[0], {
       what: `the chooser "${title}"`,
+      timeout: chooserWait,
     });
     await waitFor(async () => (await keys("getactivewindow").catch(() => "")).trim() === id, {
       what: `the chooser "${title}" active`,
+      timeout: chooserWait,
     });
     return id;
   };
@@ -40,6 +45,7 @@ describe("the file chooser", () => {
     const file = path.join(folder, "orders.txt");
     await writeFile(file, "orders\n");
     await app.switchToWindow("main");
+    await app.driver.setTimeouts({ script: 2 * chooserWait });
 
     const picked = choose({ filters: [{ name: "Text", extensions: ["txt"] }] });
     await chooser("Open File");
