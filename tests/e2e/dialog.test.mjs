@@ -12,29 +12,55 @@ describe("the file chooser", () => {
   const app = useProgram({ windowManager: true });
 
   // Opens the chooser from main; resolves with the page's answer.
-  const choose = (options) => app.invokeResult("plugin:dialog|open", { options });
+  const choose = (options) =>
+    app.invokeResult("plugin:dialog|open", { options });
   const keys = (...args) => app.display.x("xdotool", args);
   // A program's first chooser loads GTK's icons and file system views, which
   // takes many seconds on a busy machine; the page's call waits for it.
   const chooserWait = 90000;
-  // The chooser once it has the keyboard: typing before that goes nowhere.
+  // The chooser once it has the keyboard. The window manager may keep the
+  // focus on main: a chooser opened by a page call rather than by a click
+  // carries no fresh user time, so the test activates it as a user would.
   const chooser = async (title) => {
     const id = await waitFor(async () => (await app.windows.find(title))[0], {
       what: `the chooser "${title}"`,
       timeout: chooserWait,
     });
-    await waitFor(async () => (await keys("getactivewindow").catch(() => "")).trim() === id, {
-      what: `the chooser "${title}" active`,
-      timeout: chooserWait,
-    });
+    await waitFor(
+      async () => {
+        if ((await keys("getactivewindow").catch(() => "")).trim() === id)
+          return true;
+        await keys("windowactivate", id).catch(() => {});
+        return false;
+      },
+      {
+        what: `the chooser "${title}" active`,
+        timeout: chooserWait,
+        interval: 250,
+      },
+    );
     return id;
   };
-  // Presses a key until the page's call is answered: the chooser's path
-  // completion may take the first Return for itself.
-  const pressUntil = async (answer, key) => {
+  // Types the path into the location field and presses Return until the
+  // page's call is answered. The chooser's path completion may take a Return
+  // for itself, and keys sent while the field was still opening are lost, so
+  // every few presses the field is filled again.
+  const pick = async (answer, file) => {
     for (;;) {
-      await keys("key", key);
-      const done = await Promise.race([answer, delay(400).then(() => null)]);
+      await keys("key", "ctrl+l");
+      await keys("key", "ctrl+a");
+      await keys("type", "--delay", "20", file);
+      for (let press = 0; press < 3; press++) {
+        await keys("key", "Return");
+        const done = await Promise.race([answer, delay(500).then(() => null)]);
+        if (done) return done;
+      }
+    }
+  };
+  const cancel = async (answer) => {
+    for (;;) {
+      await keys("key", "Escape");
+      const done = await Promise.race([answer, delay(500).then(() => null)]);
       if (done) return done;
     }
   };
@@ -49,18 +75,14 @@ describe("the file chooser", () => {
 
     const picked = choose({ filters: [{ name: "Text", extensions: ["txt"] }] });
     await chooser("Open File");
-    await keys("key", "ctrl+l");
-    await keys("type", "--delay", "20", file);
-    assert.deepEqual(await pressUntil(picked, "Return"), { ok: true, value: file });
+    assert.deepEqual(await pick(picked, file), { ok: true, value: file });
 
     const several = choose({ multiple: true });
     await chooser("Open Files");
-    await keys("key", "ctrl+l");
-    await keys("type", "--delay", "20", file);
-    assert.deepEqual(await pressUntil(several, "Return"), { ok: true, value: [file] });
+    assert.deepEqual(await pick(several, file), { ok: true, value: [file] });
 
     const cancelled = choose();
     await chooser("Open File");
-    assert.deepEqual(await pressUntil(cancelled, "Escape"), { ok: true, value: null });
+    assert.deepEqual(await cancel(cancelled), { ok: true, value: null });
   });
 });
