@@ -269,17 +269,47 @@ export class PositionsClient {
     return rows;
   }
 
-  /** A pushed position: replaces that member's row of a followed operation. */
+  /**
+   * A pushed change of a followed operation: "upsert" adds or replaces the
+   * member's row, "remove" drops it; any other kind (the server lost track,
+   * rows expired) is answered by listing the operation again.
+   */
   update(update: unknown): void {
     if (!isObject(update) || typeof update.operationId !== "string") return;
-    const rows = this.rows.get(update.operationId);
+    const operationId = update.operationId;
+    const rows = this.rows.get(operationId);
     if (!rows) return;
-    const who = update.accountId ?? update.userId;
-    const kept = rows.filter(
-      (r) => !isObject(r) || (r.accountId ?? r.userId) !== who,
-    );
-    this.rows.set(update.operationId, [...kept, update]);
-    this.hooks.emit();
+    const accountOf = (r: unknown) =>
+      isObject(r) && typeof r.accountId === "string" ? r.accountId : null;
+    if (update.kind === "upsert") {
+      const row = update.row;
+      const who = accountOf(row);
+      if (
+        who === null ||
+        !isObject(row) ||
+        (row.operationId !== undefined && row.operationId !== operationId)
+      )
+        return;
+      this.rows.set(operationId, [
+        ...rows.filter((r) => accountOf(r) !== who),
+        row,
+      ]);
+      this.hooks.emit();
+      return;
+    }
+    if (update.kind === "remove") {
+      const who =
+        typeof update.accountId === "string"
+          ? update.accountId
+          : accountOf(update.row);
+      const kept = rows.filter((r) => who === null || accountOf(r) !== who);
+      if (kept.length === rows.length) return;
+      this.rows.set(operationId, kept);
+      this.hooks.emit();
+      return;
+    }
+    // The list answer (or its failure) updates the rows and tells the views.
+    this.list(operationId).catch(() => {});
   }
 
   reset(): void {

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   ActionsClient,
   CatalogClient,
@@ -258,6 +258,53 @@ describe("clients with rules of their own", () => {
     await expect(denied).rejects.toMatchObject({ code: 403 });
     expect(positions.withdrawn.has("op1")).toBe(true);
     expect(positions.rows.has("op1")).toBe(false);
+  });
+
+  const ada = { accountId: "ada", operationId: "op1", observation: { x: 1 } };
+  const bo = { accountId: "bo", operationId: "op1", observation: { x: 2 } };
+  const ada2 = { ...ada, observation: { x: 9 } };
+  it.each([
+    ["upsert adds a member", { kind: "upsert", row: bo }, [ada, bo]],
+    ["upsert replaces the member's row", { kind: "upsert", row: ada2 }, [ada2]],
+    [
+      "upsert of another operation's row",
+      { kind: "upsert", row: { ...bo, operationId: "op2" } },
+      [ada],
+    ],
+    ["upsert without a row", { kind: "upsert" }, [ada]],
+    ["remove by account", { kind: "remove", accountId: "ada" }, []],
+    ["remove by row", { kind: "remove", row: { accountId: "ada" } }, []],
+    [
+      "remove of someone not listed",
+      { kind: "remove", accountId: "bo" },
+      [ada],
+    ],
+  ])("a pushed position: %s", async (_name, change, rows) => {
+    const t = hooks();
+    const positions = new PositionsClient(t.h);
+    const listed = positions.list("op1");
+    t.sent[0].answer({ rows: [ada] });
+    await listed;
+    positions.update({ operationId: "op1", ...change });
+    positions.update({ operationId: "op9", kind: "upsert", row: bo });
+    expect(positions.rows.get("op1")).toEqual(rows);
+    expect(positions.rows.has("op9")).toBe(false);
+    expect(t.sent).toHaveLength(1);
+  });
+
+  it("a pushed change of another kind lists the operation again", async () => {
+    const t = hooks();
+    const positions = new PositionsClient(t.h);
+    const listed = positions.list("op1");
+    t.sent[0].answer({ rows: [ada, bo] });
+    await listed;
+    positions.update({ operationId: "op1", kind: "resync" });
+    expect(t.sent[1]).toMatchObject({
+      method: "position.list",
+      params: { operationId: "op1" },
+    });
+    t.sent[1].answer({ rows: [bo] });
+    await vi.waitFor(() => expect(positions.rows.get("op1")).toEqual([bo]));
   });
 
   it("a press carries the action's key, its revision when guarded, and a source only for requests", async () => {
