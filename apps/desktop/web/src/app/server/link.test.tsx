@@ -18,6 +18,7 @@ import type { RawStorage } from "../../base/server/address";
 import { FakeHost } from "../../platform/host/fake";
 import { globalClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { chooseValue, chosenValue } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
 
 function rawStorage(
@@ -128,13 +129,9 @@ describe("the connect form", () => {
       /^tok_/,
     );
 
-    fireEvent.change(screen.getByTestId("presence-select"), {
-      target: { value: "away" },
-    });
+    chooseValue(screen.getByTestId("presence-select"), "away");
     await waitFor(() =>
-      expect(
-        (screen.getByTestId("presence-select") as HTMLSelectElement).value,
-      ).toBe("away"),
+      expect(chosenValue(screen.getByTestId("presence-select"))).toBe("away"),
     );
     expect(screen.getByTestId("online-count").textContent).toBe("1 online");
     expect(

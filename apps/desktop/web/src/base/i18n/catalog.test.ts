@@ -4,6 +4,8 @@ import { accountEn } from "./account.en";
 import { catalogDe } from "./catalog.de";
 import { catalogEn } from "./catalog.en";
 import { CATALOGUES } from "./catalogues";
+import { kitDe } from "./kit.de";
+import { kitEn } from "./kit.en";
 import { serverProfileDe } from "./serverProfile.de";
 import { serverProfileEn } from "./serverProfile.en";
 import { settingsDe } from "./settings.de";
@@ -21,6 +23,7 @@ describe.each([
   ["account", accountEn, accountDe],
   ["settings", settingsEn, settingsDe],
   ["theme", themeEn, themeDe],
+  ["kit", kitEn, kitDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

@@ -12,6 +12,8 @@ import { dockDe } from "./dock.de";
 import { dockEn } from "./dock.en";
 import { devicesEn } from "./devices.en";
 import { en } from "./en";
+import { kitDe } from "./kit.de";
+import { kitEn } from "./kit.en";
 import { logisticsDe } from "./logistics.de";
 import { logisticsEn } from "./logistics.en";
 import { missionsDe } from "./missions.de";
@@ -59,6 +61,7 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...overlayEn,
     ...settingsEn,
     ...themeEn,
+    ...kitEn,
   },
   de: {
     ...de,
@@ -80,5 +83,6 @@ export const CATALOGUES: Readonly<Record<string, Catalogue>> = {
     ...overlayDe,
     ...settingsDe,
     ...themeDe,
+    ...kitDe,
   },
 };

@@ -19,6 +19,7 @@ import {
   filterOptions,
   openingIndex,
   stepIndex,
+  typeAheadIndex,
 } from "./select";
 import { mask } from "./streamer";
 
@@ -96,6 +97,17 @@ describe("select navigation", () => {
     expect(openingIndex(opts, "c")).toBe(2);
     expect(openingIndex(opts, "b")).toBe(0);
     expect(openingIndex(opts, "zz", true)).toBe(2);
+  });
+
+  it.each([
+    ["a letter finds the next option starting with it, wrapping", "c", 3, 2],
+    ["the same letter again moves on past the active one", "aa", 0, 3],
+    ["more letters stay on the option that still matches", "ch", 2, 2],
+    ["unavailable options are skipped", "b", 0, -1],
+    ["no match finds nothing", "x", 0, -1],
+  ])("type-ahead: %s", (_what, typed, from, want) => {
+    const list = [...opts, { value: "d", label: "alpha two" }];
+    expect(typeAheadIndex(list, typed, from)).toBe(want);
   });
 
   it("filters on label or value", () => {

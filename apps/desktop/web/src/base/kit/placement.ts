@@ -44,7 +44,7 @@ export function placePopover(
   };
 }
 
-/** A select's menu: below with a 4 px gap unless it is cramped there and there is more room above. */
+/** A select's menu: below with a 4 px gap when it fits there or there is no more room above; else above. */
 export function placeSelectMenu(
   trigger: Rect,
   menuHeight: number,
@@ -52,8 +52,7 @@ export function placeSelectMenu(
 ): { top: number; left: number; width: number; maxHeight: number; side: Side } {
   const below = viewport.height - trigger.bottom - 12;
   const above = trigger.top - 12;
-  const side: Side =
-    below < Math.min(menuHeight, 96) && above > below ? "above" : "below";
+  const side: Side = below >= menuHeight || below >= above ? "below" : "above";
   const maxHeight = Math.max(
     0,
     Math.min(menuHeight, side === "below" ? below : above),

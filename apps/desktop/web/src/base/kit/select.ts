@@ -3,9 +3,11 @@ export interface SelectOption {
   label: string;
   /** The reason this option cannot be chosen; none when it can. */
   unavailable?: string | null;
+  /** Cannot be chosen, with no reason to show (a native option's `disabled`). */
+  disabled?: boolean;
 }
 
-const available = (o: SelectOption) => !o.unavailable;
+const available = (o: SelectOption) => !o.unavailable && !o.disabled;
 
 /** Options whose label or value contains the trimmed, lower-cased query. */
 export function filterOptions(
@@ -53,6 +55,33 @@ export function stepIndex(
   for (let k = 1; k <= n; k++) {
     const i = (((from + step * k) % n) + n) % n;
     if (available(options[i]!)) return i;
+  }
+  return -1;
+}
+
+/**
+ * The option that typed text points at, as a native list finds it: the first
+ * available one from `from` on (wrapping) whose label starts with the text.
+ * Pressing one letter again moves on to the next option starting with it.
+ */
+export function typeAheadIndex(
+  options: SelectOption[],
+  typed: string,
+  from: number,
+): number {
+  const text = typed.toLowerCase();
+  if (!text) return -1;
+  const repeated = [...text].every((c) => c === text[0]);
+  const prefix = repeated ? text[0]! : text;
+  // A fresh search starts on the active option itself, so "ch" stays on
+  // "Charlie" after "c" found it; a repeated letter moves past it.
+  const start = repeated ? from + 1 : Math.max(from, 0);
+  const n = options.length;
+  for (let k = 0; k < n; k++) {
+    const i = (((start + k) % n) + n) % n;
+    const o = options[i]!;
+    if (available(o) && o.label.trim().toLowerCase().startsWith(prefix))
+      return i;
   }
   return -1;
 }

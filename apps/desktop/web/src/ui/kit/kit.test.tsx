@@ -82,11 +82,63 @@ describe("Select", () => {
         searchable
       />,
     );
-    await user.click(screen.getByRole("button", { name: "Fruit Apple" }));
+    await user.click(screen.getByRole("combobox", { name: "Fruit" }));
     const filter = screen.getByLabelText("Filter Fruit");
     expect(document.activeElement).toBe(filter);
     await user.type(filter, "zz");
     expect(screen.getByText("No matches.")).toBeTruthy();
+  });
+
+  it("takes native <option> children, finds by typing, and is chosen by pointer", async () => {
+    const user = userEvent.setup();
+    const onChange = vi.fn();
+    function Native() {
+      const [v, setV] = useState("");
+      return (
+        <label>
+          Ship
+          <Select
+            value={v}
+            onChange={(next) => {
+              onChange(next);
+              setV(next);
+            }}
+          >
+            <option value="">—</option>
+            {["Cutlass", "Carrack", "Hornet"].map((n) => (
+              <option key={n} value={n.toLowerCase()}>
+                {n} {1}
+              </option>
+            ))}
+            <option value="x" disabled>
+              Idris
+            </option>
+          </Select>
+        </label>
+      );
+    }
+    renderWithServices(<Native />);
+    const box = screen.getByRole("combobox", { name: /Ship/ });
+    box.focus();
+    // Typing opens the list on the first hit; more letters narrow it down.
+    await user.keyboard("ca");
+    expect(box.getAttribute("aria-expanded")).toBe("true");
+    await user.keyboard("r{Enter}");
+    expect(onChange).toHaveBeenLastCalledWith("carrack");
+    expect(box.textContent).toBe("Carrack 1");
+    await user.keyboard("{End}");
+    expect(box.getAttribute("aria-activedescendant")).toBe(
+      screen.getByRole("option", { name: "Hornet 1" }).id,
+    );
+    await user.keyboard("{Home}{Enter}");
+    expect(onChange).toHaveBeenLastCalledWith("");
+    await user.click(box);
+    await user.click(screen.getByRole("option", { name: "Idris" }));
+    expect(screen.getByRole("listbox")).toBeTruthy();
+    await user.click(screen.getByRole("option", { name: "Hornet 1" }));
+    expect(onChange).toHaveBeenLastCalledWith("hornet");
+    expect(screen.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(box);
   });
 });
 

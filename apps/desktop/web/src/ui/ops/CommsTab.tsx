@@ -14,6 +14,7 @@ import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
+import { Select } from "../kit/Select";
 
 const LIFECYCLE_SHOWN = 12;
 
@@ -130,15 +131,15 @@ export function CommsTab({
         <div className="cv-ops-policy" data-testid="ops-start-policy">
           <label>
             <span>{t("ops.form.autoStart")}</span>
-            <select
+            <Select
               className="gu-input"
               value={op.autoStart}
               disabled={runner.busy || !op.scheduledAt}
-              onChange={(e) =>
+              onChange={(v) =>
                 runner.run(() =>
                   ops.write("ops.operation.update", {
                     id: op.id,
-                    autoStart: e.target.value,
+                    autoStart: v,
                   }),
                 )
               }
@@ -146,19 +147,19 @@ export function CommsTab({
               <option value="">{t("ops.autoStart.off")}</option>
               <option value="staging">{t("ops.autoStart.staging")}</option>
               <option value="live">{t("ops.autoStart.live")}</option>
-            </select>
+            </Select>
           </label>
           <label>
             <span>{t("ops.form.autoJoin")}</span>
-            <select
+            <Select
               className="gu-input"
               value={op.autoJoin || "prompt"}
               disabled={runner.busy}
-              onChange={(e) =>
+              onChange={(v) =>
                 runner.run(() =>
                   ops.write("ops.operation.update", {
                     id: op.id,
-                    autoJoin: e.target.value,
+                    autoJoin: v,
                   }),
                 )
               }
@@ -168,7 +169,7 @@ export function CommsTab({
                   {t(`ops.autoJoin.${v}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <p className="cv-muted">
             {op.scheduledAt
@@ -277,23 +278,23 @@ export function CommsTab({
             value={name}
             onChange={(e) => setName(e.target.value)}
           />
-          <select
+          <Select
             className="gu-input"
             aria-label={t("ops.rooms.channelKind")}
             value={channelKind}
-            onChange={(e) => setChannelKind(e.target.value)}
+            onChange={(v) => setChannelKind(v)}
           >
             {["voice", "text"].map((v) => (
               <option key={v} value={v}>
                 {t(`ops.rooms.channelKind.${v}`)}
               </option>
             ))}
-          </select>
-          <select
+          </Select>
+          <Select
             className="gu-input"
             aria-label={t("ops.rooms.membershipLabel")}
             value={membership}
-            onChange={(e) => setMembership(e.target.value)}
+            onChange={(v) => setMembership(v)}
           >
             {["unit", "leaders", "logistics", "fleet", "all", "custom"].map(
               (v) => (
@@ -302,31 +303,31 @@ export function CommsTab({
                 </option>
               ),
             )}
-          </select>
-          <select
+          </Select>
+          <Select
             className="gu-input"
             aria-label={t("ops.rooms.appearsAt")}
             value={appearsAt}
-            onChange={(e) => setAppearsAt(e.target.value)}
+            onChange={(v) => setAppearsAt(v)}
           >
             {["published", "staging", "live"].map((v) => (
               <option key={v} value={v}>
                 {t(`ops.rooms.stage.${v}`)}
               </option>
             ))}
-          </select>
-          <select
+          </Select>
+          <Select
             className="gu-input"
             aria-label={t("ops.rooms.retentionLabel")}
             value={retention}
-            onChange={(e) => setRetention(e.target.value)}
+            onChange={(v) => setRetention(v)}
           >
             {["delete", "keep"].map((v) => (
               <option key={v} value={v}>
                 {t(`ops.rooms.retention.${v}`)}
               </option>
             ))}
-          </select>
+          </Select>
           <Button
             type="submit"
             variant="primary"

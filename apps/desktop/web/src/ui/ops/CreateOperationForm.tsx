@@ -3,6 +3,7 @@ import { localToUtc } from "../../base/ops/page";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
+import { Select } from "../kit/Select";
 
 /** Whether this engine has a date-and-time field; where not, a date and a time field stand in. */
 function hasDateTimeLocal(): boolean {
@@ -136,35 +137,35 @@ export function CreateOperationForm({
       )}
       <Field label={t("ops.form.autoStart")} hint={t("ops.form.autoStartHint")}>
         {({ controlId, describedBy }) => (
-          <select
+          <Select
             id={controlId}
             aria-describedby={describedBy}
             className="gu-input"
             disabled={!scheduledAt}
             value={autoStart}
-            onChange={(e) => setAutoStart(e.target.value)}
+            onChange={(v) => setAutoStart(v)}
           >
             <option value="">{t("ops.autoStart.off")}</option>
             <option value="staging">{t("ops.autoStart.staging")}</option>
             <option value="live">{t("ops.autoStart.live")}</option>
-          </select>
+          </Select>
         )}
       </Field>
       <Field label={t("ops.form.autoJoin")} hint={t("ops.form.autoJoinHint")}>
         {({ controlId, describedBy }) => (
-          <select
+          <Select
             id={controlId}
             aria-describedby={describedBy}
             className="gu-input"
             value={autoJoin}
-            onChange={(e) => setAutoJoin(e.target.value)}
+            onChange={(v) => setAutoJoin(v)}
           >
             {["off", "prompt", "connect"].map((v) => (
               <option key={v} value={v}>
                 {t(`ops.autoJoin.${v}`)}
               </option>
             ))}
-          </select>
+          </Select>
         )}
       </Field>
       <Field label={t("ops.form.board")}>

@@ -4,6 +4,7 @@ import { OpsClient } from "../../base/ops/client";
 import type { RequestHooks } from "../../base/server/domain";
 import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { chooseValue } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
 import { OperationsPage } from "./OperationsPage";
 import { toPct } from "./ParticipationPanel";
@@ -310,7 +311,7 @@ describe("the operations page", () => {
     const [autoStart, autoJoin] = within(policy).getAllByRole("combobox");
     expect(autoStart).toHaveProperty("disabled", true);
     expect(policy.textContent).toContain("No scheduled start.");
-    fireEvent.change(autoJoin!, { target: { value: "connect" } });
+    chooseValue(autoJoin!, "connect");
     await flush();
     expect(calls).toEqual([
       {

@@ -1,6 +1,7 @@
 import { onlineCount } from "../../base/server/presence";
 import type { ConnectionView } from "../../base/server/connection";
 import { useI18n } from "../context";
+import { Select } from "../kit/Select";
 
 const CHOICES = ["online", "idle", "away"] as const;
 
@@ -21,12 +22,12 @@ export function PresenceSelector({
   return (
     <span className="cv-presence" data-testid="presence">
       <span className="cv-presence-choice">
-        <select
+        <Select
           aria-label={t("server.presence.label")}
           title={t("server.presence.label")}
           value={CHOICES.includes(own as never) ? own : "online"}
           disabled={!online}
-          onChange={(e) => onChoose(e.target.value as (typeof CHOICES)[number])}
+          onChange={(v) => onChoose(v as (typeof CHOICES)[number])}
           data-testid="presence-select"
         >
           {CHOICES.map((c) => (
@@ -34,7 +35,7 @@ export function PresenceSelector({
               {t(`server.presence.${c}`)}
             </option>
           ))}
-        </select>
+        </Select>
       </span>
       {online && (
         <span
