@@ -109,11 +109,8 @@ export function NotifyLayer({
         queued={s.queued}
         waitingForMic={s.waitingForMic}
         onStop={() => hub.spoken.stop()}
-        onReadAloud={(entry) =>
-          hub.spoken.readTextNow(entry.key, entry.orderId, entry.text, {
-            masterMuted: !hub.soundsOn,
-          })
-        }
+        gone={(entry) => hub.entryGone(entry)}
+        onReadAloud={(entry) => hub.readAloud(entry)}
         onDismiss={() => hub.spoken.cancelAll("dismissed")}
       />
       {hub.open && (

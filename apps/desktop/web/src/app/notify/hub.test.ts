@@ -205,6 +205,34 @@ describe("notify hub", () => {
     expect(h.spoken.state()).toMatchObject({ speaking: null, queued: [] });
   });
 
+  it("marks a read order as no longer current once it is superseded, and does not read it again", () => {
+    const { h, said } = hub();
+    const voice = fakeVoice();
+    h.followVoice(voice);
+    voice.live = true;
+    const conn = fakeConnection([order(1, "Hold")]);
+    h.attach(conn as unknown as ServerConnection, ctx);
+    conn.emit();
+    conn.ops.data.orders = [order(2, "Hold at the gate")];
+    conn.emit();
+    const queued = h.spoken.state().queued[0];
+    expect(h.entryGone(queued)).toBe(false);
+    voice.live = false;
+    expect(h.readAloud(queued)).toBeNull();
+    expect(said).toHaveLength(1);
+
+    conn.ops.data.orders = [
+      { ...order(2, "Hold at the gate"), status: "superseded" },
+    ];
+    conn.emit();
+    const reading = h.spoken.state().speaking!;
+    expect(h.entryGone(reading)).toBe(true);
+    expect(h.readAloud(reading)).toBe("That order is no longer current.");
+    expect(said).toHaveLength(1);
+    // The settings' sample was never an order of the snapshot.
+    expect(h.entryGone({ ...reading, orderId: "sample" })).toBe(false);
+  });
+
   it("follows the dock and the schedule's reminders for the user's operations", () => {
     for (const lanes of [["member"], ["member", "commander"]]) {
       const { h } = hub();

@@ -20,6 +20,7 @@ import {
   effectiveFocusMode,
 } from "../../base/notify/router";
 import {
+  type QueueEntry,
   type SpeechEngine,
   type SpokenOrder,
   SpokenOrders,
@@ -109,6 +110,8 @@ export class NotifyHub {
   private listeners = new Set<() => void>();
   private rev = 0;
   private orderValid: (orderId: string) => boolean = () => true;
+  /** An order the feed has seen that is withdrawn, superseded or no longer the user's. */
+  private orderGone: (orderId: string) => boolean = () => false;
   private voice: VoiceSignals | null = null;
   /** What the router's decisions take from the dock. */
   private dockInputs = NO_DOCK;
@@ -350,6 +353,7 @@ export class NotifyHub {
       const o = current().find((x) => x.id === id);
       return o !== undefined && isForUser(o, conn.selfId());
     };
+    this.orderGone = (id) => known.has(id) && !this.orderValid(id);
     return () => {
       if (!conn.ops.loaded) return;
       const orders = current();
@@ -437,6 +441,19 @@ export class NotifyHub {
 
   get open(): boolean {
     return this.centreOpen;
+  }
+
+  /** Whether the order a bar entry reads is no longer current. */
+  entryGone(entry: QueueEntry): boolean {
+    return this.orderGone(entry.orderId);
+  }
+
+  /** The bar's "Read aloud": an order no longer current is not read. */
+  readAloud(entry: QueueEntry): string | null {
+    if (this.entryGone(entry)) return this.deps.translator.t("spoken.gone");
+    return this.spoken.readTextNow(entry.key, entry.orderId, entry.text, {
+      masterMuted: !this.soundsOn,
+    });
   }
 
   get soundsOn(): boolean {

@@ -8,6 +8,7 @@ export function SpokenBar({
   speaking,
   queued,
   waitingForMic,
+  gone,
   onStop,
   onReadAloud,
   onDismiss,
@@ -15,6 +16,8 @@ export function SpokenBar({
   speaking: QueueEntry | null;
   queued: QueueEntry[];
   waitingForMic: boolean;
+  /** Whether the entry's order was withdrawn or superseded since it was queued. */
+  gone(entry: QueueEntry): boolean;
   onStop(): void;
   /** Reads the first entry now; answers why not, or null. */
   onReadAloud(entry: QueueEntry): string | null;
@@ -25,6 +28,7 @@ export function SpokenBar({
   const [note, setNote] = useState<string | null>(null);
   useEffect(() => setNote(null), [first?.key]);
   if (!first) return null;
+  const shownNote = note ?? (gone(first) ? t("spoken.gone") : null);
   const more = queued.length - (speaking ? 0 : 1);
   return (
     <div className="cv-spoken-bar" role="status" data-testid="spoken-bar">
@@ -50,7 +54,11 @@ export function SpokenBar({
       >
         {t("spoken.dismiss")}
       </Button>
-      {note && <span className="cv-muted cv-spoken-note">{note}</span>}
+      {shownNote && (
+        <span className="cv-muted cv-spoken-note" data-testid="spoken-note">
+          {shownNote}
+        </span>
+      )}
     </div>
   );
 }

@@ -1,4 +1,5 @@
 import { screen, within } from "@testing-library/react";
+import type { ReactNode } from "react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { NotifyAction } from "../../base/notify/feeds";
@@ -12,6 +13,8 @@ import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { NotificationCentre } from "./NotificationCentre";
 import { SoundsPanel } from "./SoundsPanel";
+import { SpokenBar } from "./SpokenBar";
+import { ServicesProvider } from "../context";
 
 const SETTINGS = normalizePageSettings({});
 const item = (
@@ -158,5 +161,42 @@ describe("sounds panel", () => {
     await user.click(screen.getByText("Advanced: individual sounds"));
     await user.click(screen.getByRole("checkbox", { name: "Muting" }));
     expect(onPatch).toHaveBeenCalledWith({ disabledSounds: ["mute"] });
+  });
+});
+
+describe("spoken-orders bar", () => {
+  it("notes an order that is no longer current, and the answer of Read aloud in its place", async () => {
+    const entry = {
+      key: "o1@2",
+      orderId: "o1",
+      text: "Order from Vesper: Hold",
+      urgent: false,
+      queuedAt: 0,
+      auto: true,
+    };
+    const gone = vi.fn(() => false);
+    const props = {
+      speaking: null,
+      queued: [entry],
+      waitingForMic: false,
+      gone,
+      onStop: vi.fn(),
+      onReadAloud: vi.fn(() => "Your microphone is live."),
+      onDismiss: vi.fn(),
+    };
+    const { rerender, services } = renderWithServices(<SpokenBar {...props} />);
+    const again = (ui: ReactNode) =>
+      rerender(<ServicesProvider value={services}>{ui}</ServicesProvider>);
+    expect(screen.queryByTestId("spoken-note")).toBeNull();
+    gone.mockReturnValue(true);
+    again(<SpokenBar {...props} speaking={entry} queued={[]} />);
+    expect(screen.getByTestId("spoken-note").textContent).toBe(
+      "That order is no longer current.",
+    );
+    again(<SpokenBar {...props} gone={() => false} />);
+    await userEvent.click(screen.getByRole("button", { name: "Read aloud" }));
+    expect(screen.getByTestId("spoken-note").textContent).toBe(
+      "Your microphone is live.",
+    );
   });
 });
