@@ -84,6 +84,9 @@ describe("palette, keybinds, notifications and themes", () => {
         { username: "ada", password: "correct horse", displayName: "Ada Lovelace" },
         { username: "kes", password: "pw", id: "u-kes", displayName: "Kestrel" },
       ],
+      knowledge: {
+        docs: [{ id: "kb-medevac", title: "Medevac under fire", kind: "sop", status: "published", tags: ["medical"] }],
+      },
     });
     app = await startProgram({ env: bus.env, windowManager: true });
     await setViewport(app, 1280, 900);
@@ -123,6 +126,14 @@ describe("palette, keybinds, notifications and themes", () => {
     await press(app, "\uE007");
     await element(app, "#settings-category-title", { text: "Notifications" });
     assert.equal(await app.driver.execute("return !!document.querySelector('[data-testid=palette]')"), false);
+  });
+
+  test("Ctrl+K finds a knowledge document by its tag and opens it", async () => {
+    await press(app, KEY.control, "k");
+    await element(app, '[data-testid="palette"]');
+    await type(app, '[data-testid="palette-input"]', "medical");
+    await click(app, '[data-testid="palette-row-knowledge:kb-medevac"]');
+    await element(app, '[data-testid="kb-title"]', { text: "Medevac under fire" });
   });
 
   test("a mention while unfocused raises a desktop notification, none in do-not-disturb", async () => {

@@ -239,6 +239,15 @@ export function AppRoot({
       setLogFocus({ tab, operationId, nonce: (logFocus?.nonce ?? 0) + 1 });
       store.navigate("logistics");
     },
+    openKnowledge: (docId) => {
+      setDocFocus({
+        docId,
+        linkKind: "",
+        linkId: "",
+        nonce: (docFocus?.nonce ?? 0) + 1,
+      });
+      store.navigate("knowledge");
+    },
   };
   const activeEntry =
     community.rail.communities.find(

@@ -14,6 +14,8 @@ export interface DockHost {
   /** Opens the logistics section at a tab, with an operation chosen. */
   openLogistics?(tab: string, operationId: string): void;
   openChannel(channelId: string): void;
+  /** Opens the knowledge section on that document. */
+  openKnowledge?(docId: string): void;
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");

@@ -10,6 +10,9 @@ import { Palette } from "../../ui/palette/Palette";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import type { DockHost } from "../dock/actions";
+import { registerKnowledgeSearch } from "../knowledge/searchSource";
+import { registerLogisticsSearch } from "../logistics/searchSource";
+import { registerQualificationSearch } from "../training/searchSource";
 import { registerDockPalette } from "./dockPalette";
 import { registerOpsPalette } from "./opsPalette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
@@ -91,6 +94,18 @@ export function CommandLayer({
       ),
     [],
   );
+  useEffect(() => {
+    const snapshot = () => {
+      const c = latest.current.conn;
+      return c && c.ops.loaded ? c.ops.data : null;
+    };
+    const offs = [
+      registerLogisticsSearch(snapshot),
+      registerQualificationSearch(snapshot),
+      registerKnowledgeSearch(() => latest.current.conn?.knowledge.data),
+    ];
+    return () => offs.forEach((off) => off());
+  }, []);
   useEffect(() => {
     const deps: RootPaletteDeps = {
       sections: () => {
@@ -179,10 +194,16 @@ export function CommandLayer({
     if (a.kind === "openChannel") void store.openChannel(a.channelId);
     else if (a.kind === "openSettings") store.openSettings(a.categoryId);
     else if (a.kind === "openProfile") store.navigate("profile");
-    else if (a.kind === "openSection") {
+    else if (a.kind === "openKnowledge") {
+      const h = latest.current.host;
+      if (h.openKnowledge) h.openKnowledge(a.docId);
+      else h.navigate("knowledge");
+    } else if (a.kind === "openSection") {
       const h = latest.current.host;
       if (a.section === "operations" && a.id)
         h.openOperation(a.id, a.tab ?? "");
+      else if (a.section === "logistics" && h.openLogistics)
+        h.openLogistics(a.tab ?? "", a.id ?? "");
       else if (a.section !== "channel") h.navigate(a.section as never);
     }
   };

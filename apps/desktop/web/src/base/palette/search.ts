@@ -25,6 +25,7 @@ export type HitAction =
   | { kind: "openSettings"; categoryId: string }
   | { kind: "openSection"; section: string; tab?: string; id?: string }
   | { kind: "openProfile" }
+  | { kind: "openKnowledge"; docId: string }
   | { kind: "none" };
 
 export interface SearchHit {
