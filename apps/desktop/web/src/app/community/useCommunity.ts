@@ -345,6 +345,11 @@ export function useCommunity(args: {
     [conn, voice, clock],
   );
   useEffect(() => () => commsControl.dispose(), [commsControl]);
+  // A call joined from the voice strip is the user's own choice too.
+  useEffect(
+    () => voice.onUserJoin?.((channelId) => commsControl.userChose(channelId)),
+    [voice, commsControl],
+  );
   const comms = useSyncExternalStore(
     commsControl.subscribe,
     commsControl.getState,

@@ -96,6 +96,7 @@ export function useEngineVoice(
         now().access.setMuteHold(channelId, on);
       },
       suspendMic: () => now().access.session?.suspendMic() ?? null,
+      onUserJoin: (listener) => now().access.onUserJoin(listener),
       room: () => now().port?.view.mediaChannel ?? null,
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,

@@ -114,6 +114,20 @@ export function useVoice(
     };
   });
 
+  // Each call the user joins from the voice strip, for the assigned comms.
+  const [userJoins] = useState(() => {
+    const listeners = new Set<(channelId: string) => void>();
+    return {
+      emit: (channelId: string) => {
+        for (const l of [...listeners]) l(channelId);
+      },
+      on: (l: (channelId: string) => void) => {
+        listeners.add(l);
+        return () => void listeners.delete(l);
+      },
+    };
+  });
+
   const parts = useMemo(() => {
     if (!connection) return null;
     const session: VoiceSession = new VoiceSession({
@@ -138,6 +152,7 @@ export function useVoice(
         }),
       listDevices: () => listAudioDevices(),
       cue: (c) => cueRef.current(c),
+      onUserJoin: (channelId) => userJoins.emit(channelId),
     });
     const link = new VoiceLinkController({
       connection,
@@ -409,8 +424,9 @@ export function useVoice(
           else next.delete(id);
           return next;
         }),
+      onUserJoin: userJoins.on,
     }),
-    [session],
+    [session, userJoins],
   );
 
   const port: VoicePort | null =

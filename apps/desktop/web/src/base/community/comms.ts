@@ -150,6 +150,8 @@ export interface CommsVoice {
    * answer says whether it opens again, stays shut, or goes back as it was.
    */
   suspendMic?(): ((how: Release) => void) | null;
+  /** Tells of every join the user starts elsewhere (the voice strip). */
+  onUserJoin?(listener: (channelId: string) => void): () => void;
 }
 
 export interface CommsStatus {
@@ -391,9 +393,7 @@ export class AssignedComms {
    * until the answer is in.
    */
   async join(channelId: string, room: string): Promise<boolean> {
-    this.cancel();
-    const choice = ++this.choice;
-    this.chosen = channelId;
+    const choice = this.userChose(channelId);
     const current = this.voice.room?.() ?? null;
     const release =
       current !== null && current !== channelId
@@ -418,6 +418,19 @@ export class AssignedComms {
     this.set({ last: { channelId, room }, status: null });
     this.joinMedia(channelId);
     return true;
+  }
+
+  /**
+   * The user chose a call by hand (here or elsewhere): no automatic attempt
+   * goes on, an older choice still waiting is undone when it lands, and an
+   * automatic join landing late for this net is kept. Returns the choice.
+   */
+  userChose(channelId: string): number {
+    this.cancel();
+    this.chosen = channelId;
+    // The user's own join is not a muted one: its net no longer holds the mic.
+    if (this.state.holds.has(channelId)) this.hold(channelId, false);
+    return ++this.choice;
   }
 
   /**

@@ -558,6 +558,27 @@ describe("automatic muted join", () => {
     expect(suspendMic).not.toHaveBeenCalled();
   });
 
+  it("a call joined from the voice strip ends the automatic attempt and its mute hold", async () => {
+    const { comms, calls, clock, input, voice } = setup([refusal, refusal]);
+    comms.update(input);
+    await flush();
+    expect(calls).toHaveLength(1);
+    comms.userChose("vc9");
+    clock.advance(5000);
+    await flush();
+    expect(calls).toHaveLength(1);
+    expect(comms.getState().status).toBeNull();
+    expect(voice.join).not.toHaveBeenCalled();
+
+    const held = setup([]);
+    held.comms.update(held.input);
+    await flush();
+    expect([...held.comms.getState().holds]).toEqual(["vc1"]);
+    // Rejoining the net by hand is not a muted join.
+    held.comms.userChose("vc1");
+    expect(held.comms.getState().holds.size).toBe(0);
+  });
+
   it("undoes a manual join that a newer choice overtook", async () => {
     const { comms, link, voice } = setup([]);
     const answers: Array<(r: JoinResult) => void> = [];

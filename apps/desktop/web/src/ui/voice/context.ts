@@ -10,6 +10,8 @@ export interface VoiceAccess {
   session: VoiceSession | null;
   /** While held, an open microphone stays muted in that channel until the user unmutes. */
   setMuteHold(channelId: string, held: boolean): void;
+  /** Tells of every join the user starts from the voice strip. */
+  onUserJoin(listener: (channelId: string) => void): () => void;
   /**
    * A notification's sound: "mention" for mentions and critical ones, else
    * "join", held back while the user talks (a critical one waits, others are
@@ -24,6 +26,7 @@ export interface VoiceAccess {
 export const VoiceContext = createContext<VoiceAccess>({
   session: null,
   setMuteHold: () => {},
+  onUserJoin: () => () => {},
   notificationSound: () => {},
 });
 
