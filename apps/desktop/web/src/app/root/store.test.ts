@@ -197,3 +197,41 @@ describe("title and channels", () => {
     });
   });
 });
+
+describe("feature stores", () => {
+  it("tells only the listeners of the feature that changed, and keeps the joined state until then", async () => {
+    const { store } = setup();
+    await store.initialLoad();
+    const heard = { settings: 0, local: 0, nav: 0, palette: 0, root: 0 };
+    for (const name of ["settings", "local", "nav", "palette"] as const)
+      store[name].subscribe(() => heard[name]++);
+    store.subscribe(() => heard.root++);
+    const before = store.getState();
+    expect(store.getState()).toBe(before);
+
+    store.setPalette(true);
+    store.navigate("settings");
+    await store.updateSettings(() => ({ accent: "red" }));
+    expect(heard).toMatchObject({ palette: 1, nav: 1, local: 0 });
+    expect(heard.settings).toBeGreaterThan(0);
+    expect(heard.root).toBe(heard.settings + 2);
+    expect(store.getState()).not.toBe(before);
+    expect(store.getState()).toMatchObject({
+      paletteOpen: true,
+      section: "settings",
+      settings: { accent: "red" },
+      workspace: { name: "My Workspace" },
+    });
+  });
+
+  it("hears nothing after dispose and stops the workspace retries", async () => {
+    const { host, store } = setup();
+    host.fail("get_workspace", "busy");
+    await store.initialLoad();
+    store.dispose();
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(host.callsOf("get_workspace")).toHaveLength(1);
+    store.navigate("settings");
+    expect(store.getState().section).toBe("dock");
+  });
+});
