@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { unreadTotal } from "../base/root/channels";
 import type { NavTarget } from "../base/root/history";
 import {
@@ -18,8 +18,6 @@ import {
   useNotifyHub,
 } from "./notify/NotifyLayer";
 import { IdentityContext } from "../ui/identity/context";
-import { LocalIdentityCard } from "../ui/identity/LocalIdentityCard";
-import { WorkspaceCard } from "../ui/identity/WorkspaceCard";
 import { useProfileImage } from "../ui/identity/shared";
 import { Button, Muted } from "../ui/kit/basics";
 import { Icon } from "../ui/kit/icons";
@@ -40,6 +38,11 @@ import { type DockHost, performDockAction } from "./dock/actions";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { RootStore } from "./root/store";
+import {
+  LocalProfileSection,
+  LocalWorkspaceSection,
+} from "./root/LocalSections";
+import { useStore, useStoreValue } from "../ui/kit/store";
 // Screens other than the first load when first opened.
 import {
   AnalyticsSection,
@@ -92,7 +95,15 @@ export function AppRoot({
   /** The community server link; without it the page stays in local mode. */
   link?: ServerLink;
 }) {
-  const s = useSyncExternalStore(store.subscribe, store.getState);
+  // The root follows navigation and the settings whole, and of the local
+  // workspace and profile only the records it shows: a palette toggle or a
+  // save in progress draws only the part that shows it.
+  const nav = useStore(store.nav);
+  const prefs = useStore(store.settings);
+  const workspace = useStoreValue(store.local, (l) => l.workspace);
+  const workspaceError = useStoreValue(store.local, (l) => l.workspaceError);
+  const profile = useStoreValue(store.local, (l) => l.profile);
+  const s = { ...nav, ...prefs, workspace, workspaceError, profile };
   const server = useServerShell(
     link,
     s.activeChannelId,
@@ -274,7 +285,6 @@ export function AppRoot({
             server={server}
             settings={s.settings}
             section={s.section}
-            paletteOpen={s.paletteOpen}
             channels={channels}
             host={dockHost}
             extraKeys={{
@@ -552,34 +562,10 @@ export function AppRoot({
                       previewTheme={previewTheme}
                     />
                   ) : s.section === "workspace" ? (
-                    s.workspace ? (
-                      <WorkspaceCard
-                        workspace={s.workspace}
-                        saving={s.workspaceSaving}
-                      />
-                    ) : s.workspaceError ? (
-                      <p
-                        className="cv-text-warning"
-                        role="alert"
-                        data-testid="workspace-error"
-                      >
-                        {s.workspaceError}
-                      </p>
-                    ) : (
-                      <Muted>{t("common.loading")}</Muted>
-                    )
+                    <LocalWorkspaceSection local={store.local} />
                   ) : s.section === "profile" ? (
                     <>
-                      {s.profile ? (
-                        <LocalIdentityCard
-                          profile={s.profile}
-                          saving={s.profileSaving}
-                          canSetStatus
-                          statusSaving={s.statusSaving}
-                        />
-                      ) : (
-                        <Muted>{t("common.loading")}</Muted>
-                      )}
+                      <LocalProfileSection local={store.local} />
                       {server.view?.connection && (
                         <ServerProfileSection shell={server} />
                       )}

@@ -156,7 +156,7 @@ export function useCommunity(args: {
     let stale = false;
     void shrinkIcon(identity.iconImage).then((iconImage) => {
       if (stale) return;
-      const current = store.getState().settings.savedCommunities;
+      const current = store.settings.settings.savedCommunities;
       const next = refreshIdentity(
         current,
         address,
@@ -554,7 +554,7 @@ export function useCommunity(args: {
     profiles,
     online,
     selfId,
-    localProfile: store.getState().profile,
+    localProfile: store.local.getState().profile,
     now: () => clock.now(),
     fetchProfile: async (id) => {
       if (!conn) return null;

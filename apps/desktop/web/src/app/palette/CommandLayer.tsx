@@ -7,6 +7,7 @@ import type { Settings } from "../../base/settings/record";
 import { useI18n } from "../../ui/context";
 import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { Palette } from "../../ui/palette/Palette";
+import { useStoreValue } from "../../ui/kit/store";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import type { DockHost } from "../dock/actions";
@@ -27,7 +28,6 @@ export function CommandLayer({
   server,
   settings,
   section,
-  paletteOpen,
   channels,
   extraKeys = {},
   host,
@@ -36,7 +36,6 @@ export function CommandLayer({
   server: ServerShell;
   settings: Settings;
   section: string;
-  paletteOpen: boolean;
   channels: ChannelEntry[];
   /** Handlers for further global actions (e.g. the notification centre). */
   extraKeys?: Partial<Record<string, () => void>>;
@@ -44,6 +43,8 @@ export function CommandLayer({
   host?: DockHost;
 }) {
   const { t } = useI18n();
+  // Only this layer follows the palette's open flag.
+  const paletteOpen = useStoreValue(store.palette, (p) => p.paletteOpen);
   const conn = server.live ? (server.view?.connection ?? null) : null;
   const capabilities = conn ? conn.capabilities() : [];
 
