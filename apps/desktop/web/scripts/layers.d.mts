@@ -1,2 +1,3 @@
 export function upwardImports(file: string, text: string): [number, string][];
 export const root: string;
+export function hostReach(file: string, text: string): [number, string][];

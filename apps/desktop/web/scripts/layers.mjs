@@ -58,19 +58,46 @@ export function upwardImports(file, text) {
   return found;
 }
 
+// A view reaches the host only through the port it is given: it takes no
+// bridge from the page services and never touches the window's channel.
+const HOST_REACH = [
+  /\buseHost\s*\(/g,
+  /\buseServices\(\)\s*\.\s*host\b/g,
+  /\{[^}]*\bhost\b[^}]*\}\s*=\s*useServices\(\)/g,
+  /__CORVALEN_IPC__/g,
+  // The page services hold the bridge for the root; no view names its type.
+  /\bHostBridge\b/g,
+];
+const SERVICES = join("ui", "context.tsx");
+
+/** The places where a view reaches the host past its port: [line, what] pairs. */
+export function hostReach(file, text) {
+  if (layerOf(file) !== "ui" || /\.test\.tsx?$/.test(file)) return [];
+  if (relative(root, file) === SERVICES) return [];
+  const found = [];
+  for (const pattern of HOST_REACH)
+    for (const m of text.matchAll(pattern))
+      found.push([
+        text.slice(0, m.index).split("\n").length,
+        `a view reaches the host past its port: ${m[0].replace(/\s+/g, " ")}`,
+      ]);
+  return found;
+}
+
 function main() {
   let failures = 0;
   for (const file of sources(root)) {
-    for (const [line, what] of upwardImports(
-      file,
-      readFileSync(file, "utf8"),
-    )) {
+    const text = readFileSync(file, "utf8");
+    for (const [line, what] of [
+      ...upwardImports(file, text),
+      ...hostReach(file, text),
+    ]) {
       console.error(`${relative(process.cwd(), file)}:${line}: ${what}`);
       failures++;
     }
   }
   if (failures) {
-    console.error(`layers: ${failures} import(s) against the layer order`);
+    console.error(`layers: ${failures} finding(s) against the layer order`);
     process.exit(1);
   }
 }

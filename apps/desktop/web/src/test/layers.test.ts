@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { root, upwardImports } from "../../scripts/layers.mjs";
+import { hostReach, root, upwardImports } from "../../scripts/layers.mjs";
 
 const src = root + "/";
 
@@ -14,5 +14,20 @@ describe("the layer rule", () => {
     ["base/x.test.ts", `import { renderApp } from "../test/app";`, 0],
   ])("%s: %s has %i upward import(s)", (file, text, count) =>
     expect(upwardImports(src + file, text)).toHaveLength(count),
+  );
+});
+
+describe("views and the host", () => {
+  it.each([
+    ["ui/x.tsx", `const host = useHost();`, 1],
+    ["ui/x.tsx", `const { env, host } = useServices();`, 1],
+    ["ui/x.tsx", `useServices().host.invoke("get_profile");`, 1],
+    ["ui/x.tsx", `window.__CORVALEN_IPC__?.post(m);`, 1],
+    ["ui/x.tsx", `function V(p: { host: HostBridge }) {}`, 1],
+    ["ui/x.tsx", `const { env } = useServices();\nport.saveProfile(p);`, 0],
+    ["app/x.tsx", `const { host, env } = useServices();`, 0],
+    ["ui/x.test.tsx", `const host = useHost();`, 0],
+  ])("%s: %s reaches the host %i time(s)", (file, text, count) =>
+    expect(hostReach(src + file, text)).toHaveLength(count),
   );
 });

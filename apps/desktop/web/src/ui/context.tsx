@@ -38,8 +38,6 @@ export function useServices(): PageServices {
   return services;
 }
 
-export const useHost = (): HostBridge => useServices().host;
-
 /** The translator, re-rendering the view whenever the locale changes. */
 export function useI18n(): {
   t: (key: string, values?: MessageValues) => string;

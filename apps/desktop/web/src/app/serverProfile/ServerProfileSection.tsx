@@ -1,6 +1,6 @@
 import { useCallback, useMemo, useSyncExternalStore } from "react";
 import { isList, isObject } from "../../base/server/domain";
-import { useHost } from "../../ui/context";
+import { useServices } from "../../ui/context";
 import { ServerProfileCards } from "../../ui/serverProfile/ServerProfileCards";
 import type { ProfilePort } from "../../ui/serverProfile/port";
 import { useCatalogSource } from "../catalog/CatalogSection";
@@ -11,7 +11,7 @@ const objects = (v: unknown): Obj[] => (isList(v) ? v.filter(isObject) : []);
 
 /** The profile section's server cards over the shell's connection and the host's sync commands. */
 export function ServerProfileSection({ shell }: { shell: ServerShell }) {
-  const host = useHost();
+  const host = useServices().host;
   const connection = shell.view?.connection ?? null;
   const catalog = useCatalogSource(shell);
   const online = shell.conn.state === "online";
