@@ -26,7 +26,7 @@ import { PriceView } from "../catalog/PriceView";
 import { type CatalogSource, useCatalog } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
-import { Choice, NumberInput, TextInput, useLog } from "./shared";
+import { Choice, NumberInput, TextInput, useLog, FormActions } from "./shared";
 
 type Open =
   | { form: "item"; item: Item | null }
@@ -464,17 +464,12 @@ function ItemForm({
         maxLength={400}
       />
       {ownerKind === "member" && <Muted>{t("log.item.contributeHint")}</Muted>}
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !name.trim() || !c.online}
-          testId="log-item-save"
-        >
-          {t("common.save")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("common.save")}
+        testId="log-item-save"
+        ready={name.trim() !== ""}
+        onCancel={onDone}
+      />
     </form>
   );
 }
@@ -563,17 +558,12 @@ function CountForm({
         maxLength={120}
       />
       <Muted>{t("log.count.hint")}</Muted>
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online || !Number.isFinite(quantity)}
-          testId="log-count-submit"
-        >
-          {t("log.count.submit")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("log.count.submit")}
+        testId="log-count-submit"
+        ready={Number.isFinite(quantity)}
+        onCancel={onDone}
+      />
     </form>
   );
 }
@@ -657,19 +647,12 @@ function ReserveForm({ row, onDone }: { row: StockRow; onDone(): void }) {
           onChange={setAssignee}
           maxLength={80}
         />
-        <div className="cv-log-form-actions">
-          <Button
-            type="submit"
-            variant="primary"
-            disabled={
-              c.runner.busy || !c.online || !mayReserve(quantity, row.available)
-            }
-            testId="log-reserve-submit"
-          >
-            {t("log.reserve.submit")}
-          </Button>
-          <Button onClick={onDone}>{t("common.cancel")}</Button>
-        </div>
+        <FormActions
+          submit={t("log.reserve.submit")}
+          testId="log-reserve-submit"
+          ready={mayReserve(quantity, row.available)}
+          onCancel={onDone}
+        />
       </form>
       {held.length > 0 && (
         <ul className="cv-log-list">

@@ -36,6 +36,7 @@ import {
   LogProvider,
   TextInput,
   useLog,
+  FormActions,
 } from "./shared";
 
 export interface LogFocus {
@@ -367,16 +368,11 @@ function LocationsTab() {
               ...c.l.locations.map((x) => [x.id, x.name] as const),
             ]}
           />
-          <div className="cv-log-form-actions">
-            <Button
-              type="submit"
-              variant="primary"
-              disabled={off || !name.trim()}
-              testId="log-location-save"
-            >
-              {t("common.create")}
-            </Button>
-          </div>
+          <FormActions
+            submit={t("common.create")}
+            testId="log-location-save"
+            ready={name.trim() !== ""}
+          />
         </form>
       )}
     </div>

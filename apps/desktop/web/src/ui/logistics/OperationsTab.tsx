@@ -13,7 +13,7 @@ import {
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import { PRIORITIES } from "./RequestsTab";
-import { Choice, NumberInput, TextInput, useLog } from "./shared";
+import { Choice, NumberInput, TextInput, useLog, FormActions } from "./shared";
 
 const COUNTS = [
   ["requested", "requested"],
@@ -221,15 +221,7 @@ function RequirementForm({ operationId }: { operationId: string }) {
           ...c.l.locations.map((x) => [x.id, x.name] as const),
         ]}
       />
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online || !ready}
-        >
-          {t("log.ops.addRequirement")}
-        </Button>
-      </div>
+      <FormActions submit={t("log.ops.addRequirement")} ready={ready} />
     </form>
   );
 }

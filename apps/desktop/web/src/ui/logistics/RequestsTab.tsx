@@ -15,7 +15,14 @@ import {
 } from "../../base/logistics/rules";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
-import { Choice, NumberInput, TextInput, useLog } from "./shared";
+import {
+  Choice,
+  NumberInput,
+  TextInput,
+  useLog,
+  FormActions,
+  NewButton,
+} from "./shared";
 
 export const REQUEST_KINDS = [
   "item",
@@ -125,15 +132,11 @@ export function RequestsTab() {
   return (
     <div data-testid="log-requests">
       <div className="cv-log-toolbar">
-        <Button
-          variant="primary"
-          disabled={!c.online}
-          onClick={() => setCreating(true)}
+        <NewButton
+          label={t("log.requests.new")}
           testId="log-request-new"
-        >
-          {"+ "}
-          {t("log.requests.new")}
-        </Button>
+          onClick={() => setCreating(true)}
+        />
       </div>
       {groups.length === 0 && <Muted>{t("log.requests.empty")}</Muted>}
       {groups.map((g) => (
@@ -332,17 +335,12 @@ function DecisionForm({
         onChange={setNote}
         maxLength={200}
       />
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online || !ok}
-          testId="log-decision-submit"
-        >
-          {t("log.approvals.approve")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("log.approvals.approve")}
+        testId="log-decision-submit"
+        ready={ok}
+        onCancel={onDone}
+      />
     </form>
   );
 }
@@ -488,17 +486,12 @@ function NewRequestForm({ onDone }: { onDone(): void }) {
         />{" "}
         {t("log.requests.substitutes")}
       </label>
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online || !ready}
-          testId="log-request-submit"
-        >
-          {t("log.requests.submit")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("log.requests.submit")}
+        testId="log-request-submit"
+        ready={ready}
+        onCancel={onDone}
+      />
     </form>
   );
 }

@@ -16,7 +16,14 @@ import {
 } from "../../base/logistics/rules";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
-import { Choice, NumberInput, TextInput, useLog } from "./shared";
+import {
+  Choice,
+  NumberInput,
+  TextInput,
+  useLog,
+  FormActions,
+  NewButton,
+} from "./shared";
 
 export function TransfersTab() {
   const { t } = useI18n();
@@ -32,15 +39,11 @@ export function TransfersTab() {
     <div data-testid="log-transfers">
       {mayCreateTransfer(c.roles, c.l.reservations) && (
         <div className="cv-log-toolbar">
-          <Button
-            variant="primary"
-            disabled={!c.online}
-            onClick={() => setCreating(true)}
+          <NewButton
+            label={t("log.transfers.new")}
             testId="log-transfer-new"
-          >
-            {"+ "}
-            {t("log.transfers.new")}
-          </Button>
+            onClick={() => setCreating(true)}
+          />
         </div>
       )}
       {c.l.transfers.length === 0 && <Muted>{t("log.transfers.empty")}</Muted>}
@@ -229,17 +232,11 @@ function VerifyForm({
           testId="log-verify-quantity"
         />
       ))}
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online}
-          testId="log-verify-submit"
-        >
-          {t("log.transfers.deliver")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("log.transfers.deliver")}
+        testId="log-verify-submit"
+        onCancel={onDone}
+      />
     </form>
   );
 }
@@ -398,17 +395,12 @@ function NewTransferForm({ onDone }: { onDone(): void }) {
         onChange={setNotes}
         maxLength={400}
       />
-      <div className="cv-log-form-actions">
-        <Button
-          type="submit"
-          variant="primary"
-          disabled={c.runner.busy || !c.online || !ready}
-          testId="log-transfer-create"
-        >
-          {t("log.transfers.create")}
-        </Button>
-        <Button onClick={onDone}>{t("common.cancel")}</Button>
-      </div>
+      <FormActions
+        submit={t("log.transfers.create")}
+        testId="log-transfer-create"
+        ready={ready}
+        onCancel={onDone}
+      />
     </form>
   );
 }

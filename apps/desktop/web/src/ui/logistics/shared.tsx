@@ -4,7 +4,8 @@ import type { Roles } from "../../base/ops/page";
 import type { Logistics } from "../../base/logistics/records";
 import type { StockRow } from "../../base/logistics/rules";
 import type { CatalogSource } from "../catalog/useCatalog";
-import { Field } from "../kit/basics";
+import { Button, Field } from "../kit/basics";
+import { useI18n } from "../context";
 
 /** Every write of the section: one at a time, its failure as one sentence. */
 export interface LogRunner {
@@ -157,5 +158,61 @@ export function Choice({
         </select>
       )}
     </Field>
+  );
+}
+
+/**
+ * The foot of a logistics form: its submit button, held while a write runs,
+ * while offline or until the form is `ready`, and Cancel when it can be left.
+ */
+export function FormActions({
+  submit,
+  testId,
+  ready = true,
+  onCancel,
+}: {
+  submit: string;
+  testId?: string;
+  ready?: boolean;
+  onCancel?(): void;
+}) {
+  const c = useLog();
+  const { t } = useI18n();
+  return (
+    <div className="cv-log-form-actions">
+      <Button
+        type="submit"
+        variant="primary"
+        disabled={c.runner.busy || !c.online || !ready}
+        testId={testId}
+      >
+        {submit}
+      </Button>
+      {onCancel && <Button onClick={onCancel}>{t("common.cancel")}</Button>}
+    </div>
+  );
+}
+
+/** A tab's "+ New …" button, which opens its form; held while offline. */
+export function NewButton({
+  label,
+  testId,
+  onClick,
+}: {
+  label: string;
+  testId: string;
+  onClick(): void;
+}) {
+  const c = useLog();
+  return (
+    <Button
+      variant="primary"
+      disabled={!c.online}
+      onClick={onClick}
+      testId={testId}
+    >
+      {"+ "}
+      {label}
+    </Button>
   );
 }
