@@ -9,8 +9,13 @@ import { opsErrorSentence } from "../../base/ops/rules";
 import { useI18n } from "../context";
 import { AlertDialog } from "../kit/AlertDialog";
 import { Button, ErrorText, Muted } from "../kit/basics";
-import { type PreflightContext, qualificationName, unitName } from "./shared";
-import { ROLE_MAX } from "./WhatIf";
+import {
+  Pick,
+  type PreflightContext,
+  RoleInput,
+  qualificationName,
+  unitName,
+} from "./shared";
 
 type Target = "unit" | "station";
 
@@ -119,68 +124,39 @@ export function Matcher({
       <div className="cv-pfl-form">
         {target === "unit" ? (
           <>
-            <label>
-              {t("pfl.req.unit")}{" "}
-              <select
-                className="gu-input"
-                value={unit}
-                onChange={(e) => setUnitId(e.target.value)}
-                data-testid="mat-unit"
-              >
-                {ctx.units.map((u) => (
-                  <option key={u.id} value={u.id}>
-                    {u.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              <span className="cv-visually-hidden">{t("pfl.whatif.role")}</span>
-              <input
-                className="gu-input"
-                maxLength={ROLE_MAX}
-                placeholder={t("mat.rolePlaceholder")}
-                value={role}
-                data-testid="mat-role"
-                onChange={(e) => setRole(e.target.value)}
-              />
-            </label>
+            <Pick
+              label={t("pfl.req.unit")}
+              value={unit}
+              onChange={setUnitId}
+              options={ctx.units.map((u) => [u.id, u.name] as const)}
+              testId="mat-unit"
+            />
+            <RoleInput
+              value={role}
+              onChange={setRole}
+              placeholder={t("mat.rolePlaceholder")}
+              testId="mat-role"
+            />
           </>
         ) : (
           <>
-            <label>
-              {t("mat.asset")}{" "}
-              <select
-                className="gu-input"
-                value={asset?.id ?? ""}
-                data-testid="mat-asset"
-                onChange={(e) => {
-                  setAssetId(e.target.value);
-                  setStation("");
-                }}
-              >
-                {ctx.eventAssets.map((a) => (
-                  <option key={a.id} value={a.id}>
-                    {a.label}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              {t("pfl.req.station")}{" "}
-              <select
-                className="gu-input"
-                value={seat}
-                onChange={(e) => setStation(e.target.value)}
-                data-testid="mat-station"
-              >
-                {stations.map((s) => (
-                  <option key={s} value={s}>
-                    {s}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <Pick
+              label={t("mat.asset")}
+              value={asset?.id ?? ""}
+              onChange={(id) => {
+                setAssetId(id);
+                setStation("");
+              }}
+              options={ctx.eventAssets.map((a) => [a.id, a.label] as const)}
+              testId="mat-asset"
+            />
+            <Pick
+              label={t("pfl.req.station")}
+              value={seat}
+              onChange={setStation}
+              options={stations.map((s) => [s, s] as const)}
+              testId="mat-station"
+            />
           </>
         )}
         <Button

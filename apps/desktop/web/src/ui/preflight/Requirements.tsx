@@ -2,7 +2,12 @@ import { useState } from "react";
 import type { QualificationRequirement } from "../../base/preflight/model";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
-import { type PreflightContext, qualificationName, unitName } from "./shared";
+import {
+  Pick,
+  type PreflightContext,
+  qualificationName,
+  unitName,
+} from "./shared";
 
 export const STATION_MAX = 60;
 
@@ -86,51 +91,33 @@ export function Requirements({
               }).catch(() => {});
             }}
           >
-            <label>
-              {t("pfl.req.scope")}{" "}
-              <select
-                className="gu-input"
-                value={scope}
-                onChange={(e) => setScope(e.target.value)}
-                data-testid="pfl-req-scope"
-              >
-                {["leader", "member", "station"].map((s) => (
-                  <option key={s} value={s}>
-                    {t(`pfl.req.scope.${s}`)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              {t("pfl.req.unit")}{" "}
-              <select
-                className="gu-input"
-                value={unitId}
-                onChange={(e) => setUnitId(e.target.value)}
-              >
-                <option value="">{t("pfl.req.allUnits")}</option>
-                {ctx.units.map((u) => (
-                  <option key={u.id} value={u.id}>
-                    {u.name}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              {t("pfl.req.qualification")}{" "}
-              <select
-                className="gu-input"
-                value={qualificationId || firstQual}
-                onChange={(e) => setQualificationId(e.target.value)}
-                data-testid="pfl-req-qualification"
-              >
-                {ctx.qualifications.map((q) => (
-                  <option key={String(q.id)} value={String(q.id)}>
-                    {String(q.name ?? q.id)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <Pick
+              label={t("pfl.req.scope")}
+              value={scope}
+              onChange={setScope}
+              options={["leader", "member", "station"].map(
+                (s) => [s, t(`pfl.req.scope.${s}`)] as const,
+              )}
+              testId="pfl-req-scope"
+            />
+            <Pick
+              label={t("pfl.req.unit")}
+              value={unitId}
+              onChange={setUnitId}
+              options={[
+                ["", t("pfl.req.allUnits")] as const,
+                ...ctx.units.map((u) => [u.id, u.name] as const),
+              ]}
+            />
+            <Pick
+              label={t("pfl.req.qualification")}
+              value={qualificationId || firstQual}
+              onChange={setQualificationId}
+              options={ctx.qualifications.map(
+                (q) => [String(q.id), String(q.name ?? q.id)] as const,
+              )}
+              testId="pfl-req-qualification"
+            />
             {scope === "station" && (
               <label>
                 {t("pfl.req.station")}{" "}

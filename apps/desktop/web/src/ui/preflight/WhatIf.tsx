@@ -4,13 +4,13 @@ import { whatIfDiff } from "../../base/preflight/model";
 import { useI18n } from "../context";
 import { Button } from "../kit/basics";
 import {
+  Pick,
   type PreflightContext,
+  RoleInput,
   VerdictBadge,
   findingLabel,
   unitName,
 } from "./shared";
-
-export const ROLE_MAX = 60;
 
 type Move = { accountId: string; unitId: string; role: string };
 
@@ -56,44 +56,25 @@ export function WhatIf({
       <h3 id="pfl-whatif-h">{t("pfl.whatif")}</h3>
       <p className="cv-muted">{t("pfl.whatif.hint")}</p>
       <div className="cv-pfl-form">
-        <label>
-          {t("pfl.whatif.move")}{" "}
-          <select
-            className="gu-input"
-            value={mover}
-            onChange={(e) => setWho(e.target.value)}
-          >
-            {people.map((p) => (
-              <option key={p.accountId} value={p.accountId}>
-                {person(p.accountId)}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label>
-          {t("pfl.whatif.to")}{" "}
-          <select
-            className="gu-input"
-            value={target}
-            onChange={(e) => setTo(e.target.value)}
-          >
-            {ctx.units.map((u) => (
-              <option key={u.id} value={u.id}>
-                {u.name}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label>
-          <span className="cv-visually-hidden">{t("pfl.whatif.role")}</span>
-          <input
-            className="gu-input"
-            maxLength={ROLE_MAX}
-            placeholder={t("pfl.whatif.role")}
-            value={role}
-            onChange={(e) => setRole(e.target.value)}
-          />
-        </label>
+        <Pick
+          label={t("pfl.whatif.move")}
+          value={mover}
+          onChange={setWho}
+          options={people.map(
+            (p) => [p.accountId, person(p.accountId)] as const,
+          )}
+        />
+        <Pick
+          label={t("pfl.whatif.to")}
+          value={target}
+          onChange={setTo}
+          options={ctx.units.map((u) => [u.id, u.name] as const)}
+        />
+        <RoleInput
+          value={role}
+          onChange={setRole}
+          placeholder={t("pfl.whatif.role")}
+        />
         <Button
           disabled={!mover || !target}
           testId="pfl-whatif-add-move"
@@ -108,20 +89,14 @@ export function WhatIf({
         </Button>
       </div>
       <div className="cv-pfl-form">
-        <label>
-          {t("pfl.whatif.drop")}{" "}
-          <select
-            className="gu-input"
-            value={dropper}
-            onChange={(e) => setDropWho(e.target.value)}
-          >
-            {people.map((p) => (
-              <option key={p.accountId} value={p.accountId}>
-                {person(p.accountId)}
-              </option>
-            ))}
-          </select>
-        </label>
+        <Pick
+          label={t("pfl.whatif.drop")}
+          value={dropper}
+          onChange={setDropWho}
+          options={people.map(
+            (p) => [p.accountId, person(p.accountId)] as const,
+          )}
+        />
         <Button
           disabled={!dropper}
           testId="pfl-whatif-add-drop"

@@ -58,3 +58,67 @@ export const qualificationName = (qualifications: Obj[], id: string) => {
   const q = qualifications.find((x) => x.id === id);
   return (typeof q?.name === "string" && q.name) || id;
 };
+
+/** The longest role a move or a suggestion takes. */
+export const ROLE_MAX = 60;
+
+/** A choice in a row of a readiness form: its label, a blank, the list. */
+export function Pick({
+  label,
+  value,
+  onChange,
+  options,
+  testId,
+}: {
+  label: string;
+  value: string;
+  onChange(value: string): void;
+  options: readonly (readonly [value: string, text: string])[];
+  testId?: string;
+}) {
+  return (
+    <label>
+      {label}{" "}
+      <select
+        className="gu-input"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+        data-testid={testId}
+      >
+        {options.map(([v, text]) => (
+          <option key={v} value={v}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+/** The role field of a move or a suggestion, named for screen readers only. */
+export function RoleInput({
+  value,
+  onChange,
+  placeholder,
+  testId,
+}: {
+  value: string;
+  onChange(value: string): void;
+  placeholder: string;
+  testId?: string;
+}) {
+  const { t } = useI18n();
+  return (
+    <label>
+      <span className="cv-visually-hidden">{t("pfl.whatif.role")}</span>
+      <input
+        className="gu-input"
+        maxLength={ROLE_MAX}
+        placeholder={placeholder}
+        value={value}
+        data-testid={testId}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </label>
+  );
+}
