@@ -21,6 +21,7 @@ import { opsErrorSentence } from "../../base/ops/rules";
 import type { Operation, Participation, Unit } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { ChipGroup, LabelledInput, LabelledSelect } from "./fields";
 
 const PAGE = 100;
 const KINDS = ["bookmark", "note", "lesson", "action"] as const;
@@ -420,76 +421,44 @@ export function DebriefTab(props: DebriefTabProps) {
           )}
         </header>
         <div className="cv-debrief-filters">
-          <div
-            role="group"
-            aria-label={t("dbf.filter.phase")}
-            className="cv-debrief-chips"
-          >
-            {PHASES.map((p) => (
-              <button
-                key={p}
-                type="button"
-                className="cv-toggle-chip"
-                aria-pressed={filter.phases.includes(p)}
-                onClick={() =>
-                  firstPage({ ...filter, phases: toggle(filter.phases, p) })
-                }
-              >
-                {t(`dbf.phase.${p}`)}
-              </button>
-            ))}
-          </div>
-          <div
-            role="group"
-            aria-label={t("dbf.timeline")}
-            className="cv-debrief-chips"
-          >
-            {ENTRY_KINDS.map((k) => (
-              <button
-                key={k}
-                type="button"
-                className="cv-toggle-chip"
-                aria-pressed={filter.kinds.includes(k)}
-                onClick={() =>
-                  firstPage({ ...filter, kinds: toggle(filter.kinds, k) })
-                }
-              >
-                {t(`dbf.kind.${k}`)}
-              </button>
-            ))}
-          </div>
-          <label className="cv-field-label">
-            {t("dbf.filter.person")}
-            <select
-              className="gu-input"
-              value={filter.accountId}
-              onChange={(e) =>
-                firstPage({ ...filter, accountId: e.target.value })
-              }
-            >
-              <option value="">{t("common.all")}</option>
-              {props.participations.map((p) => (
-                <option key={p.accountId} value={p.accountId}>
-                  {nameOf(p.accountId)}
-                </option>
-              ))}
-            </select>
-          </label>
-          <label className="cv-field-label">
-            {t("dbf.filter.unit")}
-            <select
-              className="gu-input"
-              value={filter.unitId}
-              onChange={(e) => firstPage({ ...filter, unitId: e.target.value })}
-            >
-              <option value="">{t("common.all")}</option>
-              {props.units.map((u) => (
-                <option key={u.id} value={u.id}>
-                  {u.name}
-                </option>
-              ))}
-            </select>
-          </label>
+          <ChipGroup
+            label={t("dbf.filter.phase")}
+            values={PHASES}
+            chosen={filter.phases}
+            onToggle={(p) =>
+              firstPage({ ...filter, phases: toggle(filter.phases, p) })
+            }
+            text={(p) => t(`dbf.phase.${p}`)}
+          />
+          <ChipGroup
+            label={t("dbf.timeline")}
+            values={ENTRY_KINDS}
+            chosen={filter.kinds}
+            onToggle={(k) =>
+              firstPage({ ...filter, kinds: toggle(filter.kinds, k) })
+            }
+            text={(k) => t(`dbf.kind.${k}`)}
+          />
+          <LabelledSelect
+            label={t("dbf.filter.person")}
+            value={filter.accountId}
+            onChange={(v) => firstPage({ ...filter, accountId: v })}
+            options={[
+              ["", t("common.all")] as const,
+              ...props.participations.map(
+                (p) => [p.accountId, nameOf(p.accountId)] as const,
+              ),
+            ]}
+          />
+          <LabelledSelect
+            label={t("dbf.filter.unit")}
+            value={filter.unitId}
+            onChange={(v) => firstPage({ ...filter, unitId: v })}
+            options={[
+              ["", t("common.all")] as const,
+              ...props.units.map((u) => [u.id, u.name] as const),
+            ]}
+          />
           {filtered(filter) && (
             <Button onClick={() => firstPage(noFilter())}>
               {t("dbf.filter.clear")}
@@ -727,98 +696,66 @@ export function DebriefTab(props: DebriefTabProps) {
             </p>
           )}
           <div className="cv-ops-form-row">
-            <label className="cv-field-label">
-              {t("dbf.ann.kind")}
-              <select
-                className="gu-input"
-                value={form.kind}
-                data-testid="debrief-ann-kind"
-                onChange={(e) => setForm({ ...form, kind: e.target.value })}
-              >
-                {KINDS.map((k) => (
-                  <option key={k} value={k}>
-                    {t(`dbf.ann.kind.${k}`)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="cv-field-label">
-              {t("dbf.ann.visibility")}
-              <select
-                className="gu-input"
-                value={form.visibility}
-                title={t(`dbf.ann.visibility.${form.visibility}.hint`)}
-                onChange={(e) =>
-                  setForm({ ...form, visibility: e.target.value })
-                }
-              >
-                {VISIBILITIES.map((v) => (
-                  <option key={v} value={v}>
-                    {t(`dbf.ann.visibility.${v}`)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <LabelledSelect
+              label={t("dbf.ann.kind")}
+              value={form.kind}
+              onChange={(v) => setForm({ ...form, kind: v })}
+              options={KINDS.map((k) => [k, t(`dbf.ann.kind.${k}`)] as const)}
+              testId="debrief-ann-kind"
+            />
+            <LabelledSelect
+              label={t("dbf.ann.visibility")}
+              value={form.visibility}
+              onChange={(v) => setForm({ ...form, visibility: v })}
+              options={VISIBILITIES.map(
+                (v) => [v, t(`dbf.ann.visibility.${v}`)] as const,
+              )}
+              title={t(`dbf.ann.visibility.${form.visibility}.hint`)}
+            />
             {form.kind === "action" && (
-              <label className="cv-field-label">
-                {t("dbf.ann.assigneeLabel")}
-                <select
-                  className="gu-input"
-                  value={form.assigneeId}
-                  onChange={(e) =>
-                    setForm({ ...form, assigneeId: e.target.value })
-                  }
-                >
-                  <option value="">{t("common.none")}</option>
-                  {props.participations.map((p) => (
-                    <option key={p.accountId} value={p.accountId}>
-                      {nameOf(p.accountId)}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <LabelledSelect
+                label={t("dbf.ann.assigneeLabel")}
+                value={form.assigneeId}
+                onChange={(v) => setForm({ ...form, assigneeId: v })}
+                options={[
+                  ["", t("common.none")] as const,
+                  ...props.participations.map(
+                    (p) => [p.accountId, nameOf(p.accountId)] as const,
+                  ),
+                ]}
+              />
             )}
           </div>
           <div className="cv-ops-form-row">
-            <label className="cv-field-label">
-              {t("dbf.ann.linkKindLabel")}
-              <select
-                className="gu-input"
-                value={form.linkKind}
-                onChange={(e) => setForm({ ...form, linkKind: e.target.value })}
-              >
-                <option value="">{t("common.none")}</option>
-                {LINK_KINDS.map((k) => (
-                  <option key={k} value={k}>
-                    {t(`dbf.ann.linkKind.${k}`)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <LabelledSelect
+              label={t("dbf.ann.linkKindLabel")}
+              value={form.linkKind}
+              onChange={(v) => setForm({ ...form, linkKind: v })}
+              options={[
+                ["", t("common.none")] as const,
+                ...LINK_KINDS.map(
+                  (k) => [k, t(`dbf.ann.linkKind.${k}`)] as const,
+                ),
+              ]}
+            />
             {form.linkKind && (
-              <label className="cv-field-label">
-                {t("dbf.ann.linkId")}
-                <input
-                  className="gu-input"
-                  maxLength={120}
-                  value={form.linkId}
-                  onChange={(e) => setForm({ ...form, linkId: e.target.value })}
-                />
-              </label>
+              <LabelledInput
+                label={t("dbf.ann.linkId")}
+                value={form.linkId}
+                onChange={(v) => setForm({ ...form, linkId: v })}
+                maxLength={120}
+              />
             )}
           </div>
           {form.kind !== "bookmark" && (
             <>
-              <label className="cv-field-label">
-                {t("dbf.ann.title")}
-                <input
-                  className="gu-input"
-                  maxLength={200}
-                  value={form.title}
-                  data-testid="debrief-ann-title"
-                  onChange={(e) => setForm({ ...form, title: e.target.value })}
-                />
-              </label>
+              <LabelledInput
+                label={t("dbf.ann.title")}
+                value={form.title}
+                onChange={(v) => setForm({ ...form, title: v })}
+                maxLength={200}
+                testId="debrief-ann-title"
+              />
               <label className="cv-field-label">
                 {t("dbf.ann.body")}
                 <textarea
@@ -830,17 +767,12 @@ export function DebriefTab(props: DebriefTabProps) {
                   onChange={(e) => setForm({ ...form, body: e.target.value })}
                 />
               </label>
-              <label className="cv-field-label">
-                {t("dbf.ann.mediaUrl")}
-                <input
-                  className="gu-input"
-                  maxLength={500}
-                  value={form.mediaUrl}
-                  onChange={(e) =>
-                    setForm({ ...form, mediaUrl: e.target.value })
-                  }
-                />
-              </label>
+              <LabelledInput
+                label={t("dbf.ann.mediaUrl")}
+                value={form.mediaUrl}
+                onChange={(v) => setForm({ ...form, mediaUrl: v })}
+                maxLength={500}
+              />
             </>
           )}
           <p className="cv-muted">{t("dbf.ann.attributed")}</p>
@@ -865,21 +797,15 @@ export function DebriefTab(props: DebriefTabProps) {
         <h3 id="dbf-export">{t("dbf.export")}</h3>
         <p className="cv-muted">{t("dbf.export.hint")}</p>
         <div className="cv-ops-inline-form">
-          <label className="cv-field-label">
-            {t("dbf.export.audience")}
-            <select
-              className="gu-input"
-              value={audience}
-              data-testid="debrief-audience"
-              onChange={(e) => setAudience(e.target.value)}
-            >
-              {audiences(leadership).map((a) => (
-                <option key={a} value={a}>
-                  {t(`dbf.export.audience.${a}`)}
-                </option>
-              ))}
-            </select>
-          </label>
+          <LabelledSelect
+            label={t("dbf.export.audience")}
+            value={audience}
+            onChange={setAudience}
+            options={audiences(leadership).map(
+              (a) => [a, t(`dbf.export.audience.${a}`)] as const,
+            )}
+            testId="debrief-audience"
+          />
           <Button
             variant="primary"
             testId="debrief-preview"
