@@ -19,6 +19,7 @@ import {
 } from "../../base/automation/model";
 import { useI18n } from "../context";
 import { Button, Field, Muted } from "../kit/basics";
+import { TextAreaField, TextField } from "../kit/TextField";
 import { ToneChip } from "../org/common";
 
 export interface EditorDraft {
@@ -97,32 +98,20 @@ export function RuleEditor({
       }}
     >
       <h2>{t(draft.id ? "aut.edit.title" : "aut.new")}</h2>
-      <Field label={t("aut.field.name")}>
-        {({ controlId }) => (
-          <input
-            id={controlId}
-            className="gu-input"
-            maxLength={120}
-            value={draft.name}
-            onChange={(e) => setDraft({ ...draft, name: e.target.value })}
-            data-testid="aut-name"
-          />
-        )}
-      </Field>
-      <Field label={t("aut.field.description")}>
-        {({ controlId }) => (
-          <textarea
-            id={controlId}
-            className="gu-input"
-            rows={2}
-            maxLength={2000}
-            value={draft.description}
-            onChange={(e) =>
-              setDraft({ ...draft, description: e.target.value })
-            }
-          />
-        )}
-      </Field>
+      <TextField
+        label={t("aut.field.name")}
+        maxLength={120}
+        value={draft.name}
+        onChange={(v) => setDraft({ ...draft, name: v })}
+        testId="aut-name"
+      />
+      <TextAreaField
+        label={t("aut.field.description")}
+        rows={2}
+        maxLength={2000}
+        value={draft.description}
+        onChange={(v) => setDraft({ ...draft, description: v })}
+      />
       <Field
         label={t("aut.field.trigger")}
         hint={t("aut.field.triggerFields", { list: fields.join(", ") })}
@@ -235,82 +224,57 @@ export function RuleEditor({
                 )}
               </Field>
               {a.kind === "notifyRole" && (
-                <Field label={t("aut.field.target")}>
-                  {({ controlId }) => (
-                    <input
-                      id={controlId}
-                      className="gu-input"
-                      placeholder="manageOperations"
-                      value={a.target}
-                      onChange={(e) => putAction(i, { target: e.target.value })}
-                    />
-                  )}
-                </Field>
-              )}
-              {a.kind === "notifyMembers" && (
-                <Field label={t("aut.field.targets")}>
-                  {({ controlId }) => (
-                    <input
-                      id={controlId}
-                      className="gu-input"
-                      value={typed.targets[i] ?? ""}
-                      onChange={(e) => {
-                        const targets = [...typed.targets];
-                        targets[i] = e.target.value;
-                        setTyped({ ...typed, targets });
-                      }}
-                    />
-                  )}
-                </Field>
-              )}
-              {(a.kind === "addAnnotation" || a.kind === "createRequest") && (
-                <Field label={t("aut.field.detail")}>
-                  {({ controlId }) => (
-                    <input
-                      id={controlId}
-                      className="gu-input"
-                      placeholder={
-                        a.kind === "addAnnotation"
-                          ? "note | bookmark | lesson | action"
-                          : "resupply | repair | …"
-                      }
-                      value={a.detail}
-                      onChange={(e) => putAction(i, { detail: e.target.value })}
-                    />
-                  )}
-                </Field>
-              )}
-              <Field label={t("aut.field.delay")}>
-                {({ controlId }) => (
-                  <input
-                    id={controlId}
-                    className="gu-input"
-                    type="number"
-                    min={0}
-                    max={10080}
-                    value={typed.delays[i] ?? "0"}
-                    onChange={(e) => {
-                      const delays = [...typed.delays];
-                      delays[i] = e.target.value;
-                      setTyped({ ...typed, delays });
-                    }}
-                  />
-                )}
-              </Field>
-            </div>
-            <Field label={t("aut.field.text")}>
-              {({ controlId }) => (
-                <textarea
-                  id={controlId}
-                  className="gu-input"
-                  rows={2}
-                  maxLength={2000}
-                  value={a.text}
-                  onChange={(e) => putAction(i, { text: e.target.value })}
-                  data-testid="aut-action-text"
+                <TextField
+                  label={t("aut.field.target")}
+                  placeholder="manageOperations"
+                  value={a.target}
+                  onChange={(v) => putAction(i, { target: v })}
                 />
               )}
-            </Field>
+              {a.kind === "notifyMembers" && (
+                <TextField
+                  label={t("aut.field.targets")}
+                  value={typed.targets[i] ?? ""}
+                  onChange={(v) => {
+                    const targets = [...typed.targets];
+                    targets[i] = v;
+                    setTyped({ ...typed, targets });
+                  }}
+                />
+              )}
+              {(a.kind === "addAnnotation" || a.kind === "createRequest") && (
+                <TextField
+                  label={t("aut.field.detail")}
+                  placeholder={
+                    a.kind === "addAnnotation"
+                      ? "note | bookmark | lesson | action"
+                      : "resupply | repair | …"
+                  }
+                  value={a.detail}
+                  onChange={(v) => putAction(i, { detail: v })}
+                />
+              )}
+              <TextField
+                label={t("aut.field.delay")}
+                type="number"
+                min={0}
+                max={10080}
+                value={typed.delays[i] ?? "0"}
+                onChange={(v) => {
+                  const delays = [...typed.delays];
+                  delays[i] = v;
+                  setTyped({ ...typed, delays });
+                }}
+              />
+            </div>
+            <TextAreaField
+              label={t("aut.field.text")}
+              rows={2}
+              maxLength={2000}
+              value={a.text}
+              onChange={(v) => putAction(i, { text: v })}
+              testId="aut-action-text"
+            />
             <div className="cv-org-actions">
               <label className="cv-org-check">
                 <input
@@ -361,33 +325,23 @@ export function RuleEditor({
         </Button>
       </fieldset>
       <div className="cv-org-row">
-        <Field label={t("aut.field.quota")}>
-          {({ controlId }) => (
-            <input
-              id={controlId}
-              className="gu-input"
-              type="number"
-              min={1}
-              max={600}
-              value={typed.quota}
-              onChange={(e) => setTyped({ ...typed, quota: e.target.value })}
-              data-testid="aut-quota"
-            />
-          )}
-        </Field>
-        <Field label={t("aut.field.retries")}>
-          {({ controlId }) => (
-            <input
-              id={controlId}
-              className="gu-input"
-              type="number"
-              min={0}
-              max={3}
-              value={typed.retries}
-              onChange={(e) => setTyped({ ...typed, retries: e.target.value })}
-            />
-          )}
-        </Field>
+        <TextField
+          label={t("aut.field.quota")}
+          type="number"
+          min={1}
+          max={600}
+          value={typed.quota}
+          onChange={(v) => setTyped({ ...typed, quota: v })}
+          testId="aut-quota"
+        />
+        <TextField
+          label={t("aut.field.retries")}
+          type="number"
+          min={0}
+          max={3}
+          value={typed.retries}
+          onChange={(v) => setTyped({ ...typed, retries: v })}
+        />
       </div>
       <div className="cv-org-actions">
         <Button

@@ -6,6 +6,7 @@ import {
 } from "../../base/training/model";
 import { useI18n } from "../context";
 import { Button, Field } from "../kit/basics";
+import { TextAreaField, TextField } from "../kit/TextField";
 
 export interface QualOption {
   id: string;
@@ -64,30 +65,20 @@ export function TrackForm({
       }}
     >
       <h2>{t(draft.id ? "trn.edit.title" : "trn.new")}</h2>
-      <Field label={t("trn.field.name")}>
-        {({ controlId }) => (
-          <input
-            id={controlId}
-            className="gu-input"
-            maxLength={120}
-            value={draft.name}
-            onChange={(e) => set({ name: e.target.value })}
-            data-testid="trn-form-name"
-          />
-        )}
-      </Field>
-      <Field label={t("trn.field.description")}>
-        {({ controlId }) => (
-          <textarea
-            id={controlId}
-            className="gu-input"
-            rows={3}
-            maxLength={4000}
-            value={draft.description}
-            onChange={(e) => set({ description: e.target.value })}
-          />
-        )}
-      </Field>
+      <TextField
+        label={t("trn.field.name")}
+        maxLength={120}
+        value={draft.name}
+        onChange={(v) => set({ name: v })}
+        testId="trn-form-name"
+      />
+      <TextAreaField
+        label={t("trn.field.description")}
+        rows={3}
+        maxLength={4000}
+        value={draft.description}
+        onChange={(v) => set({ description: v })}
+      />
       <div className="cv-org-row">
         <Field label={t("trn.field.awards")}>
           {({ controlId }) =>
@@ -111,19 +102,14 @@ export function TrackForm({
             )
           }
         </Field>
-        <Field label={t("trn.field.validity")}>
-          {({ controlId }) => (
-            <input
-              id={controlId}
-              className="gu-input"
-              type="number"
-              min={0}
-              max={3650}
-              value={draft.validityDays}
-              onChange={(e) => set({ validityDays: e.target.value })}
-            />
-          )}
-        </Field>
+        <TextField
+          label={t("trn.field.validity")}
+          type="number"
+          min={0}
+          max={3650}
+          value={draft.validityDays}
+          onChange={(v) => set({ validityDays: v })}
+        />
       </div>
       <fieldset className="cv-org-fieldset">
         <legend>{t("trn.field.prereqs")}</legend>
