@@ -108,7 +108,7 @@ test("search and compare ships, take one into the hangar from the catalogue and 
   await click(app, '[data-testid="hangar-def-create"]');
   await waitFor(
     () =>
-      app.driver.execute("return document.querySelector('[data-testid=hangar-form-definition]').value !== ''"),
+      app.driver.execute("return (document.querySelector('[data-testid=hangar-form-definition]')?.dataset.value ?? '') !== ''"),
     { what: "the new asset type chosen" },
   );
   await setValue(app, '[data-testid="hangar-form-nickname"]', "Wasp");

@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -34,17 +34,6 @@ async function shots(app, name, focus) {
     await screenshot(app, path.join(buildDir, "screenshots", `${name}-${width}x${height}.png`));
   }
   await setViewport(app, 1280, 900);
-}
-
-// Chooses an option of a native select as a user would.
-async function choose(app, css, value) {
-  await element(app, css);
-  await app.driver.execute(
-    `const el = document.querySelector(arguments[0]);
-     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event("change", { bubbles: true }));`,
-    [css, value],
-  );
 }
 
 const attribute = (app, css, name) =>

@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -34,16 +34,6 @@ async function shot(app, name) {
     const png = await app.driver.command("GET", "/screenshot");
     await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
   }
-}
-
-async function choose(app, css, value) {
-  await element(app, css);
-  await app.driver.execute(
-    `const el = document.querySelector(arguments[0]);
-     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event("change", { bubbles: true }));`,
-    [css, value],
-  );
 }
 
 // Signs in through the connect form.

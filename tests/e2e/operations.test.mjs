@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { ENTER, click, element, seriousViolations, setValue, textOf, textsOf, type } from "./lib/page.mjs";
+import { ENTER, choose, click, element, seriousViolations, setValue, textOf, textsOf, type } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -37,17 +37,6 @@ async function shot(app, name) {
     const png = await app.driver.command("GET", "/screenshot");
     await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
   }
-}
-
-// Chooses an option of a native select as a user would.
-async function choose(app, css, value) {
-  await element(app, css);
-  await app.driver.execute(
-    `const el = document.querySelector(arguments[0]);
-     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event("change", { bubbles: true }));`,
-    [css, value],
-  );
 }
 
 // Waits until some roster entry holds the text.

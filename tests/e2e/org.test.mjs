@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
@@ -106,16 +106,6 @@ async function shots(app, name) {
     await screenshot(app, path.join(OUT, `org-${name}-${width}x${height}.png`));
   }
   await setViewport(app, 1280, 900);
-}
-
-async function choose(app, css, value) {
-  await element(app, css);
-  await app.driver.execute(
-    `const el = document.querySelector(arguments[0]);
-     Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event("change", { bubbles: true }));`,
-    [css, value],
-  );
 }
 
 test("a briefing is written, published with acknowledgement, acknowledged and reported", async () => {

@@ -75,6 +75,17 @@ export async function setValue(app, css, value) {
   );
 }
 
+// Chooses a value of one of the pages' selects as a user does: a click on
+// the box opens its list, a click on the option holding the value chooses it.
+export async function choose(app, css, value) {
+  await click(app, css);
+  const option = `.cv-select-menu [role="option"][data-value=${JSON.stringify(value)}]`;
+  await click(app, option);
+  await waitFor(() => app.driver.execute("return !document.querySelector('.cv-select-menu')"), {
+    what: `the list of ${css} closed`,
+  });
+}
+
 // Moves the pointer over the element, as a user does to show its toolbar.
 export async function hover(app, css) {
   const el = await element(app, css);

@@ -2,6 +2,7 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { AutomationClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
+import { chooseValue, chosenValue } from "../../test/select";
 import { fakeHooks } from "../../test/orgHooks";
 import { AutomationPage } from "./AutomationPage";
 
@@ -39,20 +40,17 @@ describe("the rule editor", () => {
 
     // The trigger switch empties the conditions; a new one takes the first field.
     fireEvent.click(screen.getByTestId("aut-add-condition"));
-    change(screen.getByTestId("aut-trigger"), "orderIssued");
+    chooseValue(screen.getByTestId("aut-trigger"), "orderIssued");
     expect(screen.queryAllByTestId("aut-condition")).toHaveLength(0);
     fireEvent.click(screen.getByTestId("aut-add-condition"));
-    expect(screen.getByTestId("aut-cond-field")).toHaveProperty(
-      "value",
-      "priority",
-    );
+    expect(chosenValue(screen.getByTestId("aut-cond-field"))).toBe("priority");
 
     const add = screen.getByTestId("aut-add-action");
     fireEvent.click(add);
     fireEvent.click(add);
     const kinds = screen.getAllByTestId("aut-action-kind");
-    change(kinds[1]!, "requestApproval");
-    change(kinds[2]!, "notifyMembers");
+    chooseValue(kinds[1]!, "requestApproval");
+    chooseValue(kinds[2]!, "notifyMembers");
     const actions = screen.getAllByTestId("aut-action");
     expect(
       actions.map((a) => within(a).queryByTestId("aut-gated") !== null),

@@ -21,6 +21,7 @@ import { useI18n } from "../context";
 import { Button, Field, Muted } from "../kit/basics";
 import { TextAreaField, TextField } from "../kit/TextField";
 import { ToneChip } from "../org/common";
+import { Select } from "../kit/Select";
 
 export interface EditorDraft {
   id: string | null;
@@ -117,13 +118,13 @@ export function RuleEditor({
         hint={t("aut.field.triggerFields", { list: fields.join(", ") })}
       >
         {({ controlId, describedBy }) => (
-          <select
+          <Select
             id={controlId}
             aria-describedby={describedBy}
             className="gu-input"
             value={d.trigger}
-            onChange={(e) =>
-              setDraft({ ...draft, definition: withTrigger(d, e.target.value) })
+            onChange={(v) =>
+              setDraft({ ...draft, definition: withTrigger(d, v) })
             }
             data-testid="aut-trigger"
           >
@@ -132,7 +133,7 @@ export function RuleEditor({
                 {t(`aut.trigger.${name}`)}
               </option>
             ))}
-          </select>
+          </Select>
         )}
       </Field>
       <fieldset className="cv-org-fieldset">
@@ -146,11 +147,11 @@ export function RuleEditor({
             });
           return (
             <div key={i} className="cv-org-row" data-testid="aut-condition">
-              <select
+              <Select
                 className="gu-input"
                 aria-label={t("aut.field.condField")}
                 value={c.field}
-                onChange={(e) => put({ field: e.target.value })}
+                onChange={(v) => put({ field: v })}
                 data-testid="aut-cond-field"
               >
                 {fields.map((f) => (
@@ -158,19 +159,19 @@ export function RuleEditor({
                     {f}
                   </option>
                 ))}
-              </select>
-              <select
+              </Select>
+              <Select
                 className="gu-input"
                 aria-label={t("aut.field.condOp")}
                 value={c.op}
-                onChange={(e) => put({ op: e.target.value })}
+                onChange={(v) => put({ op: v })}
               >
                 {OPERATORS.map((op) => (
                   <option key={op} value={op}>
                     {t(`aut.op.${op}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
               <input
                 className="gu-input"
                 aria-label={t("aut.field.condValue")}
@@ -208,11 +209,11 @@ export function RuleEditor({
             <div className="cv-org-row">
               <Field label={`${i + 1}. ${t("aut.field.actionKind")}`}>
                 {({ controlId }) => (
-                  <select
+                  <Select
                     id={controlId}
                     className="gu-input"
                     value={a.kind}
-                    onChange={(e) => putAction(i, { kind: e.target.value })}
+                    onChange={(v) => putAction(i, { kind: v })}
                     data-testid="aut-action-kind"
                   >
                     {ACTION_KINDS.map((k) => (
@@ -220,7 +221,7 @@ export function RuleEditor({
                         {t(`aut.actionKind.${k}`)}
                       </option>
                     ))}
-                  </select>
+                  </Select>
                 )}
               </Field>
               {a.kind === "notifyRole" && (

@@ -27,6 +27,7 @@ import { Button, ErrorText, Muted } from "../kit/basics";
 import { Drawers } from "./drawers";
 import { dayName, timeIn } from "./format";
 import { type CalContext, CalProvider, type Drawer, useCal } from "./shared";
+import { Select } from "../kit/Select";
 
 export interface CalendarPageProps {
   ops: OpsClient;
@@ -155,11 +156,11 @@ export function CalendarPage(props: CalendarPageProps) {
                 </button>
               ))}
             </div>
-            <select
+            <Select
               className="gu-input cv-cal-scope"
               aria-label={t("cal.scope")}
               value={scope}
-              onChange={(e) => setScope(e.target.value as Scope)}
+              onChange={(v) => setScope(v as Scope)}
               data-testid="cal-scope"
             >
               {(["all", "mine", "training"] as const).map((s) => (
@@ -167,7 +168,7 @@ export function CalendarPage(props: CalendarPageProps) {
                   {t(`cal.scope.${s}`)}
                 </option>
               ))}
-            </select>
+            </Select>
             <Button
               label={t("cal.prev")}
               onClick={() => setCursor(moveCursor(cursor, view, -1))}

@@ -12,6 +12,7 @@ import { useI18n } from "../context";
 import { Button, Field, IconButton, Muted } from "../kit/basics";
 import { dayName, stamp, timeIn } from "./format";
 import { type Drawer, useCal } from "./shared";
+import { Select } from "../kit/Select";
 
 export function Drawers({ drawer }: { drawer: Drawer }) {
   switch (drawer.kind) {
@@ -113,11 +114,11 @@ function Pick({
   return (
     <Field label={label}>
       {({ controlId }) => (
-        <select
+        <Select
           id={controlId}
           className="gu-input"
           value={value}
-          onChange={(e) => onChange(e.target.value)}
+          onChange={(v) => onChange(v)}
           data-testid={testId}
         >
           {options.map(([v, text]) => (
@@ -125,7 +126,7 @@ function Pick({
               {text}
             </option>
           ))}
-        </select>
+        </Select>
       )}
     </Field>
   );

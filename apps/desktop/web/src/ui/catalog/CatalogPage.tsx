@@ -16,6 +16,7 @@ import { CatalogAdmin } from "./CatalogAdmin";
 import { AttributionStrip } from "./Attribution";
 import { EntityView } from "./EntityView";
 import { type CatalogSource, useCatalog, useDebounced } from "./useCatalog";
+import { Select } from "../kit/Select";
 
 export const SEARCH_DEBOUNCE_MS = 150;
 const SEARCH_LIMIT = 60;
@@ -106,11 +107,11 @@ export function CatalogPage({
           <div className="cv-catalog-controls">
             <label className="cv-catalog-control">
               <span className="cv-field-label">{t("catalog.patch")}</span>
-              <select
+              <Select
                 className="gu-input"
                 value={selected}
                 data-testid="catalog-patch"
-                onChange={(e) => source.client.selectPatch(e.target.value)}
+                onChange={(v) => source.client.selectPatch(v)}
               >
                 <option value="">
                   {t("catalog.patch.default", {
@@ -124,7 +125,7 @@ export function CatalogPage({
                       {p.code}
                     </option>
                   ))}
-              </select>
+              </Select>
             </label>
             <label className="cv-catalog-control cv-catalog-query">
               <span className="cv-visually-hidden">
@@ -141,11 +142,11 @@ export function CatalogPage({
             </label>
             <label className="cv-catalog-control">
               <span className="cv-field-label">{t("catalog.kind")}</span>
-              <select
+              <Select
                 className="gu-input"
                 value={kind}
                 data-testid="catalog-kind"
-                onChange={(e) => setKind(e.target.value)}
+                onChange={(v) => setKind(v)}
               >
                 <option value="">{t("catalog.kind.all")}</option>
                 {ENTITY_KINDS.map((k) => (
@@ -153,7 +154,7 @@ export function CatalogPage({
                     {t(`catalog.kind.${k}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
             <Button
               title={t("catalog.view.toggle.title")}

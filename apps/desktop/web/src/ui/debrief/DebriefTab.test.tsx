@@ -5,6 +5,7 @@ import type { Operation } from "../../base/ops/snapshot";
 import type { RequestHooks } from "../../base/server/domain";
 import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { offered } from "../../test/select";
 import { DebriefTab } from "./DebriefTab";
 
 const op = {
@@ -84,8 +85,6 @@ describe("the debrief tab", () => {
   it("offers members only the organisation audience", async () => {
     show({ entries: [], exhausted: true });
     const audience = await screen.findByTestId("debrief-audience");
-    expect(
-      [...audience.querySelectorAll("option")].map((o) => o.value),
-    ).toEqual(["org"]);
+    expect(offered(audience)).toEqual(["org"]);
   });
 });

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { Select } from "../kit/Select";
 
 /** A choice of the debrief forms: the label above its list. */
 export function LabelledSelect({
@@ -19,19 +20,19 @@ export function LabelledSelect({
   return (
     <label className="cv-field-label">
       {label}
-      <select
+      <Select
         className="gu-input"
         value={value}
         title={title}
         data-testid={testId}
-        onChange={(e) => onChange(e.target.value)}
+        onChange={(v) => onChange(v)}
       >
         {options.map(([v, text]) => (
           <option key={v} value={v}>
             {text}
           </option>
         ))}
-      </select>
+      </Select>
     </label>
   );
 }

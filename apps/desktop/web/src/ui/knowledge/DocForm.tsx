@@ -12,6 +12,7 @@ import {
 } from "../../base/knowledge/model";
 import { useI18n } from "../context";
 import { Button, Field } from "../kit/basics";
+import { Select } from "../kit/Select";
 
 /** Writing, editing or superseding a document. */
 export function DocForm({
@@ -64,11 +65,11 @@ export function DocForm({
       <div className="cv-org-row">
         <Field label={t("kb.kind")}>
           {({ controlId }) => (
-            <select
+            <Select
               id={controlId}
               className="gu-input"
               value={draft.kind}
-              onChange={(e) => set({ kind: e.target.value })}
+              onChange={(v) => set({ kind: v })}
               data-testid="kb-form-kind"
             >
               {DOC_KINDS.map((k) => (
@@ -76,16 +77,16 @@ export function DocForm({
                   {t(`kb.kind.${k}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           )}
         </Field>
         <Field label={t("kb.visibility")}>
           {({ controlId }) => (
-            <select
+            <Select
               id={controlId}
               className="gu-input"
               value={draft.visibility}
-              onChange={(e) => set({ visibility: e.target.value })}
+              onChange={(v) => set({ visibility: v })}
               data-testid="kb-form-visibility"
             >
               {VISIBILITIES.map((v) => (
@@ -93,7 +94,7 @@ export function DocForm({
                   {t(`kb.visibility.${v}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           )}
         </Field>
       </div>
@@ -162,18 +163,18 @@ export function DocForm({
             });
           return (
             <div className="cv-org-row" key={i} data-testid="kb-form-link">
-              <select
+              <Select
                 className="gu-input"
                 aria-label={t("kb.link.kind")}
                 value={link.kind}
-                onChange={(e) => put({ kind: e.target.value })}
+                onChange={(v) => put({ kind: v })}
               >
                 {LINK_KINDS.map((k) => (
                   <option key={k} value={k}>
                     {t(`kb.link.${k}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
               <input
                 className="gu-input"
                 aria-label={t("kb.link.id")}

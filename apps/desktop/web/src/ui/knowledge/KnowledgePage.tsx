@@ -27,6 +27,7 @@ import { Button, ErrorText, Muted } from "../kit/basics";
 import { type Tone, ToneChip, useRedraw, useRunner } from "../org/common";
 import { DocBody } from "./DocBody";
 import { DocForm } from "./DocForm";
+import { Select } from "../kit/Select";
 
 export interface KnowledgeFocus {
   docId: string;
@@ -192,11 +193,11 @@ export function KnowledgePage(props: KnowledgePageProps) {
         </p>
       )}
       <div className="cv-org-filters">
-        <select
+        <Select
           className="gu-input"
           aria-label={t("kb.kind")}
           value={filter.kind}
-          onChange={(e) => setFilter({ ...filter, kind: e.target.value })}
+          onChange={(v) => setFilter({ ...filter, kind: v })}
         >
           <option value="all">{t("kb.kind.all")}</option>
           {DOC_KINDS.map((k) => (
@@ -204,12 +205,12 @@ export function KnowledgePage(props: KnowledgePageProps) {
               {t(`kb.kind.${k}`)}
             </option>
           ))}
-        </select>
-        <select
+        </Select>
+        <Select
           className="gu-input"
           aria-label={t("kb.status")}
           value={filter.status}
-          onChange={(e) => setFilter({ ...filter, status: e.target.value })}
+          onChange={(v) => setFilter({ ...filter, status: v })}
         >
           <option value="all">{t("kb.status.all")}</option>
           {DOC_STATUSES.map((s) => (
@@ -217,7 +218,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
               {t(`kb.status.${s}`)}
             </option>
           ))}
-        </select>
+        </Select>
         <input
           className="gu-input"
           type="search"

@@ -27,6 +27,7 @@ import { type CatalogSource, useCatalog } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
 import { Choice, NumberInput, TextInput, useLog, FormActions } from "./shared";
+import { Select } from "../kit/Select";
 
 type Open =
   | { form: "item"; item: Item | null }
@@ -94,11 +95,11 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
           value={filter.query}
           onChange={(e) => setFilter({ ...filter, query: e.target.value })}
         />
-        <select
+        <Select
           className="gu-input"
           aria-label={t("log.inventory.col.category")}
           value={filter.category}
-          onChange={(e) => setFilter({ ...filter, category: e.target.value })}
+          onChange={(v) => setFilter({ ...filter, category: v })}
         >
           <option value="">{t("log.inventory.allCategories")}</option>
           {categories.map((x) => (
@@ -106,12 +107,12 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
               {x}
             </option>
           ))}
-        </select>
-        <select
+        </Select>
+        <Select
           className="gu-input"
           aria-label={t("log.inventory.col.location")}
           value={filter.locationId}
-          onChange={(e) => setFilter({ ...filter, locationId: e.target.value })}
+          onChange={(v) => setFilter({ ...filter, locationId: v })}
         >
           <option value="">{t("log.inventory.allLocations")}</option>
           {l.locations.map((x) => (
@@ -119,16 +120,16 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
               {x.name}
             </option>
           ))}
-        </select>
+        </Select>
         {!contributors && (
-          <select
+          <Select
             className="gu-input"
             aria-label={t("log.view.all")}
             value={filter.view}
-            onChange={(e) =>
+            onChange={(v) =>
               setFilter({
                 ...filter,
-                view: e.target.value as StockFilter["view"],
+                view: v as StockFilter["view"],
               })
             }
             data-testid="log-view"
@@ -138,7 +139,7 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
                 {t(`log.view.${v}`)}
               </option>
             ))}
-          </select>
+          </Select>
         )}
         {(manager || contributors) && (
           <Button

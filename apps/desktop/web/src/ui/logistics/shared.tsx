@@ -6,6 +6,7 @@ import type { StockRow } from "../../base/logistics/rules";
 import type { CatalogSource } from "../catalog/useCatalog";
 import { Button, Field } from "../kit/basics";
 import { useI18n } from "../context";
+import { Select } from "../kit/Select";
 
 /** Every write of the section: one at a time, its failure as one sentence. */
 export interface LogRunner {
@@ -142,12 +143,12 @@ export function Choice({
   return (
     <Field label={label}>
       {({ controlId }) => (
-        <select
+        <Select
           id={controlId}
           className="gu-input"
           value={value}
           disabled={disabled}
-          onChange={(e) => onChange(e.target.value)}
+          onChange={(v) => onChange(v)}
           data-testid={testId}
         >
           {options.map(([v, text]) => (
@@ -155,7 +156,7 @@ export function Choice({
               {text}
             </option>
           ))}
-        </select>
+        </Select>
       )}
     </Field>
   );

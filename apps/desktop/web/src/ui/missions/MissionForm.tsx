@@ -10,6 +10,7 @@ import { useI18n } from "../context";
 import { Button, ErrorText } from "../kit/basics";
 import type { CatalogSource } from "../catalog/useCatalog";
 import { CatalogPicker } from "../catalog/CatalogPicker";
+import { Select } from "../kit/Select";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 
@@ -157,18 +158,18 @@ export function MissionForm({
         )}
         <label className="cv-field-label">
           {t("missions.form.risk")}
-          <select
+          <Select
             className="gu-input"
             value={f.risk}
             data-testid="mission-form-risk"
-            onChange={(e) => set({ risk: e.target.value })}
+            onChange={(v) => set({ risk: v })}
           >
             {[...RISKS].reverse().map((r) => (
               <option key={r} value={r}>
                 {t(`missions.risk.${r}`)}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
       </div>
       <div className="cv-ops-form-row">
@@ -209,10 +210,10 @@ export function MissionForm({
         </label>
         <label className="cv-field-label">
           {t("missions.form.operation")}
-          <select
+          <Select
             className="gu-input"
             value={f.operationId}
-            onChange={(e) => set({ operationId: e.target.value })}
+            onChange={(v) => set({ operationId: v })}
           >
             <option value="">{t("missions.form.noOperation")}</option>
             {operations.map((o) => (
@@ -220,14 +221,14 @@ export function MissionForm({
                 {o.name}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
         <label className="cv-field-label">
           {t("missions.form.commsChannel")}
-          <select
+          <Select
             className="gu-input"
             value={f.commsChannelId}
-            onChange={(e) => set({ commsChannelId: e.target.value })}
+            onChange={(v) => set({ commsChannelId: v })}
           >
             <option value="">{t("missions.form.noChannel")}</option>
             {channels.map((c) => (
@@ -235,7 +236,7 @@ export function MissionForm({
                 {c.name}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
       </div>
       <label className="cv-field-label">

@@ -35,6 +35,7 @@ import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { MissionDetails } from "./MissionDetails";
 import { MissionForm } from "./MissionForm";
+import { Select } from "../kit/Select";
 
 type Drawer =
   | { kind: "none" }
@@ -267,12 +268,12 @@ export function MissionsBoard(props: MissionsBoardProps) {
     onChange: (v: string) => void,
     testId: string,
   ) => (
-    <select
+    <Select
       className="gu-input"
       value={value}
       aria-label={all}
       data-testid={testId}
-      onChange={(e) => onChange(e.target.value)}
+      onChange={(v) => onChange(v)}
     >
       <option value="">{all}</option>
       {options.map((o) => (
@@ -280,7 +281,7 @@ export function MissionsBoard(props: MissionsBoardProps) {
           {label(o)}
         </option>
       ))}
-    </select>
+    </Select>
   );
 
   return (
@@ -359,20 +360,18 @@ export function MissionsBoard(props: MissionsBoardProps) {
           )}
           <label className="cv-missions-sort">
             {t("missions.sort.label")}
-            <select
+            <Select
               className="gu-input"
               value={filter.sort}
               data-testid="missions-sort"
-              onChange={(e) =>
-                setFilter({ ...filter, sort: e.target.value as MissionSort })
-              }
+              onChange={(v) => setFilter({ ...filter, sort: v as MissionSort })}
             >
               {MISSION_SORTS.map((s) => (
                 <option key={s} value={s}>
                   {t(`missions.sort.${s}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
         </div>
         {drawer.kind === "none" && (

@@ -2,6 +2,7 @@ import { useState } from "react";
 import type { Settings } from "../../base/settings/record";
 import type { SpeechVoice } from "../../base/notify/spoken";
 import { useI18n } from "../context";
+import { Select } from "../kit/Select";
 
 const SOUNDS = [
   "mention",
@@ -144,10 +145,10 @@ export function SoundsPanel({
         <>
           <label className="cv-field-inline">
             <span>{t("sounds.voice")}</span>
-            <select
+            <Select
               className="gu-input"
               value={settings.speechVoice}
-              onChange={(e) => onPatch({ speechVoice: e.target.value })}
+              onChange={(v) => onPatch({ speechVoice: v })}
             >
               <option value="">{t("sounds.systemVoice")}</option>
               {voices.map((v) => (
@@ -155,7 +156,7 @@ export function SoundsPanel({
                   {v.name} ({v.lang})
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <label className="cv-field-inline">
             <span>{t("sounds.rate")}</span>

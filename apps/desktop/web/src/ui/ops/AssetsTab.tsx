@@ -9,6 +9,7 @@ import type {
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
+import { Select } from "../kit/Select";
 
 export interface OwnedAsset {
   id: string;
@@ -141,11 +142,11 @@ export function AssetsTab({
             <Muted>{t("ops.assets.noHangar")}</Muted>
           ) : (
             <>
-              <select
+              <Select
                 className="gu-input"
                 aria-label={t("ops.assets.pick")}
                 value={mine}
-                onChange={(e) => setMine(e.target.value)}
+                onChange={(v) => setMine(v)}
                 data-testid="assets-mine"
               >
                 <option value="">{t("ops.assets.pick")}</option>
@@ -154,7 +155,7 @@ export function AssetsTab({
                     {shipName(s)}
                   </option>
                 ))}
-              </select>
+              </Select>
               <Button
                 variant="primary"
                 disabled={runner.busy || !mine}
@@ -170,11 +171,11 @@ export function AssetsTab({
       {leadership && poolShips.length > 0 && (
         <div className="cv-ops-inline-form">
           <h4>{t("ops.assets.commitPool")}</h4>
-          <select
+          <Select
             className="gu-input"
             aria-label={t("ops.assets.pick")}
             value={fromPool}
-            onChange={(e) => setFromPool(e.target.value)}
+            onChange={(v) => setFromPool(v)}
           >
             <option value="">{t("ops.assets.pick")}</option>
             {poolShips.map((s) => (
@@ -182,7 +183,7 @@ export function AssetsTab({
                 {shipName(s)} · {nameOf(s.ownerId)}
               </option>
             ))}
-          </select>
+          </Select>
           <Button
             variant="primary"
             disabled={runner.busy || !fromPool}
@@ -224,25 +225,25 @@ function AssetRow({
       <strong>{a.label}</strong>{" "}
       {editable ? (
         <>
-          <select
+          <Select
             className="gu-input"
             aria-label={t("ops.assets.title")}
             value={a.status}
             disabled={busy}
-            onChange={(e) => onUpdate({ status: e.target.value })}
+            onChange={(v) => onUpdate({ status: v })}
           >
             {ASSET_STATUSES.map((s) => (
               <option key={s} value={s}>
                 {t(`ops.assets.status.${s}`)}
               </option>
             ))}
-          </select>{" "}
-          <select
+          </Select>{" "}
+          <Select
             className="gu-input"
             aria-label={t("ops.me.unit")}
             value={unitName ? a.unitId : ""}
             disabled={busy}
-            onChange={(e) => onUpdate({ unitId: e.target.value })}
+            onChange={(v) => onUpdate({ unitId: v })}
           >
             <option value="">{t("ops.me.unassigned")}</option>
             {units.map((u) => (
@@ -250,7 +251,7 @@ function AssetRow({
                 {u.name}
               </option>
             ))}
-          </select>{" "}
+          </Select>{" "}
           <IconButton
             label={t("ops.assets.remove")}
             disabled={busy}
@@ -276,15 +277,15 @@ function AssetRow({
             {c.station}:{" "}
             {editable ? (
               <>
-                <select
+                <Select
                   className="gu-input"
                   aria-label={c.station}
                   value={c.accountId}
                   disabled={busy}
-                  onChange={(e) =>
+                  onChange={(v) =>
                     setCrew(
                       a.crew.map((x, j) =>
-                        j === i ? { ...x, accountId: e.target.value } : x,
+                        j === i ? { ...x, accountId: v } : x,
                       ),
                     )
                   }
@@ -295,7 +296,7 @@ function AssetRow({
                       {m.name}
                     </option>
                   ))}
-                </select>
+                </Select>
                 <IconButton
                   label={t("ops.assets.remove")}
                   disabled={busy}

@@ -4,7 +4,7 @@ import { OpsClient } from "../../base/ops/client";
 import type { RequestHooks } from "../../base/server/domain";
 import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
-import { chooseValue } from "../../test/select";
+import { chooseValue, offered } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
 import { OperationsPage } from "./OperationsPage";
 import { toPct } from "./ParticipationPanel";
@@ -359,10 +359,7 @@ describe("the operations page", () => {
         }),
       ],
     });
-    const options = (id: string) =>
-      [...(screen.getByTestId(id) as HTMLSelectElement).options].map(
-        (o) => o.value,
-      );
+    const options = (id: string) => offered(screen.getByTestId(id));
     expect(options("ops-me-asset")).toEqual(["", "Cutlass"]);
     expect(options("ops-me-station")).toEqual(["", "pilot"]);
     const update = () => screen.getAllByRole("button", { name: "Update" })[1]!;
@@ -422,8 +419,7 @@ describe("the operations page", () => {
     );
     fireEvent.click(screen.getByTestId("ops-tab-assets"));
     await flush();
-    const mine = screen.getByTestId("assets-mine") as HTMLSelectElement;
-    expect([...mine.options].map((o) => o.textContent)).toEqual([
+    expect(offered(screen.getByTestId("assets-mine"), "label")).toEqual([
       "Pick a ship",
       "Prospector · Digger",
     ]);

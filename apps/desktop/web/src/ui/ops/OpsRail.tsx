@@ -15,6 +15,7 @@ import {
 import type { CommsGroup } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button } from "../kit/basics";
+import { Select } from "../kit/Select";
 
 export interface OpsRailProps {
   active: DockOperation[];
@@ -81,14 +82,14 @@ export function OpsRail(p: OpsRailProps) {
         {collapsed ? "▸" : "▾"}
       </button>
       {p.active.length > 1 ? (
-        <select
+        <Select
           className="gu-input cv-rail-switch"
           aria-label={t("rail.switch")}
           value={op.operationId}
           data-testid="rail-switch"
-          onChange={(e) => {
-            storePinned(p.storage, e.target.value);
-            setPrefs({ ...prefs, pinned: e.target.value });
+          onChange={(v) => {
+            storePinned(p.storage, v);
+            setPrefs({ ...prefs, pinned: v });
           }}
         >
           {p.active.map((o) => (
@@ -96,7 +97,7 @@ export function OpsRail(p: OpsRailProps) {
               {o.name}
             </option>
           ))}
-        </select>
+        </Select>
       ) : (
         <strong className="cv-rail-name" data-testid="rail-name">
           {op.name}

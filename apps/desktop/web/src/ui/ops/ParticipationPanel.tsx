@@ -7,6 +7,7 @@ import { useI18n } from "../context";
 import { Button, ErrorText } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { OPERATIONAL_STATES, STATE_ICON } from "./icons";
+import { Select } from "../kit/Select";
 
 /** A percentage field: empty is unknown (−1), anything else kept within 0-100. */
 export function toPct(text: string): number {
@@ -183,11 +184,11 @@ export function ParticipationPanel({
         <div className="cv-ops-me-grid">
           <label>
             <span>{t("ops.me.rsvp")}</span>
-            <select
+            <Select
               className="gu-input"
               value={me.rsvp}
               disabled={runner.busy}
-              onChange={(e) => set({ rsvp: e.target.value })}
+              onChange={(v) => set({ rsvp: v })}
               data-testid="ops-me-rsvp"
             >
               {(me.rsvp === "none"
@@ -198,7 +199,7 @@ export function ParticipationPanel({
                   {t(`ops.me.rsvp.${v}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <div>
             {me.checkedInAt ? (
@@ -252,11 +253,11 @@ export function ParticipationPanel({
           </form>
           <label title={unitLocked ? t("ops.me.unitLocked") : undefined}>
             <span>{t("ops.me.unit")}</span>
-            <select
+            <Select
               className="gu-input"
               value={unit ? me.unitId : ""}
               disabled={runner.busy || unitLocked}
-              onChange={(e) => set({ unitId: e.target.value })}
+              onChange={(v) => set({ unitId: v })}
               data-testid="ops-me-unit"
             >
               <option value="">{t("ops.me.unassigned")}</option>
@@ -266,15 +267,15 @@ export function ParticipationPanel({
                   {u.name}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <label>
             <span>{t("ops.me.state")}</span>
-            <select
+            <Select
               className="gu-input"
               value={me.operationalState}
               disabled={runner.busy}
-              onChange={(e) => report({ operationalState: e.target.value })}
+              onChange={(v) => report({ operationalState: v })}
               data-testid="ops-me-state"
             >
               {OPERATIONAL_STATES.map((v) => (
@@ -282,15 +283,15 @@ export function ParticipationPanel({
                   {STATE_ICON[v] ?? "○"} {t(`ops.state.${v}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <label>
             <span>{t("ops.me.asset")}</span>
-            <select
+            <Select
               className="gu-input"
               value={me.currentAssetId}
               disabled={runner.busy}
-              onChange={(e) => report({ currentAssetId: e.target.value })}
+              onChange={(v) => report({ currentAssetId: v })}
               data-testid="ops-me-asset"
             >
               <option value="">{t("ops.me.noAsset")}</option>
@@ -299,15 +300,15 @@ export function ParticipationPanel({
                   {a.label}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <label>
             <span>{t("ops.me.station")}</span>
-            <select
+            <Select
               className="gu-input"
               value={me.crewStation}
               disabled={runner.busy || !currentAsset}
-              onChange={(e) => set({ crewStation: e.target.value })}
+              onChange={(v) => set({ crewStation: v })}
               data-testid="ops-me-station"
             >
               <option value="">{t("common.none")}</option>
@@ -316,7 +317,7 @@ export function ParticipationPanel({
                   {c.station}
                 </option>
               ))}
-            </select>
+            </Select>
           </label>
           <form
             className="cv-ops-me-wide"

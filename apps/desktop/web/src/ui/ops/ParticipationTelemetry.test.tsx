@@ -8,6 +8,7 @@ import { DebriefClient } from "../../base/debrief/debrief";
 import { HubRegistry } from "../../base/telemetry/registry";
 import { globalClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { chooseValue } from "../../test/select";
 import { OperationsPage } from "./OperationsPage";
 
 describe("the participation panel with a telemetry hub", () => {
@@ -79,9 +80,7 @@ describe("the participation panel with a telemetry hub", () => {
     await settle();
     expect(registry.currentKey()).toBe("op-1");
 
-    fireEvent.change(screen.getByTestId("ops-me-state"), {
-      target: { value: "rtb" },
-    });
+    chooseValue(screen.getByTestId("ops-me-state"), "rtb");
     await settle();
     const writes = () =>
       calls

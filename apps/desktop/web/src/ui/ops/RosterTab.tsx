@@ -11,6 +11,7 @@ import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { STATE_ICON } from "./icons";
+import { Select } from "../kit/Select";
 
 export function RosterTab({
   ops,
@@ -102,19 +103,19 @@ export function RosterTab({
                   </span>
                   {leadership && (
                     <>
-                      <select
+                      <Select
                         className="gu-input"
                         aria-label={t("ops.roster.moveTo")}
                         value={
                           units.some((u) => u.id === p.unitId) ? p.unitId : ""
                         }
                         disabled={runner.busy}
-                        onChange={(e) =>
+                        onChange={(v) =>
                           runner.run(() =>
                             ops.write("ops.participation.set", {
                               operationId: op.id,
                               accountId: p.accountId,
-                              unitId: e.target.value,
+                              unitId: v,
                             }),
                           )
                         }
@@ -126,7 +127,7 @@ export function RosterTab({
                             {unit.name}
                           </option>
                         ))}
-                      </select>
+                      </Select>
                       {editingRole === p.accountId ? (
                         <input
                           className="gu-input"

@@ -6,6 +6,7 @@ import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { RADIUS_KINDS, UNIT_KINDS } from "./icons";
+import { Select } from "../kit/Select";
 
 export function UnitsTab({
   ops,
@@ -51,16 +52,16 @@ export function UnitsTab({
               <span className="cv-muted"> ◎ {unit.supportRadius}</span>
             )}
             {leadership && (
-              <select
+              <Select
                 className="gu-input"
                 aria-label={t("ops.units.leader")}
                 value={unit.leaderId}
                 disabled={runner.busy}
-                onChange={(e) =>
+                onChange={(v) =>
                   runner.run(() =>
                     ops.write("ops.unit.update", {
                       id: unit.id,
-                      leaderId: e.target.value,
+                      leaderId: v,
                     }),
                   )
                 }
@@ -71,7 +72,7 @@ export function UnitsTab({
                     {p.callsign || nameOf(p.accountId)}
                   </option>
                 ))}
-              </select>
+              </Select>
             )}
             {leadership && RADIUS_KINDS.has(unit.kind) && (
               <input
@@ -162,23 +163,23 @@ export function UnitsTab({
             onChange={(e) => setName(e.target.value)}
             data-testid="unit-name"
           />
-          <select
+          <Select
             className="gu-input"
             aria-label={t("ops.units.kind")}
             value={kind}
-            onChange={(e) => setKind(e.target.value)}
+            onChange={(v) => setKind(v)}
           >
             {UNIT_KINDS.map((k) => (
               <option key={k} value={k}>
                 {t(`ops.units.kind.${k}`)}
               </option>
             ))}
-          </select>
-          <select
+          </Select>
+          <Select
             className="gu-input"
             aria-label={t("ops.units.parent")}
             value={parentId}
-            onChange={(e) => setParentId(e.target.value)}
+            onChange={(v) => setParentId(v)}
           >
             <option value="">{t("ops.units.noParent")}</option>
             {tree.map(({ unit, depth }) => (
@@ -187,12 +188,12 @@ export function UnitsTab({
                 {unit.name}
               </option>
             ))}
-          </select>
-          <select
+          </Select>
+          <Select
             className="gu-input"
             aria-label={t("ops.units.leader")}
             value={leaderId}
-            onChange={(e) => setLeaderId(e.target.value)}
+            onChange={(v) => setLeaderId(v)}
           >
             <option value="">{t("ops.units.noLeader")}</option>
             {members.map((p) => (
@@ -200,7 +201,7 @@ export function UnitsTab({
                 {p.callsign || nameOf(p.accountId)}
               </option>
             ))}
-          </select>
+          </Select>
           {RADIUS_KINDS.has(kind) && (
             <input
               type="number"

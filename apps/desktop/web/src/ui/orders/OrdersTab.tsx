@@ -20,6 +20,7 @@ import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
 import type { Runner } from "../ops/OperationsPage";
 import { ActionDeck } from "./ActionDeck";
+import { Select } from "../kit/Select";
 
 const NOTE_MAX = 120;
 
@@ -186,41 +187,41 @@ export function OrdersTab({
           <div className="cv-ops-form-row">
             <label className="cv-field-label">
               {t("ops.orders.kind")}
-              <select
+              <Select
                 className="gu-input"
                 value={form.kind}
-                onChange={(e) => setForm({ ...form, kind: e.target.value })}
+                onChange={(v) => setForm({ ...form, kind: v })}
               >
                 {ORDER_KINDS.map((k) => (
                   <option key={k} value={k}>
                     {k}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
             <label className="cv-field-label">
               {t("ops.orders.priority")}
-              <select
+              <Select
                 className="gu-input"
                 value={form.priority}
-                onChange={(e) => setForm({ ...form, priority: e.target.value })}
+                onChange={(v) => setForm({ ...form, priority: v })}
               >
                 {PRIORITIES.map((p) => (
                   <option key={p} value={p}>
                     {t(`ops.orders.priority.${p}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
           </div>
           <div className="cv-ops-form-row">
             <label className="cv-field-label">
               {t("ops.orders.unit")}
-              <select
+              <Select
                 className="gu-input"
                 value={form.unitId}
                 data-testid="order-unit"
-                onChange={(e) => setForm({ ...form, unitId: e.target.value })}
+                onChange={(v) => setForm({ ...form, unitId: v })}
               >
                 <option value="">{t("ops.orders.noUnit")}</option>
                 {units.map((u) => (
@@ -228,17 +229,15 @@ export function OrdersTab({
                     {u.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
             <label className="cv-field-label">
               {t("ops.orders.recipient")}
-              <select
+              <Select
                 className="gu-input"
                 value={form.recipientId}
                 data-testid="order-recipient"
-                onChange={(e) =>
-                  setForm({ ...form, recipientId: e.target.value })
-                }
+                onChange={(v) => setForm({ ...form, recipientId: v })}
               >
                 <option value="">{t("ops.orders.noRecipient")}</option>
                 {members.map((p) => (
@@ -246,7 +245,7 @@ export function OrdersTab({
                     {p.callsign || nameOf(p.accountId)}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
           </div>
           <label className="cv-field-label">

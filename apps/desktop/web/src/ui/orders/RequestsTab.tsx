@@ -15,6 +15,7 @@ import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { Icon } from "../kit/icons";
 import type { Runner } from "../ops/OperationsPage";
+import { Select } from "../kit/Select";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 
@@ -99,18 +100,18 @@ export function RequestsTab({
           <div className="cv-ops-inline-form">
             <label className="cv-field-label">
               {t("ops.orders.priority")}
-              <select
+              <Select
                 className="gu-input"
                 value={priority}
                 data-testid="request-priority"
-                onChange={(e) => setPriority(e.target.value)}
+                onChange={(v) => setPriority(v)}
               >
                 {PRIORITIES.map((p) => (
                   <option key={p} value={p}>
                     {t(`ops.requests.priority.${p}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
             </label>
             <label className="cv-field-label">
               {t("ops.requests.note")}

@@ -7,6 +7,7 @@ import {
 } from "../../base/overlay/settings";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { useI18n } from "../context";
+import { Select } from "../kit/Select";
 
 const OFFERED: ActivationSource[] = [
   "keyboard-toggle",
@@ -261,11 +262,11 @@ export function OverlayPanel({
         <h3>{t("overlay.layout")}</h3>
         <label className="cv-ovp-row">
           <span>{t("overlay.monitor")}</span>
-          <select
+          <Select
             className="gu-input"
             value={s.monitor}
             data-testid="overlay-monitor"
-            onChange={(e) => update({ monitor: e.target.value })}
+            onChange={(v) => update({ monitor: v })}
           >
             <option value="">{t("overlay.monitor.any")}</option>
             {monitors.map((m) => (
@@ -273,7 +274,7 @@ export function OverlayPanel({
                 {m}
               </option>
             ))}
-          </select>
+          </Select>
         </label>
         <div
           className="cv-ovp-row"

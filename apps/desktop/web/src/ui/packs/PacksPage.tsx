@@ -20,6 +20,7 @@ import { isList, isObject } from "../../base/server/domain";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
 import { type Tone, ToneChip, useRedraw, useRunner } from "../org/common";
+import { Select } from "../kit/Select";
 
 type Obj = Record<string, unknown>;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -396,13 +397,11 @@ export function PacksPage(props: PacksPageProps) {
           ))}
           <Field label={t("pack.field.operation")}>
             {({ controlId }) => (
-              <select
+              <Select
                 id={controlId}
                 className="gu-input"
                 value={draft.operationId}
-                onChange={(e) =>
-                  setDraft({ ...draft, operationId: e.target.value })
-                }
+                onChange={(v) => setDraft({ ...draft, operationId: v })}
               >
                 <option value="">{t("common.none")}</option>
                 {choices.operations.map((o) => (
@@ -410,7 +409,7 @@ export function PacksPage(props: PacksPageProps) {
                     {o.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             )}
           </Field>
         </div>

@@ -7,6 +7,7 @@ import type {
   EventAsset,
 } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
+import { Select } from "../kit/Select";
 
 /** What the operations page gives the readiness tab. */
 export interface PreflightContext {
@@ -79,10 +80,10 @@ export function Pick({
   return (
     <label>
       {label}{" "}
-      <select
+      <Select
         className="gu-input"
         value={value}
-        onChange={(e) => onChange(e.target.value)}
+        onChange={(v) => onChange(v)}
         data-testid={testId}
       >
         {options.map(([v, text]) => (
@@ -90,7 +91,7 @@ export function Pick({
             {text}
           </option>
         ))}
-      </select>
+      </Select>
     </label>
   );
 }

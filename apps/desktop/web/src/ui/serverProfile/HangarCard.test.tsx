@@ -3,6 +3,7 @@ import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { chosenValue } from "../../test/select";
 import { PATCHES, fakeCatalog } from "../catalog/fakeCatalog";
 import { HangarCard } from "./HangarCard";
 import type { ProfilePort } from "./port";
@@ -122,9 +123,9 @@ describe("hangar", () => {
         catalogEntityId: "ent-cat",
       },
     });
-    expect(
-      (screen.getByTestId("hangar-form-definition") as HTMLSelectElement).value,
-    ).toBe("def-9");
+    expect(chosenValue(screen.getByTestId("hangar-form-definition"))).toBe(
+      "def-9",
+    );
     fireEvent.change(screen.getByTestId("hangar-form-nickname"), {
       target: { value: "  Big Cat " },
     });

@@ -23,6 +23,7 @@ import { CatalogPicker } from "../catalog/CatalogPicker";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
 import type { ProfilePort } from "./port";
+import { Select } from "../kit/Select";
 
 export function HangarCard({
   port,
@@ -226,18 +227,18 @@ function AssetFormView({
   ) => (
     <Field label={label}>
       {({ controlId }) => (
-        <select
+        <Select
           id={controlId}
           className="gu-input"
           value={value}
-          onChange={(e) => set({ [field]: e.target.value })}
+          onChange={(v) => set({ [field]: v })}
         >
           {values.map((v) => (
             <option key={v} value={v}>
               {t(`${prefix}.${v}`)}
             </option>
           ))}
-        </select>
+        </Select>
       )}
     </Field>
   );
@@ -268,11 +269,11 @@ function AssetFormView({
       <div className="cv-srvprofile-row">
         <Field label={t("profile.hangar.definition")}>
           {({ controlId }) => (
-            <select
+            <Select
               id={controlId}
               className="gu-input"
               value={form.definitionId}
-              onChange={(e) => set({ definitionId: e.target.value })}
+              onChange={(v) => set({ definitionId: v })}
               data-testid="hangar-form-definition"
             >
               <option value="">{t("profile.hangar.pickDefinition")}</option>
@@ -281,7 +282,7 @@ function AssetFormView({
                   {o.label}
                 </option>
               ))}
-            </select>
+            </Select>
           )}
         </Field>
         {!definition && (
@@ -340,18 +341,18 @@ function AssetFormView({
             </Field>
             <Field label={t("profile.hangar.defKind")}>
               {({ controlId }) => (
-                <select
+                <Select
                   id={controlId}
                   className="gu-input"
                   value={definition.kind}
-                  onChange={(e) => def({ kind: e.target.value })}
+                  onChange={(v) => def({ kind: v })}
                 >
                   {DEFINITION_KINDS.map((k) => (
                     <option key={k} value={k}>
                       {t(`profile.hangar.kind.${k}`)}
                     </option>
                   ))}
-                </select>
+                </Select>
               )}
             </Field>
             <Field label={t("profile.hangar.defClass")}>

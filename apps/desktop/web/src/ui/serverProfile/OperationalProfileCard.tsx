@@ -331,18 +331,18 @@ export function OperationalProfileCard({
         </Field>
         <Field label={t("profile.ops.visibility")}>
           {({ controlId }) => (
-            <select
+            <Select
               id={controlId}
               className="gu-input"
               value={form.visibility}
-              onChange={(e) => set({ visibility: e.target.value })}
+              onChange={(v) => set({ visibility: v })}
             >
               {VISIBILITIES.map((v) => (
                 <option key={v} value={v}>
                   {t(`profile.ops.visibility.${v}`)}
                 </option>
               ))}
-            </select>
+            </Select>
           )}
         </Field>
       </div>

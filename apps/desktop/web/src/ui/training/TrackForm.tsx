@@ -7,6 +7,7 @@ import {
 import { useI18n } from "../context";
 import { Button, Field } from "../kit/basics";
 import { TextAreaField, TextField } from "../kit/TextField";
+import { Select } from "../kit/Select";
 
 export interface QualOption {
   id: string;
@@ -38,11 +39,11 @@ export function TrackForm({
     controlId: string,
     testId: string,
   ) => (
-    <select
+    <Select
       id={controlId}
       className="gu-input"
       value={value}
-      onChange={(e) => onPick(e.target.value)}
+      onChange={(v) => onPick(v)}
       data-testid={testId}
     >
       <option value="">{none}</option>
@@ -51,7 +52,7 @@ export function TrackForm({
           {q.name}
         </option>
       ))}
-    </select>
+    </Select>
   );
   return (
     <form
@@ -156,18 +157,18 @@ export function TrackForm({
                 value={step.title}
                 onChange={(e) => put({ title: e.target.value })}
               />
-              <select
+              <Select
                 className="gu-input"
                 aria-label={t("trn.field.stepKind")}
                 value={step.kind}
-                onChange={(e) => put({ kind: e.target.value })}
+                onChange={(v) => put({ kind: v })}
               >
                 {STEP_KINDS.map((k) => (
                   <option key={k} value={k}>
                     {t(`trn.step.kind.${k}`)}
                   </option>
                 ))}
-              </select>
+              </Select>
               <input
                 className="gu-input"
                 aria-label={t("trn.field.stepDescription")}

@@ -7,6 +7,7 @@ import { useI18n } from "../context";
 import { Button, Field, Muted } from "../kit/basics";
 import { type Runner, type Tone, ToneChip } from "../org/common";
 import type { Member } from "./TrainingPage";
+import { Select } from "../kit/Select";
 
 type Obj = Record<string, unknown>;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -256,11 +257,11 @@ export function Qualifications({
           >
             <Field label={t("trn.quals.member")}>
               {({ controlId }) => (
-                <select
+                <Select
                   id={controlId}
                   className="gu-input"
                   value={member}
-                  onChange={(e) => setMember(e.target.value)}
+                  onChange={(v) => setMember(v)}
                   data-testid="trn-grant-member"
                 >
                   <option value="">—</option>
@@ -271,16 +272,16 @@ export function Qualifications({
                         {m.name}
                       </option>
                     ))}
-                </select>
+                </Select>
               )}
             </Field>
             <Field label={t("trn.quals.qualification")}>
               {({ controlId }) => (
-                <select
+                <Select
                   id={controlId}
                   className="gu-input"
                   value={qual}
-                  onChange={(e) => setQual(e.target.value)}
+                  onChange={(v) => setQual(v)}
                   data-testid="trn-grant-qual"
                 >
                   <option value="">—</option>
@@ -289,7 +290,7 @@ export function Qualifications({
                       {q.name}
                     </option>
                   ))}
-                </select>
+                </Select>
               )}
             </Field>
             <Field label={t("trn.quals.expires")}>
@@ -502,11 +503,11 @@ export function Succession({
           </Field>
           <Field label={t("trn.succession.primary")}>
             {({ controlId }) => (
-              <select
+              <Select
                 id={controlId}
                 className="gu-input"
                 value={draft.primaryId}
-                onChange={(e) => set({ primaryId: e.target.value })}
+                onChange={(v) => set({ primaryId: v })}
               >
                 <option value="">—</option>
                 {active.map((m) => (
@@ -514,7 +515,7 @@ export function Succession({
                     {m.name}
                   </option>
                 ))}
-              </select>
+              </Select>
             )}
           </Field>
           <fieldset className="cv-org-fieldset">

@@ -4,6 +4,7 @@ import { OpsClient } from "../../base/ops/client";
 import { OpsError } from "../../base/server/errors";
 import { TrainingClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
+import { chooseValue } from "../../test/select";
 import { fakeHooks } from "../../test/orgHooks";
 import { TrainingPage } from "./TrainingPage";
 
@@ -99,12 +100,8 @@ describe("the training section", () => {
   it("names the qualification in a refused grant", async () => {
     const fake = await page();
     fireEvent.click(screen.getByTestId("trn-quals-toggle"));
-    fireEvent.change(screen.getByTestId("trn-grant-member"), {
-      target: { value: "bea" },
-    });
-    fireEvent.change(screen.getByTestId("trn-grant-qual"), {
-      target: { value: QUAL },
-    });
+    chooseValue(screen.getByTestId("trn-grant-member"), "bea");
+    chooseValue(screen.getByTestId("trn-grant-qual"), QUAL);
     fireEvent.click(screen.getByTestId("trn-grant"));
     await fake.flush();
     expect(screen.getByTestId("trn-error").textContent).toContain(
