@@ -11,12 +11,12 @@
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, readFile, readdir, rm } from "node:fs/promises";
-import { connect, createServer } from "node:net";
+import { mkdtemp, readFile, readdir, readlink, rm } from "node:fs/promises";
+import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
-import { after, before } from "node:test";
+import { after, afterEach, before } from "node:test";
 import { promisify } from "node:util";
 
 import { WebDriver } from "./webdriver.mjs";
@@ -76,22 +76,65 @@ async function quietPort() {
   }
 }
 
-// Whether something listens on the port.
-function listening(port) {
-  return new Promise((resolve) => {
-    const socket = connect({ port, host: "127.0.0.1" });
-    socket.once("connect", () => {
-      socket.destroy();
-      resolve(true);
-    });
-    socket.once("error", () => resolve(false));
+// Whether process `pid` itself listens on the local TCP port: a listening
+// socket on the port in /proc/net/tcp that is one of the process's files.
+async function listensOn(pid, port) {
+  const hex = `:${port.toString(16).toUpperCase().padStart(4, "0")}`;
+  const table = await readFile("/proc/net/tcp", "utf8").catch(() => "");
+  const sockets = new Set();
+  for (const line of table.split("\n").slice(1)) {
+    // sl local_address rem_address st ... uid timeout inode; st 0A is LISTEN.
+    const fields = line.trim().split(/\s+/);
+    if (fields[1]?.endsWith(hex) && fields[3] === "0A") sockets.add(`socket:[${fields[9]}]`);
+  }
+  if (sockets.size === 0) return false;
+  for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+    if (sockets.has(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ""))) return true;
+  }
+  return false;
+}
+
+// The programs a test ran, so that a failed test reports what they printed:
+// on a CI machine that is often the only clue to why a wait timed out.
+const ranThisTest = new Set();
+const TAIL_LINES = 40;
+
+function tail(text) {
+  const lines = text.trimEnd().split("\n");
+  const shown = lines.slice(-TAIL_LINES).join("\n");
+  return lines.length > TAIL_LINES ? `[${lines.length - TAIL_LINES} lines before]\n${shown}` : shown;
+}
+
+afterEach((t) => {
+  if (!t.passed) {
+    for (const run of ranThisTest) {
+      const output = tail(run.output());
+      console.error(`--- ${run.name} (${run.state()}), last output ---\n${output || "(nothing)"}\n---`);
+    }
+  }
+  for (const run of ranThisTest) if (run.state() !== "running") ranThisTest.delete(run);
+});
+
+function remember(name, child, log) {
+  ranThisTest.add({
+    name: `${name} pid ${child.pid}`,
+    state: () =>
+      child.exitCode === null && child.signalCode === null
+        ? "running"
+        : `ended with ${child.exitCode ?? child.signalCode}`,
+    output: () => log.text,
   });
 }
 
-function collect(stream) {
+// The stream's text; `both`, when given, also gets it, in the order the
+// program wrote its two streams.
+function collect(stream, both) {
   const out = { text: "" };
   stream?.setEncoding("utf8");
-  stream?.on("data", (chunk) => (out.text += chunk));
+  stream?.on("data", (chunk) => {
+    out.text += chunk;
+    if (both) both.text += chunk;
+  });
   return out;
 }
 
@@ -273,8 +316,10 @@ export async function launchProgram({
     env: programEnv(usedDisplay ?? { env: {} }, dir, env),
     stdio: ["ignore", "pipe", "pipe"],
   });
-  const stdout = collect(child.stdout);
-  const stderr = collect(child.stderr);
+  const output = { text: "" };
+  const stdout = collect(child.stdout, output);
+  const stderr = collect(child.stderr, output);
+  remember("the program", child, output);
   return {
     child,
     stateDir: dir,
@@ -322,31 +367,41 @@ export async function startProgram({
   // harness picked, and the driver is pointed at it. Left to itself the
   // driver picks that port in the shared ephemeral range, where another
   // program's connection can take it before the program listens on it.
-  const inspectorPort = await quietPort();
-  const program = spawn(programPath, ["--automation"], {
-    env: {
-      ...programEnv(display, stateDir, env),
-      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-    },
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const stdout = collect(program.stdout);
-  const stderr = collect(program.stderr);
-  const port = await quietPort();
-  const driverProcess = spawn(
-    "WebKitWebDriver",
-    [
-      `--port=${port}`,
-      "--host=127.0.0.1",
-      `--target=127.0.0.1:${inspectorPort}`,
-    ],
-    {
-      env: programEnv(display, stateDir, env),
-      stdio: ["ignore", "ignore", "pipe"],
-    },
-  );
-  const driverLog = collect(driverProcess.stderr);
-  const baseUrl = `http://127.0.0.1:${port}`;
+  let program, output, stdout, stderr, inspectorPort;
+  let driverProcess, driverLog, port;
+  const programStarts = async () => {
+    inspectorPort = await quietPort();
+    program = spawn(programPath, ["--automation"], {
+      env: {
+        ...programEnv(display, stateDir, env),
+        WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
+      },
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    output = { text: "" };
+    stdout = collect(program.stdout, output);
+    stderr = collect(program.stderr, output);
+    remember("the program", program, output);
+  };
+  const driverStarts = async () => {
+    port = await quietPort();
+    driverProcess = spawn(
+      "WebKitWebDriver",
+      [
+        `--port=${port}`,
+        "--host=127.0.0.1",
+        `--target=127.0.0.1:${inspectorPort}`,
+      ],
+      {
+        env: programEnv(display, stateDir, env),
+        stdio: ["ignore", "ignore", "pipe"],
+      },
+    );
+    driverLog = collect(driverProcess.stderr);
+    remember("WebKitWebDriver", driverProcess, driverLog);
+  };
+  await programStarts();
+  let baseUrl;
   const handles = new Map();
   let driver;
 
@@ -442,18 +497,43 @@ export async function startProgram({
   };
 
   try {
-    const programExit = exitOf(program).then(({ code, signal }) => {
-      throw new Error(
-        `the program ended before its automation was up (${code ?? signal})`,
+    // Another test's pick of the same port, taken first, leaves this one's
+    // process without it (the program then runs without its automation, the
+    // driver ends): start it again on another port, and never talk to a port
+    // some other process listens on.
+    for (let attempt = 1; ; attempt++) {
+      const up = await waitFor(
+        async () => {
+          if (await listensOn(program.pid, inspectorPort)) return "up";
+          if (/Failed to start remote inspector server/.test(output.text)) return "taken";
+          if (program.exitCode !== null || program.signalCode !== null)
+            throw new Error(
+              `the program ended before its automation was up (${program.exitCode ?? program.signalCode})`,
+            );
+          return false;
+        },
+        { what: "the program's automation port" },
       );
-    });
-    programExit.catch(() => {});
-    await Promise.race([
-      programExit,
-      waitFor(() => listening(inspectorPort), {
-        what: "the program's automation port",
-      }),
-    ]);
+      if (up === "up") break;
+      if (attempt === 3) throw new Error(`port ${inspectorPort} for the automation was taken three times`);
+      const tree = [program.pid, ...(await descendants(program.pid))];
+      await stop(program);
+      await ended(tree);
+      await programStarts();
+    }
+    for (let attempt = 1; ; attempt++) {
+      await driverStarts();
+      const up = await waitFor(
+        async () => {
+          if (await listensOn(driverProcess.pid, port)) return "up";
+          return driverProcess.exitCode !== null || driverProcess.signalCode !== null ? "ended" : false;
+        },
+        { what: "WebKitWebDriver's port" },
+      );
+      if (up === "up") break;
+      if (attempt === 3) throw new Error(`WebKitWebDriver could not listen on a port three times`);
+    }
+    baseUrl = `http://127.0.0.1:${port}`;
     await waitFor(
       () => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready),
       {
@@ -472,7 +552,7 @@ export async function startProgram({
     return app;
   } catch (error) {
     await app.close();
-    error.message += `\n--- program output ---\n${stdout.text}${stderr.text}${driverLog.text}`;
+    error.message += `\n--- program output ---\n${output.text}${driverLog?.text ?? ""}`;
     throw error;
   }
 }

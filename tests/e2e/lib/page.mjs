@@ -9,16 +9,30 @@ const AXE = path.resolve("apps/desktop/web/node_modules/axe-core/axe.min.js");
 
 // The element once it exists (and, with `text`, once its text holds it).
 export async function element(app, css, { text, timeout } = {}) {
-  await waitFor(
-    () =>
-      app.driver.execute(
-        `const el = document.querySelector(arguments[0]);
-         return !!el && (arguments[1] === null || el.textContent.includes(arguments[1]));`,
-        [css, text ?? null],
-      ),
-    { what: text ? `${css} holding ${JSON.stringify(text)}` : css, timeout },
-  );
+  try {
+    await waitFor(
+      () =>
+        app.driver.execute(
+          `const el = document.querySelector(arguments[0]);
+           return !!el && (arguments[1] === null || el.textContent.includes(arguments[1]));`,
+          [css, text ?? null],
+        ),
+      { what: text ? `${css} holding ${JSON.stringify(text)}` : css, timeout },
+    );
+  } catch (error) {
+    error.message += `; the page shows ${await pageSummary(app)}`;
+    throw error;
+  }
   return app.driver.findElement(css);
+}
+
+// Where the page is and the start of its text, for the message of a failed wait.
+async function pageSummary(app) {
+  const seen = await app.driver
+    .execute("return [location.href, document.body ? document.body.innerText : ''];")
+    .catch((error) => [null, `(unreadable: ${error.message})`]);
+  const text = String(seen[1]).replace(/\s+/g, " ").trim();
+  return `${seen[0]}: ${JSON.stringify(text.length > 600 ? `${text.slice(0, 600)}…` : text)}`;
 }
 
 export async function click(app, css, options) {
