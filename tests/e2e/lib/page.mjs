@@ -35,8 +35,63 @@ async function pageSummary(app) {
   return `${seen[0]}: ${JSON.stringify(text.length > 600 ? `${text.slice(0, 600)}…` : text)}`;
 }
 
+// Resolves once the element's box is the same in two frames running, so a
+// click does not aim at a place the element is just leaving (a section
+// appearing above it, a drawer sliding in). A hidden page draws no frames and
+// is taken as it is.
+const STEADY = `
+  const [css, done] = arguments;
+  const box = () => {
+    const el = document.querySelector(css);
+    if (!el) return "gone";
+    const r = el.getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height].join(",");
+  };
+  if (document.visibilityState === "hidden") return done(true);
+  const before = box();
+  requestAnimationFrame(() => requestAnimationFrame(() => done(box() === before)));`;
+
+// Notes where the next mouse press in the page lands; LANDED reads it.
+const ARM = `
+  window.__e2eAim = arguments[0];
+  window.__e2eLanded = null;
+  if (window.__e2eAiming) return;
+  window.__e2eAiming = true;
+  document.addEventListener("mousedown", (e) => {
+    const css = window.__e2eAim;
+    if (!css) return;
+    window.__e2eAim = null;
+    const t = e.target instanceof Element ? e.target : e.target?.parentElement;
+    window.__e2eLanded = {
+      hit: !!t?.closest(css),
+      on: t ? t.tagName.toLowerCase() + (t.dataset?.testid ? "[data-testid=" + t.dataset.testid + "]" : "") +
+        " " + JSON.stringify((t.textContent || "").trim().slice(0, 40)) : "nothing",
+    };
+  }, true);`;
+const LANDED = "window.__e2eAim = null; return window.__e2eLanded ?? null;";
+
+// Clicks the element as a user would, once it holds still. A click that
+// lands on another element (the page moved between WebDriver finding the
+// element's place and the press arriving) is made again, as a user would
+// after a miss, and fails the test if that misses too.
 export async function click(app, css, options) {
-  await app.driver.click(await element(app, css, options));
+  for (let attempt = 1; ; attempt++) {
+    const el = await element(app, css, options);
+    await waitFor(() => app.driver.executeAsync(STEADY, [css]), { what: `${css} holding still` });
+    await app.driver.execute(ARM, [css]);
+    try {
+      await app.driver.click(el);
+    } catch (error) {
+      // Drawn anew between finding it and clicking: nothing was pressed.
+      if (error.error === "stale element reference" && attempt < 3) continue;
+      throw error;
+    }
+    // A page that went away with the click answers nothing here.
+    const landed = await app.driver.execute(LANDED).catch(() => null);
+    if (!landed || landed.hit) return;
+    if (attempt >= 2) throw new Error(`the click on ${css} landed on ${landed.on} instead`);
+    console.error(`e2e: the click on ${css} landed on ${landed.on}; clicking again`);
+  }
 }
 
 // Types into the element as a user would; "\uE007" is Enter.
