@@ -93,8 +93,18 @@ describe("window services under a window manager", () => {
     await waitFor(async () => (await app.windows.info(overlay)).includes(`-geometry 300x200+${at.x}+${at.y}`), {
       what: "the overlay over main",
     });
-    const click = () =>
-      app.display.x("xdotool", ["mousemove", String(at.x + 150), String(at.y + 100), "click", "1"]);
+    const point = [at.x + 150, at.y + 100];
+    const click = () => app.display.x("xdotool", ["mousemove", ...point.map(String), "click", "1"]);
+    // The press goes to the window the X server finds under the pointer; a
+    // changed input shape counts once the window manager has put it on the frame.
+    const frames = {
+      main: await app.windows.topLevel((await app.windows.find("Corvalen"))[0]),
+      overlay: await app.windows.topLevel(overlay),
+    };
+    const pointerOver = (label) =>
+      waitFor(async () => (await app.windows.under(...point)) === frames[label], {
+        what: `the pointer over ${label}`,
+      });
     const counts = async () => {
       const main = await clicks();
       await app.switchToWindow("overlay");
@@ -103,16 +113,19 @@ describe("window services under a window manager", () => {
       return { main, over };
     };
 
+    await pointerOver("overlay");
     await click();
     await waitFor(async () => (await counts()).over === 1, { what: "the overlay's click" });
     assert.equal(await clicks(), 0);
 
     await app.invoke("plugin:window|set_ignore_cursor_events", { label: "overlay", value: true });
+    await pointerOver("main");
     await click();
     await waitFor(async () => (await clicks()) === 1, { what: "the click through to main" });
     assert.deepEqual(await counts(), { main: 1, over: 1 });
 
     await app.invoke("plugin:window|set_ignore_cursor_events", { label: "overlay", value: false });
+    await pointerOver("overlay");
     await click();
     await waitFor(async () => (await counts()).over === 2, { what: "the overlay's second click" });
     assert.deepEqual(await counts(), { main: 1, over: 2 });

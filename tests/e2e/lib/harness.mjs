@@ -295,6 +295,25 @@ export function windowTools(display) {
     async property(id, ...names) {
       return display.x("xprop", ["-id", id, ...names]);
     },
+    // The window right below the root that holds `id`: under a window
+    // manager, the frame it put around the program's window.
+    async topLevel(id) {
+      for (let w = Number(id); ; ) {
+        const info = await display.x("xwininfo", ["-children", "-id", String(w)]);
+        const root = Number(/Root window id: (0x[0-9a-f]+)/.exec(info)[1]);
+        const parent = Number(/Parent window id: (0x[0-9a-f]+)/.exec(info)[1]);
+        if (parent === root || parent === 0) return w;
+        w = parent;
+      }
+    },
+    // Moves the pointer to x,y and answers the top-level window a press there
+    // goes to, as the X server sees it: a window's input shape (click-through)
+    // counts once the window manager has copied it to its frame, which it
+    // does in its own time.
+    async under(x, y) {
+      const out = await display.x("xdotool", ["mousemove", String(x), String(y), "getmouselocation", "--shell"]);
+      return Number(/WINDOW=(\d+)/.exec(out)?.[1] ?? 0);
+    },
     // WM_DELETE_WINDOW, as a window manager sends it on Alt+F4.
     async requestClose(id) {
       await display.x(path.join(toolsDir, "x11-close-request"), [id]);
