@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, rectOf, seriousViolations, setValue } from "./lib/page.mjs";
+import { click, element, rectOf, seriousViolations, setValue, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -70,8 +70,16 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
   await click(app, '[data-testid="overlay-enable"]');
   await setValue(app, '[data-testid="overlay-hotkey"]', "Alt+`");
   await app.driver.execute("document.activeElement.blur()");
-  await click(app, '[data-testid="overlay-mode-compact"]');
   await element(app, '[data-testid="overlay-panel"]', { text: "Press Alt+` to take the cursor" });
+  // The running overlay starts its input listener; the note shown until it
+  // is up sits above the mode buttons, and a click aimed while it goes away
+  // lands on the sliders below them.
+  await waitFor(
+    async () => /Input listener: (ready|failed|off)/.test(await textOf(app, '[data-testid="overlay-bindings"]')),
+    { what: "the overlay's input listener settled" },
+  );
+  await click(app, '[data-testid="overlay-mode-compact"]');
+  await element(app, '[data-testid="overlay-mode-compact"].cv-button-primary');
 
   // Paired with the bridge, it shows the operation the main window published.
   await inOverlay(app, async () => {
@@ -90,6 +98,14 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
   const button = await inOverlay(app, () => rectOf(app, '[data-testid="overlay-action-1"]'));
   const at = [String(Math.round(origin.x + button.left + 12)), String(Math.round(origin.y + button.top + button.height / 2))];
   const clickAt = () => app.display.x("xdotool", ["mousemove", ...at, "click", "1"]);
+  // Which window takes a press there: the overlay's changed input shape
+  // counts once the window manager has put it on the overlay's frame.
+  const frames = {
+    main: await app.windows.topLevel((await app.windows.find("Corvalen"))[0]),
+    overlay: await app.windows.topLevel((await app.windows.find("Corvalen Overlay"))[0]),
+  };
+  const pointerOver = (label) =>
+    waitFor(async () => (await app.windows.under(...at)) === frames[label], { what: `the pointer over ${label}` });
 
   await app.driver.execute(recordClicks);
   await app.display.x("xdotool", ["key", "alt+grave"]);
@@ -97,6 +113,7 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
     what: "the overlay to take the pointer",
   });
   await inOverlay(app, () => screenshot(app, path.join(shots, "game-overlay-interactive.png")));
+  await pointerOver("overlay");
   await clickAt();
   await waitFor(
     async () =>
@@ -111,6 +128,7 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
     what: "the overlay to give the pointer back",
   });
   const overlayClicks = await inOverlay(app, () => clicks(app));
+  await pointerOver("main");
   await clickAt();
   await waitFor(async () => (await clicks(app)) === 1, { what: "the click through to main" });
   assert.equal(await inOverlay(app, () => clicks(app)), overlayClicks);
