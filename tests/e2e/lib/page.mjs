@@ -132,14 +132,23 @@ export async function seriousViolations(app) {
 }
 
 // Puts a whole value into a field at once, as a paste would, and focuses it.
+// The change is made in a task of the page's own: a script of the driver runs
+// while the page's microtasks may still be waiting, and the engine runs them
+// after each listener of the event it dispatches. A redraw the page had
+// queued then lands between the new text and the page's change handler, puts
+// the field's old value back, and the handler never sees the change.
 export async function setValue(app, css, value) {
   await element(app, css);
-  await app.driver.execute(
-    `const el = document.querySelector(arguments[0]);
-     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, arguments[1]);
-     el.dispatchEvent(new Event("input", { bubbles: true }));
-     el.focus();`,
+  await app.driver.executeAsync(
+    `const [css, value, done] = arguments;
+     setTimeout(() => {
+       const el = document.querySelector(css);
+       const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+       el.dispatchEvent(new Event("input", { bubbles: true }));
+       el.focus();
+       done();
+     }, 0);`,
     [css, value],
   );
 }
