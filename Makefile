@@ -8,7 +8,8 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build test test-unit test-sanitize test-server test-web test-e2e check-format fuzz bench run web format
+.PHONY: setup configure build test test-unit test-sanitize sanitize-run test-server test-web test-e2e \
+  check-format fuzz fuzz-run bench run web format
 
 setup:
 	@bash scripts/setup
@@ -22,14 +23,16 @@ web:
 build: setup web configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# `build` has set the machine up and built the pages, so the steps below run
+# without those prerequisites (the -run targets) instead of redoing them.
 test: build
 	@$(MAKE) --no-print-directory check-format
 	@$(MAKE) --no-print-directory test-unit
-	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory sanitize-run
 	@$(MAKE) --no-print-directory test-server
 	@$(MAKE) --no-print-directory test-web
 	@$(MAKE) --no-print-directory test-e2e
-	@$(MAKE) --no-print-directory fuzz
+	@$(MAKE) --no-print-directory fuzz-run
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -37,6 +40,9 @@ test-unit:
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in their own tree: a memory error or undefined behaviour fails the test.
 test-sanitize: setup web
+	@$(MAKE) --no-print-directory sanitize-run
+
+sanitize-run:
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -49,16 +55,20 @@ check-format:
 
 # The test community server's own contract tests (node:test).
 test-server:
-	@cd tests/community-server && node --test contract/
+	@cd tests/community-server && node --test --test-concurrency=$(JOBS) contract/
 
+# Vitest runs one worker fewer than there are cores unless told: on two cores, one.
 test-web:
-	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent test; fi
+	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && VITEST_MAX_WORKERS=$(JOBS) npm run --silent test; fi
 
 test-e2e:
 	@if [ -x tests/e2e/run ]; then tests/e2e/run $(BUILD); fi
 
 # libFuzzer targets are built by clang in their own tree.
 fuzz: setup
+	@$(MAKE) --no-print-directory fuzz-run
+
+fuzz-run:
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVALEN_FUZZ=ON \
 	  -DCORVALEN_WERROR=OFF -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_APPS=OFF >/dev/null
