@@ -80,6 +80,29 @@ export const themeDe: Catalogue = {
   "theme.paste": "Design-Datei einfügen",
   "theme.import": "Importieren",
   "theme.importRejected": "Import abgelehnt: {error}",
+  "theme.contrast.text":
+    "Text ist schwer zu lesen: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.contrast.muted":
+    "Gedämpfter Text ist schwer zu lesen: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.contrast.links":
+    "Links und Akzent sind schwer zu sehen: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.contrast.accent":
+    "Der Akzent ist blass: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.contrast.focus":
+    "Der Fokusrand ist blass: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.contrast.state":
+    "Die Farbe „{name}“ ist blass: {ratio}:1 auf {surface} (nötig sind {required}:1)",
+  "theme.surface.bg": "dem Hintergrund",
+  "theme.surface.bg-elevated": "der erhöhten Fläche",
+  "theme.surface.panel": "der Tafel",
+  "theme.surface.panel-strong": "der kräftigen Tafel und den Eingabefeldern",
+  "theme.importError.notJson": "Kein gültiges JSON.",
+  "theme.importError.notTheme": "Keine Design-Datei.",
+  "theme.importError.version":
+    "Nicht unterstütztes Design-Schema (erwartet wird corvalenTheme: {version}).",
+  "theme.importError.noTokens": "Die Datei enthält keine bekannten Farbwerte.",
+  "theme.unnamed": "Mein Design",
+  "theme.importedUnnamed": "Importiertes Design",
   "theme.imported":
     "„{name}“ importiert — prüfe die Vorschau, dann Übernehmen.",
   "theme.tokenColour": "Farbe {label}",

@@ -61,6 +61,29 @@ export const themeEn: Catalogue = {
   "theme.paste": "Paste a theme file",
   "theme.import": "Import",
   "theme.importRejected": "Import rejected: {error}",
+  "theme.contrast.text":
+    "Text is hard to read: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.contrast.muted":
+    "Muted text is hard to read: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.contrast.links":
+    "Links/accent are hard to see: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.contrast.accent":
+    "Accent is faint: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.contrast.focus":
+    "Focus edge is faint: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.contrast.state":
+    "{name} colour is faint: {ratio}:1 on {surface} (needs {required}:1)",
+  "theme.surface.bg": "background",
+  "theme.surface.bg-elevated": "elevated surface",
+  "theme.surface.panel": "panel",
+  "theme.surface.panel-strong": "panel (strong) & inputs",
+  "theme.importError.notJson": "Not valid JSON.",
+  "theme.importError.notTheme": "Not a theme file.",
+  "theme.importError.version":
+    "Unsupported theme schema (expected corvalenTheme: {version}).",
+  "theme.importError.noTokens": "The file contains no known colour tokens.",
+  "theme.unnamed": "My theme",
+  "theme.importedUnnamed": "Imported theme",
   "theme.imported": "Imported “{name}” — check the preview, then Apply.",
   "theme.tokenColour": "{label} colour",
   "theme.tokenHex": "{label} hex",

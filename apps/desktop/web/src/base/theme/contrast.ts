@@ -2,7 +2,6 @@ import {
   BASE_PALETTES,
   type Mode,
   THEME_TOKENS,
-  TOKEN_LABELS,
   TOKEN_PROPERTIES,
   type ThemeToken,
   type Tokens,
@@ -38,12 +37,18 @@ export const onAccent = (accent: string): string =>
     ? "#05090c"
     : "#ffffff";
 
+/** What a contrast problem is about; the pages say it in the user's language. */
+export type ContrastProblem =
+  "text" | "muted" | "links" | "accent" | "focus" | "state";
+
 export interface ThemeIssue {
   token: ThemeToken;
   against: ThemeToken;
   ratio: number;
+  /** The ratio the pair needs. */
+  required: number;
   severity: "reject" | "warn";
-  message: string;
+  problem: ContrastProblem;
 }
 
 interface Check {
@@ -51,7 +56,7 @@ interface Check {
   against: ThemeToken;
   required: number;
   reject?: number;
-  text: string;
+  problem: ContrastProblem;
 }
 
 const SURFACES: ThemeToken[] = ["bg", "bg-elevated", "panel", "panel-strong"];
@@ -61,34 +66,34 @@ const CHECKS: Check[] = [
     against: s,
     required: 4.5,
     reject: 3,
-    text: "Text is hard to read",
+    problem: "text" as const,
   })),
   ...SURFACES.map((s) => ({
     token: "muted" as ThemeToken,
     against: s,
     required: 3,
     reject: 2,
-    text: "Muted text is hard to read",
+    problem: "muted" as const,
   })),
   {
     token: "accent-bright",
     against: "bg",
     required: 3,
     reject: 2,
-    text: "Links/accent are hard to see",
+    problem: "links",
   },
-  { token: "accent", against: "bg", required: 3, text: "Accent is faint" },
+  { token: "accent", against: "bg", required: 3, problem: "accent" },
   {
     token: "focus",
     against: "panel-strong",
     required: 3,
-    text: "Focus edge is faint",
+    problem: "focus",
   },
   ...(["success", "warning", "danger"] as ThemeToken[]).map((t) => ({
     token: t,
     against: "bg" as ThemeToken,
     required: 3,
-    text: `${TOKEN_LABELS[t]} colour is faint`,
+    problem: "state" as const,
   })),
 ];
 
@@ -113,8 +118,9 @@ export function checkThemeContrast(tokens: Tokens, mode: Mode): ThemeIssue[] {
       token: c.token,
       against: c.against,
       ratio,
+      required: c.required,
       severity,
-      message: `${c.text}: ${ratio}:1 on ${TOKEN_LABELS[c.against].toLowerCase()} (needs ${c.required}:1)`,
+      problem: c.problem,
     });
   }
   return issues;
@@ -122,12 +128,16 @@ export function checkThemeContrast(tokens: Tokens, mode: Mode): ThemeIssue[] {
 
 export const THEME_FILE_VERSION = 1;
 
-/** The theme file: two-space JSON with the valid tokens in token order. */
-export function exportTheme(name: string, tokens: Tokens): string {
+/** The theme file: two-space JSON with the valid tokens in token order; a blank name becomes `unnamed`. */
+export function exportTheme(
+  name: string,
+  tokens: Tokens,
+  unnamed = "My theme",
+): string {
   return JSON.stringify(
     {
       corvalenTheme: THEME_FILE_VERSION,
-      name: name.trim() === "" ? "My theme" : name,
+      name: name.trim() === "" ? unnamed : name,
       tokens: validTokens(tokens),
     },
     null,
@@ -135,29 +145,33 @@ export function exportTheme(name: string, tokens: Tokens): string {
   );
 }
 
-export type ImportResult =
-  { ok: true; name: string; tokens: Tokens } | { ok: false; error: string };
+/** Why a pasted theme was refused; the pages say it in the user's language. */
+export type ImportError = "notJson" | "notTheme" | "version" | "noTokens";
 
-export function importTheme(text: string): ImportResult {
+export type ImportResult =
+  | { ok: true; name: string; tokens: Tokens }
+  | { ok: false; error: ImportError };
+
+/** Reads a theme file; a nameless one is called `unnamed`. */
+export function importTheme(
+  text: string,
+  unnamed = "Imported theme",
+): ImportResult {
   let value: unknown;
   try {
     value = JSON.parse(text);
   } catch {
-    return { ok: false, error: "Not valid JSON." };
+    return { ok: false, error: "notJson" };
   }
   if (typeof value !== "object" || value === null || Array.isArray(value))
-    return { ok: false, error: "Not a theme file." };
+    return { ok: false, error: "notTheme" };
   const rec = value as Record<string, unknown>;
   if (rec.corvalenTheme !== THEME_FILE_VERSION)
-    return {
-      ok: false,
-      error: `Unsupported theme schema (expected corvalenTheme: ${THEME_FILE_VERSION}).`,
-    };
+    return { ok: false, error: "version" };
   const tokens = validTokens(rec.tokens);
-  if (Object.keys(tokens).length === 0)
-    return { ok: false, error: "The file contains no known colour tokens." };
+  if (Object.keys(tokens).length === 0) return { ok: false, error: "noTokens" };
   const name = typeof rec.name === "string" ? rec.name.trim().slice(0, 40) : "";
-  return { ok: true, name: name || "Imported theme", tokens };
+  return { ok: true, name: name || unnamed, tokens };
 }
 
 /** Moves a colour 60 % of the way to its own grey, for the reduced-colour mode. */

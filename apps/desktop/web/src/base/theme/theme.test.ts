@@ -29,10 +29,12 @@ describe("contrast", () => {
   it("rejects text #333333 on the dark base and warns only for a faint accent", () => {
     const issues = checkThemeContrast({ text: "#333333" }, "dark");
     const onBg = issues.find((i) => i.token === "text" && i.against === "bg");
-    expect(onBg).toMatchObject({ severity: "reject" });
-    expect(onBg!.message).toBe(
-      `Text is hard to read: ${contrastRatio("#333333", "#05090c")}:1 on background (needs 4.5:1)`,
-    );
+    expect(onBg).toMatchObject({
+      severity: "reject",
+      problem: "text",
+      ratio: contrastRatio("#333333", "#05090c"),
+      required: 4.5,
+    });
     const faint = checkThemeContrast({ accent: "#101820" }, "dark");
     expect(faint.map((i) => [i.token, i.severity])).toEqual([
       ["accent", "warn"],
@@ -67,16 +69,10 @@ describe("theme file", () => {
   });
 
   it.each([
-    ["{", "Not valid JSON."],
-    ["[1]", "Not a theme file."],
-    [
-      '{"corvalenTheme":2,"tokens":{"bg":"#000000"}}',
-      "Unsupported theme schema (expected corvalenTheme: 1).",
-    ],
-    [
-      '{"corvalenTheme":1,"tokens":{"bg":"red"}}',
-      "The file contains no known colour tokens.",
-    ],
+    ["{", "notJson"],
+    ["[1]", "notTheme"],
+    ['{"corvalenTheme":2,"tokens":{"bg":"#000000"}}', "version"],
+    ['{"corvalenTheme":1,"tokens":{"bg":"red"}}', "noTokens"],
   ])("refuses %s", (text, error) => {
     expect(importTheme(text)).toEqual({ ok: false, error });
   });

@@ -5,6 +5,7 @@ import {
   effectivePalette,
   exportTheme,
   importTheme,
+  THEME_FILE_VERSION,
 } from "../../base/theme/contrast";
 import { personalThemeRule } from "../../base/theme/rules";
 import {
@@ -54,7 +55,7 @@ export function ThemeEditor({
   preview?: (rule: string | null) => void;
 }) {
   const { env } = useServices();
-  const { t } = useI18n();
+  const { t, fmt } = useI18n();
   const sys = useSystemLook();
   const mode: Mode =
     settings.theme === "light" ||
@@ -115,7 +116,7 @@ export function ThemeEditor({
     setMessage(t("theme.applied"));
   };
   const copy = async () => {
-    const json = exportTheme(cur.name, cur.tokens);
+    const json = exportTheme(cur.name, cur.tokens, t("theme.unnamed"));
     try {
       await env.clipboard.writeText(json);
       setMessage(t("theme.copied"));
@@ -156,7 +157,12 @@ export function ThemeEditor({
               }
             >
               {i.severity === "reject" ? "✖ " : "⚠ "}
-              {i.message}
+              {t(`theme.contrast.${i.problem}`, {
+                ratio: fmt.number(i.ratio),
+                required: fmt.number(i.required),
+                surface: t(`theme.surface.${i.against}`),
+                name: t(`theme.token.${i.token}`),
+              })}
             </li>
           ))}
         </ul>
@@ -280,9 +286,15 @@ export function ThemeEditor({
           testId="theme-import"
           disabled={paste.trim() === ""}
           onClick={() => {
-            const r = importTheme(paste);
+            const r = importTheme(paste, t("theme.importedUnnamed"));
             if (!r.ok) {
-              setMessage(t("theme.importRejected", { error: r.error }));
+              setMessage(
+                t("theme.importRejected", {
+                  error: t(`theme.importError.${r.error}`, {
+                    version: THEME_FILE_VERSION,
+                  }),
+                }),
+              );
               return;
             }
             edit({ name: r.name, tokens: r.tokens });

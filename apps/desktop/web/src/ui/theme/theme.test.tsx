@@ -1,4 +1,4 @@
-import { screen } from "@testing-library/react";
+import { act, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import { normalizePageSettings } from "../../base/settings/normalize";
@@ -103,7 +103,7 @@ describe("theme editor", () => {
     await user.clear(hex("Text"));
     await user.type(hex("Text"), "#333333{Enter}");
     expect(screen.getByTestId("theme-issues").textContent).toContain(
-      "✖ Text is hard to read",
+      "✖ Text is hard to read: 1.58:1 on background (needs 4.5:1)",
     );
     const apply = screen.getByTestId("theme-apply") as HTMLButtonElement;
     expect(apply.disabled).toBe(true);
@@ -156,6 +156,23 @@ describe("theme editor", () => {
       "Imported “Dusk” — check the preview, then Apply.",
     );
     expect((hex("Background") as HTMLInputElement).value).toBe("#101010");
+  });
+
+  it("says contrast problems and import refusals in German", async () => {
+    const user = userEvent.setup();
+    const { view } = editor();
+    act(() => view.services.translator.setLocale("de"));
+    await user.clear(screen.getByLabelText("Text als Hex"));
+    await user.type(screen.getByLabelText("Text als Hex"), "#333333{Enter}");
+    expect(screen.getByTestId("theme-issues").textContent).toContain(
+      "✖ Text ist schwer zu lesen: 1,58:1 auf dem Hintergrund (nötig sind 4,5:1)",
+    );
+    await user.click(screen.getByTestId("theme-paste"));
+    await user.paste("{");
+    await user.click(screen.getByTestId("theme-import"));
+    expect(screen.getByTestId("theme-message").textContent).toBe(
+      "Import abgelehnt: Kein gültiges JSON.",
+    );
   });
 
   it("shows the pause note under high contrast", () => {
