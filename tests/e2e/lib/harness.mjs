@@ -11,7 +11,16 @@
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
 import { spawn, execFile } from "node:child_process";
-import { mkdtemp, readFile, readdir, readlink, rm } from "node:fs/promises";
+import { rmSync } from "node:fs";
+import {
+  mkdir,
+  mkdtemp,
+  readFile,
+  readdir,
+  readlink,
+  rm,
+  writeFile,
+} from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -35,7 +44,8 @@ export class InvokeError extends Error {
   }
 }
 
-// Polls `check` until it returns something truthy.
+// Polls `check` until it returns something truthy; an error marked `fatal`
+// ends the wait at once.
 export async function waitFor(
   check,
   { timeout = 15000, interval = 50, what = "condition" } = {},
@@ -47,6 +57,7 @@ export async function waitFor(
       const value = await check();
       if (value) return value;
     } catch (error) {
+      if (error.fatal) throw error;
       last = error;
     }
     if (Date.now() > deadline) {
@@ -60,12 +71,41 @@ export async function waitFor(
 
 // A port outside the kernel's ephemeral range (which starts at 32768 here),
 // free when asked. Ports handed out for port 0, the local ends of
-// connections among them, never come from this range, so between the check
-// and the listener taking it only another test's own pick could collide, and
-// a random pick makes that unlikely.
+// connections among them, never come from this range. Other tests pick from
+// it too, here and in other runs on the machine: a pick is claimed by a file
+// under PORTS (made only if it does not exist) until the test file's process
+// ends, so two picks never meet while a program is still getting to its
+// port.
+const PORTS = path.join(tmpdir(), "corvalen-e2e-ports");
+const claimed = new Set();
+process.on("exit", () => {
+  for (const file of claimed) rmSync(file, { force: true });
+});
+
+async function claim(port) {
+  const file = path.join(PORTS, String(port));
+  for (;;) {
+    try {
+      await writeFile(file, String(process.pid), { flag: "wx" });
+      claimed.add(file);
+      return true;
+    } catch (error) {
+      if (error.code !== "EEXIST") throw error;
+    }
+    // A claim whose process is gone is left over from a killed run.
+    const owner = Number(await readFile(file, "utf8").catch(() => ""));
+    if (owner > 0 && owner !== process.pid && (await alive(owner)))
+      return false;
+    if (owner === process.pid) return false;
+    await rm(file, { force: true });
+  }
+}
+
 async function quietPort() {
+  await mkdir(PORTS, { recursive: true });
   for (;;) {
     const port = 20000 + Math.floor(Math.random() * 12000);
+    if (!(await claim(port))) continue;
     const free = await new Promise((resolve) => {
       const server = createServer();
       server.unref();
@@ -85,13 +125,53 @@ async function listensOn(pid, port) {
   for (const line of table.split("\n").slice(1)) {
     // sl local_address rem_address st ... uid timeout inode; st 0A is LISTEN.
     const fields = line.trim().split(/\s+/);
-    if (fields[1]?.endsWith(hex) && fields[3] === "0A") sockets.add(`socket:[${fields[9]}]`);
+    if (fields[1]?.endsWith(hex) && fields[3] === "0A")
+      sockets.add(`socket:[${fields[9]}]`);
   }
   if (sockets.size === 0) return false;
   for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
-    if (sockets.has(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ""))) return true;
+    if (sockets.has(await readlink(`/proc/${pid}/fd/${fd}`).catch(() => "")))
+      return true;
   }
   return false;
+}
+
+// The processes with a connection to or a listener on the local TCP port,
+// as "pid (name) state" (state 0A listens, 01 is connected).
+async function peersOf(port) {
+  const hex = (n) => n.toString(16).toUpperCase().padStart(4, "0");
+  const table = await readFile("/proc/net/tcp", "utf8");
+  const rows = table
+    .split("\n")
+    .slice(1)
+    .map((l) => l.trim().split(/\s+/))
+    .filter((f) => f.length > 9);
+  const ends = new Map(); // socket inode -> state, for both ends of each connection
+  for (const f of rows) {
+    const [local, remote, st, inode] = [f[1], f[2], f[3], f[9]];
+    if (local.endsWith(`:${hex(port)}`)) {
+      ends.set(inode, st);
+      const other = rows.find((g) => g[1] === remote && g[2] === local);
+      if (other)
+        ends.set(other[9], `${st} from ${parseInt(remote.split(":")[1], 16)}`);
+    }
+  }
+  const found = [];
+  for (const pid of await readdir("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+      const inode = /^socket:\[(\d+)\]$/.exec(
+        await readlink(`/proc/${pid}/fd/${fd}`).catch(() => ""),
+      )?.[1];
+      if (inode && ends.has(inode)) {
+        const name = (
+          await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "?")
+        ).trim();
+        found.push(`${pid} (${name}) ${ends.get(inode)}`);
+      }
+    }
+  }
+  return found.join(", ") || "nobody";
 }
 
 // The programs a test ran, so that a failed test reports what they printed:
@@ -102,17 +182,22 @@ const TAIL_LINES = 40;
 function tail(text) {
   const lines = text.trimEnd().split("\n");
   const shown = lines.slice(-TAIL_LINES).join("\n");
-  return lines.length > TAIL_LINES ? `[${lines.length - TAIL_LINES} lines before]\n${shown}` : shown;
+  return lines.length > TAIL_LINES
+    ? `[${lines.length - TAIL_LINES} lines before]\n${shown}`
+    : shown;
 }
 
 afterEach((t) => {
   if (!t.passed) {
     for (const run of ranThisTest) {
       const output = tail(run.output());
-      console.error(`--- ${run.name} (${run.state()}), last output ---\n${output || "(nothing)"}\n---`);
+      console.error(
+        `--- ${run.name} (${run.state()}), last output ---\n${output || "(nothing)"}\n---`,
+      );
     }
   }
-  for (const run of ranThisTest) if (run.state() !== "running") ranThisTest.delete(run);
+  for (const run of ranThisTest)
+    if (run.state() !== "running") ranThisTest.delete(run);
 });
 
 function remember(name, child, log) {
@@ -298,8 +383,12 @@ export function windowTools(display) {
     // The window right below the root that holds `id`: under a window
     // manager, the frame it put around the program's window.
     async topLevel(id) {
-      for (let w = Number(id); ; ) {
-        const info = await display.x("xwininfo", ["-children", "-id", String(w)]);
+      for (let w = Number(id); ;) {
+        const info = await display.x("xwininfo", [
+          "-children",
+          "-id",
+          String(w),
+        ]);
         const root = Number(/Root window id: (0x[0-9a-f]+)/.exec(info)[1]);
         const parent = Number(/Parent window id: (0x[0-9a-f]+)/.exec(info)[1]);
         if (parent === root || parent === 0) return w;
@@ -311,7 +400,13 @@ export function windowTools(display) {
     // counts once the window manager has copied it to its frame, which it
     // does in its own time.
     async under(x, y) {
-      const out = await display.x("xdotool", ["mousemove", String(x), String(y), "getmouselocation", "--shell"]);
+      const out = await display.x("xdotool", [
+        "mousemove",
+        String(x),
+        String(y),
+        "getmouselocation",
+        "--shell",
+      ]);
       return Number(/WINDOW=(\d+)/.exec(out)?.[1] ?? 0);
     },
     // WM_DELETE_WINDOW, as a window manager sends it on Alt+F4.
@@ -373,7 +468,20 @@ const INVOKE = `
 
 // The program under WebKitWebDriver, with a session on its main window. A
 // given `stateDir` is used and kept, so that a second run can start on it.
-export async function startProgram({
+export async function startProgram(options = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await startProgramOnce(options);
+    } catch (error) {
+      if (!error.sessionLost || attempt === 3) throw error;
+      console.error(
+        `e2e: ${error.message.split("\n")[0]}; starting the program again`,
+      );
+    }
+  }
+}
+
+async function startProgramOnce({
   windowManager = false,
   env = {},
   stateDir: keptDir,
@@ -481,6 +589,26 @@ export async function startProgram({
         { what: "the page and its bridge" },
       );
     },
+    // The same, just after the session was made. Now and then WebKit drops
+    // a new session's link to the program while the program's first web
+    // processes settle (the driver's connection is simply gone); nothing of
+    // the test has run yet, so the harness starts afresh.
+    async waitForFirstPage() {
+      await waitFor(
+        async () => {
+          try {
+            return await driver.execute(
+              "return document.readyState === 'complete' && typeof window.__CORVALEN_IPC__ === 'object'",
+            );
+          } catch (error) {
+            if (error.error === "invalid session id")
+              error.sessionLost = error.fatal = true;
+            throw error;
+          }
+        },
+        { what: "the page and its bridge" },
+      );
+    },
 
     // Records events of `name` in the current page; `events(name)` reads them.
     // Returns once the host knows the page listens: the page's calls are
@@ -524,7 +652,8 @@ export async function startProgram({
       const up = await waitFor(
         async () => {
           if (await listensOn(program.pid, inspectorPort)) return "up";
-          if (/Failed to start remote inspector server/.test(output.text)) return "taken";
+          if (/Failed to start remote inspector server/.test(output.text))
+            return "taken";
           if (program.exitCode !== null || program.signalCode !== null)
             throw new Error(
               `the program ended before its automation was up (${program.exitCode ?? program.signalCode})`,
@@ -534,7 +663,10 @@ export async function startProgram({
         { what: "the program's automation port" },
       );
       if (up === "up") break;
-      if (attempt === 3) throw new Error(`port ${inspectorPort} for the automation was taken three times`);
+      if (attempt === 3)
+        throw new Error(
+          `port ${inspectorPort} for the automation was taken three times`,
+        );
       const tree = [program.pid, ...(await descendants(program.pid))];
       await stop(program);
       await ended(tree);
@@ -545,12 +677,18 @@ export async function startProgram({
       const up = await waitFor(
         async () => {
           if (await listensOn(driverProcess.pid, port)) return "up";
-          return driverProcess.exitCode !== null || driverProcess.signalCode !== null ? "ended" : false;
+          return driverProcess.exitCode !== null ||
+            driverProcess.signalCode !== null
+            ? "ended"
+            : false;
         },
         { what: "WebKitWebDriver's port" },
       );
       if (up === "up") break;
-      if (attempt === 3) throw new Error(`WebKitWebDriver could not listen on a port three times`);
+      if (attempt === 3)
+        throw new Error(
+          `WebKitWebDriver could not listen on a port three times`,
+        );
     }
     baseUrl = `http://127.0.0.1:${port}`;
     await waitFor(
@@ -567,10 +705,16 @@ export async function startProgram({
     });
     await driver.setTimeouts({ script: 20000 });
     handles.set("main", await driver.windowHandle());
-    await app.waitForPage();
+    await app.waitForFirstPage();
     return app;
   } catch (error) {
+    const peers = await peersOf(inspectorPort).catch((e) => e.message);
+    const state = (child) =>
+      child
+        ? `${child.pid} ${child.exitCode ?? child.signalCode ?? "running"}`
+        : "not started";
     await app.close();
+    error.message += `\n--- program ${state(program)}, driver ${state(driverProcess)}; on the automation port: ${peers}`;
     error.message += `\n--- program output ---\n${output.text}${driverLog?.text ?? ""}`;
     throw error;
   }
