@@ -1,7 +1,7 @@
 // Answering the program's native file chooser as a user would: wait until it
 // has the keyboard (keys typed before that go nowhere), open its location
 // field, type the path and press Return until the page shows the choice (the
-// chooser's path completion may take the first Return for itself).
+// chooser's path completion may take a Return for itself).
 import { setTimeout as delay } from "node:timers/promises";
 
 import { waitFor } from "./harness.mjs";
@@ -25,20 +25,36 @@ export async function chooseFile(app, title, filePath, chosen, { reopen } = {}) 
       return undefined;
     });
   }
-  await waitFor(async () => (await keys("getactivewindow").catch(() => "")).trim() === id, {
-    what: `the chooser "${title}" active`,
-    timeout: 60000,
-  });
-  await keys("key", "ctrl+l");
-  await keys("type", "--delay", "20", filePath);
-  // Once the chooser has closed, a Return would reach the page instead.
-  const shown = () => keys("search", "--onlyvisible", "--name", `^${title}$`).then(() => true, () => false);
+  // The window manager may keep the focus on main: a chooser opened by a
+  // page call carries no fresh user time, so it is activated as a user would
+  // click it.
   await waitFor(
     async () => {
-      if (await shown()) await keys("key", "Return");
-      await delay(500);
+      if ((await keys("getactivewindow").catch(() => "")).trim() === id) return true;
+      await keys("windowactivate", id).catch(() => {});
+      return false;
+    },
+    { what: `the chooser "${title}" active`, timeout: 60000, interval: 250 },
+  );
+  // Once the chooser has closed, keys would reach the page instead.
+  const shown = () => keys("search", "--onlyvisible", "--name", `^${title}$`).then(() => true, () => false);
+  // Keys sent while the location field is still opening are lost, so every
+  // few presses of Return the field is filled again.
+  await waitFor(
+    async () => {
+      for (let press = 0; press < 3; press++) {
+        if (!(await shown())) break;
+        if (press === 0) {
+          await keys("key", "ctrl+l");
+          await keys("key", "ctrl+a");
+          await keys("type", "--delay", "20", filePath);
+        }
+        await keys("key", "Return");
+        await delay(500);
+        if (await chosen()) return true;
+      }
       return chosen();
     },
-    { what: `the page to receive ${filePath}` },
+    { what: `the page to receive ${filePath}`, timeout: 30000 },
   );
 }
