@@ -310,24 +310,22 @@ describe("the local forms", () => {
     await setValue(a, '[data-testid="settings-search"]', "");
     // No category opens on an empty panel.
     await click(a, '[data-testid="settings-advanced"]');
-    const empty = await a.driver.executeAsync(
-      `const done = arguments[0];
-       (async () => {
-         const bare = [];
-         for (const b of document.querySelectorAll('[data-testid^=settings-category-]')) {
-           b.click();
-           // A panel may load its part of the page first: give it a moment.
-           const filled = () => {
-             const content = document.querySelector('.cv-settings-content');
-             const title = document.getElementById('settings-category-title').textContent;
-             return content.textContent.length - title.length >= 20;
-           };
-           for (let i = 0; i < 100 && !filled(); i++) await new Promise((r) => setTimeout(r, 20));
-           if (!filled()) bare.push(document.getElementById('settings-category-title').textContent);
-         }
-         done(bare);
-       })();`,
+    // A panel may load its part of the page first: each is given until it fills.
+    const filled = () =>
+      a.driver.execute(
+        `const content = document.querySelector('.cv-settings-content');
+         const title = document.getElementById('settings-category-title').textContent;
+         return content.textContent.length - title.length >= 20;`,
+      );
+    const empty = [];
+    const categories = await a.driver.execute(
+      "return [...document.querySelectorAll('[data-testid^=settings-category-]')].map((b) => b.dataset.testid)",
     );
+    for (const id of categories) {
+      await a.driver.execute("document.querySelector(`[data-testid=\"${arguments[0]}\"]`).click()", [id]);
+      if (!(await waitFor(filled, { what: `${id} filled` }).catch(() => false)))
+        empty.push(await a.driver.execute("return document.getElementById('settings-category-title').textContent"));
+    }
     assert.deepEqual(empty, [], "categories without anything in them");
     await click(a, '[data-testid="settings-advanced"]');
     await click(a, '[data-testid="settings-category-about"]');

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { startProgram } from "./lib/harness.mjs";
+import { startProgram, waitFor } from "./lib/harness.mjs";
 import { settled } from "./lib/shots.mjs";
 
 const SYMBOLS = [
@@ -24,7 +24,7 @@ after(async () => {
 });
 
 test("every character used as an icon has a glyph in the page's fonts", async () => {
-  const missing = await place.app.driver.executeAsync(
+  const missing = () => place.app.driver.executeAsync(
     `const [symbols, done] = arguments;
      const family = getComputedStyle(document.body).fontFamily;
      const canvas = document.createElement('canvas');
@@ -47,16 +47,17 @@ test("every character used as an icon has a glyph in the page's fonts", async ()
        }
        return !(ink > 10 && differ > 10);
      });
-     // Emoji faces load on first use of their range: ask again until they
-     // are in or a few seconds have passed.
-     const until = Date.now() + 8000;
-     const check = () => {
-       const left = missing();
-       if (left.length === 0 || Date.now() > until) done(left);
-       else setTimeout(check, 100);
-     };
-     check();`,
+     done(missing());`,
     [SYMBOLS],
   );
-  assert.deepEqual(missing, []);
+  // Emoji faces load on first use of their range (the drawing above is that
+  // use): ask again until they are in.
+  const left = await waitFor(
+    async () => {
+      const now = await missing();
+      return now.length === 0 ? now : false;
+    },
+    { what: "every symbol drawn" },
+  ).catch(async () => missing());
+  assert.deepEqual(left, []);
 });
