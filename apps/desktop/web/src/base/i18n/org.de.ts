@@ -145,6 +145,8 @@ export const orgDe: Catalogue = {
   "trn.quals.hide": "Qualifikationen ausblenden",
   "trn.quals.name": "Name",
   "trn.quals.category": "Kategorie",
+  "trn.quals.categoryExample": "Flug, Führung, Unterstützung…",
+  "kb.form.tagsExample": "sop, flug",
   "trn.quals.create": "Qualifikation anlegen",
   "trn.quals.member": "Mitglied",
   "trn.quals.qualification": "Qualifikation",

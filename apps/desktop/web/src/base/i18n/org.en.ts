@@ -145,6 +145,8 @@ export const orgEn: Catalogue = {
   "trn.quals.hide": "Hide qualifications",
   "trn.quals.name": "Name",
   "trn.quals.category": "Category",
+  "trn.quals.categoryExample": "flight, leadership, support…",
+  "kb.form.tagsExample": "sop, flight",
   "trn.quals.create": "Create qualification",
   "trn.quals.member": "Member",
   "trn.quals.qualification": "Qualification",

@@ -1,5 +1,6 @@
 export const overlayDe: Record<string, string> = {
   "overlay.title": "Spiel-Overlay",
+  "overlay.region": "Corvalen-Overlay",
   "overlay.intro":
     "Ein kleines Fenster über deinem Spiel mit dem Stand des Einsatzes, einer Schnellaktion und deinem Aktionsdeck. Klicks gehen ans Spiel, bis du den Mauszeiger übernimmst.",
   "overlay.desktopOnly": "Das Spiel-Overlay braucht die Desktop-App.",

@@ -1,5 +1,6 @@
 export const overlayEn: Record<string, string> = {
   "overlay.title": "Game overlay",
+  "overlay.region": "Corvalen overlay",
   "overlay.intro":
     "A small window over your game with the operation's state, a quick action and your action deck. Clicks pass through to the game until you take the cursor.",
   "overlay.desktopOnly": "The game overlay needs the desktop app.",

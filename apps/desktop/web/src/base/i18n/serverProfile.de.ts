@@ -120,4 +120,15 @@ export const serverProfileDe: Catalogue = {
   "profile.hangar.kind.commodity": "Ware",
   "profile.hangar.kind.consumable": "Verbrauchsgut",
   "profile.hangar.kind.other": "Sonstiges",
+  "profile.media.either": "{list} oder {last}",
+  "profile.media.hint": "{types}, bis {limit}.",
+  "profile.media.wrongType": "Diese Datei ist {type}. Nimm {types}.",
+  "profile.media.unknownType":
+    "Die Art dieser Datei ist unbekannt. Nimm {types}.",
+  "profile.media.tooLarge":
+    "Diese Datei hat {size} — erlaubt sind {limit}. Nimm eine kleinere oder stärker komprimierte.",
+  "profile.media.notType": "Diese Datei ist kein {types}.",
+  "profile.media.tooLargeEncoded":
+    "Diese Datei ist kodiert zu groß — sie muss unter {limit} bleiben.",
+  "profile.media.unread": "Diese Datei konnte nicht gelesen werden.",
 };

@@ -120,4 +120,14 @@ export const serverProfileEn: Catalogue = {
   "profile.hangar.kind.commodity": "Commodity",
   "profile.hangar.kind.consumable": "Consumable",
   "profile.hangar.kind.other": "Other",
+  "profile.media.either": "{list} or {last}",
+  "profile.media.hint": "{types}, up to {limit}.",
+  "profile.media.wrongType": "That file is {type}. Use {types}.",
+  "profile.media.unknownType": "That file is of an unknown kind. Use {types}.",
+  "profile.media.tooLarge":
+    "That file is {size} — the limit is {limit}. Try a smaller or more compressed one.",
+  "profile.media.notType": "That file is not {types}.",
+  "profile.media.tooLargeEncoded":
+    "That file is too large once encoded — keep it under {limit}.",
+  "profile.media.unread": "That file could not be read.",
 };

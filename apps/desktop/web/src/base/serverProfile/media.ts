@@ -40,8 +40,14 @@ export const fileLimit = (slot: MediaSlot): number => (slot.limit * 3) / 4;
 
 const NAMES: Record<string, string> = { mpeg: "MP3", "x-wav": "WAV" };
 
-/** "PNG, JPEG, GIF or WEBP": the subtypes in capitals, each once. */
-export function typesLabel(types: readonly string[]): string {
+/** The catalogue lookup the sentences are made with. */
+export type Say = (
+  key: string,
+  values?: Record<string, string | number>,
+) => string;
+
+/** "PNG, JPEG, GIF or WEBP": the subtypes in capitals, each once, the last joined with the catalogue's "or". */
+export function typesLabel(types: readonly string[], say: Say): string {
   const names = [
     ...new Set(
       types.map((t) => {
@@ -51,7 +57,10 @@ export function typesLabel(types: readonly string[]): string {
     ),
   ];
   if (names.length <= 1) return names.join("");
-  return `${names.slice(0, -1).join(", ")} or ${names[names.length - 1]}`;
+  return say("profile.media.either", {
+    list: names.slice(0, -1).join(", "),
+    last: names[names.length - 1]!,
+  });
 }
 
 /** "<n> KB" below 1 MiB, "<n.n> MB" above. */
@@ -60,33 +69,58 @@ export function sizeText(bytes: number): string {
   return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
 }
 
-export const slotHint = (slot: MediaSlot): string =>
-  `${typesLabel(slot.types)}, up to ${sizeText(slot.limit)}.`;
+export const slotHint = (slot: MediaSlot, say: Say): string =>
+  say("profile.media.hint", {
+    types: typesLabel(slot.types, say),
+    limit: sizeText(slot.limit),
+  });
 
 /** The refusal of a chosen file before it is read; null when it may be read. */
 export function checkFile(
   slot: MediaSlot,
   file: { type: string; size: number },
+  say: Say,
 ): string | null {
-  const types = typesLabel(slot.types);
+  const types = typesLabel(slot.types, say);
   if (!slot.types.includes(file.type.toLowerCase()))
-    return `That file is ${file.type || "of an unknown kind"}. Use ${types}.`;
+    return file.type
+      ? say("profile.media.wrongType", { type: file.type, types })
+      : say("profile.media.unknownType", { types });
   if (file.size > fileLimit(slot))
-    return `That file is ${sizeText(file.size)} — the limit is ${sizeText(fileLimit(slot))}. Try a smaller or more compressed one.`;
+    return say("profile.media.tooLarge", {
+      size: sizeText(file.size),
+      limit: sizeText(fileLimit(slot)),
+    });
   return null;
 }
 
-/** The refusal of a file's data URL; null when the slot may take it. */
-export function checkDataUrl(slot: MediaSlot, url: string): string | null {
+/** What keeps a data URL out of the slot: not an allowed type, or too long; null when it fits. */
+function dataUrlProblem(slot: MediaSlot, url: string): "type" | "size" | null {
   const head = url.slice(0, 64).toLowerCase();
   if (!slot.types.some((t) => head.startsWith(`data:${t};base64,`)))
-    return `That file is not ${typesLabel(slot.types)}.`;
-  if (url.length > slot.limit)
-    return `That file is too large once encoded — keep it under ${sizeText(slot.limit)}.`;
+    return "type";
+  return url.length > slot.limit ? "size" : null;
+}
+
+/** The refusal of a file's data URL; null when the slot may take it. */
+export function checkDataUrl(
+  slot: MediaSlot,
+  url: string,
+  say: Say,
+): string | null {
+  const problem = dataUrlProblem(slot, url);
+  if (problem === "type")
+    return say("profile.media.notType", {
+      types: typesLabel(slot.types, say),
+    });
+  if (problem === "size")
+    return say("profile.media.tooLargeEncoded", {
+      limit: sizeText(slot.limit),
+    });
   return null;
 }
 
 /** A server-sent picture or sound, or nothing: only data URLs of an allowed type are used. */
 export function safeMedia(slot: MediaSlot, url: string): string | null {
-  return url && checkDataUrl(slot, url) === null ? url : null;
+  return url && dataUrlProblem(slot, url) === null ? url : null;
 }

@@ -19,28 +19,40 @@ import {
   typesLabel,
 } from "./media";
 import { planFor, syncButtons, syncLine } from "./sync";
+import { CATALOGUES } from "../i18n/catalogues";
+import { Translator } from "../i18n/translator";
+
+const sayIn = (locale: string) => {
+  const translator = new Translator(CATALOGUES, {
+    systemLanguages: () => ["en"],
+    now: () => 0,
+  });
+  translator.setLocale(locale);
+  return translator.t;
+};
+const en = sayIn("en");
 
 describe("media slots", () => {
   it("refuses an 80 000-byte picture for the avatar with both sizes; the banner takes it", () => {
     const file = { type: "image/png", size: 80_000 };
-    expect(checkFile(MEDIA_SLOTS.avatar, file)).toBe(
+    expect(checkFile(MEDIA_SLOTS.avatar, file, en)).toBe(
       "That file is 78 KB — the limit is 72 KB. Try a smaller or more compressed one.",
     );
-    expect(checkFile(MEDIA_SLOTS.banner, file)).toBeNull();
+    expect(checkFile(MEDIA_SLOTS.banner, file, en)).toBeNull();
   });
 
   it("names the types in capitals, each once, and refuses other types", () => {
-    expect(slotHint(MEDIA_SLOTS.avatar)).toBe(
+    expect(slotHint(MEDIA_SLOTS.avatar, en)).toBe(
       "PNG, JPEG, JPG, GIF or WEBP, up to 96 KB.",
     );
-    expect(typesLabel(MEDIA_SLOTS.voice.types)).toBe(
+    expect(typesLabel(MEDIA_SLOTS.voice.types, en)).toBe(
       "WEBM, OGG, MP3, MP4 or WAV",
     );
-    expect(checkFile(MEDIA_SLOTS.voice, { type: "", size: 10 })).toBe(
+    expect(checkFile(MEDIA_SLOTS.voice, { type: "", size: 10 }, en)).toBe(
       "That file is of an unknown kind. Use WEBM, OGG, MP3, MP4 or WAV.",
     );
     expect(
-      checkFile(MEDIA_SLOTS.avatar, { type: "image/svg+xml", size: 10 }),
+      checkFile(MEDIA_SLOTS.avatar, { type: "image/svg+xml", size: 10 }, en),
     ).toBe("That file is image/svg+xml. Use PNG, JPEG, JPG, GIF or WEBP.");
     expect([
       sizeText(1023),
@@ -49,14 +61,30 @@ describe("media slots", () => {
     ]).toEqual(["1 KB", "2 KB", "1.3 MB"]);
   });
 
+  it("says the refusals in German too", () => {
+    const de = sayIn("de");
+    expect(
+      checkFile(MEDIA_SLOTS.avatar, { type: "image/png", size: 80_000 }, de),
+    ).toBe(
+      "Diese Datei hat 78 KB — erlaubt sind 72 KB. Nimm eine kleinere oder stärker komprimierte.",
+    );
+    expect(checkDataUrl(MEDIA_SLOTS.voice, "data:x", de)).toBe(
+      "Diese Datei ist kein WEBM, OGG, MP3, MP4 oder WAV.",
+    );
+  });
+
   it("uses only data URLs of an allowed type that fit once encoded", () => {
     const avatar = MEDIA_SLOTS.avatar;
-    expect(checkDataUrl(avatar, "DATA:IMAGE/PNG;BASE64,AAAA")).toBeNull();
-    expect(checkDataUrl(avatar, "data:image/svg+xml;base64,AAAA")).toBe(
+    expect(checkDataUrl(avatar, "DATA:IMAGE/PNG;BASE64,AAAA", en)).toBeNull();
+    expect(checkDataUrl(avatar, "data:image/svg+xml;base64,AAAA", en)).toBe(
       "That file is not PNG, JPEG, JPG, GIF or WEBP.",
     );
     expect(
-      checkDataUrl(avatar, `data:image/png;base64,${"A".repeat(avatar.limit)}`),
+      checkDataUrl(
+        avatar,
+        `data:image/png;base64,${"A".repeat(avatar.limit)}`,
+        en,
+      ),
     ).toBe("That file is too large once encoded — keep it under 96 KB.");
     expect(safeMedia(avatar, "https://example.com/a.png")).toBeNull();
     expect(safeMedia(avatar, "javascript:alert(1)")).toBeNull();

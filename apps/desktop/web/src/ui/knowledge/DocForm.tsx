@@ -137,7 +137,7 @@ export function DocForm({
             id={controlId}
             className="gu-input"
             value={draft.tags}
-            placeholder="sop, flight"
+            placeholder={t("kb.form.tagsExample")}
             onChange={(e) => set({ tags: e.target.value })}
             data-testid="kb-form-tags"
           />

@@ -133,7 +133,7 @@ export function OverlayApp(p: OverlayAppProps) {
       data-testid="overlay-app"
       data-interactive={s.interactive ? "true" : "false"}
       role="region"
-      aria-label="Corvalen overlay"
+      aria-label={t("overlay.region")}
       style={{
         opacity: pageOpacity(s),
         fontSize: `${pageFontRem(s)}rem`,

@@ -105,15 +105,15 @@ export function OperationalProfileCard({
   const choose = async (slot: SlotName, file: File | undefined) => {
     if (!file) return;
     const media = MEDIA_SLOTS[slot];
-    const refusal = checkFile(media, file);
+    const refusal = checkFile(media, file, t);
     if (refusal) return setMediaError(refusal);
     let url: string;
     try {
       url = await readDataUrl(file);
     } catch {
-      return setMediaError("That file could not be read.");
+      return setMediaError(t("profile.media.unread"));
     }
-    const bad = checkDataUrl(media, url);
+    const bad = checkDataUrl(media, url, t);
     if (bad) return setMediaError(bad);
     setMediaError(null);
     set(
@@ -183,7 +183,7 @@ export function OperationalProfileCard({
         </Button>
       )}
       <span className="cv-muted cv-srvprofile-hint">
-        {slotHint(MEDIA_SLOTS[slot])}
+        {slotHint(MEDIA_SLOTS[slot], t)}
       </span>
     </div>
   );

@@ -223,7 +223,7 @@ export function Qualifications({
                   id={controlId}
                   className="gu-input"
                   maxLength={40}
-                  placeholder="flight, leadership, support…"
+                  placeholder={t("trn.quals.categoryExample")}
                   value={category}
                   onChange={(e) => setCategory(e.target.value)}
                 />
