@@ -84,6 +84,19 @@ export function hostReach(file, text) {
   return found;
 }
 
+// The engine draws a native select's open list in the desktop's own light
+// look, whatever the theme; views use the kit's Select instead.
+const NATIVE_SELECT = /<select\b/g;
+
+/** The native selects a view draws: [line, what] pairs. */
+export function nativeSelects(file, text) {
+  if (!/\.tsx$/.test(file) || /\.test\.tsx$/.test(file)) return [];
+  return [...text.matchAll(NATIVE_SELECT)].map((m) => [
+    text.slice(0, m.index).split("\n").length,
+    "a native <select> (its list ignores the theme): use Select from ui/kit/Select",
+  ]);
+}
+
 function main() {
   let failures = 0;
   for (const file of sources(root)) {
@@ -91,6 +104,7 @@ function main() {
     for (const [line, what] of [
       ...upwardImports(file, text),
       ...hostReach(file, text),
+      ...nativeSelects(file, text),
     ]) {
       console.error(`${relative(process.cwd(), file)}:${line}: ${what}`);
       failures++;

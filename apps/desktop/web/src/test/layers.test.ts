@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { hostReach, root, upwardImports } from "../../scripts/layers.mjs";
+import {
+  hostReach,
+  nativeSelects,
+  root,
+  upwardImports,
+} from "../../scripts/layers.mjs";
 
 const src = root + "/";
 
@@ -29,5 +34,17 @@ describe("views and the host", () => {
     ["ui/x.test.tsx", `const host = useHost();`, 0],
   ])("%s: %s reaches the host %i time(s)", (file, text, count) =>
     expect(hostReach(src + file, text)).toHaveLength(count),
+  );
+});
+
+describe("native selects", () => {
+  it.each([
+    ["ui/x.tsx", `<select value={v} onChange={f}>`, 1],
+    ["app/x.tsx", `return <select\n  value={v}>`, 1],
+    ["ui/x.tsx", `<Select value={v} onChange={f}>`, 0],
+    ["ui/x.tsx", `const selected = 1; // <selection>`, 0],
+    ["ui/x.test.tsx", `<select value="a" />`, 0],
+  ])("%s: %s draws %i native select(s)", (file, text, count) =>
+    expect(nativeSelects(src + file, text)).toHaveLength(count),
   );
 });
