@@ -6,7 +6,7 @@ import type { ServerConnection } from "../../base/server/connection";
 import { SoundPlayer } from "../../base/voice/sounds";
 import { webSpeechEngine } from "../../platform/speech";
 import { toneContexts } from "../../platform/voice/media";
-import { useServices } from "../../ui/context";
+import { useI18n, useServices } from "../../ui/context";
 import {
   NotificationCentre,
   NotifyBell,
@@ -139,6 +139,7 @@ export function HubSoundsPanel({
     webSpeechEngine(globalThis.window?.speechSynthesis),
   );
   const { env } = useServices();
+  const { t } = useI18n();
   const [player] = useState(() =>
     typeof window === "undefined"
       ? null
@@ -150,11 +151,12 @@ export function HubSoundsPanel({
       onPatch={onPatch}
       voices={engine?.voices() ?? []}
       playCue={(cue) => player?.play(cue)}
-      readSample={() =>
-        hub.spoken.readNow(SAMPLE, "your commander", {
+      readSample={() => {
+        const refused = hub.spoken.readNow(SAMPLE, "your commander", {
           masterMuted: !settings.soundEffects,
-        })
-      }
+        });
+        return refused && t(`spoken.refused.${refused}`);
+      }}
       stopReading={() => hub.spoken.stop()}
     />
   );

@@ -217,6 +217,10 @@ describe("notify hub", () => {
     conn.emit();
     const queued = h.spoken.state().queued[0];
     expect(h.entryGone(queued)).toBe(false);
+    // While the microphone is live the order is not read, and the bar says why.
+    expect(h.readAloud(queued)).toBe(
+      "Your microphone is live. Mute it (or release push-to-talk) to hear the order.",
+    );
     voice.live = false;
     expect(h.readAloud(queued)).toBeNull();
     expect(said).toHaveLength(1);

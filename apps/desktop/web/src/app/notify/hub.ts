@@ -451,9 +451,13 @@ export class NotifyHub {
   /** The bar's "Read aloud": an order no longer current is not read. */
   readAloud(entry: QueueEntry): string | null {
     if (this.entryGone(entry)) return this.deps.translator.t("spoken.gone");
-    return this.spoken.readTextNow(entry.key, entry.orderId, entry.text, {
-      masterMuted: !this.soundsOn,
-    });
+    const refused = this.spoken.readTextNow(
+      entry.key,
+      entry.orderId,
+      entry.text,
+      { masterMuted: !this.soundsOn },
+    );
+    return refused && this.deps.translator.t(`spoken.refused.${refused}`);
   }
 
   get soundsOn(): boolean {

@@ -39,5 +39,11 @@ export const notifyDe: Catalogue = {
   "spoken.read": "Vorlesen",
   "spoken.dismiss": "Schließen",
   "spoken.dismissLabel": "Vorgelesene Befehle schließen",
+  "spoken.refused.muted":
+    "App-Töne sind stummgeschaltet — schalte sie ein, um Befehle zu hören.",
+  "spoken.refused.noVoice":
+    "Es ist keine lokale Stimme installiert, daher können Befehle nicht vorgelesen werden.",
+  "spoken.refused.micLive":
+    "Dein Mikrofon ist offen. Schalte es stumm (oder lass die Sprechtaste los), um den Befehl zu hören.",
   "spoken.gone": "Dieser Befehl ist nicht mehr aktuell.",
 };

@@ -38,5 +38,10 @@ export const notifyEn: Catalogue = {
   "spoken.read": "Read aloud",
   "spoken.dismiss": "Dismiss",
   "spoken.dismissLabel": "Dismiss spoken orders",
+  "spoken.refused.muted": "App sounds are muted — unmute them to hear orders.",
+  "spoken.refused.noVoice":
+    "No local voice is installed, so orders cannot be read aloud.",
+  "spoken.refused.micLive":
+    "Your microphone is live. Mute it (or release push-to-talk) to hear the order.",
   "spoken.gone": "That order is no longer current.",
 };

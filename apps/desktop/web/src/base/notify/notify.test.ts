@@ -434,9 +434,7 @@ describe("spoken orders", () => {
     clock.advance(100);
     expect(s.state().speaking).toBeNull();
     expect(s.state().queued.map((e) => e.key)).toEqual(["a@1"]);
-    expect(s.readNow(order("b"), "C", { masterMuted: false })).toBe(
-      "Your microphone is live. Mute it (or release push-to-talk) to hear the order.",
-    );
+    expect(s.readNow(order("b"), "C", { masterMuted: false })).toBe("micLive");
     gate.mic = false;
     clock.advance(500);
     expect(said).toHaveLength(2);

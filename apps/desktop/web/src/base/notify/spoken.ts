@@ -72,6 +72,9 @@ export function isForUser(order: SpokenOrder, ownId: string): boolean {
 }
 
 /** The sentence read for an order: no markup, links, identifiers or control characters. */
+/** Why an order asked to be read now is not read; the pages say it as "spoken.refused.<reason>". */
+export type SpokenRefusal = "muted" | "noVoice" | "micLive";
+
 export function spokenText(order: SpokenOrder, issuer: string): string {
   const text = order.text
     .replace(/<[^>]*>/g, " ")
@@ -190,7 +193,7 @@ export class SpokenOrders {
     order: SpokenOrder,
     issuerName: string,
     opts: { masterMuted: boolean },
-  ): string | null {
+  ): SpokenRefusal | null {
     return this.readTextNow(
       `${order.id}@${order.revision}#manual`,
       order.id,
@@ -205,13 +208,10 @@ export class SpokenOrders {
     orderId: string,
     text: string,
     opts: { masterMuted: boolean },
-  ): string | null {
-    if (opts.masterMuted)
-      return "App sounds are muted — unmute them to hear orders.";
-    if (!this.engine || this.engine.voices().length === 0)
-      return "No local voice is installed, so orders cannot be read aloud.";
-    if (this.gate.micLive())
-      return "Your microphone is live. Mute it (or release push-to-talk) to hear the order.";
+  ): SpokenRefusal | null {
+    if (opts.masterMuted) return "muted";
+    if (!this.engine || this.engine.voices().length === 0) return "noVoice";
+    if (this.gate.micLive()) return "micLive";
     this.stopSpeaking();
     this.start({
       key: key.endsWith("#manual") ? key : `${key}#manual`,
