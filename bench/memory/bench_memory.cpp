@@ -405,8 +405,12 @@ int main(int argc, char** argv) {
   char dir_template[] = "/tmp/corvalen-bench-memory-XXXXXX";
   const fs::path base = mkdtemp(dir_template);
 
+  // BENCH_MEMORY_PROGRAM measures another build of the program (a copy kept
+  // aside, to compare before and after while the build folder moves on).
+  const char* program = std::getenv("BENCH_MEMORY_PROGRAM");
   const std::vector<std::pair<const char*, std::string>> sides{
-      {"corvalen-desktop", MEMORY_PROGRAM}, {"bare WebKitGTK page", MEMORY_BARE}};
+      {"corvalen-desktop", program && *program ? program : MEMORY_PROGRAM},
+      {"bare WebKitGTK page", MEMORY_BARE}};
   std::vector<std::vector<Sample>> samples(sides.size());
   int failures = 0;
   // One warm-up round (file cache, fontconfig) without the idle wait, then

@@ -19,6 +19,7 @@ import type { PageStart } from "./app/pageServices";
 import { startMain } from "./app/startMain";
 import { checkServedFonts, fontReport } from "./platform/fonts";
 import { deferServedFontCheck, recordServedFonts } from "./platform/fontState";
+import { watchEmojiSequences } from "./platform/emojiSequences";
 // The appearance rules load after every other style sheet, so they win ties.
 import "./styles/theme.css";
 
@@ -32,5 +33,6 @@ export function start(p: PageStart): void {
       recordServedFonts(result);
     });
   });
+  watchEmojiSequences(p.document);
   startMain(p);
 }

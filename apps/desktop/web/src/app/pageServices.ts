@@ -1,6 +1,10 @@
 import { createRoot } from "react-dom/client";
 import type { Env } from "../base/env";
-import { CATALOGUES } from "../base/i18n/catalogues";
+import {
+  LANGUAGES,
+  STARTING_CATALOGUES,
+  loadCatalogue,
+} from "../base/i18n/languages";
 import { Translator } from "../base/i18n/translator";
 import { StreamerFlag } from "../base/kit/streamer";
 import type { HostBridge } from "../platform/host/bridge";
@@ -14,10 +18,14 @@ export interface PageStart {
   setTitle(title: string): void;
 }
 
+const LAST_LANGUAGE = "corvalen.language.last.v1";
+
 /** What either surface mounts with: the translator, the streamer flag and its React root. */
 export function pageServices(p: PageStart) {
   const html = p.document.documentElement;
-  const translator = new Translator(CATALOGUES, {
+  const translator = new Translator(STARTING_CATALOGUES, {
+    languages: LANGUAGES,
+    loadCatalogue,
     systemLanguages: p.env.languages,
     now: () => p.env.clock.now(),
     applyDocument: (locale, dir) => {
@@ -25,6 +33,12 @@ export function pageServices(p: PageStart) {
       html.dir = dir;
     },
   });
+  // The settings arrive from the host a moment later; the language they are
+  // likely to ask for is loading meanwhile.
+  void translator.preload(p.env.storage.get(LAST_LANGUAGE) ?? "system");
+  translator.subscribe(() =>
+    p.env.storage.set(LAST_LANGUAGE, translator.locale),
+  );
   const streamer = new StreamerFlag();
   const services = { host: p.host, env: p.env, translator, streamer };
   return { html, translator, streamer, services, root: createRoot(p.mount) };

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { CATALOGUES } from "./catalogues";
 import { de } from "./de";
 import { en } from "./en";
-import { Translator, resolveLocale } from "./translator";
+import { type Catalogue, Translator, resolveLocale } from "./translator";
 
 const NOW = Date.parse("2025-01-01T12:00:00Z");
 const at = (seconds: number) => new Date(NOW + seconds * 1000).toISOString();
@@ -159,6 +159,78 @@ describe("locales", () => {
     expect(listener).toHaveBeenCalledTimes(1);
     stop();
     tr.setLocale("de");
+    expect(listener).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("languages loaded when shown", () => {
+  function lazy(load: (locale: string) => Promise<Catalogue | undefined>) {
+    const loadCatalogue = vi.fn(load);
+    const tr = new Translator(
+      { en },
+      {
+        systemLanguages: () => ["en-GB"],
+        now: () => NOW,
+        languages: ["en", "de"],
+        loadCatalogue,
+      },
+    );
+    const listener = vi.fn();
+    tr.subscribe(listener);
+    return { tr, loadCatalogue, listener };
+  }
+
+  it("keeps the current language until the new one's texts are in, then switches once", async () => {
+    const { tr, loadCatalogue, listener } = lazy(async () => de);
+    tr.setLocale("de");
+    tr.setLocale("de");
+    expect(tr.locale).toBe("en");
+    expect(tr.t("common.save")).toBe(en["common.save"]);
+    await vi.waitFor(() => expect(tr.locale).toBe("de"));
+    expect(tr.t("common.save")).toBe(de["common.save"]);
+    expect(tr.untranslated.size).toBe(0);
+    expect(loadCatalogue).toHaveBeenCalledTimes(1);
+    expect(listener).toHaveBeenCalledTimes(1);
+  });
+
+  it("follows the last setting asked for while a language loads", async () => {
+    let finish: (c: Catalogue) => void = () => {};
+    const { tr, listener } = lazy(
+      () => new Promise<Catalogue>((resolve) => (finish = resolve)),
+    );
+    tr.setLocale("de");
+    tr.setLocale("en");
+    finish(de);
+    await tr.preload("de");
+    expect(tr.locale).toBe("en");
+    expect(listener).not.toHaveBeenCalled();
+    tr.setLocale("de");
+    expect(tr.locale).toBe("de");
+  });
+
+  it.each([
+    ["refused", () => Promise.reject(new Error("gone"))],
+    ["empty", () => Promise.resolve(undefined)],
+  ])(
+    "stays in English when a language's texts are %s, and asks once",
+    async (_, load) => {
+      const { tr, loadCatalogue, listener } = lazy(load);
+      tr.setLocale("de");
+      await tr.preload("de");
+      tr.setLocale("de");
+      await tr.preload("de");
+      expect(tr.locale).toBe("en");
+      expect(listener).not.toHaveBeenCalled();
+      expect(loadCatalogue).toHaveBeenCalledTimes(1);
+    },
+  );
+
+  it("preloads a language without showing it", async () => {
+    const { tr, listener } = lazy(async () => de);
+    await tr.preload("de");
+    expect(tr.locale).toBe("en");
+    tr.setLocale("de");
+    expect(tr.locale).toBe("de");
     expect(listener).toHaveBeenCalledTimes(1);
   });
 });

@@ -10,6 +10,10 @@ export interface TranslatorEnv {
   now(): number;
   /** Told the new locale and writing direction (the page sets lang and dir). */
   applyDocument?(locale: string, dir: "ltr" | "rtl"): void;
+  /** Every language there are texts in, loaded or not (default: the given catalogues'). */
+  languages?: readonly string[];
+  /** Fetches a language's texts the first time it is asked for. */
+  loadCatalogue?(locale: string): Promise<Catalogue | undefined>;
 }
 
 const RTL = new Set(["ar", "he", "fa", "ur"]);
@@ -55,12 +59,18 @@ export class Translator {
   readonly untranslated = new Set<string>();
   private readonly listeners = new Set<() => void>();
   private readonly pluralRules = new Map<string, Intl.PluralRules>();
+  private readonly catalogues: Record<string, Catalogue>;
+  private readonly loading = new Map<string, Promise<void>>();
+  /** Languages whose texts could not be loaded: never picked again. */
+  private readonly unloadable = new Set<string>();
+  private wanted: string | null = null;
   readonly fmt: Formatters;
 
   constructor(
-    private readonly catalogues: Readonly<Record<string, Catalogue>>,
+    catalogues: Readonly<Record<string, Catalogue>>,
     private readonly env: TranslatorEnv,
   ) {
+    this.catalogues = { ...catalogues };
     this.fmt = {
       number: (v, o) => this.number(v, o),
       percent: (v) =>
@@ -87,16 +97,54 @@ export class Translator {
       : text;
   };
 
+  /**
+   * Shows the language a setting picks. A language whose texts are not
+   * loaded yet keeps the current one until they are, so no screen shows a
+   * mix of the two; the last setting asked for wins.
+   */
   setLocale(setting: string): void {
-    const next = resolveLocale(
-      setting,
-      Object.keys(this.catalogues),
-      this.env.systemLanguages(),
-    );
+    this.wanted = setting;
+    const next = this.resolve(setting);
+    if (!this.catalogues[next]) {
+      if (this.unloadable.has(next)) return;
+      void this.load(next).then(() => {
+        if (this.wanted === setting) this.setLocale(setting);
+      });
+      return;
+    }
     if (next === this.locale) return;
     this.locale = next;
     this.env.applyDocument?.(next, directionOf(next));
     for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Starts loading the texts a setting would pick, without showing them. */
+  preload(setting: string): Promise<void> {
+    const next = this.resolve(setting);
+    return this.catalogues[next] ? Promise.resolve() : this.load(next);
+  }
+
+  private resolve(setting: string): string {
+    const available = (
+      this.env.languages ?? Object.keys(this.catalogues)
+    ).filter((l) => !this.unloadable.has(l));
+    return resolveLocale(setting, available, this.env.systemLanguages());
+  }
+
+  private load(locale: string): Promise<void> {
+    let pending = this.loading.get(locale);
+    if (!pending) {
+      const fetch =
+        this.env.loadCatalogue?.(locale) ?? Promise.resolve(undefined);
+      pending = fetch
+        .catch(() => undefined)
+        .then((catalogue) => {
+          if (catalogue) this.catalogues[locale] = catalogue;
+          else this.unloadable.add(locale);
+        });
+      this.loading.set(locale, pending);
+    }
+    return pending;
   }
 
   subscribe(listener: () => void): () => void {

@@ -8,8 +8,9 @@ import overlay from "./styles/overlay.css?inline";
 import theme from "./styles/theme.css?inline";
 import type { PageStart } from "./app/pageServices";
 import { startOverlay } from "./app/startOverlay";
+import { watchEmojiSequences } from "./platform/emojiSequences";
 
-/** The overlay window's page: its own surface and the shared theme, nothing of the main window. */
+/** The overlay's surface once it is shown: its own styles and views, nothing of the main window. */
 export function start(p: PageStart): void {
   // The appearance rules come last, so they win ties.
   for (const css of [emoji, tokens, kit, overlay, theme]) {
@@ -17,5 +18,7 @@ export function start(p: PageStart): void {
     sheet.textContent = css;
     p.document.head.append(sheet);
   }
+  watchEmojiSequences(p.document);
+  p.mount.replaceChildren();
   startOverlay(p);
 }
