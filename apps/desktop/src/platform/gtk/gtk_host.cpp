@@ -261,6 +261,9 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   const auto data = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   web_context = webkit_web_context_new_with_website_data_manager(data.get());
+  // Every page is ours, from the embedded assets: there are no other sites
+  // to keep earlier pages or their resources in memory for.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
   register_page_scheme(web_context, *context->pages);
   register_file_scheme(web_context, [this](WebKitWebView* view) { return is_own_page(view); });
@@ -328,6 +331,21 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                          content.get(), "is-controlled-by-automation", options.automation,
                          nullptr));
+  // What our pages never use, so the web process sets none of it up: no 3D
+  // drawing, no pages kept for going back (there is no history to go back
+  // in), no old-style databases.
+  WebKitSettings* settings = webkit_web_view_get_settings(page->view);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_html5_database(settings, FALSE);
+  // The main window's page is flat panels and text with no 3D, video or
+  // heavy animation: drawn by the processor it costs a third of the web
+  // process's memory less than composited through GL (tiles, GL buffers
+  // and drawing caches, tens of MiB). The overlay's transparent window
+  // keeps the compositor, which is what draws it over a game.
+  if (!config.transparent)
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
