@@ -107,20 +107,24 @@ describe("overlay and game detection", () => {
 
   test("a program started as a game is found, then no longer once it ends", async () => {
     const dir = await mkdtemp(path.join(tmpdir(), "corvalen-game-"));
-    const exe = path.join(dir, "corvtest.exe");
+    // A name of this test's own: the program looks at every process of the
+    // machine, and other tests (the devices test among them) start games too.
+    const name = `corvtest${process.pid}`;
+    const exe = path.join(dir, `${name}.exe`);
     await copyFile("/bin/sleep", exe);
     const game = spawn(exe, ["60"], { stdio: "ignore" });
     try {
-      const running = () => app.invoke("games_running", { exes: [" CorvTest.EXE ", "other.exe"] });
+      const running = () =>
+        app.invoke("games_running", { exes: [` CorvTest${process.pid}.EXE `, "other.exe"] });
       await waitFor(async () => (await running()).running.length === 1, { what: "the game" });
-      assert.deepEqual((await running()).running, ["corvtest.exe"]);
-      const refused = await app.invokeResult("games_running", { exes: ["corvtest.exe", 3] });
+      assert.deepEqual((await running()).running, [`${name}.exe`]);
+      const refused = await app.invokeResult("games_running", { exes: [`${name}.exe`, 3] });
       assert.match(refused.reason, /^invalid args `exes` for command `games_running`: /);
     } finally {
       game.kill("SIGKILL");
       await new Promise((resolve) => game.once("exit", resolve));
     }
-    assert.deepEqual((await app.invoke("games_running", { exes: ["corvtest.exe"] })).running, []);
+    assert.deepEqual((await app.invoke("games_running", { exes: [`${name}.exe`] })).running, []);
     assert.equal(await app.invoke("games_detection_stop"), null);
     await rm(dir, { recursive: true, force: true });
   });
