@@ -4,6 +4,7 @@
 
 set(CORVALEN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wimplicit-fallthrough
+    -Wconversion -Wsign-conversion
     -Wno-missing-field-initializers)  # designated initializers leave members at their defaults
 if(CORVALEN_SANITIZE)
   # GCC's flow analysis sees through the sanitizers' checks and warns about
@@ -60,6 +61,7 @@ function(corvalen_fuzzer name)
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_DEPS})
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  corvalen_warnings(${name})  # the same warnings as the modules they drive
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   add_dependencies(fuzz_targets ${name})
 endfunction()

@@ -55,7 +55,7 @@ void BM_Ours(benchmark::State& state) {
     if (!v) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(v);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document().size()));
 }
 BENCHMARK(BM_Ours)->Unit(benchmark::kMillisecond);
 
@@ -64,7 +64,7 @@ void BM_Nlohmann(benchmark::State& state) {
     auto v = nlohmann::json::parse(document());
     benchmark::DoNotOptimize(v);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document().size()));
 }
 BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond);
 
@@ -78,7 +78,7 @@ void BM_Simdjson(benchmark::State& state) {
     if (parser.parse(padded).get(root)) state.SkipWithError("parse failed");
     benchmark::DoNotOptimize(root);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document().size()));
 }
 BENCHMARK(BM_Simdjson)->Unit(benchmark::kMillisecond);
 

@@ -156,7 +156,7 @@ void BM_DecodeSnapshotFromValue(benchmark::State& state) {
     if (!snapshot) state.SkipWithError(snapshot.error().message.c_str());
     benchmark::DoNotOptimize(snapshot);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * snapshot_text().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(snapshot_text().size()));
 }
 BENCHMARK(BM_DecodeSnapshotFromValue)->Unit(benchmark::kMillisecond);
 
@@ -167,7 +167,7 @@ void BM_ParseSnapshotText(benchmark::State& state) {
     if (!value) state.SkipWithError(value.error().message.c_str());
     benchmark::DoNotOptimize(value);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * snapshot_text().size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(snapshot_text().size()));
 }
 BENCHMARK(BM_ParseSnapshotText)->Unit(benchmark::kMillisecond);
 

@@ -190,7 +190,7 @@ TEST(RawInputListener, EventsReachThePagesInOrderAndABackedUpQueueDropsTheOldest
   }
   // The forwarder takes the first event and waits in the emit; two fit in
   // the queue behind it and two more push the oldest out.
-  for (std::uint16_t code : {49, 50, 51, 52, 53}) {
+  for (std::uint16_t code = 49; code <= 53; ++code) {
     rig.port().feed(key(code, true));
   }
   rig.port().drain();

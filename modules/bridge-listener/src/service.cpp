@@ -109,8 +109,10 @@ bool origin_allowed(const std::optional<std::string_view>& origin,
                     const std::vector<std::string>& allowed) {
   if (!origin) return true;
   if (origin->empty() || *origin == "null") return false;
-  for (unsigned char c : *origin)
+  for (char ch : *origin) {
+    const auto c = static_cast<unsigned char>(ch);
     if ((c < 0x20 || c > 0x7E) && c != '\t') return false;
+  }
   return std::ranges::find(allowed, *origin) != allowed.end();
 }
 

@@ -169,7 +169,7 @@ TEST(Listener, OverlappingStartsShareOneEndpoint) {
   Bridge b;
   std::vector<std::thread> starters;
   std::vector<std::string> endpoints(4);
-  for (int i = 0; i < 4; ++i)
+  for (std::size_t i = 0; i < endpoints.size(); ++i)
     starters.emplace_back([&, i] { endpoints[i] = b.service->start(0).value_or("failed"); });
   for (auto& t : starters) t.join();
   for (const auto& e : endpoints) EXPECT_EQ(e, endpoints[0]);

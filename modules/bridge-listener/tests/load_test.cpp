@@ -65,9 +65,10 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
   // More devices than the default limit of 64 connections.
   Bridge b(corvalen::bridge::kActionTimeout, 128);
   const std::uint16_t port = b.start();
-  constexpr int kDevices = 100, kPublishes = 200;
+  constexpr std::size_t kDevices = 100;
+  constexpr int kPublishes = 200;
   std::vector<std::unique_ptr<Device>> devices;
-  for (int i = 0; i < kDevices; ++i) {
+  for (std::size_t i = 0; i < kDevices; ++i) {
     devices.push_back(std::make_unique<Device>(port));
     devices.back()->pair_and_auth(b.code());
     devices.back()->result("bridge.subscribe");
@@ -90,7 +91,7 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
     int slowest() { return *std::min_element(read.begin(), read.end()); }
   } progress;
   std::vector<std::thread> readers;
-  for (int i = 0; i < kDevices; ++i) {
+  for (std::size_t i = 0; i < kDevices; ++i) {
     readers.emplace_back([&progress, i, dev = devices[i].get()] {
       std::uint64_t last = 0;
       for (int n = 0; n < kPublishes; ++n) {
@@ -142,8 +143,8 @@ TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
   ASSERT_TRUE(kept_up) << "a reader stopped receiving";
   EXPECT_EQ(progress.failures, 0);
   // Nobody was disconnected, the stalled reader included.
-  EXPECT_EQ(connections, static_cast<std::size_t>(kDevices + 1));
-  for (int i = 0; i < kDevices; i += 33)
+  EXPECT_EQ(connections, kDevices + 1);
+  for (std::size_t i = 0; i < kDevices; i += 33)
     EXPECT_TRUE(devices[i]->call("bridge.ping").find("payload")->find("result"));
 }
 
@@ -211,16 +212,16 @@ TEST(BridgeLoad, SimultaneousPressesGetConsecutiveSeqs) {
     return b.service->action_result(v->find("ticket")->as_string(), true, "", {}, {}).has_value();
   });
   const std::uint16_t port = b.start();
-  constexpr int kDevices = 20;
+  constexpr std::size_t kDevices = 20;
   std::vector<std::unique_ptr<Device>> devices;
-  for (int i = 0; i < kDevices; ++i) {
+  for (std::size_t i = 0; i < kDevices; ++i) {
     devices.push_back(std::make_unique<Device>(port));
     devices.back()->pair_and_auth(b.code());
   }
   ASSERT_TRUE(b.service->publish_state(orders_snapshot(1), "usr_me", "online"));  // seq 1
   std::vector<std::uint64_t> seqs(kDevices);
   std::vector<std::thread> pressers;
-  for (int i = 0; i < kDevices; ++i) {
+  for (std::size_t i = 0; i < kDevices; ++i) {
     pressers.emplace_back([&, i] {
       Value reply = devices[i]->call(
           "bridge.action", Value::object({{"actionId", "order:acknowledge:ord_0"},
@@ -233,7 +234,7 @@ TEST(BridgeLoad, SimultaneousPressesGetConsecutiveSeqs) {
   }
   for (auto& t : pressers) t.join();
   std::sort(seqs.begin(), seqs.end());
-  for (int i = 0; i < kDevices; ++i) EXPECT_EQ(seqs[i], static_cast<std::uint64_t>(i + 2));
+  for (std::size_t i = 0; i < kDevices; ++i) EXPECT_EQ(seqs[i], static_cast<std::uint64_t>(i + 2));
 }
 
 TEST(BridgeLoad, ConnectionChurnLeavesNoDescriptorBehind) {

@@ -105,7 +105,7 @@ TEST(EnvelopeReader, NullFieldsAreAbsentAndNullPayloadIsPresent) {
 }
 
 TEST(EnvelopeReader, NestingIsBoundedAt127Levels) {
-  auto nested = [](int arrays) {
+  auto nested = [](std::size_t arrays) {
     return R"({"v":1,"kind":"event","payload":)" + std::string(arrays, '[') +
            std::string(arrays, ']') + "}";
   };

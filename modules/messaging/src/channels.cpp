@@ -71,9 +71,10 @@ Result<bool> summarise_through_index(Connection& db, ChannelSummary& s,
 void summarise_whole_channel(Connection& db, ChannelSummary& s, protocol::Int128 last_read) {
   auto messages = load_channel_messages(db, s.channel_id);
   if (!messages || messages->empty()) return;
-  s.unread = clamp_count(std::ranges::count_if(*messages, [&](const protocol::MessageInfo& m) {
+  const auto unread = std::ranges::count_if(*messages, [&](const protocol::MessageInfo& m) {
     return protocol::timestamp_millis(m.sent_at) > last_read;
-  }));
+  });
+  s.unread = clamp_count(static_cast<std::uint64_t>(unread));  // a count, never negative
   summarise_newest(s, messages->back());
 }
 

@@ -1,6 +1,7 @@
 #include "corvalen/messaging/messages.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <system_error>
 
 #include "channel_index.hpp"
@@ -34,8 +35,10 @@ MessagePage cut_page(std::vector<protocol::MessageInfo> messages, std::uint64_t 
   const std::size_t start = limit >= end ? 0 : end - static_cast<std::size_t>(limit);
   MessagePage page;
   page.has_more = end > limit;
-  page.messages.assign(std::make_move_iterator(messages.begin() + start),
-                       std::make_move_iterator(messages.begin() + end));
+  // Both bounds are at most messages.size(), so they fit the iterator's offset.
+  const auto first = messages.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto last = messages.begin() + static_cast<std::ptrdiff_t>(end);
+  page.messages.assign(std::make_move_iterator(first), std::make_move_iterator(last));
   return page;
 }
 

@@ -75,7 +75,7 @@ Uuid new_uuid_v7() {
     counter = g.counter;
   }
   Uuid u{};
-  for (int i = 0; i < 6; ++i) u[i] = static_cast<std::uint8_t>(ms >> (40 - 8 * i));
+  for (std::size_t i = 0; i < 6; ++i) u[i] = static_cast<std::uint8_t>(ms >> (40 - 8 * i));
   u[6] = static_cast<std::uint8_t>(0x70 | ((counter >> 38) & 0x0F));
   u[7] = static_cast<std::uint8_t>(counter >> 30);
   u[8] = static_cast<std::uint8_t>(0x80 | ((counter >> 24) & 0x3F));

@@ -52,10 +52,10 @@ bool is_digit(char c) {
 }
 
 // Reads exactly `width` digits at `i`.
-bool digits(std::string_view s, std::size_t& i, int width, std::int64_t& out) {
+bool digits(std::string_view s, std::size_t& i, std::size_t width, std::int64_t& out) {
   if (i + width > s.size()) return false;
   out = 0;
-  for (int k = 0; k < width; ++k) {
+  for (std::size_t k = 0; k < width; ++k) {
     if (!is_digit(s[i + k])) return false;
     out = out * 10 + (s[i + k] - '0');
   }
@@ -129,9 +129,9 @@ std::optional<Int128> parse_integer(std::string_view s) {
   return value;
 }
 
-void append_padded(std::string& out, std::int64_t value, int width) {
+void append_padded(std::string& out, std::int64_t value, std::size_t width) {
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) < width) out.append(width - digits.size(), '0');
+  if (digits.size() < width) out.append(width - digits.size(), '0');
   out += digits;
 }
 

@@ -27,12 +27,12 @@ TEST(Identifiers, ShapeOfANewId) {
 }
 
 TEST(Identifiers, UniqueAndIncreasingAcrossThreads) {
-  constexpr int kThreads = 4, kPerThread = 2500;
+  constexpr std::size_t kThreads = 4, kPerThread = 2500;
   std::vector<std::vector<std::string>> made(kThreads);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
+  for (std::size_t t = 0; t < kThreads; ++t)
     threads.emplace_back([&made, t] {
-      for (int i = 0; i < kPerThread; ++i) made[t].push_back(new_id(kMessagePrefix));
+      for (std::size_t i = 0; i < kPerThread; ++i) made[t].push_back(new_id(kMessagePrefix));
     });
   for (auto& th : threads) th.join();
   std::set<std::string> all;
@@ -41,7 +41,7 @@ TEST(Identifiers, UniqueAndIncreasingAcrossThreads) {
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
     all.insert(ids.begin(), ids.end());
   }
-  EXPECT_EQ(all.size(), std::size_t{kThreads * kPerThread});
+  EXPECT_EQ(all.size(), kThreads * kPerThread);
 }
 
 TEST(Identifiers, BackToBackIdsSortInTheOrderMade) {

@@ -149,9 +149,11 @@ TEST(SettingsNormalize, Repairs) {
        }},
       {"numbers below their ranges",
        [](Settings& s) {
-         s.text_scale = s.ui_scale = s.member_pane_width = s.afk_minutes = s.speech_rate = 0;
+         s.text_scale = s.ui_scale = s.afk_minutes = s.speech_rate = 0;
+         s.member_pane_width = 0;
          s.chat_text_scale = 79;
-         s.quiet_start_hour = s.speech_volume = s.ptt_release_ms = 0;
+         s.quiet_start_hour = s.speech_volume = 0;
+         s.ptt_release_ms = 0;
        },
        [](Settings& s) {
          s.text_scale = s.ui_scale = 75;
@@ -159,7 +161,8 @@ TEST(SettingsNormalize, Repairs) {
          s.member_pane_width = 180;
          s.afk_minutes = 1;
          s.speech_rate = 50;
-         s.quiet_start_hour = s.speech_volume = s.ptt_release_ms = 0;
+         s.quiet_start_hour = s.speech_volume = 0;
+         s.ptt_release_ms = 0;
        }},
       {"token map cleaning",
        [](Settings& s) {

@@ -123,7 +123,7 @@ RgbaPicture shrink(const RgbaPicture& picture, std::uint32_t factor) {
         const std::uint8_t* row = picture.pixels.data() + (std::size_t{y} * factor + dy) * stride +
                                   std::size_t{x} * factor * 4;
         for (std::uint32_t dx = 0; dx < factor; ++dx)
-          for (int ch = 0; ch < 4; ++ch) sum[ch] += row[dx * 4 + ch];
+          for (std::uint32_t ch = 0; ch < 4; ++ch) sum[ch] += row[dx * 4 + ch];
       }
       for (int ch = 0; ch < 4; ++ch)
         out.pixels.push_back(static_cast<std::uint8_t>(sum[ch] / area));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstddef>
+
 #include "corvalen/report/picture.hpp"
 #include "temp_dir.hpp"
 
@@ -18,11 +20,11 @@ std::vector<std::uint8_t> inflate_png(const std::vector<std::uint8_t>& png, std:
   std::vector<std::uint8_t> idat;
   for (std::size_t at = 8; at + 12 <= png.size();) {
     const std::uint32_t length = be32(png, at);
-    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    const auto chunk = png.begin() + static_cast<std::ptrdiff_t>(at);  // at < png.size()
+    const std::string type(chunk + 4, chunk + 8);
     const uLong crc = ::crc32(0, png.data() + at + 4, length + 4);
     EXPECT_EQ(crc, be32(png, at + 8 + length)) << type;
-    if (type == "IDAT")
-      idat.insert(idat.end(), png.begin() + at + 8, png.begin() + at + 8 + length);
+    if (type == "IDAT") idat.insert(idat.end(), chunk + 8, chunk + 8 + length);
     at += 12 + length;
   }
   std::vector<std::uint8_t> raw(raw_size + 1);

@@ -85,7 +85,7 @@ TEST(StoredReportFile, StrictReading) {
 
 TEST(StoredReportFile, NestingLimit) {
   // The top-level object and the report make two levels; the arrays the rest.
-  const auto nested = [](int levels) {
+  const auto nested = [](std::size_t levels) {
     std::string d = std::string(levels - 2, '[') + std::string(levels - 2, ']');
     return R"({"draftId":"d","createdAt":"c","report":{"title":"t","whatHappened":"w","diagnostics":)" +
            d + R"(},"submission":{"submissionId":"s","payloadHash":"h","state":"draft"}})";

@@ -140,7 +140,7 @@ class Client {
   Client() : d(XOpenDisplay(nullptr)) {}
   ~Client() { XCloseDisplay(d); }
 
-  Window window(int x, int y, int w, int h, const char* title, long pid) {
+  Window window(int x, int y, unsigned w, unsigned h, const char* title, long pid) {
     const Window win = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, w, h, 0, 0, 0);
     XStoreName(d, win, title);
     XClassHint hint{const_cast<char*>("corvtest"), const_cast<char*>("CorvTest")};

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -202,8 +203,9 @@ struct TestServer::State {
                                {"body", request.body()},
                                {"contentType", std::string(request[http::field::content_type])}}));
     } else if (target.starts_with("/status/")) {
-      unsigned status = std::stoul(target.substr(8));
-      response.result(status);
+      const unsigned long status = std::stoul(target.substr(8));
+      // Beast refuses a status above 999; keep a larger one above it rather than wrap it.
+      response.result(static_cast<unsigned>(std::min(status, 1000UL)));
       response.body() = R"({"status":)" + std::to_string(status) + "}";
     } else if (target == "/empty") {
       response.result(http::status::no_content);
