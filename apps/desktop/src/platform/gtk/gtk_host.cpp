@@ -342,8 +342,10 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   // heavy animation: drawn by the processor it costs a third of the web
   // process's memory less than composited through GL (tiles, GL buffers
   // and drawing caches, tens of MiB). The overlay's transparent window
-  // keeps the compositor, which is what draws it over a game.
-  if (!config.transparent)
+  // keeps the compositor, which is what draws it over a game. Under
+  // automation the page stays composited: WebKit's automation takes a
+  // window's screenshot from a composited frame and never answers without one.
+  if (!config.transparent && !options.automation)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (config.transparent) {
