@@ -14,12 +14,22 @@ export class WebDriver {
     this.sessionId = sessionId;
   }
 
-  static async request(baseUrl, method, path, body) {
-    const response = await fetch(`${baseUrl}${path}`, {
-      method,
-      headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
+  // A command the driver never answers (its link to the program went away
+  // while the command was in flight) fails after `timeout` instead of holding
+  // the test until the runner's own limit.
+  static async request(baseUrl, method, path, body, timeout = 60000) {
+    let response;
+    try {
+      response = await fetch(`${baseUrl}${path}`, {
+        method,
+        headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeout),
+      });
+    } catch (error) {
+      if (error.name !== "TimeoutError") throw error;
+      throw new WebDriverError(`${method} ${path}`, "no answer", `the driver did not answer within ${timeout} ms`);
+    }
     const text = await response.text();
     let json;
     try {
@@ -42,11 +52,14 @@ export class WebDriver {
   }
 
   command(method, path, body) {
-    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body);
+    // Scripts may run as long as the session's script timeout allows.
+    const limit = 60000 + (this.scriptTimeout ?? 30000);
+    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
   }
 
-  setTimeouts(timeouts) {
-    return this.command("POST", "/timeouts", timeouts);
+  async setTimeouts(timeouts) {
+    await this.command("POST", "/timeouts", timeouts);
+    if (typeof timeouts.script === "number") this.scriptTimeout = timeouts.script;
   }
   windowHandles() {
     return this.command("GET", "/window/handles");
