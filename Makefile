@@ -39,13 +39,14 @@ test-unit:
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in their own tree: a memory error or undefined behaviour fails the test.
+# Only the test programs are built there (target unit_tests), at -Og.
 test-sanitize: setup web
 	@$(MAKE) --no-print-directory sanitize-run
 
 sanitize-run:
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCORVALEN_SANITIZE=ON -DCORVALEN_BENCH=OFF >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target unit_tests
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
