@@ -28,7 +28,7 @@ export function useDeviceSpecials(
   saveSettings: (patch: Partial<Settings>) => void,
   section: string,
 ): Record<string, () => ReactNode> {
-  const { host, env } = useServices();
+  const { host, env, translator } = useServices();
   const conn = useConnection(connection);
   const online = conn.state === "online";
   const games = useGames(host, env.clock, settings, connection, online);
@@ -39,8 +39,9 @@ export function useDeviceSpecials(
         host.isDesktop
           ? (command, args) => host.invokeRaw(command, args)
           : null,
+        translator.t,
       ),
-    [host],
+    [host, translator],
   );
   const [draftId, setDraftId] = useState(() => draftIdAt(env.clock.now()));
   const [delivery, setDelivery] = useState(false);

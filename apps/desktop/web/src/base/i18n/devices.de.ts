@@ -138,6 +138,25 @@ export const devicesDe: Catalogue = {
     "Der Server hat die letzte Änderung nicht angenommen.",
 
   "report.title": "Einen Fehler melden",
+  "report.send.noConnection":
+    "Keine Verbindung zum Berichtsdienst. Der Bericht bleibt in der Warteschlange.",
+  "report.send.unreadable":
+    "Der Berichtsdienst gab eine Antwort, die Corvalen nicht lesen konnte. Der Bericht bleibt in der Warteschlange.",
+  "report.send.otherSubmission":
+    "Der Berichtsdienst antwortete mit einer Quittung für eine andere Einsendung.",
+  "report.send.cancelledInFlight":
+    "Abgebrochen. Eine Kopie war schon als {reportId} beim Berichtsdienst angekommen; sie wird nicht noch einmal gesendet.",
+  "report.send.tooLarge": "Der Bericht ist zu groß zum Senden.",
+  "report.send.identityReused":
+    "Dieser Bericht hat sich seit dem ersten Senden geändert. Sende sie erneut, um die neue Fassung einzureichen.",
+  "report.send.malformed": "Der Empfänger konnte diesen Bericht nicht lesen.",
+  "report.send.busy":
+    "Der Berichtsdienst ist ausgelastet. Corvalen versucht es gleich erneut.",
+  "report.send.notAuthorized": "Dieser Build darf keine Berichte senden.",
+  "report.send.unavailable":
+    "Der Berichtsdienst ist nicht erreichbar. Corvalen versucht es erneut.",
+  "report.send.refused":
+    "Der Berichtsdienst hat den Bericht abgelehnt (HTTP {status}).",
   "report.attachments": "Anhänge",
   "report.attachments.none": "Keine Anhänge.",
   "report.remove": "Entfernen",
@@ -197,7 +216,7 @@ export const devicesDe: Catalogue = {
   "report.status.awaitingReview":
     "Wartet auf die Durchsicht durch den Betreiber.",
   "report.status.cancelledReached":
-    "Abgebrochen. Er wird nicht erneut gesendet, aber eine Kopie hatte den Meldedienst schon als {reportId} erreicht.",
+    "Abgebrochen. Er wird nicht erneut gesendet, aber eine Kopie hatte den Berichtsdienst schon als {reportId} erreicht.",
   "report.status.cancelled": "Abgebrochen. Dieser Bericht wird nicht gesendet.",
   "report.status.failed": "Nicht gesendet. {lastError}",
   "report.send.sent": "Gesendet",
@@ -213,7 +232,7 @@ export const devicesDe: Catalogue = {
     "Dieser Bericht hat sich nach deiner Durchsicht geändert. Lies ihn noch einmal, um die neue Fassung zu senden.",
   "report.send.review": "Lies durch, was gesendet wird, und stimme dann zu.",
   "report.cancel.queued":
-    "Damit sendet Corvalen den Bericht nicht noch einmal. Ist ein Senden schon unterwegs, kann der Meldedienst diese Kopie noch erhalten — du erfährst es dann.",
+    "Damit sendet Corvalen den Bericht nicht noch einmal. Ist ein Senden schon unterwegs, kann der Berichtsdienst diese Kopie noch erhalten — du erfährst es dann.",
   "report.cancel.other": "Dieser Bericht wird nicht gesendet.",
   "report.accepted":
     "Angekommen als {reportId}. Wartet auf die Durchsicht durch den Betreiber.",

@@ -132,6 +132,25 @@ export const devicesEn: Catalogue = {
   "games.lastAnswer.error": "The server did not take the last change.",
 
   "report.title": "Report a bug",
+  "report.send.noConnection":
+    "No connection to the reporting service. The report stays queued.",
+  "report.send.unreadable":
+    "The reporting service gave an answer Corvalen could not read. The report stays queued.",
+  "report.send.otherSubmission":
+    "The reporting service answered with a receipt for a different submission.",
+  "report.send.cancelledInFlight":
+    "Cancelled. A copy had already reached the reporting service as {reportId}; it will not be sent again.",
+  "report.send.tooLarge": "The report is too large to send.",
+  "report.send.identityReused":
+    "This report changed after it was first sent. Send it again to file the updated version.",
+  "report.send.malformed": "The receiver could not read this report.",
+  "report.send.busy":
+    "The reporting service is busy. Corvalen will try again shortly.",
+  "report.send.notAuthorized": "This build is not authorized to send reports.",
+  "report.send.unavailable":
+    "The reporting service is unavailable. Corvalen will try again.",
+  "report.send.refused":
+    "The reporting service refused the report (HTTP {status}).",
   "report.attachments": "Attachments",
   "report.attachments.none": "No attachments.",
   "report.remove": "Remove",

@@ -26,6 +26,11 @@ const receipt = (submissionId = "sub-1") => ({
   ownerNotified: false,
 });
 
+const english = new Translator(CATALOGUES, {
+  systemLanguages: () => ["en"],
+  now: () => 0,
+}).t;
+
 /** A report service whose submit answers as given; records what it was told. */
 function service(
   submit: () => Promise<unknown>,
@@ -46,7 +51,7 @@ function service(
         return [{ draftId: "r-1" }, { draftId: "r-2" }];
     }
     return {};
-  });
+  }, english);
   return { client, calls };
 }
 
@@ -165,7 +170,7 @@ describe("submitting a report", () => {
         .filter((c) => c.command === "report_envelope")
         .map((c) => c.args.draftId),
     ).toEqual(["r-1", "r-2"]);
-    const none = new ReportClient(null);
+    const none = new ReportClient(null, english);
     await expect(none.load("r-1")).rejects.toThrow(NEEDS_DESKTOP);
     expect(await none.deliveryConfigured()).toBe(false);
     none.record("connection", "server", "connection.online");

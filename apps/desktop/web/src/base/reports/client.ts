@@ -111,8 +111,17 @@ const messageOf = (e: unknown): string =>
 
 export const draftIdAt = (now: number): string => `r-${now.toString(36)}`;
 
+/** The catalogue lookup the client's sentences are made with. */
+export type Say = (
+  key: string,
+  values?: Record<string, string | number>,
+) => string;
+
 export class ReportClient {
-  constructor(private readonly invoke: ReportInvoke | null) {}
+  constructor(
+    private readonly invoke: ReportInvoke | null,
+    private readonly say: Say,
+  ) {}
 
   private call<T>(command: string, args: Obj = {}): Promise<T> {
     if (!this.invoke) return Promise.reject(new Error(NEEDS_DESKTOP));
@@ -199,22 +208,24 @@ export class ReportClient {
     try {
       answer = await this.submit(envelope);
     } catch {
-      return fail(SUBMIT_TEXTS.noConnection, "retry");
+      return fail(this.say("report.send.noConnection"), "retry");
     }
     const status = typeof answer?.status === "number" ? answer.status : 0;
     const json = isObject(answer?.json) ? answer.json : {};
     const receipt = readReceipt(json.receipt);
     if (status >= 200 && status <= 299) {
-      if (!receipt) return fail(SUBMIT_TEXTS.unreadable, "retry");
+      if (!receipt) return fail(this.say("report.send.unreadable"), "retry");
       if (receipt.submissionId !== envelope.submissionId)
-        return fail(SUBMIT_TEXTS.otherSubmission, "retry");
+        return fail(this.say("report.send.otherSubmission"), "retry");
       try {
         await this.accept(draftId, receipt);
       } catch (e) {
         return {
           draftId,
           result: "cancelledInFlight",
-          message: `Cancelled. A copy had already reached the reporting service as ${receipt.reportId}; it will not be sent again.`,
+          message: this.say("report.send.cancelledInFlight", {
+            reportId: receipt.reportId,
+          }),
           receipt,
           detail: messageOf(e),
         };
@@ -229,7 +240,7 @@ export class ReportClient {
     const rejection =
       typeof json.rejection === "string" ? json.rejection : null;
     const message = typeof json.message === "string" ? json.message : null;
-    const text = refusalText(status, rejection, message);
+    const text = refusalText(status, rejection, message, this.say);
     const retry =
       rejection !== null
         ? rejection === "rateLimited"
@@ -256,15 +267,6 @@ export class ReportClient {
   }
 }
 
-export const SUBMIT_TEXTS = {
-  noConnection:
-    "No connection to the reporting service. The report stays queued.",
-  unreadable:
-    "The reporting service gave an answer Corvalen could not read. The report stays queued.",
-  otherSubmission:
-    "The reporting service answered with a receipt for a different submission.",
-};
-
 function readReceipt(v: unknown): ReportReceipt | null {
   if (!isObject(v)) return null;
   if (typeof v.reportId !== "string" || v.reportId === "") return null;
@@ -281,24 +283,22 @@ function refusalText(
   status: number,
   rejection: string | null,
   message: string | null,
+  say: Say,
 ): string {
+  const withDetail = (key: string) => `${say(key)} ${message ?? ""}`.trim();
   switch (rejection) {
     case "tooLarge":
-      return `The report is too large to send. ${message ?? ""}`.trim();
+      return withDetail("report.send.tooLarge");
     case "identityReused":
-      return "This report changed after it was first sent. Send it again to file the updated version.";
+      return say("report.send.identityReused");
     case "malformed":
-      return `The receiver could not read this report. ${message ?? ""}`.trim();
+      return withDetail("report.send.malformed");
     case "rateLimited":
-      return "The reporting service is busy. Corvalen will try again shortly.";
+      return say("report.send.busy");
   }
-  if (status === 401 || status === 403)
-    return "This build is not authorized to send reports.";
-  if (status === 413) return "The report is too large to send.";
-  if (status >= 500)
-    return "The reporting service is unavailable. Corvalen will try again.";
-  if (status === 0) return SUBMIT_TEXTS.noConnection;
-  return (
-    message ?? `The reporting service refused the report (HTTP ${status}).`
-  );
+  if (status === 401 || status === 403) return say("report.send.notAuthorized");
+  if (status === 413) return say("report.send.tooLarge");
+  if (status >= 500) return say("report.send.unavailable");
+  if (status === 0) return say("report.send.noConnection");
+  return message ?? say("report.send.refused", { status });
 }

@@ -7,9 +7,16 @@ import { defaultPageSettings } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import { OFF } from "../../base/games/poller";
 import { renderWithServices } from "../../test/render";
+import { CATALOGUES } from "../../base/i18n/catalogues";
+import { Translator } from "../../base/i18n/translator";
 import { GamesPanel } from "../games/GamesPanel";
 import { ReportPanel } from "../reports/ReportPanel";
 import { DevicesPanel } from "./DevicesPanel";
+
+const english = new Translator(CATALOGUES, {
+  systemLanguages: () => ["en"],
+  now: () => 0,
+}).t;
 
 describe("the connected-devices screen", () => {
   it("shows five of seven devices with the rest counted, and revokes after a second click", async () => {
@@ -197,7 +204,7 @@ describe("the report screen", () => {
           return `Written to ${args.path}`;
       }
       return null;
-    });
+    }, english);
     const chosen: string[] = [];
     renderWithServices(
       <ReportPanel
