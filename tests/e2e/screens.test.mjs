@@ -1,15 +1,16 @@
-// Pictures of the local screens for people to look at (build/screenshots/),
-// at the smallest and a large window size, dark and light, English and
-// German; and a check that every emoji of the picker and every interface
-// icon is drawn, not a missing-glyph box.
+// Pictures of the screens for people to look at (build/screenshots/), at the
+// smallest and a large window size: the local screens dark and light, English
+// and German, every section of a community signed in to the test server; and
+// a check that every emoji of the picker and every interface icon is drawn,
+// not a missing-glyph box.
 import assert from "node:assert/strict";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, clickInToolbar, element, hover } from "./lib/page.mjs";
+import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import { KEY, click, clickInToolbar, element, hover, press, setValue } from "./lib/page.mjs";
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, screenshot, setViewport, settled } from "./lib/shots.mjs";
 
@@ -202,5 +203,125 @@ describe("the local screens", () => {
     assert.deepEqual(report.missing, [], "emoji drawn as boxes or not at all");
     assert.ok(report.icons >= 8, "icons were found");
     assert.deepEqual(report.flat, [], "icons without a drawn shape");
+  });
+});
+
+// Signs in through the connect form, filling it again when the page draws it
+// anew while it finishes starting.
+async function signIn(app, url, username) {
+  for (let attempt = 1; ; attempt++) {
+    await element(app, '[data-testid="connect-form"]');
+    await setValue(app, '[data-testid="connect-address"]', url);
+    await setValue(app, '[data-testid="connect-username"]', username);
+    await setValue(app, '[data-testid="connect-password"]', "correct horse");
+    const held = await app.driver.execute(`return document.querySelector('[data-testid="connect-address"]')?.value;`);
+    if (held !== url && attempt < 5) continue;
+    await click(app, '[data-testid="connect-submit"]');
+    const state = await waitFor(
+      () =>
+        app.driver.execute(
+          `const s = document.querySelector('[data-testid="connection-badge"]')?.dataset.state;
+           return s === "online" || s === "error" ? s : null;`,
+        ),
+      { timeout: 60000, what: "the link online or failed" },
+    );
+    if (state === "online") return;
+    if (attempt >= 3) throw new Error("the connect form kept failing to reach the test server");
+  }
+}
+
+// Every section of the community's sidebar, from the first to "Explore".
+const COMMUNITY_SECTIONS = [
+  "dock",
+  "calendar",
+  "workspace",
+  "missions",
+  "operations",
+  "logistics",
+  "catalog",
+  "knowledge",
+  "training",
+  "analytics",
+  "packs",
+  "automation",
+  "profile",
+  "settings",
+  "status",
+  "mission",
+  "tactical",
+  "onboarding",
+];
+
+describe("the community screens", () => {
+  const place = {};
+  before(async () => {
+    place.server = await startCommunityServer();
+    await place.server.seed({
+      accounts: [
+        { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
+        { username: "bea", password: "correct horse", displayName: "Bea Brandt", roleIds: ["role-member"] },
+      ],
+    });
+    place.app = await startProgram({ windowManager: true, screen: "1940x1120x24" });
+    await settled(place.app);
+    await setViewport(place.app, 1280, 800);
+    await signIn(place.app, place.server.url, "ada");
+  });
+  after(async () => {
+    await place.app?.close();
+    await place.server?.close();
+  });
+
+  // Opens a section from the sidebar at a middle size, where the sidebar shows.
+  async function openSection(app, section) {
+    await setViewport(app, 1280, 800);
+    const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-${section}"]')`);
+    if (!listed) await click(app, '[data-testid="nav-explore"]');
+    await click(app, `[data-testid="nav-${section}"]`);
+    await element(app, `[data-testid="nav-${section}"][aria-current="page"]`);
+  }
+
+  // The page takes a stored look on reload; signed in again if it asks.
+  async function lookAgain(app, theme) {
+    await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+    await waitFor(
+      () =>
+        app.driver.execute(
+          `return !window.__e2eOldPage && document.documentElement.dataset.theme === arguments[0] &&
+             !!document.querySelector('[data-testid=connect-form], [data-testid=connection-badge]')`,
+          [theme],
+        ),
+      { what: `the page again in the ${theme} theme`, timeout: 60000 },
+    );
+    const signedOut = await app.driver.execute(`return !!document.querySelector('[data-testid="connect-form"]')`);
+    if (signedOut) await signIn(app, place.server.url, "ada");
+    else await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+  }
+
+  test("every section dark, a handful light and in German, the palette", async () => {
+    const app = place.app;
+    for (const section of COMMUNITY_SECTIONS) {
+      await openSection(app, section);
+      await shootAll(app, `community-${section}-dark`);
+    }
+    const settings = await app.invoke("get_settings");
+    await app.invoke("update_settings", { settings: { ...settings, theme: "light", themePreset: "warm-light" } });
+    await lookAgain(app, "light");
+    for (const section of ["dock", "calendar", "operations", "knowledge", "settings"]) {
+      await openSection(app, section);
+      await shootAll(app, `community-${section}-light`);
+    }
+    await app.invoke("update_settings", { settings: { ...settings, theme: "dark", locale: "de" } });
+    await lookAgain(app, "dark");
+    for (const section of ["operations", "logistics", "training", "calendar", "onboarding", "settings"]) {
+      await openSection(app, section);
+      await shootAll(app, `community-${section}-dark-de`);
+    }
+    await app.invoke("update_settings", { settings: { ...settings, theme: "dark", locale: "en" } });
+    await lookAgain(app, "dark");
+    await openSection(app, "dock");
+    await press(app, KEY.control, "k");
+    await element(app, '[data-testid="palette-input"]');
+    await shootAll(app, "community-palette-dark");
   });
 });

@@ -703,8 +703,8 @@ export function AppRoot({
                     >
                       {s.workspaceError}
                     </p>
-                  ) : LOCAL_SECTIONS.has(s.section) || server.live ? null : (
-                    <ServerSection section={s.section} />
+                  ) : LOCAL_SECTIONS.has(s.section) ? null : (
+                    <ServerSection section={s.section} live={server.live} />
                   )}
                 </main>
               </div>
@@ -749,13 +749,15 @@ function ChannelPlaceholder({ hasChannels }: { hasChannels: boolean }) {
 }
 
 /** A section that needs a community server: what it will show, and the way to connect. */
-function ServerSection({ section }: { section: Section }) {
+// A section without its view yet says what it will hold rather than showing
+// nothing; offline it also says how to reach it.
+function ServerSection({ section, live }: { section: Section; live: boolean }) {
   const { t } = useI18n();
   return (
     <div className="cv-empty" data-testid="server-section">
       <h2>{t(sectionLabelKey(section))}</h2>
       <p>{t(`section.${section}.about`)}</p>
-      <p className="cv-muted">{t("section.connect")}</p>
+      {!live && <p className="cv-muted">{t("section.connect")}</p>}
     </div>
   );
 }

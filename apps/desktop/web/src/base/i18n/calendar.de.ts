@@ -15,6 +15,7 @@ export const calendarDe: Catalogue = {
   "cal.next": "Weiter",
   "cal.today": "Heute",
   "cal.zone": "Zeiten in {zone} ({label})",
+  "cal.zoneOnly": "Zeiten in {zone}",
   "cal.mine": "Du nimmst teil",
   "cal.planned": "Geplant",
   "cal.empty": "Ab jetzt ist nichts geplant.",

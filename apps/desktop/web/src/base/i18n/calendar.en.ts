@@ -15,6 +15,7 @@ export const calendarEn: Catalogue = {
   "cal.next": "Next",
   "cal.today": "Today",
   "cal.zone": "Times in {zone} ({label})",
+  "cal.zoneOnly": "Times in {zone}",
   "cal.mine": "You take part",
   "cal.planned": "Planned",
   "cal.empty": "Nothing scheduled from now on.",

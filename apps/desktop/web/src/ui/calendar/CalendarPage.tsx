@@ -190,7 +190,7 @@ export function CalendarPage(props: CalendarPageProps) {
               {heading}
             </h2>
             <span className="cv-muted" data-testid="cal-zone">
-              {t("cal.zone", { zone, label: zoneLabel(now, zone, locale) })}
+              {zoneLine(t, zone, zoneLabel(now, zone, locale))}
             </span>
             <span className="cv-cal-spacer" />
             <Button
@@ -410,3 +410,15 @@ function Agenda({
 
 const useZone = () => useCal().zone;
 const useNow = () => useCal().now;
+
+// "Times in UTC (UTC)" says the zone twice; its label is added only when it
+// tells something the zone's name does not.
+function zoneLine(
+  t: ReturnType<typeof useI18n>["t"],
+  zone: string,
+  label: string,
+): string {
+  return label === zone
+    ? t("cal.zoneOnly", { zone })
+    : t("cal.zone", { zone, label });
+}
