@@ -281,21 +281,24 @@ describe("the community screens", () => {
     await element(app, `[data-testid="nav-${section}"][aria-current="page"]`);
   }
 
-  // The page takes a stored look on reload; signed in again if it asks.
+  // The page takes a stored look on reload; signed in again if it asks. The
+  // connect form also shows while a remembered session is resuming, so only
+  // a form beside a link that is not trying counts as signed out.
   async function lookAgain(app, theme) {
     await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-    await waitFor(
+    const settled = await waitFor(
       () =>
         app.driver.execute(
-          `return !window.__e2eOldPage && document.documentElement.dataset.theme === arguments[0] &&
-             !!document.querySelector('[data-testid=connect-form], [data-testid=connection-badge]')`,
+          `if (window.__e2eOldPage || document.documentElement.dataset.theme !== arguments[0]) return null;
+           const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
+           if (state === "online") return "online";
+           const form = !!document.querySelector('[data-testid=connect-form]');
+           return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
           [theme],
         ),
       { what: `the page again in the ${theme} theme`, timeout: 60000 },
     );
-    const signedOut = await app.driver.execute(`return !!document.querySelector('[data-testid="connect-form"]')`);
-    if (signedOut) await signIn(app, place.server.url, "ada");
-    else await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+    if (settled === "signed-out") await signIn(app, place.server.url, "ada");
   }
 
   test("every section dark, a handful light and in German, the palette", async () => {
