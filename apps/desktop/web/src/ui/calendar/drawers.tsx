@@ -13,6 +13,7 @@ import { Button, Field, IconButton, Muted } from "../kit/basics";
 import { dayName, stamp, timeIn } from "./format";
 import { type Drawer, useCal } from "./shared";
 import { Select } from "../kit/Select";
+import { TextField } from "../kit/TextField";
 
 export function Drawers({ drawer }: { drawer: Drawer }) {
   switch (drawer.kind) {
@@ -57,45 +58,8 @@ function Shell({
   );
 }
 
-function Input({
-  label,
-  value,
-  onChange,
-  type = "text",
-  testId,
-  list,
-  min,
-  max,
-  disabled,
-}: {
-  label: string;
-  value: string;
-  onChange(v: string): void;
-  type?: string;
-  testId?: string;
-  list?: string;
-  min?: number;
-  max?: number;
-  disabled?: boolean;
-}) {
-  return (
-    <Field label={label}>
-      {({ controlId }) => (
-        <input
-          id={controlId}
-          className="gu-input"
-          type={type}
-          value={value}
-          list={list}
-          min={min}
-          max={max}
-          disabled={disabled}
-          onChange={(e) => onChange(e.target.value)}
-          data-testid={testId}
-        />
-      )}
-    </Field>
-  );
+function Input({ type = "text", ...field }: Parameters<typeof TextField>[0]) {
+  return <TextField type={type} {...field} />;
 }
 
 function Pick({

@@ -21,7 +21,17 @@ export function TextField({
   type,
   min,
   max,
-}: Common & { type?: "number"; min?: number; max?: number }) {
+  list,
+  required,
+  disabled,
+}: Common & {
+  type?: string;
+  min?: number;
+  max?: number;
+  list?: string;
+  required?: boolean;
+  disabled?: boolean;
+}) {
   return (
     <Field label={label}>
       {({ controlId }) => (
@@ -31,6 +41,9 @@ export function TextField({
           type={type}
           min={min}
           max={max}
+          list={list}
+          required={required}
+          disabled={disabled}
           maxLength={maxLength}
           placeholder={placeholder}
           value={value}

@@ -7,6 +7,7 @@ import type { CatalogSource } from "../catalog/useCatalog";
 import { Button, Field } from "../kit/basics";
 import { useI18n } from "../context";
 import { Select } from "../kit/Select";
+import { TextField } from "../kit/TextField";
 
 /** Every write of the section: one at a time, its failure as one sentence. */
 export interface LogRunner {
@@ -47,43 +48,12 @@ export function useLog(): LogContext {
   return value;
 }
 
-/** A labelled input; `type` "number" reads the number back. */
+/** A labelled one-line text field. */
 export function TextInput({
-  label,
-  value,
-  onChange,
-  maxLength,
-  testId,
   type = "text",
-  required,
-  disabled,
-}: {
-  label: string;
-  value: string;
-  onChange(value: string): void;
-  maxLength?: number;
-  testId?: string;
-  type?: string;
-  required?: boolean;
-  disabled?: boolean;
-}) {
-  return (
-    <Field label={label}>
-      {({ controlId }) => (
-        <input
-          id={controlId}
-          className="gu-input"
-          type={type}
-          value={value}
-          maxLength={maxLength}
-          required={required}
-          disabled={disabled}
-          onChange={(e) => onChange(e.target.value)}
-          data-testid={testId}
-        />
-      )}
-    </Field>
-  );
+  ...field
+}: Parameters<typeof TextField>[0]) {
+  return <TextField type={type} {...field} />;
 }
 
 export function NumberInput({
