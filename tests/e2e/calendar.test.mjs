@@ -164,6 +164,6 @@ test("in Berlin the same series shows on the following day", async () => {
   await placed(app, nextDay, "operation", "Night patrol");
   await click(app, '[data-testid="cal-view-agenda"]');
   await element(app, '[data-testid="cal-agenda"]', { text: "Night patrol" });
-  assert.match(await textOf(app, '[data-testid="cal-sources"]'), /#\d+/);
+  assert.match(await textOf(app, '[data-testid="cal-sources"]'), /update \d+/);
   await shot(app, "calendar-agenda");
 });

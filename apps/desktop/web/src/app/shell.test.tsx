@@ -124,9 +124,7 @@ describe("navigation", () => {
     await user.click(places.getByRole("button", { name: "Settings" }));
     expect(screen.getByTestId("section-title").textContent).toBe("Settings");
     await user.click(places.getByRole("button", { name: "Unpin Settings" }));
-    expect(screen.getByTestId("pin-current").textContent).toBe(
-      " Pin: Settings",
-    );
+    expect(screen.getByTestId("pin-current").textContent).toBe("Pin: Settings");
   });
 
   it("shows the other sections under Explore, marked while one of them is open", async () => {

@@ -19,7 +19,7 @@ export const calendarDe: Catalogue = {
   "cal.mine": "Du nimmst teil",
   "cal.planned": "Geplant",
   "cal.empty": "Ab jetzt ist nichts geplant.",
-  "cal.sources": "Terminplan #{schedule} · Einsätze #{ops}",
+  "cal.sources": "Terminplan mit Stand {schedule} · Einsätze mit Stand {ops}",
   "cal.drawer": "Details",
   "cal.myAvailability": "Meine Verfügbarkeit",
   "cal.newSeries": "Neue Terminserie",

@@ -19,7 +19,8 @@ export const calendarEn: Catalogue = {
   "cal.mine": "You take part",
   "cal.planned": "Planned",
   "cal.empty": "Nothing scheduled from now on.",
-  "cal.sources": "Schedule #{schedule} · operations #{ops}",
+  "cal.sources":
+    "Schedule as of update {schedule} · operations as of update {ops}",
   "cal.drawer": "Details",
   "cal.myAvailability": "My availability",
   "cal.newSeries": "New recurring series",

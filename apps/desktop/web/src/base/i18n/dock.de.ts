@@ -101,6 +101,12 @@ export const dockDe: Catalogue = {
   "status.generated":
     "Erstellt {date} · eine einzige Quelle der Wahrheit (ADR-0015)",
   "status.components": "Komponenten",
+  "status.health.operational": "Betriebsbereit",
+  "status.health.degraded": "Eingeschränkt",
+  "status.health.down": "Ausgefallen",
+  "status.health.unknown": "Unbekannt",
+  "status.note.vault":
+    "Externes Repository; CORVALEN_VAULT_DIR setzen, um Version und Zustand zu beziehen (optional das Signal corvalen-status.json), sonst bleibt der Zustand unbekannt.",
 
   "onb.title": "Einrichtung",
   "onb.me.title": "Deine Einrichtung",

@@ -98,6 +98,12 @@ export const dockEn: Catalogue = {
   "status.title": "System status",
   "status.generated": "Generated {date} · one source of truth (ADR-0015)",
   "status.components": "Components",
+  "status.health.operational": "Operational",
+  "status.health.degraded": "Degraded",
+  "status.health.down": "Down",
+  "status.health.unknown": "Unknown",
+  "status.note.vault":
+    "External repo; set CORVALEN_VAULT_DIR to source version/health (optional corvalen-status.json signal), else stays unknown.",
 
   "onb.title": "Setup",
   "onb.me.title": "Your setup",

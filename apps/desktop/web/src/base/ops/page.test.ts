@@ -4,7 +4,9 @@ import { opsDe } from "../i18n/ops.de";
 import { opsEn } from "../i18n/ops.en";
 import {
   MAX_UNIT_DEPTH,
+  commanderName,
   localToUtc,
+  operationKindKey,
   roomKindFor,
   roomName,
   rosterGroups,
@@ -115,6 +117,29 @@ describe("roster groups", () => {
     expect(loose).toHaveLength(1);
     expect(loose[0]!.unit).toBeNull();
     expect(loose[0]!.members).toHaveLength(2);
+  });
+});
+
+describe("the operation header", () => {
+  // The connection answers an id it cannot name with the id itself.
+  const names = new Map([["acc-ada", "Ada Lovelace"]]);
+  const nameOf = (id: string) => names.get(id) ?? id;
+  const roster = [member("acc-x", { callsign: "Echo" }), member("acc-y")];
+
+  it.each([
+    ["acc-ada", "Ada Lovelace"],
+    ["acc-x", "Echo"],
+    ["acc-y", "acc-y"],
+    ["acc-gone", "acc-gone"],
+    ["", ""],
+  ])("commander %j reads %j", (id, shown) => {
+    expect(commanderName(id, roster, nameOf)).toBe(shown);
+  });
+
+  it("names the kinds it knows in both languages and leaves a typed kind as typed", () => {
+    const key = operationKindKey("mining")!;
+    expect([opsEn[key], opsDe[key]]).toEqual(["Mining", "Bergbau"]);
+    expect(operationKindKey("escort run")).toBeNull();
   });
 });
 

@@ -205,3 +205,38 @@ export function localToUtc(local: string): string {
   const ms = new Date(local).getTime();
   return Number.isNaN(ms) ? "" : new Date(ms).toISOString();
 }
+
+/** The operation kinds the pages have a label for (`ops.kind.<kind>`). */
+const OPERATION_KINDS = new Set([
+  "operation",
+  "training",
+  "patrol",
+  "mining",
+  "salvage",
+  "logistics",
+  "social",
+]);
+
+/** The catalogue key of an operation's kind, or null for a kind typed freely. */
+export function operationKindKey(kind: string): string | null {
+  return OPERATION_KINDS.has(kind) ? `ops.kind.${kind}` : null;
+}
+
+/**
+ * Who commands an operation, by name: the member's display name when the
+ * connection knows it (`nameOf` answers the id itself when it does not), else
+ * the commander's callsign on the operation's roster, else the id.
+ */
+export function commanderName(
+  commanderId: string,
+  participations: readonly Participation[],
+  nameOf: (accountId: string) => string,
+): string {
+  if (!commanderId) return "";
+  const known = nameOf(commanderId);
+  if (known && known !== commanderId) return known;
+  const callsign = participations.find(
+    (p) => p.accountId === commanderId,
+  )?.callsign;
+  return callsign || commanderId;
+}

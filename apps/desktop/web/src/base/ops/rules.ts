@@ -3,6 +3,7 @@
  * values several screens derive from the snapshot in the same way.
  */
 import { OpsError } from "../server/errors";
+import { opsEn } from "../i18n/ops.en";
 import { parseTimestamp } from "../time";
 import type { Participation, TacticalRequest } from "./snapshot";
 
@@ -130,15 +131,32 @@ export function availableQuantity(p: {
   return Math.max(0, p.quantity - p.reserved - p.checkedOut);
 }
 
+/** What a participant's status reads as, before it is put into words. */
+export type ParticipantStatus =
+  | "destroyed"
+  | "disabled"
+  | "underAttack"
+  | "medicalRequested"
+  | "rearming"
+  | "refueling"
+  | "repairing"
+  | "servicing"
+  | "repairRequested"
+  | "resupplyRequested"
+  | "attacking"
+  | "rtb"
+  | "offline"
+  | "operational";
+
 /**
- * The one-word state of a participant, as the roster and the tactical board
- * show it: the operational state, sharpened by the participant's own open
- * requests in the same operation.
+ * The state of a participant, as the roster and the tactical board show it:
+ * the operational state, sharpened by the participant's own open requests in
+ * the same operation. The page shows it as `ops.participant.<status>`.
  */
-export function participantStatusLabel(
+export function participantStatus(
   p: Pick<Participation, "operationId" | "accountId" | "operationalState">,
   requests: readonly TacticalRequest[],
-): string {
+): ParticipantStatus {
   const mine = new Set(
     requests
       .filter(
@@ -152,23 +170,31 @@ export function participantStatusLabel(
       .map((r) => r.kind),
   );
   const state = p.operationalState;
-  if (state === "destroyed") return "Destroyed";
-  if (state === "disabled") return "Disabled";
-  if (mine.has("under_attack")) return "Under attack";
-  if (mine.has("medical")) return "Medical requested";
+  if (state === "destroyed") return "destroyed";
+  if (state === "disabled") return "disabled";
+  if (mine.has("under_attack")) return "underAttack";
+  if (mine.has("medical")) return "medicalRequested";
   if (state === "servicing") {
-    if (mine.has("rearm")) return "Rearming";
-    if (mine.has("refuel")) return "Refueling";
-    if (mine.has("repair")) return "Repairing";
-    return "Servicing";
+    if (mine.has("rearm")) return "rearming";
+    if (mine.has("refuel")) return "refueling";
+    if (mine.has("repair")) return "repairing";
+    return "servicing";
   }
-  if (mine.has("repair")) return "Repair requested";
+  if (mine.has("repair")) return "repairRequested";
   if (mine.has("resupply") || mine.has("rearm") || mine.has("refuel"))
-    return "Resupply requested";
-  if (mine.has("attacking")) return "Attacking";
-  if (state === "rtb") return "RTB";
-  if (state === "offline") return "Offline";
-  return "Operational";
+    return "resupplyRequested";
+  if (mine.has("attacking")) return "attacking";
+  if (state === "rtb") return "rtb";
+  if (state === "offline") return "offline";
+  return "operational";
+}
+
+/** The participant's status in English words. */
+export function participantStatusLabel(
+  p: Pick<Participation, "operationId" | "accountId" | "operationalState">,
+  requests: readonly TacticalRequest[],
+): string {
+  return opsEn[`ops.participant.${participantStatus(p, requests)}`] ?? "";
 }
 
 export type Freshness = "live" | "delayed" | "stale" | "offline";

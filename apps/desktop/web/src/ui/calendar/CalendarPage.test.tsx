@@ -96,7 +96,7 @@ describe("CalendarPage", () => {
     const { view } = await page("America/New_York");
     expect(screen.getAllByTestId("cal-day")).toHaveLength(42);
     expect(daysOf("Late patrol")).toEqual(["2026-03-11"]);
-    expect(screen.getByTestId("cal-sources").textContent).toContain("#4");
+    expect(screen.getByTestId("cal-sources").textContent).toContain("update 4");
     expect(await seriousViolations(view.container)).toEqual([]);
     view.unmount();
 

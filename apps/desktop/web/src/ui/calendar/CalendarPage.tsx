@@ -192,30 +192,35 @@ export function CalendarPage(props: CalendarPageProps) {
             <span className="cv-muted" data-testid="cal-zone">
               {zoneLine(t, zone, zoneLabel(now, zone, locale))}
             </span>
-            <span className="cv-cal-spacer" />
-            <Button
-              onClick={() => setDrawer({ kind: "availability" })}
-              testId="cal-my-availability"
-            >
-              {t("cal.myAvailability")}
-            </Button>
-            {manager && (
-              <>
-                <Button
-                  variant="primary"
-                  onClick={() => setDrawer({ kind: "series", seriesId: null })}
-                  testId="cal-new-series"
-                >
-                  {t("cal.newSeries")}
-                </Button>
-                <Button
-                  onClick={() => setDrawer({ kind: "blackouts" })}
-                  testId="cal-blackouts"
-                >
-                  {t("cal.blackouts")}
-                </Button>
-              </>
-            )}
+            {/* The planning buttons stay together at the right, also when
+                a narrow window moves them to their own row. */}
+            <div className="cv-cal-tools">
+              <Button
+                onClick={() => setDrawer({ kind: "availability" })}
+                testId="cal-my-availability"
+              >
+                {t("cal.myAvailability")}
+              </Button>
+              {manager && (
+                <>
+                  <Button
+                    variant="primary"
+                    onClick={() =>
+                      setDrawer({ kind: "series", seriesId: null })
+                    }
+                    testId="cal-new-series"
+                  >
+                    {t("cal.newSeries")}
+                  </Button>
+                  <Button
+                    onClick={() => setDrawer({ kind: "blackouts" })}
+                    testId="cal-blackouts"
+                  >
+                    {t("cal.blackouts")}
+                  </Button>
+                </>
+              )}
+            </div>
           </div>
           <ErrorText testId="cal-error">{error}</ErrorText>
           {view === "agenda" ? (

@@ -1,8 +1,9 @@
 import { SYSTEM_STATUS } from "../../base/dock/status";
-import { HEALTH_LABELS, healthColor } from "../../base/server/hub";
+import { type Health as HealthValue, healthColor } from "../../base/server/hub";
 import { useI18n } from "../context";
 
-function Health({ health }: { health: keyof typeof HEALTH_LABELS }) {
+function Health({ health }: { health: HealthValue }) {
+  const { t } = useI18n();
   return (
     <span className="cv-status-health" data-health={health}>
       <span
@@ -10,7 +11,7 @@ function Health({ health }: { health: keyof typeof HEALTH_LABELS }) {
         aria-hidden="true"
         style={{ background: healthColor(health) }}
       />
-      {HEALTH_LABELS[health]}
+      {t(`status.health.${health}`)}
     </span>
   );
 }
@@ -19,6 +20,13 @@ function Health({ health }: { health: keyof typeof HEALTH_LABELS }) {
 export function StatusView() {
   const { t } = useI18n();
   const s = SYSTEM_STATUS;
+  // A component's note in the user's language; the record's own words when
+  // the catalogues have none for it.
+  const noteOf = (id: string, notes: string) => {
+    const key = `status.note.${id}`;
+    const text = t(key);
+    return text === key ? notes : text;
+  };
   return (
     <div className="cv-status" data-testid="system-status">
       <header className="cv-dock-head">
@@ -41,8 +49,10 @@ export function StatusView() {
                 {c.name}
                 {c.version && <span className="cv-muted"> v{c.version}</span>}
               </th>
-              <td>{HEALTH_LABELS[c.health]}</td>
-              <td className="cv-muted">{c.notes ?? ""}</td>
+              <td>{t(`status.health.${c.health}`)}</td>
+              <td className="cv-muted">
+                {c.notes ? noteOf(c.id, c.notes) : ""}
+              </td>
             </tr>
           ))}
         </tbody>

@@ -440,14 +440,18 @@ export function Sidebar(p: SidebarProps) {
                 );
               })}
               {canPinHere && (
-                <li>
+                <li className="cv-place cv-place-pin">
+                  {/* The star stands in the same column as the places'
+                      own pin buttons above it. */}
                   <button
                     type="button"
                     onClick={() => p.onTogglePin(p.current)}
                     data-testid="pin-current"
                   >
-                    <Icon name="pin" size={14} /> {t("nav.pin")}:{" "}
-                    {placeLabel(p.current)}
+                    <span>
+                      {t("nav.pin")}: {placeLabel(p.current)}
+                    </span>
+                    <Icon name="pin" size={14} />
                   </button>
                 </li>
               )}

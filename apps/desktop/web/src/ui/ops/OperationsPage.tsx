@@ -3,10 +3,12 @@ import type { OpsClient } from "../../base/ops/client";
 import {
   type OpsTab,
   type Roles,
+  commanderName,
   isLeadership,
   isOpen,
   mayCommand,
   mayCreate,
+  operationKindKey,
   participantCount,
   tabCounts,
 } from "../../base/ops/page";
@@ -276,7 +278,12 @@ export function OperationsPage(props: OpsPageProps) {
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
-    const commander = op.commanderId ? props.nameOf(op.commanderId) : "";
+    const commander = commanderName(
+      op.commanderId,
+      ops.participationsOf(op.id),
+      props.nameOf,
+    );
+    const kindKey = operationKindKey(op.kind);
     detail = (
       <div className="cv-ops-detail" data-testid="ops-detail">
         <header className="cv-ops-header">
@@ -290,7 +297,9 @@ export function OperationsPage(props: OpsPageProps) {
               {statusLabel(op.status)}
             </span>
             <h2 data-testid="ops-name">{op.name}</h2>
-            <span className="cv-muted">{op.kind}</span>
+            <span className="cv-muted" data-testid="ops-kind">
+              {kindKey ? t(kindKey) : op.kind}
+            </span>
           </div>
           <p className="cv-muted">
             {t("ops.header.commander")}: {commander}

@@ -3,7 +3,7 @@ import type { OpsClient } from "../../base/ops/client";
 import { rosterGroups, unitTree } from "../../base/ops/page";
 import {
   ROSTER_CADENCE_SECONDS,
-  participantStatusLabel,
+  participantStatus,
   reportFreshness,
 } from "../../base/ops/rules";
 import type { Operation } from "../../base/ops/snapshot";
@@ -93,13 +93,13 @@ export function RosterTab({
                     </span>
                   )}
                   <span
-                    className="cv-chip"
+                    className="cv-chip cv-chip-phrase"
                     data-state={p.operationalState}
                     title={t(`ops.roster.source.${p.stateSource}`)}
                     data-testid="roster-state"
                   >
                     {STATE_ICON[p.operationalState] ?? "○"}{" "}
-                    {participantStatusLabel(p, requests)}
+                    {t(`ops.participant.${participantStatus(p, requests)}`)}
                   </span>
                   {leadership && (
                     <>
