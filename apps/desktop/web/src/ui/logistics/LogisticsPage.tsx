@@ -26,6 +26,7 @@ import {
 import type { CatalogSource } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { TabRow } from "../kit/TabRow";
 import { InventoryTab } from "./InventoryTab";
 import { OperationsTab } from "./OperationsTab";
 import { ApprovalsTab, RequestsTab } from "./RequestsTab";
@@ -151,7 +152,7 @@ export function LogisticsPage(props: LogisticsPageProps) {
           <h2>{t("log.title")}</h2>
           <p className="cv-muted">{t("log.subtitle")}</p>
         </header>
-        <div role="tablist" className="cv-ops-tabs" aria-label={t("log.title")}>
+        <TabRow label={t("log.title")} selected={tab}>
           {LOG_TABS.map((id) => {
             const figure = COUNTED[id];
             const n = figure ? figs[figure] : 0;
@@ -173,7 +174,7 @@ export function LogisticsPage(props: LogisticsPageProps) {
               </button>
             );
           })}
-        </div>
+        </TabRow>
         <div role="tabpanel" className="cv-log-panel">
           {panel}
         </div>

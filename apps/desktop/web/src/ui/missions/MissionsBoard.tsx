@@ -33,6 +33,7 @@ import { opsErrorSentence } from "../../base/ops/rules";
 import type { CatalogSource } from "../catalog/useCatalog";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { TabRow } from "../kit/TabRow";
 import { MissionDetails } from "./MissionDetails";
 import { MissionForm } from "./MissionForm";
 import { Select } from "../kit/Select";
@@ -305,11 +306,7 @@ export function MissionsBoard(props: MissionsBoardProps) {
             {t("missions.new")}
           </Button>
         </header>
-        <div
-          role="tablist"
-          className="cv-ops-tabs"
-          aria-label={t("missions.title")}
-        >
+        <TabRow label={t("missions.title")} selected={tab}>
           {MISSION_TABS.map((id) => (
             <button
               key={id}
@@ -323,7 +320,7 @@ export function MissionsBoard(props: MissionsBoardProps) {
               {tabLabel(id)}
             </button>
           ))}
-        </div>
+        </TabRow>
         <div className="cv-missions-filters">
           <input
             className="gu-input"

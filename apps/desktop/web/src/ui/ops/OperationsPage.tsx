@@ -22,6 +22,7 @@ import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { AlertDialog } from "../kit/AlertDialog";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { TabRow } from "../kit/TabRow";
 import { CommsTab } from "./CommsTab";
 import { CreateOperationForm } from "./CreateOperationForm";
 import { ParticipationPanel } from "./ParticipationPanel";
@@ -373,7 +374,7 @@ export function OperationsPage(props: OpsPageProps) {
               : null
           }
         />
-        <div role="tablist" className="cv-ops-tabs" aria-label={op.name}>
+        <TabRow label={op.name} selected={tab}>
           {TABS.filter((id) => id !== "preflight" || field?.preflight).map(
             (id) => (
               <button
@@ -389,7 +390,7 @@ export function OperationsPage(props: OpsPageProps) {
               </button>
             ),
           )}
-        </div>
+        </TabRow>
         <div role="tabpanel" className="cv-ops-tabpanel">
           {tab === "roster" ? (
             <RosterTab

@@ -102,7 +102,7 @@ export function RosterTab({
                     {t(`ops.participant.${participantStatus(p, requests)}`)}
                   </span>
                   {leadership && (
-                    <>
+                    <span className="cv-ops-member-tools">
                       <Select
                         className="gu-input"
                         aria-label={t("ops.roster.moveTo")}
@@ -174,7 +174,7 @@ export function RosterTab({
                       >
                         ×
                       </IconButton>
-                    </>
+                    </span>
                   )}
                 </li>
               );
