@@ -528,8 +528,76 @@ async function startProgramOnce({
     remember("WebKitWebDriver", driverProcess, driverLog);
   };
   await programStarts();
-  let baseUrl;
   const handles = new Map();
+  // WebKitWebDriver on a port of its own, ready for a session.
+  const driverUp = async () => {
+    for (let attempt = 1; ; attempt++) {
+      await driverStarts();
+      const up = await waitFor(
+        async () => {
+          if (await listensOn(driverProcess.pid, port)) return "up";
+          return driverProcess.exitCode !== null ||
+            driverProcess.signalCode !== null
+            ? "ended"
+            : false;
+        },
+        { what: "WebKitWebDriver's port" },
+      );
+      if (up === "up") break;
+      if (attempt === 3)
+        throw new Error(
+          `WebKitWebDriver could not listen on a port three times`,
+        );
+    }
+    const baseUrl = `http://127.0.0.1:${port}`;
+    await waitFor(
+      () => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready),
+      {
+        what: "WebKitWebDriver",
+      },
+    );
+    return baseUrl;
+  };
+  const capabilities = {
+    "webkitgtk:browserOptions": {
+      binary: programPath,
+      args: ["--automation"],
+    },
+  };
+  // Now and then WebKit drops the driver's link to the program in the
+  // middle of a test while the program runs on unharmed. The program takes
+  // a new session (with a new driver), which carries on in the window the
+  // test was in; a program that ended, or links lost again and again, still
+  // fail the test.
+  let reattached = 0;
+  const reattach = async (lost) => {
+    if (program.exitCode !== null || program.signalCode !== null)
+      throw new Error(
+        `the program ended (${program.exitCode ?? program.signalCode})`,
+      );
+    if (++reattached > 3) throw new Error("the link was lost three times");
+    const label =
+      [...handles].find(([, h]) => h === driver.currentHandle)?.[0] ?? "main";
+    console.error(
+      `e2e: ${lost.message}; the program runs on, a new session continues the test`,
+    );
+    await stop(driverProcess);
+    const fresh = await WebDriver.newSession(await driverUp(), capabilities);
+    if (driver.timeouts) await fresh.setTimeouts(driver.timeouts);
+    handles.clear();
+    for (const handle of await fresh.windowHandles()) {
+      await fresh.switchToWindow(handle);
+      const url = await fresh.url();
+      handles.set(url.includes("surface=overlay") ? "overlay" : "main", handle);
+    }
+    const handle = handles.get(label) ?? handles.get("main");
+    await fresh.switchToWindow(handle);
+    return {
+      baseUrl: fresh.baseUrl,
+      sessionId: fresh.sessionId,
+      currentHandle: handle,
+    };
+  };
   let driver;
 
   const app = {
@@ -672,40 +740,12 @@ async function startProgramOnce({
       await ended(tree);
       await programStarts();
     }
-    for (let attempt = 1; ; attempt++) {
-      await driverStarts();
-      const up = await waitFor(
-        async () => {
-          if (await listensOn(driverProcess.pid, port)) return "up";
-          return driverProcess.exitCode !== null ||
-            driverProcess.signalCode !== null
-            ? "ended"
-            : false;
-        },
-        { what: "WebKitWebDriver's port" },
-      );
-      if (up === "up") break;
-      if (attempt === 3)
-        throw new Error(
-          `WebKitWebDriver could not listen on a port three times`,
-        );
-    }
-    baseUrl = `http://127.0.0.1:${port}`;
-    await waitFor(
-      () => WebDriver.request(baseUrl, "GET", "/status").then((s) => s.ready),
-      {
-        what: "WebKitWebDriver",
-      },
-    );
-    driver = await WebDriver.newSession(baseUrl, {
-      "webkitgtk:browserOptions": {
-        binary: programPath,
-        args: ["--automation"],
-      },
-    });
+    driver = await WebDriver.newSession(await driverUp(), capabilities);
     await driver.setTimeouts({ script: 20000 });
     handles.set("main", await driver.windowHandle());
+    driver.currentHandle = handles.get("main");
     await app.waitForFirstPage();
+    driver.onSessionLost = reattach;
     return app;
   } catch (error) {
     const peers = await peersOf(inspectorPort).catch((e) => e.message);

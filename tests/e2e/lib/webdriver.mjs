@@ -51,14 +51,39 @@ export class WebDriver {
     return new WebDriver(baseUrl, value.sessionId);
   }
 
-  command(method, path, body) {
+  // `onSessionLost(error)`, when set, is asked for a new session on the same
+  // program once the driver says the old one is gone (WebKit now and then
+  // drops the driver's link to a program that runs on unharmed); it answers
+  // { baseUrl, sessionId } and the command is sent again on the new session.
+  async command(method, path, body) {
     // Scripts may run as long as the session's script timeout allows.
     const limit = 60000 + (this.scriptTimeout ?? 30000);
-    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
+    const sent = this.sessionId;
+    try {
+      return await WebDriver.request(this.baseUrl, method, `/session/${sent}${path}`, body, limit);
+    } catch (error) {
+      if (error.error !== "invalid session id" || !this.onSessionLost || method === "DELETE") throw error;
+      if (this.sessionId === sent) {
+        // One new session for every command that finds the old one gone.
+        this.reattaching ??= this.onSessionLost(error)
+          .then((next) => Object.assign(this, next))
+          .finally(() => {
+            this.reattaching = undefined;
+          });
+        try {
+          await this.reattaching;
+        } catch (reason) {
+          error.message += `; a new session failed: ${reason.message}`;
+          throw error;
+        }
+      }
+      return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
+    }
   }
 
   async setTimeouts(timeouts) {
     await this.command("POST", "/timeouts", timeouts);
+    this.timeouts = { ...this.timeouts, ...timeouts };
     if (typeof timeouts.script === "number") this.scriptTimeout = timeouts.script;
   }
   windowHandles() {
@@ -67,8 +92,9 @@ export class WebDriver {
   windowHandle() {
     return this.command("GET", "/window");
   }
-  switchToWindow(handle) {
-    return this.command("POST", "/window", { handle });
+  async switchToWindow(handle) {
+    await this.command("POST", "/window", { handle });
+    this.currentHandle = handle;
   }
   url() {
     return this.command("GET", "/url");

@@ -244,6 +244,9 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   auto* impl = static_cast<GtkHost::Impl*>(data);
+  // A session that lost its driver can be followed by a new one, which gets
+  // the main window again.
+  impl->main_handed_to_automation = false;
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "corvalen-desktop");
   webkit_application_info_set_version(info, 0, 3, 1);
