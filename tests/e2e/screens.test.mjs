@@ -207,24 +207,37 @@ describe("the local screens", () => {
 });
 
 // Signs in through the connect form, filling it again when the page draws it
-// anew while it finishes starting.
+// anew while it finishes starting. A remembered session that comes back
+// while the form shows takes the form away: then the link is online.
 async function signIn(app, url, username) {
-  for (let attempt = 1; ; attempt++) {
-    await element(app, '[data-testid="connect-form"]');
-    await setValue(app, '[data-testid="connect-address"]', url);
-    await setValue(app, '[data-testid="connect-username"]', username);
-    await setValue(app, '[data-testid="connect-password"]', "correct horse");
-    const held = await app.driver.execute(`return document.querySelector('[data-testid="connect-address"]')?.value;`);
-    if (held !== url && attempt < 5) continue;
-    await click(app, '[data-testid="connect-submit"]');
-    const state = await waitFor(
-      () =>
-        app.driver.execute(
-          `const s = document.querySelector('[data-testid="connection-badge"]')?.dataset.state;
-           return s === "online" || s === "error" ? s : null;`,
-        ),
-      { timeout: 60000, what: "the link online or failed" },
+  const linkState = () =>
+    app.driver.execute(
+      `const s = document.querySelector('[data-testid="connection-badge"]')?.dataset.state;
+       if (s === "online") return "online";
+       return s === "error" ? s : null;`,
     );
+  for (let attempt = 1; ; attempt++) {
+    const start = await waitFor(
+      async () => {
+        if ((await linkState()) === "online") return "online";
+        const form = await app.driver.execute(`return !!document.querySelector('[data-testid="connect-form"]')`);
+        return form ? "form" : null;
+      },
+      { timeout: 60000, what: "the connect form or the link online" },
+    );
+    if (start === "online") return;
+    try {
+      await setValue(app, '[data-testid="connect-address"]', url);
+      await setValue(app, '[data-testid="connect-username"]', username);
+      await setValue(app, '[data-testid="connect-password"]', "correct horse");
+      const held = await app.driver.execute(`return document.querySelector('[data-testid="connect-address"]')?.value;`);
+      if (held !== url && attempt < 5) continue;
+      await click(app, '[data-testid="connect-submit"]');
+    } catch (error) {
+      if (attempt < 5) continue;
+      throw error;
+    }
+    const state = await waitFor(linkState, { timeout: 60000, what: "the link online or failed" });
     if (state === "online") return;
     if (attempt >= 3) throw new Error("the connect form kept failing to reach the test server");
   }
