@@ -112,6 +112,28 @@ describe("composer", () => {
       /^attachments\/att_.*_notes\.txt$/,
     );
   });
+
+  it("asks for a thumbnail that failed to load once more, then shows its name", async () => {
+    const { user, host } = await openOps();
+    host.state.files.set("/home/me/map.png", PNG);
+    host.on("plugin:dialog|open", () => ["/home/me/map.png"]);
+    await user.click(screen.getByTestId("attach-files"));
+    await user.click(screen.getByTestId("send"));
+    const first = (await screen.findByTestId("attachment-image")).querySelector(
+      "img",
+    )!;
+    fireEvent.error(first);
+    const second = screen.getByTestId("attachment-image").querySelector("img")!;
+    expect(second).not.toBe(first);
+    expect(second.getAttribute("src")).toBe(
+      `${first.getAttribute("src")}?again`,
+    );
+    fireEvent.error(second);
+    expect(screen.queryByTestId("attachment-image")).toBeNull();
+    expect(screen.getByTestId("attachment-file").textContent).toContain(
+      "map.png",
+    );
+  });
 });
 
 describe("message actions", () => {

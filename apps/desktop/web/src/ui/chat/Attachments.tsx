@@ -5,7 +5,12 @@ import { useI18n } from "../context";
 import { Icon } from "../kit/icons";
 import type { ChatPort } from "./port";
 
-/** An image shown as a thumbnail (its name when it cannot load); any other file as a chip. */
+/**
+ * An image shown as a thumbnail (its name when it cannot load); any other file
+ * as a chip. A thumbnail that fails to load is asked for once more before it
+ * turns into the chip, so one lost load right after start does not hide the
+ * picture for good.
+ */
 function StoredAttachment({
   attachment,
   chat,
@@ -17,6 +22,7 @@ function StoredAttachment({
   const image = isImageMime(attachment.mime);
   const [address, setAddress] = useState<string | null>(null);
   const [broken, setBroken] = useState(false);
+  const [again, setAgain] = useState(false);
 
   useEffect(() => {
     if (!image) return;
@@ -42,9 +48,12 @@ function StoredAttachment({
         data-testid="attachment-image"
       >
         <img
-          src={address}
+          key={again ? "again" : "first"}
+          // The query is not part of the file's address; it only makes the
+          // second load a new request.
+          src={again ? `${address}?again` : address}
           alt={attachment.name}
-          onError={() => setBroken(true)}
+          onError={() => (again ? setBroken(true) : setAgain(true))}
         />
       </button>
     );
