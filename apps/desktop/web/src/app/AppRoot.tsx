@@ -7,16 +7,10 @@ import {
   arrangeSections,
   sectionLabelKey,
 } from "../base/root/sections";
-import { ChatView } from "../ui/chat/ChatView";
 import { useI18n, useStreamer } from "../ui/context";
 import { CommandLayer } from "./palette/CommandLayer";
 import type { NotifyAction } from "../base/notify/feeds";
-import {
-  HubBell,
-  HubSoundsPanel,
-  NotifyLayer,
-  useNotifyHub,
-} from "./notify/NotifyLayer";
+import { HubBell, NotifyLayer, useNotifyHub } from "./notify/NotifyLayer";
 import { IdentityContext } from "../ui/identity/context";
 import { useProfileImage } from "../ui/identity/shared";
 import { Button, Muted } from "../ui/kit/basics";
@@ -27,12 +21,10 @@ import type { DeviceCaps } from "../ui/settings/caps";
 import { NO_CAPS } from "../ui/settings/caps";
 import { applyPersonalTheme } from "../platform/document";
 import { CollapsedStrip, Sidebar } from "../ui/nav/Sidebar";
-import { OpsRailHost } from "./ops/OpsRailHost";
 import { useDeviceSpecials } from "./devices/panels";
 import { useAccountPanels } from "./account/accountPanels";
 import { useOverlay } from "./overlay/useOverlay";
 import { telemetry } from "./ops/field";
-import { TelemetryPanel } from "../ui/telemetry/TelemetryPanel";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
 import { type DockHost, performDockAction } from "./dock/actions";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
@@ -49,8 +41,10 @@ import {
   AutomationSection,
   CalendarSection,
   CatalogSection,
+  ChatView,
   ControlSection,
   DockSection,
+  HubSoundsPanel,
   KnowledgeSection,
   LogisticsSection,
   MissionsSection,
@@ -60,19 +54,17 @@ import {
   SettingsSection,
   SetupSection,
   StatusView,
+  TelemetryPanel,
   TrainingSection,
 } from "./lazySections";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
+import { serverCode } from "./server/code";
 import { useCommunity } from "./community/useCommunity";
 import { useEngineVoice } from "./community/voice";
-import { CommunityRail } from "../ui/community/CommunityRail";
 import { MemberCardProvider } from "../ui/community/MemberCards";
-import { MemberPane } from "../ui/community/MemberPane";
-import { CallPanel, CommsBar, OwnCard } from "../ui/community/ShellParts";
 import { communityDisplayName, shownAddress } from "../base/community/rail";
 import { useServices } from "../ui/context";
-import { VoiceBars, VoiceStripFor } from "./voice/VoiceParts";
 import { useVoice } from "./voice/useVoice";
 import { VoiceContext } from "../ui/voice/context";
 
@@ -143,6 +135,9 @@ export function AppRoot({
     storage: env.storage,
   });
   const streamer = useStreamer();
+  // Community mode's own parts of the shell come with the connection's code;
+  // they are there whenever a connection is.
+  const parts = serverCode.now();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
   // Debrief links open a knowledge document or a training track.
@@ -314,11 +309,12 @@ export function AppRoot({
                   {t("nav.skipToMessages")}
                 </a>
               )}
-              {link &&
+              {parts &&
+                link &&
                 (server.live ||
                   community.rail.communities.length > 1 ||
                   s.settings.savedCommunities.length > 0) && (
-                  <CommunityRail {...community.rail} />
+                  <parts.CommunityRail {...community.rail} />
                 )}
               {(navHidden || narrow) && (
                 <CollapsedStrip
@@ -391,10 +387,10 @@ export function AppRoot({
                   }
                   now={community.now}
                   footer={
-                    server.live ? (
+                    server.live && parts ? (
                       <>
                         {community.call && (
-                          <CallPanel
+                          <parts.CallPanel
                             call={community.call}
                             communityName={server.communityName}
                             now={community.now}
@@ -414,7 +410,7 @@ export function AppRoot({
                           />
                         )}
                         {community.self && (
-                          <OwnCard
+                          <parts.OwnCard
                             id={community.self.id}
                             name={community.self.name}
                             handle={community.self.handle}
@@ -494,9 +490,11 @@ export function AppRoot({
                 {link && (
                   <ServerPanel link={link} shell={server} section={s.section} />
                 )}
-                {server.live && voice.port && <VoiceBars voice={voice.port} />}
-                {server.live && (
-                  <OpsRailHost
+                {server.live && parts && voice.port && (
+                  <parts.VoiceBars voice={voice.port} />
+                )}
+                {server.live && parts && (
+                  <parts.OpsRailHost
                     shell={server}
                     section={s.section}
                     performance={s.settings.performanceMode}
@@ -511,8 +509,8 @@ export function AppRoot({
                     onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                   />
                 )}
-                {server.live && (
-                  <CommsBar
+                {server.live && parts && (
+                  <parts.CommsBar
                     state={community.comms}
                     onJoin={(channelId, room) => {
                       void community.commsControl.join(channelId, room);
@@ -573,8 +571,8 @@ export function AppRoot({
                   ) : s.section === "channel" ? (
                     s.activeChannelId !== null ? (
                       <>
-                        {voice.port && (
-                          <VoiceStripFor
+                        {parts && voice.port && (
+                          <parts.VoiceStripFor
                             voice={voice.port}
                             connection={server.view?.connection ?? null}
                             channelId={s.activeChannelId}
@@ -708,8 +706,8 @@ export function AppRoot({
                   )}
                 </main>
               </div>
-              {server.live && s.section === "channel" && (
-                <MemberPane
+              {server.live && parts && s.section === "channel" && (
+                <parts.MemberPane
                   members={community.members}
                   hidden={membersHidden}
                   width={s.settings.memberPaneWidth}

@@ -21,7 +21,8 @@ describe("local screens accessibility", () => {
     const user = userEvent.setup();
 
     await act(() => store.openChannel(ops.id, "ops"));
-    await user.click(screen.getByTestId("open-search"));
+    // The chat view arrives with its own code on the first open.
+    await user.click(await screen.findByTestId("open-search"));
     await user.click(
       within(screen.getAllByTestId("message")[0]!).getByRole("button", {
         name: "Add reaction",

@@ -11,6 +11,7 @@ import { type PageStart, pageServices } from "./pageServices";
 import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
 import { isLive } from "./server/shell";
+import { chatView } from "./lazySections";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
@@ -37,7 +38,6 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     setTitle: p.setTitle,
     serverChat: () => isLive(link?.getState().connection?.state),
   });
-  void link?.start();
   const keybinds = new Keybinds(p.env.storage);
   root.render(
     <StrictMode>
@@ -48,8 +48,41 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
       </ServicesProvider>
     </StrictMode>,
   );
+  // The link fetches the connection's code (and the chat view with it) as it
+  // starts: after the first screen is drawn, so as not to hold that back;
+  // at once when a remembered session is to resume, whose community is then
+  // the screen the user waits for.
+  if (link?.getState().resuming) void link.start();
+  else
+    afterFirstPaint(p.document, () => {
+      if (link) void link.start();
+      else void chatView.load().catch(() => {});
+    });
   return { root, store };
 }
+
+/**
+ * Runs `then` once the frame after the current rendering has been drawn, or
+ * after a short while at the latest: a hidden window draws no frames.
+ */
+function afterFirstPaint(document: Document, then: () => void): void {
+  const win = document.defaultView;
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    then();
+  };
+  const fallback = setTimeout(once, LATEST_START_MS);
+  win?.requestAnimationFrame?.(() =>
+    setTimeout(() => {
+      clearTimeout(fallback);
+      once();
+    }, 0),
+  );
+}
+
+const LATEST_START_MS = 250;
 
 /** The community server link of the main window, over the page's own network access. */
 function serverLinkFor(p: PageStart): ServerLink | undefined {

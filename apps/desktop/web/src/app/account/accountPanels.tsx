@@ -1,5 +1,6 @@
 import { type ReactNode, useMemo } from "react";
-import { AccountPanel, type AccountPort } from "../../ui/account/AccountPanel";
+import type { AccountPort } from "../../ui/account/AccountPanel";
+import { AccountPanel } from "../lazySections";
 import type { ServerShell } from "../server/shell";
 
 /** The settings' "accountSecurity" panel over the shell's connection. */

@@ -9,11 +9,9 @@ import { ReportClient, draftIdAt } from "../../base/reports/client";
 import type { ServerConnection } from "../../base/server/connection";
 import type { Settings } from "../../base/settings/record";
 import { useServices } from "../../ui/context";
-import { DevicesPanel } from "../../ui/devices/DevicesPanel";
-import { GamesPanel } from "../../ui/games/GamesPanel";
-import { ReportPanel } from "../../ui/reports/ReportPanel";
 import { useConnection } from "../../ui/server/useConnection";
 import { useGames } from "./useGames";
+import { DevicesPanel, GamesPanel, ReportPanel } from "../lazySections";
 
 const none = () => () => {};
 

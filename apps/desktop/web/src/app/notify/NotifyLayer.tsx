@@ -1,29 +1,15 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { NotifyAction } from "../../base/notify/feeds";
-import type { SpokenOrder } from "../../base/notify/spoken";
 import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/server/connection";
-import { SoundPlayer } from "../../base/voice/sounds";
 import { webSpeechEngine } from "../../platform/speech";
-import { toneContexts } from "../../platform/voice/media";
-import { useI18n, useServices } from "../../ui/context";
+import { useServices } from "../../ui/context";
 import {
   NotificationCentre,
   NotifyBell,
 } from "../../ui/notify/NotificationCentre";
-import { SoundsPanel } from "../../ui/notify/SoundsPanel";
 import { SpokenBar } from "../../ui/notify/SpokenBar";
 import { NotifyHub, type VoiceSignals } from "./hub";
-
-const SAMPLE: SpokenOrder = {
-  id: "sample",
-  revision: 1,
-  text: "Hold at waypoint two until the escort clears the ravine.",
-  priority: "normal",
-  status: "issued",
-  issuerId: "",
-  receipts: [],
-};
 
 /** The page's notification hub, following the settings and the server connection. */
 export function useNotifyHub({
@@ -122,42 +108,5 @@ export function NotifyLayer({
         />
       )}
     </>
-  );
-}
-
-/** The "Sounds" settings panel over the hub's voices and previews. */
-export function HubSoundsPanel({
-  hub,
-  settings,
-  onPatch,
-}: {
-  hub: NotifyHub;
-  settings: Settings;
-  onPatch(patch: Partial<Settings>): void;
-}) {
-  const [engine] = useState(() =>
-    webSpeechEngine(globalThis.window?.speechSynthesis),
-  );
-  const { env } = useServices();
-  const { t } = useI18n();
-  const [player] = useState(() =>
-    typeof window === "undefined"
-      ? null
-      : new SoundPlayer(toneContexts(window), env.clock),
-  );
-  return (
-    <SoundsPanel
-      settings={settings}
-      onPatch={onPatch}
-      voices={engine?.voices() ?? []}
-      playCue={(cue) => player?.play(cue)}
-      readSample={() => {
-        const refused = hub.spoken.readNow(SAMPLE, "your commander", {
-          masterMuted: !settings.soundEffects,
-        });
-        return refused && t(`spoken.refused.${refused}`);
-      }}
-      stopReading={() => hub.spoken.stop()}
-    />
   );
 }

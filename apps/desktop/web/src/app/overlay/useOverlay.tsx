@@ -15,7 +15,7 @@ import type { Settings } from "../../base/settings/record";
 import { useI18n, useServices } from "../../ui/context";
 import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { positionReporter } from "../ops/field";
-import { OverlayPanel } from "../../ui/overlay/OverlayPanel";
+import { OverlayPanel } from "../lazySections";
 import { overlayHostOver } from "./host";
 
 declare global {

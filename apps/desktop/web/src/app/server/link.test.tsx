@@ -58,10 +58,14 @@ function hostWith(managed: Record<string, (args: any) => unknown>) {
 function renderLink(
   managed: Record<string, (args: any) => unknown>,
   storage = rawStorage(),
+  /** What the page's storage holds before the link is made. */
+  stored: Record<string, string> = {},
 ) {
   const { host, calls } = hostWith(managed);
   const clock = globalClock();
   const env = testEnv({ clock, storage: memoryStore() });
+  for (const [key, value] of Object.entries(stored))
+    env.storage.set(key, value);
   const link = new ServerLink({
     host,
     storage: env.storage,
@@ -287,10 +291,13 @@ describe("the connect form", () => {
       },
     });
     const stored = rawStorage({ "corvalen:server-origin": server.url });
-    const first = renderLink({ managed_zone: () => PUBLIC }, stored);
-    first.env.storage.set(
-      `corvalen.session.${server.url}`,
-      server.issueToken("ada"),
+    const first = renderLink({ managed_zone: () => PUBLIC }, stored, {
+      [`corvalen.session.${server.url}`]: server.issueToken("ada"),
+    });
+    // Before the link has started, the first screen already says it is connecting.
+    expect(first.link.getState().connection).toBeNull();
+    expect(screen.getByTestId("connection-badge").dataset.state).toBe(
+      "connecting",
     );
     await act(() => first.link.start());
     await waitFor(() => expect(mode()).toBe("server"), { timeout: 5000 });

@@ -17,24 +17,17 @@ import {
   storeOrigin,
 } from "../../base/server/address";
 import type { HttpPoster } from "../../base/server/auth";
-import {
-  type StateRecord,
+import type {
   ServerConnection,
+  StateRecord,
 } from "../../base/server/connection";
 import type { SocketFactory } from "../../base/server/envelope";
 import { errorText } from "../../base/server/errors";
-import { deviceDescription, sessionStore } from "../../base/server/session";
+import { sessionStore } from "../../base/server/session";
 import type { HostBridge } from "../../platform/host/bridge";
 import { PROGRAM_COMMANDS } from "../../platform/host/commandTable.gen";
-import {
-  directPoster,
-  directSocketFactory,
-} from "../../platform/server/direct";
-import {
-  type TrustRequest,
-  managedPoster,
-  managedSocketFactory,
-} from "../../platform/server/managed";
+import type { TrustRequest } from "../../platform/server/managed";
+import { type ServerCode, serverCode } from "./code";
 
 export interface LinkDeps {
   host: HostBridge;
@@ -73,6 +66,8 @@ export interface LinkState {
   version: number;
   /** Rises with every sign-in from the connect form. */
   signIns: number;
+  /** Until the link has started: a session is remembered for the address and will resume. */
+  resuming: boolean;
 }
 
 export const ZONE_UNREADABLE =
@@ -87,8 +82,9 @@ export class ServerLink {
 
   constructor(private readonly deps: LinkDeps) {
     const stored = readStoredOrigin(deps.rawStorage);
+    const address = startAddress(stored);
     this.state = {
-      address: startAddress(stored),
+      address,
       unreadableAddress: stored.kind === "unreadable",
       zone: null,
       zoneError: null,
@@ -96,6 +92,8 @@ export class ServerLink {
       trust: null,
       version: 0,
       signIns: 0,
+      resuming:
+        address !== "" && sessionStore(deps.storage, address).load() !== null,
     };
   }
 
@@ -115,6 +113,9 @@ export class ServerLink {
   async start(): Promise<void> {
     if (this.started) return;
     this.started = true;
+    // The connection's code arrives while the host answers; a failure to
+    // fetch it is tried again when a connection is next built.
+    const code = serverCode.load().catch(() => null);
     let zone: ManagedZone = PUBLIC_ZONE;
     let zoneError: string | null = null;
     try {
@@ -130,7 +131,8 @@ export class ServerLink {
     } catch (error) {
       zoneError = errorText(error);
     }
-    this.set({ zone, zoneError });
+    await code;
+    this.set({ zone, zoneError, resuming: false });
     this.rebuild();
   }
 
@@ -178,7 +180,16 @@ export class ServerLink {
       this.set({ connection: null });
       return;
     }
-    const connection = this.build(address, zone);
+    const code = serverCode.now();
+    if (!code) {
+      this.set({ connection: null });
+      serverCode.load().then(
+        () => this.rebuild(),
+        (error: unknown) => console.error(error),
+      );
+      return;
+    }
+    const connection = this.build(code, address, zone);
     this.stopConnection = connection.subscribe(() => this.set({}));
     this.set({ connection, trust: null });
     const pending = this.pending;
@@ -187,7 +198,19 @@ export class ServerLink {
     else if (connection.hasRememberedSession) connection.resume();
   }
 
-  private build(address: string, zone: ManagedZone): ServerConnection {
+  private build(
+    code: ServerCode,
+    address: string,
+    zone: ManagedZone,
+  ): ServerConnection {
+    const {
+      ServerConnection,
+      deviceDescription,
+      directPoster,
+      directSocketFactory,
+      managedPoster,
+      managedSocketFactory,
+    } = code;
     const { host, clock } = this.deps;
     const name = managedNameFor(address, zone);
     let poster: HttpPoster;

@@ -13,7 +13,8 @@ import { PresenceSelector } from "../../ui/server/PresenceSelector";
 import { TrustPrompt } from "../../ui/server/TrustPrompt";
 import type { LinkView } from "../../ui/server/port";
 import { useConnection, useLink } from "../../ui/server/useConnection";
-import { ServerChat } from "./chat";
+import type { ServerChat } from "./chat";
+import { serverCode } from "./code";
 import type { ServerLink } from "./link";
 
 export interface ServerShell {
@@ -40,6 +41,14 @@ export interface ServerShell {
 export const isLive = (state: string | undefined): boolean =>
   state === "online" || state === "reconnecting";
 
+const RESUMING: ConnectionView = {
+  state: "connecting",
+  lastError: null,
+  presences: new Map(),
+  typing: new Map(),
+  pending: 0,
+};
+
 const NO_LINK = {
   subscribe: () => () => {},
   getState: () => null,
@@ -55,12 +64,15 @@ export function useServerShell(
 ): ServerShell {
   const view = useLink(link ?? (NO_LINK as never)) as LinkView | null;
   const connection = view?.connection ?? null;
-  const conn = useConnection(connection);
+  const current = useConnection(connection);
+  // A remembered session reads as connecting from the first screen on, while
+  // the link is still starting.
+  const conn = !connection && view?.resuming ? RESUMING : current;
   const [chosen, setChosen] = useState("online");
-  const chat = useMemo(
-    () => (connection ? new ServerChat(connection) : null),
-    [connection],
-  );
+  const chat = useMemo(() => {
+    const code = connection && serverCode.now();
+    return connection && code ? new code.ServerChat(connection) : null;
+  }, [connection]);
   // The local profile's custom status goes to the server whenever either changes.
   const online = conn.state === "online";
   const statusKey = JSON.stringify(customStatus);

@@ -9,17 +9,17 @@ import {
 import type { ServerConnection } from "../../base/server/connection";
 import type { Settings } from "../../base/settings/record";
 import { AutoAway } from "../../base/voice/afk";
-import { captureOf, VoiceEngine } from "../../base/voice/engine";
-import { VoiceLinkController, type LinkView } from "../../base/voice/link";
+import type { LinkView } from "../../base/voice/link";
 import { MicTest, type MicTestState } from "../../base/voice/micTest";
 import {
+  captureOf,
   encodableCodecs,
   preferencesOf,
   systemAudioCapture,
 } from "../../base/voice/presets";
-import { PushToTalk, pttKeyAllowed } from "../../base/voice/ptt";
+import { pttKeyAllowed } from "../../base/voice/ptt";
 import { VoiceUnavailableError } from "../../base/voice/room";
-import { VoiceSession, type VoiceView } from "../../base/voice/session";
+import type { VoiceSession, VoiceView } from "../../base/voice/session";
 import {
   CueGate,
   type Cue,
@@ -35,15 +35,13 @@ import {
   toneContexts,
 } from "../../platform/voice/media";
 import { useServices } from "../../ui/context";
+import { serverCode } from "../server/code";
 import { useKeybinds } from "../../ui/keybinds/context";
 import { isTypingTarget } from "../../base/keybinds/keybinds";
 import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoiceSignals } from "../notify/hub";
-import {
-  VoiceDevicesPanel,
-  VoiceDiagnosticsPanel,
-} from "../../ui/voice/SettingsPanels";
+import { VoiceDevicesPanel, VoiceDiagnosticsPanel } from "../lazySections";
 
 const support = probeVoiceSupport();
 const CODECS = encodableCodecs(support.codecMimeTypes);
@@ -129,8 +127,10 @@ export function useVoice(
   });
 
   const parts = useMemo(() => {
-    if (!connection) return null;
-    const session: VoiceSession = new VoiceSession({
+    // A connection is built from the server code, so it is there with one.
+    const code = connection && serverCode.now();
+    if (!connection || !code) return null;
+    const session: VoiceSession = new code.VoiceSession({
       connection,
       clock,
       preferences: preferencesOf(settingsRef.current),
@@ -141,7 +141,7 @@ export function useVoice(
         return ch !== null && holdsRef.current.has(ch);
       },
       makeEngine: (events) =>
-        new VoiceEngine({
+        new code.VoiceEngine({
           clock,
           events,
           makeRoom: support.available
@@ -154,13 +154,13 @@ export function useVoice(
       cue: (c) => cueRef.current(c),
       onUserJoin: (channelId) => userJoins.emit(channelId),
     });
-    const link = new VoiceLinkController({
+    const link = new code.VoiceLinkController({
       connection,
       session,
       clock,
       voiceMode: () => settingsRef.current.voiceMode,
     });
-    const ptt = new PushToTalk(clock, {
+    const ptt = new code.PushToTalk(clock, {
       setTransmitting: (on) => session.setMicEnabled(on),
       onStart: () => transmitStart.emit(),
       onStop: () => cueRef.current("ptt-off"),

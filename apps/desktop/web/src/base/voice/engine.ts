@@ -8,6 +8,7 @@ import {
 import {
   SCREEN_PRESETS,
   type VoicePreferences,
+  captureOf,
   effectiveScreenShareQuality,
   effectiveVideoCodec,
   participantGain,
@@ -16,7 +17,6 @@ import {
   voicePreset,
 } from "./presets";
 import {
-  type AudioCapture,
   type IceServer,
   INSECURE_SIGNALLING,
   MicAcquisitionSupersededError,
@@ -67,21 +67,6 @@ export interface EngineDeps {
 }
 
 const MIC_WATCHDOG_MS = 10_000;
-
-export function captureOf(prefs: VoicePreferences | null): AudioCapture {
-  if (!prefs)
-    return {
-      echoCancellation: true,
-      noiseSuppression: true,
-      autoGainControl: true,
-    };
-  return {
-    ...(prefs.audioInputDeviceId ? { deviceId: prefs.audioInputDeviceId } : {}),
-    echoCancellation: prefs.echoCancellation,
-    noiseSuppression: prefs.noiseSuppression,
-    autoGainControl: prefs.autoGainControl,
-  };
-}
 
 export class VoiceEngine {
   state: MediaState = "idle";

@@ -1,5 +1,6 @@
 /** Voice preferences, quality presets, codec choice and the gain rule. */
 import type { Settings } from "../settings/record";
+import type { AudioCapture } from "./room";
 
 export interface VoicePreferences {
   audioInputDeviceId: string;
@@ -169,3 +170,19 @@ export function participantGain(
 
 export const clampParticipantVolume = (v: number) =>
   Math.min(200, Math.max(0, Math.round(Number.isFinite(v) ? v : 100)));
+
+/** The microphone constraints the preferences ask for; the defaults without any. */
+export function captureOf(prefs: VoicePreferences | null): AudioCapture {
+  if (!prefs)
+    return {
+      echoCancellation: true,
+      noiseSuppression: true,
+      autoGainControl: true,
+    };
+  return {
+    ...(prefs.audioInputDeviceId ? { deviceId: prefs.audioInputDeviceId } : {}),
+    echoCancellation: prefs.echoCancellation,
+    noiseSuppression: prefs.noiseSuppression,
+    autoGainControl: prefs.autoGainControl,
+  };
+}

@@ -20,6 +20,8 @@ export interface LinkView {
   connection: ServerConnection | null;
   trust: { request: TrustRequest } | null;
   version: number;
+  /** A remembered session will resume as soon as the link has started. */
+  resuming?: boolean;
 }
 
 /** The server link as the connect form, the trust prompt and the badge use it. */
