@@ -9,7 +9,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { click, element, press, rectOf, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = { apps: [] };
 // The first occurrence: three days from now, 23:30 in London (winter or
@@ -166,4 +167,56 @@ test("in Berlin the same series shows on the following day", async () => {
   await element(app, '[data-testid="cal-agenda"]', { text: "Night patrol" });
   assert.match(await textOf(app, '[data-testid="cal-sources"]'), /update \d+/);
   await shot(app, "calendar-agenda");
+
+  // The series drawer's date and zone fields open lists the page draws, in
+  // the theme: a day is picked with the keys, a zone from the filtered list.
+  await click(app, '[data-testid="cal-new-series"]');
+  const start = '[data-testid="cal-series-start"]';
+  await setValue(app, '[data-testid="cal-series-start-time"]', "20:15");
+  await setValue(app, '[data-testid="cal-series-start-date"]', first);
+  await click(app, `${start} .cv-datefield-button`);
+  await element(app, `[data-testid="cal-series-start-date-month"] [data-day="${first}"]:focus`);
+  await kitShots(app, "kit-date-month-dark", () => element(app, ".cv-datepop"));
+  await press(app, "\uE014"); // right: the next day
+  await press(app, "\uE007"); // Enter
+  await waitFor(() => app.driver.execute("return !document.querySelector('.cv-datepop')"), { what: "the month closed" });
+  assert.equal(await app.driver.execute(`return document.querySelector('${start}').dataset.value`), `${nextDay}T20:15`);
+
+  await setValue(app, '[data-testid="cal-series-tz"]', "lond");
+  await element(app, '.cv-combo-menu [role="option"]', { text: "Europe/London" });
+  await kitShots(app, "kit-date-zones-dark", () => element(app, ".cv-combo-menu"));
+  await click(app, '.cv-combo-menu [role="option"][data-value="Europe/London"]');
+  assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="cal-series-tz"]').value`), "Europe/London");
+
+  // The same lists in the light theme, for the screenshots.
+  if (process.env.CORVALEN_SHOTS) {
+    await app.driver.execute(
+      "document.documentElement.dataset.theme = 'light'; document.documentElement.style.colorScheme = 'light';",
+    );
+    await click(app, `${start} .cv-datefield-button`);
+    await kitShots(app, "kit-date-month-light", () => element(app, ".cv-datepop"));
+    await press(app, "\uE00C"); // Escape
+    await click(app, '[data-testid="cal-series-tz"] ~ .cv-combo-button');
+    await kitShots(app, "kit-date-zones-light", () => element(app, ".cv-combo-menu"));
+  }
 });
+
+// Screenshots of an open list at a small and a large window, when asked for
+// (CORVALEN_SHOTS=<folder>); the list must still be open and inside the page.
+async function kitShots(app, name, open) {
+  const folder = process.env.CORVALEN_SHOTS;
+  if (!folder) return;
+  for (const [width, height] of [
+    [800, 600],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await open();
+    const inside = async () => {
+      const box = await rectOf(app, ".cv-datepop, .cv-combo-menu");
+      return box && box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width;
+    };
+    await waitFor(inside, { what: `${name} inside ${width}×${height}` });
+    await screenshot(app, path.join(folder, `${name}-${width}x${height}.png`));
+  }
+}

@@ -73,24 +73,14 @@ test("an operation is planned, published, joined and followed live through the p
   await element(app, '[data-testid="ops-entry"]', { text: "Night Harvest" });
   place.adaId = (await server.received()).requests.find((r) => r.method === "ops.snapshot").accountId;
 
-  // This engine's date-and-time field, which the form uses where it exists.
-  const dateTimeLocal = await app.driver.execute(
-    'const i = document.createElement("input"); i.setAttribute("type", "datetime-local"); return i.type;',
-  );
-  t.diagnostic(`WebKitGTK input type datetime-local reads back as: ${dateTimeLocal}`);
-
   // Create.
   await click(app, '[data-testid="ops-new"]');
   await element(app, '[data-testid="ops-create-form"]');
-  await element(app, dateTimeLocal === "datetime-local" ? '[data-testid="ops-form-when"]' : '[data-testid="ops-form-date"]');
+  await element(app, '[data-testid="ops-form-when"]');
   await shot(app, "ops-create");
   await setValue(app, '[data-testid="ops-form-name"]', "Dawn Patrol");
   await setValue(app, '[data-testid="ops-form-kind"]', "patrol");
-  if (dateTimeLocal === "datetime-local") await setValue(app, '[data-testid="ops-form-when"]', "2026-03-02T19:30");
-  else {
-    await setValue(app, '[data-testid="ops-form-date"]', "2026-03-02");
-    await setValue(app, '[data-testid="ops-form-time"]', "19:30");
-  }
+  await setValue(app, '[data-testid="ops-form-when"]', "2026-03-02T19:30");
   await click(app, '[data-testid="ops-form-submit"]');
   await element(app, '[data-testid="ops-name"]', { text: "Dawn Patrol" });
   await element(app, '[data-testid="ops-status"]', { text: "Draft" });

@@ -141,14 +141,22 @@ export async function setValue(app, css, value) {
   await element(app, css);
   await app.driver.executeAsync(
     `const [css, value, done] = arguments;
-     setTimeout(() => {
-       const el = document.querySelector(css);
+     const put = (el, text) => {
        const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, value);
+       Object.getOwnPropertyDescriptor(proto, "value").set.call(el, text);
        el.dispatchEvent(new Event("input", { bubbles: true }));
        el.focus();
-       done();
-     }, 0);`,
+     };
+     const el = document.querySelector(css);
+     // The kit's date-and-time field is a date box and a time box: the
+     // "yyyy-mm-ddTHH:MM" value goes in as its two halves, one task each.
+     const boxes = el.matches(".cv-datetimefield")
+       ? [[el.querySelector(".cv-datefield-input"), value.split("T")[0] ?? ""],
+          [el.querySelector(".cv-timefield"), value.split("T")[1] ?? ""]]
+       : [[el, value]];
+     const next = (i) =>
+       i === boxes.length ? done() : setTimeout(() => { put(...boxes[i]); next(i + 1); }, 0);
+     next(0);`,
     [css, value],
   );
 }

@@ -97,6 +97,32 @@ export function nativeSelects(file, text) {
   ]);
 }
 
+// The same holds for the engine's date and time pickers and a datalist's
+// suggestions: views use the kit's DateInput, TimeInput, DateTimeInput and
+// Combobox, which draw theirs in the page.
+const NATIVE_PICKERS = [
+  [
+    /\btype=\{?\s*["'](date|time|datetime-local|month|week)["']/g,
+    (m) =>
+      `a native ${m[1]} field (its picker ignores the theme): use the kit's fields from ui/kit/DateField`,
+  ],
+  [
+    /<datalist\b/g,
+    () =>
+      "a native <datalist> (its list ignores the theme): use Combobox from ui/kit/Combobox",
+  ],
+];
+
+/** The native date, time and suggestion popups a view opens: [line, what] pairs. */
+export function nativePickers(file, text) {
+  if (!/\.tsx$/.test(file) || /\.test\.tsx$/.test(file)) return [];
+  const found = [];
+  for (const [pattern, what] of NATIVE_PICKERS)
+    for (const m of text.matchAll(pattern))
+      found.push([text.slice(0, m.index).split("\n").length, what(m)]);
+  return found;
+}
+
 function main() {
   let failures = 0;
   for (const file of sources(root)) {
@@ -105,6 +131,7 @@ function main() {
       ...upwardImports(file, text),
       ...hostReach(file, text),
       ...nativeSelects(file, text),
+      ...nativePickers(file, text),
     ]) {
       console.error(`${relative(process.cwd(), file)}:${line}: ${what}`);
       failures++;

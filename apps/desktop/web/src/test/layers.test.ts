@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   hostReach,
+  nativePickers,
   nativeSelects,
   root,
   upwardImports,
@@ -46,5 +47,20 @@ describe("native selects", () => {
     ["ui/x.test.tsx", `<select value="a" />`, 0],
   ])("%s: %s draws %i native select(s)", (file, text, count) =>
     expect(nativeSelects(src + file, text)).toHaveLength(count),
+  );
+});
+
+describe("native date, time and suggestion popups", () => {
+  it.each([
+    ["ui/x.tsx", `<input type="date" value={d} />`, 1],
+    ["ui/x.tsx", `<Input label={l} type="time" value={t} />`, 1],
+    ["ui/x.tsx", `<input\n  type={"datetime-local"}\n/>`, 1],
+    ["ui/x.tsx", `<input list="z" />\n<datalist id="z">`, 1],
+    ["ui/x.tsx", `<input type="text" /> <DateInput value={d} />`, 0],
+    ["ui/x.tsx", `const type = "date"; // type="date" in a comment`, 1],
+    ["ui/x.test.tsx", `<input type="date" />`, 0],
+    ["base/x.ts", `input.setAttribute("type", "date")`, 0],
+  ])("%s: %s opens %i native popup(s)", (file, text, count) =>
+    expect(nativePickers(src + file, text)).toHaveLength(count),
   );
 });

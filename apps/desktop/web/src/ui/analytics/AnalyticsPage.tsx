@@ -15,6 +15,7 @@ import { isList, isObject } from "../../base/server/domain";
 import { useI18n } from "../context";
 import { AlertDialog } from "../kit/AlertDialog";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { DateInput } from "../kit/DateField";
 import { ToneChip, useRedraw, useRunner } from "../org/common";
 
 type Obj = Record<string, unknown>;
@@ -106,21 +107,17 @@ export function AnalyticsPage(props: AnalyticsPageProps) {
       <div className="cv-org-row cv-org-period">
         <label className="cv-field">
           <span className="cv-field-label">{t("anl.from")}</span>
-          <input
-            className="gu-input"
-            type="date"
+          <DateInput
             value={period.from}
-            onChange={(e) => setPeriod({ ...period, from: e.target.value })}
+            onChange={(v) => setPeriod({ ...period, from: v })}
             data-testid="anl-from"
           />
         </label>
         <label className="cv-field">
           <span className="cv-field-label">{t("anl.to")}</span>
-          <input
-            className="gu-input"
-            type="date"
+          <DateInput
             value={period.to}
-            onChange={(e) => setPeriod({ ...period, to: e.target.value })}
+            onChange={(v) => setPeriod({ ...period, to: v })}
             data-testid="anl-to"
           />
         </label>

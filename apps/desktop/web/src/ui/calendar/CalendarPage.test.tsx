@@ -133,8 +133,11 @@ describe("CalendarPage", () => {
     fireEvent.change(screen.getByTestId("cal-series-name"), {
       target: { value: " Drill " },
     });
-    fireEvent.change(screen.getByTestId("cal-series-start"), {
-      target: { value: "2026-03-16T19:00" },
+    fireEvent.change(screen.getByTestId("cal-series-start-date"), {
+      target: { value: "2026-03-16" },
+    });
+    fireEvent.change(screen.getByTestId("cal-series-start-time"), {
+      target: { value: "19:00" },
     });
     fireEvent.click(screen.getByTestId("cal-series-day-1"));
     fireEvent.change(screen.getByTestId("cal-series-reminders"), {

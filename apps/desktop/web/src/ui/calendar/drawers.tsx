@@ -14,6 +14,8 @@ import { dayName, stamp, timeIn } from "./format";
 import { type Drawer, useCal } from "./shared";
 import { Select } from "../kit/Select";
 import { TextField } from "../kit/TextField";
+import { ComboField } from "../kit/Combobox";
+import { DateField, DateTimeField, TimeField } from "../kit/DateField";
 
 export function Drawers({ drawer }: { drawer: Drawer }) {
   switch (drawer.kind) {
@@ -178,13 +180,8 @@ function AvailabilityDrawer() {
               ] as const,
           )}
         />
-        <Input
-          label={t("cal.from")}
-          type="time"
-          value={from}
-          onChange={setFrom}
-        />
-        <Input label={t("cal.to")} type="time" value={to} onChange={setTo} />
+        <TimeField label={t("cal.from")} value={from} onChange={setFrom} />
+        <TimeField label={t("cal.to")} value={to} onChange={setTo} />
         <Pick
           label={t("cal.privacy")}
           value={privacy}
@@ -221,18 +218,12 @@ function AvailabilityDrawer() {
         }}
       >
         <h3>{t("cal.availability.addAbsence")}</h3>
-        <Input
+        <DateTimeField
           label={t("cal.from")}
-          type="datetime-local"
           value={absFrom}
           onChange={setAbsFrom}
         />
-        <Input
-          label={t("cal.to")}
-          type="datetime-local"
-          value={absTo}
-          onChange={setAbsTo}
-        />
+        <DateTimeField label={t("cal.to")} value={absTo} onChange={setAbsTo} />
         <Input
           label={t("cal.availability.note")}
           value={note}
@@ -362,21 +353,15 @@ function SeriesDrawer({ seriesId }: { seriesId: string | null }) {
           onChange={setKind}
           options={KINDS.map((k) => [k, t(`cal.series.kind.${k}`)] as const)}
         />
-        <Input
+        <ComboField
           label={t("cal.series.tz")}
           value={tz}
           onChange={setTz}
-          list="cal-zones"
+          suggestions={zoneSuggestions(c.zone)}
           testId="cal-series-tz"
         />
-        <datalist id="cal-zones">
-          {zoneSuggestions(c.zone).map((z) => (
-            <option key={z} value={z} />
-          ))}
-        </datalist>
-        <Input
+        <DateTimeField
           label={t("cal.series.start")}
-          type="datetime-local"
           value={startLocal}
           onChange={setStart}
           testId="cal-series-start"
@@ -428,9 +413,8 @@ function SeriesDrawer({ seriesId }: { seriesId: string | null }) {
             ))}
           </fieldset>
         )}
-        <Input
+        <DateField
           label={t("cal.series.until")}
-          type="date"
           value={until}
           onChange={setUntil}
         />
@@ -487,9 +471,8 @@ function SeriesDrawer({ seriesId }: { seriesId: string | null }) {
               ]}
             />
             {scope === "future" && (
-              <Input
+              <DateField
                 label={t("cal.scope.fromDate")}
-                type="date"
                 value={fromDate}
                 onChange={setFromDate}
               />
@@ -607,9 +590,8 @@ function OccurrenceDrawer({ occurrenceId }: { occurrenceId: string }) {
       {c.manager && (
         <div className="cv-cal-form">
           <h3>{t("cal.editThis")}</h3>
-          <Input
+          <DateTimeField
             label={t("cal.reschedule")}
-            type="datetime-local"
             value={when}
             onChange={setWhen}
             testId="cal-reschedule-at"
@@ -906,16 +888,14 @@ function BlackoutsDrawer() {
             onChange={setName}
             testId="cal-blackout-name"
           />
-          <Input
+          <DateTimeField
             label={t("cal.from")}
-            type="datetime-local"
             value={from}
             onChange={setFrom}
             testId="cal-blackout-from"
           />
-          <Input
+          <DateTimeField
             label={t("cal.to")}
-            type="datetime-local"
             value={to}
             onChange={setTo}
             testId="cal-blackout-to"

@@ -90,7 +90,7 @@ export function Combobox({
   useLayoutEffect(() => {
     if (!open) return;
     const measure = (e?: Event) => {
-      if (e && menu.current?.contains(e.target as Node)) return;
+      if (e?.target instanceof Node && menu.current?.contains(e.target)) return;
       const r = root.current?.getBoundingClientRect();
       if (!r) return;
       const natural =
@@ -103,11 +103,20 @@ export function Combobox({
         }),
       );
     };
+    // A resize may move the field once more when the page answers it (the
+    // sidebar folds away in a narrow window): measure again a frame later.
+    let frame = 0;
+    const resized = () => {
+      measure();
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => measure());
+    };
     measure();
-    window.addEventListener("resize", measure);
+    window.addEventListener("resize", resized);
     window.addEventListener("scroll", measure, true);
     return () => {
-      window.removeEventListener("resize", measure);
+      cancelAnimationFrame(frame);
+      window.removeEventListener("resize", resized);
       window.removeEventListener("scroll", measure, true);
     };
   }, [open, shown.length]);

@@ -176,6 +176,35 @@ describe("DateInput", () => {
     expect(screen.getByRole("dialog")).toBeTruthy();
   });
 
+  it("opens the month upward near the window's bottom, and places it again when the window changes", async () => {
+    const user = userEvent.setup();
+    const size = (height: number) =>
+      Object.defineProperty(window, "innerHeight", {
+        value: height,
+        configurable: true,
+      });
+    const height = window.innerHeight;
+    const rect = vi
+      .spyOn(Element.prototype, "getBoundingClientRect")
+      .mockReturnValue(new DOMRect(10, 560, 190, 30));
+    try {
+      size(600);
+      renderWithServices(<Controlled start="2026-03-15" onChange={() => {}} />);
+      await user.click(screen.getByRole("button", { name: "Choose date" }));
+      const dialog = screen.getByRole("dialog");
+      // 320 high (a page without layout), 4 above the box at 560.
+      expect(dialog.style.top).toBe("236px");
+      size(1000);
+      act(() => {
+        window.dispatchEvent(new Event("resize"));
+      });
+      expect(dialog.style.top).toBe("594px");
+    } finally {
+      rect.mockRestore();
+      size(height);
+    }
+  });
+
   it("combines a date and a time into the datetime-local format, '' until both are there", async () => {
     const user = userEvent.setup();
     const onChange = vi.fn();

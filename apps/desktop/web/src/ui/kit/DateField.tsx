@@ -118,7 +118,7 @@ export function DateInput({
   useLayoutEffect(() => {
     if (!open) return;
     const measure = (e?: Event) => {
-      if (e && pop.current?.contains(e.target as Node)) return;
+      if (e?.target instanceof Node && pop.current?.contains(e.target)) return;
       const r = root.current?.getBoundingClientRect();
       if (!r) return;
       // A page without layout (tests) has no size: a month page's stands in.
@@ -137,11 +137,20 @@ export function DateInput({
         ),
       );
     };
+    // A resize may move the field once more when the page answers it (the
+    // sidebar folds away in a narrow window): measure again a frame later.
+    let frame = 0;
+    const resized = () => {
+      measure();
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => measure());
+    };
     measure();
-    window.addEventListener("resize", measure);
+    window.addEventListener("resize", resized);
     window.addEventListener("scroll", measure, true);
     return () => {
-      window.removeEventListener("resize", measure);
+      cancelAnimationFrame(frame);
+      window.removeEventListener("resize", resized);
       window.removeEventListener("scroll", measure, true);
     };
   }, [open]);

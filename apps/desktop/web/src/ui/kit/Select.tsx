@@ -155,7 +155,7 @@ export function Select({
   useLayoutEffect(() => {
     if (!open) return;
     const measure = (e?: Event) => {
-      if (e && menu.current?.contains(e.target as Node)) return;
+      if (e?.target instanceof Node && menu.current?.contains(e.target)) return;
       const r = trigger.current?.getBoundingClientRect();
       if (!r) return;
       // The menu's natural height; a page without layout (tests) has none,
@@ -170,11 +170,20 @@ export function Select({
         }),
       );
     };
+    // A resize may move the field once more when the page answers it (the
+    // sidebar folds away in a narrow window): measure again a frame later.
+    let frame = 0;
+    const resized = () => {
+      measure();
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(() => measure());
+    };
     measure();
-    window.addEventListener("resize", measure);
+    window.addEventListener("resize", resized);
     window.addEventListener("scroll", measure, true);
     return () => {
-      window.removeEventListener("resize", measure);
+      cancelAnimationFrame(frame);
+      window.removeEventListener("resize", resized);
       window.removeEventListener("scroll", measure, true);
     };
   }, [open, shown.length, maxMenuHeight, searchable]);

@@ -23,6 +23,7 @@ import {
   FormActions,
   NewButton,
 } from "./shared";
+import { DateTimeField } from "../kit/DateField";
 
 export const REQUEST_KINDS = [
   "item",
@@ -428,9 +429,8 @@ function NewRequestForm({ onDone }: { onDone(): void }) {
           (p) => [p, t(`ops.requests.priority.${p}`)] as const,
         )}
       />
-      <TextInput
+      <DateTimeField
         label={t("log.requests.neededBy")}
-        type="datetime-local"
         value={neededBy}
         onChange={setNeededBy}
       />

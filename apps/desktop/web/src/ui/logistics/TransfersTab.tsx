@@ -24,6 +24,7 @@ import {
   FormActions,
   NewButton,
 } from "./shared";
+import { DateTimeField } from "../kit/DateField";
 
 export function TransfersTab() {
   const { t } = useI18n();
@@ -343,9 +344,8 @@ function NewTransferForm({ onDone }: { onDone(): void }) {
         onChange={setEscort}
         options={[["", "—"], ...units.map((u) => [u.id, u.name] as const)]}
       />
-      <TextInput
+      <DateTimeField
         label={t("log.transfers.eta")}
-        type="datetime-local"
         value={eta}
         onChange={setEta}
       />

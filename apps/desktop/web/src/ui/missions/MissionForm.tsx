@@ -11,6 +11,7 @@ import { Button, ErrorText } from "../kit/basics";
 import type { CatalogSource } from "../catalog/useCatalog";
 import { CatalogPicker } from "../catalog/CatalogPicker";
 import { Select } from "../kit/Select";
+import { DateTimeInput } from "../kit/DateField";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 
@@ -200,12 +201,11 @@ export function MissionForm({
       <div className="cv-ops-form-row">
         <label className="cv-field-label">
           {t("missions.form.expiresAt")}
-          <input
-            className="gu-input"
-            type="datetime-local"
+          <DateTimeInput
+            aria-label={t("missions.form.expiresAt")}
             value={f.deadline}
             data-testid="mission-form-deadline"
-            onChange={(e) => set({ deadline: e.target.value })}
+            onChange={(deadline) => set({ deadline })}
           />
         </label>
         <label className="cv-field-label">

@@ -411,11 +411,16 @@ export function Sidebar(p: SidebarProps) {
               writeRecentOpen(storage, !placesOpen);
               setPlacesOpen(!placesOpen);
             }}
+            title={`${t("nav.pinned")} & ${t("nav.recent")}`}
             data-testid="places-toggle"
           >
-            <Icon name={placesOpen ? "expand" : "collapsed"} size={14} />{" "}
-            {t("nav.pinned")} & {t("nav.recent")}
-            {!placesOpen && p.pins.length > 0 ? ` (${p.pins.length})` : ""}
+            <Icon name={placesOpen ? "expand" : "collapsed"} size={14} />
+            <span className="cv-ellipsis">
+              {t("nav.pinned")} & {t("nav.recent")}
+            </span>
+            {!placesOpen && p.pins.length > 0 ? (
+              <span>({p.pins.length})</span>
+            ) : null}
           </button>
           {placesOpen && (
             <ul data-testid="places">
@@ -426,7 +431,11 @@ export function Sidebar(p: SidebarProps) {
                 const action = t(pinned ? "nav.unpin" : "nav.pin");
                 return (
                   <li key={targetKey(target)} className="cv-place">
-                    <button type="button" onClick={() => open(target)}>
+                    <button
+                      type="button"
+                      title={placeLabel(target)}
+                      onClick={() => open(target)}
+                    >
                       {placeLabel(target)}
                     </button>
                     <IconButton
@@ -446,9 +455,10 @@ export function Sidebar(p: SidebarProps) {
                   <button
                     type="button"
                     onClick={() => p.onTogglePin(p.current)}
+                    title={`${t("nav.pin")}: ${placeLabel(p.current)}`}
                     data-testid="pin-current"
                   >
-                    <span>
+                    <span className="cv-ellipsis">
                       {t("nav.pin")}: {placeLabel(p.current)}
                     </span>
                     <Icon name="pin" size={14} />

@@ -3,14 +3,8 @@ import { localToUtc } from "../../base/ops/page";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
+import { DateTimeInput } from "../kit/DateField";
 import { Select } from "../kit/Select";
-
-/** Whether this engine has a date-and-time field; where not, a date and a time field stand in. */
-function hasDateTimeLocal(): boolean {
-  const input = document.createElement("input");
-  input.setAttribute("type", "datetime-local");
-  return input.type === "datetime-local";
-}
 
 export function CreateOperationForm({
   runner,
@@ -24,19 +18,15 @@ export function CreateOperationForm({
   onCancel(): void;
 }) {
   const { t } = useI18n();
-  const [combined] = useState(hasDateTimeLocal);
   const [name, setName] = useState("");
   const [kind, setKind] = useState("");
   const [when, setWhen] = useState("");
-  const [day, setDay] = useState("");
-  const [time, setTime] = useState("");
   const [autoStart, setAutoStart] = useState("");
   const [autoJoin, setAutoJoin] = useState("prompt");
   const [board, setBoard] = useState("");
   const [description, setDescription] = useState("");
   const [touched, setTouched] = useState(false);
-  const local = combined ? when : day ? `${day}T${time || "00:00"}` : "";
-  const scheduledAt = localToUtc(local);
+  const scheduledAt = localToUtc(when);
   const nameError = touched && !name.trim() ? t("ops.form.nameRequired") : null;
 
   const submit = () => {
@@ -94,47 +84,16 @@ export function CreateOperationForm({
           />
         )}
       </Field>
-      {combined ? (
-        <Field label={t("ops.form.scheduledAt")}>
-          {({ controlId }) => (
-            <input
-              id={controlId}
-              type="datetime-local"
-              className="gu-input"
-              value={when}
-              onChange={(e) => setWhen(e.target.value)}
-              data-testid="ops-form-when"
-            />
-          )}
-        </Field>
-      ) : (
-        <div className="cv-ops-form-row">
-          <Field label={t("ops.form.scheduledDate")}>
-            {({ controlId }) => (
-              <input
-                id={controlId}
-                type="date"
-                className="gu-input"
-                value={day}
-                onChange={(e) => setDay(e.target.value)}
-                data-testid="ops-form-date"
-              />
-            )}
-          </Field>
-          <Field label={t("ops.form.scheduledTime")}>
-            {({ controlId }) => (
-              <input
-                id={controlId}
-                type="time"
-                className="gu-input"
-                value={time}
-                onChange={(e) => setTime(e.target.value)}
-                data-testid="ops-form-time"
-              />
-            )}
-          </Field>
-        </div>
-      )}
+      <Field label={t("ops.form.scheduledAt")}>
+        {({ controlId }) => (
+          <DateTimeInput
+            id={controlId}
+            value={when}
+            onChange={setWhen}
+            data-testid="ops-form-when"
+          />
+        )}
+      </Field>
       <Field label={t("ops.form.autoStart")} hint={t("ops.form.autoStartHint")}>
         {({ controlId, describedBy }) => (
           <Select

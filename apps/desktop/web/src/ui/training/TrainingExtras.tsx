@@ -8,6 +8,7 @@ import { Button, Field, Muted } from "../kit/basics";
 import { type Runner, type Tone, ToneChip } from "../org/common";
 import type { Member } from "./TrainingPage";
 import { Select } from "../kit/Select";
+import { DateTimeInput } from "../kit/DateField";
 
 type Obj = Record<string, unknown>;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -295,12 +296,10 @@ export function Qualifications({
             </Field>
             <Field label={t("trn.quals.expires")}>
               {({ controlId }) => (
-                <input
+                <DateTimeInput
                   id={controlId}
-                  className="gu-input"
-                  type="datetime-local"
                   value={expires}
-                  onChange={(e) => setExpires(e.target.value)}
+                  onChange={setExpires}
                 />
               )}
             </Field>
