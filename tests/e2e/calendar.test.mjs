@@ -177,6 +177,7 @@ test("in Berlin the same series shows on the following day", async () => {
   await click(app, `${start} .cv-datefield-button`);
   await element(app, `[data-testid="cal-series-start-date-month"] [data-day="${first}"]:focus`);
   await kitShots(app, "kit-date-month-dark", () => element(app, ".cv-datepop"));
+  assert.deepEqual(await seriousViolations(app), []);
   await press(app, "\uE014"); // right: the next day
   await press(app, "\uE007"); // Enter
   await waitFor(() => app.driver.execute("return !document.querySelector('.cv-datepop')"), { what: "the month closed" });

@@ -132,6 +132,14 @@ describe("DateInput", () => {
     await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).toBeNull();
     expect(onChange).toHaveBeenCalledTimes(1);
+
+    // Tabbing out of the month closes it too.
+    await user.click(screen.getByRole("button", { name: "Choose date" }));
+    await user.tab();
+    await user.tab();
+    await user.tab();
+    await user.tab();
+    expect(screen.queryByRole("dialog")).toBeNull();
   });
 
   it("takes typed dates in the form's format, gives '' for what names no day or lies out of bounds", async () => {

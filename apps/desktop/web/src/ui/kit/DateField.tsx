@@ -170,8 +170,19 @@ export function DateInput({
       if (!root.current?.contains(target) && !pop.current?.contains(target))
         setOpen(false);
     };
+    // Focus that moves on past the field and its month (Tab out of the
+    // month, which sits at the page's end) closes it as well.
+    const moved = (e: FocusEvent) => {
+      const target = e.target as Node;
+      if (!root.current?.contains(target) && !pop.current?.contains(target))
+        setOpen(false);
+    };
     document.addEventListener("mousedown", outside);
-    return () => document.removeEventListener("mousedown", outside);
+    document.addEventListener("focusin", moved);
+    return () => {
+      document.removeEventListener("mousedown", outside);
+      document.removeEventListener("focusin", moved);
+    };
   }, [open]);
 
   const onGridKey = (e: KeyboardEvent) => {
