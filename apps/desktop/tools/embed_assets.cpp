@@ -21,6 +21,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/perfect_hash.hpp"
@@ -47,11 +48,22 @@ void write_if_changed(const fs::path& p, const std::string& content) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
-std::string compress(const std::string& data) {
+// Fonts and pictures are compressed already: the best Brotli quality gains
+// next to nothing on them and costs most of this step's time (several seconds
+// for the emoji font alone), so they get the fastest; the served bytes are the
+// same either way.
+bool already_compressed(const fs::path& p) {
+  static const std::string_view kinds[] = {".woff2", ".woff", ".png",  ".jpg", ".jpeg",
+                                           ".webp",  ".gif",  ".avif", ".gz",  ".br"};
+  const std::string ext = p.extension().string();
+  return std::find(std::begin(kinds), std::end(kinds), ext) != std::end(kinds);
+}
+
+std::string compress(const std::string& data, int quality) {
   std::string out(BrotliEncoderMaxCompressedSize(data.size()) + 64, '\0');
   size_t size = out.size();
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                             data.size(), reinterpret_cast<const uint8_t*>(data.data()), &size,
+  if (!BrotliEncoderCompress(quality, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, data.size(),
+                             reinterpret_cast<const uint8_t*>(data.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data()))) {
     throw std::runtime_error("brotli compression failed");
   }
@@ -138,7 +150,9 @@ int main(int argc, char** argv) try {
   std::vector<std::future<Entry>> jobs;
   for (const auto& f : files) {
     jobs.push_back(std::async(std::launch::async, [f, &input] {
-      return Entry{"/" + fs::relative(f, input).generic_string(), compress(read_file(f))};
+      return Entry{
+          "/" + fs::relative(f, input).generic_string(),
+          compress(read_file(f), already_compressed(f) ? BROTLI_MIN_QUALITY : BROTLI_MAX_QUALITY)};
     }));
   }
   std::vector<Entry> entries;
