@@ -79,6 +79,7 @@ export class ServerLink {
   private pending: ConnectRequest | null = null;
   private stopConnection: (() => void) | null = null;
   private started = false;
+  private disposed = false;
 
   constructor(private readonly deps: LinkDeps) {
     const stored = readStoredOrigin(deps.rawStorage);
@@ -132,6 +133,7 @@ export class ServerLink {
       zoneError = errorText(error);
     }
     await code;
+    if (this.disposed) return;
     this.set({ zone, zoneError, resuming: false });
     this.rebuild();
   }
@@ -184,7 +186,7 @@ export class ServerLink {
     if (!code) {
       this.set({ connection: null });
       serverCode.load().then(
-        () => this.rebuild(),
+        () => this.disposed || this.rebuild(),
         (error: unknown) => console.error(error),
       );
       return;
@@ -320,6 +322,7 @@ export class ServerLink {
   }
 
   dispose(): void {
+    this.disposed = true;
     this.stopConnection?.();
     this.state.connection?.dispose();
   }
