@@ -3,7 +3,6 @@ import {
   type ReactNode,
   useEffect,
   useId,
-  useLayoutEffect,
   useRef,
   useState,
 } from "react";
@@ -11,6 +10,7 @@ import { createPortal } from "react-dom";
 import { placeSelectMenu } from "../../base/kit/placement";
 import { useI18n } from "../context";
 import { Field } from "./basics";
+import { useFollowWindow } from "./follow";
 import { Icon } from "./icons";
 
 /** The suggestions that hold the typed text, in their order ("" holds all). */
@@ -87,10 +87,10 @@ export function Combobox({
     input.current?.focus();
   };
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    const measure = (e?: Event) => {
-      if (e?.target instanceof Node && menu.current?.contains(e.target)) return;
+  useFollowWindow(
+    open,
+    menu,
+    () => {
       const r = root.current?.getBoundingClientRect();
       if (!r) return;
       const natural =
@@ -102,24 +102,9 @@ export function Combobox({
           height: window.innerHeight,
         }),
       );
-    };
-    // A resize may move the field once more when the page answers it (the
-    // sidebar folds away in a narrow window): measure again a frame later.
-    let frame = 0;
-    const resized = () => {
-      measure();
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => measure());
-    };
-    measure();
-    window.addEventListener("resize", resized);
-    window.addEventListener("scroll", measure, true);
-    return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("resize", resized);
-      window.removeEventListener("scroll", measure, true);
-    };
-  }, [open, shown.length]);
+    },
+    [shown.length],
+  );
 
   useEffect(() => {
     if (!open || active < 0) return;

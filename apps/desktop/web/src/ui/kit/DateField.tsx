@@ -1,9 +1,9 @@
 import {
+  type ComponentType,
   type KeyboardEvent,
   type ReactNode,
   useEffect,
   useId,
-  useLayoutEffect,
   useRef,
   useState,
 } from "react";
@@ -27,6 +27,7 @@ import {
 import { placePopover } from "../../base/kit/placement";
 import { useI18n } from "../context";
 import { Field } from "./basics";
+import { useFollowWindow } from "./follow";
 import { Icon } from "./icons";
 
 interface Common {
@@ -115,10 +116,10 @@ export function DateInput({
     close();
   };
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    const measure = (e?: Event) => {
-      if (e?.target instanceof Node && pop.current?.contains(e.target)) return;
+  useFollowWindow(
+    open,
+    pop,
+    () => {
       const r = root.current?.getBoundingClientRect();
       if (!r) return;
       // A page without layout (tests) has no size: a month page's stands in.
@@ -136,24 +137,9 @@ export function DateInput({
           "below",
         ),
       );
-    };
-    // A resize may move the field once more when the page answers it (the
-    // sidebar folds away in a narrow window): measure again a frame later.
-    let frame = 0;
-    const resized = () => {
-      measure();
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => measure());
-    };
-    measure();
-    window.addEventListener("resize", resized);
-    window.addEventListener("scroll", measure, true);
-    return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("resize", resized);
-      window.removeEventListener("scroll", measure, true);
-    };
-  }, [open]);
+    },
+    [],
+  );
 
   // The active day holds the focus while the month is open.
   useEffect(() => {
@@ -479,55 +465,43 @@ interface Labelled {
   testId?: string;
 }
 
+/** What a field's input takes from its label. */
+interface LabelledBy {
+  id?: string;
+  "aria-describedby"?: string;
+  "data-testid"?: string;
+}
+
+/** The input under its label and hint, named by them. */
+function labelled<P extends object>(Input: ComponentType<P & LabelledBy>) {
+  return function LabelledField({
+    label,
+    hint,
+    testId,
+    ...rest
+  }: Pick<Labelled, "label" | "hint" | "testId"> & P) {
+    return (
+      <Field label={label} hint={hint}>
+        {({ controlId, describedBy }) => (
+          <Input
+            {...(rest as unknown as P)}
+            id={controlId}
+            aria-describedby={describedBy}
+            data-testid={testId}
+          />
+        )}
+      </Field>
+    );
+  };
+}
+
+type FieldValue = Omit<Labelled, "label" | "hint" | "testId">;
+
 /** A labelled date field. */
-export function DateField({
-  label,
-  hint,
-  testId,
-  ...rest
-}: Labelled & { min?: string; max?: string }) {
-  return (
-    <Field label={label} hint={hint}>
-      {({ controlId, describedBy }) => (
-        <DateInput
-          id={controlId}
-          aria-describedby={describedBy}
-          data-testid={testId}
-          {...rest}
-        />
-      )}
-    </Field>
-  );
-}
-
+export const DateField = labelled<FieldValue & { min?: string; max?: string }>(
+  DateInput,
+);
 /** A labelled time field. */
-export function TimeField({ label, hint, testId, ...rest }: Labelled) {
-  return (
-    <Field label={label} hint={hint}>
-      {({ controlId, describedBy }) => (
-        <TimeInput
-          id={controlId}
-          aria-describedby={describedBy}
-          data-testid={testId}
-          {...rest}
-        />
-      )}
-    </Field>
-  );
-}
-
+export const TimeField = labelled<FieldValue>(TimeInput);
 /** A labelled date-and-time field. */
-export function DateTimeField({ label, hint, testId, ...rest }: Labelled) {
-  return (
-    <Field label={label} hint={hint}>
-      {({ controlId, describedBy }) => (
-        <DateTimeInput
-          id={controlId}
-          aria-describedby={describedBy}
-          data-testid={testId}
-          {...rest}
-        />
-      )}
-    </Field>
-  );
-}
+export const DateTimeField = labelled<FieldValue>(DateTimeInput);

@@ -6,7 +6,6 @@ import {
   isValidElement,
   useEffect,
   useId,
-  useLayoutEffect,
   useRef,
   useState,
 } from "react";
@@ -22,6 +21,7 @@ import {
   typeAheadIndex,
 } from "../../base/kit/select";
 import { useI18n } from "../context";
+import { useFollowWindow } from "./follow";
 import { Icon } from "./icons";
 
 export interface SelectProps {
@@ -152,10 +152,10 @@ export function Select({
     return typeAheadIndex(shown, text, from);
   };
 
-  useLayoutEffect(() => {
-    if (!open) return;
-    const measure = (e?: Event) => {
-      if (e?.target instanceof Node && menu.current?.contains(e.target)) return;
+  useFollowWindow(
+    open,
+    menu,
+    () => {
       const r = trigger.current?.getBoundingClientRect();
       if (!r) return;
       // The menu's natural height; a page without layout (tests) has none,
@@ -169,24 +169,9 @@ export function Select({
           height: window.innerHeight,
         }),
       );
-    };
-    // A resize may move the field once more when the page answers it (the
-    // sidebar folds away in a narrow window): measure again a frame later.
-    let frame = 0;
-    const resized = () => {
-      measure();
-      cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => measure());
-    };
-    measure();
-    window.addEventListener("resize", resized);
-    window.addEventListener("scroll", measure, true);
-    return () => {
-      cancelAnimationFrame(frame);
-      window.removeEventListener("resize", resized);
-      window.removeEventListener("scroll", measure, true);
-    };
-  }, [open, shown.length, maxMenuHeight, searchable]);
+    },
+    [shown.length, maxMenuHeight, searchable],
+  );
 
   useEffect(() => {
     if (open && searchable) filter.current?.focus();
