@@ -1,3 +1,4 @@
+#include <corvalen/base/io.hpp>
 #include <corvalen/protocol/unicode.hpp>
 
 #include <algorithm>
@@ -20,8 +21,9 @@ bool ends_with_exe(std::string_view name) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A process may end while we read its files, and a read from a file of a
+  // process that is gone fails: that counts as nothing to read.
+  return base::read_whole_file(path).value_or(std::string{});
 }
 
 class ProcProcessTable final : public ProcessTable {

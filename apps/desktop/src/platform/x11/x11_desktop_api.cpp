@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
+#include <corvalen/base/io.hpp>
 
 #include <cerrno>
 #include <chrono>
@@ -24,8 +25,9 @@ int record_error(Display*, XErrorEvent* event) {
 }
 
 std::string read_text_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // A process may end while we read its files, and a read from a file of a
+  // process that is gone fails: that counts as nothing to read.
+  return base::read_whole_file(path).value_or(std::string{});
 }
 
 bool ends_with_exe(std::string_view name) {
