@@ -80,6 +80,9 @@ struct PageWindow {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  // What the view draws with once its window is shown, for a window that
+  // opened hidden and is drawn without the compositor until then.
+  WebKitHardwareAccelerationPolicy shown_policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 };
 
 struct GtkHost::Impl {
@@ -219,6 +222,16 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   }
 }
 
+// The first time a window that opened hidden is shown, its view gets back the
+// compositing it was started without (see create_window).
+void on_first_show(GtkWidget* window, gpointer data) {
+  auto* page = static_cast<PageWindow*>(data);
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(on_first_show), data);
+  if (page->view)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(page->view),
+                                                     page->shown_policy);
+}
+
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
   WindowEvent event{WindowEventKind::close_requested};
@@ -351,6 +364,16 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   if (!config.transparent && !options.automation)
     webkit_settings_set_hardware_acceleration_policy(settings,
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // The overlay's window opens hidden and most players never show it: until
+  // it is first shown its page is drawn without the compositor, whose layers
+  // and buffers would cost the web process some 14 MiB for a window nobody
+  // sees. It gets the compositor back just before it first maps.
+  if (config.transparent && !config.visible) {
+    page->shown_policy = webkit_settings_get_hardware_acceleration_policy(settings);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    g_signal_connect(window, "show", G_CALLBACK(on_first_show), page);
+  }
   if (config.transparent) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(page->view, &clear);
