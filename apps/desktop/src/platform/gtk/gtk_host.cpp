@@ -277,9 +277,14 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   const auto data = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   web_context = webkit_web_context_new_with_website_data_manager(data.get());
-  // Every page is ours, from the embedded assets: there are no other sites
-  // to keep earlier pages or their resources in memory for.
-  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // Every page is ours, from the embedded assets, and no page is kept for
+  // going back (see create_window). Still a small memory cache: without it
+  // the engine drops what the page preloads, fetches every script of the
+  // first screen a second time and reads them one after the other (each
+  // script's imports only once it is parsed), and the two windows each fetch
+  // the shared ones again: about 20 ms of the first paint, for no memory
+  // measured at start or after idle.
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   register_page_scheme(web_context, *context->pages);
   register_file_scheme(web_context, [this](WebKitWebView* view) { return is_own_page(view); });
