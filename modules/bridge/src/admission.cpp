@@ -10,7 +10,7 @@
 namespace corvalen::bridge {
 namespace {
 
-BridgeError error(BridgeErrorKind kind, std::string message) {
+BridgeError admission_error(BridgeErrorKind kind, std::string message) {
   return BridgeError::make(kind, std::move(message));
 }
 
@@ -28,18 +28,20 @@ AdmissionResult admit_action_request(BridgeRegistry& registry, std::string_view 
                                      const std::vector<actions::ActionDescriptor>& offered,
                                      std::int64_t now) {
   DeviceRecord* record = find_device(registry, device_id);
-  if (!record) return error(BridgeErrorKind::Unauthorized, "unknown device");
-  if (record->device.revoked) return error(BridgeErrorKind::Unauthorized, "device revoked");
-  if (record->device.paused) return error(BridgeErrorKind::Forbidden, "device paused");
+  if (!record) return admission_error(BridgeErrorKind::Unauthorized, "unknown device");
+  if (record->device.revoked)
+    return admission_error(BridgeErrorKind::Unauthorized, "device revoked");
+  if (record->device.paused) return admission_error(BridgeErrorKind::Forbidden, "device paused");
 
   const std::size_t key_chars = protocol::count_code_points(request.idempotency_key);
   if (key_chars < 1 || key_chars > kMaxIdempotencyKeyChars)
-    return error(BridgeErrorKind::BadRequest, "idempotencyKey required (≤ 128 chars)");
+    return admission_error(BridgeErrorKind::BadRequest, "idempotencyKey required (≤ 128 chars)");
 
   if (auto it = record->recent_keys.find(request.idempotency_key);
       it != record->recent_keys.end()) {
     if (it->second.action_id == request.action_id) return Replayed{it->second.seq};
-    return error(BridgeErrorKind::BadRequest, "idempotencyKey reused for a different action");
+    return admission_error(BridgeErrorKind::BadRequest,
+                           "idempotencyKey reused for a different action");
   }
 
   TokenBucket& b = record->bucket;
@@ -60,17 +62,17 @@ AdmissionResult admit_action_request(BridgeRegistry& registry, std::string_view 
   auto action = std::ranges::find_if(
       offered, [&](const actions::ActionDescriptor& a) { return a.id == request.action_id; });
   if (action == offered.end())
-    return error(
+    return admission_error(
         BridgeErrorKind::Conflict,
         "action " + request.action_id + " is not available at seq " + std::to_string(registry.seq));
   if (std::ranges::find(record->device.scopes, action->scope) == record->device.scopes.end())
-    return error(BridgeErrorKind::Forbidden, "scope " + action->scope + " not granted");
+    return admission_error(BridgeErrorKind::Forbidden, "scope " + action->scope + " not granted");
   if (action->expected_revision != request.expected_revision)
-    return error(BridgeErrorKind::Conflict,
-                 "revision moved: expected " + std::to_string(request.expected_revision) +
-                     " is now " + std::to_string(action->expected_revision));
+    return admission_error(BridgeErrorKind::Conflict,
+                           "revision moved: expected " + std::to_string(request.expected_revision) +
+                               " is now " + std::to_string(action->expected_revision));
   if (request.seq > registry.seq)
-    return error(BridgeErrorKind::Conflict, "client seq is ahead of the bridge");
+    return admission_error(BridgeErrorKind::Conflict, "client seq is ahead of the bridge");
 
   record->device.last_seen_at = format_unix_ms(now);
   return Admitted{*action};

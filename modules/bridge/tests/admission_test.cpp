@@ -6,7 +6,7 @@
 namespace corvalen::bridge {
 namespace {
 
-constexpr std::int64_t kNow = 1700000000000;
+constexpr std::int64_t kAdmissionNow = 1700000000000;
 
 struct Fixture {
   BridgeRegistry registry;
@@ -14,8 +14,9 @@ struct Fixture {
   std::vector<actions::ActionDescriptor> offered;
 
   explicit Fixture(std::vector<std::string> scopes = {"action:order"}) {
-    auto t = begin_pairing(registry, scopes, "", kNow);
-    device_id = complete_pairing(registry, t->code, "Deck", "phone", kNow)->device.device_id;
+    auto t = begin_pairing(registry, scopes, "", kAdmissionNow);
+    device_id =
+        complete_pairing(registry, t->code, "Deck", "phone", kAdmissionNow)->device.device_id;
     registry.seq = 5;
     actions::ActionDescriptor a;
     a.id = "order:acknowledge:ord_1";
@@ -29,7 +30,7 @@ struct Fixture {
 
   AdmissionResult press(std::string key, std::string action = "order:acknowledge:ord_1",
                         std::uint64_t seq = 5, std::uint64_t revision = 7,
-                        std::int64_t now = kNow) {
+                        std::int64_t now = kAdmissionNow) {
     return admit_action_request(registry, device_id, {action, seq, revision, key}, offered, now);
   }
   const TokenBucket& bucket() { return find_device(registry, device_id)->bucket; }
@@ -42,7 +43,8 @@ std::string message(const AdmissionResult& r) {
 
 TEST(Admission, ChecksInOrder) {
   Fixture f;
-  EXPECT_EQ(message(admit_action_request(f.registry, "dev_x", {"a", 0, 0, "k"}, f.offered, kNow)),
+  EXPECT_EQ(message(admit_action_request(f.registry, "dev_x", {"a", 0, 0, "k"}, f.offered,
+                                         kAdmissionNow)),
             "unknown device");
   const std::pair<std::string, std::string> refused[] = {
       {"", "idempotencyKey required (≤ 128 chars)"},
@@ -63,10 +65,11 @@ TEST(Admission, ChecksInOrder) {
 
   std::string wide;
   for (int i = 0; i < 128; ++i) wide += "€";
-  auto ok = f.press(wide, "order:acknowledge:ord_1", 0, 7, kNow + 1500);
+  auto ok = f.press(wide, "order:acknowledge:ord_1", 0, 7, kAdmissionNow + 1500);
   ASSERT_TRUE(std::holds_alternative<Admitted>(ok)) << message(ok);
   EXPECT_EQ(std::get<Admitted>(ok).action.id, "order:acknowledge:ord_1");
-  EXPECT_EQ(find_device(f.registry, f.device_id)->device.last_seen_at, format_unix_ms(kNow + 1500));
+  EXPECT_EQ(find_device(f.registry, f.device_id)->device.last_seen_at,
+            format_unix_ms(kAdmissionNow + 1500));
 
   set_device_paused(f.registry, f.device_id, true);
   EXPECT_EQ(message(f.press("k6")), "device paused");
@@ -85,23 +88,24 @@ TEST(Admission, RateLimitPerDevice) {
   EXPECT_EQ(limited.retry_after_ms, 200);
   EXPECT_EQ(bridge_error_message(limited), "rate limited; retry after 200 ms");
 
-  auto later = std::get<BridgeError>(f.press("k11", "nope", 5, 7, kNow + 60));
+  auto later = std::get<BridgeError>(f.press("k11", "nope", 5, 7, kAdmissionNow + 60));
   EXPECT_GE(later.retry_after_ms, 1);
   EXPECT_LE(later.retry_after_ms, 200);
   EXPECT_EQ(later.kind, BridgeErrorKind::RateLimited);
   EXPECT_TRUE(std::holds_alternative<Admitted>(
-      f.press("k12", "order:acknowledge:ord_1", 5, 7, kNow + 200)));
+      f.press("k12", "order:acknowledge:ord_1", 5, 7, kAdmissionNow + 200)));
   // A clock that went back refills nothing.
-  EXPECT_EQ(std::get<BridgeError>(f.press("k13", "nope", 5, 7, kNow)).kind,
+  EXPECT_EQ(std::get<BridgeError>(f.press("k13", "nope", 5, 7, kAdmissionNow)).kind,
             BridgeErrorKind::RateLimited);
 
   // Another device has its own bucket.
-  auto t = begin_pairing(f.registry, {"action:order"}, "", kNow);
-  auto other = complete_pairing(f.registry, t->code, "Other", "tablet", kNow)->device.device_id;
+  auto t = begin_pairing(f.registry, {"action:order"}, "", kAdmissionNow);
+  auto other =
+      complete_pairing(f.registry, t->code, "Other", "tablet", kAdmissionNow)->device.device_id;
   EXPECT_TRUE(std::holds_alternative<Admitted>(admit_action_request(
-      f.registry, other, {"order:acknowledge:ord_1", 0, 7, "k"}, f.offered, kNow)));
+      f.registry, other, {"order:acknowledge:ord_1", 0, 7, "k"}, f.offered, kAdmissionNow)));
 
-  find_device(f.registry, f.device_id)->bucket = {10, 0, 0.5, kNow};
+  find_device(f.registry, f.device_id)->bucket = {10, 0, 0.5, kAdmissionNow};
   EXPECT_EQ(std::get<BridgeError>(f.press("k14")).retry_after_ms,
             std::numeric_limits<std::int64_t>::max());
 }

@@ -8,11 +8,11 @@
 namespace corvalen::bridge {
 namespace {
 
-constexpr std::int64_t kNow = 1700000000000;
+constexpr std::int64_t kRegistryNow = 1700000000000;
 
 BridgeRegistry with_code(std::vector<std::string> scopes = {"action:order"}) {
   BridgeRegistry r;
-  EXPECT_TRUE(begin_pairing(r, scopes, "ws://127.0.0.1:8799", kNow));
+  EXPECT_TRUE(begin_pairing(r, scopes, "ws://127.0.0.1:8799", kRegistryNow));
   return r;
 }
 
@@ -22,24 +22,24 @@ BridgeError error_of(const auto& result) {
 
 TEST(Registry, ScopesAreKeptAsGivenAndUnknownOnesRefused) {
   BridgeRegistry r;
-  auto twice = begin_pairing(r, {"action:order", "action:order"}, "ws://e", kNow);
+  auto twice = begin_pairing(r, {"action:order", "action:order"}, "ws://e", kRegistryNow);
   ASSERT_TRUE(twice);
   EXPECT_EQ(twice->scopes, (std::vector<std::string>{"action:order", "action:order"}));
   EXPECT_EQ(r.pending[0].scopes, twice->scopes);
   EXPECT_EQ(twice->endpoint, "ws://e");
-  EXPECT_EQ(twice->expires_at, format_unix_ms(kNow + 120000));
+  EXPECT_EQ(twice->expires_at, format_unix_ms(kRegistryNow + 120000));
   EXPECT_TRUE(std::regex_match(twice->code, std::regex("[0-9]{6}")));
-  EXPECT_EQ(r.pending[0].expires_ms, kNow + 120000);
+  EXPECT_EQ(r.pending[0].expires_ms, kRegistryNow + 120000);
 
   for (const auto& scopes : std::vector<std::vector<std::string>>{
            {}, {"Action:order"}, {"action:order", "state:read"}, {" action:order"}}) {
-    auto refused = begin_pairing(r, scopes, "ws://e", kNow + 200000);
+    auto refused = begin_pairing(r, scopes, "ws://e", kRegistryNow + 200000);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), BridgeError::make(BridgeErrorKind::BadRequest, "unknown scope"));
   }
   // A refused request prunes nothing; the next good one prunes the expired code.
   EXPECT_EQ(r.pending.size(), 1u);
-  ASSERT_TRUE(begin_pairing(r, {"overlay:control"}, "ws://e", kNow + 120000));
+  ASSERT_TRUE(begin_pairing(r, {"overlay:control"}, "ws://e", kRegistryNow + 120000));
   ASSERT_EQ(r.pending.size(), 1u);
   EXPECT_EQ(r.pending[0].scopes, std::vector<std::string>{"overlay:control"});
 
@@ -49,7 +49,7 @@ TEST(Registry, ScopesAreKeptAsGivenAndUnknownOnesRefused) {
 
 TEST(Registry, CodesAreUniqueAmongPendingOnes) {
   BridgeRegistry r;
-  for (int i = 0; i < 300; ++i) ASSERT_TRUE(begin_pairing(r, {"action:order"}, "", kNow));
+  for (int i = 0; i < 300; ++i) ASSERT_TRUE(begin_pairing(r, {"action:order"}, "", kRegistryNow));
   std::set<std::string> codes;
   for (const auto& p : r.pending) codes.insert(p.code);
   EXPECT_EQ(codes.size(), 300u);
@@ -58,7 +58,7 @@ TEST(Registry, CodesAreUniqueAmongPendingOnes) {
 TEST(Registry, CompletingAPairing) {
   auto r = with_code({"action:order", "state:read:operation"});
   const std::string code = r.pending[0].code;
-  auto paired = complete_pairing(r, code, " Deck 1 ", "streamdeck", kNow + 500);
+  auto paired = complete_pairing(r, code, " Deck 1 ", "streamdeck", kRegistryNow + 500);
   ASSERT_TRUE(paired);
   const BridgeDevice& d = paired->device;
   EXPECT_TRUE(std::regex_match(d.device_id, std::regex("dev_[0-9a-f]{12}7[0-9a-f]{19}")));
@@ -74,11 +74,11 @@ TEST(Registry, CompletingAPairing) {
   ASSERT_EQ(r.devices.size(), 1u);
   EXPECT_EQ(r.devices[0].credential_digest, sha256_hex(paired->credential));
   EXPECT_TRUE(std::regex_match(r.devices[0].credential_digest, std::regex("[0-9a-f]{64}")));
-  EXPECT_EQ(r.devices[0].bucket, (TokenBucket{10, 5, 10.0, kNow + 500}));
+  EXPECT_EQ(r.devices[0].bucket, (TokenBucket{10, 5, 10.0, kRegistryNow + 500}));
   EXPECT_TRUE(r.devices[0].recent_keys.empty());
   EXPECT_TRUE(r.pending.empty());
 
-  auto again = complete_pairing(r, code, "Deck", "phone", kNow + 600);
+  auto again = complete_pairing(r, code, "Deck", "phone", kRegistryNow + 600);
   EXPECT_EQ(error_of(again),
             BridgeError::make(BridgeErrorKind::Gone, "pairing code unknown or already used"));
 }
@@ -98,7 +98,7 @@ TEST(Registry, KindAndLabelChecksKeepTheCode) {
       {"", "phone", bad_label},
   };
   for (const auto& c : refused) {
-    auto result = complete_pairing(r, code, c.label, c.kind, kNow);
+    auto result = complete_pairing(r, code, c.label, c.kind, kRegistryNow);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, c.error) << c.label << "/" << c.kind;
     EXPECT_EQ(result.error().kind, BridgeErrorKind::BadRequest);
@@ -110,7 +110,7 @@ TEST(Registry, KindAndLabelChecksKeepTheCode) {
   for (int i = 0; i < 64; ++i) euros += "€";
   for (const std::string& ok : {std::string(64, 'a'), euros}) {
     auto fresh = with_code();
-    auto result = complete_pairing(fresh, fresh.pending[0].code, ok, "phone", kNow);
+    auto result = complete_pairing(fresh, fresh.pending[0].code, ok, "phone", kRegistryNow);
     ASSERT_TRUE(result) << ok;
     EXPECT_EQ(result->device.label, ok);
   }
@@ -119,63 +119,68 @@ TEST(Registry, KindAndLabelChecksKeepTheCode) {
 TEST(Registry, ExpiryIsInclusiveAndRemovesTheCode) {
   auto r = with_code();
   const std::string code = r.pending[0].code;
-  auto late = complete_pairing(r, code, "Deck", "phone", kNow + 120000);
+  auto late = complete_pairing(r, code, "Deck", "phone", kRegistryNow + 120000);
   EXPECT_EQ(error_of(late), BridgeError::make(BridgeErrorKind::Gone, "pairing code expired"));
   EXPECT_TRUE(r.pending.empty());
-  EXPECT_EQ(complete_pairing(r, code, "Deck", "phone", kNow).error().message,
+  EXPECT_EQ(complete_pairing(r, code, "Deck", "phone", kRegistryNow).error().message,
             "pairing code unknown or already used");
 
   auto on_time = with_code();
-  EXPECT_TRUE(complete_pairing(on_time, on_time.pending[0].code, "Deck", "phone", kNow + 119999));
+  EXPECT_TRUE(
+      complete_pairing(on_time, on_time.pending[0].code, "Deck", "phone", kRegistryNow + 119999));
 }
 
 TEST(Registry, WrongCodesVoidEveryPendingPairing) {
   auto r = with_code();
-  ASSERT_TRUE(begin_pairing(r, {"action:request"}, "", kNow));
+  ASSERT_TRUE(begin_pairing(r, {"action:request"}, "", kRegistryNow));
   const std::string code = r.pending[0].code;
   const std::string wrong = code == "000000" ? "000001" : "000000";
   // Kind and label failures do not count as guesses.
-  for (int i = 0; i < 10; ++i) EXPECT_FALSE(complete_pairing(r, wrong, "Deck", "Phone", kNow));
+  for (int i = 0; i < 10; ++i)
+    EXPECT_FALSE(complete_pairing(r, wrong, "Deck", "Phone", kRegistryNow));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(complete_pairing(r, wrong, "Deck", "phone", kNow).error().message,
+    EXPECT_EQ(complete_pairing(r, wrong, "Deck", "phone", kRegistryNow).error().message,
               "pairing code unknown or already used");
     EXPECT_EQ(r.pending.size(), 2u);
   }
-  EXPECT_FALSE(complete_pairing(r, wrong, "Deck", "phone", kNow));
+  EXPECT_FALSE(complete_pairing(r, wrong, "Deck", "phone", kRegistryNow));
   EXPECT_TRUE(r.pending.empty());
-  EXPECT_EQ(complete_pairing(r, code, "Deck", "phone", kNow).error().message,
+  EXPECT_EQ(complete_pairing(r, code, "Deck", "phone", kRegistryNow).error().message,
             "pairing code unknown or already used");
 
   // A new code starts the count again.
-  ASSERT_TRUE(begin_pairing(r, {"action:order"}, "", kNow));
+  ASSERT_TRUE(begin_pairing(r, {"action:order"}, "", kRegistryNow));
   const std::string fresh = r.pending[0].code;
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(complete_pairing(r, fresh + "x", "Deck", "phone", kNow));
-  EXPECT_TRUE(complete_pairing(r, fresh, "Deck", "phone", kNow));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_FALSE(complete_pairing(r, fresh + "x", "Deck", "phone", kRegistryNow));
+  EXPECT_TRUE(complete_pairing(r, fresh, "Deck", "phone", kRegistryNow));
 }
 
 TEST(Registry, AuthenticationPauseAndRevocation) {
   auto r = with_code();
-  auto paired = complete_pairing(r, r.pending[0].code, "Deck", "phone", kNow);
+  auto paired = complete_pairing(r, r.pending[0].code, "Deck", "phone", kRegistryNow);
   ASSERT_TRUE(paired);
   const std::string id = paired->device.device_id;
   const std::string cred = paired->credential;
 
-  EXPECT_EQ(authenticate_device(r, "dev_nope", cred, kNow).error().message, "unknown device");
-  EXPECT_EQ(authenticate_device(r, id, cred + "0", kNow).error().message, "bad credential");
-  EXPECT_EQ(authenticate_device(r, id, "", kNow).error().kind, BridgeErrorKind::Unauthorized);
+  EXPECT_EQ(authenticate_device(r, "dev_nope", cred, kRegistryNow).error().message,
+            "unknown device");
+  EXPECT_EQ(authenticate_device(r, id, cred + "0", kRegistryNow).error().message, "bad credential");
+  EXPECT_EQ(authenticate_device(r, id, "", kRegistryNow).error().kind,
+            BridgeErrorKind::Unauthorized);
 
   EXPECT_TRUE(set_device_paused(r, id, true));
-  auto paused = authenticate_device(r, id, cred, kNow + 1000);
+  auto paused = authenticate_device(r, id, cred, kRegistryNow + 1000);
   ASSERT_TRUE(paused);
   EXPECT_TRUE(paused->paused);
-  EXPECT_EQ(paused->last_seen_at, format_unix_ms(kNow + 1000));
+  EXPECT_EQ(paused->last_seen_at, format_unix_ms(kRegistryNow + 1000));
 
   EXPECT_FALSE(revoke_device(r, "dev_nope"));
   EXPECT_FALSE(set_device_paused(r, "dev_nope", true));
   EXPECT_TRUE(revoke_device(r, id));
   EXPECT_TRUE(revoke_device(r, id));
-  EXPECT_EQ(authenticate_device(r, id, "wrong", kNow).error().message, "bad credential");
-  EXPECT_EQ(authenticate_device(r, id, cred, kNow).error().message, "device revoked");
+  EXPECT_EQ(authenticate_device(r, id, "wrong", kRegistryNow).error().message, "bad credential");
+  EXPECT_EQ(authenticate_device(r, id, cred, kRegistryNow).error().message, "device revoked");
   EXPECT_TRUE(set_device_paused(r, id, false));
   auto listed = list_bridge_devices(r);
   ASSERT_EQ(listed.size(), 1u);
@@ -215,9 +220,9 @@ TEST(Registry, DigestAndTimeTexts) {
 TEST(Registry, ANewOverlayReplacesTheRevokedOnes) {
   BridgeRegistry r;
   auto pair = [&](std::string_view kind) {
-    auto ticket = begin_pairing(r, {"state:read:operation"}, "ws://127.0.0.1:8799", kNow);
+    auto ticket = begin_pairing(r, {"state:read:operation"}, "ws://127.0.0.1:8799", kRegistryNow);
     EXPECT_TRUE(ticket);
-    auto paired = complete_pairing(r, ticket->code, "Device", kind, kNow + 1);
+    auto paired = complete_pairing(r, ticket->code, "Device", kind, kRegistryNow + 1);
     EXPECT_TRUE(paired);
     return paired->device.device_id;
   };

@@ -51,7 +51,7 @@ asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(std::string add
   co_return endpoints;
 }
 
-struct Deadline {
+struct ConnectDeadline {
   bool expired = false;
   bool settled = false;
 };
@@ -120,7 +120,7 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
   if (error) co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
 
   // One deadline for the whole wait; nothing that arrives renews it.
-  auto deadline = std::make_shared<Deadline>();
+  auto deadline = std::make_shared<ConnectDeadline>();
   asio::steady_timer timer(channel->strand);
   timer.expires_after(options.answer_deadline);
   timer.async_wait([channel, deadline](const error_code& waited) {

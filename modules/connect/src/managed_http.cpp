@@ -83,7 +83,7 @@ struct Request {
   std::optional<std::string> body;
 };
 
-struct Deadline {
+struct HopDeadline {
   bool expired = false;
   std::shared_ptr<TlsStream> current;
 };
@@ -93,7 +93,7 @@ using Response = http::response<http::string_body>;
 asio::awaitable<std::expected<Response, Unreached>> one_hop(Strand strand, const Request& request,
                                                             std::optional<tcp::endpoint> fixed,
                                                             const SharedRoots& roots,
-                                                            std::shared_ptr<Deadline> deadline) {
+                                                            std::shared_ptr<HopDeadline> deadline) {
   error_code error;
   auto with_error = asio::redirect_error(asio::use_awaitable, error);
   auto unreached = [](ErrorCode code, std::string text) {
@@ -173,7 +173,7 @@ asio::awaitable<std::expected<ManagedHttpReply, Unreached>> post(Strand strand, 
                                                                  std::optional<tcp::endpoint> fixed,
                                                                  SharedRoots roots,
                                                                  HttpOptions options) {
-  auto deadline = std::make_shared<Deadline>();
+  auto deadline = std::make_shared<HopDeadline>();
   asio::steady_timer timer(strand);
   timer.expires_after(options.request_limit);
   timer.async_wait([deadline](const error_code& waited) {

@@ -16,7 +16,7 @@ namespace si = corvalen::server_identity;
 
 namespace {
 
-const std::string kNeverSeen =
+const std::string kNeverSeenServer =
     "Corvalen has never seen this server before and has nothing to check it against. Use an "
     "invite from whoever runs it.";
 const std::string kWrongIdentity =
@@ -64,9 +64,9 @@ TEST(ConnectServer, EveryScenarioGivesItsOutcomeAndSendsNothingMore) {
   const std::vector<ScenarioCase> cases = {
       {"honest", Scenario::Honest, 0, true, "verified"},
       {"honest over TLS 1.2", Scenario::Honest, TLS1_2_VERSION, true, "verified"},
-      {"honest without a pin", Scenario::Honest, 0, false, kNeverSeen},
+      {"honest without a pin", Scenario::Honest, 0, false, kNeverSeenServer},
       {"another self-consistent key", Scenario::OtherKey, 0, true, kWrongIdentity},
-      {"another key, no pin", Scenario::OtherKey, 0, false, kNeverSeen},
+      {"another key, no pin", Scenario::OtherKey, 0, false, kNeverSeenServer},
       // An empty context gives another exporter under TLS 1.2 only.
       {"empty-context exporter, TLS 1.2", Scenario::EmptyContext, TLS1_2_VERSION, true,
        kWrongIdentity},

@@ -23,7 +23,7 @@ namespace si = corvalen::server_identity;
 
 namespace {
 
-const std::string kNeverSeen =
+const std::string kNeverSeenMessage =
     "Corvalen has never seen this server before and has nothing to check it against. Use an "
     "invite from whoever runs it.";
 
@@ -99,7 +99,7 @@ struct Managed : ::testing::Test {
 TEST_F(Managed, IdsAreTakenOnlyByVerifiedConnections) {
   EXPECT_EQ(open_json(),
             R"({"id":null,"firstContact":null,"needsInvite":{"name":"alpha.test","why":")" +
-                kNeverSeen + R"("}})");
+                kNeverSeenMessage + R"("}})");
   EXPECT_EQ(table.open_count(), 0u);
   pin();
   EXPECT_EQ(open_json(), R"({"id":1,"firstContact":null,"needsInvite":null})");

@@ -32,12 +32,12 @@ std::optional<std::string> emoji_problem(std::string_view emoji) {
   return std::nullopt;
 }
 
-std::string not_found(std::string_view id) {
+std::string unknown_message(std::string_view id) {
   return "message not found: " + std::string(id);
 }
 
 template <class T>
-std::unexpected<Error> failure(Result<T>& r) {
+std::unexpected<Error> forward_error(Result<T>& r) {
   return std::unexpected(std::move(r.error()));
 }
 
@@ -45,21 +45,21 @@ std::unexpected<Error> failure(Result<T>& r) {
 Result<void> toggle_in_transaction(Connection& db, std::string_view message_id,
                                    std::string_view user_id, std::string_view emoji) {
   auto message = load_message(db, message_id);
-  if (!message) return failure(message);
-  if (!*message) return fail(ErrorCode::NotFound, not_found(message_id));
+  if (!message) return forward_error(message);
+  if (!*message) return fail(ErrorCode::NotFound, unknown_message(message_id));
 
   auto select = db.prepare(kSelectUserIds);
-  if (!select) return failure(select);
+  if (!select) return forward_error(select);
   Result<void> bound = select->bind(1, message_id);
   if (bound) bound = select->bind(2, emoji);
-  if (!bound) return failure(bound);
+  if (!bound) return forward_error(bound);
   auto row = select->step();
-  if (!row) return failure(row);
+  if (!row) return forward_error(row);
   std::optional<std::vector<std::string>> stored;  // parsed list; nothing when unreadable
   bool exists = *row;
   if (exists) {
     auto text = text_column(*select, 0);
-    if (!text) return failure(text);
+    if (!text) return forward_error(text);
     stored = user_ids_from_json(*text);
   }
 
@@ -80,11 +80,11 @@ Result<void> toggle_in_transaction(Connection& db, std::string_view message_id,
       users.emplace_back(user_id);
   } else {
     auto count = db.prepare(kCountReactions);
-    if (!count) return failure(count);
-    if (auto ok = count->bind(1, message_id); !ok) return failure(ok);
-    if (auto ok = count->step(); !ok) return failure(ok);
+    if (!count) return forward_error(count);
+    if (auto ok = count->bind(1, message_id); !ok) return forward_error(ok);
+    if (auto ok = count->step(); !ok) return forward_error(ok);
     auto distinct = count->column_int64(0);
-    if (!distinct) return failure(distinct);
+    if (!distinct) return forward_error(distinct);
     if (*distinct >= static_cast<std::int64_t>(kDistinctReactionLimit))
       return fail(ErrorCode::Invalid, "reactions: a message holds at most " +
                                           std::to_string(kDistinctReactionLimit) +
@@ -95,7 +95,7 @@ Result<void> toggle_in_transaction(Connection& db, std::string_view message_id,
   auto written = users.empty() ? sql::run(db, sql::kDeleteReaction, message_id, emoji)
                                : sql::run(db, sql::kInsertReaction, message_id, emoji,
                                           user_ids_to_json(users));
-  if (!written) return failure(written);
+  if (!written) return forward_error(written);
   return {};
 }
 
@@ -112,14 +112,14 @@ Result<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path
     // Takes the write lock at once, so the read of the user list and its rewrite
     // see no other writer; anything short of COMMIT rolls back.
     auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
-    if (!tx) return failure(tx);
+    if (!tx) return forward_error(tx);
     if (auto ok = toggle_in_transaction(*db, message_id, user_id, emoji); !ok)
       return std::unexpected(std::move(ok.error()));
-    if (auto ok = tx->commit(); !ok) return failure(ok);
+    if (auto ok = tx->commit(); !ok) return forward_error(ok);
   }
   auto message = load_message(*db, message_id);
-  if (!message) return failure(message);
-  if (!*message) return fail(ErrorCode::NotFound, not_found(message_id));
+  if (!message) return forward_error(message);
+  if (!*message) return fail(ErrorCode::NotFound, unknown_message(message_id));
   return std::move(**message);
 }
 

@@ -28,15 +28,15 @@ TEST(ChatJson, EveryKeyAlwaysWritten) {
 }
 
 TEST(AttachmentArgument, ShapeAndTypesOnly) {
-  using Attachments = std::vector<protocol::Attachment>;
+  using AttachmentList = std::vector<protocol::Attachment>;
   const protocol::Attachment a{"att_1", "a.png", "image/png", 18446744073709551615u, "../x"};
-  const std::pair<const char*, std::expected<Attachments, std::string>> cases[] = {
-      {"null", Attachments{}},
-      {"[]", Attachments{}},
+  const std::pair<const char*, std::expected<AttachmentList, std::string>> cases[] = {
+      {"null", AttachmentList{}},
+      {"[]", AttachmentList{}},
       {R"([{"preview":"blob:x","id":"att_1","name":"a.png","mime":"image/png",)"
        R"("size":18446744073709551615,"path":"../x"}])",
-       Attachments{a}},
-      {R"([["att_1","a.png","image/png",18446744073709551615,"../x"]])", Attachments{a}},
+       AttachmentList{a}},
+      {R"([["att_1","a.png","image/png",18446744073709551615,"../x"]])", AttachmentList{a}},
       {R"("att_1")", std::unexpected("invalid type: string \"att_1\", expected a sequence")},
       {R"([{"id":"att_1","name":"a","mime":"m","path":"p"}])",
        std::unexpected("missing field `size`")},

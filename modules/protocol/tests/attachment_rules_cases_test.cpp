@@ -25,7 +25,7 @@ const json::Value& cases(std::string_view key) {
   return member(member(rules(), "cases"), key);
 }
 
-std::vector<std::uint8_t> bytes(std::string_view hex) {
+std::vector<std::uint8_t> hex_bytes(std::string_view hex) {
   std::vector<std::uint8_t> out;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
     out.push_back(
@@ -74,7 +74,7 @@ TEST(AttachmentRuleCases, NamesChecksAndPaths) {
 TEST(AttachmentRuleCases, LeadingBytes) {
   ASSERT_TRUE(cases("contents").is_array());
   for (const auto& row : cases("contents").as_array()) {
-    const auto head = bytes(member(row, "hex").as_string());
+    const auto head = hex_bytes(member(row, "hex").as_string());
     EXPECT_EQ(content_matches_mime(head, member(row, "mime").as_string()),
               member(row, "matches").as_bool())
         << member(row, "mime").as_string() << " " << member(row, "hex").as_string();
@@ -85,7 +85,7 @@ TEST(AttachmentRuleCases, LeadingBytes) {
       std::string hex = start.as_string();
       for (char& c : hex)
         if (c == '?') c = '0';
-      auto head = bytes(hex + "0000");
+      auto head = hex_bytes(hex + "0000");
       EXPECT_TRUE(content_matches_mime(head, mime)) << mime << " " << start.as_string();
     }
 }

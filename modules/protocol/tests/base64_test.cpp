@@ -8,7 +8,7 @@ using namespace corvalen::protocol;
 
 namespace {
 
-std::vector<std::uint8_t> bytes(std::string_view s) {
+std::vector<std::uint8_t> ascii_bytes(std::string_view s) {
   return {s.begin(), s.end()};
 }
 
@@ -24,7 +24,7 @@ TEST(Base64, StandardPaddedRoundTripsTheRfcVectors) {
   };
   for (auto [plain, encoded] : cases) {
     EXPECT_EQ(encode_base64(plain), encoded);
-    EXPECT_EQ(decode_base64(encoded), bytes(plain)) << encoded;
+    EXPECT_EQ(decode_base64(encoded), ascii_bytes(plain)) << encoded;
   }
 }
 
@@ -32,8 +32,8 @@ TEST(Base64, UrlSafeUnpaddedUsesDashAndUnderscore) {
   const std::vector<std::uint8_t> high = {0xfb, 0xff, 0xbf};
   EXPECT_EQ(encode_base64(high), "+/+/");
   EXPECT_EQ(encode_base64url_unpadded(high), "-_-_");
-  EXPECT_EQ(encode_base64url_unpadded(bytes("f")), "Zg");
-  EXPECT_EQ(encode_base64url_unpadded(bytes("fo")), "Zm8");
+  EXPECT_EQ(encode_base64url_unpadded(ascii_bytes("f")), "Zg");
+  EXPECT_EQ(encode_base64url_unpadded(ascii_bytes("fo")), "Zm8");
 }
 
 TEST(Base64, StrictDecoderRefusesEveryOtherSpelling) {

@@ -9,7 +9,7 @@ using namespace corvalen::protocol;
 namespace {
 
 template <class T>
-std::string read_error(std::string_view text) {
+std::string chat_read_error(std::string_view text) {
   auto r = json::from_text<T>(text);
   return r ? "<read>" : r.error().message;
 }
@@ -64,30 +64,31 @@ TEST(ChatRecords, ReadingFailures) {
       {R"(["a","b","c"])",
        "invalid length 3, expected struct ChannelInfo with 8 elements at line 1 column 12"},
   };
-  for (const auto& [text, error] : channel_cases) EXPECT_EQ(read_error<ChannelInfo>(text), error);
+  for (const auto& [text, error] : channel_cases)
+    EXPECT_EQ(chat_read_error<ChannelInfo>(text), error);
 
   EXPECT_EQ(
-      read_error<MessageInfo>(
+      chat_read_error<MessageInfo>(
           R"({"id":"m","channelId":"c","authorId":"u","body":"","sentAt":"t","reactions":null})"),
       "invalid type: null, expected a sequence at line 1 column 80");
-  EXPECT_EQ(read_error<MessageInfo>(
+  EXPECT_EQ(chat_read_error<MessageInfo>(
                 R"({"id":"m","channelId":"c","authorId":"u","body":"","sentAt":"t",)"
                 R"("attachments":[{"id":"a","name":"n","mime":"image/png","path":"p"}]})"),
             "missing field `size` at line 1 column 129");
-  EXPECT_EQ(read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":-1,"path":"p"})"),
+  EXPECT_EQ(chat_read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":-1,"path":"p"})"),
             "invalid value: integer `-1`, expected u64 at line 1 column 41");
-  EXPECT_EQ(
-      read_error<Attachment>(R"({"id":"a","name":"n","mime":"m","size":26214401,"path":"../x"})"),
-      "<read>");
-  EXPECT_EQ(read_error<MessageInfo>(R"(["m","c","u","b"])"),
+  EXPECT_EQ(chat_read_error<Attachment>(
+                R"({"id":"a","name":"n","mime":"m","size":26214401,"path":"../x"})"),
+            "<read>");
+  EXPECT_EQ(chat_read_error<MessageInfo>(R"(["m","c","u","b"])"),
             "invalid length 4, expected struct MessageInfo with 9 elements at line 1 column 16");
-  EXPECT_EQ(read_error<Reaction>(R"(["x"])"),
+  EXPECT_EQ(chat_read_error<Reaction>(R"(["x"])"),
             "invalid length 1, expected struct Reaction with 2 elements at line 1 column 4");
-  EXPECT_EQ(read_error<ChannelRead>(R"(["c"])"),
+  EXPECT_EQ(chat_read_error<ChannelRead>(R"(["c"])"),
             "invalid length 1, expected struct ChannelRead with 2 elements at line 1 column 4");
-  EXPECT_EQ(read_error<Attachment>(R"(["a","n","m",1])"),
+  EXPECT_EQ(chat_read_error<Attachment>(R"(["a","n","m",1])"),
             "invalid length 4, expected struct Attachment with 5 elements at line 1 column 14");
-  EXPECT_EQ(read_error<MessageInfo>("5"),
+  EXPECT_EQ(chat_read_error<MessageInfo>("5"),
             "invalid type: integer `5`, expected struct MessageInfo at line 1 column 1");
 }
 

@@ -10,7 +10,7 @@ using namespace corvalen::protocol;
 
 namespace {
 
-std::string read_error(std::string_view text) {
+std::string profile_read_error_text(std::string_view text) {
   auto value = json::parse(text);
   if (!value) return "<bad test json>";
   auto r = json::from_value<std::optional<OperationalProfile>>(*value);
@@ -43,8 +43,8 @@ TEST(OperationalProfile, ReadingFailures) {
       {"7", "invalid type: integer `7`, expected struct OperationalProfile"},
       {R"("text")", "invalid type: string \"text\", expected struct OperationalProfile"},
   };
-  for (const auto& [text, error] : cases) EXPECT_EQ(read_error(text), error) << text;
-  EXPECT_EQ(read_error("null"), "<read>");
+  for (const auto& [text, error] : cases) EXPECT_EQ(profile_read_error_text(text), error) << text;
+  EXPECT_EQ(profile_read_error_text("null"), "<read>");
 }
 
 TEST(OperationalProfile, PayloadCarriesThirteenFields) {

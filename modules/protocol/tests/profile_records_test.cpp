@@ -21,7 +21,7 @@ std::string with_required(std::string_view more) {
   return text + "}";
 }
 
-std::string read_error(std::string_view text) {
+std::string record_read_error(std::string_view text) {
   auto r = read_user_profile_text(text);
   return r ? "<read>" : r.error().message;
 }
@@ -87,7 +87,7 @@ TEST(ProfileRecords, ReadingFailures) {
       {"true", "invalid type: boolean `true`, expected struct UserProfile"},
   };
   for (const auto& [text, error] : cases) {
-    const std::string got = read_error(text);
+    const std::string got = record_read_error(text);
     EXPECT_TRUE(got.starts_with(error + " at line 1 column ")) << text << "\n" << got;
   }
 }

@@ -10,7 +10,7 @@ using namespace corvalen::protocol;
 namespace {
 
 constexpr std::string_view kPrefix = "invalid args `settings` for command `update_settings`: ";
-constexpr std::string_view kBase = R"("theme":"dark","reducedMotion":false,"telemetry":false)";
+constexpr std::string_view kArgsBase = R"("theme":"dark","reducedMotion":false,"telemetry":false)";
 
 // The decoder's answer for arguments given as JSON text: "ok" or the reason
 // after the rejection prefix (which must be there exactly once).
@@ -24,8 +24,8 @@ std::string outcome(std::string_view args_text) {
   return text.substr(kPrefix.size());
 }
 
-std::string with_base(std::string_view members) {
-  return R"({"settings":{)" + std::string(kBase) + "," + std::string(members) + "}}";
+std::string args_with_base(std::string_view members) {
+  return R"({"settings":{)" + std::string(kArgsBase) + "," + std::string(members) + "}}";
 }
 
 // The default record as an array of its 85 values in field order.
@@ -53,19 +53,20 @@ TEST(SettingsArgument, ObjectFormRejectionTexts) {
       {R"({"settings":{"theme":"dark","reducedMotion":false}})", "missing field `telemetry`"},
       {R"({"settings":{"Theme":"dark","reducedMotion":false,"telemetry":true}})",
        "missing field `theme`"},
-      {with_base(R"("uiScale":256)"), "invalid value: integer `256`, expected u8"},
-      {with_base(R"("uiScale":3.0)"), "invalid type: floating point `3.0`, expected u8"},
-      {with_base(R"("uiScale":"3")"), R"(invalid type: string "3", expected u8)"},
-      {with_base(R"("quietStartHour":-1)"), "invalid value: integer `-1`, expected u8"},
-      {with_base(R"("pttReleaseMs":65536)"), "invalid value: integer `65536`, expected u16"},
-      {with_base(R"("settingsVersion":4294967296)"),
+      {args_with_base(R"("uiScale":256)"), "invalid value: integer `256`, expected u8"},
+      {args_with_base(R"("uiScale":3.0)"), "invalid type: floating point `3.0`, expected u8"},
+      {args_with_base(R"("uiScale":"3")"), R"(invalid type: string "3", expected u8)"},
+      {args_with_base(R"("quietStartHour":-1)"), "invalid value: integer `-1`, expected u8"},
+      {args_with_base(R"("pttReleaseMs":65536)"), "invalid value: integer `65536`, expected u16"},
+      {args_with_base(R"("settingsVersion":4294967296)"),
        "invalid value: integer `4294967296`, expected u32"},
-      {with_base(R"("telemetry2":[1,{"a":[]}],"zz":null)"), "ok"},
+      {args_with_base(R"("telemetry2":[1,{"a":[]}],"zz":null)"), "ok"},
       {R"({"settings":{"theme":"dark","reducedMotion":1,"telemetry":false}})",
        "invalid type: integer `1`, expected a boolean"},
-      {with_base(R"("accent":null)"), "invalid type: null, expected a string"},
+      {args_with_base(R"("accent":null)"), "invalid type: null, expected a string"},
       // Members are read in key order, and a bad member beats a missing key.
-      {with_base(R"("uiScale":"x","accent":1)"), "invalid type: integer `1`, expected a string"},
+      {args_with_base(R"("uiScale":"x","accent":1)"),
+       "invalid type: integer `1`, expected a string"},
       {R"({"settings":{"uiScale":"x"}})", R"(invalid type: string "x", expected u8)"},
       // Theme variants.
       {R"({"settings":{"theme":{},"reducedMotion":false,"telemetry":false}})",
@@ -81,32 +82,34 @@ TEST(SettingsArgument, ObjectFormRejectionTexts) {
       {R"({"settings":{"theme":{"blue":1},"reducedMotion":false,"telemetry":false}})",
        "unknown variant `blue`, expected one of `dark`, `light`, `system`"},
       // Member records and lists.
-      {with_base(R"("customTheme":"x")"),
+      {args_with_base(R"("customTheme":"x")"),
        R"(invalid type: string "x", expected struct CustomTheme)"},
-      {with_base(R"("customTheme":{"enabled":1})"),
+      {args_with_base(R"("customTheme":{"enabled":1})"),
        "invalid type: integer `1`, expected a boolean"},
-      {with_base(R"("themePresets":null)"), "invalid type: null, expected a sequence"},
-      {with_base(R"("themePresets":["x"])"),
+      {args_with_base(R"("themePresets":null)"), "invalid type: null, expected a sequence"},
+      {args_with_base(R"("themePresets":["x"])"),
        R"(invalid type: string "x", expected struct ThemePreset)"},
-      {with_base(R"("themePresets":[{"name":"a","tokens":{"bg":5}}])"),
+      {args_with_base(R"("themePresets":[{"name":"a","tokens":{"bg":5}}])"),
        "invalid type: integer `5`, expected a string"},
-      {with_base(R"("themePresets":[{"name":"a","tokens":[]}])"),
+      {args_with_base(R"("themePresets":[{"name":"a","tokens":[]}])"),
        "invalid type: sequence, expected a map"},
-      {with_base(R"("themePresets":[[]])"),
+      {args_with_base(R"("themePresets":[[]])"),
        "invalid length 0, expected struct ThemePreset with 2 elements"},
-      {with_base(R"("registeredGames":[{"id":"a","name":"b"}])"), "missing field `exe`"},
-      {with_base(R"("registeredGames":[{"ID":"a","name":"b","exe":"c"}])"), "missing field `id`"},
-      {with_base(R"("registeredGames":[{"exe":7}])"),
+      {args_with_base(R"("registeredGames":[{"id":"a","name":"b"}])"), "missing field `exe`"},
+      {args_with_base(R"("registeredGames":[{"ID":"a","name":"b","exe":"c"}])"),
+       "missing field `id`"},
+      {args_with_base(R"("registeredGames":[{"exe":7}])"),
        "invalid type: integer `7`, expected a string"},
-      {with_base(R"("registeredGames":[{"id":"a","name":"b","exe":"c","share":null}])"),
+      {args_with_base(R"("registeredGames":[{"id":"a","name":"b","exe":"c","share":null}])"),
        "invalid type: null, expected a boolean"},
-      {with_base(R"("registeredGames":[["a","b"]])"),
+      {args_with_base(R"("registeredGames":[["a","b"]])"),
        "invalid length 2, expected struct RegisteredGame with 4 elements"},
-      {with_base(R"("registeredGames":[["a","b","c",true,1]])"),
+      {args_with_base(R"("registeredGames":[["a","b","c",true,1]])"),
        "invalid length 5, expected fewer elements in array"},
-      {with_base(R"("savedCommunities":[{"key":"k"},[]])"),
+      {args_with_base(R"("savedCommunities":[{"key":"k"},[]])"),
        "invalid length 0, expected struct SavedCommunity with 5 elements"},
-      {with_base(R"("disabledSounds":["join",1])"), "invalid type: integer `1`, expected a string"},
+      {args_with_base(R"("disabledSounds":["join",1])"),
+       "invalid type: integer `1`, expected a string"},
   };
   for (const auto& [args, expected] : cases) EXPECT_EQ(outcome(args), expected) << args;
 }

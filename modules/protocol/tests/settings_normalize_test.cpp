@@ -13,7 +13,7 @@ namespace {
 
 using Edit = std::function<void(Settings&)>;
 
-std::string repeat(std::string_view piece, std::size_t times) {
+std::string repeated(std::string_view piece, std::size_t times) {
   std::string out;
   for (std::size_t i = 0; i < times; ++i) out += piece;
   return out;
@@ -185,11 +185,12 @@ TEST(SettingsNormalize, Repairs) {
        [](Settings& s) {
          s.custom_theme = {false, "n", "dark", {}};
        }},
-      {"custom theme name of 45 bytes", [](Settings& s) { s.custom_theme.name = repeat("a", 45); },
-       [](Settings& s) { s.custom_theme.name = repeat("a", 40); }},
+      {"custom theme name of 45 bytes",
+       [](Settings& s) { s.custom_theme.name = repeated("a", 45); },
+       [](Settings& s) { s.custom_theme.name = repeated("a", 40); }},
       {"custom theme name cut inside a character",
-       [](Settings& s) { s.custom_theme.name = repeat("a", 39) + "\u00e9"; },
-       [](Settings& s) { s.custom_theme.name = repeat("a", 39); }},
+       [](Settings& s) { s.custom_theme.name = repeated("a", 39) + "\u00e9"; },
+       [](Settings& s) { s.custom_theme.name = repeated("a", 39); }},
       {"presets: blanks dropped before the cap of 12",
        [](Settings& s) {
          for (int i = 0; i < 14; ++i)
@@ -201,12 +202,13 @@ TEST(SettingsNormalize, Repairs) {
        }},
       {"preset names cut, tokens cleaned, repeats kept",
        [](Settings& s) {
-         s.theme_presets = {{repeat("b", 41), {{"focus", "#ABCDEF"}, {"x", "#000000"}}},
+         s.theme_presets = {{repeated("b", 41), {{"focus", "#ABCDEF"}, {"x", "#000000"}}},
                             {"same", {}},
                             {"same", {}}};
        },
        [](Settings& s) {
-         s.theme_presets = {{repeat("b", 40), {{"focus", "#abcdef"}}}, {"same", {}}, {"same", {}}};
+         s.theme_presets = {
+             {repeated("b", 40), {{"focus", "#abcdef"}}}, {"same", {}}, {"same", {}}};
        }},
       {"disabled sounds",
        [](Settings& s) {
@@ -215,8 +217,8 @@ TEST(SettingsNormalize, Repairs) {
        [](Settings& s) {
          s.disabled_sounds = {"mute", "join"};
        }},
-      {"speech voice", [](Settings& s) { s.speech_voice = "\t" + repeat("v", 250); },
-       [](Settings& s) { s.speech_voice = repeat("v", 200); }},
+      {"speech voice", [](Settings& s) { s.speech_voice = "\t" + repeated("v", 250); },
+       [](Settings& s) { s.speech_voice = repeated("v", 200); }},
       {"speech voice keeps its spaces", [](Settings& s) { s.speech_voice = " a\u0085b\x7f "; },
        [](Settings& s) { s.speech_voice = " ab "; }},
       {"empty locale", [](Settings& s) { s.locale = ""; }, same},
@@ -240,18 +242,18 @@ TEST(SettingsNormalize, RegisteredGames) {
   const std::pair<Games, Games> cases[] = {
       {{game(" star-citizen ", "StarCitizen.EXE")}, {game("star-citizen", "StarCitizen.EXE")}},
       {{game("Star", "a.exe"), game("a b", "b.exe"), game("a_b", "c.exe"),
-        game(repeat("a", 49), "d.exe"), game("", "e.exe")},
+        game(repeated("a", 49), "d.exe"), game("", "e.exe")},
        {}},
-      {{game(repeat("a", 48), "a.exe")}, {game(repeat("a", 48), "a.exe")}},
+      {{game(repeated("a", 48), "a.exe")}, {game(repeated("a", 48), "a.exe")}},
       {{game("a", ".exe"), game("b", "C:game.exe"), game("c", "dir\\game.exe"),
         game("d", "dir/game.exe"), game("e", "g\u00e4me.exe"), game("f", "game.bat"),
-        game("g", repeat("x", 61) + ".exe")},
+        game("g", repeated("x", 61) + ".exe")},
        {}},
-      {{game("a", "my game (x64).exe"), game("b", repeat("x", 60) + ".exe")},
-       {game("a", "my game (x64).exe"), game("b", repeat("x", 60) + ".exe")}},
+      {{game("a", "my game (x64).exe"), game("b", repeated("x", 60) + ".exe")},
+       {game("a", "my game (x64).exe"), game("b", repeated("x", 60) + ".exe")}},
       {{game("a", "a.exe", "\t \x01 "), game("b", "b.exe", " a\tb "),
-        game("c", "c.exe", repeat("\u00e9", 70))},
-       {game("b", "b.exe", "ab"), game("c", "c.exe", repeat("\u00e9", 64))}},
+        game("c", "c.exe", repeated("\u00e9", 70))},
+       {game("b", "b.exe", "ab"), game("c", "c.exe", repeated("\u00e9", 64))}},
       {{game("a", "Game.exe"), game("b", "GAME.EXE"), game("a", "other.exe")},
        {game("a", "Game.exe")}},
   };
@@ -278,21 +280,21 @@ TEST(SettingsNormalize, SavedCommunities) {
   const std::string png = "data:image/png;base64,";
   const std::pair<Communities, Communities> cases[] = {
       {{community(" Alpha "), community("alpha")}, {community("Alpha")}},
-      {{community(repeat("k", 257)), community("a\nb"), community("a\u0085b"), community(" "),
+      {{community(repeated("k", 257)), community("a\nb"), community("a\u0085b"), community(" "),
         community("")},
        {}},
-      {{community(repeat("k", 256)), community("a\u00a0b")},
-       {community(repeat("k", 256)), community("a\u00a0b")}},
+      {{community(repeated("k", 256)), community("a\u00a0b")},
+       {community(repeated("k", 256)), community("a\u00a0b")}},
       {{community("a", " DATA:IMAGE/PNG;BASE64,iVBO+/= "), community("b", png),
-        community("c", "data:image/webp;base64," + repeat("A", 32768 - 23))},
+        community("c", "data:image/webp;base64," + repeated("A", 32768 - 23))},
        {community("a", "DATA:IMAGE/PNG;BASE64,iVBO+/="), community("b", png),
-        community("c", "data:image/webp;base64," + repeat("A", 32768 - 23))}},
+        community("c", "data:image/webp;base64," + repeated("A", 32768 - 23))}},
       {{community("a", "data:image/svg+xml;base64,AAAA"), community("b", png + " AAAA"),
-        community("c", png + repeat("A", 32769 - 22)), community("d", "data:image/gif;base64"),
+        community("c", png + repeated("A", 32769 - 22)), community("d", "data:image/gif;base64"),
         community("e", png + "AA-A")},
        {community("a"), community("b"), community("c"), community("d"), community("e")}},
-      {{{"k", " " + repeat("n", 61), repeat("l", 41), "\U0001F600" + repeat("i", 9), ""}},
-       {{"k", repeat("n", 60), repeat("l", 40), "\U0001F600" + repeat("i", 7), ""}}},
+      {{{"k", " " + repeated("n", 61), repeated("l", 41), "\U0001F600" + repeated("i", 9), ""}},
+       {{"k", repeated("n", 60), repeated("l", 40), "\U0001F600" + repeated("i", 7), ""}}},
   };
   for (const auto& [input, expected] : cases)
     EXPECT_EQ(normalize_saved_communities(input), expected);
@@ -305,13 +307,14 @@ TEST(SettingsNormalize, SavedCommunities) {
 // Cuts that leave white space or a blank name behind settle in one call.
 TEST(SettingsNormalize, CutsThatExposeOtherRepairsSettle) {
   Settings s = default_settings();
-  s.registered_games = {game("a", "a.exe", repeat("n", 63) + " x")};
-  s.saved_communities = {{"k", repeat("n", 59) + " x", repeat("l", 39) + " x", "iiiiiii x", ""}};
-  s.theme_presets = {{repeat(" ", 40) + "x", {}}, {"kept", {}}};
+  s.registered_games = {game("a", "a.exe", repeated("n", 63) + " x")};
+  s.saved_communities = {
+      {"k", repeated("n", 59) + " x", repeated("l", 39) + " x", "iiiiiii x", ""}};
+  s.theme_presets = {{repeated(" ", 40) + "x", {}}, {"kept", {}}};
   const Settings result = normalized(s);
-  EXPECT_EQ(result.registered_games[0].name, repeat("n", 63));
+  EXPECT_EQ(result.registered_games[0].name, repeated("n", 63));
   EXPECT_EQ(result.saved_communities[0],
-            (SavedCommunity{"k", repeat("n", 59), repeat("l", 39), "iiiiiii", ""}));
+            (SavedCommunity{"k", repeated("n", 59), repeated("l", 39), "iiiiiii", ""}));
   EXPECT_EQ(result.theme_presets, (std::vector<ThemePreset>{{"kept", {}}}));
 }
 
@@ -342,8 +345,8 @@ TEST(SettingsNormalize, RandomRecordsSettleInOneCall) {
                                           "\x01",
                                           "\u0085",
                                           "\u00e9\u00e9",
-                                          repeat("w ", 35),
-                                          repeat("\u00e9", 21),
+                                          repeated("w ", 35),
+                                          repeated("\u00e9", 21),
                                           "data:image/png;base64,AAAA",
                                           " data:image/GIF;base64,= "};
   std::mt19937 rng(20261213);

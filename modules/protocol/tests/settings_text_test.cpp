@@ -8,10 +8,10 @@ using namespace corvalen::protocol;
 
 namespace {
 
-constexpr std::string_view kBase = R"("theme":"dark","reducedMotion":false,"telemetry":false)";
+constexpr std::string_view kTextBase = R"("theme":"dark","reducedMotion":false,"telemetry":false)";
 
-std::string with_base(std::string_view members) {
-  return "{" + std::string(kBase) + "," + std::string(members) + "}";
+std::string text_with_base(std::string_view members) {
+  return "{" + std::string(kTextBase) + "," + std::string(members) + "}";
 }
 
 std::string nested_arrays(int depth) {
@@ -21,33 +21,33 @@ std::string nested_arrays(int depth) {
 
 TEST(SettingsText, ReaderAcceptsAndRejects) {
   const std::pair<std::string, bool> cases[] = {
-      {"{" + std::string(kBase) + "}", true},
-      {" \r\n\t{" + std::string(kBase) + "} \n", true},
+      {"{" + std::string(kTextBase) + "}", true},
+      {" \r\n\t{" + std::string(kTextBase) + "} \n", true},
       {"{}", false},
       {"{", false},
       {"", false},
       // Repeated keys fail before their value is read, even an equal or broken one.
-      {with_base(R"("theme":"dark")"), false},
-      {with_base(R"("theme":tru)"), false},
-      {with_base(R"("\u0074heme":"dark")"), false},
+      {text_with_base(R"("theme":"dark")"), false},
+      {text_with_base(R"("theme":tru)"), false},
+      {text_with_base(R"("\u0074heme":"dark")"), false},
       {R"({"\u0074heme":"light","reducedMotion":false,"telemetry":false})", true},
       {R"({"Theme":"dark","reducedMotion":false,"telemetry":false})", false},
       // Separators, comments and whitespace that JSON does not allow.
-      {"{" + std::string(kBase) + ",}", false},
+      {"{" + std::string(kTextBase) + ",}", false},
       {R"({"theme":"dark" "reducedMotion":false,"telemetry":false})", false},
       {R"({"theme" "dark","reducedMotion":false,"telemetry":false})", false},
-      {"{/* c */" + std::string(kBase) + "}", false},
-      {"{\f" + std::string(kBase) + "}", false},
-      {"{\u00a0" + std::string(kBase) + "}", false},
-      {"\xef\xbb\xbf{" + std::string(kBase) + "}", false},
-      {"{" + std::string(kBase) + "}{}", false},
+      {"{/* c */" + std::string(kTextBase) + "}", false},
+      {"{\f" + std::string(kTextBase) + "}", false},
+      {"{\u00a0" + std::string(kTextBase) + "}", false},
+      {"\xef\xbb\xbf{" + std::string(kTextBase) + "}", false},
+      {"{" + std::string(kTextBase) + "}{}", false},
       // Unknown keys: skipped at any depth and any number of times, but checked.
-      {with_base(R"("x":{"a":[1,{"b":[true,null,"s",-1.5e3]}],"c":{}},"x":[])"), true},
-      {with_base(R"("x":)" + nested_arrays(500)), true},
-      {with_base(R"("x":[1e400,-1e-400,123456789012345678901234567890])"), true},
-      {with_base(R"("x":[1,])"), false},
-      {with_base(R"("x":tru)"), false},
-      {with_base(R"("x":{"a" 1})"), false},
+      {text_with_base(R"("x":{"a":[1,{"b":[true,null,"s",-1.5e3]}],"c":{}},"x":[])"), true},
+      {text_with_base(R"("x":)" + nested_arrays(500)), true},
+      {text_with_base(R"("x":[1e400,-1e-400,123456789012345678901234567890])"), true},
+      {text_with_base(R"("x":[1,])"), false},
+      {text_with_base(R"("x":tru)"), false},
+      {text_with_base(R"("x":{"a" 1})"), false},
       // Types and widths.
       {R"({"theme":"dark","reducedMotion":1,"telemetry":false})", false},
       {R"({"theme":"blue","reducedMotion":false,"telemetry":false})", false},
@@ -56,49 +56,49 @@ TEST(SettingsText, ReaderAcceptsAndRejects) {
       {R"({"theme":{"light":null},"reducedMotion":false,"telemetry":false})", true},
       {R"({"theme":{"light":1},"reducedMotion":false,"telemetry":false})", false},
       {R"({"theme":{"light":null,"dark":null},"reducedMotion":false,"telemetry":false})", false},
-      {with_base(R"("uiScale":250)"), true},
-      {with_base(R"("uiScale":255)"), true},
-      {with_base(R"("uiScale":256)"), false},
-      {with_base(R"("uiScale":-1)"), false},
-      {with_base(R"("uiScale":3.0)"), false},
-      {with_base(R"("uiScale":1e2)"), false},
-      {with_base(R"("uiScale":-0)"), false},
-      {with_base(R"("uiScale":1e400)"), false},
-      {with_base(R"("uiScale":07)"), false},
-      {with_base(R"("uiScale":"7")"), false},
-      {with_base(R"("settingsVersion":4294967295)"), true},
-      {with_base(R"("settingsVersion":4294967296)"), false},
-      {with_base(R"("accent":"")"), true},
-      {with_base(R"("accent":null)"), false},
-      {with_base("\"accent\":\"\xff\""), false},
-      {with_base(R"("accent":"\ud800")"), false},
-      {with_base(R"("disabledSounds":null)"), false},
-      {with_base(R"("disabledSounds":["join",1])"), false},
+      {text_with_base(R"("uiScale":250)"), true},
+      {text_with_base(R"("uiScale":255)"), true},
+      {text_with_base(R"("uiScale":256)"), false},
+      {text_with_base(R"("uiScale":-1)"), false},
+      {text_with_base(R"("uiScale":3.0)"), false},
+      {text_with_base(R"("uiScale":1e2)"), false},
+      {text_with_base(R"("uiScale":-0)"), false},
+      {text_with_base(R"("uiScale":1e400)"), false},
+      {text_with_base(R"("uiScale":07)"), false},
+      {text_with_base(R"("uiScale":"7")"), false},
+      {text_with_base(R"("settingsVersion":4294967295)"), true},
+      {text_with_base(R"("settingsVersion":4294967296)"), false},
+      {text_with_base(R"("accent":"")"), true},
+      {text_with_base(R"("accent":null)"), false},
+      {text_with_base("\"accent\":\"\xff\""), false},
+      {text_with_base(R"("accent":"\ud800")"), false},
+      {text_with_base(R"("disabledSounds":null)"), false},
+      {text_with_base(R"("disabledSounds":["join",1])"), false},
       // Member record lists.
-      {with_base(R"("themePresets":[ 
+      {text_with_base(R"("themePresets":[ 
  ])"),
        true},
-      {with_base(R"("themePresets":[{"name":"a"},{"name":"a"}])"), true},
-      {with_base(R"("themePresets":[{"name":"a"},])"), false},
-      {with_base(R"("themePresets":[{"name":"a"} {"name":"b"}])"), false},
-      {with_base(R"("themePresets":[{"name":"a"},)"), false},
-      {with_base(R"("themePresets":[{"name":"a"})"), false},
-      {with_base(R"("themePresets":[null])"), false},
-      {with_base(R"("themePresets":[["a"]])"), true},
-      {with_base(R"("themePresets":[[]])"), false},
-      {with_base(R"("registeredGames":[["g","G","g.exe"]])"), true},
-      {with_base(R"("registeredGames":[["g","G"]])"), false},
-      {with_base(R"("registeredGames":[["g","G","g.exe",true,1]])"), false},
-      {with_base(R"("registeredGames":[{"id":"g","name":"G","exe":"g.exe","exe":"h.exe"}])"),
+      {text_with_base(R"("themePresets":[{"name":"a"},{"name":"a"}])"), true},
+      {text_with_base(R"("themePresets":[{"name":"a"},])"), false},
+      {text_with_base(R"("themePresets":[{"name":"a"} {"name":"b"}])"), false},
+      {text_with_base(R"("themePresets":[{"name":"a"},)"), false},
+      {text_with_base(R"("themePresets":[{"name":"a"})"), false},
+      {text_with_base(R"("themePresets":[null])"), false},
+      {text_with_base(R"("themePresets":[["a"]])"), true},
+      {text_with_base(R"("themePresets":[[]])"), false},
+      {text_with_base(R"("registeredGames":[["g","G","g.exe"]])"), true},
+      {text_with_base(R"("registeredGames":[["g","G"]])"), false},
+      {text_with_base(R"("registeredGames":[["g","G","g.exe",true,1]])"), false},
+      {text_with_base(R"("registeredGames":[{"id":"g","name":"G","exe":"g.exe","exe":"h.exe"}])"),
        false},
-      {with_base(R"("registeredGames":[{"id":"g","name":"G","path":"x"}])"), false},
-      {with_base(R"("savedCommunities":[{"key":"a","key":"b"}])"), false},
-      {with_base(R"("savedCommunities":[["a"],["b"],[1]])"), false},
-      {with_base(R"("savedCommunities":null)"), false},
-      {with_base(R"("customTheme":{"tokens":{"bg":"#111111","bg":"#222222"}})"), true},
-      {with_base(R"("customTheme":{"mode":"a","mode":"b"})"), false},
-      {with_base(R"("customTheme":[true,"n","dark",{},1])"), false},
-      {with_base(R"("customTheme":null)"), false},
+      {text_with_base(R"("registeredGames":[{"id":"g","name":"G","path":"x"}])"), false},
+      {text_with_base(R"("savedCommunities":[{"key":"a","key":"b"}])"), false},
+      {text_with_base(R"("savedCommunities":[["a"],["b"],[1]])"), false},
+      {text_with_base(R"("savedCommunities":null)"), false},
+      {text_with_base(R"("customTheme":{"tokens":{"bg":"#111111","bg":"#222222"}})"), true},
+      {text_with_base(R"("customTheme":{"mode":"a","mode":"b"})"), false},
+      {text_with_base(R"("customTheme":[true,"n","dark",{},1])"), false},
+      {text_with_base(R"("customTheme":null)"), false},
   };
   for (const auto& [text, readable] : cases)
     EXPECT_EQ(read_settings_text(text).has_value(), readable) << text;
@@ -112,14 +112,14 @@ TEST(SettingsText, ReaderValues) {
   EXPECT_EQ(minimal->disabled_sounds, std::vector<std::string>{});
   EXPECT_TRUE(minimal->reduced_motion);
 
-  auto repeated_token =
-      read_settings_text(with_base(R"("customTheme":{"tokens":{"bg":"#111111","bg":"#222222"}})"));
+  auto repeated_token = read_settings_text(
+      text_with_base(R"("customTheme":{"tokens":{"bg":"#111111","bg":"#222222"}})"));
   ASSERT_TRUE(repeated_token);
   EXPECT_EQ(repeated_token->custom_theme.tokens, (TokenMap{{"bg", "#222222"}}));
 
   auto games = std::string(R"("registeredGames":[)");
   for (int i = 0; i < 40; ++i) games += (i ? "," : "") + std::string(R"(["g","G","g.exe"])");
-  auto forty = read_settings_text(with_base(games + "]"));
+  auto forty = read_settings_text(text_with_base(games + "]"));
   ASSERT_TRUE(forty);
   EXPECT_EQ(forty->registered_games.size(), 40u);
   EXPECT_TRUE(forty->registered_games[0].share);

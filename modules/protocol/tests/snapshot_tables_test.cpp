@@ -40,7 +40,7 @@ const std::map<std::string_view, std::string_view> kFirstRequiredKey = {
 };
 
 template <class T>
-std::string read_error(const json::Value& value) {
+std::string table_read_error(const json::Value& value) {
   auto r = json::from_value<T>(value);
   return r ? "<read>" : r.error().message;
 }
@@ -60,7 +60,7 @@ TYPED_TEST_SUITE(SnapshotRecordTable, AllRecords, RecordName);
 TYPED_TEST(SnapshotRecordTable, EmptyObjectNamesTheFirstRequiredKey) {
   const auto key = kFirstRequiredKey.find(json::Record<TypeParam>::name);
   ASSERT_NE(key, kFirstRequiredKey.end());
-  EXPECT_EQ(read_error<TypeParam>(json::Value(json::Value::Object{})),
+  EXPECT_EQ(table_read_error<TypeParam>(json::Value(json::Value::Object{})),
             "missing field `" + std::string(key->second) + "`");
 }
 
@@ -82,7 +82,7 @@ TYPED_TEST(SnapshotRecordTable, OneElementTooManyIsRefusedWhateverItHolds) {
   for (auto surplus : {json::Value(nullptr), json::Value(std::string("x"))}) {
     auto longer = items;
     longer.push_back(surplus);
-    EXPECT_EQ(read_error<TypeParam>(json::Value(std::move(longer))),
+    EXPECT_EQ(table_read_error<TypeParam>(json::Value(std::move(longer))),
               "invalid length " + std::to_string(n) + ", expected fewer elements in array");
   }
 }

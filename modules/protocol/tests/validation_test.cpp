@@ -9,7 +9,7 @@ using namespace corvalen::protocol;
 
 namespace {
 
-std::string repeat(std::string_view s, int n) {
+std::string repeated_text(std::string_view s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
@@ -27,14 +27,15 @@ UserProfile profile(std::string name, std::string color, std::string bio) {
 
 TEST(Validation, UserProfile) {
   const std::pair<UserProfile, FieldErrors> cases[] = {
-      {profile("", "#35E0E0", repeat("b", 600)), {"displayName: required"}},
-      {profile(repeat("n", 61), "35e0e0", repeat("b", 601)),
+      {profile("", "#35E0E0", repeated_text("b", 600)), {"displayName: required"}},
+      {profile(repeated_text("n", 61), "35e0e0", repeated_text("b", 601)),
        {"displayName: must be <= 60 characters", "avatarColor: must be a hex color like #35e0e0",
         "bio: must be <= 600 characters"}},
-      {profile(repeat(" ", 70), "#35e0e0", ""),
+      {profile(repeated_text(" ", 70), "#35e0e0", ""),
        {"displayName: required", "displayName: must be <= 60 characters"}},
-      {profile(repeat("\xF0\x9F\x98\x80", 60), "#abcdef", ""), {}},  // 240 bytes, 60 characters
-      {profile("Ann", "#abc", repeat("\xC3\xA9", 600)),
+      {profile(repeated_text("\xF0\x9F\x98\x80", 60), "#abcdef", ""),
+       {}},  // 240 bytes, 60 characters
+      {profile("Ann", "#abc", repeated_text("\xC3\xA9", 600)),
        {"avatarColor: must be a hex color like #35e0e0"}},
   };
   for (const auto& [p, errors] : cases)
@@ -42,18 +43,21 @@ TEST(Validation, UserProfile) {
 }
 
 TEST(Validation, WorkspaceChannelAndBody) {
-  EXPECT_EQ(validate_workspace({"wks_1", repeat("w", 40), "\xF0\x9F\x90\x86", "t"}), FieldErrors{});
-  EXPECT_EQ(validate_workspace({"wks_1", repeat("\xF0\x9F\x8C\x8D", 40), "x", "t"}), FieldErrors{});
+  EXPECT_EQ(validate_workspace({"wks_1", repeated_text("w", 40), "\xF0\x9F\x90\x86", "t"}),
+            FieldErrors{});
+  EXPECT_EQ(validate_workspace({"wks_1", repeated_text("\xF0\x9F\x8C\x8D", 40), "x", "t"}),
+            FieldErrors{});
   EXPECT_EQ(join_field_errors(validate_workspace({"wks_1", " ", "\t", "t"})),
             "name: required; icon: required");
-  EXPECT_EQ(join_field_errors(validate_workspace({"wks_1", repeat(" ", 41), "i", "t"})),
+  EXPECT_EQ(join_field_errors(validate_workspace({"wks_1", repeated_text(" ", 41), "i", "t"})),
             "name: required; name: must be <= 40 characters");
-  EXPECT_EQ(validate_channel_name(repeat("c", 50)), FieldErrors{});
-  EXPECT_EQ(validate_channel_name(repeat("c", 51)), FieldErrors{"name: must be <= 50 characters"});
+  EXPECT_EQ(validate_channel_name(repeated_text("c", 50)), FieldErrors{});
+  EXPECT_EQ(validate_channel_name(repeated_text("c", 51)),
+            FieldErrors{"name: must be <= 50 characters"});
   EXPECT_EQ(validate_message_body("\xC2\xA0"), FieldErrors{"body: required"});
-  EXPECT_EQ(validate_message_body(repeat("x", 4001)),
+  EXPECT_EQ(validate_message_body(repeated_text("x", 4001)),
             FieldErrors{"body: must be <= 4000 characters"});
-  EXPECT_EQ(validate_message_body(repeat("\xE2\x82\xAC", 4000)), FieldErrors{});
+  EXPECT_EQ(validate_message_body(repeated_text("\xE2\x82\xAC", 4000)), FieldErrors{});
 }
 
 TEST(Validation, Attachments) {

@@ -35,7 +35,7 @@ std::string invite_of(std::string_view name, const KeyPair& key) {
          invite_check(name, text);
 }
 
-std::string read_text(const fs::path& file) {
+std::string read_pin_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -108,9 +108,9 @@ TEST_F(PinCommands, ReviewAcceptsTheRightInviteAndNeverWrites) {
   EXPECT_FALSE(fs::exists(file_.parent_path()));
 
   ASSERT_TRUE(confirm_invite(file_, "chat.example.org", kRfc1Invite, "21FE31DFA154A261", "t"));
-  auto before = read_text(file_);
+  auto before = read_pin_file(file_);
   ASSERT_TRUE(review_invite("chat.example.org", kRfc1Invite));
-  EXPECT_EQ(read_text(file_), before);
+  EXPECT_EQ(read_pin_file(file_), before);
 }
 
 TEST_F(PinCommands, AnotherKeyIsRefusedUntilTheOldPinIsForgotten) {
@@ -119,12 +119,12 @@ TEST_F(PinCommands, AnotherKeyIsRefusedUntilTheOldPinIsForgotten) {
   EXPECT_EQ(list_pins(file_).at(0).learned_at, "second");
 
   const auto second_fingerprint = display_fingerprint(kRfc2.public_text());
-  const auto before = read_text(file_);
+  const auto before = read_pin_file(file_);
   auto refused = confirm_invite(file_, "s", invite_of("s", kRfc2), second_fingerprint, "third");
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "s is already pinned to " + std::string(kRfc1KeyId) +
                                          " and this is " + key_id_of(kRfc2.public_key));
-  EXPECT_EQ(read_text(file_), before);
+  EXPECT_EQ(read_pin_file(file_), before);
 
   ASSERT_TRUE(forget_pin(file_, "s"));
   ASSERT_TRUE(confirm_invite(file_, "s", invite_of("s", kRfc2), second_fingerprint, "third"));
@@ -134,7 +134,7 @@ TEST_F(PinCommands, AnotherKeyIsRefusedUntilTheOldPinIsForgotten) {
 TEST_F(PinCommands, ListsInByteOrderAndForgetAlwaysWrites) {
   EXPECT_TRUE(list_pins(file_).empty());
   ASSERT_TRUE(forget_pin(file_, "nobody"));
-  EXPECT_EQ(read_text(file_), "{\n  \"pins\": {}\n}");
+  EXPECT_EQ(read_pin_file(file_), "{\n  \"pins\": {}\n}");
 
   for (auto name : {"c", "a", "B"})
     ASSERT_TRUE(confirm_invite(file_, name, invite_of(name, kRfc1), "21fe31dfa154a261", "t"));
@@ -148,8 +148,8 @@ TEST_F(PinCommands, ListsInByteOrderAndForgetAlwaysWrites) {
   // A compact file is rewritten pretty even when nothing is removed.
   std::ofstream(file_, std::ios::binary) << R"({"pins":{"x":["x","K","P","firstUse","T"]}})";
   ASSERT_TRUE(forget_pin(file_, "nobody"));
-  EXPECT_EQ(read_text(file_), write_pins_document(load_pins(file_)));
-  EXPECT_NE(read_text(file_).find("\n      \"origin\": \"firstUse\""), std::string::npos);
+  EXPECT_EQ(read_pin_file(file_), write_pins_document(load_pins(file_)));
+  EXPECT_NE(read_pin_file(file_).find("\n      \"origin\": \"firstUse\""), std::string::npos);
 }
 
 std::vector<fs::path> corrupt_copies(const fs::path& folder) {
@@ -168,7 +168,7 @@ TEST_F(PinCommands, AFileThatDoesNotLoadIsKeptAsideBeforeTheNextSave) {
   EXPECT_EQ(listed_names(file_), std::vector<std::string>{"s"});
   auto copies = corrupt_copies(file_.parent_path());
   ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(read_text(copies[0]), R"({"pins":{"a":["a","K","P","Invite","T"]}})");
+  EXPECT_EQ(read_pin_file(copies[0]), R"({"pins":{"a":["a","K","P","Invite","T"]}})");
   auto seconds =
       copies[0].filename().string().substr(std::string("server-pins.json.corrupt-").size());
   EXPECT_EQ(seconds.find_first_not_of("0123456789"), std::string::npos) << seconds;
@@ -180,7 +180,7 @@ TEST_F(PinCommands, AFileThatDoesNotLoadIsKeptAsideBeforeTheNextSave) {
   fs::remove(file_);
   fs::create_directories(file_ / "inside");
   ASSERT_TRUE(forget_pin(file_, "s"));
-  EXPECT_EQ(read_text(file_), "{\n  \"pins\": {}\n}");
+  EXPECT_EQ(read_pin_file(file_), "{\n  \"pins\": {}\n}");
   EXPECT_EQ(corrupt_copies(file_.parent_path()).size(), 2u);
 }
 
@@ -238,7 +238,7 @@ TEST_F(PinCommands, KillingAConfirmationLoopNeverLosesEarlierPins) {
     waitpid(child, &status, 0);
     ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the loop itself failed";
 
-    auto text = read_text(file);
+    auto text = read_pin_file(file);
     auto loaded = json::from_text<PinStore>(text);
     ASSERT_TRUE(loaded) << "run " << run << ": " << loaded.error().message;
     int fresh = 0;

@@ -22,7 +22,7 @@ void write_text(const fs::path& file, std::string_view text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
-std::string read_text(const fs::path& file) {
+std::string read_store_file(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -139,7 +139,8 @@ TEST(PinStore, PinsAreFoundAndKeptUnderTheirMemberName) {
   EXPECT_EQ(find_pin(store, "outer")->name, "inner");
   EXPECT_FALSE(find_pin(store, "Outer"));
   ASSERT_TRUE(save_pins(store, file));
-  EXPECT_NE(read_text(file).find("\"outer\": {\n      \"name\": \"inner\""), std::string::npos);
+  EXPECT_NE(read_store_file(file).find("\"outer\": {\n      \"name\": \"inner\""),
+            std::string::npos);
 }
 
 TEST(PinStore, SameKeyReplacesAndAnotherKeyIsRefused) {

@@ -9,7 +9,7 @@ namespace {
 
 using platform::NotifyFailure;
 using platform::NotifyProblem;
-using Done = std::function<void(std::expected<void, NotifyFailure>)>;
+using NotifyDone = std::function<void(std::expected<void, NotifyFailure>)>;
 
 constexpr int kCallTimeoutMs = 5000;
 constexpr guint kDeadlineSeconds = 8;  // the bus connection and the call together
@@ -17,7 +17,7 @@ constexpr guint kDeadlineSeconds = 8;  // the bus connection and the call togeth
 // One notification on its way. The chain of callbacks (bus, then call) owns
 // it and frees it at its end; the deadline only cancels and answers.
 struct Job {
-  Done done;
+  NotifyDone done;
   platform::Notification notification;
   GCancellable* cancel = g_cancellable_new();
   guint deadline = 0;
@@ -94,7 +94,7 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) {
 
 class DbusNotifier final : public platform::Notifier {
  public:
-  void notify(const platform::Notification& notification, Done done) override {
+  void notify(const platform::Notification& notification, NotifyDone done) override {
     auto* job = new Job{std::move(done), notification};
     job->deadline = g_timeout_add_seconds(kDeadlineSeconds, &on_deadline, job);
     g_bus_get(G_BUS_TYPE_SESSION, job->cancel, &on_bus, job);

@@ -5,7 +5,7 @@
 namespace corvalen::desktop::gtk {
 namespace {
 
-using Done = std::function<void(std::vector<std::string>)>;
+using DialogDone = std::function<void(std::vector<std::string>)>;
 
 std::string utf8_path(const char* filename) {
   gchar* text = g_filename_to_utf8(filename, -1, nullptr, nullptr, nullptr);
@@ -16,7 +16,7 @@ std::string utf8_path(const char* filename) {
 }
 
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* done = static_cast<Done*>(data);
+  auto* done = static_cast<DialogDone*>(data);
   std::vector<std::string> paths;
   if (response == GTK_RESPONSE_ACCEPT) {
     GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
@@ -46,7 +46,7 @@ class GtkFileDialog final : public platform::FileDialog {
  public:
   explicit GtkFileDialog(WindowList windows) : windows_(std::move(windows)) {}
 
-  void open(const platform::FileDialogRequest& request, Done done) override {
+  void open(const platform::FileDialogRequest& request, DialogDone done) override {
     GtkWindow* parent = nullptr;
     for (const auto& w : windows_()) {
       if (w.label == request.parent) parent = w.window;
@@ -64,7 +64,7 @@ class GtkFileDialog final : public platform::FileDialog {
       for (const auto& pattern : filter.patterns) gtk_file_filter_add_pattern(f, pattern.c_str());
       gtk_file_chooser_add_filter(files, f);
     }
-    g_signal_connect(chooser, "response", G_CALLBACK(on_response), new Done(std::move(done)));
+    g_signal_connect(chooser, "response", G_CALLBACK(on_response), new DialogDone(std::move(done)));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
   }
 
