@@ -6,7 +6,10 @@
 //     i.e. a screenshot of the window holds mostly the interface's background
 //     colour plus drawn content (not a blank, white or grey window); the bare
 //     page shows one line of text on the same background, so both sides wait
-//     for the same kind of picture;
+//     for the same kind of picture. The program's page carries its first
+//     frame in its HTML (drawn at build time by the page's own code), so on
+//     a fresh state folder this is when that frame shows; the live page
+//     replaces it with the same pixels once its scripts have run;
 //   - PSS and RSS of the whole process tree (the process, its web and network
 //     processes), from /proc/<pid>/smaps_rollup, 5 s after that first
 //     paint and again after an idle period;

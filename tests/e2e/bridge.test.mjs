@@ -7,6 +7,27 @@ import { InvokeError, useProgram, waitFor } from "./lib/harness.mjs";
 describe("the page bridge", () => {
   const app = useProgram();
 
+  // First, while the program's start is still the one to look at.
+  test("the main page starts from the first frame its HTML carries, unless stored state differs", async () => {
+    await app.switchToWindow("main");
+    const started = () =>
+      app.driver.execute(
+        "return [document.documentElement.hasAttribute('data-first-frame-shown'), document.querySelectorAll('[data-first-frame]').length]",
+      );
+    // A fresh workspace: the drawing was shown, and the live page replaced it.
+    assert.deepEqual(await started(), [true, 0]);
+    // A stored server address is drawn in the form: no drawing fits, the page starts live.
+    await app.driver.execute("localStorage.setItem('corvalen:server-origin', 'https://elsewhere.example')");
+    try {
+      await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+      await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), { what: "the new page" });
+      await app.waitForPage();
+      assert.deepEqual(await started(), [false, 0]);
+    } finally {
+      await app.driver.execute("localStorage.removeItem('corvalen:server-origin')");
+    }
+  });
+
   test("protocol_info answers the protocol version", async () => {
     await app.switchToWindow("main");
     assert.deepEqual(await app.invoke("protocol_info", {}), { version: "0.1.0" });
@@ -59,7 +80,14 @@ describe("the page bridge", () => {
 
   test("the overlay page carries ?surface=overlay and main none", async () => {
     await app.switchToWindow("overlay");
-    assert.equal(await app.driver.url(), "corvalen://localhost/index.html?surface=overlay");
+    assert.equal(await app.driver.url(), "corvalen://localhost/overlay.html?surface=overlay");
+    // Its page as built: nothing of the main window's first frame or styles.
+    assert.equal(
+      await app.driver.execute(
+        "return document.querySelectorAll('[data-first-frame], script[src=\"/first-frame.js\"]').length",
+      ),
+      0,
+    );
     await app.switchToWindow("main");
     assert.equal(await app.driver.url(), "corvalen://localhost/index.html");
   });

@@ -302,7 +302,8 @@ describe("the community screens", () => {
     const settled = await waitFor(
       () =>
         app.driver.execute(
-          `if (window.__e2eOldPage || document.documentElement.dataset.theme !== arguments[0]) return null;
+          `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
+           if (document.documentElement.dataset.theme !== arguments[0]) return null;
            const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
            if (state === "online") return "online";
            const form = !!document.querySelector('[data-testid=connect-form]');

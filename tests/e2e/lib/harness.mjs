@@ -44,6 +44,11 @@ export class InvokeError extends Error {
   }
 }
 
+// The page has loaded, its bridge is there and the live page has replaced
+// the first frame its HTML carries (a drawing that takes no input).
+const PAGE_READY = `return document.readyState === 'complete' &&
+  typeof window.__CORVALEN_IPC__ === 'object' && !document.querySelector('[data-first-frame]')`;
+
 // Polls `check` until it returns something truthy; an error marked `fatal`
 // ends the wait at once.
 export async function waitFor(
@@ -652,7 +657,7 @@ async function startProgramOnce({
       await waitFor(
         () =>
           driver.execute(
-            "return document.readyState === 'complete' && typeof window.__CORVALEN_IPC__ === 'object'",
+            PAGE_READY,
           ),
         { what: "the page and its bridge" },
       );
@@ -666,7 +671,7 @@ async function startProgramOnce({
         async () => {
           try {
             return await driver.execute(
-              "return document.readyState === 'complete' && typeof window.__CORVALEN_IPC__ === 'object'",
+              PAGE_READY,
             );
           } catch (error) {
             if (error.error === "invalid session id")

@@ -42,7 +42,8 @@ export async function settled(app) {
   await waitFor(
     () =>
       app.driver.execute(
-        `return !window.__e2eOldPage && !!document.querySelector('[data-testid=app-root]') &&
+        `return !window.__e2eOldPage && !document.querySelector('[data-first-frame]') &&
+           !!document.querySelector('[data-testid=app-root]') &&
            !!document.querySelector('[data-testid=connect-username], [data-testid=connected]')`,
       ),
     { what: "the page and its connect form" },

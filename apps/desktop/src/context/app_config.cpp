@@ -27,7 +27,7 @@ const AppConfig& app_config() {
            .skip_taskbar = false,
            .resizable = true},
           {.label = "overlay",
-           .page = "index.html?surface=overlay",
+           .page = "overlay.html?surface=overlay",
            .title = "Corvalen Overlay",
            .width = 420,
            .height = 260,

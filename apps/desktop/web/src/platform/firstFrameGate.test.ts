@@ -1,0 +1,52 @@
+import { describe, expect, it } from "vitest";
+import { type FirstFrameConfig, pickFirstFrame } from "./firstFrameGate";
+
+const LOW = "(max-height: 819px)";
+const NARROW = "(max-width: 899px)";
+const config: FirstFrameConfig = {
+  stored: { "server-origin": null, session: null },
+  variants: [
+    { media: { [NARROW]: false, [LOW]: true } },
+    { media: { [NARROW]: false, [LOW]: false } },
+  ],
+};
+
+describe("pickFirstFrame", () => {
+  it.each([
+    ["a low window on a fresh store", { [LOW]: true }, {}, 0],
+    ["a tall window", {}, {}, 1],
+    [
+      "a narrow window, which no drawing was made for",
+      { [NARROW]: true },
+      {},
+      -1,
+    ],
+    ["a remembered session", { [LOW]: true }, { session: "token" }, -1],
+    // An empty string is a value the page reads differently from none.
+    ["a stored but empty address", {}, { "server-origin": "" }, -1],
+    ["values the drawing never read", { [LOW]: true }, { other: "x" }, 0],
+  ])(
+    "%s",
+    (
+      _,
+      media: Record<string, boolean>,
+      stored: Record<string, string>,
+      shown,
+    ) => {
+      const probe = {
+        matches: (q: string) => media[q] ?? false,
+        stored: (k: string) => stored[k] ?? null,
+      };
+      expect(pickFirstFrame(config, probe)).toBe(shown);
+    },
+  );
+
+  it("stays one function that works from its own source", () => {
+    // The build writes the function's source into the page's start script.
+    const revived = new Function(
+      `return ${pickFirstFrame.toString()}`,
+    )() as typeof pickFirstFrame;
+    const probe = { matches: () => false, stored: () => null };
+    expect(revived(config, probe)).toBe(1);
+  });
+});

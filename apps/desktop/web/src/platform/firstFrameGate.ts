@@ -1,0 +1,42 @@
+/**
+ * The main window's first frame is drawn at build time into the page's HTML
+ * (see scripts/first-frame.mjs), once per window shape, together with what
+ * that drawing depended on: the answers to the media queries the page asked
+ * and the stored values it read. A small script in the page's head runs this
+ * before anything is drawn and picks the drawing whose answers hold now, so
+ * the window never shows a first frame the page itself would not draw.
+ *
+ * It is written out as source into that script, so it must stay one
+ * self-contained function: no imports, no helpers outside it.
+ */
+export interface FirstFrameVariant {
+  /** Media query → whether it held when the frame was drawn. */
+  media: Record<string, boolean>;
+}
+
+export interface FirstFrameConfig {
+  /** Stored key → the value it held when the frame was drawn (null: none). */
+  stored: Record<string, string | null>;
+  variants: FirstFrameVariant[];
+}
+
+export interface FirstFrameProbe {
+  matches(query: string): boolean;
+  stored(key: string): string | null;
+}
+
+/** The index of the variant that holds now, or -1 when none does. */
+export function pickFirstFrame(
+  config: FirstFrameConfig,
+  probe: FirstFrameProbe,
+): number {
+  for (const key of Object.keys(config.stored)) {
+    if (probe.stored(key) !== config.stored[key]) return -1;
+  }
+  for (let i = 0; i < config.variants.length; i++) {
+    const media = config.variants[i].media;
+    if (Object.keys(media).every((q) => probe.matches(q) === media[q]))
+      return i;
+  }
+  return -1;
+}
