@@ -346,10 +346,11 @@ void static_chunks(const corvalen::json::Value& manifest, const std::string& key
       if (next.is_string()) static_chunks(manifest, next.as_string(), files, seen);
 }
 
-// The JavaScript the main page runs before its first screen: the page's
-// entry, the main window's page it imports on start, and every chunk those
-// import statically, from the build's manifest. Screens and services
-// loaded on demand are not counted.
+// The JavaScript the main page runs before its first screen: the scripts
+// its HTML names outside the bundle (the one that picks the first frame),
+// the page's entry, the main window's page it imports on start, and every
+// chunk those import statically, from the build's manifest. Screens and
+// services loaded on demand are not counted.
 void print_start_javascript() {
   const fs::path dist = MEMORY_WEB_DIST;
   const std::string text = read_file(dist / ".vite" / "manifest.json");
@@ -359,6 +360,11 @@ void print_start_javascript() {
     return;
   }
   std::vector<std::string> files, seen;
+  const std::string html = read_file(dist / "index.html");
+  const std::regex classic(R"re(<script src="/([^"]+)">)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), classic);
+       it != std::sregex_iterator(); ++it)
+    files.push_back((*it)[1].str());
   static_chunks(*manifest, "index.html", files, seen);
   // The entry imports one page per window; every one but the overlay's is the
   // main window's (the bundler may merge it into a shared chunk and rename it).

@@ -98,15 +98,7 @@ async function draw(answers) {
       writable: true,
     });
   }
-  const { createServer } = await import("vite");
-  const server = await createServer({
-    root: web,
-    configFile: path.join(web, "vite.config.ts"),
-    logLevel: "error",
-    appType: "custom",
-    server: { middlewareMode: true, hmr: false, ws: false },
-    optimizeDeps: { noDiscovery: true, include: [] },
-  });
+  const server = await pageModules();
   try {
     const { captureFirstFrame } = await server.ssrLoadModule(
       "/src/firstFrame.tsx",
@@ -160,8 +152,7 @@ async function build() {
     styles: f.styles,
   }));
 
-  const { server, pickFirstFrame } = await gateFunction();
-  await server.close();
+  const pickFirstFrame = await gateFunction();
   writeFileSync(
     path.join(dist, "first-frame.js"),
     `// Picks the first frame drawn into this page that the window would draw now.
@@ -245,10 +236,23 @@ async function build() {
   writeFileSync(file, html);
 }
 
-/** The picking function, as the page's own module defines it. */
+/** The picking function's source, as the page's own module defines it. */
 async function gateFunction() {
+  const server = await pageModules();
+  try {
+    const { pickFirstFrame } = await server.ssrLoadModule(
+      "/src/platform/firstFrameGate.ts",
+    );
+    return pickFirstFrame.toString();
+  } finally {
+    await server.close();
+  }
+}
+
+/** Vite, set up to load the page's own modules into this process. */
+async function pageModules() {
   const { createServer } = await import("vite");
-  const server = await createServer({
+  return createServer({
     root: web,
     configFile: path.join(web, "vite.config.ts"),
     logLevel: "error",
@@ -256,8 +260,4 @@ async function gateFunction() {
     server: { middlewareMode: true, hmr: false, ws: false },
     optimizeDeps: { noDiscovery: true, include: [] },
   });
-  const { pickFirstFrame } = await server.ssrLoadModule(
-    "/src/platform/firstFrameGate.ts",
-  );
-  return { server, pickFirstFrame: pickFirstFrame.toString() };
 }
