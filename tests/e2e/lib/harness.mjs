@@ -366,6 +366,11 @@ function programEnv(display, stateDir, extra) {
     // tied to the display number, and a later display with the same number
     // finds the earlier, dead bus and its file chooser stalls on it.
     DBUS_SESSION_BUS_ADDRESS: "unix:path=/nonexistent/corvalen-e2e-bus",
+    // Xvfb has no GPU, so WebKit's GPU painting threads would draw through
+    // Mesa's software GL, which now and then crashes in them and takes the
+    // page with it. The processor paints the tiles instead; the pages look
+    // the same and are still composited, as under automation they must be.
+    WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
     ...extra,
   };
 }
