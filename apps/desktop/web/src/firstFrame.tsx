@@ -2,11 +2,7 @@ import { startMain } from "./app/startMain";
 import { windowEnv } from "./platform/env";
 import { NativeBridge } from "./platform/host/native";
 
-/**
- * Draws the main window's first frame in `win` as the page draws it before
- * the host has answered anything, and returns its markup. The build runs
- * this in a simulated window and keeps the result in the page's HTML.
- */
+/** The main window's first frame, as the page drew it. */
 export interface FirstFrame {
   /** The markup inside the mount. */
   markup: string;
@@ -16,6 +12,12 @@ export interface FirstFrame {
   styles: Record<string, string>;
 }
 
+/**
+ * Draws the main window's first frame in `win` as the page draws it before
+ * the host has answered anything, and returns it with the look the page had
+ * set on the document by then. The build runs this in a simulated window
+ * and keeps the result in the page's HTML.
+ */
 export function captureFirstFrame(
   win: Window & typeof globalThis,
 ): Promise<FirstFrame> {
