@@ -16,7 +16,7 @@ namespace fixture_file {
 
 inline corvalen::json::Value read(std::string_view name) {
   const auto path =
-      std::filesystem::path(__FILE__).parent_path() / "../../../tests/fixtures" / name;
+      std::filesystem::path(CORVALEN_PROTOCOL_TESTS_DIR) / "../../../tests/fixtures" / name;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();

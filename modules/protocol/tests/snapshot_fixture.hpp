@@ -24,7 +24,7 @@ namespace json = corvalen::json;
 namespace protocol = corvalen::protocol;
 
 inline std::string read_test_file(std::string_view name) {
-  auto path = std::filesystem::path(__FILE__).parent_path() / name;
+  auto path = std::filesystem::path(CORVALEN_PROTOCOL_TESTS_DIR) / name;
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
