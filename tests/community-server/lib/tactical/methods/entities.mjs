@@ -170,10 +170,12 @@ function formationSpot(formation, i, n) {
   }
 }
 
-function moveUnits(t, spots) {
+// Layouts leave units that are already in place alone; a move asked for by
+// hand is always told.
+function moveUnits(t, spots, { always = false } = {}) {
   const ops = [];
   for (const [unit, spot] of spots) {
-    if (unit.x === spot.x && unit.y === spot.y) continue;
+    if (!always && unit.x === spot.x && unit.y === spot.y) continue;
     const at = t.now();
     Object.assign(unit, { ...spot, revision: unit.revision + 1, updatedAt: at });
     ops.push(t.event({ type: "moveNode", id: unit.id, x: spot.x, y: spot.y, revision: unit.revision }, at).op);
@@ -227,7 +229,7 @@ export const entityMethods = {
     params: { id: id(), x: coordinate, y: coordinate },
     run: (p, t) => {
       const unit = t.need("units", p.id);
-      return { op: moveUnits(t, [[unit, { x: p.x, y: p.y }]]).ops[0] ?? null };
+      return { op: moveUnits(t, [[unit, { x: p.x, y: p.y }]], { always: true }).ops[0] };
     },
   },
   updateUnitMeta: updater("units", { role: oneOf(UNIT_ROLES), status: oneOf(UNIT_STATUSES) }, (p, t) => ({
