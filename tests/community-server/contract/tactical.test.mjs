@@ -474,3 +474,21 @@ test("an operation links to a board by its id, and a squad stands for a unit of 
   await ana.request("ops.operation.update", { id: "op-1", tacticalBoardId: "" });
   assert.equal((await roster(squad)).error.code, 400);
 });
+
+test("the board controls work over the HTTP control endpoint too", async (t) => {
+  const server = await startCommunityServer({ control: true, cleanup: (close) => t.after(close) });
+  const call = async (name, ...args) => {
+    const res = await fetch(`${server.controlUrl}/${name}`, { method: "POST", body: JSON.stringify({ args }) });
+    return { status: res.status, ...(await res.json()) };
+  };
+  assert.deepEqual(await call("seedBoard", { id: "board-http", seq: 7, units: [{ id: "unit-a" }] }), {
+    status: 200,
+    result: { boardId: "board-http", seq: 7 },
+  });
+  assert.equal((await call("fault", "skipSeq", { boardId: "board-http", count: 1 })).status, 200);
+  assert.equal((await call("corruptAuditRow", "board-http")).status, 200);
+  assert.deepEqual(await call("corruptAuditRow", "board-none"), { status: 400, error: "no tactical board board-none" });
+  const { result } = await call("tacticalSnapshot", "board-http");
+  assert.deepEqual([result.seq, result.units[0].callsign, result.board.countdown.status], [7, "", "none"]);
+  assert.deepEqual(await call("tacticalSnapshot", "board-none"), { status: 200, result: null });
+});
