@@ -140,7 +140,10 @@ export function boardEvents(client, boardId) {
 // Resolves with the board event of that seq once it arrived.
 export async function boardEvent(client, boardId, seq) {
   const { frame } = await client.next(
-    (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId && f.payload.event.seq === seq,
+    (f) =>
+      f.payload?.type === "tacticalEvent" &&
+      f.payload.event.boardId === boardId &&
+      f.payload.event.seq === seq,
     { what: `board event ${seq}` },
   );
   return frame.payload.event;

@@ -116,20 +116,65 @@ test("tactical-board.json is a board this server answers, with the records and e
   await T("createConnection", { boardId, fromId: unit, toId: other });
   const wing = (await T("createWing", { boardId, name: "Blue", color: "#3b82f6" })).op.wing.id;
   await T("assignUnitWing", { boardId, wingId: wing, unitId: unit });
-  const zone = (await T("createZone", { boardId, label: "LZ", shape: "polygon", areaType: "lz", points: [0, 0, 10, 0, 5, 8.5] })).op.zone.id;
-  const objective = (await T("createObjective", { boardId, label: "Hold", status: "pending", priority: 1 })).op.objective.id;
-  await T("updateObjective", { boardId, id: objective, label: "Hold", status: "active", priority: 1 });
+  const zone = (
+    await T("createZone", {
+      boardId,
+      label: "LZ",
+      shape: "polygon",
+      areaType: "lz",
+      points: [0, 0, 10, 0, 5, 8.5],
+    })
+  ).op.zone.id;
+  const objective = (
+    await T("createObjective", { boardId, label: "Hold", status: "pending", priority: 1 })
+  ).op.objective.id;
+  await T("updateObjective", {
+    boardId,
+    id: objective,
+    label: "Hold",
+    status: "active",
+    priority: 1,
+  });
   await T("assignObjective", { boardId, id: objective, assignedUnitId: unit, assignedWingId: "" });
-  const incident = (await T("createIncident", { boardId, kind: "casualty", label: "Pilot down", severity: "urgent", count: 1, zoneId: zone })).op.incident.id;
-  await T("updateIncident", { boardId, id: incident, label: "Pilot down", severity: "urgent", count: 1, status: "assigned", assignedUnitId: "", assignedWingId: wing, zoneId: zone, notes: "" });
+  const incident = (
+    await T("createIncident", {
+      boardId,
+      kind: "casualty",
+      label: "Pilot down",
+      severity: "urgent",
+      count: 1,
+      zoneId: zone,
+    })
+  ).op.incident.id;
+  await T("updateIncident", {
+    boardId,
+    id: incident,
+    label: "Pilot down",
+    severity: "urgent",
+    count: 1,
+    status: "assigned",
+    assignedUnitId: "",
+    assignedWingId: wing,
+    zoneId: zone,
+    notes: "",
+  });
   await T("createOrder", { boardId, text: "Hold at WP-2" });
   await T("createAlert", { boardId, category: "critical", message: "Contact" });
   await T("createStroke", { boardId, color: "#facc15", points: [0, 0, 1.5, 2] });
   await T("createGraphic", { boardId, kind: "marker", points: [5, 5], refId: objective });
-  const waypoints = [{ id: "wp-1", x: 0, y: 0, etaSeconds: 90 }, { id: "wp-2", x: 50, y: 0 }];
-  const route = (await T("createRoute", { boardId, unitId: unit, kind: "assault", waypoints })).op.route.id;
+  const waypoints = [
+    { id: "wp-1", x: 0, y: 0, etaSeconds: 90 },
+    { id: "wp-2", x: 50, y: 0 },
+  ];
+  const route = (await T("createRoute", { boardId, unitId: unit, kind: "assault", waypoints })).op
+    .route.id;
   await T("advanceRoute", { boardId, id: route, waypointId: "wp-1" });
-  await T("setAssignment", { boardId, accountId: server.core.store.accounts.get("ana").id, assignment: "Lead", wingId: wing });
+  await T("setAssignment", {
+    boardId,
+    accountId: server.core.store.accounts.get("ana").id,
+    assignment: "Lead",
+    wingId: wing,
+  });
   await T("setBriefing", { boardId, briefing: "Hold the ridge until relieved." });
   await T("setPhase", { boardId, phase: "briefing" });
   await T("setBriefingLock", { boardId, locked: true });

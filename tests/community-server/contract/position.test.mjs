@@ -15,7 +15,11 @@ async function operation(t) {
   const server = await startCommunityServer({
     cleanup: (close) => t.after(close),
     seed: {
-      accounts: PEOPLE.map((name) => ({ username: name, password: "correct horse", id: `acc-${name}` })),
+      accounts: PEOPLE.map((name) => ({
+        username: name,
+        password: "correct horse",
+        id: `acc-${name}`,
+      })),
       ops: {
         operations: [{ id: "op-1", commanderId: "acc-lead" }],
         units: [{ id: "unit-1" }, { id: "unit-2", name: "Bravo" }],
@@ -33,7 +37,14 @@ async function operation(t) {
   return { server, ...clients };
 }
 
-const observation = { frameId: "planetary:stanton.crusader.daymar", x: 10, y: 20, z: 5, headingDeg: 90, source: "manual" };
+const observation = {
+  frameId: "planetary:stanton.crusader.daymar",
+  x: 10,
+  y: 20,
+  z: 5,
+  headingDeg: 90,
+  source: "manual",
+};
 const updates = (client) =>
   client.frames.filter((f) => f.payload?.type === "positionUpdate").map((f) => f.payload.update);
 
@@ -41,12 +52,21 @@ test("following an operation needs a part in it; a unit-scoped row is seen by th
   const { ana, bob, cy, lead, eve } = await operation(t);
   assert.equal((await eve.call("position.list", { operationId: "op-1" })).error.code, 403);
   assert.equal((await ana.call("position.list", { operationId: "op-9" })).error.code, 404);
-  assert.equal((await eve.call("position.share.set", { operationId: "op-1", enabled: true })).error.code, 403);
+  assert.equal(
+    (await eve.call("position.share.set", { operationId: "op-1", enabled: true })).error.code,
+    403,
+  );
 
   await ana.request("position.share.set", { operationId: "op-1", enabled: true, scope: "unit" });
-  const bad = await ana.call("position.report", { operationId: "op-1", observation: { ...observation, frameId: "moon" } });
+  const bad = await ana.call("position.report", {
+    operationId: "op-1",
+    observation: { ...observation, frameId: "moon" },
+  });
   assert.deepEqual(bad.error, { code: 400, message: "observation.frameId: not a frame id: moon" });
-  assert.equal((await ana.call("position.report", { operationId: "op-1", observation: { x: 1 } })).error.code, 400);
+  assert.equal(
+    (await ana.call("position.report", { operationId: "op-1", observation: { x: 1 } })).error.code,
+    400,
+  );
   await ana.request("position.report", { operationId: "op-1", observation });
 
   const { frame } = await bob.next((f) => f.payload?.type === "positionUpdate");
@@ -54,14 +74,30 @@ test("following an operation needs a part in it; a unit-scoped row is seen by th
   const { row } = frame.payload.update;
   assert.deepEqual(
     { ...row, receivedAt: typeof row.receivedAt },
-    { accountId: "acc-ana", operationId: "op-1", unitId: "unit-1", callsign: "Echo", state: "live", receivedAt: "number", observation },
+    {
+      accountId: "acc-ana",
+      operationId: "op-1",
+      unitId: "unit-1",
+      callsign: "Echo",
+      state: "live",
+      receivedAt: "number",
+      observation,
+    },
   );
   await lead.next((f) => f.payload?.type === "positionUpdate");
   const listed = await cy.request("position.list", { operationId: "op-1" });
   assert.deepEqual(listed.rows, []);
-  assert.deepEqual(listed.status, { operationId: "op-1", enabled: false, paused: false, scope: "operation" });
+  assert.deepEqual(listed.status, {
+    operationId: "op-1",
+    enabled: false,
+    paused: false,
+    scope: "operation",
+  });
   assert.equal(typeof listed.serverNowMs, "number");
-  assert.deepEqual((await lead.request("position.list", { operationId: "op-1" })).rows.map((r) => r.accountId), ["acc-ana"]);
+  assert.deepEqual(
+    (await lead.request("position.list", { operationId: "op-1" })).rows.map((r) => r.accountId),
+    ["acc-ana"],
+  );
   assert.deepEqual(updates(cy), []);
   assert.deepEqual(updates(eve), []);
 
@@ -75,12 +111,19 @@ test("a row turns paused, goes away when sharing stops, and turns disconnected w
   await ana.request("position.share.set", { operationId: "op-1", enabled: true });
   await ana.request("position.report", { operationId: "op-1", observation });
   await ana.request("position.share.set", { operationId: "op-1", enabled: true, paused: true });
-  assert.equal((await ana.call("position.report", { operationId: "op-1", observation })).error.code, 409);
+  assert.equal(
+    (await ana.call("position.report", { operationId: "op-1", observation })).error.code,
+    409,
+  );
   await ana.request("position.share.set", { operationId: "op-1", enabled: false });
   await cy.next((f) => f.payload?.update?.kind === "remove");
   assert.deepEqual(
     updates(cy).map((u) => [u.kind, u.row?.state ?? u.accountId]),
-    [["upsert", "live"], ["upsert", "paused"], ["remove", "acc-ana"]],
+    [
+      ["upsert", "live"],
+      ["upsert", "paused"],
+      ["remove", "acc-ana"],
+    ],
   );
 
   await ana.request("position.share.set", { operationId: "op-1", enabled: true });

@@ -26,7 +26,8 @@ async function twoOnABoard(t, options) {
 }
 
 // Every request name the pages send.
-const NAMES = `listBoards createBoard renameBoard deleteBoard setBoardStatus snapshot resync myAuthority
+const NAMES =
+  `listBoards createBoard renameBoard deleteBoard setBoardStatus snapshot resync myAuthority
 listRoles listGrants adminAudit setRole setAssignment clearAssignment setGrant removeGrant setEnforcement
 createUnit moveNode updateUnitMeta setUnitRoster removeEntity createObjective updateObjective
 assignObjective removeObjective createIncident updateIncident removeIncident createConnection
@@ -59,11 +60,19 @@ test("all 91 board requests are answered, and bad params get a 400 with a messag
     ["createUnit", { callsign: "A", x: "1", y: 0 }, "x: expected a number, got string"],
     ["createUnit", { x: 1, y: 0 }, "callsign: required"],
     ["moveNode", { id: "unit-404", x: 1, y: 2 }, "id: no unit unit-404 on this board"],
-    ["createConnection", { fromId: "unit-404", toId: "unit-405" }, "fromId: no unit unit-404 on this board"],
+    [
+      "createConnection",
+      { fromId: "unit-404", toId: "unit-405" },
+      "fromId: no unit unit-404 on this board",
+    ],
     ["createZone", { shape: "hexagon" }, 'shape: one of "circle", "rect", "polygon", "freeform"'],
     ["createStroke", { color: "#fff", points: [1, 2, 3] }, "points: x and y in pairs"],
     ["setPhase", { phase: 3 }, /^phase: one of "planning"/],
-    ["createIncident", { kind: "casualty", label: "KIA", severity: "critical", count: 1 }, /^severity: one of "immediate"/],
+    [
+      "createIncident",
+      { kind: "casualty", label: "KIA", severity: "critical", count: 1 },
+      /^severity: one of "immediate"/,
+    ],
     ["setViewport", { viewport: { x: 0, y: 0 } }, "viewport.zoom: required"],
   ];
   const fresh = (await ana.request(T("createBoard"), { name: "Cases" })).id;
@@ -84,40 +93,101 @@ test("all 91 board requests are answered, and bad params get a 400 with a messag
 const ROUND_TRIPS = [
   {
     list: "units",
-    create: ["createUnit", () => ({ callsign: "Bravo", x: 40, y: 80 }), "upsertUnit", "unit", /^unit-/],
+    create: [
+      "createUnit",
+      () => ({ callsign: "Bravo", x: 40, y: 80 }),
+      "upsertUnit",
+      "unit",
+      /^unit-/,
+    ],
     update: ["updateUnitMeta", { role: "wing_leader", status: "standby" }, "upsertUnit"],
     remove: "removeEntity",
   },
   {
     list: "objectives",
-    create: ["createObjective", () => ({ label: "Hold the ridge", status: "pending", priority: 2 }), "upsertObjective", "objective", /^obj-/],
-    update: ["updateObjective", { label: "Hold the ridge line", status: "pending", priority: 1 }, "upsertObjective"],
+    create: [
+      "createObjective",
+      () => ({ label: "Hold the ridge", status: "pending", priority: 2 }),
+      "upsertObjective",
+      "objective",
+      /^obj-/,
+    ],
+    update: [
+      "updateObjective",
+      { label: "Hold the ridge line", status: "pending", priority: 1 },
+      "upsertObjective",
+    ],
     remove: "removeObjective",
   },
   {
     list: "incidents",
-    create: ["createIncident", () => ({ kind: "resource", label: "Fuel", severity: "needed", count: 3 }), "upsertIncident", "incident", /^inc-/],
+    create: [
+      "createIncident",
+      () => ({ kind: "resource", label: "Fuel", severity: "needed", count: 3 }),
+      "upsertIncident",
+      "incident",
+      /^inc-/,
+    ],
     update: [
       "updateIncident",
-      { label: "Fuel", severity: "critical", count: 4, status: "reported", assignedUnitId: "", assignedWingId: "", zoneId: "", notes: "low" },
+      {
+        label: "Fuel",
+        severity: "critical",
+        count: 4,
+        status: "reported",
+        assignedUnitId: "",
+        assignedWingId: "",
+        zoneId: "",
+        notes: "low",
+      },
       "upsertIncident",
     ],
     remove: "removeIncident",
   },
   {
     list: "connections",
-    create: ["createConnection", ([a, b]) => ({ fromId: a, toId: b }), "upsertConnection", "connection", /^link-/],
+    create: [
+      "createConnection",
+      ([a, b]) => ({ fromId: a, toId: b }),
+      "upsertConnection",
+      "connection",
+      /^link-/,
+    ],
     remove: "removeConnection",
   },
   {
     list: "wings",
-    create: ["createWing", () => ({ name: "Blue", color: "#3b82f6" }), "upsertWing", "wing", /^wing-/],
+    create: [
+      "createWing",
+      () => ({ name: "Blue", color: "#3b82f6" }),
+      "upsertWing",
+      "wing",
+      /^wing-/,
+    ],
     remove: "removeWing",
   },
   {
     list: "zones",
-    create: ["createZone", () => ({ label: "LZ", shape: "circle", areaType: "lz", x: 5, y: 5, radius: 30 }), "upsertZone", "zone", /^zone-/],
-    update: ["updateZone", { label: "LZ north", shape: "circle", areaType: "lz", x: 5, y: 5, radius: 40, expectedRevision: 1 }, "upsertZone"],
+    create: [
+      "createZone",
+      () => ({ label: "LZ", shape: "circle", areaType: "lz", x: 5, y: 5, radius: 30 }),
+      "upsertZone",
+      "zone",
+      /^zone-/,
+    ],
+    update: [
+      "updateZone",
+      {
+        label: "LZ north",
+        shape: "circle",
+        areaType: "lz",
+        x: 5,
+        y: 5,
+        radius: 40,
+        expectedRevision: 1,
+      },
+      "upsertZone",
+    ],
     remove: "removeZone",
   },
   {
@@ -128,26 +198,55 @@ const ROUND_TRIPS = [
   },
   {
     list: "alerts",
-    create: ["createAlert", () => ({ category: "warning", message: "Contact east" }), "upsertAlert", "alert", /^alert-/],
+    create: [
+      "createAlert",
+      () => ({ category: "warning", message: "Contact east" }),
+      "upsertAlert",
+      "alert",
+      /^alert-/,
+    ],
     update: ["updateAlert", { status: "cleared" }, "upsertAlert"],
     remove: "removeAlert",
   },
   {
     list: "strokes",
-    create: ["createStroke", () => ({ color: "#facc15", points: [0, 0, 10, 10] }), "upsertStroke", "stroke", /^stk-/],
+    create: [
+      "createStroke",
+      () => ({ color: "#facc15", points: [0, 0, 10, 10] }),
+      "upsertStroke",
+      "stroke",
+      /^stk-/,
+    ],
     remove: "removeStroke",
   },
   {
     list: "graphics",
-    create: ["createGraphic", () => ({ kind: "boundary", points: [0, 0, 50, 0] }), "upsertGraphic", "graphic", /^gfx-/],
-    update: ["updateGraphic", { points: [0, 0, 60, 0], label: "Phase line", color: "" }, "upsertGraphic"],
+    create: [
+      "createGraphic",
+      () => ({ kind: "boundary", points: [0, 0, 50, 0] }),
+      "upsertGraphic",
+      "graphic",
+      /^gfx-/,
+    ],
+    update: [
+      "updateGraphic",
+      { points: [0, 0, 60, 0], label: "Phase line", color: "" },
+      "upsertGraphic",
+    ],
     remove: "removeGraphic",
   },
   {
     list: "routes",
     create: [
       "createRoute",
-      ([a]) => ({ unitId: a, kind: "movement", waypoints: [{ id: "wp-1", x: 0, y: 0 }, { id: "wp-2", x: 9, y: 9 }] }),
+      ([a]) => ({
+        unitId: a,
+        kind: "movement",
+        waypoints: [
+          { id: "wp-1", x: 0, y: 0 },
+          { id: "wp-2", x: 9, y: 9 },
+        ],
+      }),
       "upsertRoute",
       "route",
       /^route-/,
@@ -157,7 +256,13 @@ const ROUND_TRIPS = [
   },
   {
     list: "countdowns",
-    create: ["createCountdown", () => ({ label: "Jump", durationMs: 600000 }), "countdownStarted", "countdownId", /^cd-/],
+    create: [
+      "createCountdown",
+      () => ({ label: "Jump", durationMs: 600000 }),
+      "countdownStarted",
+      "countdownId",
+      /^cd-/,
+    ],
     update: ["updateCountdown", { action: "pause" }, "countdownPaused"],
     remove: "clearCountdown",
   },
@@ -176,7 +281,9 @@ test("each entity's create, change and removal is one event with the next seq on
   };
   const units = [];
   for (const callsign of ["Lead", "Two"]) {
-    units.push((await write("createUnit", { callsign, x: 0, y: 0 }, "upsertUnit")).answer.op.unit.id);
+    units.push(
+      (await write("createUnit", { callsign, x: 0, y: 0 }, "upsertUnit")).answer.op.unit.id,
+    );
   }
   for (const { list, create, update, remove } of ROUND_TRIPS) {
     const [method, params, type, key, prefix] = create;
@@ -191,11 +298,17 @@ test("each entity's create, change and removal is one event with the next seq on
     assert.ok((await bob.request(T("snapshot"), { boardId }))[list].some((r) => r.id === id));
     const removed = await write(remove, { id }, "removeEntity");
     assert.equal(removed.event.op.id, id);
-    assert.ok(!(await bob.request(T("snapshot"), { boardId }))[list].some((r) => r.id === id), list);
+    assert.ok(
+      !(await bob.request(T("snapshot"), { boardId }))[list].some((r) => r.id === id),
+      list,
+    );
   }
   const snapshot = await bob.request(T("resync"), { boardId });
   assert.equal(snapshot.seq, seq);
-  assert.deepEqual(boardEvents(bob, boardId).map((e) => e.seq), Array.from({ length: seq }, (_, i) => i + 1));
+  assert.deepEqual(
+    boardEvents(bob, boardId).map((e) => e.seq),
+    Array.from({ length: seq }, (_, i) => i + 1),
+  );
 });
 
 test("removing a unit takes its links and wing places with it; a stale zone revision gets 409", async (t) => {
@@ -204,15 +317,21 @@ test("removing a unit takes its links and wing places with it; a stale zone revi
     (await ana.request(T("createUnit"), { boardId, callsign, x: 0, y: 0 })).op.unit.id;
   const [a, b] = [await unit("A"), await unit("B")];
   await ana.request(T("createConnection"), { boardId, fromId: a, toId: b, kind: "buddy" });
-  const wing = (await ana.request(T("createWing"), { boardId, name: "Red", color: "#f00" })).op.wing;
+  const wing = (await ana.request(T("createWing"), { boardId, name: "Red", color: "#f00" })).op
+    .wing;
   await ana.request(T("assignUnitWing"), { boardId, wingId: wing.id, unitId: a });
   await ana.request(T("removeEntity"), { boardId, id: a });
   const after = await ana.request(T("snapshot"), { boardId });
-  assert.deepEqual(after.units.map((u) => u.id), [b]);
+  assert.deepEqual(
+    after.units.map((u) => u.id),
+    [b],
+  );
   assert.deepEqual(after.connections, []);
   assert.deepEqual(after.wings[0].memberIds, []);
 
-  const zone = (await ana.request(T("createZone"), { boardId, shape: "rect", width: 10, height: 5 })).op.zone;
+  const zone = (
+    await ana.request(T("createZone"), { boardId, shape: "rect", width: 10, height: 5 })
+  ).op.zone;
   const edit = { boardId, id: zone.id, shape: "rect", width: 20, height: 5 };
   const saved = await ana.request(T("updateZone"), { ...edit, expectedRevision: 1 });
   assert.deepEqual(Object.keys(saved), ["op"]);
@@ -224,7 +343,8 @@ test("removing a unit takes its links and wing places with it; a stale zone revi
 
 test("phase, lock, countdown, ready check and archive go out as their own ops and land on the board", async (t) => {
   const { ana, bob, boardId } = await twoOnABoard(t);
-  const op = async (client, name, params = {}) => (await client.request(T(name), { boardId, ...params })).op;
+  const op = async (client, name, params = {}) =>
+    (await client.request(T(name), { boardId, ...params })).op;
   assert.deepEqual(await op(ana, "setPhase", { phase: "formingUp" }), {
     type: "setPhase",
     fromPhase: "planning",
@@ -245,7 +365,11 @@ test("phase, lock, countdown, ready check and archive go out as their own ops an
   await op(bob, "respondReadyCheck", { checkId: check.id, response: "ready" });
   const closed = (await op(ana, "closeReadyCheck")).check;
   assert.equal(closed.status, "completed");
-  assert.equal((await bob.call(T("respondReadyCheck"), { boardId, checkId: check.id, response: "ready" })).error.code, 409);
+  assert.equal(
+    (await bob.call(T("respondReadyCheck"), { boardId, checkId: check.id, response: "ready" }))
+      .error.code,
+    409,
+  );
   await op(ana, "setAnnotationArchive", { archived: true });
 
   const { board, readyResponses } = await bob.request(T("snapshot"), { boardId });
@@ -254,13 +378,17 @@ test("phase, lock, countdown, ready check and archive go out as their own ops an
   assert.equal(board.locked, true);
   assert.equal(board.countdown.status, "cancelled");
   assert.equal(board.readyCheck.status, "completed");
-  assert.deepEqual(readyResponses, [{ readyCheckId: check.id, userId: "acc-bob", response: "ready" }]);
+  assert.deepEqual(readyResponses, [
+    { readyCheckId: check.id, userId: "acc-bob", response: "ready" },
+  ]);
   assert.notEqual(board.annotationsArchivedThrough, "");
 
   // A countdown that runs out is completed by the server, as the system.
   const timer = await op(ana, "createCountdown", { label: "Quick", durationMs: 1 });
   const { frame } = await bob.next(
-    (f) => f.payload?.event?.op?.type === "countdownCompleted" && f.payload.event.op.countdownId === timer.countdownId,
+    (f) =>
+      f.payload?.event?.op?.type === "countdownCompleted" &&
+      f.payload.event.op.countdownId === timer.countdownId,
   );
   assert.equal(frame.payload.event.op.actorId, "");
   assert.equal(frame.payload.event.op.countdown.generation, 2);
@@ -268,19 +396,34 @@ test("phase, lock, countdown, ready check and archive go out as their own ops an
 
 test("working strokes stay with their owner or wing until promoted into the shared sketch", async (t) => {
   const { ana, bob, boardId } = await twoOnABoard(t);
-  const mine = await ana.request(T("createPersonalStroke"), { boardId, color: "#fff", points: [0, 0, 5, 5] });
+  const mine = await ana.request(T("createPersonalStroke"), {
+    boardId,
+    color: "#fff",
+    points: [0, 0, 5, 5],
+  });
   assert.match(mine.id, /^wstk-/);
   assert.equal(mine.layer, "personal");
-  await ana.next((f) => f.payload?.type === "tacticalWorkingStrokesChanged" && f.payload.boardId === boardId);
+  await ana.next(
+    (f) => f.payload?.type === "tacticalWorkingStrokesChanged" && f.payload.boardId === boardId,
+  );
   assert.deepEqual(await bob.request(T("workingStrokes"), { boardId }), []);
-  assert.equal((await bob.call(T("createWingStroke"), { boardId, color: "#fff", points: [1, 1] })).error.code, 400);
-  assert.equal((await bob.call(T("promoteWorkingStroke"), { boardId, id: mine.id })).error.code, 400);
+  assert.equal(
+    (await bob.call(T("createWingStroke"), { boardId, color: "#fff", points: [1, 1] })).error.code,
+    400,
+  );
+  assert.equal(
+    (await bob.call(T("promoteWorkingStroke"), { boardId, id: mine.id })).error.code,
+    400,
+  );
 
   const promoted = await ana.request(T("promoteWorkingStroke"), { boardId, id: mine.id });
   assert.equal(promoted.op.type, "upsertStroke");
   assert.deepEqual(promoted.op.stroke.points, [0, 0, 5, 5]);
   assert.deepEqual(await ana.request(T("workingStrokes"), { boardId }), []);
-  assert.equal(bob.frames.filter((f) => f.payload?.type === "tacticalWorkingStrokesChanged").length, 0);
+  assert.equal(
+    bob.frames.filter((f) => f.payload?.type === "tacticalWorkingStrokesChanged").length,
+    0,
+  );
 });
 
 test("authority: revoke beats grant beats role, 403 only under enforce, wing scope from the board", async (t) => {
@@ -295,7 +438,9 @@ test("authority: revoke beats grant beats role, 403 only under enforce, wing sco
   assert.equal((await ana.request(T("adminAudit"), { boardId }))[0].kind, "observedDenial");
 
   await ana.request(T("setEnforcement"), { boardId, stage: "enforce" });
-  await bob.next((f) => f.payload?.type === "tacticalAuthorityChanged" && f.payload.accountId === "*");
+  await bob.next(
+    (f) => f.payload?.type === "tacticalAuthorityChanged" && f.payload.accountId === "*",
+  );
   assert.deepEqual((await create()).error, {
     code: 403,
     message: "role 'operator' does not hold 'tactical.unit.create'",
@@ -307,7 +452,12 @@ test("authority: revoke beats grant beats role, 403 only under enforce, wing sco
   );
   assert.equal((await bob.call(T("listRoles"), { boardId })).error.code, 403);
 
-  const grant = { boardId, accountId: "acc-bob", capability: "tactical.unit.create", scopeKind: "board" };
+  const grant = {
+    boardId,
+    accountId: "acc-bob",
+    capability: "tactical.unit.create",
+    scopeKind: "board",
+  };
   await ana.request(T("setGrant"), grant);
   assert.ok((await create()).result, "a board-wide grant allows it");
   await ana.request(T("setGrant"), { ...grant, scopeRef: "", mode: "revoke" });
@@ -316,12 +466,19 @@ test("authority: revoke beats grant beats role, 403 only under enforce, wing sco
   assert.equal((await create()).error.code, 403);
 
   // A wing leader edits units of the wing assigned to them, and no others.
-  const unit = async (callsign) => (await ana.request(T("createUnit"), { boardId, callsign, x: 0, y: 0 })).op.unit.id;
+  const unit = async (callsign) =>
+    (await ana.request(T("createUnit"), { boardId, callsign, x: 0, y: 0 })).op.unit.id;
   const [inWing, outside] = [await unit("In"), await unit("Out")];
-  const wing = (await ana.request(T("createWing"), { boardId, name: "Blue", color: "#00f" })).op.wing.id;
+  const wing = (await ana.request(T("createWing"), { boardId, name: "Blue", color: "#00f" })).op
+    .wing.id;
   await ana.request(T("assignUnitWing"), { boardId, wingId: wing, unitId: inWing });
   await ana.request(T("setRole"), { boardId, accountId: "acc-bob", role: "wing_leader" });
-  await ana.request(T("setAssignment"), { boardId, accountId: "acc-bob", assignment: "Blue lead", wingId: wing });
+  await ana.request(T("setAssignment"), {
+    boardId,
+    accountId: "acc-bob",
+    assignment: "Blue lead",
+    wingId: wing,
+  });
   assert.ok((await bob.call(T("moveNode"), { boardId, id: inWing, x: 5, y: 5 })).result);
   assert.equal(
     (await bob.call(T("moveNode"), { boardId, id: outside, x: 5, y: 5 })).error.message,
@@ -346,9 +503,14 @@ test("audit log pages: three pages with a corrupt row skipped once, and a page w
   await order("o7");
   const page = (after, limit) => ana.request(T("auditLog"), { boardId, after, limit });
   const pages = [];
-  for (let after = 0, done = false; !done; ) {
+  for (let after = 0, done = false; !done;) {
     const p = await page(after, 3);
-    pages.push({ seqs: p.events.map((e) => e.seq), skipped: p.skippedCorrupt, next: p.nextAfter, exhausted: p.exhausted });
+    pages.push({
+      seqs: p.events.map((e) => e.seq),
+      skipped: p.skippedCorrupt,
+      next: p.nextAfter,
+      exhausted: p.exhausted,
+    });
     done = p.exhausted || p.nextAfter <= after;
     after = p.nextAfter;
   }
@@ -359,7 +521,12 @@ test("audit log pages: three pages with a corrupt row skipped once, and a page w
   ]);
   // A page of nothing but an unreadable row cannot move on; a page is cut
   // before such a row when something readable comes first.
-  assert.deepEqual(await page(6, 1), { events: [], skippedCorrupt: 1, nextAfter: 6, exhausted: false });
+  assert.deepEqual(await page(6, 1), {
+    events: [],
+    skippedCorrupt: 1,
+    nextAfter: 6,
+    exhausted: false,
+  });
   const cut = await page(5, 2);
   assert.deepEqual([cut.events.map((e) => e.seq), cut.skippedCorrupt, cut.nextAfter], [[6], 0, 6]);
   assert.deepEqual(await ana.request(T("auditLog"), { boardId, after: 7 }), {
@@ -384,13 +551,25 @@ test("control: a seeded board, a skipped seq, a snapshot held past 10 s, a denia
   const seeded = await bob.request(T("snapshot"), { boardId });
   assert.equal(seeded.units[0].role, "member");
   assert.equal(seeded.board.phase, "planning");
-  assert.equal((await bob.call(T("moveNode"), { boardId, id: "unit-a", x: 0, y: 0 })).error.code, 403);
+  assert.equal(
+    (await bob.call(T("moveNode"), { boardId, id: "unit-a", x: 0, y: 0 })).error.code,
+    403,
+  );
 
   server.fault("skipSeq", { boardId, count: 2 });
   await ana.request(T("moveNode"), { boardId, id: "unit-a", x: 1, y: 1, idempotencyKey: "move-1" });
-  const event = await bob.next((f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId);
+  const event = await bob.next(
+    (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId,
+  );
   assert.equal(event.frame.payload.event.seq, 44);
-  assert.deepEqual(event.frame.payload.event.op, { type: "moveNode", id: "unit-a", x: 1, y: 1, revision: 2, actorId: "acc-ana" });
+  assert.deepEqual(event.frame.payload.event.op, {
+    type: "moveNode",
+    id: "unit-a",
+    x: 1,
+    y: 1,
+    revision: 2,
+    actorId: "acc-ana",
+  });
   assert.equal((await bob.request(T("resync"), { boardId })).seq, 44);
 
   // Held past the pages' 10 s patience; the rest of the board keeps going.
@@ -401,10 +580,18 @@ test("control: a seeded board, a skipped seq, a snapshot held past 10 s, a denia
   assert.equal((await bob.request(T("snapshot"), { boardId: other.id })).boardId, other.id);
   await ana.request(T("moveNode"), { boardId, id: "unit-a", x: 2, y: 2 });
   await boardEvent(bob, boardId, 45);
-  assert.ok(!bob.frames.some((f) => f.kind === "res" && f.id === heldId), "the held snapshot is not answered yet");
+  assert.ok(
+    !bob.frames.some((f) => f.kind === "res" && f.id === heldId),
+    "the held snapshot is not answered yet",
+  );
   held.catch(() => {});
 
-  server.fault("deny", { method: T("setPhase"), code: 503, message: "board store unavailable", boardId });
+  server.fault("deny", {
+    method: T("setPhase"),
+    code: 503,
+    message: "board store unavailable",
+    boardId,
+  });
   assert.deepEqual((await ana.call(T("setPhase"), { boardId, phase: "debrief" })).error, {
     code: 503,
     message: "board store unavailable",
@@ -414,47 +601,77 @@ test("control: a seeded board, a skipped seq, a snapshot held past 10 s, a denia
   const moves = server.received().requests.filter((r) => r.method === T("moveNode"));
   assert.deepEqual(
     moves.map((r) => [r.accountId, r.params.x, r.idempotencyKey]),
-    [["acc-bob", 0, null], ["acc-ana", 1, "move-1"], ["acc-ana", 2, null]],
+    [
+      ["acc-bob", 0, null],
+      ["acc-ana", 1, "move-1"],
+      ["acc-ana", 2, null],
+    ],
   );
   assert.equal(server.tacticalSnapshot(boardId).units[0].x, 2);
 });
 
 test("boards come and go: deletion is told to everyone and resync answers 404; snapshots restore and clone", async (t) => {
   const { ana, bob, boardId } = await twoOnABoard(t);
-  const unit = (await ana.request(T("createUnit"), { boardId, callsign: "Keep", x: 1, y: 1 })).op.unit;
+  const unit = (await ana.request(T("createUnit"), { boardId, callsign: "Keep", x: 1, y: 1 })).op
+    .unit;
   const saved = await ana.request(T("saveSnapshot"), { boardId, name: "Before" });
   await ana.request(T("moveNode"), { boardId, id: unit.id, x: 99, y: 99 });
   await ana.request(T("createUnit"), { boardId, callsign: "Extra", x: 0, y: 0 });
-  assert.deepEqual((await ana.request(T("listSnapshots"), { boardId })).map((s) => s.name), ["Before"]);
+  assert.deepEqual(
+    (await ana.request(T("listSnapshots"), { boardId })).map((s) => s.name),
+    ["Before"],
+  );
   const restored = await ana.request(T("restoreSnapshot"), { boardId, snapshotId: saved.id });
-  assert.deepEqual(restored.ops.map((o) => o.type), ["removeEntity", "upsertUnit", "upsertBoard"]);
+  assert.deepEqual(
+    restored.ops.map((o) => o.type),
+    ["removeEntity", "upsertUnit", "upsertBoard"],
+  );
   const after = await bob.request(T("snapshot"), { boardId });
-  assert.deepEqual(after.units.map((u) => [u.callsign, u.x, u.revision]), [["Keep", 1, 3]]);
+  assert.deepEqual(
+    after.units.map((u) => [u.callsign, u.x, u.revision]),
+    [["Keep", 1, 3]],
+  );
 
-  const clone = await ana.request(T("cloneSnapshot"), { boardId, snapshotId: saved.id, name: "Copy" });
-  assert.deepEqual((await bob.request(T("snapshot"), { boardId: clone.id })).units.map((u) => u.callsign), ["Keep"]);
+  const clone = await ana.request(T("cloneSnapshot"), {
+    boardId,
+    snapshotId: saved.id,
+    name: "Copy",
+  });
+  assert.deepEqual(
+    (await bob.request(T("snapshot"), { boardId: clone.id })).units.map((u) => u.callsign),
+    ["Keep"],
+  );
   await ana.request(T("renameBoard"), { boardId, name: "Renamed" });
-  assert.deepEqual((await bob.request(T("listBoards"), null)).map((b) => b.name), ["Renamed", "Copy"]);
+  assert.deepEqual(
+    (await bob.request(T("listBoards"), null)).map((b) => b.name),
+    ["Renamed", "Copy"],
+  );
 
   await ana.request(T("setViewport"), { boardId, viewport: { x: 1, y: 2, zoom: 1.5 } });
   assert.deepEqual(await ana.request(T("getViewport"), { boardId }), { x: 1, y: 2, zoom: 1.5 });
   assert.equal(await bob.request(T("getViewport"), { boardId }), null);
 
   await ana.request(T("deleteBoard"), { boardId });
-  await bob.next((f) => f.payload?.type === "tacticalBoardDeleted" && f.payload.boardId === boardId);
+  await bob.next(
+    (f) => f.payload?.type === "tacticalBoardDeleted" && f.payload.boardId === boardId,
+  );
   assert.equal((await bob.call(T("resync"), { boardId })).error.code, 404);
 });
 
 test("momentary callouts, broadcasts and pings reach everyone and are kept nowhere", async (t) => {
   const { ana, bob, boardId } = await twoOnABoard(t);
-  const unitId = (await ana.request(T("createUnit"), { boardId, callsign: "A", x: 0, y: 0 })).op.unit.id;
+  const unitId = (await ana.request(T("createUnit"), { boardId, callsign: "A", x: 0, y: 0 })).op
+    .unit.id;
   const seq = (await ana.request(T("snapshot"), { boardId })).seq;
   await ana.request(T("callout"), { boardId, unitId, text: "Contact left" });
   await ana.request(T("broadcast"), { boardId, text: "RTB" });
   await ana.request(T("ping"), { boardId, x: 3, y: 4, kind: "enemy" });
   const got = async (type) => (await bob.next((f) => f.payload?.type === type)).frame.payload;
   const { callout } = await got("tacticalCallout");
-  assert.deepEqual({ ...callout, id: "" }, { id: "", boardId, unitId, text: "Contact left", byId: "acc-ana" });
+  assert.deepEqual(
+    { ...callout, id: "" },
+    { id: "", boardId, unitId, text: "Contact left", byId: "acc-ana" },
+  );
   assert.equal((await got("tacticalBroadcast")).broadcast.text, "RTB");
   const { ping } = await got("tacticalPing");
   assert.deepEqual([ping.x, ping.y, ping.kind, ping.byId], [3, 4, "enemy", "acc-ana"]);
@@ -463,12 +680,23 @@ test("momentary callouts, broadcasts and pings reach everyone and are kept nowhe
 
 test("an operation links to a board by its id, and a squad stands for a unit of that operation", async (t) => {
   const { ana, boardId } = await twoOnABoard(t);
-  const squad = (await ana.request(T("createUnit"), { boardId, callsign: "Alpha", x: 0, y: 0 })).op.unit.id;
+  const squad = (await ana.request(T("createUnit"), { boardId, callsign: "Alpha", x: 0, y: 0 })).op
+    .unit.id;
   const roster = (id) => ana.call(T("setUnitRoster"), { boardId, id, rosterUnitId: "unit-1" });
-  assert.equal((await roster(squad)).error.message, "rosterUnitId: unit-1 is not a unit of this board's operation");
-  assert.equal((await ana.call("ops.operation.update", { id: "op-1", tacticalBoardId: "board-nope" })).error.code, 400);
+  assert.equal(
+    (await roster(squad)).error.message,
+    "rosterUnitId: unit-1 is not a unit of this board's operation",
+  );
+  assert.equal(
+    (await ana.call("ops.operation.update", { id: "op-1", tacticalBoardId: "board-nope" })).error
+      .code,
+    400,
+  );
 
-  const linked = await ana.request("ops.operation.update", { id: "op-1", tacticalBoardId: boardId });
+  const linked = await ana.request("ops.operation.update", {
+    id: "op-1",
+    tacticalBoardId: boardId,
+  });
   assert.equal(linked.tacticalBoardId, boardId);
   assert.equal((await roster(squad)).result.op.unit.rosterUnitId, "unit-1");
   await ana.request("ops.operation.update", { id: "op-1", tacticalBoardId: "" });
@@ -478,17 +706,29 @@ test("an operation links to a board by its id, and a squad stands for a unit of 
 test("the board controls work over the HTTP control endpoint too", async (t) => {
   const server = await startCommunityServer({ control: true, cleanup: (close) => t.after(close) });
   const call = async (name, ...args) => {
-    const res = await fetch(`${server.controlUrl}/${name}`, { method: "POST", body: JSON.stringify({ args }) });
+    const res = await fetch(`${server.controlUrl}/${name}`, {
+      method: "POST",
+      body: JSON.stringify({ args }),
+    });
     return { status: res.status, ...(await res.json()) };
   };
-  assert.deepEqual(await call("seedBoard", { id: "board-http", seq: 7, units: [{ id: "unit-a" }] }), {
-    status: 200,
-    result: { boardId: "board-http", seq: 7 },
-  });
+  assert.deepEqual(
+    await call("seedBoard", { id: "board-http", seq: 7, units: [{ id: "unit-a" }] }),
+    {
+      status: 200,
+      result: { boardId: "board-http", seq: 7 },
+    },
+  );
   assert.equal((await call("fault", "skipSeq", { boardId: "board-http", count: 1 })).status, 200);
   assert.equal((await call("corruptAuditRow", "board-http")).status, 200);
-  assert.deepEqual(await call("corruptAuditRow", "board-none"), { status: 400, error: "no tactical board board-none" });
+  assert.deepEqual(await call("corruptAuditRow", "board-none"), {
+    status: 400,
+    error: "no tactical board board-none",
+  });
   const { result } = await call("tacticalSnapshot", "board-http");
-  assert.deepEqual([result.seq, result.units[0].callsign, result.board.countdown.status], [7, "", "none"]);
+  assert.deepEqual(
+    [result.seq, result.units[0].callsign, result.board.countdown.status],
+    [7, "", "none"],
+  );
   assert.deepEqual(await call("tacticalSnapshot", "board-none"), { status: 200, result: null });
 });

@@ -41,7 +41,8 @@ function leads(store, operation, account) {
 }
 
 const mayFollow = (store, operation, account) =>
-  Boolean(account) && (leads(store, operation, account) || Boolean(participationOf(store, operation.id, account.id)));
+  Boolean(account) &&
+  (leads(store, operation, account) || Boolean(participationOf(store, operation.id, account.id)));
 
 function follow(store, operationId, account) {
   const operation = operationOf(store, operationId);
@@ -51,7 +52,12 @@ function follow(store, operationId, account) {
 
 function share(entry, accountId, operationId) {
   return (
-    entry.shares.get(accountId) ?? { operationId, enabled: false, paused: false, scope: "operation" }
+    entry.shares.get(accountId) ?? {
+      operationId,
+      enabled: false,
+      paused: false,
+      scope: "operation",
+    }
   );
 }
 
@@ -69,14 +75,18 @@ function sees(store, operation, entry, viewer, row) {
 }
 
 function pushRow(store, emit, operation, entry, row) {
-  emit("position", { type: "positionUpdate", update: { operationId: operation.id, kind: "upsert", row } }, (id) =>
-    sees(store, operation, entry, accountById(store, id), row),
+  emit(
+    "position",
+    { type: "positionUpdate", update: { operationId: operation.id, kind: "upsert", row } },
+    (id) => sees(store, operation, entry, accountById(store, id), row),
   );
 }
 
 function pushRemoval(store, emit, operation, accountId) {
-  emit("position", { type: "positionUpdate", update: { operationId: operation.id, kind: "remove", accountId } }, (id) =>
-    mayFollow(store, operation, accountById(store, id)),
+  emit(
+    "position",
+    { type: "positionUpdate", update: { operationId: operation.id, kind: "remove", accountId } },
+    (id) => mayFollow(store, operation, accountById(store, id)),
   );
 }
 
@@ -115,7 +125,12 @@ export const methods = {
     })(params, "params");
     const entry = positionsOf(store, operation.id);
     const current = share(entry, account.id, operation.id);
-    const next = { ...current, enabled: p.enabled, paused: p.paused, scope: p.scope ?? current.scope };
+    const next = {
+      ...current,
+      enabled: p.enabled,
+      paused: p.paused,
+      scope: p.scope ?? current.scope,
+    };
     entry.shares.set(account.id, next);
     const row = entry.rows.find((r) => r.accountId === account.id);
     if (row && !next.enabled) {
@@ -125,14 +140,16 @@ export const methods = {
       const state = next.paused ? "paused" : "live";
       const changed = { ...row, state };
       entry.rows = entry.rows.map((r) => (r === row ? changed : r));
-      if (row.state !== state || current.scope !== next.scope) pushRow(store, emit, operation, entry, changed);
+      if (row.state !== state || current.scope !== next.scope)
+        pushRow(store, emit, operation, entry, changed);
     }
     return next;
   },
   "position.report": (params, { store, account, emit }) => {
     const operation = follow(store, params?.operationId, account);
     const sent = object(observationShape)(params.observation, "observation");
-    if (!FRAME.test(sent.frameId)) throw badRequest(`observation.frameId: not a frame id: ${sent.frameId}`);
+    if (!FRAME.test(sent.frameId))
+      throw badRequest(`observation.frameId: not a frame id: ${sent.frameId}`);
     const entry = positionsOf(store, operation.id);
     const status = share(entry, account.id, operation.id);
     if (!status.enabled || status.paused) throw new RpcError(409, "position sharing is off");

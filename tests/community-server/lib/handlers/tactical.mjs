@@ -12,13 +12,18 @@ import { checkParams, id } from "../tactical/validate.mjs";
 export const PREFIX = "commander.tactical.";
 
 // The target a request names: its `id`, else its `unitId`.
-const targetOf = (p) => (typeof p.id === "string" ? p.id : typeof p.unitId === "string" ? p.unitId : "");
+const targetOf = (p) =>
+  typeof p.id === "string" ? p.id : typeof p.unitId === "string" ? p.unitId : "";
 
 function authorize(ctx, board, name, p) {
   const capability = capabilityOf(name);
   if (!capability || board.enforcement === "off") return;
   const objectId = targetOf(p);
-  const decision = evaluate(subjectOf(ctx.store, board, ctx.account), capability, contextOf(board, objectId));
+  const decision = evaluate(
+    subjectOf(ctx.store, board, ctx.account),
+    capability,
+    contextOf(board, objectId),
+  );
   if (decision.allowed) return;
   const enforcing = board.enforcement === "enforce";
   board.adminAudit.push({

@@ -191,7 +191,11 @@ export function evaluate(subject, capability, context = {}) {
   const { role, assignment } = subject;
   switch (BUNDLES[role]?.[capability]) {
     case "global":
-      return { allowed: true, via: "role-bundle(global)", reason: `role '${role}' holds it globally` };
+      return {
+        allowed: true,
+        via: "role-bundle(global)",
+        reason: `role '${role}' holds it globally`,
+      };
     case "own_wing":
       return assignment?.wingId != null && assignment.wingId === context.wingId
         ? { allowed: true, via: "role-bundle(own_wing)", reason: "object is in the assigned wing" }
@@ -203,7 +207,11 @@ export function evaluate(subject, capability, context = {}) {
     case "own_team":
       return assignment?.teamRef != null && assignment.teamRef === context.teamRef
         ? { allowed: true, via: "role-bundle(own_team)", reason: "object is in the assigned team" }
-        : { allowed: false, via: "none", reason: `role '${role}' holds it own-team; no team match` };
+        : {
+            allowed: false,
+            via: "none",
+            reason: `role '${role}' holds it own-team; no team match`,
+          };
     case "own_unit":
       return {
         allowed: false,
@@ -211,14 +219,19 @@ export function evaluate(subject, capability, context = {}) {
         reason: `role '${role}' holds it own-unit; unit binding lands in P3`,
       };
     default:
-      return { allowed: false, via: "none", reason: `role '${role}' does not hold '${capability}'` };
+      return {
+        allowed: false,
+        via: "none",
+        reason: `role '${role}' does not hold '${capability}'`,
+      };
   }
 }
 
 // The context of a target object: its wing when the board says so.
 export function contextOf(board, objectId) {
   if (!objectId) return {};
-  const wingOf = (unitId) => board.lists.wings.find((w) => w.memberIds.includes(unitId))?.id ?? null;
+  const wingOf = (unitId) =>
+    board.lists.wings.find((w) => w.memberIds.includes(unitId))?.id ?? null;
   if (objectId.startsWith("unit-")) return { objectId, wingId: wingOf(objectId) };
   if (objectId.startsWith("route-")) {
     const route = board.lists.routes.find((r) => r.id === objectId);
@@ -251,7 +264,9 @@ export function subjectOf(store, board, account) {
   const row = board.lists.assignments.find((a) => a.accountId === account.id);
   return {
     role: roleOf(store, board, account),
-    assignment: row ? { assignment: row.assignment, wingId: row.wingId, teamRef: row.teamRef } : null,
+    assignment: row
+      ? { assignment: row.assignment, wingId: row.wingId, teamRef: row.teamRef }
+      : null,
     grants: board.grants.filter((g) => g.accountId === account.id).map(grantView),
   };
 }
@@ -262,14 +277,22 @@ export function authorityOf(store, board, account) {
   const subject = subjectOf(store, board, account);
   const bundle = BUNDLES[subject.role] ?? {};
   const boardWide = (mode) =>
-    new Set(subject.grants.filter((g) => g.scopeKind === "board" && g.mode === mode).map((g) => g.capability));
+    new Set(
+      subject.grants
+        .filter((g) => g.scopeKind === "board" && g.mode === mode)
+        .map((g) => g.capability),
+    );
   const revoked = boardWide("revoke");
-  const granted = new Set(subject.grants.filter((g) => g.mode === "grant").map((g) => g.capability));
+  const granted = new Set(
+    subject.grants.filter((g) => g.mode === "grant").map((g) => g.capability),
+  );
   return {
     role: subject.role,
     assignment: subject.assignment,
     grants: board.grants.filter((g) => g.accountId === account.id).map((g) => ({ ...g })),
-    capabilities: CAPABILITY_NAMES.filter((c) => !revoked.has(c) && (c in bundle || granted.has(c))),
+    capabilities: CAPABILITY_NAMES.filter(
+      (c) => !revoked.has(c) && (c in bundle || granted.has(c)),
+    ),
     enforcement: board.enforcement,
   };
 }

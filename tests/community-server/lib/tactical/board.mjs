@@ -55,7 +55,8 @@ export const boardSummary = (board) => ({
 export function revisionOf(board) {
   let max = board.record.revision;
   for (const list of SNAPSHOT_LISTS)
-    for (const r of board.lists[list]) if (typeof r.revision === "number") max = Math.max(max, r.revision);
+    for (const r of board.lists[list])
+      if (typeof r.revision === "number") max = Math.max(max, r.revision);
   return max;
 }
 
@@ -134,13 +135,16 @@ export function writer(store, board, { actorId, emit }) {
     // once, as the system.
     schedule(key, ms, fire) {
       w.cancel(key);
-      const timer = setTimeout(() => {
-        board.timers.delete(key);
-        // A timer outlives its request: nothing it meets may end the server.
-        try {
-          fire(writer(store, board, { actorId: "", emit }));
-        } catch {}
-      }, Math.max(0, ms));
+      const timer = setTimeout(
+        () => {
+          board.timers.delete(key);
+          // A timer outlives its request: nothing it meets may end the server.
+          try {
+            fire(writer(store, board, { actorId: "", emit }));
+          } catch {}
+        },
+        Math.max(0, ms),
+      );
       timer.unref();
       board.timers.set(key, timer);
     },

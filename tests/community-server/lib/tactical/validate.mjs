@@ -30,7 +30,8 @@ export const id = (options) => text({ min: 1, max: 120, ...options });
 
 export function oneOf(values, { fallback } = {}) {
   return rule((v, name) => {
-    if (!values.includes(v)) throw badRequest(`${name}: one of ${values.map((x) => JSON.stringify(x)).join(", ")}`);
+    if (!values.includes(v))
+      throw badRequest(`${name}: one of ${values.map((x) => JSON.stringify(x)).join(", ")}`);
     return v;
   }, fallback);
 }
@@ -49,7 +50,8 @@ export const int = (options) => number({ integer: true, ...options });
 
 export function bool({ fallback } = {}) {
   return rule((v, name) => {
-    if (typeof v !== "boolean") throw badRequest(`${name}: expected true or false, got ${kindOf(v)}`);
+    if (typeof v !== "boolean")
+      throw badRequest(`${name}: expected true or false, got ${kindOf(v)}`);
     return v;
   }, fallback);
 }

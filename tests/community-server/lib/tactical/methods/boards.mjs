@@ -65,7 +65,13 @@ export const boardMethods = {
     board: false,
     params: { name },
     run: (p, { store, account }) =>
-      boardSummary(createBoard(store, { name: p.name.trim(), createdBy: account.id, at: new Date().toISOString() })),
+      boardSummary(
+        createBoard(store, {
+          name: p.name.trim(),
+          createdBy: account.id,
+          at: new Date().toISOString(),
+        }),
+      ),
   },
   renameBoard: {
     params: { name },
@@ -96,7 +102,10 @@ export const boardMethods = {
   },
   listGrants: { params: {}, run: (_p, { board }) => structuredClone(board.grants) },
   adminAudit: {
-    params: { before: text({ max: 120, fallback: "" }), limit: int({ min: 1, max: 500, fallback: 100 }) },
+    params: {
+      before: text({ max: 120, fallback: "" }),
+      limit: int({ min: 1, max: 500, fallback: 100 }),
+    },
     run: (p, { board }) => {
       let rows = [...board.adminAudit].reverse();
       if (p.before) {
@@ -152,7 +161,12 @@ export const boardMethods = {
       const grant = { ...p };
       delete grant.boardId;
       t.board.grants = [...t.board.grants.filter((g) => grantKey(g) !== grantKey(grant)), grant];
-      return authorityChanged(t, "setGrant", p.accountId, `${p.mode} ${p.capability} ${p.scopeKind}:${p.scopeRef}`);
+      return authorityChanged(
+        t,
+        "setGrant",
+        p.accountId,
+        `${p.mode} ${p.capability} ${p.scopeKind}:${p.scopeRef}`,
+      );
     },
   },
   removeGrant: {
@@ -161,7 +175,12 @@ export const boardMethods = {
       const kept = t.board.grants.filter((g) => grantKey(g) !== grantKey(p));
       if (kept.length === t.board.grants.length) throw badRequest("no such grant on this board");
       t.board.grants = kept;
-      return authorityChanged(t, "removeGrant", p.accountId, `${p.capability} ${p.scopeKind}:${p.scopeRef}`);
+      return authorityChanged(
+        t,
+        "removeGrant",
+        p.accountId,
+        `${p.capability} ${p.scopeKind}:${p.scopeRef}`,
+      );
     },
   },
   setEnforcement: {
@@ -223,7 +242,11 @@ export const boardMethods = {
     params: { snapshotId: id(), name },
     run: (p, t) => {
       const saved = savedSnapshot(t.board, p.snapshotId);
-      const clone = createBoard(t.store, { name: p.name.trim(), createdBy: t.actorId, at: t.now() });
+      const clone = createBoard(t.store, {
+        name: p.name.trim(),
+        createdBy: t.actorId,
+        at: t.now(),
+      });
       clone.record.briefing = saved.briefing;
       Object.assign(clone.lists, structuredClone(saved.lists));
       return boardSummary(clone);
@@ -231,11 +254,16 @@ export const boardMethods = {
   },
 
   auditLog: {
-    params: { after: int({ min: 0, max: Number.MAX_SAFE_INTEGER, fallback: 0 }), limit: int({ min: 1, max: 1000, fallback: 200 }) },
+    params: {
+      after: int({ min: 0, max: Number.MAX_SAFE_INTEGER, fallback: 0 }),
+      limit: int({ min: 1, max: 1000, fallback: 200 }),
+    },
     run: (p, { board }) => auditPage(board, p.after, p.limit),
   },
   setViewport: {
-    params: { viewport: object({ x: number(), y: number(), zoom: number({ min: 0.01, max: 100 }) }) },
+    params: {
+      viewport: object({ x: number(), y: number(), zoom: number({ min: 0.01, max: 100 }) }),
+    },
     run: (p, t) => {
       t.board.viewports.set(t.actorId, p.viewport);
       return null;

@@ -60,9 +60,17 @@ function withChangeOps(update, kind, key) {
     run: (p, t) => {
       const { op, current, next } = update.change(p, t);
       if (current.status !== next.status) {
-        t.event({ type: `${kind}StatusChanged`, [key]: next.id, fromStatus: current.status, toStatus: next.status });
+        t.event({
+          type: `${kind}StatusChanged`,
+          [key]: next.id,
+          fromStatus: current.status,
+          toStatus: next.status,
+        });
       }
-      if (current.assignedUnitId !== next.assignedUnitId || current.assignedWingId !== next.assignedWingId) {
+      if (
+        current.assignedUnitId !== next.assignedUnitId ||
+        current.assignedWingId !== next.assignedWingId
+      ) {
         t.event({
           type: `${kind}AssignmentChanged`,
           [key]: next.id,
@@ -95,7 +103,9 @@ function objectiveStamps(status, current, now) {
 function severity(p) {
   const allowed = SEVERITIES[p.kind];
   if (!allowed.includes(p.severity))
-    throw badRequest(`severity: one of ${allowed.map((s) => JSON.stringify(s)).join(", ")} for ${p.kind}`);
+    throw badRequest(
+      `severity: one of ${allowed.map((s) => JSON.stringify(s)).join(", ")} for ${p.kind}`,
+    );
 }
 
 const zoneParams = {
@@ -117,7 +127,8 @@ const zoneFields = (p) => {
 
 function graphicPoints(kind, pts) {
   if (kind === "marker" && pts.length !== 2) throw badRequest("points: a marker is one point");
-  if (kind === "boundary" && pts.length < 4) throw badRequest("points: a boundary needs two points");
+  if (kind === "boundary" && pts.length < 4)
+    throw badRequest("points: a boundary needs two points");
 }
 
 const waypoint = {
@@ -178,7 +189,10 @@ function moveUnits(t, spots, { always = false } = {}) {
     if (!always && unit.x === spot.x && unit.y === spot.y) continue;
     const at = t.now();
     Object.assign(unit, { ...spot, revision: unit.revision + 1, updatedAt: at });
-    ops.push(t.event({ type: "moveNode", id: unit.id, x: spot.x, y: spot.y, revision: unit.revision }, at).op);
+    ops.push(
+      t.event({ type: "moveNode", id: unit.id, x: spot.x, y: spot.y, revision: unit.revision }, at)
+        .op,
+    );
   }
   return { ops };
 }
@@ -219,12 +233,17 @@ function treeSpots(board) {
 }
 
 export const entityMethods = {
-  createUnit: creator("units", "unit", { callsign: label(40), x: coordinate, y: coordinate }, (p, t) => ({
-    callsign: p.callsign.trim(),
-    x: p.x,
-    y: p.y,
-    updatedAt: t.now(),
-  })),
+  createUnit: creator(
+    "units",
+    "unit",
+    { callsign: label(40), x: coordinate, y: coordinate },
+    (p, t) => ({
+      callsign: p.callsign.trim(),
+      x: p.x,
+      y: p.y,
+      updatedAt: t.now(),
+    }),
+  ),
   moveNode: {
     params: { id: id(), x: coordinate, y: coordinate },
     run: (p, t) => {
@@ -232,11 +251,15 @@ export const entityMethods = {
       return { op: moveUnits(t, [[unit, { x: p.x, y: p.y }]], { always: true }).ops[0] };
     },
   },
-  updateUnitMeta: updater("units", { role: oneOf(UNIT_ROLES), status: oneOf(UNIT_STATUSES) }, (p, t) => ({
-    role: p.role,
-    status: p.status,
-    updatedAt: t.now(),
-  })),
+  updateUnitMeta: updater(
+    "units",
+    { role: oneOf(UNIT_ROLES), status: oneOf(UNIT_STATUSES) },
+    (p, t) => ({
+      role: p.role,
+      status: p.status,
+      updatedAt: t.now(),
+    }),
+  ),
   setUnitRoster: updater("units", { rosterUnitId: text({ max: 120 }) }, (p, t) => {
     if (p.rosterUnitId && !t.rosterUnits().some((u) => u.id === p.rosterUnitId)) {
       throw badRequest(`rosterUnitId: ${p.rosterUnitId} is not a unit of this board's operation`);
@@ -251,7 +274,12 @@ export const entityMethods = {
       t.need("units", p.fromId, "fromId");
       t.need("units", p.toId, "toId");
       if (p.fromId === p.toId) throw badRequest("toId: a unit cannot link to itself");
-      const connection = make.connections({ id: t.nextId("link"), fromId: p.fromId, toId: p.toId, kind: p.kind });
+      const connection = make.connections({
+        id: t.nextId("link"),
+        fromId: p.fromId,
+        toId: p.toId,
+        kind: p.kind,
+      });
       return { op: t.put("connections", connection) };
     },
   },
@@ -260,15 +288,23 @@ export const entityMethods = {
     params: { formation: oneOf(FORMATIONS) },
     run: (p, t) => {
       const units = t.board.lists.units;
-      return moveUnits(t, units.map((u, i) => [u, formationSpot(p.formation, i, units.length)]));
+      return moveUnits(
+        t,
+        units.map((u, i) => [u, formationSpot(p.formation, i, units.length)]),
+      );
     },
   },
   treeLayout: { params: {}, run: (_p, t) => moveUnits(t, treeSpots(t.board)) },
 
-  createWing: creator("wings", "wing", { name: label(60), color: text({ min: 1, max: 32 }) }, (p) => ({
-    name: p.name.trim(),
-    color: p.color,
-  })),
+  createWing: creator(
+    "wings",
+    "wing",
+    { name: label(60), color: text({ min: 1, max: 32 }) },
+    (p) => ({
+      name: p.name.trim(),
+      color: p.color,
+    }),
+  ),
   removeWing: remover("wings"),
   // A unit is in at most one wing; an empty wingId takes it out of its wing.
   assignUnitWing: {
@@ -281,7 +317,9 @@ export const entityMethods = {
         const member = wing.memberIds.includes(p.unitId);
         const wanted = wing.id === p.wingId;
         if (member === wanted) continue;
-        const memberIds = wanted ? [...wing.memberIds, p.unitId] : wing.memberIds.filter((m) => m !== p.unitId);
+        const memberIds = wanted
+          ? [...wing.memberIds, p.unitId]
+          : wing.memberIds.filter((m) => m !== p.unitId);
         ops.push(t.put("wings", { ...wing, memberIds, revision: wing.revision + 1 }));
       }
       return { ops };
@@ -390,9 +428,14 @@ export const entityMethods = {
     run: (p, t) => {
       const current = t.need("zones", p.id);
       if (p.expectedRevision !== null && p.expectedRevision !== current.revision) {
-        throw new RpcError(409, `stale revision: expected ${p.expectedRevision}, current ${current.revision}`);
+        throw new RpcError(
+          409,
+          `stale revision: expected ${p.expectedRevision}, current ${current.revision}`,
+        );
       }
-      return { op: t.put("zones", { ...current, ...zoneFields(p), revision: current.revision + 1 }) };
+      return {
+        op: t.put("zones", { ...current, ...zoneFields(p), revision: current.revision + 1 }),
+      };
     },
   },
   removeZone: remover("zones"),
@@ -404,10 +447,15 @@ export const entityMethods = {
   })),
   removeOrder: remover("orders"),
 
-  createAlert: creator("alerts", "alert", { category: oneOf(ALERT_CATEGORIES), message: label(140) }, (p) => ({
-    category: p.category,
-    message: p.message.trim(),
-  })),
+  createAlert: creator(
+    "alerts",
+    "alert",
+    { category: oneOf(ALERT_CATEGORIES), message: label(140) },
+    (p) => ({
+      category: p.category,
+      message: p.message.trim(),
+    }),
+  ),
   updateAlert: updater("alerts", { status: oneOf(ALERT_STATUSES) }, (p) => ({ status: p.status })),
   removeAlert: remover("alerts"),
 
@@ -423,7 +471,12 @@ export const entityMethods = {
       graphicPoints(p.kind, p.points);
       if (p.refId) t.need("objectives", p.refId, "refId");
       const { boardId, ...fields } = p;
-      return { op: t.put("graphics", make.graphics({ ...fields, id: t.nextId("gfx"), createdAt: t.now() })) };
+      return {
+        op: t.put(
+          "graphics",
+          make.graphics({ ...fields, id: t.nextId("gfx"), createdAt: t.now() }),
+        ),
+      };
     },
   },
   updateGraphic: updater(
@@ -484,15 +537,26 @@ export const entityMethods = {
     const next = list_.findIndex((w, i) => i > at && w.status === "pending");
     for (const w of list_) if (w.status === "current") w.status = "pending";
     if (next >= 0) list_[next].status = "current";
-    const status = next >= 0 ? (["planning", "ready"].includes(route.status) ? "moving" : route.status) : "complete";
+    const status =
+      next >= 0
+        ? ["planning", "ready"].includes(route.status)
+          ? "moving"
+          : route.status
+        : "complete";
     return { waypoints: list_, status };
   }),
-  setRouteStatus: updater("routes", { status: oneOf(ROUTE_STATUSES) }, (p) => ({ status: p.status })),
+  setRouteStatus: updater("routes", { status: oneOf(ROUTE_STATUSES) }, (p) => ({
+    status: p.status,
+  })),
   setCurrentRouteWaypoint: updater("routes", { waypointId: id() }, (p, _t, route) => {
     const at = routeWaypoint(route, p.waypointId);
     return {
       waypoints: route.waypoints.map((w, i) =>
-        i === at ? { ...w, status: "current" } : w.status === "current" ? { ...w, status: "pending" } : { ...w },
+        i === at
+          ? { ...w, status: "current" }
+          : w.status === "current"
+            ? { ...w, status: "pending" }
+            : { ...w },
       ),
     };
   }),

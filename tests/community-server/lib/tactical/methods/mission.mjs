@@ -25,7 +25,13 @@ function putCountdown(t, key, countdown, type) {
     t.board.record.countdown = countdown;
   } else {
     const { generation, ...rest } = countdown;
-    const row = make.countdowns({ ...rest, id: key, boardId: t.board.id, updatedAt: at, revision: generation });
+    const row = make.countdowns({
+      ...rest,
+      id: key,
+      boardId: t.board.id,
+      updatedAt: at,
+      revision: generation,
+    });
     const rows = t.board.lists.countdowns;
     const i = rows.findIndex((r) => r.id === key);
     if (i < 0) rows.push(row);
@@ -35,7 +41,17 @@ function putCountdown(t, key, countdown, type) {
   if (countdown.status === "running") {
     t.schedule(`countdown:${key}`, Date.parse(countdown.endsAt) - Date.now(), (system) => {
       const current = countdownOf(system, key);
-      putCountdown(system, key, { ...current, status: "completed", pausedRemainingMs: 0, generation: current.generation + 1 }, "countdownCompleted");
+      putCountdown(
+        system,
+        key,
+        {
+          ...current,
+          status: "completed",
+          pausedRemainingMs: 0,
+          generation: current.generation + 1,
+        },
+        "countdownCompleted",
+      );
     });
   } else {
     t.cancel(`countdown:${key}`);
@@ -101,8 +117,15 @@ function closeCheck(t, status) {
 
 // Those asked: everyone with a role row or an assignment, and the starter.
 function rosterOf(t) {
-  const ids = new Set([...t.board.roles.keys(), ...t.board.lists.assignments.map((a) => a.accountId), t.actorId]);
-  return [...ids].filter(Boolean).sort().map((userId) => ({ userId }));
+  const ids = new Set([
+    ...t.board.roles.keys(),
+    ...t.board.lists.assignments.map((a) => a.accountId),
+    t.actorId,
+  ]);
+  return [...ids]
+    .filter(Boolean)
+    .sort()
+    .map((userId) => ({ userId }));
 }
 
 // ---- working strokes: the caller's own layer and the layer of their wing
@@ -113,7 +136,8 @@ function wingOf(t) {
 
 const visibleTo = (t) => {
   const wing = wingOf(t);
-  return (s) => (s.layer === "personal" ? s.ownerId === t.actorId : wing !== "" && s.wingId === wing);
+  return (s) =>
+    s.layer === "personal" ? s.ownerId === t.actorId : wing !== "" && s.wingId === wing;
 };
 
 const strokeView = ({ ownerId, wingId, ...stroke }) => structuredClone(stroke);
@@ -121,8 +145,11 @@ const strokeView = ({ ownerId, wingId, ...stroke }) => structuredClone(stroke);
 // The layers changed: tell the owner, and for a wing layer the whole wing.
 function workingChanged(t, wingId) {
   const audience = new Set([t.actorId]);
-  if (wingId) for (const a of t.board.lists.assignments) if (a.wingId === wingId) audience.add(a.accountId);
-  t.emit(null, { type: "tacticalWorkingStrokesChanged", boardId: t.board.id }, (accountId) => audience.has(accountId));
+  if (wingId)
+    for (const a of t.board.lists.assignments) if (a.wingId === wingId) audience.add(a.accountId);
+  t.emit(null, { type: "tacticalWorkingStrokesChanged", boardId: t.board.id }, (accountId) =>
+    audience.has(accountId),
+  );
 }
 
 function addWorking(layer) {
@@ -130,7 +157,8 @@ function addWorking(layer) {
     params: { color: text({ min: 1, max: 32 }), points: points({ minPairs: 1 }) },
     run: (p, t) => {
       const wingId = layer === "wing" ? wingOf(t) : "";
-      if (layer === "wing" && !wingId) throw badRequest("no wing assignment on this board for the wing layer");
+      if (layer === "wing" && !wingId)
+        throw badRequest("no wing assignment on this board for the wing layer");
       const stroke = {
         id: t.nextId("wstk"),
         boardId: t.board.id,
@@ -193,7 +221,11 @@ export const missionMethods = {
     run: (p, t) => {
       const fromPhase = t.board.record.phase;
       const at = t.now();
-      Object.assign(t.board.record, { phase: p.phase, phaseEnteredAt: at, phaseEnteredBy: t.actorId });
+      Object.assign(t.board.record, {
+        phase: p.phase,
+        phaseEnteredAt: at,
+        phaseEnteredBy: t.actorId,
+      });
       return { op: t.event({ type: "setPhase", fromPhase, toPhase: p.phase }, at).op };
     },
   },
@@ -254,7 +286,8 @@ export const missionMethods = {
       expiresMs: int({ min: 0, max: 24 * 3600 * 1000, fallback: 0 }),
     },
     run: (p, t) => {
-      if (t.board.record.readyCheck.status === "running") throw conflict("a ready check is already running");
+      if (t.board.record.readyCheck.status === "running")
+        throw conflict("a ready check is already running");
       const now = Date.now();
       const check = {
         id: t.nextId("rc"),
@@ -280,7 +313,11 @@ export const missionMethods = {
       if (check.id !== p.checkId || check.status !== "running") {
         throw conflict(`ready check ${p.checkId} is not the running one`);
       }
-      const response = make.readyResponses({ readyCheckId: check.id, userId: t.actorId, response: p.response });
+      const response = make.readyResponses({
+        readyCheckId: check.id,
+        userId: t.actorId,
+        response: p.response,
+      });
       t.board.lists.readyResponses = [
         ...t.board.lists.readyResponses.filter((r) => r.userId !== t.actorId),
         response,
@@ -295,7 +332,14 @@ export const missionMethods = {
     params: { color: text({ min: 1, max: 32 }), points: points({ minPairs: 1 }) },
     run: (p, t) => {
       const at = t.now();
-      const stroke = make.strokes({ id: t.nextId("stk"), boardId: t.board.id, color: p.color, points: p.points, createdAt: at, updatedAt: at });
+      const stroke = make.strokes({
+        id: t.nextId("stk"),
+        boardId: t.board.id,
+        color: p.color,
+        points: p.points,
+        createdAt: at,
+        updatedAt: at,
+      });
       return { op: t.put("strokes", stroke) };
     },
   },
@@ -348,10 +392,16 @@ export const missionMethods = {
     t.need("units", p.unitId, "unitId");
     return { unitId: p.unitId, text: p.text };
   }),
-  broadcast: momentary("broadcast", { text: text({ min: 1, max: 200 }) }, (p) => ({ text: p.text })),
+  broadcast: momentary("broadcast", { text: text({ min: 1, max: 200 }) }, (p) => ({
+    text: p.text,
+  })),
   ping: momentary(
     "ping",
-    { x: number({ min: -1e7, max: 1e7 }), y: number({ min: -1e7, max: 1e7 }), kind: oneOf(PING_KINDS, { fallback: "" }) },
+    {
+      x: number({ min: -1e7, max: 1e7 }),
+      y: number({ min: -1e7, max: 1e7 }),
+      kind: oneOf(PING_KINDS, { fallback: "" }),
+    },
     (p) => ({ x: p.x, y: p.y, kind: p.kind }),
   ),
 };
