@@ -7,7 +7,7 @@
 // closes, their rows turn "disconnected".
 import { badRequest, forbidden, notFound, RpcError } from "../errors.mjs";
 import { accountById, capabilitiesOf, positionsOf } from "../state/store.mjs";
-import { bool, number, object, oneOf, optional, text } from "../tactical/validate.mjs";
+import { bool, number, object, oneOf, optional, text } from "../validate.mjs";
 
 const FRAME = /^(space|planetary|local):[A-Za-z0-9_.-]{1,96}$/;
 const SOURCES = ["manual", "replay", "simulated", "adapter"];

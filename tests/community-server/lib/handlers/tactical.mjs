@@ -7,7 +7,7 @@ import { nextId } from "../state/store.mjs";
 import { capabilityOf, contextOf, evaluate, subjectOf } from "../tactical/authority.mjs";
 import { tacticalOf, writer } from "../tactical/board.mjs";
 import { TACTICAL_METHODS } from "../tactical/methods/index.mjs";
-import { checkParams, id } from "../tactical/validate.mjs";
+import { checkParams, id } from "../validate.mjs";
 
 export const PREFIX = "commander.tactical.";
 

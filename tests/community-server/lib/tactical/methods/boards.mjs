@@ -15,7 +15,7 @@ import {
   tacticalOf,
 } from "../board.mjs";
 import { make, PLAN_LISTS } from "../records.mjs";
-import { id, int, number, object, oneOf, text } from "../validate.mjs";
+import { id, int, number, object, oneOf, text } from "../../validate.mjs";
 
 const name = text({ min: 1, max: 120 });
 

@@ -21,7 +21,7 @@ import {
   WAYPOINT_STATUSES,
   ZONE_SHAPES,
 } from "../records.mjs";
-import { id, int, list, number, oneOf, optional, points, text } from "../validate.mjs";
+import { id, int, list, number, oneOf, optional, points, text } from "../../validate.mjs";
 
 const label = (max = 120) => text({ min: 1, max });
 const coordinate = number({ min: -1e7, max: 1e7 });

@@ -5,7 +5,7 @@
 // pings.
 import { badRequest, RpcError } from "../../errors.mjs";
 import { make, PHASES, PING_KINDS, READY_RESPONSES } from "../records.mjs";
-import { bool, id, int, number, oneOf, points, text } from "../validate.mjs";
+import { bool, id, int, number, oneOf, points, text } from "../../validate.mjs";
 
 const conflict = (message) => new RpcError(409, message);
 const duration = int({ min: 1, max: 7 * 24 * 3600 * 1000 });

@@ -1,7 +1,7 @@
 // Checks what a board request carries, field by field, the way a real server
 // does: a missing field, a wrong JSON kind or a value outside its set is a
 // 400 naming the field; unknown members are ignored. Nothing is evaluated.
-import { badRequest } from "../errors.mjs";
+import { badRequest } from "./errors.mjs";
 
 const kindOf = (v) => (v === null ? "null" : Array.isArray(v) ? "list" : typeof v);
 
