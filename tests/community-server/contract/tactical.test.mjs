@@ -311,7 +311,7 @@ test("each entity's create, change and removal is one event with the next seq on
   );
 });
 
-test("removing a unit takes its links and wing places with it; a stale zone revision gets 409", async (t) => {
+test("removing a unit takes its links and wing places with it; a stale revision gets 409", async (t) => {
   const { ana, boardId } = await twoOnABoard(t);
   const unit = async (callsign) =>
     (await ana.request(T("createUnit"), { boardId, callsign, x: 0, y: 0 })).op.unit.id;
@@ -339,6 +339,15 @@ test("removing a unit takes its links and wing places with it; a stale zone revi
   assert.equal(saved.op.zone.revision, 2);
   const stale = await ana.call(T("updateZone"), { ...edit, expectedRevision: 1 });
   assert.deepEqual(stale.error, { code: 409, message: "stale revision: expected 1, current 2" });
+  // Any request naming an entity may carry the revision it last saw.
+  const order = (await ana.request(T("createOrder"), { boardId, text: "Hold" })).op.order;
+  const ack = { boardId, id: order.id, text: "Hold", status: "acked", expectedRevision: 1 };
+  assert.equal((await ana.request(T("updateOrder"), ack)).op.order.revision, 2);
+  assert.equal((await ana.call(T("updateOrder"), ack)).error.code, 409);
+  assert.equal(
+    (await ana.call(T("removeOrder"), { boardId, id: order.id, expectedRevision: 1 })).error.code,
+    409,
+  );
 });
 
 test("phase, lock, countdown, ready check and archive go out as their own ops and land on the board", async (t) => {

@@ -2,10 +2,11 @@
 // (../tactical/methods). Each request is checked against its shape (400),
 // finds its board (404), passes the board's authority check (403 while the
 // board enforces; a refusal is only audited while it observes) and runs.
-import { forbidden, notFound } from "../errors.mjs";
+import { forbidden, notFound, RpcError } from "../errors.mjs";
 import { nextId } from "../state/store.mjs";
 import { capabilityOf, contextOf, evaluate, subjectOf } from "../tactical/authority.mjs";
 import { tacticalOf, writer } from "../tactical/board.mjs";
+import { SNAPSHOT_LISTS } from "../tactical/records.mjs";
 import { TACTICAL_METHODS } from "../tactical/methods/index.mjs";
 import { checkParams, id } from "../validate.mjs";
 
@@ -38,6 +39,17 @@ function authorize(ctx, board, name, p) {
   if (enforcing) throw forbidden(decision.reason);
 }
 
+// A request that names an entity may guard itself with the revision it last
+// saw (`updateZone` always does).
+function checkRevision(board, params) {
+  const expected = params?.expectedRevision;
+  if (typeof expected !== "number" || typeof params.id !== "string") return;
+  const record = SNAPSHOT_LISTS.flatMap((l) => board.lists[l]).find((r) => r.id === params.id);
+  if (record && record.revision !== expected) {
+    throw new RpcError(409, `stale revision: expected ${expected}, current ${record.revision}`);
+  }
+}
+
 // Units of the operations linked to the board (not archived): what a squad
 // may stand for.
 function rosterUnits(store, board) {
@@ -56,6 +68,7 @@ function perform(name, spec, params, ctx) {
   const board = tacticalOf(ctx.store).boards.get(p.boardId);
   if (!board) throw notFound("tactical board");
   authorize(ctx, board, name, p);
+  checkRevision(board, params);
   const t = {
     ...ctx,
     ...writer(ctx.store, board, { actorId: ctx.account.id, emit: ctx.emit }),

@@ -2,7 +2,7 @@
 // units, links, wings, objectives, accountability records, zones, orders,
 // alerts, graphics and routes, and the layouts that move units. Creations
 // and changes answer {op} with the op they sent.
-import { badRequest, RpcError } from "../../errors.mjs";
+import { badRequest } from "../../errors.mjs";
 import {
   ALERT_CATEGORIES,
   ALERT_STATUSES,
@@ -418,26 +418,16 @@ export const entityMethods = {
   removeIncident: remover("incidents"),
 
   createZone: creator("zones", "zone", zoneParams, zoneFields),
-  // Guarded by the revision the editor started from.
-  updateZone: {
-    params: {
-      id: id(),
+  // The editor sends the revision it started from; the handler refuses a
+  // stale one.
+  updateZone: updater(
+    "zones",
+    {
       ...zoneParams,
       expectedRevision: int({ min: 0, max: Number.MAX_SAFE_INTEGER, fallback: null }),
     },
-    run: (p, t) => {
-      const current = t.need("zones", p.id);
-      if (p.expectedRevision !== null && p.expectedRevision !== current.revision) {
-        throw new RpcError(
-          409,
-          `stale revision: expected ${p.expectedRevision}, current ${current.revision}`,
-        );
-      }
-      return {
-        op: t.put("zones", { ...current, ...zoneFields(p), revision: current.revision + 1 }),
-      };
-    },
-  },
+    zoneFields,
+  ),
   removeZone: remover("zones"),
 
   createOrder: creator("orders", "order", { text: label(200) }, (p) => ({ text: p.text.trim() })),
