@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { startCommunityServer } from "../index.mjs";
-import { signedIn } from "./client.mjs";
+import { signedIn, TestClient } from "./client.mjs";
 
 const PEOPLE = ["ana", "bob", "cy", "lead", "eve"];
 
@@ -49,7 +49,7 @@ const updates = (client) =>
   client.frames.filter((f) => f.payload?.type === "positionUpdate").map((f) => f.payload.update);
 
 test("following an operation needs a part in it; a unit-scoped row is seen by the unit and leadership", async (t) => {
-  const { ana, bob, cy, lead, eve } = await operation(t);
+  const { server, ana, bob, cy, lead, eve } = await operation(t);
   assert.equal((await eve.call("position.list", { operationId: "op-1" })).error.code, 403);
   assert.equal((await ana.call("position.list", { operationId: "op-9" })).error.code, 404);
   assert.equal(
@@ -101,9 +101,30 @@ test("following an operation needs a part in it; a unit-scoped row is seen by th
   assert.deepEqual(updates(cy), []);
   assert.deepEqual(updates(eve), []);
 
+  // A resume replays a row only to those who were told of it.
+  const resume = async (client) => {
+    client.close();
+    await client.untilClosed();
+    const again = await TestClient.open(server.wsUrl);
+    t.after(() => again.close());
+    const session = client.welcome.payload.session.id;
+    await again.hello({
+      auth: client.token,
+      resume: { session, cursors: [{ stream: "position", seq: 0 }] },
+    });
+    await again.call("server.info");
+    return again;
+  };
+  assert.deepEqual(updates(await resume(cy)), []);
+  const bobAgain = await resume(bob);
+  assert.deepEqual(
+    updates(bobAgain).map((u) => u.row.accountId),
+    ["acc-ana"],
+  );
+
   // Leaving the operation withdraws access.
   await lead.request("ops.participation.remove", { operationId: "op-1", accountId: "acc-bob" });
-  assert.equal((await bob.call("position.list", { operationId: "op-1" })).error.code, 403);
+  assert.equal((await bobAgain.call("position.list", { operationId: "op-1" })).error.code, 403);
 });
 
 test("a row turns paused, goes away when sharing stops, and turns disconnected when its member is gone", async (t) => {

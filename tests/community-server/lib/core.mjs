@@ -31,7 +31,7 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
         for (const s of audience) s.event(null, null, payload);
         return null;
       }
-      const seq = core.streams.append(stream, payload);
+      const seq = core.streams.append(stream, payload, to);
       for (const s of audience) s.event(stream, seq, payload);
       return seq;
     },

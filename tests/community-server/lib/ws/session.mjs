@@ -88,6 +88,7 @@ export class Session {
     if (resumed) {
       for (const cursor of hello.resume.cursors ?? []) {
         for (const e of this.core.streams.since(cursor.stream, Number(cursor.seq))) {
+          if (e.to && !e.to(this.account.id)) continue;
           this.send("event", { stream: cursor.stream, seq: e.seq, payload: e.payload });
         }
       }
