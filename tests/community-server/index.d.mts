@@ -19,6 +19,7 @@ export interface Received {
     id: string | null;
     method: string;
     params: any;
+    idempotencyKey: string | null;
     sessionId: string | null;
     accountId: string | null;
   }[];
@@ -28,6 +29,49 @@ export interface Received {
   reports: { path: string; contentType: string | null; body: any; text: string }[];
   idempotencyKeys: { method: string; key: string; source: string | null }[];
 }
+
+export type TacticalEnforcement = "off" | "observe" | "enforce";
+
+/** A board laid down by `seedBoard`; records are completed from defaults. */
+export interface TacticalBoardDocument {
+  id?: string;
+  name?: string;
+  createdBy?: string;
+  board?: Record<string, unknown>;
+  seq?: number;
+  units?: Record<string, unknown>[];
+  objectives?: Record<string, unknown>[];
+  connections?: Record<string, unknown>[];
+  wings?: Record<string, unknown>[];
+  zones?: Record<string, unknown>[];
+  orders?: Record<string, unknown>[];
+  alerts?: Record<string, unknown>[];
+  strokes?: Record<string, unknown>[];
+  routes?: Record<string, unknown>[];
+  assignments?: Record<string, unknown>[];
+  readyResponses?: Record<string, unknown>[];
+  incidents?: Record<string, unknown>[];
+  countdowns?: Record<string, unknown>[];
+  graphics?: Record<string, unknown>[];
+  /** accountId → board role */
+  roles?: Record<string, string>;
+  grants?: {
+    accountId: string;
+    capability: string;
+    scopeKind: string;
+    scopeRef?: string;
+    mode?: "grant" | "revoke";
+  }[];
+  enforcement?: TacticalEnforcement;
+}
+
+/** A board as "commander.tactical.snapshot" answers it. */
+export type TacticalSnapshot = {
+  boardId: string;
+  seq: number;
+  revision: number;
+  board: Record<string, unknown>;
+} & Record<string, unknown>;
 
 export interface CommunityServer {
   port: number;
@@ -75,6 +119,9 @@ export interface CommunityServer {
   clearReceived(): void;
   sessionCount(): number;
   opsSnapshot(): Record<string, unknown> & { seq: number };
+  seedBoard(document: TacticalBoardDocument): { boardId: string; seq: number };
+  tacticalSnapshot(boardId: string): TacticalSnapshot | null;
+  corruptAuditRow(boardId: string): void;
 }
 
 export function startCommunityServer(options?: CommunityServerOptions): Promise<CommunityServer>;

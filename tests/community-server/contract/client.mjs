@@ -129,3 +129,22 @@ export async function signedIn(server, username = "ana", { password = "correct h
   client.welcome = await client.hello({ auth: token });
   return client;
 }
+
+// The board events a client received for one board, in arrival order.
+export function boardEvents(client, boardId) {
+  return client.frames
+    .filter((f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId)
+    .map((f) => f.payload.event);
+}
+
+// Resolves with the board event of that seq once it arrived.
+export async function boardEvent(client, boardId, seq) {
+  const { frame } = await client.next(
+    (f) =>
+      f.payload?.type === "tacticalEvent" &&
+      f.payload.event.boardId === boardId &&
+      f.payload.event.seq === seq,
+    { what: `board event ${seq}` },
+  );
+  return frame.payload.event;
+}

@@ -104,6 +104,91 @@ test("ops-snapshot.json is the snapshot this server answers, with the records it
   await matchFixture("ops-snapshot.json", { snapshot }, shape);
 });
 
+test("tactical-board.json is a board this server answers, with the records and events its writes make", async (t) => {
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const ana = await signedIn(server);
+  t.after(() => ana.close());
+  const T = (name, params) => ana.request(`commander.tactical.${name}`, params);
+  const { id: boardId } = await T("createBoard", { name: "Night Harvest" });
+  const unit = (await T("createUnit", { boardId, callsign: "Alpha", x: 10.5, y: 20 })).op.unit.id;
+  const other = (await T("createUnit", { boardId, callsign: "Bravo", x: -40, y: 20 })).op.unit.id;
+  await T("moveNode", { boardId, id: other, x: 0, y: 0 });
+  await T("createConnection", { boardId, fromId: unit, toId: other });
+  const wing = (await T("createWing", { boardId, name: "Blue", color: "#3b82f6" })).op.wing.id;
+  await T("assignUnitWing", { boardId, wingId: wing, unitId: unit });
+  const zone = (
+    await T("createZone", {
+      boardId,
+      label: "LZ",
+      shape: "polygon",
+      areaType: "lz",
+      points: [0, 0, 10, 0, 5, 8.5],
+    })
+  ).op.zone.id;
+  const objective = (
+    await T("createObjective", { boardId, label: "Hold", status: "pending", priority: 1 })
+  ).op.objective.id;
+  await T("updateObjective", {
+    boardId,
+    id: objective,
+    label: "Hold",
+    status: "active",
+    priority: 1,
+  });
+  await T("assignObjective", { boardId, id: objective, assignedUnitId: unit, assignedWingId: "" });
+  const incident = (
+    await T("createIncident", {
+      boardId,
+      kind: "casualty",
+      label: "Pilot down",
+      severity: "urgent",
+      count: 1,
+      zoneId: zone,
+    })
+  ).op.incident.id;
+  await T("updateIncident", {
+    boardId,
+    id: incident,
+    label: "Pilot down",
+    severity: "urgent",
+    count: 1,
+    status: "assigned",
+    assignedUnitId: "",
+    assignedWingId: wing,
+    zoneId: zone,
+    notes: "",
+  });
+  await T("createOrder", { boardId, text: "Hold at WP-2" });
+  await T("createAlert", { boardId, category: "critical", message: "Contact" });
+  await T("createStroke", { boardId, color: "#facc15", points: [0, 0, 1.5, 2] });
+  await T("createGraphic", { boardId, kind: "marker", points: [5, 5], refId: objective });
+  const waypoints = [
+    { id: "wp-1", x: 0, y: 0, etaSeconds: 90 },
+    { id: "wp-2", x: 50, y: 0 },
+  ];
+  const route = (await T("createRoute", { boardId, unitId: unit, kind: "assault", waypoints })).op
+    .route.id;
+  await T("advanceRoute", { boardId, id: route, waypointId: "wp-1" });
+  await T("setAssignment", {
+    boardId,
+    accountId: server.core.store.accounts.get("ana").id,
+    assignment: "Lead",
+    wingId: wing,
+  });
+  await T("setBriefing", { boardId, briefing: "Hold the ridge until relieved." });
+  await T("setPhase", { boardId, phase: "briefing" });
+  await T("setBriefingLock", { boardId, locked: true });
+  await T("startCountdown", { boardId, durationMs: 600000, label: "H-hour" });
+  await T("createCountdown", { boardId, label: "Relief", durationMs: 300000 });
+  const check = (await T("startReadyCheck", { boardId, prompt: "Ready?", expiresMs: 0 })).op.check;
+  await T("respondReadyCheck", { boardId, checkId: check.id, response: "ready" });
+  await T("setAnnotationArchive", { boardId, archived: true });
+  await T("removeEntity", { boardId, id: other });
+  const snapshot = await T("snapshot", { boardId });
+  const { events } = await T("auditLog", { boardId, after: 0, limit: 1000 });
+  await matchFixture("tactical-board.json", { snapshot, events }, shape);
+});
+
 test("identity-proof.json is this server's proof for a fixed challenge and exporter value", async () => {
   const identity = createIdentity("rfc8032-test1");
   const name = "chat.example.org";

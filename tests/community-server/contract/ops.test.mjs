@@ -179,6 +179,7 @@ test("actions.available lists actions whose press is a guarded write the server 
 
 test("positions: sharing, reports as events, and a refusal a test switches on", async (t) => {
   const server = await start(t);
+  server.addAccount({ username: "ana", password: "correct horse", id: "acc-1" });
   const ana = await signedIn(server);
   t.after(() => ana.close());
   const observation = { frameId: "space:stanton", x: 1, y: 2, z: 0, sequence: 1 };
@@ -199,7 +200,7 @@ test("positions: sharing, reports as events, and a refusal a test switches on", 
   const listed = await ana.request("position.list", { operationId: "op-1" });
   assert.deepEqual(
     listed.rows.map((r) => r.observation),
-    [observation],
+    [{ ...observation, headingDeg: null, source: "adapter" }],
   );
   server.fault("deny", { method: "position.list", code: 403, message: "not a member" });
   assert.equal((await ana.call("position.list", { operationId: "op-1" })).error.code, 403);

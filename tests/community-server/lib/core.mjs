@@ -5,6 +5,7 @@ import { createFaults } from "./control/faults.mjs";
 import { createJournal } from "./control/journal.mjs";
 import { RpcError } from "./errors.mjs";
 import { methods } from "./handlers/index.mjs";
+import { positionsDisconnected } from "./handlers/position.mjs";
 import { accountById, applyOp, createStore } from "./state/store.mjs";
 import { Streams } from "./ws/streams.mjs";
 
@@ -22,14 +23,16 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
       return accountById(core.store, id);
     },
 
-    // Numbered when `stream` is given (kept for resume), else momentary.
-    emit(stream, payload) {
+    // Numbered when `stream` is given (kept for resume), else momentary;
+    // `to` (an account id test) limits who hears it.
+    emit(stream, payload, to = null) {
+      const audience = [...core.sessions].filter((s) => !to || (s.account && to(s.account.id)));
       if (stream === null) {
-        for (const s of core.sessions) s.event(null, null, payload);
+        for (const s of audience) s.event(null, null, payload);
         return null;
       }
-      const seq = core.streams.append(stream, payload);
-      for (const s of core.sessions) s.event(stream, seq, payload);
+      const seq = core.streams.append(stream, payload, to);
+      for (const s of audience) s.event(stream, seq, payload);
       return seq;
     },
 
@@ -40,6 +43,14 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
       applyOp(core.store.ops, op);
       core.store.ops.seq = seq;
       return core.emit("ops", { type: "opsEvent", event: { seq, op } });
+    },
+
+    // A member whose last session closed is gone from the operations they
+    // share their position with.
+    sessionEnded(session) {
+      const id = session.account?.id;
+      if (!id || [...core.sessions].some((s) => s.welcomed && s.account?.id === id)) return;
+      positionsDisconnected(core.store, core.emit, id);
     },
 
     async dispatch(method, params, session) {

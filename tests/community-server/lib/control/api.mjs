@@ -3,6 +3,7 @@
 // control endpoint (POST /<name> {args: [...]}), so every argument and result
 // is plain JSON.
 import { addAccount, newToken, publicAccount, seedStore } from "../state/store.mjs";
+import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
 import { clearJournal, snapshotJournal } from "./journal.mjs";
 
@@ -23,10 +24,18 @@ export const CONTROL_FUNCTIONS = [
   "clearReceived",
   "sessionCount",
   "opsSnapshot",
+  "seedBoard",
+  "tacticalSnapshot",
+  "corruptAuditRow",
 ];
 
 export function createControl(core, report) {
   const { store } = core;
+  const boardOf = (boardId) => {
+    const board = tacticalOf(store).boards.get(boardId);
+    if (!board) throw new Error(`no tactical board ${boardId}`);
+    return board;
+  };
   return {
     seed(data) {
       seedStore(store, data);
@@ -55,6 +64,10 @@ export function createControl(core, report) {
       return core.pushOps(op);
     },
     fault(name, options) {
+      if (name === "skipSeq" && options?.boardId !== undefined) {
+        boardOf(options.boardId).skip += options.count ?? 1;
+        return;
+      }
       setFault(core.faults, core.streams, name, options);
     },
     clearFaults() {
@@ -84,6 +97,18 @@ export function createControl(core, report) {
     },
     opsSnapshot() {
       return structuredClone(store.ops);
+    },
+    seedBoard(document) {
+      return seedBoard(store, document ?? {});
+    },
+    // The server's copy of a board, or null when there is none.
+    tacticalSnapshot(boardId) {
+      const board = tacticalOf(store).boards.get(boardId);
+      return board ? snapshotOf(board) : null;
+    },
+    // The board's stored log gains a row that no longer reads as an event.
+    corruptAuditRow(boardId) {
+      corruptAuditRow(boardOf(boardId));
     },
   };
 }

@@ -1,8 +1,8 @@
 // Switches a test flips to make the server misbehave on purpose.
 export function createFaults() {
   return {
-    deny: new Map(), // method or HTTP path → { code, message, kind } / { status, error }
-    delay: new Map(), // method → milliseconds before the answer goes out
+    deny: new Map(), // method or HTTP path → { code, message, kind, boardId } / { status, error }
+    delay: new Map(), // method → { ms before the answer goes out, boardId }
     hang: new Set(), // methods never answered
     drop: new Set(), // methods whose arrival drops the connection
     silent: false, // no pings: the client's heartbeat watchdog must fire
@@ -26,11 +26,12 @@ export function setFault(faults, streams, name, options = {}) {
           code: options.code ?? 500,
           message: options.message ?? "denied by test",
           kind: options.kind,
+          boardId: options.boardId,
         });
       }
       return;
     case "delay":
-      faults.delay.set(options.method, options.ms ?? 0);
+      faults.delay.set(options.method, { ms: options.ms ?? 0, boardId: options.boardId });
       return;
     case "hang":
       faults.hang.add(options.method);
@@ -51,4 +52,12 @@ export function setFault(faults, streams, name, options = {}) {
 
 export function clearFaults(faults) {
   Object.assign(faults, createFaults());
+}
+
+// The fault set for a method, when it applies to these params: one given a
+// boardId applies only to requests about that board.
+export function faultFor(map, method, params) {
+  const rule = map.get(method);
+  if (!rule || (rule.boardId !== undefined && params?.boardId !== rule.boardId)) return null;
+  return rule;
 }

@@ -26,6 +26,7 @@ import { methods as profile } from "./profile.mjs";
 import { methods as profiles } from "./profiles.mjs";
 import { methods as schedule } from "./schedule.mjs";
 import { methods as server } from "./server.mjs";
+import { methods as tactical } from "./tactical.mjs";
 import { methods as voice } from "./voice.mjs";
 
 export const methods = new Map(
@@ -57,5 +58,6 @@ export const methods = new Map(
     ...profiles,
     ...packs,
     ...automation,
+    ...tactical,
   }),
 );

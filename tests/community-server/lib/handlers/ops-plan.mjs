@@ -5,6 +5,7 @@
 import { badRequest, notFound, RpcError } from "../errors.mjs";
 import { make } from "../state/ops-records.mjs";
 import { nextId } from "../state/store.mjs";
+import { tacticalOf } from "../tactical/board.mjs";
 
 const OPERATION_MOVES = {
   draft: ["published", "cancelled"],
@@ -43,6 +44,13 @@ function byId(store, list, id, what) {
   const record = store.ops[list].find((r) => r.id === id);
   if (!record) throw notFound(what);
   return record;
+}
+
+// An operation is linked to a board by naming it, unlinked by an empty id.
+function boardLink(store, p) {
+  const id = text(p.tacticalBoardId);
+  if (id && !tacticalOf(store).boards.has(id)) throw badRequest(`tacticalBoardId: no tactical board ${id}`);
+  return id;
 }
 
 function requireParams(params) {
@@ -159,7 +167,7 @@ export const methods = {
       description: text(p.description),
       status: "draft",
       scheduledAt: text(p.scheduledAt),
-      tacticalBoardId: text(p.tacticalBoardId),
+      tacticalBoardId: boardLink(store, p),
       commanderId: account.id,
       autoStart: text(p.autoStart),
       autoJoin: text(p.autoJoin, "prompt"),
@@ -173,6 +181,7 @@ export const methods = {
   },
   "ops.operation.update": (params, { store, pushOps }) => {
     const p = requireParams(params);
+    if (p.tacticalBoardId !== undefined) boardLink(store, p);
     const operation = changed(
       byId(store, "operations", p.id, "operation"),
       pick(p, ["name", "kind", "description", "scheduledAt", "tacticalBoardId", "autoStart", "autoJoin"]),

@@ -4,6 +4,7 @@
 import { randomBytes } from "node:crypto";
 
 import { frame, parseFrame } from "../envelope.mjs";
+import { faultFor } from "../control/faults.mjs";
 import { RpcError } from "../errors.mjs";
 import { EXPORTER_LABEL, proofFor } from "../tls/identity.mjs";
 import { callSnapshot } from "../state/calls.mjs";
@@ -87,6 +88,7 @@ export class Session {
     if (resumed) {
       for (const cursor of hello.resume.cursors ?? []) {
         for (const e of this.core.streams.since(cursor.stream, Number(cursor.seq))) {
+          if (e.to && !e.to(this.account.id)) continue;
           this.send("event", { stream: cursor.stream, seq: e.seq, payload: e.payload });
         }
       }
@@ -132,6 +134,7 @@ export class Session {
       id: f.id,
       method,
       params: structuredClone(params),
+      idempotencyKey: typeof params?.idempotencyKey === "string" ? params.idempotencyKey : null,
       sessionId: this.id,
       accountId: this.account?.id ?? null,
     });
@@ -140,9 +143,9 @@ export class Session {
     }
     if (faults.drop.has(method)) return this.ws.terminate();
     if (faults.hang.has(method)) return;
-    const wait = faults.delay.get(method);
+    const wait = faultFor(faults.delay, method, params)?.ms;
     if (wait) await new Promise((resolve) => setTimeout(resolve, wait).unref());
-    const denial = faults.deny.get(method);
+    const denial = faultFor(faults.deny, method, params);
     if (denial)
       return this.answer(f.id, {
         error: new RpcError(denial.code, denial.message, denial.kind).toPayload(),
@@ -160,7 +163,9 @@ export class Session {
 
   stop() {
     clearInterval(this.pingTimer);
+    const welcomed = this.welcomed;
     this.welcomed = false;
     this.core.sessions.delete(this);
+    if (welcomed) this.core.sessionEnded(this);
   }
 }

@@ -29,12 +29,14 @@ export class Streams {
     this.skips.set(stream, (this.skips.get(stream) ?? 0) + count);
   }
 
-  append(stream, payload) {
+  // `to` (an account id test, or null for everyone) is kept with the event,
+  // so a resume replays it only to those who heard it.
+  append(stream, payload, to = null) {
     const seq = this.peek(stream);
     this.skips.delete(stream);
     this.seqs.set(stream, seq);
     const log = this.logs.get(stream) ?? [];
-    log.push({ seq, payload });
+    log.push({ seq, payload, to });
     if (log.length > LOG_LIMIT) log.shift();
     this.logs.set(stream, log);
     return seq;
