@@ -248,7 +248,7 @@ export function useCommunity(args: {
     live && conn
       ? conn.channelList().map((c) => ({
           id: c.id,
-          name: c.name,
+          name: shownName(c.name),
           kind: text(c.kind) || "text",
           categoryId: text(c.categoryId),
           position: typeof c.position === "number" ? c.position : 0,

@@ -90,7 +90,7 @@ export function useServerShell(
       summaries.length > 0
         ? summaries.map((s) => ({
             channelId: String(s.channelId),
-            name: String(s.name ?? ""),
+            name: shownName(String(s.name ?? "")),
             unread: Number(s.unread ?? 0),
             lastPreview:
               typeof s.lastPreview === "string" ? s.lastPreview : null,
@@ -98,7 +98,7 @@ export function useServerShell(
           }))
         : connection.channelList().map((c) => ({
             channelId: c.id,
-            name: c.name,
+            name: shownName(c.name),
             unread: connection.unreadIn(c.id),
             lastPreview: null,
             lastAt: null,
