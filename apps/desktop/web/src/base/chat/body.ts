@@ -238,6 +238,20 @@ export function cutIndex(body: string, limit: number): number {
   return i;
 }
 
+/** The code points of `body` from `from` on, counted without copying them. */
+export function codePointsFrom(body: string, from: number): number {
+  let n = 0;
+  for (let i = from; i < body.length; i++) {
+    const c = body.charCodeAt(i);
+    if (c < 0xdc00 || c > 0xdfff || i === from) n++;
+    else {
+      const before = body.charCodeAt(i - 1);
+      if (before < 0xd800 || before > 0xdbff) n++;
+    }
+  }
+  return n;
+}
+
 /** Splits a text around every case-insensitive occurrence of the query. */
 export function highlightParts(
   text: string,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cutIndex, highlightParts, parseBody } from "./body";
+import { codePointsFrom, cutIndex, highlightParts, parseBody } from "./body";
 import {
   bodyCounter,
   canSend,
@@ -217,6 +217,8 @@ describe("body rendering", () => {
     expect(cutIndex("abcdef", 4)).toBe(4);
     expect(cutIndex("😀😀😀", 2)).toBe(4);
     expect(cutIndex("a".repeat(10_000_000), 4000)).toBe(4000);
+    expect(codePointsFrom("ab😀c😀", 1)).toBe(4);
+    expect(codePointsFrom("😀😀", 1)).toBe(2);
   });
 
   it("marks every occurrence of a search, ignoring case", () => {

@@ -1,6 +1,7 @@
 import { Fragment, type ReactNode, useMemo, useState } from "react";
 import {
   type BodySpan,
+  codePointsFrom,
   cutIndex,
   highlightParts,
   parseBody,
@@ -102,7 +103,7 @@ export function Body({
   const shown = shownEnd < text.length ? text.slice(0, shownEnd) : text;
   const cut = shownEnd < text.length;
   const rest = useMemo(
-    () => (cut ? [...text.slice(shownEnd)].length : 0),
+    () => (cut ? codePointsFrom(text, shownEnd) : 0),
     [text, shownEnd, cut],
   );
   const scale =
