@@ -348,7 +348,14 @@ function MemberCard({
         className="cv-member-card-banner"
         style={!banner && accent ? { background: accent } : undefined}
       >
-        {banner && <img src={banner} alt="" />}
+        {banner && (
+          <img
+            src={banner}
+            alt=""
+            // A picture that does not decode leaves the plain banner.
+            onError={(e) => (e.currentTarget.style.display = "none")}
+          />
+        )}
       </div>
       <div className="cv-member-card-head">
         <Avatar id={id} name={name} image={avatar} colour={accent} size={48} />
