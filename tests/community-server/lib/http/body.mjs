@@ -2,15 +2,15 @@
 const LIMIT = 16 * 1024 * 1024;
 
 // The raw body text, or null when it is larger than the limit.
-export function readBody(req) {
+export function readBody(req, limit = LIMIT) {
   return new Promise((resolve, reject) => {
     const chunks = [];
     let size = 0;
     req.on("data", (chunk) => {
       size += chunk.length;
-      if (size <= LIMIT) chunks.push(chunk);
+      if (size <= limit) chunks.push(chunk);
     });
-    req.on("end", () => resolve(size > LIMIT ? null : Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () => resolve(size > limit ? null : Buffer.concat(chunks).toString("utf8")));
     req.on("error", reject);
   });
 }

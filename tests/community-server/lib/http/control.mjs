@@ -6,13 +6,16 @@ import { createServer } from "node:http";
 import { CONTROL_FUNCTIONS } from "../control/api.mjs";
 import { parseJson, readBody, sendJson } from "./body.mjs";
 
+// Tests push events far larger than any client may send (a 20 MB message).
+const CONTROL_LIMIT = 64 * 1024 * 1024;
+
 export function startControlEndpoint(control, port = 0) {
   const server = createServer(async (req, res) => {
     const name = req.url.slice(1);
     if (req.method !== "POST" || !CONTROL_FUNCTIONS.includes(name)) {
       return sendJson(res, 404, { error: `no control function ${name}` });
     }
-    const body = parseJson((await readBody(req)) || "{}");
+    const body = parseJson((await readBody(req, CONTROL_LIMIT)) || "{}");
     try {
       const result = await control[name](...(Array.isArray(body?.args) ? body.args : []));
       sendJson(res, 200, { result: result ?? null });

@@ -21,8 +21,21 @@
 namespace corvalen::desktop::gtk {
 namespace {
 
+// Pictures, fonts and media come only from the pages themselves, data: and
+// the file scheme, so a server's text (a colour, a banner) that slips into a
+// style can make no request. The pages reach a community server themselves
+// only over https/wss, or plainly on this computer (a local server, the
+// device bridge); every other server is reached through the host.
+// Inline style attributes stay allowed: React and the first frame's markup
+// set them, and with the sources above they cannot fetch anything.
 constexpr char kContentPolicy[] =
-    "script-src 'self'; frame-src 'none'; object-src 'none'; base-uri 'none'";
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data: corvalen-file:; font-src 'self' data: corvalen-file:; "
+    "media-src 'self' data: corvalen-file:; "
+    "connect-src 'self' corvalen-file: https: wss: http://127.0.0.1:* ws://127.0.0.1:* "
+    "http://localhost:* ws://localhost:*; "
+    "frame-src 'none'; object-src 'none'; base-uri 'none'";
+static_assert(services::kFileScheme == "corvalen-file", "the content policy names the file scheme");
 
 struct SchemeState {
   std::function<bool(WebKitWebView*)> is_own_page;

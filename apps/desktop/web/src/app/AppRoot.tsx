@@ -15,6 +15,7 @@ import { IdentityContext } from "../ui/identity/context";
 import { useProfileImage } from "../ui/identity/shared";
 import { Button, Muted } from "../ui/kit/basics";
 import { Icon } from "../ui/kit/icons";
+import { Name } from "../ui/kit/identity";
 import { useMediaQuery } from "../ui/kit/media";
 import { HelpModeProvider } from "../ui/kit/help";
 import type { DeviceCaps } from "../ui/settings/caps";
@@ -473,7 +474,7 @@ export function AppRoot({
                     {inChannel && !communityName && s.workspace && (
                       <span className="cv-emoji">{s.workspace.icon} </span>
                     )}
-                    {title}
+                    <Name>{title}</Name>
                   </h1>
                   {link && <ServerHeader shell={server} />}
                   <HubBell hub={notifyHub} />

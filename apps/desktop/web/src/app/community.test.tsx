@@ -462,14 +462,13 @@ describe("community mode", () => {
       expect(within(card).getByText("Flies tankers.")).toBeTruthy(),
     );
     await waitFor(() =>
-      expect(card.querySelector("img")?.getAttribute("src")).toBe(
+      expect(card.querySelector("img.cv-avatar")?.getAttribute("src")).toBe(
         "data:image/png;base64,QVZB",
       ),
     );
     expect(
-      (card.querySelector(".cv-member-card-banner") as HTMLElement).style
-        .backgroundImage,
-    ).toContain("data:image/png;base64,QkFO");
+      card.querySelector(".cv-member-card-banner img")?.getAttribute("src"),
+    ).toBe("data:image/png;base64,QkFO");
     expect(card.textContent).not.toContain("keeps their profile private");
   });
 });

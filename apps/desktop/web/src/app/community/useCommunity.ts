@@ -49,6 +49,7 @@ import { shrinkIcon } from "./icon";
 import { type ShellVoice, standInVoice } from "./voice";
 import { activeOperations } from "../../base/ops/rail";
 import { attentionCount } from "../../base/dock/model";
+import { shownName } from "../../base/kit/identity";
 
 type T = (key: string, values?: Record<string, string | number>) => string;
 
@@ -247,7 +248,7 @@ export function useCommunity(args: {
     live && conn
       ? conn.channelList().map((c) => ({
           id: c.id,
-          name: c.name,
+          name: shownName(c.name),
           kind: text(c.kind) || "text",
           categoryId: text(c.categoryId),
           position: typeof c.position === "number" ? c.position : 0,
@@ -263,7 +264,8 @@ export function useCommunity(args: {
             position: typeof c.position === "number" ? c.position : 0,
           }))
       : [];
-  const nameOf = (id: string) => (conn ? conn.displayNameOf(id) : id);
+  const nameOf = (id: string) =>
+    conn ? shownName(conn.displayNameOf(id)) : id;
   const rooms = new Map<string, RoomMembers>();
   if (live && conn)
     for (const c of channelRecords) {
@@ -314,7 +316,7 @@ export function useCommunity(args: {
       cards.request(id);
       return {
         id,
-        name: text(m.displayName) || text(m.username) || id,
+        name: shownName(text(m.displayName) || text(m.username) || id),
         presence: presences.get(id)?.state ?? "offline",
         roleColour: coloured ? text(coloured.color) : null,
         roleName: named ? text(named.name) : null,

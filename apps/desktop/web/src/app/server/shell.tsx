@@ -16,6 +16,7 @@ import { useConnection, useLink } from "../../ui/server/useConnection";
 import type { ServerChat } from "./chat";
 import { serverCode } from "./code";
 import type { ServerLink } from "./link";
+import { shownName } from "../../base/kit/identity";
 
 export interface ServerShell {
   link: ServerLink | null;
@@ -89,7 +90,7 @@ export function useServerShell(
       summaries.length > 0
         ? summaries.map((s) => ({
             channelId: String(s.channelId),
-            name: String(s.name ?? ""),
+            name: shownName(String(s.name ?? "")),
             unread: Number(s.unread ?? 0),
             lastPreview:
               typeof s.lastPreview === "string" ? s.lastPreview : null,
@@ -97,7 +98,7 @@ export function useServerShell(
           }))
         : connection.channelList().map((c) => ({
             channelId: c.id,
-            name: c.name,
+            name: shownName(c.name),
             unread: connection.unreadIn(c.id),
             lastPreview: null,
             lastAt: null,
@@ -114,8 +115,10 @@ export function useServerShell(
     conn,
     live,
     channels,
-    communityName: connection?.communityIdentity().name ?? "",
-    userName: String(account?.displayName || account?.username || ""),
+    communityName: shownName(connection?.communityIdentity().name ?? ""),
+    userName: shownName(
+      String(account?.displayName || account?.username || ""),
+    ),
     sidebarLabel:
       conn.state === "online"
         ? "online"
@@ -127,7 +130,7 @@ export function useServerShell(
     people: connection
       ? {
           selfId: connection.selfId(),
-          nameOf: (id) => connection.displayNameOf(id),
+          nameOf: (id) => shownName(connection.displayNameOf(id)),
         }
       : undefined,
     canManageChannels: connection?.hasCapability("manageChannels") ?? false,

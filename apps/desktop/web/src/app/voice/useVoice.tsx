@@ -42,6 +42,7 @@ import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoiceSignals } from "../notify/hub";
 import { VoiceDevicesPanel, VoiceDiagnosticsPanel } from "../lazySections";
+import { shownName } from "../../base/kit/identity";
 
 const support = probeVoiceSupport();
 const CODECS = encodableCodecs(support.codecMimeTypes);
@@ -442,9 +443,13 @@ export function useVoice(
           outputSelection: support.outputSelection,
           displayCapture: support.displayCapture && support.available,
           selfId,
-          nameOf: (id) => connection.displayNameOf(id),
-          channelName: (id) =>
-            connection.channelList().find((c) => c.id === id)?.name ?? null,
+          nameOf: (id) => shownName(connection.displayNameOf(id)),
+          channelName: (id) => {
+            const name = connection
+              .channelList()
+              .find((c) => c.id === id)?.name;
+            return name === undefined ? null : shownName(name);
+          },
           participants: (id) => connection.callParticipants(id),
           join: (id) => {
             void session.userJoin(id).then(() => {

@@ -13,16 +13,19 @@ export interface BodyOptions {
   markdown: boolean;
   /** The user's display name, for highlighting mentions of them. */
   selfName: string | null;
+  /** Counts the characters the reader looked at, so its cost can be checked. */
+  work?: { steps: number };
 }
 
-// A language name counts only on the opening line, so "```x```" is the code x.
-const FENCE = /```(?:([A-Za-z0-9+-]+)?\n)?([\s\S]*?)```/g;
-const INLINE_CODE = /`([^`]+)`/y;
-const LINK = /https?:\/\/\S+/y;
+/** The longest body a member can send, in code points. */
+export const BODY_LIMIT = 4000;
+
+const LANG = /[A-Za-z0-9+-]/;
 const MENTION = /@([\p{L}\p{N}_-]+)/uy;
-const BOLD = /\*\*(.+?)\*\*(?!\*)/sy;
-const ITALIC = /\*([^*]+)\*/y;
 const WORD_CHAR = /[\p{L}\p{N}_]/u;
+const LINK_TAIL = ".,!?)";
+/** Emphasis inside emphasis goes this deep; deeper markers are shown as typed. */
+const MAX_DEPTH = 8;
 
 /** The name a mention must carry to mean this display name: blanks removed, case ignored. */
 export const mentionKey = (name: string): string =>
@@ -37,78 +40,216 @@ export function isMentionOf(
   return key !== "" && mentioned.toLowerCase() === key;
 }
 
-function at(re: RegExp, text: string, i: number): RegExpExecArray | null {
-  re.lastIndex = i;
-  return re.exec(text);
-}
+const isSpace = (c: number) =>
+  c === 32 ||
+  (c >= 9 && c <= 13) ||
+  (c > 127 && /\s/.test(String.fromCharCode(c)));
 
-function inline(text: string, o: BodyOptions): BodySpan[] {
-  const out: BodySpan[] = [];
-  let plain = "";
-  const flush = () => {
-    if (plain) out.push({ kind: "text", text: plain });
-    plain = "";
-  };
-  let i = 0;
-  while (i < text.length) {
-    let m: RegExpExecArray | null;
-    if (o.markdown && (m = at(INLINE_CODE, text, i))) {
-      flush();
-      out.push({ kind: "code", text: m[1]! });
-      i += m[0].length;
-      continue;
-    }
-    if ((m = at(LINK, text, i))) {
-      // Closing punctuation after an address belongs to the sentence.
-      const href = m[0].replace(/[.,!?)]+$/, "");
-      if (/^https?:\/\/./.test(href)) {
-        flush();
-        out.push({ kind: "link", href });
-        i += href.length;
-        continue;
-      }
-    }
-    // An "@" inside a word (an e-mail address) is not a mention.
-    if (!WORD_CHAR.test(text[i - 1] ?? "") && (m = at(MENTION, text, i))) {
-      flush();
-      out.push({
-        kind: "mention",
-        name: m[1]!,
-        self: isMentionOf(m[1]!, o.selfName),
-      });
-      i += m[0].length;
-      continue;
-    }
-    if (o.markdown && (m = at(BOLD, text, i))) {
-      flush();
-      out.push({ kind: "bold", children: inline(m[1]!, o) });
-      i += m[0].length;
-      continue;
-    }
-    if (o.markdown && (m = at(ITALIC, text, i))) {
-      flush();
-      out.push({ kind: "italic", children: inline(m[1]!, o) });
-      i += m[0].length;
-      continue;
-    }
-    plain += text[i];
-    i++;
+/**
+ * One reading of a body. Every search starts where the last one of its kind
+ * stopped or jumps through a table made in one pass, so the reading costs a
+ * fixed amount per character however the markers are placed: a body pasted
+ * full of stars, backticks or addresses cannot stall the window.
+ */
+class Reader {
+  /** For each index, the first "**" at or after it that no third "*" follows. */
+  private boldEnd: Int32Array | null = null;
+  private readonly work: { steps: number };
+
+  constructor(
+    private readonly text: string,
+    private readonly o: BodyOptions,
+  ) {
+    this.work = o.work ?? { steps: 0 };
   }
-  flush();
-  return out;
+
+  private closingBold(from: number, end: number): number {
+    const t = this.text;
+    if (!this.boldEnd) {
+      const table = new Int32Array(t.length + 1).fill(-1);
+      for (let j = t.length - 2; j >= 0; j--)
+        table[j] =
+          t.charCodeAt(j) === 42 &&
+          t.charCodeAt(j + 1) === 42 &&
+          t.charCodeAt(j + 2) !== 42
+            ? j
+            : table[j + 1]!;
+      this.work.steps += t.length;
+      this.boldEnd = table;
+    }
+    const j = from < t.length ? this.boldEnd[from]! : -1;
+    if (j >= 0 && j + 2 <= end) return j;
+    // Inside emphasis the range ends where its own closing starts, so a "**"
+    // right at that end closes too.
+    if (end - 2 >= from && t.startsWith("**", end - 2)) return end - 2;
+    return -1;
+  }
+
+  /** The index of `mark` in [from, end), or -1. */
+  private find(mark: string, from: number, end: number): number {
+    const at = this.text.indexOf(mark, from);
+    const found = at >= 0 && at + mark.length <= end ? at : -1;
+    this.work.steps += (found < 0 ? end : found) - from;
+    return found;
+  }
+
+  /** The address starting at i, without the sentence's closing punctuation; null when there is none. */
+  private link(i: number, end: number): string | null {
+    const t = this.text;
+    const head = t.startsWith("https://", i)
+      ? 8
+      : t.startsWith("http://", i)
+        ? 7
+        : 0;
+    if (head === 0) return null;
+    let j = i + head;
+    while (j < end && !isSpace(t.charCodeAt(j))) j++;
+    let k = j;
+    while (k > i + head && LINK_TAIL.includes(t[k - 1]!)) k--;
+    this.work.steps += j - i;
+    return k > i + head ? t.slice(i, k) : null;
+  }
+
+  inline(start: number, end: number, depth: number, out: BodySpan[]): void {
+    const t = this.text;
+    const o = this.o;
+    const md = o.markdown;
+    let plain = start;
+    const flush = (to: number) => {
+      if (to > plain) out.push({ kind: "text", text: t.slice(plain, to) });
+    };
+    let i = start;
+    while (i < end) {
+      this.work.steps++;
+      const c = t.charCodeAt(i);
+      // A search for a closing "`" or "*" that finds none means there is no
+      // later one in the range either, so each range is searched through once.
+      if (md && c === 96) {
+        const close = this.find("`", i + 1, end);
+        if (close > i + 1) {
+          flush(i);
+          out.push({ kind: "code", text: t.slice(i + 1, close) });
+          i = plain = close + 1;
+          continue;
+        }
+      }
+      if (c === 104) {
+        const href = this.link(i, end);
+        if (href) {
+          flush(i);
+          out.push({ kind: "link", href });
+          i = plain = i + href.length;
+          continue;
+        }
+      }
+      // An "@" inside a word (an e-mail address) is not a mention.
+      if (c === 64 && !WORD_CHAR.test(t[i - 1] ?? "")) {
+        MENTION.lastIndex = i;
+        const m = MENTION.exec(t);
+        if (m && i + m[0].length <= end) {
+          flush(i);
+          out.push({
+            kind: "mention",
+            name: m[1]!,
+            self: isMentionOf(m[1]!, o.selfName),
+          });
+          this.work.steps += m[0].length;
+          i = plain = i + m[0].length;
+          continue;
+        }
+      }
+      if (md && c === 42 && depth < MAX_DEPTH) {
+        if (t.charCodeAt(i + 1) === 42 && i + 1 < end) {
+          const close = this.closingBold(i + 3, end);
+          if (close >= 0) {
+            flush(i);
+            const children: BodySpan[] = [];
+            this.inline(i + 2, close, depth + 1, children);
+            out.push({ kind: "bold", children });
+            i = plain = close + 2;
+            continue;
+          }
+        }
+        const close = this.find("*", i + 1, end);
+        if (close > i + 1) {
+          flush(i);
+          const children: BodySpan[] = [];
+          this.inline(i + 1, close, depth + 1, children);
+          out.push({ kind: "italic", children });
+          i = plain = close + 1;
+          continue;
+        }
+      }
+      i++;
+    }
+    flush(end);
+  }
+
+  /** Fenced blocks first; the text between them is read inline. */
+  blocks(out: BodySpan[]): void {
+    const t = this.text;
+    let last = 0;
+    let from = 0;
+    for (;;) {
+      const open = this.find("```", from, t.length);
+      if (open < 0) break;
+      // A language name counts only on the opening line, so "```x```" is the code x.
+      let lang = "";
+      let body = open + 3;
+      let j = body;
+      while (j < t.length && LANG.test(t[j]!)) j++;
+      if (j > body && t[j] === "\n") {
+        lang = t.slice(body, j);
+        body = j + 1;
+      } else if (j === body && t[j] === "\n") {
+        body = j + 1;
+      }
+      this.work.steps += j - open;
+      const close = this.find("```", body, t.length);
+      // Without a closing fence here, no later opening has one either.
+      if (close < 0) break;
+      this.inline(last, open, 0, out);
+      out.push({ kind: "block", lang, code: t.slice(body, close) });
+      last = from = close + 3;
+    }
+    this.inline(last, t.length, 0, out);
+  }
 }
 
 export function parseBody(body: string, o: BodyOptions): BodySpan[] {
-  if (!o.markdown) return inline(body, o);
   const out: BodySpan[] = [];
-  let last = 0;
-  for (const m of body.matchAll(FENCE)) {
-    out.push(...inline(body.slice(last, m.index), o));
-    out.push({ kind: "block", lang: m[1] ?? "", code: m[2]! });
-    last = m.index + m[0].length;
-  }
-  out.push(...inline(body.slice(last), o));
+  const reader = new Reader(body, o);
+  if (o.markdown) reader.blocks(out);
+  else reader.inline(0, body.length, 0, out);
   return out;
+}
+
+/**
+ * Where a body is cut for drawing: after `limit` code points, or its whole
+ * length when it is not longer. Looks at no more than twice the limit.
+ */
+export function cutIndex(body: string, limit: number): number {
+  if (body.length <= limit) return body.length;
+  let i = 0;
+  for (let n = 0; n < limit && i < body.length; n++) {
+    const c = body.charCodeAt(i);
+    i += c >= 0xd800 && c <= 0xdbff && i + 1 < body.length ? 2 : 1;
+  }
+  return i;
+}
+
+/** The code points of `body` from `from` on, counted without copying them. */
+export function codePointsFrom(body: string, from: number): number {
+  let n = 0;
+  for (let i = from; i < body.length; i++) {
+    const c = body.charCodeAt(i);
+    if (c < 0xdc00 || c > 0xdfff || i === from) n++;
+    else {
+      const before = body.charCodeAt(i - 1);
+      if (before < 0xd800 || before > 0xdbff) n++;
+    }
+  }
+  return n;
 }
 
 /** Splits a text around every case-insensitive occurrence of the query. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { highlightParts, parseBody } from "./body";
+import { codePointsFrom, cutIndex, highlightParts, parseBody } from "./body";
 import {
   bodyCounter,
   canSend,
@@ -188,6 +188,37 @@ describe("body rendering", () => {
       { kind: "text", text: " " },
       { kind: "link", href: "https://a.io" },
     ]);
+  });
+
+  // Bodies built to make a reader look at the same characters again and
+  // again: unclosed markers, nested emphasis, addresses ending in endless
+  // punctuation, fences without an end, and more spans than a call takes.
+  const n = 200_000;
+  it.each([
+    ["stars", "*".repeat(n)],
+    ["bold openings", "**a".repeat(n / 3)],
+    ["italic openings", "*a ".repeat(n / 3)],
+    ["backticks", "`".repeat(n)],
+    ["an address of dots", "http://a" + ".".repeat(n)],
+    ["addresses without hosts", "http:// ".repeat(n / 8)],
+    ["fences", "```x\n".repeat(n / 5)],
+    ["mentions", "@a ".repeat(n / 3)],
+    ["nested emphasis", "**a *b ".repeat(n / 7) + "* **".repeat(n / 4)],
+  ])("reads %s in work proportional to the length", (_, body) => {
+    const work = { steps: 0 };
+    const spans = parseBody(body, { markdown: true, selfName: null, work });
+    expect(spans.length).toBeGreaterThan(0);
+    expect(work.steps).toBeGreaterThan(0);
+    expect(work.steps).toBeLessThanOrEqual(12 * body.length);
+  });
+
+  it("cuts a body after a number of code points, never inside a pair", () => {
+    expect(cutIndex("abc", 5)).toBe(3);
+    expect(cutIndex("abcdef", 4)).toBe(4);
+    expect(cutIndex("😀😀😀", 2)).toBe(4);
+    expect(cutIndex("a".repeat(10_000_000), 4000)).toBe(4000);
+    expect(codePointsFrom("ab😀c😀", 1)).toBe(4);
+    expect(codePointsFrom("😀😀", 1)).toBe(2);
   });
 
   it("marks every occurrence of a search, ignoring case", () => {

@@ -85,7 +85,19 @@ export function wrapSelection(
 
 /** White space collapsed, trimmed and cut to `max` characters with "…". */
 export function excerpt(body: string, max: number): string {
-  const chars = codePoints(body.replace(/\s+/g, " ").trim());
+  // Reads only as far as the excerpt needs, however long the body is.
+  const chars: string[] = [];
+  let gap = false;
+  for (const ch of body) {
+    if (/\s/.test(ch)) {
+      gap = chars.length > 0;
+      continue;
+    }
+    if (gap) chars.push(" ");
+    gap = false;
+    chars.push(ch);
+    if (chars.length > max) break;
+  }
   return chars.length <= max
     ? chars.join("")
     : chars.slice(0, max - 1).join("") + "…";

@@ -228,6 +228,12 @@ export class ProfileCache {
   }
 }
 
+// A picture carried in the record itself, as base64 of a common raster type:
+// nothing else, so no address is fetched and a value cannot close its own
+// quotes or url( wherever it is used.
+const RASTER_DATA_URL =
+  /^data:image\/(?:png|jpeg|jpg|gif|webp);base64,[A-Za-z0-9+/]+={0,2}$/i;
+
 /** Only pictures carried in the record itself are shown; no address is fetched. */
 export const safeImage = (src: unknown): string | null =>
-  typeof src === "string" && src.startsWith("data:image/") ? src : null;
+  typeof src === "string" && RASTER_DATA_URL.test(src) ? src : null;

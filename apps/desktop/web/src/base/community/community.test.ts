@@ -8,7 +8,7 @@ import type {
 } from "../ops/snapshot";
 import { emptySnapshot } from "../ops/snapshot";
 import type { SavedCommunity } from "../settings/record";
-import { CardCache } from "./cards";
+import { CardCache, safeImage } from "./cards";
 import {
   AssignedComms,
   type CommsInput,
@@ -39,6 +39,20 @@ import {
 const entry = (key: string, patch: Partial<SavedCommunity> = {}) => ({
   ...emptyEntry(key),
   ...patch,
+});
+
+describe("pictures from a server", () => {
+  it.each([
+    ["data:image/png;base64,iVBORw0KGgo=", true],
+    ["data:image/webp;base64,UklGRg==", true],
+    ['data:image/png;base64,AAAA"), url("http://127.0.0.1/b.png', false],
+    ["data:image/svg+xml;base64,PHN2Zz4=", false],
+    ["data:image/png,raw", false],
+    ["http://127.0.0.1/a.png", false],
+    [5, false],
+  ])("shows %j: %s", (src, shown) =>
+    expect(safeImage(src)).toBe(shown ? src : null),
+  );
 });
 
 describe("community rail", () => {

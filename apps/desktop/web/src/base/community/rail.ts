@@ -4,6 +4,7 @@
  * remove, and the refresh from the server's own name and icon).
  */
 import type { SavedCommunity } from "../settings/record";
+import { shownName } from "../kit/identity";
 
 export const RAIL_LIMIT = 24;
 export const RAIL_LABEL_MAX = 40;
@@ -15,7 +16,7 @@ export const shownAddress = (key: string): string =>
   key.replace(/^[A-Za-z]+:\/\//, "").replace(/\/+$/, "");
 
 export const communityDisplayName = (c: SavedCommunity): string =>
-  c.label || c.name || shownAddress(c.key);
+  shownName(c.label || c.name) || shownAddress(c.key);
 
 const sameKey = (a: string, b: string) => a.toLowerCase() === b.toLowerCase();
 

@@ -122,6 +122,8 @@ export const de: Catalogue = {
   "chat.reply": "Antworten",
   "chat.addReaction": "Reaktion hinzufügen",
   "chat.copy": "Kopieren",
+  "chat.bodyMore":
+    "{count, plural, one {Mehr zeigen (noch 1 Zeichen)} other {Mehr zeigen (noch # Zeichen)}}",
   "chat.copied": "Kopiert",
   "chat.deleteConfirm": "Löschen?",
   "chat.emojiSearch": "Emoji suchen…",

@@ -152,6 +152,8 @@ export const en: Catalogue = {
   "chat.reply": "Reply",
   "chat.addReaction": "Add reaction",
   "chat.copy": "Copy",
+  "chat.bodyMore":
+    "{count, plural, one {Show more (1 more character)} other {Show more (# more characters)}}",
   "chat.copied": "Copied",
   "chat.deleteConfirm": "Delete?",
   "chat.emojiSearch": "Search emoji…",

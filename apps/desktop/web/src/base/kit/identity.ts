@@ -59,6 +59,10 @@ export function gameInitials(name: string): string {
 export const isHexColour = (c: unknown): c is string =>
   typeof c === "string" && /^#[0-9a-fA-F]{6}$/.test(c);
 
+/** The first of the values that is a plain "#rrggbb" colour, or null. */
+export const firstHexColour = (...values: unknown[]): string | null =>
+  values.find(isHexColour) ?? null;
+
 export type PresenceState = "online" | "idle" | "away" | "offline";
 
 export const onlineCount = (states: string[]): number =>
@@ -77,3 +81,34 @@ export function cardInitials(name: string): string {
 /** At most `n` characters (code points), for fields whose limit counts characters. */
 export const clipChars = (text: string, n: number): string =>
   Array.from(text).slice(0, n).join("");
+
+/** More characters than any name field allows and than a window can show. */
+const NAME_DRAWN_MAX = 512;
+
+// Direction overrides, embeddings, isolates and marks, and characters that
+// draw nothing: in a name they only serve to make it read as something else
+// ("Wing" + U+202E + "evil" shows as "Winglive").
+const HIDDEN_IN_NAMES =
+  /[\u00ad\u061c\u115f\u1160\u180e\u200b-\u200f\u202a-\u202e\u2060-\u206f\u3164\ufeff\uffa0]/g;
+const PICTOGRAPH = /\p{Extended_Pictographic}/u;
+
+/**
+ * A name as it is drawn: without bidirectional controls and invisible
+ * characters, except the joiner inside an emoji sequence (a family emoji).
+ * Long names are cut to a length no layout needs.
+ */
+export function shownName(name: string): string {
+  let head = name;
+  if (name.length > NAME_DRAWN_MAX) {
+    const c = name.charCodeAt(NAME_DRAWN_MAX - 1);
+    // Never half of a pair.
+    head = name.slice(0, NAME_DRAWN_MAX - (c >= 0xd800 && c <= 0xdbff ? 1 : 0));
+  }
+  return head.replace(HIDDEN_IN_NAMES, (ch, at: number, all: string) =>
+    ch === "\u200d" &&
+    PICTOGRAPH.test(all.slice(Math.max(0, at - 4), at)) &&
+    PICTOGRAPH.test(all.slice(at + 1, at + 3))
+      ? ch
+      : "",
+  );
+}

@@ -3,8 +3,10 @@ import {
   cardInitials,
   gameInitials,
   idHash,
+  firstHexColour,
   initials,
   nameColour,
+  shownName,
 } from "./identity";
 import { placePopover, placeSelectMenu } from "./placement";
 import {
@@ -151,6 +153,37 @@ describe("identity", () => {
       gameInitials("Elite"),
       gameInitials(""),
     ]).toEqual(["SC", "EL", "?"]);
+  });
+
+  it.each([
+    ["Wing\u202eevil", "Wingevil"],
+    ["ad\u200bmin", "admin"],
+    ["\u2067adm\u00adin\u2069\ufeff", "admin"],
+    ["\u200f\u200eops\u2060\u180e", "ops"],
+    ["family 👨\u200d👩\u200d👧", "family 👨\u200d👩\u200d👧"],
+    ["dark 👨🏽\u200d🚀", "dark 👨🏽\u200d🚀"],
+    ["a\u200db", "ab"],
+    ["עברית", "עברית"],
+  ])("draws the name %j as %j", (name, want) =>
+    expect(shownName(name)).toBe(want),
+  );
+
+  it("cuts a name no layout needs in full", () => {
+    expect(shownName("W".repeat(20_000))).toHaveLength(512);
+  });
+
+  it("takes only plain #rrggbb colours from a server", () => {
+    expect(
+      firstHexColour(
+        "url(http://x/a.png)",
+        'image-set("http://x/a.png" 1x)',
+        "#12345",
+        "red",
+        5,
+        "#12aBef",
+      ),
+    ).toBe("#12aBef");
+    expect(firstHexColour(undefined, "#1234567")).toBeNull();
   });
 
   it("masks by kind only while streamer mode is on", () => {

@@ -1,6 +1,13 @@
-import { Fragment, type ReactNode } from "react";
-import { type BodySpan, highlightParts, parseBody } from "../../base/chat/body";
+import { Fragment, type ReactNode, useMemo, useState } from "react";
+import {
+  type BodySpan,
+  codePointsFrom,
+  cutIndex,
+  highlightParts,
+  parseBody,
+} from "../../base/chat/body";
 import { isEmojiOnly } from "../../base/chat/emoji";
+import { useI18n } from "../context";
 
 export interface BodyLook {
   markdown: boolean;
@@ -75,17 +82,55 @@ function spans(list: BodySpan[], query: string | null): ReactNode[] {
 
 const EMOJI_SCALE: Record<string, number> = { large: 1.75, huge: 2.5 };
 
-/** A message body drawn by the chat's rendering rules. */
-export function Body({ text, look }: { text: string; look: BodyLook }) {
-  const scale = isEmojiOnly(text) ? EMOJI_SCALE[look.emojiSize] : undefined;
+/**
+ * A message body drawn by the chat's rendering rules. With a limit, only
+ * that many characters are drawn at first (a body far beyond what a member
+ * can send would otherwise hold the window for minutes); each "Show more"
+ * draws another limit's worth.
+ */
+export function Body({
+  text,
+  look,
+  limit,
+}: {
+  text: string;
+  look: BodyLook;
+  limit?: number;
+}) {
+  const { t } = useI18n();
+  const [pages, setPages] = useState(1);
+  const shownEnd = limit ? cutIndex(text, limit * pages) : text.length;
+  const shown = shownEnd < text.length ? text.slice(0, shownEnd) : text;
+  const cut = shownEnd < text.length;
+  const rest = useMemo(
+    () => (cut ? codePointsFrom(text, shownEnd) : 0),
+    [text, shownEnd, cut],
+  );
+  const scale =
+    !cut && isEmojiOnly(shown) ? EMOJI_SCALE[look.emojiSize] : undefined;
+  const drawn = useMemo(
+    () =>
+      parseBody(shown, { markdown: look.markdown, selfName: look.selfName }),
+    [shown, look.markdown, look.selfName],
+  );
   return (
     <div
       className="cv-message-body"
       style={scale ? { fontSize: `${scale}em`, lineHeight: 1.2 } : undefined}
     >
-      {spans(
-        parseBody(text, { markdown: look.markdown, selfName: look.selfName }),
-        look.highlight,
+      {spans(drawn, look.highlight)}
+      {cut && (
+        <>
+          {"… "}
+          <button
+            type="button"
+            className="cv-link cv-body-more"
+            onClick={() => setPages((n) => n + 1)}
+            data-testid="body-more"
+          >
+            {t("chat.bodyMore", { count: rest })}
+          </button>
+        </>
       )}
     </div>
   );

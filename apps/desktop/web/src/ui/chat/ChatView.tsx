@@ -9,6 +9,7 @@ import { type Author, ComposerFocus, type MessageLook } from "./MessageItem";
 import { MessageList } from "./MessageList";
 import type { ChatPort } from "./port";
 import { SearchBar } from "./SearchBar";
+import { Name } from "../kit/identity";
 
 const REDRAW_MS = 60_000;
 
@@ -130,7 +131,9 @@ export function ChatView(p: ChatViewProps) {
         data-testid="chat-view"
       >
         <div className="cv-chat-bar">
-          <h2 className="cv-chat-title"># {p.channelName}</h2>
+          <h2 className="cv-chat-title">
+            # <Name>{p.channelName}</Name>
+          </h2>
           {!searchOpen && (
             <IconButton
               label={t("chat.searchMessages")}

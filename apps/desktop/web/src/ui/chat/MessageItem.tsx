@@ -1,12 +1,13 @@
 import { createContext, useContext, useEffect, useRef, useState } from "react";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
+import { BODY_LIMIT } from "../../base/chat/body";
 import { excerpt } from "../../base/chat/composer";
 import { messageMillis, timeText } from "../../base/chat/time";
 import { messageBodyProblems } from "../../base/kit/rules";
 import type { MessageInfo } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
-import { Avatar } from "../kit/identity";
+import { Avatar, Name } from "../kit/identity";
 import { MessageAttachments } from "./Attachments";
 import { Body, type BodyLook } from "./Body";
 import { EmojiPicker } from "./EmojiPicker";
@@ -80,7 +81,9 @@ function ReplyPreview({
       onClick={() => onJump(replied.id)}
     >
       <Icon name="reply" size={14} />{" "}
-      <strong>{authorOf(replied.authorId).name}</strong>{" "}
+      <strong>
+        <Name>{authorOf(replied.authorId).name}</Name>
+      </strong>{" "}
       {excerpt(replied.body, 120)}
     </button>
   );
@@ -247,7 +250,9 @@ export function MessageItem(p: MessageItemProps) {
         )}
         {!p.grouped && (
           <header className="cv-message-head">
-            <strong className="cv-message-author">{author.name}</strong>
+            <strong className="cv-message-author">
+              <Name>{author.name}</Name>
+            </strong>
             {stamp && (
               <time className="cv-muted cv-message-time" dateTime={m.sentAt}>
                 {stamp}
@@ -264,7 +269,7 @@ export function MessageItem(p: MessageItemProps) {
             }
           />
         ) : (
-          m.body !== "" && <Body text={m.body} look={look} />
+          m.body !== "" && <Body text={m.body} look={look} limit={BODY_LIMIT} />
         )}
         {p.grouped && edited && !editing && (
           <span className="cv-muted cv-edited" data-testid="edited-mark">
@@ -288,7 +293,7 @@ export function MessageItem(p: MessageItemProps) {
                   onClick={() => void p.chat.react(m.id, r.emoji, false)}
                   data-testid="reaction"
                 >
-                  <span className="cv-emoji">{r.emoji}</span>{" "}
+                  <span className="cv-emoji cv-reaction-key">{r.emoji}</span>{" "}
                   <span>{r.userIds.length}</span>
                 </button>
               );

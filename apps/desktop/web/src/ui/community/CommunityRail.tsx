@@ -18,6 +18,7 @@ import { AlertDialog } from "../kit/AlertDialog";
 import { Button } from "../kit/basics";
 import { Icon } from "../kit/icons";
 import { Menu } from "./Menu";
+import { shownName } from "../../base/kit/identity";
 
 export type RemoveHow = "now" | "stay" | "disconnect";
 
@@ -116,7 +117,7 @@ export function CommunityRail(p: CommunityRailProps) {
     const display = communityDisplayName(c);
     const lines = [
       c.label && c.name && c.label !== c.name
-        ? `${display} (${c.name})`
+        ? `${display} (${shownName(c.name)})`
         : display,
     ];
     const shown = shownAddress(c.key);

@@ -15,7 +15,8 @@ import { elapsedMs, elapsedShort } from "../../base/community/rooms";
 import { placePopover } from "../../base/kit/placement";
 import { useI18n } from "../context";
 import { Button, Chip } from "../kit/basics";
-import { Avatar, GameIcon, PresenceDot } from "../kit/identity";
+import { Avatar, GameIcon, Name, PresenceDot } from "../kit/identity";
+import { firstHexColour, shownName } from "../../base/kit/identity";
 import { Menu, type MenuItem } from "./Menu";
 import { useProfileImage } from "../identity/shared";
 import type { UserProfile } from "../../platform/host/records";
@@ -273,7 +274,7 @@ function MemberCard({
   const localAvatar = useProfileImage(local?.avatarImageKey || null);
   const localBanner = useProfileImage(local?.bannerImageKey || null);
   const d = s.describeMember(id);
-  const name = s.nameOf(id) || open.name;
+  const name = shownName(s.nameOf(id) || open.name);
   const callsign =
     typeof profile?.callsign === "string" ? profile.callsign : "";
   const text = (k: string) =>
@@ -303,11 +304,12 @@ function MemberCard({
     safeImage(profile?.avatarImage) ??
     safeImage(card?.avatarImage) ??
     safeImage(localAvatar);
-  const accent =
-    (typeof profile?.accentColor === "string" && profile.accentColor) ||
-    card?.accentColor ||
-    local?.avatarColor ||
-    null;
+  // Only a plain "#rrggbb" reaches a style: anything else could name an address.
+  const accent = firstHexColour(
+    profile?.accentColor,
+    card?.accentColor,
+    local?.avatarColor,
+  );
   const now = s.now();
   const place = placePopover(
     open.rect,
@@ -344,19 +346,28 @@ function MemberCard({
     >
       <div
         className="cv-member-card-banner"
-        style={
-          banner
-            ? { backgroundImage: `url("${banner}")` }
-            : accent
-              ? { background: accent }
-              : undefined
-        }
-      />
+        style={!banner && accent ? { background: accent } : undefined}
+      >
+        {banner && (
+          <img
+            src={banner}
+            alt=""
+            // A picture that does not decode leaves the plain banner.
+            onError={(e) => (e.currentTarget.style.display = "none")}
+          />
+        )}
+      </div>
       <div className="cv-member-card-head">
         <Avatar id={id} name={name} image={avatar} colour={accent} size={48} />
         <div>
-          <p className="cv-member-card-name">{callsign || name}</p>
-          {callsign && callsign !== name && <p className="cv-muted">{name}</p>}
+          <p className="cv-member-card-name">
+            <Name clip>{callsign || name}</Name>
+          </p>
+          {callsign && callsign !== name && (
+            <p className="cv-muted">
+              <Name clip>{name}</Name>
+            </p>
+          )}
         </div>
         {open.pinned && (
           <button

@@ -7,7 +7,7 @@ import {
 } from "../../base/community/rooms";
 import { isHexColour, nameColour } from "../../base/kit/identity";
 import { useI18n } from "../context";
-import { Avatar, PresenceDot } from "../kit/identity";
+import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
 export interface PaneMember {
@@ -94,7 +94,7 @@ export function MemberPane({
           </span>
           <span className="cv-member-text">
             <span className="cv-member-name" style={{ color: colour }}>
-              {m.name}
+              <Name>{m.name}</Name>
             </span>
             {!dim && m.roleColour && m.roleName && (
               <span

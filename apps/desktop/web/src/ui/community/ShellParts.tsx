@@ -9,7 +9,7 @@ import {
 import { useI18n } from "../context";
 import { Button } from "../kit/basics";
 import { Icon } from "../kit/icons";
-import { Avatar, GameIcon, PresenceDot } from "../kit/identity";
+import { Avatar, GameIcon, Name, PresenceDot } from "../kit/identity";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
 /** The rows under a voice or ops room in the channel list. */
@@ -69,7 +69,7 @@ export function RoomRows({ room, now }: { room: RoomMembers; now: number }) {
             </span>
             <span aria-hidden="true" className="cv-room-name">
               {r.role === "commander" ? "★ " : r.role === "leader" ? "◆ " : ""}
-              {r.callsign || r.name}
+              <Name>{r.callsign || r.name}</Name>
               {r.isSelf ? ` ${t("sidebar.member.you")}` : ""}
             </span>
             <span aria-hidden="true" className="cv-room-marks">
@@ -172,7 +172,9 @@ export function CallPanel({
       </p>
       <p>
         {isOpen ? (
-          `🔊 ${call.channelName}`
+          <>
+            🔊 <Name>{call.channelName}</Name>
+          </>
         ) : (
           <a
             href="#"
@@ -181,7 +183,7 @@ export function CallPanel({
               onOpenChannel();
             }}
           >
-            🔊 {call.channelName}
+            🔊 <Name>{call.channelName}</Name>
           </a>
         )}
       </p>
@@ -241,13 +243,17 @@ export function OwnCard({
           <PresenceDot state={presence} />
         </span>
         <span className="cv-own-text">
-          <span className="cv-own-name">{name}</span>
+          <span className="cv-own-name">
+            <Name>{name}</Name>
+          </span>
           <span className="cv-muted cv-small">
             {t(`presence.${presence}`)}
             {handle && handle !== name ? ` · @${handle}` : ""}
           </span>
           {communityName && (
-            <span className="cv-muted cv-small">{communityName}</span>
+            <span className="cv-muted cv-small">
+              <Name clip>{communityName}</Name>
+            </span>
           )}
         </span>
       </div>

@@ -4,8 +4,30 @@ import {
   initials,
   isHexColour,
   nameColour,
+  shownName,
 } from "../../base/kit/identity";
 import { useI18n } from "../context";
+
+/**
+ * A name from a server (a member's, a community's, a channel's): kept apart
+ * from the text around it, so a right-to-left name cannot reorder the line,
+ * and without direction controls or invisible characters. `clip` keeps it
+ * on one line, cut with an ellipsis where its box ends.
+ */
+export function Name({
+  children,
+  clip = false,
+  className,
+}: {
+  children: string;
+  clip?: boolean;
+  className?: string;
+}) {
+  const classes = ["cv-name", clip && "cv-name-clip", className]
+    .filter(Boolean)
+    .join(" ");
+  return <bdi className={classes}>{shownName(children)}</bdi>;
+}
 
 /** A member's picture, or their initials on their colour. Only data:image/ addresses are shown. */
 export function Avatar({
@@ -31,7 +53,7 @@ export function Avatar({
       <img
         className="cv-avatar"
         src={image}
-        alt={name}
+        alt={shownName(name)}
         style={{ ...box, objectFit: "cover" }}
       />
     );
@@ -41,10 +63,10 @@ export function Avatar({
     <span
       className="cv-avatar"
       role="img"
-      aria-label={name || "?"}
+      aria-label={shownName(name) || "?"}
       style={{ ...box, background, color: "#0b0f12", fontSize: size * 0.4 }}
     >
-      {initials(name)}
+      {initials(shownName(name))}
     </span>
   );
 }

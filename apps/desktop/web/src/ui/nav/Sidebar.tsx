@@ -9,6 +9,7 @@ import { type RoomMembers, roomCountLabel } from "../../base/community/rooms";
 import { type CallView, RoomRows, micSymbol } from "../community/ShellParts";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
+import { Name } from "../kit/identity";
 import {
   FILTER_FROM,
   type ChannelEntry,
@@ -205,7 +206,7 @@ export function Sidebar(p: SidebarProps) {
             <div key={group.category?.id ?? "-"} className="cv-channel-group">
               {group.category && (
                 <h4 className="cv-category" data-testid="category">
-                  {group.category.name}
+                  <Name clip>{group.category.name}</Name>
                 </h4>
               )}
               <ul>
@@ -234,7 +235,7 @@ export function Sidebar(p: SidebarProps) {
                         >
                           <span className="cv-channel-line">
                             <span aria-hidden="true">{kindIcon(c.kind)}</span>{" "}
-                            {c.name}
+                            <Name clip>{c.name}</Name>
                             {count && (
                               <span
                                 className="cv-muted cv-small"
@@ -341,7 +342,7 @@ export function Sidebar(p: SidebarProps) {
                 {p.icon}{" "}
               </span>
             )}
-            {p.title}
+            <Name>{p.title}</Name>
           </p>
           <p className="cv-muted cv-sidebar-status">{p.status}</p>
         </div>

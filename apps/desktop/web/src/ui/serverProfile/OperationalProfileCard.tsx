@@ -23,6 +23,7 @@ import {
   slotHint,
 } from "../../base/serverProfile/media";
 import { errorText } from "../../base/server/errors";
+import { isHexColour } from "../../base/kit/identity";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
 import { Select } from "../kit/Select";
@@ -143,7 +144,9 @@ export function OperationalProfileCard({
   const avatar = safeMedia(MEDIA_SLOTS.avatar, form.avatarImage);
   const banner = safeMedia(MEDIA_SLOTS.banner, form.bannerImage);
   const voice = safeMedia(MEDIA_SLOTS.voice, form.voiceLine);
-  const accent = form.accentColor || "var(--cv-cyan)";
+  const accent = isHexColour(form.accentColor)
+    ? form.accentColor
+    : "var(--cv-cyan)";
 
   const slotButtons = (
     slot: SlotName,
