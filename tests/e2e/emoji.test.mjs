@@ -3,11 +3,11 @@
 // draws 😀, 😂 and ☺): every emoji of the picker and of a message, checked on
 // screenshots of the page.
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startProgram } from "./lib/harness.mjs";
+import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
 import { click, clickInToolbar, element } from "./lib/page.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { reloadPage } from "./lib/shots.mjs";
@@ -17,6 +17,7 @@ const MESSAGE = "😀 ☺ 😂 ❤️";
 
 const place = {};
 before(async () => {
+  await mkdir(OUT, { recursive: true });
   place.app = await startProgram({ windowManager: true });
 });
 after(async () => {
@@ -24,9 +25,11 @@ after(async () => {
 });
 
 // The boxes of the glyphs to check, each with its text: the picker's cells
-// and tabs, or each emoji of the message's body.
-const GLYPHS = `
-  const [css, done] = arguments;
+// and tabs, or each emoji of the message's body. The glyphs are then drawn
+// in a text colour no emoji uses, on grey: a glyph of a text face (or the
+// missing-glyph box) takes that colour, a colour emoji keeps its own.
+const PREPARE = `
+  const [css] = arguments;
   const boxes = [];
   const add = (text, r) => boxes.push({ text, x: r.left, y: r.top, w: r.width, h: r.height });
   for (const el of document.querySelectorAll(css)) {
@@ -41,33 +44,47 @@ const GLYPHS = `
         }
       }
     } else add(el.textContent, el.getBoundingClientRect());
+    el.style.color = "rgb(255, 0, 255)";
+    el.style.background = "rgb(128, 128, 128)";
   }
-  // The glyphs in the text colour the check looks for: a glyph of a text
-  // face (or the missing-glyph box) takes it, a colour emoji keeps its own.
-  for (const el of document.querySelectorAll(css)) el.style.color = "rgb(255, 0, 255)";
-  document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(boxes))));`;
+  return boxes;`;
 
-// Each glyph's box on a screenshot: drawn in the text colour (a monochrome
-// glyph or the missing-glyph box), or not drawn at all.
+// Whether the faces every glyph needs are in; asks for them as it goes.
+const LOADED = `
+  const [css] = arguments;
+  return [...document.querySelectorAll(css)].every((el) => {
+    const style = getComputedStyle(el);
+    const font = style.fontSize + " " + style.fontFamily;
+    document.fonts.load(font, el.textContent).catch(() => {});
+    return document.fonts.check(font, el.textContent);
+  });`;
+
+const TWO_FRAMES = `const done = arguments[0];
+  requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`;
+
+// The glyphs whose box on a screenshot holds the text colour (a monochrome
+// glyph or the missing-glyph box) or nothing drawn at all.
 async function wrongGlyphs(app, css, name) {
-  const boxes = await app.driver.executeAsync(GLYPHS, [css]);
+  const boxes = await app.driver.execute(PREPARE, [css]);
+  await waitFor(() => app.driver.execute(LOADED, [css]), { what: `the faces of ${name}` });
+  await app.driver.executeAsync(TWO_FRAMES);
   const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
   await writeFile(path.join(OUT, `emoji-${name}.png`), png);
   const shot = decodePng(png);
   const wrong = [];
   for (const b of boxes) {
-    let magenta = 0;
-    let colour = 0;
+    let textColour = 0;
+    let ink = 0;
     for (let y = Math.max(0, Math.floor(b.y)); y < Math.min(shot.height, Math.ceil(b.y + b.h)); y++)
       for (let x = Math.max(0, Math.floor(b.x)); x < Math.min(shot.width, Math.ceil(b.x + b.w)); x++) {
         const [r, g, bl] = shot.rgb(x, y);
-        if (r > 150 && bl > 150 && g < 90 && Math.abs(r - bl) < 60) magenta++;
-        if (Math.max(r, g, bl) - Math.min(r, g, bl) > 60) colour++;
+        if (r > 220 && bl > 220 && g < 40) textColour++;
+        if (Math.max(Math.abs(r - 128), Math.abs(g - 128), Math.abs(bl - 128)) > 40) ink++;
       }
-    if (magenta > 3 || colour - magenta < 8) wrong.push(`${b.text} (${magenta} in the text colour, ${colour} coloured)`);
+    if (textColour > 3 || ink - textColour < 20) wrong.push(`${b.text} (${textColour} in the text colour of ${ink} drawn)`);
   }
   await app.driver.execute(
-    "for (const el of document.querySelectorAll(arguments[0])) el.style.color = '';",
+    "for (const el of document.querySelectorAll(arguments[0])) { el.style.color = ''; el.style.background = ''; }",
     [css],
   );
   return { wrong, count: boxes.length };

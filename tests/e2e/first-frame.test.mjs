@@ -3,7 +3,7 @@
 // the same text and the same picture; a state folder with anything stored
 // starts from the live page, without a frame.
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
+import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
@@ -15,6 +15,7 @@ const OUT = path.join(buildDir, "screenshots");
 
 const place = {};
 before(async () => {
+  await mkdir(OUT, { recursive: true });
   place.app = await startProgram({ windowManager: true });
 });
 after(async () => {
