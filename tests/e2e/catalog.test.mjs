@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf, textsOf } from "./lib/page.mjs";
+import { click, element, seriousViolations, setValue, signIn, textOf, textsOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -66,12 +66,7 @@ test("search and compare ships, take one into the hangar from the catalogue and 
   });
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
   await app.invoke("update_profile", { bio: "Mining and freight out of Area18." });
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, server.url, "ada");
 
   await click(app, '[data-testid="nav-explore"]');
   await click(app, '[data-testid="nav-catalog"]');

@@ -11,15 +11,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import {
-  ENTER,
-  clickInToolbar,
-  click,
-  element,
-  press,
-  seriousViolations,
-  setValue,
-} from "./lib/page.mjs";
+import { click, clickInToolbar, element, ENTER, press, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -73,12 +65,7 @@ test("chat with another member, a member card, and a switch of community on the 
   });
 
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+  await signIn(app, server.url, "ada");
   // The rail holds the community under the name the server gave.
   await element(app, '[data-testid="rail-entry"][aria-label^="Test Wing"]');
   await element(app, '[data-testid="room-row-label"]', { text: "Bea Brandt, connected" });

@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { click, element, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
 
 const WebSocket = createRequire(new URL("../community-server/package.json", import.meta.url))("ws");
 
@@ -27,12 +27,7 @@ before(async () => {
   await writeFile(path.join(place.dir, "report-endpoint.txt"), `${place.server.reportUrl}\n`);
   place.app = await startProgram({ stateDir: place.dir, windowManager: true });
   const app = place.app;
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', place.server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, place.server.url, "ada");
 });
 after(async () => {
   place.game?.kill("SIGKILL");

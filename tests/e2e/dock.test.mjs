@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, seriousViolations, setValue } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -71,12 +71,7 @@ test("the dock, setup and readiness through the page", async () => {
     },
   });
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, server.url, "ada");
 
   // The dock: the running operation's card and its next step.
   await click(app, '[data-testid="nav-dock"]');

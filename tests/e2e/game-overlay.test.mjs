@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, rectOf, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { click, element, rectOf, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -27,12 +27,7 @@ before(async () => {
   });
   place.app = await startProgram({ windowManager: true, screen: "1920x1200x24" });
   const app = place.app;
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', place.server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, place.server.url, "ada");
 });
 after(async () => {
   const dir = place.app?.stateDir;

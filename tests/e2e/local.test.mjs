@@ -152,9 +152,7 @@ describe("local identity and workspace", () => {
     await click(app, '[data-testid="nav-profile"]');
     await setValue(app, '[data-testid="display-name"]', "Kestrel");
     await click(app, '[data-testid="choose-avatar"]');
-    await chooseFile(app, "Open File", face, () => textOf(app, '[data-testid="avatar-image"]').then((t) => t !== null), {
-      reopen: () => click(app, '[data-testid="choose-avatar"]'),
-    });
+    await chooseFile(app, "Open File", face, () => textOf(app, '[data-testid="avatar-image"]').then((t) => t !== null));
     await click(app, '[data-testid="save-profile"]');
     await element(app, '[data-testid="profile-name"]', { text: "Kestrel" });
 

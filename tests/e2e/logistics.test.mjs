@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -34,15 +34,6 @@ async function shot(app, name) {
     const png = await app.driver.command("GET", "/screenshot");
     await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
   }
-}
-
-// Signs in through the connect form.
-async function signIn(app, url, username) {
-  await setValue(app, '[data-testid="connect-address"]', url);
-  await setValue(app, '[data-testid="connect-username"]', username);
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
 }
 
 async function openSection(app, section) {

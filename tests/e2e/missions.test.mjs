@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { click, element, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -136,12 +136,7 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
   await server.seed(seed());
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, server.url, "ada");
 
   // The board: join the open mission, then leave it again.
   await go(app, "missions");

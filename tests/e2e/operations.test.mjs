@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { ENTER, choose, click, element, seriousViolations, setValue, textOf, textsOf, type } from "./lib/page.mjs";
+import { choose, click, element, ENTER, seriousViolations, setValue, signIn, textOf, textsOf, type } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -61,11 +61,7 @@ test("an operation is planned, published, joined and followed live through the p
   await element(app, '[data-testid="connect-form"]');
   // The device bridge runs, so the page's publishes are read, not turned away.
   await app.invoke("bridge_start", { port: 0 });
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await signIn(app, server.url, "ada");
   place.adaId = (await server.received()).requests.find((r) => r.accountId)?.accountId;
 
   await click(app, '[data-testid="nav-operations"]');

@@ -8,7 +8,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, seriousViolations, setValue, textOf } from "./lib/page.mjs";
+import { choose, click, element, seriousViolations, setValue, textOf, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
@@ -40,40 +40,6 @@ before(async () => {
   await element(app, '[data-testid="connect-form"]');
   await signIn(app, place.server.url, "ada");
 });
-
-// Signs in through the connect form. The form may be drawn again while the
-// page finishes starting, which puts its default address back: the fields are
-// filled again, as a user would, until the link is online.
-async function signIn(app, url, username) {
-  for (let attempt = 1; ; attempt++) {
-    await element(app, '[data-testid="connect-form"]');
-    await setValue(app, '[data-testid="connect-address"]', url);
-    await setValue(app, '[data-testid="connect-username"]', username);
-    await setValue(app, '[data-testid="connect-password"]', "correct horse");
-    const held = await app.driver.execute(`return document.querySelector('[data-testid="connect-address"]')?.value;`);
-    if (held !== url) {
-      if (attempt >= 5) throw new Error("the connect form would not keep the test server's address");
-      continue;
-    }
-    await click(app, '[data-testid="connect-submit"]');
-    try {
-      await waitFor(
-        () =>
-          app.driver.execute(
-            `const badge = document.querySelector('[data-testid="connection-badge"]');
-             return !!badge && (badge.dataset.state === "online" || badge.dataset.state === "error");`,
-          ),
-        { timeout: 60000, what: "the link online or failed" },
-      );
-    } catch (error) {
-      if (attempt >= 3) throw error;
-      continue;
-    }
-    const state = await app.driver.execute(`return document.querySelector('[data-testid="connection-badge"]').dataset.state;`);
-    if (state === "online") return;
-    if (attempt >= 3) throw new Error("the connect form kept failing to reach the test server");
-  }
-}
 
 after(async () => {
   await place.app?.close();

@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, toolsDir, waitFor } from "./lib/harness.mjs";
-import { KEY, click, element, hover, press, seriousViolations, setValue, textOf, type } from "./lib/page.mjs";
+import { click, element, hover, KEY, press, seriousViolations, setValue, signIn, textOf, type } from "./lib/page.mjs";
 import { pixelAt } from "./lib/png.mjs";
 import { startSessionBus } from "./lib/session_bus.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
@@ -90,11 +90,7 @@ describe("palette, keybinds, notifications and themes", () => {
     });
     app = await startProgram({ env: bus.env, windowManager: true });
     await setViewport(app, 1280, 900);
-    await setValue(app, '[data-testid="connect-address"]', server.url);
-    await setValue(app, '[data-testid="connect-username"]', "ada");
-    await setValue(app, '[data-testid="connect-password"]', "correct horse");
-    await click(app, '[data-testid="connect-submit"]');
-    await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+    await signIn(app, server.url, "ada");
   });
   after(async () => {
     await app?.close();

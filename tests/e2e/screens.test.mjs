@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, clickInToolbar, element, hover, press, setValue } from "./lib/page.mjs";
+import { KEY, click, clickInToolbar, element, hover, press, setValue, signIn } from "./lib/page.mjs";
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, screenshot, setViewport, settled } from "./lib/shots.mjs";
 
@@ -205,43 +205,6 @@ describe("the local screens", () => {
     assert.deepEqual(report.flat, [], "icons without a drawn shape");
   });
 });
-
-// Signs in through the connect form, filling it again when the page draws it
-// anew while it finishes starting. A remembered session that comes back
-// while the form shows takes the form away: then the link is online.
-async function signIn(app, url, username) {
-  const linkState = () =>
-    app.driver.execute(
-      `const s = document.querySelector('[data-testid="connection-badge"]')?.dataset.state;
-       if (s === "online") return "online";
-       return s === "error" ? s : null;`,
-    );
-  for (let attempt = 1; ; attempt++) {
-    const start = await waitFor(
-      async () => {
-        if ((await linkState()) === "online") return "online";
-        const form = await app.driver.execute(`return !!document.querySelector('[data-testid="connect-form"]')`);
-        return form ? "form" : null;
-      },
-      { timeout: 60000, what: "the connect form or the link online" },
-    );
-    if (start === "online") return;
-    try {
-      await setValue(app, '[data-testid="connect-address"]', url);
-      await setValue(app, '[data-testid="connect-username"]', username);
-      await setValue(app, '[data-testid="connect-password"]', "correct horse");
-      const held = await app.driver.execute(`return document.querySelector('[data-testid="connect-address"]')?.value;`);
-      if (held !== url && attempt < 5) continue;
-      await click(app, '[data-testid="connect-submit"]');
-    } catch (error) {
-      if (attempt < 5) continue;
-      throw error;
-    }
-    const state = await waitFor(linkState, { timeout: 60000, what: "the link online or failed" });
-    if (state === "online") return;
-    if (attempt >= 3) throw new Error("the connect form kept failing to reach the test server");
-  }
-}
 
 // Every section of the community's sidebar, from the first to "Explore".
 const COMMUNITY_SECTIONS = [

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, element, press, rectOf, seriousViolations, setValue } from "./lib/page.mjs";
+import { click, element, KEY, press, rectOf, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const shots = path.join(buildDir, "screenshots");
@@ -66,11 +66,7 @@ describe("the pages' dropdown", () => {
     });
     app = await startProgram({ windowManager: true });
     await setViewport(app, 1280, 900);
-    await setValue(app, '[data-testid="connect-address"]', server.url);
-    await setValue(app, '[data-testid="connect-username"]', "ada");
-    await setValue(app, '[data-testid="connect-password"]', "correct horse");
-    await click(app, '[data-testid="connect-submit"]');
-    await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+    await signIn(app, server.url, "ada");
   });
   after(async () => {
     await app?.close();

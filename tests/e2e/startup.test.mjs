@@ -1,7 +1,7 @@
 // Start-up, the two windows and how the program ends.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -12,9 +12,12 @@ import {
   launchProgram,
   programPath,
   startDisplay,
+  startProgram,
+  toolsDir,
   waitFor,
   windowTools,
 } from "./lib/harness.mjs";
+import { click, element, setValue } from "./lib/page.mjs";
 import { WebDriver } from "./lib/webdriver.mjs";
 
 const STARTUP_LINE = "Corvalen desktop \u2014 protocol v0.1.0\n";
@@ -149,4 +152,60 @@ test("without --automation the program refuses a WebDriver session", async (t) =
   assert.equal(outcome, "still pending");
   assert.equal(driver.exitCode, null, "the driver is still running");
   assert.equal((await windows.find("Corvalen")).length, 1, "the program is still running");
+});
+
+// The processes below `pid` named `name`, with their environment.
+async function processesNamed(pid, name) {
+  const found = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, "utf8").catch(() => "");
+    const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+    const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    if (comm !== name || parent !== pid) continue;
+    const environ = await readFile(`/proc/${entry}/environ`, "utf8").catch(() => "");
+    found.push({ pid: Number(entry), env: environ.split("\0") });
+  }
+  return found;
+}
+
+test("as users run it, with software GL: the processor paints, the overlay shows and draws, main closes with 0", async (t) => {
+  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  t.after(() => rm(stateDir, { recursive: true, force: true }));
+  // The overlay on, with its hotkey, set once through the settings.
+  const setup = await startProgram({ stateDir });
+  try {
+    await click(setup, '[data-testid="nav-settings"]');
+    await click(setup, '[data-testid="settings-category-overlay"]');
+    await click(setup, '[data-testid="overlay-enable"]');
+    await setValue(setup, '[data-testid="overlay-hotkey"]', "Alt+`");
+    await setup.driver.execute("document.activeElement.blur()");
+    await element(setup, '[data-testid="overlay-panel"]', { text: "Press Alt+` to take the cursor" });
+  } finally {
+    await setup.close();
+  }
+
+  // Without --automation and without the harness's painting choice; Xvfb
+  // has no GPU, so GL is Mesa's software rasteriser.
+  const app = await launchProgram({ stateDir, env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: null } });
+  t.after(() => app.close());
+  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
+    what: "the main window",
+  });
+  const [overlay] = await waitFor(() => app.windows.find("Corvalen Overlay").then((w) => w.length && w), {
+    what: "the overlay window",
+  });
+  await waitFor(async () => /Map State: IsViewable/.test(await app.windows.info(overlay)), {
+    what: "the overlay shown by the page at start",
+  });
+  const web = await processesNamed(app.child.pid, "WebKitWebProces");
+  assert.ok(web.length >= 1, "the program runs its web process");
+  for (const p of web) assert.ok(p.env.includes("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"), `web process ${p.pid} paints with the processor`);
+
+  // The overlay's page draws into it (with the processor, as main does).
+  const ink = async () => Number(await app.display.x(path.join(toolsDir, "x11-window-ink"), [overlay]));
+  await waitFor(async () => (await ink()) > 1000, { what: "the overlay drawn" });
+
+  await app.windows.requestClose(main);
+  assert.deepEqual(await app.exited, { code: 0, signal: null });
 });

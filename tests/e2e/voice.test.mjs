@@ -13,7 +13,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, element, press, setValue, textOf } from "./lib/page.mjs";
+import { click, element, KEY, press, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -48,13 +48,7 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
     ],
   });
   const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', "ada");
-  await setValue(app, '[data-testid="connect-password"]', "correct horse");
-  await click(app, '[data-testid="connect-submit"]');
-  // Signing in on a busy machine may take a while; the page shows when it is done.
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+  await signIn(app, server.url, "ada");
 
   await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
   await element(app, '[data-testid="voice-strip"][data-state="empty"]');

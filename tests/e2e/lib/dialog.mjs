@@ -7,24 +7,15 @@ import { setTimeout as delay } from "node:timers/promises";
 import { waitFor } from "./harness.mjs";
 
 // `title` is "Open File" for one file, "Open Files" when several may be
-// chosen; `chosen` tells when the page has the file.
-// `reopen`, when given, presses the page's button again if no chooser has come
-// up for a while, as a user would when a click seems to go nowhere.
-export async function chooseFile(app, title, filePath, chosen, { reopen } = {}) {
+// chosen; `chosen` tells when the page has the file. A chooser that does not
+// come up fails the test: the page's button is never pressed again.
+export async function chooseFile(app, title, filePath, chosen) {
   const keys = (...args) => app.display.x("xdotool", args);
-  const find = async () => (await app.windows.find(title))[0];
-  let id;
-  for (let attempt = 0; !id && attempt < 3; attempt++) {
-    if (attempt > 0) await reopen();
-    id = await waitFor(find, {
-      what: `the chooser "${title}"`,
-      // GTK's first file chooser of a process is slow to appear on a busy machine.
-      timeout: reopen ? 20000 : 60000,
-    }).catch((error) => {
-      if (!reopen || attempt === 2) throw error;
-      return undefined;
-    });
-  }
+  const id = await waitFor(async () => (await app.windows.find(title))[0], {
+    what: `the chooser "${title}"`,
+    // GTK's first file chooser of a process is slow to appear on a busy machine.
+    timeout: 60000,
+  });
   // The window manager may keep the focus on main: a chooser opened by a
   // page call carries no fresh user time, so it is activated as a user would
   // click it.

@@ -11,7 +11,7 @@
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
 import { spawn, execFile } from "node:child_process";
-import { rmSync } from "node:fs";
+import { appendFileSync, rmSync } from "node:fs";
 import {
   mkdir,
   mkdtemp,
@@ -42,6 +42,20 @@ export class InvokeError extends Error {
     super(`${command} rejected: ${JSON.stringify(reason)}`);
     this.reason = reason; // what the page's promise was rejected with
   }
+}
+
+// Every retry the harness makes is recorded: tests/e2e/run counts them and
+// fails the run when one fired, so that a retry can never turn a fault into a
+// pass. A port race (another program took the port this one picked before it
+// could listen) is the one retry that is named and not counted.
+export const PORT_RACE = "port race";
+const RETRY_LOG = process.env.E2E_RETRY_LOG;
+
+export function recordRetry(kind, detail) {
+  const test = path.basename(process.argv[1] ?? "?");
+  console.error(`e2e: retry (${kind}) in ${test}: ${detail}`);
+  if (RETRY_LOG)
+    appendFileSync(RETRY_LOG, JSON.stringify({ kind, test, detail }) + "\n");
 }
 
 // The page has loaded, its bridge is there and the live page has replaced
@@ -355,8 +369,10 @@ export async function startDisplay({
   return display;
 }
 
+// The program's environment; a variable given as null in `extra` is left
+// out, such as the painting choice below for a run as users get it.
 function programEnv(display, stateDir, extra) {
-  return {
+  const env = {
     ...process.env,
     ...display.env,
     CORVALEN_DESKTOP_STATE_DIR: stateDir,
@@ -373,6 +389,9 @@ function programEnv(display, stateDir, extra) {
     WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
     ...extra,
   };
+  for (const [name, value] of Object.entries(env))
+    if (value === null) delete env[name];
+  return env;
 }
 
 // Window lookup and inspection on a display, by exact title.
@@ -478,20 +497,7 @@ const INVOKE = `
 
 // The program under WebKitWebDriver, with a session on its main window. A
 // given `stateDir` is used and kept, so that a second run can start on it.
-export async function startProgram(options = {}) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      return await startProgramOnce(options);
-    } catch (error) {
-      if (!error.sessionLost || attempt === 3) throw error;
-      console.error(
-        `e2e: ${error.message.split("\n")[0]}; starting the program again`,
-      );
-    }
-  }
-}
-
-async function startProgramOnce({
+export async function startProgram({
   windowManager = false,
   env = {},
   stateDir: keptDir,
@@ -558,6 +564,7 @@ async function startProgramOnce({
         throw new Error(
           `WebKitWebDriver could not listen on a port three times`,
         );
+      recordRetry(PORT_RACE, `WebKitWebDriver could not listen on ${port}`);
     }
     const baseUrl = `http://127.0.0.1:${port}`;
     await waitFor(
@@ -573,40 +580,6 @@ async function startProgramOnce({
       binary: programPath,
       args: ["--automation"],
     },
-  };
-  // Now and then WebKit drops the driver's link to the program in the
-  // middle of a test while the program runs on unharmed. The program takes
-  // a new session (with a new driver), which carries on in the window the
-  // test was in; a program that ended, or links lost again and again, still
-  // fail the test.
-  let reattached = 0;
-  const reattach = async (lost) => {
-    if (program.exitCode !== null || program.signalCode !== null)
-      throw new Error(
-        `the program ended (${program.exitCode ?? program.signalCode})`,
-      );
-    if (++reattached > 3) throw new Error("the link was lost three times");
-    const label =
-      [...handles].find(([, h]) => h === driver.currentHandle)?.[0] ?? "main";
-    console.error(
-      `e2e: ${lost.message}; the program runs on, a new session continues the test`,
-    );
-    await stop(driverProcess);
-    const fresh = await WebDriver.newSession(await driverUp(), capabilities);
-    if (driver.timeouts) await fresh.setTimeouts(driver.timeouts);
-    handles.clear();
-    for (const handle of await fresh.windowHandles()) {
-      await fresh.switchToWindow(handle);
-      const url = await fresh.url();
-      handles.set(url.includes("surface=overlay") ? "overlay" : "main", handle);
-    }
-    const handle = handles.get(label) ?? handles.get("main");
-    await fresh.switchToWindow(handle);
-    return {
-      baseUrl: fresh.baseUrl,
-      sessionId: fresh.sessionId,
-      currentHandle: handle,
-    };
   };
   let driver;
 
@@ -661,26 +634,22 @@ async function startProgramOnce({
     async waitForPage() {
       await waitFor(
         () =>
-          driver.execute(
-            PAGE_READY,
-          ),
+    driver.execute(PAGE_READY),
         { what: "the page and its bridge" },
       );
     },
-    // The same, just after the session was made. Now and then WebKit drops
-    // a new session's link to the program while the program's first web
-    // processes settle (the driver's connection is simply gone); nothing of
-    // the test has run yet, so the harness starts afresh.
+    // The same, just after the session was made: a session the driver has
+    // lost ends the wait at once, saying whether the program still runs.
     async waitForFirstPage() {
       await waitFor(
         async () => {
           try {
-            return await driver.execute(
-              PAGE_READY,
-            );
+            return await driver.execute(PAGE_READY);
           } catch (error) {
-            if (error.error === "invalid session id")
-              error.sessionLost = error.fatal = true;
+            if (error.error === "invalid session id") {
+              error.fatal = true;
+              error.message += `; the program ${program.exitCode !== null || program.signalCode !== null ? `ended (${program.exitCode ?? program.signalCode})` : "runs on"}`;
+            }
             throw error;
           }
         },
@@ -745,6 +714,7 @@ async function startProgramOnce({
         throw new Error(
           `port ${inspectorPort} for the automation was taken three times`,
         );
+      recordRetry(PORT_RACE, `the automation port ${inspectorPort} was taken`);
       const tree = [program.pid, ...(await descendants(program.pid))];
       await stop(program);
       await ended(tree);
@@ -755,7 +725,6 @@ async function startProgramOnce({
     handles.set("main", await driver.windowHandle());
     driver.currentHandle = handles.get("main");
     await app.waitForFirstPage();
-    driver.onSessionLost = reattach;
     return app;
   } catch (error) {
     const peers = await peersOf(inspectorPort).catch((e) => e.message);

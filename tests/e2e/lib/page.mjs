@@ -3,7 +3,7 @@
 import { readFile } from "node:fs/promises";
 import path from "node:path";
 
-import { waitFor } from "./harness.mjs";
+import { recordRetry, waitFor } from "./harness.mjs";
 
 const AXE = path.resolve("apps/desktop/web/node_modules/axe-core/axe.min.js");
 
@@ -73,7 +73,8 @@ const LANDED = "window.__e2eAim = null; return window.__e2eLanded ?? null;";
 // Clicks the element as a user would, once it holds still. A click that
 // lands on another element (the page moved between WebDriver finding the
 // element's place and the press arriving) is made again, as a user would
-// after a miss, and fails the test if that misses too.
+// after a miss, and fails the test if that misses too; either retry is
+// recorded, and a recorded retry fails the run.
 export async function click(app, css, options) {
   for (let attempt = 1; ; attempt++) {
     const el = await element(app, css, options);
@@ -83,14 +84,15 @@ export async function click(app, css, options) {
       await app.driver.click(el);
     } catch (error) {
       // Drawn anew between finding it and clicking: nothing was pressed.
-      if (error.error === "stale element reference" && attempt < 3) continue;
-      throw error;
+      if (error.error !== "stale element reference" || attempt >= 2) throw error;
+      recordRetry("click", `${css} was drawn anew before the click`);
+      continue;
     }
     // A page that went away with the click answers nothing here.
     const landed = await app.driver.execute(LANDED).catch(() => null);
     if (!landed || landed.hit) return;
     if (attempt >= 2) throw new Error(`the click on ${css} landed on ${landed.on} instead`);
-    console.error(`e2e: the click on ${css} landed on ${landed.on}; clicking again`);
+    recordRetry("click", `the click on ${css} landed on ${landed.on}`);
   }
 }
 
@@ -238,4 +240,19 @@ export async function clickInToolbar(app, css) {
     "const b = document.querySelector(arguments[0]); b.focus(); b.click();",
     [css],
   );
+}
+
+// Signs in through the connect form as a user does and waits the usual time
+// for the link to come online: against the loopback test server that takes
+// well under a second, so a sign-in that grew slow fails instead of being
+// waited out. How long it took is printed.
+export async function signIn(app, url, username, password = "correct horse") {
+  await element(app, '[data-testid="connect-form"]');
+  await setValue(app, '[data-testid="connect-address"]', url);
+  await setValue(app, '[data-testid="connect-username"]', username);
+  await setValue(app, '[data-testid="connect-password"]', password);
+  const started = performance.now();
+  await click(app, '[data-testid="connect-submit"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  console.log(`e2e: signed in as ${username} in ${Math.round(performance.now() - started)} ms`);
 }

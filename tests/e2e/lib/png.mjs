@@ -48,8 +48,9 @@ export function bandedPng(width, height) {
   ]);
 }
 
-// The RGB colour at (x, y) of an 8-bit RGB or RGBA PNG (a screenshot), as "#rrggbb".
-export function pixelAt(png, x, y) {
+// An 8-bit RGB or RGBA PNG (a screenshot) unpacked: its size and, for each
+// pixel, `rgb(x, y)` as [r, g, b].
+export function decodePng(png) {
   let pos = 8;
   let width = 0;
   let height = 0;
@@ -69,15 +70,14 @@ export function pixelAt(png, x, y) {
     else if (type === "IEND") break;
     pos += 12 + length;
   }
-  if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`(${x}, ${y}) is outside ${width}×${height}`);
   const raw = zlib.inflateSync(Buffer.concat(data));
   const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
   let prev = Buffer.alloc(stride);
-  let row = prev;
-  for (let r = 0; r <= y; r++) {
+  for (let r = 0; r < height; r++) {
     const filter = raw[r * (stride + 1)];
     const line = raw.subarray(r * (stride + 1) + 1, (r + 1) * (stride + 1));
-    row = Buffer.alloc(stride);
+    const row = pixels.subarray(r * stride, (r + 1) * stride);
     for (let i = 0; i < stride; i++) {
       const a = i >= channels ? row[i - channels] : 0;
       const b = prev[i];
@@ -92,6 +92,19 @@ export function pixelAt(png, x, y) {
     }
     prev = row;
   }
-  const at = x * channels;
-  return `#${[row[at], row[at + 1], row[at + 2]].map((v) => v.toString(16).padStart(2, "0")).join("")}`;
+  return {
+    width,
+    height,
+    rgb(x, y) {
+      if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`(${x}, ${y}) is outside ${width}×${height}`);
+      const at = y * stride + x * channels;
+      return [pixels[at], pixels[at + 1], pixels[at + 2]];
+    },
+  };
+}
+
+// The RGB colour at (x, y) of an 8-bit RGB or RGBA PNG (a screenshot), as "#rrggbb".
+export function pixelAt(png, x, y) {
+  const rgb = decodePng(png).rgb(x, y);
+  return `#${rgb.map((v) => v.toString(16).padStart(2, "0")).join("")}`;
 }

@@ -51,34 +51,12 @@ export class WebDriver {
     return new WebDriver(baseUrl, value.sessionId);
   }
 
-  // `onSessionLost(error)`, when set, is asked for a new session on the same
-  // program once the driver says the old one is gone (WebKit now and then
-  // drops the driver's link to a program that runs on unharmed); it answers
-  // { baseUrl, sessionId } and the command is sent again on the new session.
-  async command(method, path, body) {
+  // A lost session fails the command: nothing is sent again, since the
+  // program may have acted on it already.
+  command(method, path, body) {
     // Scripts may run as long as the session's script timeout allows.
     const limit = 60000 + (this.scriptTimeout ?? 30000);
-    const sent = this.sessionId;
-    try {
-      return await WebDriver.request(this.baseUrl, method, `/session/${sent}${path}`, body, limit);
-    } catch (error) {
-      if (error.error !== "invalid session id" || !this.onSessionLost || method === "DELETE") throw error;
-      if (this.sessionId === sent) {
-        // One new session for every command that finds the old one gone.
-        this.reattaching ??= this.onSessionLost(error)
-          .then((next) => Object.assign(this, next))
-          .finally(() => {
-            this.reattaching = undefined;
-          });
-        try {
-          await this.reattaching;
-        } catch (reason) {
-          error.message += `; a new session failed: ${reason.message}`;
-          throw error;
-        }
-      }
-      return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
-    }
+    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
   }
 
   async setTimeouts(timeouts) {

@@ -7,8 +7,11 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <expected>
 #include <filesystem>
@@ -68,9 +71,38 @@ bool stored_theme_is_light(const std::filesystem::path& state_dir) {
   return settings && settings->theme == protocol::Theme::Light;
 }
 
+// Whether OpenGL here is Mesa's software rasteriser: Mesa is told so, or
+// there is no GPU render node this user may open.
+bool gl_is_software() {
+  const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (always && *always && std::string_view(always) != "0" && std::string_view(always) != "false")
+    return true;
+  if (const char* driver = std::getenv("GALLIUM_DRIVER")) {
+    const std::string_view d(driver);
+    if (d == "llvmpipe" || d == "softpipe" || d == "swrast") return true;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+    if (entry.path().filename().string().starts_with("renderD") &&
+        ::access(entry.path().c_str(), R_OK | W_OK) == 0)
+      return false;
+  }
+  return true;
+}
+
+// WebKit paints the pages' tiles on GPU threads through OpenGL. With
+// software GL that is no faster than the processor, and Mesa's rasteriser
+// crashes now and then in those threads, taking the page with it: there the
+// processor paints. Set before the web context starts its web process, which
+// takes the variable with it; a value the user set is left as it is.
+void choose_painting_processor() {
+  if (gl_is_software()) ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, StartupHooks hooks) {
+  choose_painting_processor();
   std::printf("Corvalen desktop \u2014 protocol v%.*s\n", static_cast<int>(kProtocolVersion.size()),
               kProtocolVersion.data());
   std::fflush(stdout);

@@ -2,11 +2,14 @@
 // HTML, so that the window shows the interface as soon as the HTML and its
 // style sheet are in, instead of after the start scripts have been fetched,
 // parsed and run (about a hundred milliseconds more). The page's own code
-// draws it, in a simulated window, exactly as it draws its first frame before
-// the host has answered; the live page replaces it with its own first commit.
+// draws it, in a simulated window, as it settles for a fresh state folder
+// (the host answering as the program does for one); the live page keeps it
+// until its own first load is in and then replaces it with its first commit,
+// the same screen.
 //
 // Each drawing is kept with what it depended on: the media queries the page
-// asked and the stored values it read while drawing. A small script in the
+// asked, the stored values it read while drawing and whether it walked the
+// stored keys (then a store holding any key it did not read gets no frame). A small script in the
 // page's head (`first-frame.js`) shows a drawing only when all of those hold
 // in the real window, so a window shaped otherwise, a remembered session or a
 // stored server address starts from the live page as before. The drawing is
@@ -35,10 +38,6 @@ const VARIANTS = [
   {},
   { [LIGHT]: true },
 ];
-
-// Read at start but not drawn: the language last used is only fetched ahead
-// (the first frame is in English until the settings arrive, whatever it holds).
-const NOT_DRAWN = new Set(["corvalen.language.last.v1"]);
 
 const SHOWN = "data-first-frame-shown";
 const VARIANT = "data-first-frame";
@@ -81,12 +80,28 @@ async function draw(answers) {
       dispatchEvent: () => false,
     };
   };
-  const getItem = win.Storage.prototype.getItem;
-  win.Storage.prototype.getItem = function (key) {
+  let walked = false;
+  const proto = win.Storage.prototype;
+  const getItem = proto.getItem;
+  proto.getItem = function (key) {
     const value = getItem.call(this, key);
-    if (!NOT_DRAWN.has(key)) stored[key] = value;
+    stored[key] = value;
     return value;
   };
+  // A walk over the stored keys reads keys the drawing cannot name.
+  const key = proto.key;
+  proto.key = function (index) {
+    walked = true;
+    return key.call(this, index);
+  };
+  const length = Object.getOwnPropertyDescriptor(proto, "length");
+  Object.defineProperty(proto, "length", {
+    ...length,
+    get() {
+      walked = true;
+      return length.get.call(this);
+    },
+  });
   // The page's modules reach for the window's globals, as in a browser.
   for (const key of Object.getOwnPropertyNames(win)) {
     if (!(key in globalThis)) globalThis[key] = win[key];
@@ -106,7 +121,7 @@ async function draw(answers) {
     const frame = await captureFirstFrame(win);
     if (!frame.markup.includes("data-testid"))
       throw new Error("the first frame came out empty");
-    return { ...frame, media, stored };
+    return { ...frame, media, stored, walked };
   } finally {
     await server.close();
   }
@@ -135,6 +150,7 @@ async function build() {
   const stored = Object.assign({}, ...drawings.map((d) => d.stored));
   const config = {
     stored,
+    walked: drawings.some((d) => d.walked),
     variants: drawings.map((d) => ({ media: d.media })),
   };
   // Windows that draw alike share one frame in the page.
@@ -163,6 +179,11 @@ async function build() {
     var shown = pick(${JSON.stringify(config)}, {
       matches: function (q) { return window.matchMedia(q).matches; },
       stored: function (k) { return window.localStorage.getItem(k); },
+      keys: function () {
+        var s = window.localStorage, all = [];
+        for (var i = 0; i < s.length; i++) all.push(s.key(i));
+        return all;
+      },
     });
     if (shown < 0) return;
     shown = ${JSON.stringify(frameOf)}[shown];

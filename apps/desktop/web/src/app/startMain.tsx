@@ -12,6 +12,7 @@ import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
+import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
@@ -39,15 +40,32 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     serverChat: () => isLive(link?.getState().connection?.state),
   });
   const keybinds = new Keybinds(p.env.storage);
-  root.render(
-    <StrictMode>
-      <ServicesProvider value={services}>
-        <KeybindsContext.Provider value={keybinds}>
-          <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
-        </KeybindsContext.Provider>
-      </ServicesProvider>
-    </StrictMode>,
-  );
+  const render = () =>
+    root.render(
+      <StrictMode>
+        <ServicesProvider value={services}>
+          <KeybindsContext.Provider value={keybinds}>
+            <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+          </KeybindsContext.Provider>
+        </ServicesProvider>
+      </StrictMode>,
+    );
+  // The first frame the HTML brought is the settled screen of a fresh
+  // start: while it shows, the page's own first commit (which replaces it)
+  // waits for the first load, so the window never steps back to the screen
+  // before the host has answered. A load that drags on (a workspace the
+  // host cannot read is tried again for a while) no longer waits.
+  if (p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN)) {
+    let rendered = false;
+    const once = () => {
+      if (rendered) return;
+      rendered = true;
+      clearTimeout(latest);
+      render();
+    };
+    const latest = setTimeout(once, FRAME_HELD_MS);
+    void store.start().then(once, once);
+  } else render();
   // The link fetches the connection's code (and the chat view with it) as it
   // starts: after the first screen is drawn, so as not to hold that back;
   // at once when a remembered session is to resume, whose community is then
@@ -83,6 +101,9 @@ function afterFirstPaint(document: Document, then: () => void): void {
 }
 
 const LATEST_START_MS = 250;
+
+/** The longest the first frame waits for the first load. */
+const FRAME_HELD_MS = 1000;
 
 /** The community server link of the main window, over the page's own network access. */
 function serverLinkFor(p: PageStart): ServerLink | undefined {

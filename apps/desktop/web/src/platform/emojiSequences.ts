@@ -25,6 +25,10 @@ export function loadEmojiSequences(doc: Document): void {
   const Face = doc.defaultView?.FontFace;
   if (!doc.fonts || !Face) return;
   installed.add(doc);
+  // First in the emoji families from now on (see styles/emoji.css).
+  const lead = doc.createElement("style");
+  lead.textContent = `:root { --cv-emoji-lead: "${SEQUENCES_FAMILY}", }`;
+  doc.head.appendChild(lead);
   doc.fonts.add(
     new Face(SEQUENCES_FAMILY, `url("${sequencesFile}") format("woff2")`, {
       display: "block",

@@ -5,11 +5,21 @@ const LOW = "(max-height: 819px)";
 const NARROW = "(max-width: 899px)";
 const config: FirstFrameConfig = {
   stored: { "server-origin": null, session: null },
+  walked: false,
   variants: [
     { media: { [NARROW]: false, [LOW]: true } },
     { media: { [NARROW]: false, [LOW]: false } },
   ],
 };
+
+const probeOf = (
+  media: Record<string, boolean>,
+  stored: Record<string, string>,
+) => ({
+  matches: (q: string) => media[q] ?? false,
+  stored: (k: string) => stored[k] ?? null,
+  keys: () => Object.keys(stored),
+});
 
 describe("pickFirstFrame", () => {
   it.each([
@@ -33,11 +43,21 @@ describe("pickFirstFrame", () => {
       stored: Record<string, string>,
       shown,
     ) => {
-      const probe = {
-        matches: (q: string) => media[q] ?? false,
-        stored: (k: string) => stored[k] ?? null,
-      };
-      expect(pickFirstFrame(config, probe)).toBe(shown);
+      expect(pickFirstFrame(config, probeOf(media, stored))).toBe(shown);
+    },
+  );
+
+  it.each([
+    ["an empty store", {}, 1],
+    // A key the drawing never read may still have changed it: the page
+    // walked the keys (a channel of local use, a session of some server).
+    ["a key the drawing did not expect", { "corvalen.pins.v1": "[]" }, -1],
+    ["a key it read, with the value it read", { session: "token" }, -1],
+  ])(
+    "a drawing that walked the stored keys, over %s",
+    (_, stored: Record<string, string>, shown) => {
+      const walked = { ...config, walked: true };
+      expect(pickFirstFrame(walked, probeOf({}, stored))).toBe(shown);
     },
   );
 
@@ -46,7 +66,6 @@ describe("pickFirstFrame", () => {
     const revived = new Function(
       `return ${pickFirstFrame.toString()}`,
     )() as typeof pickFirstFrame;
-    const probe = { matches: () => false, stored: () => null };
-    expect(revived(config, probe)).toBe(1);
+    expect(revived({ ...config, walked: true }, probeOf({}, {}))).toBe(1);
   });
 });

@@ -2,13 +2,16 @@
  * The main window's first frame is drawn at build time into the page's HTML
  * (see scripts/first-frame.mjs), once per window shape, together with what
  * that drawing depended on: the answers to the media queries the page asked
- * and the stored values it read. A small script in the page's head runs this
+ * and the stored values it read (and whether it walked the stored keys). A small script in the page's head runs this
  * before anything is drawn and picks the drawing whose answers hold now, so
  * the window never shows a first frame the page itself would not draw.
  *
  * It is written out as source into that script, so it must stay one
  * self-contained function: no imports, no helpers outside it.
  */
+/** Set on the document element, with the variant's index, while a frame shows. */
+export const FIRST_FRAME_SHOWN = "data-first-frame-shown";
+
 export interface FirstFrameVariant {
   /** Media query → whether it held when the frame was drawn. */
   media: Record<string, boolean>;
@@ -17,12 +20,20 @@ export interface FirstFrameVariant {
 export interface FirstFrameConfig {
   /** Stored key → the value it held when the frame was drawn (null: none). */
   stored: Record<string, string | null>;
+  /**
+   * Whether the drawing walked the stored keys: then any key it did not
+   * read may have changed what it drew, and a store holding one gets no
+   * frame.
+   */
+  walked: boolean;
   variants: FirstFrameVariant[];
 }
 
 export interface FirstFrameProbe {
   matches(query: string): boolean;
   stored(key: string): string | null;
+  /** Every stored key. */
+  keys(): string[];
 }
 
 /** The index of the variant that holds now, or -1 when none does. */
@@ -32,6 +43,13 @@ export function pickFirstFrame(
 ): number {
   for (const key of Object.keys(config.stored)) {
     if (probe.stored(key) !== config.stored[key]) return -1;
+  }
+  if (config.walked) {
+    const keys = probe.keys();
+    for (let i = 0; i < keys.length; i++) {
+      if (!Object.prototype.hasOwnProperty.call(config.stored, keys[i]))
+        return -1;
+    }
   }
   for (let i = 0; i < config.variants.length; i++) {
     const media = config.variants[i].media;

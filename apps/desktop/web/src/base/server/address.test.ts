@@ -83,10 +83,27 @@ describe("server addresses", () => {
       kind: "unreadable",
       reason: "invalid",
     });
-    expect(read(rawStorage({ "corvalen.pins.v1": "[]" }))).toEqual({
-      kind: "unreadable",
-      reason: "absent",
-    });
+    // Gone while keys written for a server remain: it was stored once.
+    for (const key of [
+      "corvalen.session.http://127.0.0.1:8787",
+      "corvalen.community.lastChannel.v1:https://x.y|acc-1",
+      "corvalen.nav.recents.v1:https://x.y|acc-1",
+    ])
+      expect(read(rawStorage({ [key]: "x" }))).toEqual({
+        kind: "unreadable",
+        reason: "absent",
+      });
+    // Keys of local use alone: no address was ever stored, nothing to warn of.
+    expect(
+      read(
+        rawStorage({
+          "corvalen.pins.v1": "[]",
+          "corvalen.local.lastChannel.v1": "c1",
+          "corvalen.language.last.v1": "de",
+          "corvalen.nav.recents.v1": "[]",
+        }),
+      ),
+    ).toEqual({ kind: "firstRun", origin: DEFAULT_ORIGIN });
     expect(read(rawStorage())).toEqual({
       kind: "firstRun",
       origin: DEFAULT_ORIGIN,

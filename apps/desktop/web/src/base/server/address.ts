@@ -105,6 +105,17 @@ export type StoredOrigin =
   | { kind: "stored"; origin: string }
   | { kind: "unreadable"; reason: "unavailable" | "invalid" | "absent" };
 
+/**
+ * Whether a stored key was written for one server: its session token, or a
+ * place kept per server and account ("name:address|account"). Such a key
+ * outlives the address only when the address was stored and then lost; the
+ * keys of local use (channels, language, pins) say nothing of a server.
+ */
+function namesAServer(key: string | null): boolean {
+  if (key === null || !key.startsWith("corvalen")) return false;
+  return key.startsWith(SESSION_KEY_PREFIX) || /^corvalen[^:]*:.*\|/.test(key);
+}
+
 /** The address the main window starts with. */
 export function readStoredOrigin(
   storage: () => RawStorage | null,
@@ -132,7 +143,7 @@ export function readStoredOrigin(
   }
   try {
     for (let i = 0; i < s.length; i++) {
-      if (s.key(i)?.startsWith("corvalen"))
+      if (namesAServer(s.key(i)))
         return { kind: "unreadable", reason: "absent" };
     }
   } catch {

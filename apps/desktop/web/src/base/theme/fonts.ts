@@ -8,17 +8,19 @@ export interface FontOption {
   probe: string | null;
 }
 
+// The shipped colour emoji first, as in the style sheet's own stacks: their
+// faces claim emoji only, and a chosen face's monochrome emoji never wins.
 const sans = (families: string) =>
-  `${families}, system-ui, var(--cv-emoji-families), sans-serif`;
+  `var(--cv-emoji-families), ${families}, system-ui, sans-serif`;
 const mono = (families: string) =>
-  `${families}, ui-monospace, var(--cv-emoji-families), monospace`;
+  `var(--cv-emoji-families), ${families}, ui-monospace, monospace`;
 
 export const UI_FONTS: FontOption[] = [
   { id: "", label: "Rivuzez default", stack: "", probe: null },
   {
     id: "system",
     label: "System UI",
-    stack: "system-ui, var(--cv-emoji-families), sans-serif",
+    stack: "var(--cv-emoji-families), system-ui, sans-serif",
     probe: null,
   },
   {
@@ -48,7 +50,7 @@ export const UI_FONTS: FontOption[] = [
   {
     id: "georgia",
     label: "Georgia (serif)",
-    stack: `Georgia, 'DejaVu Serif', var(--cv-emoji-families), serif`,
+    stack: `var(--cv-emoji-families), Georgia, 'DejaVu Serif', serif`,
     probe: "Georgia",
   },
   {
@@ -102,7 +104,7 @@ export const MONO_FONTS: FontOption[] = [
   {
     id: "system",
     label: "System monospace",
-    stack: "ui-monospace, var(--cv-emoji-families), monospace",
+    stack: "var(--cv-emoji-families), ui-monospace, monospace",
     probe: null,
   },
   {

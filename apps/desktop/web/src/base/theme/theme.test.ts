@@ -146,7 +146,7 @@ describe("applied appearance", () => {
       false,
     );
     expect(styleOf(chosen, "cv-typography")).toContain(
-      "--cv-font-sans: Orbitron",
+      "--cv-font-sans: var(--cv-emoji-families), Orbitron",
     );
     expect(styleOf(chosen, "cv-typography")).not.toContain("--cv-font-mono");
     expect(styleOf(chosen, "cv-chat-scale")).toContain("--cv-chat-scale: 1.5;");

@@ -88,11 +88,23 @@ export abstract class ServiceBridge implements HostBridge {
     });
   }
 
+  private choosing = false;
+
+  /**
+   * One file chooser at a time: a second request while one is open (a
+   * double click, another button) asks nothing and answers "nothing chosen".
+   */
   async openFileDialog(
     options: FileDialogOptions = {},
   ): Promise<string | string[] | null> {
-    return (await this.invokeRaw("plugin:dialog|open", { options })) as
-      string | string[] | null;
+    if (this.choosing) return null;
+    this.choosing = true;
+    try {
+      return (await this.invokeRaw("plugin:dialog|open", { options })) as
+        string | string[] | null;
+    } finally {
+      this.choosing = false;
+    }
   }
 
   async openPath(path: string): Promise<void> {
