@@ -28,7 +28,7 @@ import {
 } from "../../base/notify/spoken";
 import { asOrder } from "../../base/orders/rules";
 import type { Settings } from "../../base/settings/record";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
 
 /** A sound the router asks for; the voice feature's cue gate plays it. */

@@ -9,7 +9,7 @@ import { pushRecent, replaceShortcodes } from "../../base/chat/emoji";
 import type {
   ServerConnection,
   ServerMessage,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import { errorText } from "../../base/server/errors";
 import type { MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";

@@ -20,7 +20,7 @@ import type { HttpPoster } from "../../base/server/auth";
 import type {
   ServerConnection,
   StateRecord,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import type { SocketFactory } from "../../base/server/envelope";
 import { errorText } from "../../base/server/errors";
 import { sessionStore } from "../../base/server/session";

@@ -6,7 +6,7 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { Settings } from "../../base/settings/record";
 import { AutoAway } from "../../base/voice/afk";
 import type { LinkView } from "../../base/voice/link";

@@ -4,7 +4,7 @@
  * snapshot whenever that or the link changes, and performs each device press
  * on the community server, answering its ticket once.
  */
-import type { RequestHooks } from "../server/domain";
+import { AreaStore, type RequestHooks } from "../server/domain";
 import { GUARDED_METHODS } from "../server/clients";
 import {
   type ActionDescriptor,
@@ -92,7 +92,7 @@ function uuidHex(random: () => number): string {
   return out;
 }
 
-export class BridgeManager {
+export class BridgeManager extends AreaStore {
   status: BridgeStatus = emptyStatus();
   offer: PairingTicket | null = null;
   error: string | null = null;
@@ -110,9 +110,10 @@ export class BridgeManager {
   private readonly answered = new Set<string>();
 
   constructor(
-    private readonly hooks: RequestHooks,
+    hooks: RequestHooks,
     private readonly hostOf: () => BridgeHost | null = () => null,
   ) {
+    super(hooks);
     this.pressNonce = uuidHex(hooks.random);
   }
 
@@ -131,7 +132,7 @@ export class BridgeManager {
     this.recent = [{ at, text }, ...this.recent].slice(0, ACTIVITY_LIMIT);
   }
 
-  private async subscribe(generation: number): Promise<void> {
+  private async listenForPresses(generation: number): Promise<void> {
     const host = this.getHost();
     if (!host || this.unlisten || this.subscribing) return;
     if (generation !== this.generation) return;
@@ -158,7 +159,7 @@ export class BridgeManager {
       this.hooks.emit();
       return this.status;
     }
-    await this.subscribe(generation);
+    await this.listenForPresses(generation);
     try {
       await host.invoke("bridge_start", {});
       if (this.unlisten) this.error = null;
@@ -180,7 +181,7 @@ export class BridgeManager {
       this.error = errorMessage(e);
     }
     if (this.status.running) {
-      await this.subscribe(generation);
+      await this.listenForPresses(generation);
       await this.publishCurrent();
     }
     this.hooks.emit();
@@ -365,7 +366,8 @@ export class BridgeManager {
   }
 
   /** The connection is replaced: presses stop reaching this manager. */
-  dispose(): void {
+  override dispose(): void {
+    super.dispose();
     this.generation += 1;
     this.unlisten?.();
     this.unlisten = null;

@@ -4,6 +4,7 @@
  * one path every operations write takes.
  */
 import {
+  type EventHandlers,
   type RequestHooks,
   type SeqEvent,
   SequencedClient,
@@ -66,9 +67,15 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
   private behind = 0;
   private catchingUp: Promise<void> | null = null;
 
+  protected override readonly loadsAtOpen = true;
+
   constructor(hooks: RequestHooks) {
     super(hooks, emptySnapshot);
   }
+
+  readonly events: EventHandlers = {
+    opsEvent: (p) => this.onEvent(p.event),
+  };
 
   protected fetch() {
     return this.hooks.request("ops.snapshot", null);

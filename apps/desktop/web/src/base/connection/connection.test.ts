@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ServerConnection } from "./connection";
-import { sessionStore } from "./session";
+import { sessionStore } from "../server/session";
 import { memoryStore } from "../env";
 import { manualClock } from "../../test/env";
 import { fakeSockets, scriptedPoster, signedIn } from "../../test/server";
