@@ -9,10 +9,9 @@ import {
   type RequestHooks,
 } from "../server/domain";
 import { offlineError, toOpsError } from "../server/errors";
+import { isObject } from "../records";
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const num = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;

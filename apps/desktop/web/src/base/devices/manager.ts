@@ -4,6 +4,7 @@
  * snapshot whenever that or the link changes, and performs each device press
  * on the community server, answering its ticket once.
  */
+import { failureText } from "../errorText";
 import { AreaStore, type RequestHooks } from "../server/domain";
 import { GUARDED_METHODS } from "../server/clients";
 import {
@@ -53,16 +54,6 @@ export const NEEDS_DESKTOP = "the bridge needs the desktop app";
 const ACTIVITY_LIMIT = 50;
 const ANSWERED_LIMIT = 200;
 const SOURCES = new Set(["app", "overlay", "command", "adapter", "manual"]);
-
-const errorMessage = (e: unknown): string => {
-  if (typeof e === "string") return e;
-  if (e instanceof Error) return e.message;
-  if (typeof e === "object" && e !== null) {
-    const m = (e as { message?: unknown }).message;
-    if (typeof m === "string") return m;
-  }
-  return String(e);
-};
 
 /** The source a request created by a press is filed under. */
 export function requestSource(source: string): string {
@@ -144,7 +135,7 @@ export class BridgeManager extends AreaStore {
       if (generation !== this.generation || this.unlisten) stop();
       else this.unlisten = stop;
     } catch (e) {
-      this.error = `presses cannot be received: ${errorMessage(e)}`;
+      this.error = `presses cannot be received: ${failureText(e)}`;
     } finally {
       this.subscribing = false;
     }
@@ -164,7 +155,7 @@ export class BridgeManager extends AreaStore {
       await host.invoke("bridge_start", {});
       if (this.unlisten) this.error = null;
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
     await this.publishCurrent();
@@ -178,7 +169,7 @@ export class BridgeManager extends AreaStore {
     try {
       this.status = readStatus(await host.invoke("bridge_status", {}));
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     if (this.status.running) {
       await this.listenForPresses(generation);
@@ -206,7 +197,7 @@ export class BridgeManager extends AreaStore {
     try {
       await host.invoke("bridge_publish_state", { snapshot, viewerId, link });
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
       this.hooks.emit();
     }
   }
@@ -227,7 +218,7 @@ export class BridgeManager extends AreaStore {
       this.note(`pairing code issued · ${scopes.join(", ")}`);
     } catch (e) {
       this.offer = null;
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     this.hooks.emit();
     return this.offer;
@@ -246,7 +237,7 @@ export class BridgeManager extends AreaStore {
       this.note(`overlay paired · ${scopes.join(", ")}`);
       return ticket;
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
       throw e;
     } finally {
       this.hooks.emit();
@@ -265,7 +256,7 @@ export class BridgeManager extends AreaStore {
       await host.invoke("bridge_revoke", { deviceId });
       this.note(`revoked ${deviceId}`);
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
   }
@@ -277,7 +268,7 @@ export class BridgeManager extends AreaStore {
       await host.invoke("bridge_pause", { deviceId, paused });
       this.note(`${paused ? "paused" : "resumed"} ${deviceId}`);
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
   }
