@@ -70,7 +70,7 @@ export function pressParams(
 ): Record<string, unknown> {
   const method = action.rpc?.method ?? "";
   const params: Record<string, unknown> = { ...(action.rpc?.params ?? {}) };
-  if (GUARDED_METHODS.includes(method))
+  if (GUARDED_METHODS.has(method))
     params.expectedRevision = action.expectedRevision;
   params.idempotencyKey = idempotencyKey;
   if (method === "ops.request.create") params.source = requestSource(source);

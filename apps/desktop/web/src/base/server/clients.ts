@@ -354,7 +354,8 @@ export class PositionsClient extends AreaStore {
   }
 }
 
-export const GUARDED_METHODS = [
+/** The writes that carry the target's revision and an idempotency key. */
+export const GUARDED_METHODS: ReadonlySet<string> = new Set([
   "ops.order.receipt",
   "ops.order.setStatus",
   "ops.logistics.transfer.setStatus",
@@ -365,7 +366,7 @@ export const GUARDED_METHODS = [
   "ops.participation.set",
   "ops.mission.setProgress",
   "ops.mission.setStatus",
-];
+]);
 
 export interface OfferedAction {
   id: string;
@@ -443,7 +444,7 @@ export class ActionsClient extends DomainClient<ActionList> {
     if (!this.hooks.isOnline()) throw offlineError();
     const method = action.rpc.method;
     const params: Obj = { ...(action.rpc.params ?? {}) };
-    if (GUARDED_METHODS.includes(method))
+    if (GUARDED_METHODS.has(method))
       params.expectedRevision = action.expectedRevision;
     params.idempotencyKey = this.keyFor(action);
     if (method === "ops.request.create") params.source = this.source;
