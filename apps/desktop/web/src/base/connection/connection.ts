@@ -35,7 +35,7 @@ import {
 } from "../server/core";
 import { HubStore } from "../server/hubStore";
 import { NamesStore } from "../server/names";
-import type { CustomStatusValue, Presence } from "../server/presence";
+import type { Presence } from "../server/presence";
 import { PresenceStore } from "../server/presenceStore";
 
 export type { ConnectionState, StateRecord } from "../server/core";
@@ -236,10 +236,6 @@ export class ServerConnection {
     return this.core.lastError;
   }
 
-  get sessionEpoch(): number {
-    return this.core.sessionEpoch;
-  }
-
   selfId(): string {
     return this.core.selfId();
   }
@@ -300,10 +296,6 @@ export class ServerConnection {
     return this.core.revocationPending;
   }
 
-  get revocationRetrying(): boolean {
-    return this.core.revocationRetrying;
-  }
-
   retryRevocation(): Promise<Revocation> {
     return this.core.retryRevocation();
   }
@@ -316,10 +308,6 @@ export class ServerConnection {
 
   get typing(): ReadonlyMap<string, string[]> {
     return this.presence.state.typing;
-  }
-
-  get myCustomStatus(): CustomStatusValue | null {
-    return this.presence.state.myCustomStatus;
   }
 
   setPresence(state: string): void {
@@ -349,24 +337,8 @@ export class ServerConnection {
     this.presence.sendTyping(channelId, typing);
   }
 
-  fetchServerRoles() {
-    return this.community.fetchServerRoles();
-  }
-
-  fetchMe() {
-    return this.community.fetchMe();
-  }
-
-  fetchCategories() {
-    return this.community.fetchCategories();
-  }
-
   fetchServerMembers() {
     return this.community.fetchServerMembers();
-  }
-
-  fetchServerFeatures() {
-    return this.community.fetchServerFeatures();
   }
 
   get categories() {
@@ -421,10 +393,6 @@ export class ServerConnection {
 
   get summaries() {
     return this.chat.state.summaries;
-  }
-
-  listChannels(): Promise<Channel[]> {
-    return this.chat.listChannels();
   }
 
   createChannel(name: string): Promise<Channel> {
@@ -514,10 +482,6 @@ export class ServerConnection {
     return this.calls.state.callSocket;
   }
 
-  requestCallJoin(channelId: string) {
-    return this.calls.requestCallJoin(channelId);
-  }
-
   joinCall(channelId: string) {
     return this.calls.joinCall(channelId);
   }
@@ -570,14 +534,6 @@ export class ServerConnection {
 
   get hubSeq(): number {
     return this.hub.state.hubSeq;
-  }
-
-  fetchHubHistory(limit = 50): Promise<void> {
-    return this.hub.fetchHubHistory(limit);
-  }
-
-  resyncHub(): Promise<void> {
-    return this.hub.resyncHub();
   }
 
   hubState() {
