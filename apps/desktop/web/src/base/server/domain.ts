@@ -1,7 +1,9 @@
 /**
- * The shape every per-area request client shares: a single-flight load whose
- * answer replaces the data only when it is valid, reset, offline-refusing
- * writes, and sequenced events that apply, reload on a gap or are ignored.
+ * What the area stores of a connection share: a subscription of their own
+ * whose changes also reach the views of the whole connection, and for the
+ * per-area request clients a single-flight load whose answer replaces the
+ * data only when it is valid, reset, offline-refusing writes, and sequenced
+ * events that apply, reload on a gap or are ignored.
  */
 import type { TimerId } from "../env";
 import { isList, isObject } from "../records";
@@ -43,7 +45,7 @@ export type EventHandlers = Record<string, EventHandler>;
  * tells the area's own subscribers, so a view can follow just the area it
  * draws while views of the whole connection still hear every change.
  */
-export function areaHooks(hooks: RequestHooks, area: Signal): RequestHooks {
+function areaHooks(hooks: RequestHooks, area: Signal): RequestHooks {
   return {
     ...hooks,
     emit: () => {
