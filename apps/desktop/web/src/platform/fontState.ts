@@ -1,7 +1,8 @@
+import { Signal } from "../base/store";
 import type { FontEnv } from "../base/theme/fonts";
 
 const failed = new Set<string>();
-const listeners = new Set<() => void>();
+const changes = new Signal();
 let version = 0;
 let pendingCheck: (() => void) | null = null;
 
@@ -20,7 +21,7 @@ export function recordServedFonts(result: Record<string, boolean>): void {
     if (ok) failed.delete(family);
     else failed.add(family);
   version++;
-  for (const l of listeners) l();
+  changes.emit();
 }
 
 /** Installed-family probe: a family is there when text in it measures unlike a generic fallback. */
@@ -53,9 +54,9 @@ export function fontEnvOf(doc: Document | undefined): FontEnv {
 
 export const fontCheckVersion = () => version;
 export function subscribeFontCheck(listener: () => void): () => void {
-  listeners.add(listener);
+  const unsubscribe = changes.subscribe(listener);
   const run = pendingCheck;
   pendingCheck = null;
   run?.();
-  return () => listeners.delete(listener);
+  return unsubscribe;
 }

@@ -1,25 +1,20 @@
-import { useCallback } from "react";
 import { rightsOf } from "../../base/analytics/model";
 import { AnalyticsPage } from "../../ui/analytics/AnalyticsPage";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /** The analytics section of the server's shell. */
 export function AnalyticsSection({ shell }: { shell: ServerShell }) {
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online, nameOf } = useOrgSection(shell);
   if (!connection) return null;
   return (
     <AnalyticsPage
       client={connection.analytics}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       rights={rightsOf((c) => connection.capabilities().includes(c))}
       now={() => Date.now()}
-      nameOf={(id) => connection.displayNameOf(id)}
+      nameOf={nameOf}
     />
   );
 }

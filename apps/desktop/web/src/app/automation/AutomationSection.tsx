@@ -1,6 +1,5 @@
-import { useCallback } from "react";
 import { AutomationPage } from "../../ui/automation/AutomationPage";
-import { useI18n } from "../../ui/context";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /** The automation section of the server's shell. */
@@ -11,24 +10,15 @@ export function AutomationSection({
   shell: ServerShell;
   onOpenOperation(operationId: string): void;
 }) {
-  const { t } = useI18n();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online, nameOf } = useOrgSection(shell);
   if (!connection) return null;
-  const selfId = connection.selfId();
   return (
     <AutomationPage
       client={connection.automation}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       allowed={connection.hasCapability("manageOperations")}
-      nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
-      }
+      nameOf={nameOf}
       onOpenOperation={onOpenOperation}
     />
   );

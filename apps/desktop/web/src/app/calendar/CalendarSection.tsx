@@ -1,8 +1,6 @@
-import { useCallback, useMemo } from "react";
-import type { Roles } from "../../base/ops/page";
 import { CalendarPage } from "../../ui/calendar/CalendarPage";
-import { useI18n, useStreamer } from "../../ui/context";
 import { type DockHost, performDockAction } from "../dock/actions";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /** The calendar section of the server's shell. */
@@ -13,35 +11,17 @@ export function CalendarSection({
   shell: ServerShell;
   host: DockHost;
 }) {
-  const { t } = useI18n();
-  const streamer = useStreamer();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
-  const selfId = connection?.selfId() ?? "";
-  const roles: Roles = useMemo(
-    () => ({
-      selfId,
-      hasCapability: (c) => connection?.hasCapability(c) ?? false,
-    }),
-    [connection, selfId],
-  );
+  const { connection, subscribe, online, roles, nameOf } =
+    useOrgSection(shell);
   if (!connection) return null;
   return (
     <CalendarPage
       ops={connection.ops}
       schedule={connection.schedule}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       roles={roles}
-      nameOf={(id) =>
-        id === selfId
-          ? t("common.you")
-          : streamer.mask(connection.displayNameOf(id), "person")
-      }
+      nameOf={nameOf}
       openRoster={(operationId) =>
         void performDockAction(
           { type: "openOperation", operationId, tab: "roster" },

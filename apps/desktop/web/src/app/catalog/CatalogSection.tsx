@@ -1,6 +1,7 @@
-import { useCallback, useMemo } from "react";
+import { useMemo } from "react";
 import { CatalogPage } from "../../ui/catalog/CatalogPage";
 import type { CatalogSource } from "../../ui/catalog/useCatalog";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /**
@@ -9,13 +10,7 @@ import type { ServerShell } from "../server/shell";
  * `CatalogPicker`.
  */
 export function useCatalogSource(shell: ServerShell): CatalogSource | null {
-  const connection = shell.view?.connection ?? null;
-  const online = shell.conn.state === "online";
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online } = useOrgSection(shell);
   return useMemo(
     () =>
       connection ? { client: connection.catalog, subscribe, online } : null,

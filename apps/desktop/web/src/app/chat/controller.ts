@@ -1,8 +1,9 @@
 import { canSend } from "../../base/chat/composer";
 import { pushRecent, replaceShortcodes } from "../../base/chat/emoji";
-import { type HostBridge, errorText } from "../../platform/host/bridge";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { Attachment, MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
+import { Signal } from "../../base/store";
 
 export const PAGE_SIZE = 50;
 
@@ -34,7 +35,7 @@ export class ChatController implements ChatPort {
   /** The local store keeps no reply link, so the local chat offers no reply. */
   readonly canReply = false;
   private state: ChatState = EMPTY;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private readonly drafts = new Map<string, string>();
   private readonly pending = new Map<string, Attachment[]>();
   /** The newest message shown per channel during this run. */
@@ -47,16 +48,14 @@ export class ChatController implements ChatPort {
 
   getState = (): ChatState => this.state;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   private set(patch: Partial<ChatState>): void {
     this.state = { ...this.state, ...patch };
     if (patch.attachments && this.state.channelId !== null)
       this.pending.set(this.state.channelId, patch.attachments);
-    for (const listener of [...this.listeners]) listener();
+    this.changes.emit();
   }
 
   private get host(): HostBridge {
@@ -113,7 +112,7 @@ export class ChatController implements ChatPort {
       this.set({ messages: page.messages, hasMore: page.hasMore });
     } catch (error) {
       if (this.current(generation))
-        this.set({ messages: [], hasMore: false, error: errorText(error) });
+        this.set({ messages: [], hasMore: false, error: failureText(error) });
     }
   }
 
@@ -165,7 +164,7 @@ export class ChatController implements ChatPort {
     try {
       await run();
     } catch (error) {
-      if (this.current(generation)) this.set({ error: errorText(error) });
+      if (this.current(generation)) this.set({ error: failureText(error) });
       return false;
     }
     if (!this.current(generation)) return true;
@@ -192,7 +191,7 @@ export class ChatController implements ChatPort {
         attachments,
       });
     } catch (error) {
-      this.set({ sending: false, error: errorText(error) });
+      this.set({ sending: false, error: failureText(error) });
       return false;
     }
     this.drafts.delete(channelId);
@@ -252,7 +251,7 @@ export class ChatController implements ChatPort {
       if (this.current(generation))
         this.set({
           search: { ...request, results: [] },
-          error: errorText(error),
+          error: failureText(error),
         });
     }
   }
@@ -272,7 +271,7 @@ export class ChatController implements ChatPort {
     try {
       chosen = await this.host.openFileDialog({ multiple: true });
     } catch (error) {
-      this.set({ error: errorText(error) });
+      this.set({ error: failureText(error) });
       return;
     }
     const paths = chosen === null ? [] : [chosen].flat();
@@ -282,7 +281,7 @@ export class ChatController implements ChatPort {
       try {
         added.push(await this.host.invoke("attach_file", { sourcePath }));
       } catch (error) {
-        refusal ??= errorText(error);
+        refusal ??= failureText(error);
       }
     }
     if (!this.current(generation) || paths.length === 0) return;
@@ -314,7 +313,7 @@ export class ChatController implements ChatPort {
     try {
       await this.host.invoke("open_attachment", { path });
     } catch (error) {
-      this.set({ error: errorText(error) });
+      this.set({ error: failureText(error) });
     }
   }
 

@@ -287,7 +287,7 @@ export function useCommunity(args: {
   const rolesOf = (id: string) =>
     (conn?.memberRoleIds(id) ?? [])
       .map((rid) => roles.find((r) => r.id === rid))
-      .filter((r): r is Record<string, unknown> => r !== undefined)
+      .filter((r) => r !== undefined)
       .sort((a, b) => Number(a.position ?? 0) - Number(b.position ?? 0));
   const statusText = (id: string) => {
     const s = presences.get(id)?.customStatus;

@@ -6,6 +6,7 @@
  */
 import { useMemo, useRef } from "react";
 import type { CommsVoice } from "../../base/community/comms";
+import { Signal } from "../../base/store";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoicePort } from "../../ui/voice/port";
 
@@ -25,10 +26,8 @@ export function standInVoice(): ShellVoice {
   let muted = true;
   let deafened = false;
   const volumes = new Map<string, number>();
-  const listeners = new Set<() => void>();
-  const changed = () => {
-    for (const l of [...listeners]) l();
-  };
+  const changes = new Signal();
+  const changed = () => changes.emit();
   return {
     join(roomId, options) {
       room = roomId;
@@ -55,10 +54,7 @@ export function standInVoice(): ShellVoice {
       volumes.set(userId, volume);
       changed();
     },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => void listeners.delete(listener);
-    },
+    subscribe: changes.subscribe,
   };
 }
 

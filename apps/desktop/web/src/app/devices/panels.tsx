@@ -6,7 +6,7 @@ import {
   useState,
 } from "react";
 import { ReportClient, draftIdAt } from "../../base/reports/client";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { Settings } from "../../base/settings/record";
 import { useServices } from "../../ui/context";
 import { useConnection } from "../../ui/server/useConnection";

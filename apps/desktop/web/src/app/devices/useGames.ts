@@ -6,7 +6,7 @@ import {
   shownGame,
 } from "../../base/games/games";
 import { GamePoller, OFF, type DetectionState } from "../../base/games/poller";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { Settings } from "../../base/settings/record";
 import type { HostBridge } from "../../platform/host/bridge";
 import type { Clock } from "../../base/env";

@@ -5,7 +5,7 @@
 import type { DockAction } from "../../base/dock/model";
 import { AWAITED_ACTIONS } from "../../base/dock/model";
 import type { Section } from "../../base/root/sections";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 
 export interface DockHost {
   /** Opens the operations section on that operation and tab (none: the list). */

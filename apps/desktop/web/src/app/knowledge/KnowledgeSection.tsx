@@ -1,9 +1,8 @@
-import { useCallback } from "react";
-import { useI18n } from "../../ui/context";
 import {
   type KnowledgeFocus,
   KnowledgePage,
 } from "../../ui/knowledge/KnowledgePage";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /** The knowledge section of the server's shell. */
@@ -16,26 +15,18 @@ export function KnowledgeSection({
   focus?: KnowledgeFocus | null;
   onOpenOperation(operationId: string): void;
 }) {
-  const { t } = useI18n();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online, selfId, nameOf } =
+    useOrgSection(shell);
   if (!connection) return null;
-  const selfId = connection.selfId();
   return (
     <KnowledgePage
       client={connection.knowledge}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       selfId={selfId}
       selfName={shell.userName || null}
       isManager={connection.hasCapability("manageOperations")}
-      nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
-      }
+      nameOf={nameOf}
       focus={focus}
       onOpenOperation={onOpenOperation}
     />

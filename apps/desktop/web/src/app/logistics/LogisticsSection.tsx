@@ -1,8 +1,6 @@
-import { useCallback, useMemo } from "react";
-import type { Roles } from "../../base/ops/page";
 import { type LogFocus, LogisticsPage } from "../../ui/logistics/LogisticsPage";
-import { useI18n, useStreamer } from "../../ui/context";
 import { useCatalogSource } from "../catalog/CatalogSection";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 /** The logistics section of the server's shell. */
@@ -13,35 +11,17 @@ export function LogisticsSection({
   shell: ServerShell;
   focus: LogFocus | null;
 }) {
-  const { t } = useI18n();
-  const streamer = useStreamer();
-  const connection = shell.view?.connection ?? null;
+  const { connection, subscribe, online, roles, nameOf } =
+    useOrgSection(shell);
   const catalog = useCatalogSource(shell);
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
-  const selfId = connection?.selfId() ?? "";
-  const roles: Roles = useMemo(
-    () => ({
-      selfId,
-      hasCapability: (c) => connection?.hasCapability(c) ?? false,
-    }),
-    [connection, selfId],
-  );
   if (!connection) return null;
   return (
     <LogisticsPage
       ops={connection.ops}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       roles={roles}
-      nameOf={(id) =>
-        id === selfId
-          ? t("common.you")
-          : streamer.mask(connection.displayNameOf(id), "person")
-      }
+      nameOf={nameOf}
       focus={focus}
       catalog={catalog}
     />

@@ -1,18 +1,8 @@
-import { useCallback, useEffect, useMemo, useReducer } from "react";
-import { useI18n } from "../../ui/context";
+import { useEffect, useMemo, useReducer } from "react";
 import { MissionControl } from "../../ui/missions/MissionControl";
 import { MissionsBoard } from "../../ui/missions/MissionsBoard";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
-
-function useConnection(shell: ServerShell) {
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
-  return { connection, subscribe, online: shell.conn.state === "online" };
-}
 
 /** The missions board of the server's shell. */
 export function MissionsSection({
@@ -24,16 +14,8 @@ export function MissionsSection({
   onOpenChannel(channelId: string): void;
   focus?: { missionId: string; nonce: number } | null;
 }) {
-  const { t } = useI18n();
-  const { connection, subscribe, online } = useConnection(shell);
-  const selfId = connection?.selfId() ?? "";
-  const roles = useMemo(
-    () => ({
-      selfId,
-      hasCapability: (c: string) => connection?.hasCapability(c) ?? false,
-    }),
-    [connection, selfId],
-  );
+  const { connection, subscribe, online, roles, nameOf } =
+    useOrgSection(shell);
   const catalog = useMemo(
     () =>
       connection ? { client: connection.catalog, subscribe, online } : null,
@@ -46,9 +28,7 @@ export function MissionsSection({
       subscribe={subscribe}
       online={online}
       roles={roles}
-      nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
-      }
+      nameOf={nameOf}
       channels={connection.channels
         .filter((c) => c.kind === "voice")
         .map((c) => ({ id: c.id, name: c.name }))}
@@ -62,7 +42,7 @@ export function MissionsSection({
 
 /** Mission Control: the live status hub, or its placeholder until one arrives. */
 export function ControlSection({ shell }: { shell: ServerShell }) {
-  const { connection, subscribe, online } = useConnection(shell);
+  const { connection, subscribe, online } = useOrgSection(shell);
   // Re-render on every change of the connection: the hub and its log live there.
   useSubscribe(subscribe);
   if (!connection) return null;

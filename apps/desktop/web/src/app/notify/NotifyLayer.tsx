@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { NotifyAction } from "../../base/notify/feeds";
 import type { Settings } from "../../base/settings/record";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { webSpeechEngine } from "../../platform/speech";
 import { useServices } from "../../ui/context";
 import {

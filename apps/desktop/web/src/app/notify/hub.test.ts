@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { CATALOGUES } from "../../base/i18n/catalogues";
 import { Translator } from "../../base/i18n/translator";
 import { normalizePageSettings } from "../../base/settings/normalize";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { manualClock } from "../../test/env";
 import { NotifyHub } from "./hub";
 

@@ -28,8 +28,9 @@ import {
 } from "../../base/notify/spoken";
 import { asOrder } from "../../base/orders/rules";
 import type { Settings } from "../../base/settings/record";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
+import { Signal } from "../../base/store";
 
 /** A sound the router asks for; the voice feature's cue gate plays it. */
 export type SoundRequest = (
@@ -107,7 +108,7 @@ export class NotifyHub {
   private sweepTimer: unknown;
   private detach: (() => void) | null = null;
   private centreOpen = false;
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private rev = 0;
   private orderValid: (orderId: string) => boolean = () => true;
   /** An order the feed has seen that is withdrawn, superseded or no longer the user's. */
@@ -476,13 +477,12 @@ export class NotifyHub {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private tell(): void {
     this.rev++;
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   dispose(): void {

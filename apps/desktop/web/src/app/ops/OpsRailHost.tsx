@@ -4,9 +4,7 @@ import { OpsRail } from "../../ui/ops/OpsRail";
 import type { OpsFocus } from "../../ui/ops/OperationsPage";
 import { useServices } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
-
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
+import { isObject } from "../../base/records";
 
 /** The rail of the operation running now, while the server link is online. */
 export function OpsRailHost({

@@ -1,7 +1,6 @@
-import { useCallback, useEffect, useMemo } from "react";
-import type { Roles } from "../../base/ops/page";
+import { useEffect } from "react";
 import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
-import { useI18n } from "../../ui/context";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { outboxOf, positionReporter, positionsLink, telemetry } from "./field";
 
@@ -21,22 +20,8 @@ export function OpsSection({
   onOpenKnowledge?(docId: string): void;
   onOpenTraining?(trackId: string): void;
 }) {
-  const { t } = useI18n();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
-  const selfId = connection?.selfId() ?? "";
-  const roles: Roles = useMemo(
-    () => ({
-      selfId,
-      hasCapability: (c) => connection?.hasCapability(c) ?? false,
-    }),
-    [connection, selfId],
-  );
-  const online = shell.conn.state === "online";
+  const { connection, subscribe, online, roles, nameOf } =
+    useOrgSection(shell);
   // The reporter talks to the server only while the link is up; a hub bound
   // to an operation does not outlive the link either.
   useEffect(() => {
@@ -52,11 +37,9 @@ export function OpsSection({
     <OperationsPage
       ops={connection.ops}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       roles={roles}
-      nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
-      }
+      nameOf={nameOf}
       onOpenChannel={onOpenChannel}
       onOpenTactical={onOpenTactical}
       focus={focus}

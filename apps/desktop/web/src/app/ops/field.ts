@@ -1,5 +1,5 @@
 import { RequestOutbox } from "../../base/orders/outbox";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { PositionReporter } from "../../base/telemetry/position";
 import { HubRegistry } from "../../base/telemetry/registry";
 

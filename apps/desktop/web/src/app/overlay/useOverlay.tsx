@@ -10,7 +10,7 @@ import {
   quickTicket,
   refusalOf,
 } from "../../base/overlay/quickAction";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import type { Settings } from "../../base/settings/record";
 import { useI18n, useServices } from "../../ui/context";
 import { useKeybindHandlers } from "../../ui/keybinds/context";

@@ -1,34 +1,24 @@
-import { useCallback } from "react";
 import { listOf } from "../../base/knowledge/model";
 import { isList, isObject } from "../../base/server/domain";
 import { toState } from "../../base/training/model";
-import { useI18n } from "../../ui/context";
 import { PacksPage } from "../../ui/packs/PacksPage";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 
 /** The packs section of the server's shell. */
 export function PacksSection({ shell }: { shell: ServerShell }) {
-  const { t } = useI18n();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online, nameOf } = useOrgSection(shell);
   if (!connection) return null;
-  const selfId = connection.selfId();
   const rules = connection.automation.data?.rules;
   return (
     <PacksPage
       client={connection.packs}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       allowed={connection.hasCapability("manageOperations")}
-      nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
-      }
+      nameOf={nameOf}
       choices={() => ({
         operations: connection.ops.data.operations.map((o) => ({
           id: o.id,

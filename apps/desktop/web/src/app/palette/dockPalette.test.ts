@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DockSnapshot } from "../../base/dock/model";
 import type { OpsSnapshot } from "../../base/ops/snapshot";
 import { collectActions } from "../../base/palette/registry";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { registerDockPalette } from "./dockPalette";
 
 const card = (operationId: string, name: string, extra = {}) => ({

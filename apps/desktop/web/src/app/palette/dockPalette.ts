@@ -5,7 +5,7 @@ import {
   type PaletteAction,
   registerProvider,
 } from "../../base/palette/registry";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { type DockHost, performDockAction } from "../dock/actions";
 
 const open = (card: DockCard, check: string) =>

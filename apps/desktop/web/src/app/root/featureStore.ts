@@ -3,9 +3,11 @@
  * drawn again for this feature's changes only, not for every change of the
  * page.
  */
+import { Signal } from "../../base/store";
+
 export class FeatureStore<S extends object> {
   private current: S;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private closed = false;
 
   constructor(initial: S) {
@@ -14,15 +16,13 @@ export class FeatureStore<S extends object> {
 
   getState = (): S => this.current;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   /** Stops every later change and forgets the listeners. */
   dispose(): void {
     this.closed = true;
-    this.listeners.clear();
+    this.changes.dispose();
   }
 
   protected get disposed(): boolean {
@@ -38,7 +38,7 @@ export class FeatureStore<S extends object> {
     const before = this.current;
     this.current = { ...before, ...patch };
     this.changed(before, patch);
-    for (const listener of [...this.listeners]) listener();
+    this.changes.emit();
   }
 
   /** Runs after a change is in the state and before the listeners hear of it. */

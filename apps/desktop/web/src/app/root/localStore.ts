@@ -1,5 +1,5 @@
 import type { Clock, TimerId } from "../../base/env";
-import { type HostBridge, errorText } from "../../platform/host/bridge";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { CommandArgs } from "../../platform/host/commands";
 import type {
   CustomStatus,
@@ -91,7 +91,7 @@ export class LocalStore extends FeatureStore<LocalState> {
       this.workspaceRetries = 0;
       this.set({ workspace, workspaceError: null });
     } catch (error) {
-      this.set({ workspace: null, workspaceError: errorText(error) });
+      this.set({ workspace: null, workspaceError: failureText(error) });
       if (this.workspaceRetries < WORKSPACE_RETRIES && !this.disposed) {
         this.workspaceRetries++;
         this.workspaceTimer = this.deps.clock.setTimeout(
@@ -109,7 +109,7 @@ export class LocalStore extends FeatureStore<LocalState> {
         profileError: null,
       });
     } catch (error) {
-      this.set({ profile: null, profileError: errorText(error) });
+      this.set({ profile: null, profileError: failureText(error) });
     }
   }
 
@@ -126,7 +126,7 @@ export class LocalStore extends FeatureStore<LocalState> {
       return null;
     } catch (error) {
       this.set({ [flag]: false });
-      return errorText(error);
+      return failureText(error);
     }
   }
 

@@ -21,7 +21,7 @@ import {
   stepChannel,
   windowTitle,
 } from "../../base/root/channels";
-import { type HostBridge, errorText } from "../../platform/host/bridge";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { ChannelSummary } from "../../platform/host/records";
 import { FeatureStore } from "./featureStore";
 
@@ -206,7 +206,7 @@ export class NavigationStore extends FeatureStore<NavigationState> {
     try {
       channel = await this.deps.host.invoke("create_channel", { name });
     } catch (error) {
-      return errorText(error);
+      return failureText(error);
     }
     await this.refreshSummaries();
     await this.openChannel(channel.id, channel.name);

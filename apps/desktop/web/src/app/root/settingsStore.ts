@@ -3,7 +3,7 @@ import {
   normalizePageSettings,
 } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
-import { type HostBridge, errorText } from "../../platform/host/bridge";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
 import { FeatureStore } from "./featureStore";
 
 export interface LoadReport {
@@ -106,7 +106,7 @@ export class SettingsStore extends FeatureStore<SettingsState> {
       if (generation === this.saveGeneration) this.set({ settings: stored });
     } catch (error) {
       if (generation === this.saveGeneration)
-        this.set({ settings: previous, settingsError: errorText(error) });
+        this.set({ settings: previous, settingsError: failureText(error) });
     }
   }
 
@@ -121,7 +121,7 @@ export class SettingsStore extends FeatureStore<SettingsState> {
     if (!this.deps.host.isDesktop) return;
     this.deps.host.setZoom(settings.uiScale / 100).then(
       () => this.state.zoomError !== null && this.set({ zoomError: null }),
-      (error) => this.set({ zoomError: errorText(error) }),
+      (error) => this.set({ zoomError: failureText(error) }),
     );
   }
 }

@@ -9,10 +9,11 @@ import { pushRecent, replaceShortcodes } from "../../base/chat/emoji";
 import type {
   ServerConnection,
   ServerMessage,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import { errorText } from "../../base/server/errors";
 import type { MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
+import { Signal } from "../../base/store";
 
 export const SERVER_PAGE = 50;
 
@@ -45,7 +46,7 @@ export class ServerChat implements ChatPort {
     lastSeenId: null,
   };
   private readonly drafts = new Map<string, string>();
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private snapshot: ChatState;
   private stop: (() => void) | null = null;
 
@@ -66,7 +67,7 @@ export class ServerChat implements ChatPort {
 
   private changed(): void {
     this.snapshot = this.build();
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   private set(patch: Partial<typeof this.extra>): void {
@@ -79,14 +80,14 @@ export class ServerChat implements ChatPort {
   // Follows the connection only while a view watches, so a chat whose view
   // has gone holds no listener on it.
   subscribe = (listener: () => void): (() => void) => {
-    if (this.listeners.size === 0) {
+    if (this.changes.size === 0) {
       this.stop = this.conn.subscribe(() => this.changed());
       this.snapshot = this.build();
     }
-    this.listeners.add(listener);
+    const unsubscribe = this.changes.subscribe(listener);
     return () => {
-      this.listeners.delete(listener);
-      if (this.listeners.size === 0) {
+      unsubscribe();
+      if (this.changes.size === 0) {
         this.stop?.();
         this.stop = null;
       }

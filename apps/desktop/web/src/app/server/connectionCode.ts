@@ -1,5 +1,5 @@
 // Fetched on demand through code.ts.
-export { ServerConnection } from "../../base/server/connection";
+export { ServerConnection } from "../../base/connection/connection";
 export { deviceDescription } from "../../base/server/session";
 export {
   directPoster,

@@ -20,7 +20,7 @@ import type { HttpPoster } from "../../base/server/auth";
 import type {
   ServerConnection,
   StateRecord,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import type { SocketFactory } from "../../base/server/envelope";
 import { errorText } from "../../base/server/errors";
 import { sessionStore } from "../../base/server/session";
@@ -28,6 +28,7 @@ import type { HostBridge } from "../../platform/host/bridge";
 import { PROGRAM_COMMANDS } from "../../platform/host/commandTable.gen";
 import type { TrustRequest } from "../../platform/server/managed";
 import { type ServerCode, serverCode } from "./code";
+import { Signal } from "../../base/store";
 
 export interface LinkDeps {
   host: HostBridge;
@@ -75,7 +76,7 @@ export const ZONE_UNREADABLE =
 
 export class ServerLink {
   private state: LinkState;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private pending: ConnectRequest | null = null;
   private stopConnection: (() => void) | null = null;
   private started = false;
@@ -100,14 +101,12 @@ export class ServerLink {
 
   getState = (): LinkState => this.state;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   private set(patch: Partial<LinkState>): void {
     this.state = { ...this.state, ...patch, version: this.state.version + 1 };
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   /** Asks the host for the managed zone once; nothing connects before its answer. */

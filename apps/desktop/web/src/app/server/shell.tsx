@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { ChannelEntry } from "../../base/root/channels";
 import { shownUnread, sidebarOrder } from "../../base/root/channels";
 import type { Section } from "../../base/root/sections";
-import type { ConnectionView } from "../../base/server/connection";
+import type { ConnectionView } from "../../base/connection/connection";
 import { errorText } from "../../base/server/errors";
 import type { Settings } from "../../base/settings/record";
 import type { CustomStatus } from "../../platform/host/records";

@@ -1,6 +1,5 @@
-import { useCallback } from "react";
-import { useI18n } from "../../ui/context";
 import { TrainingPage } from "../../ui/training/TrainingPage";
+import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
@@ -15,23 +14,15 @@ export function TrainingSection({
   focus?: { trackId: string; nonce: number } | null;
   onOpenDebrief(operationId: string): void;
 }) {
-  const { t } = useI18n();
-  const connection = shell.view?.connection ?? null;
-  const subscribe = useCallback(
-    (listener: () => void) =>
-      connection ? connection.subscribe(listener) : () => {},
-    [connection],
-  );
+  const { connection, subscribe, online, selfId, nameOf } =
+    useOrgSection(shell);
   if (!connection) return null;
-  const selfId = connection.selfId();
-  const nameOf = (id: string) =>
-    id === selfId ? t("common.you") : connection.displayNameOf(id);
   return (
     <TrainingPage
       client={connection.training}
       ops={connection.ops}
       subscribe={subscribe}
-      online={shell.conn.state === "online"}
+      online={online}
       selfId={selfId}
       isManager={connection.hasCapability("manageOperations")}
       nameOf={nameOf}

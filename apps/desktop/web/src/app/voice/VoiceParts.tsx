@@ -1,4 +1,4 @@
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
 import { VoiceLinkBar, VoiceNoticeBar } from "../../ui/voice/VoiceBars";
 import { VoiceStrip } from "../../ui/voice/VoiceStrip";
 import type { VoicePort } from "../../ui/voice/port";

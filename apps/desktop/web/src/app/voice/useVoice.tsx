@@ -6,7 +6,8 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
-import type { ServerConnection } from "../../base/server/connection";
+import type { ServerConnection } from "../../base/connection/connection";
+import { Signal } from "../../base/store";
 import type { Settings } from "../../base/settings/record";
 import { AutoAway } from "../../base/voice/afk";
 import type { LinkView } from "../../base/voice/link";
@@ -100,32 +101,10 @@ export function useVoice(
   cueRef.current = cue;
 
   // Each start of transmitting, for whoever must fall silent (spoken orders).
-  const [transmitStart] = useState(() => {
-    const listeners = new Set<() => void>();
-    return {
-      emit: () => {
-        for (const l of [...listeners]) l();
-      },
-      on: (l: () => void) => {
-        listeners.add(l);
-        return () => void listeners.delete(l);
-      },
-    };
-  });
+  const [transmitStart] = useState(() => new Signal());
 
   // Each call the user joins from the voice strip, for the assigned comms.
-  const [userJoins] = useState(() => {
-    const listeners = new Set<(channelId: string) => void>();
-    return {
-      emit: (channelId: string) => {
-        for (const l of [...listeners]) l(channelId);
-      },
-      on: (l: (channelId: string) => void) => {
-        listeners.add(l);
-        return () => void listeners.delete(l);
-      },
-    };
-  });
+  const [userJoins] = useState(() => new Signal<string>());
 
   const parts = useMemo(() => {
     // A connection is built from the server code, so it is there with one.
@@ -411,7 +390,7 @@ export function useVoice(
       const state = liveRef.current.view?.mediaState;
       return state === "connected" || state === "reconnecting";
     },
-    onTransmitStart: (l) => transmitStart.on(l),
+    onTransmitStart: (l) => transmitStart.subscribe(l),
   }));
 
   const access: VoiceAccess = useMemo(
@@ -425,7 +404,7 @@ export function useVoice(
           else next.delete(id);
           return next;
         }),
-      onUserJoin: userJoins.on,
+      onUserJoin: userJoins.subscribe,
     }),
     [session, userJoins],
   );

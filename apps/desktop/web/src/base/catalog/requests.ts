@@ -160,8 +160,7 @@ export class CatalogRequests {
   async setDefaultPatch(code: string) {
     const answer = await this.client.call("catalog.setDefaultPatch", { code });
     if (isList(answer)) {
-      this.client.data = { ...this.client.data, patches: answer };
-      this.client.changed();
+      this.client.takePatches(answer);
     }
     return answer;
   }

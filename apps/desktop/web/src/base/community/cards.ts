@@ -3,6 +3,7 @@
  * ask the server for a few cards at a time, not one per row.
  */
 import type { Clock, TimerId } from "../env";
+import { Signal } from "../store";
 
 export interface ProfileCard {
   accountId: string;
@@ -30,7 +31,7 @@ export class CardCache {
   private pass: TimerId | null = null;
   private passRunning = false;
   private sessionKey = "";
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(
     private readonly clock: Clock,
@@ -38,12 +39,11 @@ export class CardCache {
   ) {}
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private changed(): void {
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   /** A new session (server address and account) starts empty. */
@@ -147,17 +147,16 @@ export class ProfileCache {
   private inFlight = new Set<string>();
   private generation = 0;
   private sessionKey = "";
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(private readonly clock: Clock) {}
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private changed(): void {
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   setSession(key: string): void {

@@ -7,6 +7,7 @@
 import type { Clock, TimerId } from "../env";
 import type { Release } from "../voice/gate";
 import type { CommsGroup, Operation, OpsSnapshot } from "../ops/snapshot";
+import { Signal } from "../store";
 
 export type CommsAction = "none" | "connect" | "prompt";
 
@@ -189,7 +190,7 @@ export class AssignedComms {
   };
   private readonly dismissed = new Set<string>();
   private readonly autoJoined = new Set<string>();
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private attempt = 0;
   private retryTimer: TimerId | null = null;
   private notReadyTimer: { channelId: string; id: TimerId } | null = null;
@@ -206,14 +207,12 @@ export class AssignedComms {
 
   getState = (): CommsState => this.state;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   private set(patch: Partial<CommsState>): void {
     this.state = { ...this.state, ...patch };
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   private decide(): CommsDecision {
@@ -491,6 +490,6 @@ export class AssignedComms {
   dispose(): void {
     this.cancel();
     this.clearNotReady();
-    this.listeners.clear();
+    this.changes.dispose();
   }
 }

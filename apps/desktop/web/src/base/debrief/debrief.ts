@@ -3,12 +3,15 @@
  * the timeline grouped by phase, who may do what with an annotation, and the
  * Markdown export.
  */
-import type { RequestHooks } from "../server/domain";
+import {
+  AreaStore,
+  type EventHandlers,
+  type RequestHooks,
+} from "../server/domain";
 import { offlineError, toOpsError } from "../server/errors";
+import { isObject } from "../records";
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const num = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
@@ -282,11 +285,17 @@ export interface AnnotationInput {
   mediaUrl?: string;
 }
 
-export class DebriefClient {
+export class DebriefClient extends AreaStore {
   readonly annotations = new Map<string, Annotation[]>();
   readonly summaries = new Map<string, DebriefSummary>();
 
-  constructor(private readonly hooks: RequestHooks) {}
+  constructor(hooks: RequestHooks) {
+    super(hooks);
+  }
+
+  readonly events: EventHandlers = {
+    debriefChanged: (p) => this.changed(p.id),
+  };
 
   private async call(method: string, params: Obj): Promise<unknown> {
     if (!this.hooks.isOnline()) throw offlineError();

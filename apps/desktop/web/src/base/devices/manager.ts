@@ -4,7 +4,8 @@
  * snapshot whenever that or the link changes, and performs each device press
  * on the community server, answering its ticket once.
  */
-import type { RequestHooks } from "../server/domain";
+import { failureText } from "../errorText";
+import { AreaStore, type RequestHooks } from "../server/domain";
 import { GUARDED_METHODS } from "../server/clients";
 import {
   type ActionDescriptor,
@@ -54,16 +55,6 @@ const ACTIVITY_LIMIT = 50;
 const ANSWERED_LIMIT = 200;
 const SOURCES = new Set(["app", "overlay", "command", "adapter", "manual"]);
 
-const errorMessage = (e: unknown): string => {
-  if (typeof e === "string") return e;
-  if (e instanceof Error) return e.message;
-  if (typeof e === "object" && e !== null) {
-    const m = (e as { message?: unknown }).message;
-    if (typeof m === "string") return m;
-  }
-  return String(e);
-};
-
 /** The source a request created by a press is filed under. */
 export function requestSource(source: string): string {
   if (SOURCES.has(source)) return source;
@@ -79,7 +70,7 @@ export function pressParams(
 ): Record<string, unknown> {
   const method = action.rpc?.method ?? "";
   const params: Record<string, unknown> = { ...(action.rpc?.params ?? {}) };
-  if (GUARDED_METHODS.includes(method))
+  if (GUARDED_METHODS.has(method))
     params.expectedRevision = action.expectedRevision;
   params.idempotencyKey = idempotencyKey;
   if (method === "ops.request.create") params.source = requestSource(source);
@@ -92,7 +83,7 @@ function uuidHex(random: () => number): string {
   return out;
 }
 
-export class BridgeManager {
+export class BridgeManager extends AreaStore {
   status: BridgeStatus = emptyStatus();
   offer: PairingTicket | null = null;
   error: string | null = null;
@@ -110,9 +101,10 @@ export class BridgeManager {
   private readonly answered = new Set<string>();
 
   constructor(
-    private readonly hooks: RequestHooks,
+    hooks: RequestHooks,
     private readonly hostOf: () => BridgeHost | null = () => null,
   ) {
+    super(hooks);
     this.pressNonce = uuidHex(hooks.random);
   }
 
@@ -131,7 +123,7 @@ export class BridgeManager {
     this.recent = [{ at, text }, ...this.recent].slice(0, ACTIVITY_LIMIT);
   }
 
-  private async subscribe(generation: number): Promise<void> {
+  private async listenForPresses(generation: number): Promise<void> {
     const host = this.getHost();
     if (!host || this.unlisten || this.subscribing) return;
     if (generation !== this.generation) return;
@@ -143,7 +135,7 @@ export class BridgeManager {
       if (generation !== this.generation || this.unlisten) stop();
       else this.unlisten = stop;
     } catch (e) {
-      this.error = `presses cannot be received: ${errorMessage(e)}`;
+      this.error = `presses cannot be received: ${failureText(e)}`;
     } finally {
       this.subscribing = false;
     }
@@ -158,12 +150,12 @@ export class BridgeManager {
       this.hooks.emit();
       return this.status;
     }
-    await this.subscribe(generation);
+    await this.listenForPresses(generation);
     try {
       await host.invoke("bridge_start", {});
       if (this.unlisten) this.error = null;
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
     await this.publishCurrent();
@@ -177,10 +169,10 @@ export class BridgeManager {
     try {
       this.status = readStatus(await host.invoke("bridge_status", {}));
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     if (this.status.running) {
-      await this.subscribe(generation);
+      await this.listenForPresses(generation);
       await this.publishCurrent();
     }
     this.hooks.emit();
@@ -205,7 +197,7 @@ export class BridgeManager {
     try {
       await host.invoke("bridge_publish_state", { snapshot, viewerId, link });
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
       this.hooks.emit();
     }
   }
@@ -226,7 +218,7 @@ export class BridgeManager {
       this.note(`pairing code issued · ${scopes.join(", ")}`);
     } catch (e) {
       this.offer = null;
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     this.hooks.emit();
     return this.offer;
@@ -245,7 +237,7 @@ export class BridgeManager {
       this.note(`overlay paired · ${scopes.join(", ")}`);
       return ticket;
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
       throw e;
     } finally {
       this.hooks.emit();
@@ -264,7 +256,7 @@ export class BridgeManager {
       await host.invoke("bridge_revoke", { deviceId });
       this.note(`revoked ${deviceId}`);
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
   }
@@ -276,7 +268,7 @@ export class BridgeManager {
       await host.invoke("bridge_pause", { deviceId, paused });
       this.note(`${paused ? "paused" : "resumed"} ${deviceId}`);
     } catch (e) {
-      this.error = errorMessage(e);
+      this.error = failureText(e);
     }
     await this.refresh();
   }
@@ -365,7 +357,8 @@ export class BridgeManager {
   }
 
   /** The connection is replaced: presses stop reaching this manager. */
-  dispose(): void {
+  override dispose(): void {
+    super.dispose();
     this.generation += 1;
     this.unlisten?.();
     this.unlisten = null;

@@ -11,6 +11,7 @@ import {
   BRIDGE_PROTOCOL,
   type BridgeContext,
 } from "./records";
+import { isObject } from "../records";
 
 export type OverlayClientState =
   "idle" | "connecting" | "pairing" | "live" | "error" | "revoked";
@@ -48,8 +49,6 @@ export const NOT_CONNECTED = "not connected";
 const PRESS_FAILED = "the action could not be performed";
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 export interface OverlayClientOptions {
   socketFactory?: BridgeSocketFactory;

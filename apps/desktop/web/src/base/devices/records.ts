@@ -1,4 +1,5 @@
 /** The device bridge's records as the pages read them. */
+import { isObject } from "../records";
 
 export const DEVICE_KINDS = [
   "simulator",
@@ -93,8 +94,6 @@ export const emptyStatus = (): BridgeStatus => ({
   devices: [],
 });
 
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const str = (v: unknown): string => (typeof v === "string" ? v : "");
 
 export function readDevice(v: unknown): BridgeDevice | null {

@@ -4,7 +4,12 @@
  * the last good view, and bursts of change events refresh once.
  */
 import type { TimerId } from "../env";
-import type { RequestHooks } from "../server/domain";
+import type { OpenPhase } from "../server/core";
+import {
+  AreaStore,
+  type EventHandlers,
+  type RequestHooks,
+} from "../server/domain";
 import { toOpsError } from "../server/errors";
 import { type DockSnapshot, dockFrom, emptyDock } from "./model";
 
@@ -12,7 +17,7 @@ export type DockState = "idle" | "loading" | "ready" | "error";
 
 export const DOCK_REFRESH_DELAY_MS = 250;
 
-export class DockClient {
+export class DockClient extends AreaStore {
   snapshot: DockSnapshot = emptyDock();
   state: DockState = "idle";
   error: string | null = null;
@@ -23,7 +28,21 @@ export class DockClient {
   private timer: TimerId | null = null;
   private generation = 0;
 
-  constructor(private readonly hooks: RequestHooks) {}
+  constructor(hooks: RequestHooks) {
+    super(hooks);
+  }
+
+  /** What the dock shows moves with calls, operations and readiness. */
+  readonly events: EventHandlers = {
+    call: () => this.invalidate(),
+    callSnapshot: () => this.invalidate(),
+    opsEvent: () => this.invalidate(),
+    preflightChanged: () => this.invalidate(),
+  };
+
+  open(phase: OpenPhase): void {
+    if (phase === "load") void this.load();
+  }
 
   get loaded(): boolean {
     return this.loadedAt > 0;

@@ -1,7 +1,7 @@
 // The dock and readiness clients behind a real connection: change events
 // from the server reach them, and bursts collapse into one request.
 import { describe, expect, it } from "vitest";
-import { ServerConnection } from "../server/connection";
+import { ServerConnection } from "../connection/connection";
 import { sessionStore } from "../server/session";
 import { memoryStore } from "../env";
 import { manualClock } from "../../test/env";

@@ -9,6 +9,7 @@ import {
   activeOperations,
 } from "../ops/rail";
 import { parseTimestamp } from "../time";
+import { isObject } from "../records";
 
 export type { DockCheck, DockOperation };
 
@@ -85,8 +86,6 @@ export const emptyDock = (): DockSnapshot => ({
 });
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const count = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;

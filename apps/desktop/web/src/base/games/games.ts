@@ -3,6 +3,7 @@
  * the form, which registered game is shown and shared, and its icon.
  */
 import type { RegisteredGame } from "../settings/record";
+import { isObject } from "../records";
 
 export const MAX_GAMES = 32;
 export const SUGGESTIONS: readonly Omit<RegisteredGame, "share">[] = [
@@ -16,8 +17,6 @@ const CONTROLS = /[\u0000-\u001f\u007f-\u009f]/g;
 
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 const cut = (s: string, n: number): string => [...s].slice(0, n).join("");
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 export const validGameId = (id: string): boolean => GAME_ID.test(id);
 export const validExe = (exe: string): boolean =>

@@ -1,5 +1,6 @@
 import { type FormatLocale, type MessageValues, formatMessage } from "./format";
 import { parseTimestamp } from "../time";
+import { Signal } from "../store";
 
 export type Catalogue = Readonly<Record<string, string>>;
 
@@ -57,7 +58,7 @@ export class Translator {
   locale = "en";
   readonly missing = new Set<string>();
   readonly untranslated = new Set<string>();
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private readonly pluralRules = new Map<string, Intl.PluralRules>();
   private readonly catalogues: Record<string, Catalogue>;
   private readonly loading = new Map<string, Promise<void>>();
@@ -115,7 +116,7 @@ export class Translator {
     if (next === this.locale) return;
     this.locale = next;
     this.env.applyDocument?.(next, directionOf(next));
-    for (const listener of [...this.listeners]) listener();
+    this.changes.emit();
   }
 
   /** Starts loading the texts a setting would pick, without showing them. */
@@ -148,8 +149,7 @@ export class Translator {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private formatLocale(): FormatLocale {

@@ -13,6 +13,7 @@ import {
   keybindAction,
   keybindActions,
 } from "./table";
+import { Signal } from "../store";
 
 export const KEYBINDS_KEY = "corvalen.keybinds.v1";
 
@@ -96,7 +97,7 @@ export function keybindConflicts(
 /** The keybind table with the user's overrides, saved on the device. */
 export class Keybinds {
   private overrides: Overrides;
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(private readonly storage: KeyValueStore) {
     let raw: unknown = null;
@@ -146,8 +147,7 @@ export class Keybinds {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   /** The action a key press triggers: the given scopes in order, then "global". */
@@ -176,7 +176,7 @@ export class Keybinds {
     } catch {
       /* a full or refused store keeps the binds for this session only */
     }
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 }
 

@@ -1,3 +1,5 @@
+import { Signal } from "../store";
+
 export type MaskKind =
   "server" | "invite" | "device" | "person" | "message" | string;
 
@@ -21,7 +23,7 @@ export function mask(
 /** The page's streamer-mode flag, set from the settings, that views subscribe to. */
 export class StreamerFlag {
   private on = false;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   get(): boolean {
     return this.on;
@@ -30,12 +32,11 @@ export class StreamerFlag {
   set(value: boolean): void {
     if (value === this.on) return;
     this.on = value;
-    for (const listener of [...this.listeners]) listener();
+    this.changes.emit();
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   mask(text: string, kind: MaskKind): string {

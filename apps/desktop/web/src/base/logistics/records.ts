@@ -4,6 +4,7 @@
  * as empty text or 0 through the helpers below.
  */
 import type { Obj, OpsSnapshot } from "../ops/snapshot";
+import { isObject } from "../records";
 
 export interface Item extends Obj {
   id: string;
@@ -161,9 +162,6 @@ export const logisticsOf = (s: OpsSnapshot): Logistics => ({
 export const num = (v: unknown): number =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
 export const str = (v: unknown): string => (typeof v === "string" ? v : "");
-
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** A ledger answer's entries; anything unreadable is left out. */
 export function ledgerFrom(answer: unknown): LedgerEntry[] {

@@ -3,6 +3,7 @@
  * one, or a built-in placeholder until the server sends one), the timeline
  * and the values the two commander forms send.
  */
+import { isObject } from "../records";
 
 export interface ControlMetric {
   key: string;
@@ -118,8 +119,6 @@ export function placeholderHub(): ControlState {
   };
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 /** A server hub state as Mission Control reads it; null for no state. */

@@ -4,6 +4,7 @@
  * focus mode, quiet hours and snooze; holds items back during focus modes and
  * hands them over as a digest; and escalates action items nobody answered.
  */
+import { Signal } from "../store";
 
 export const KINDS = ["fyi", "action", "warning", "critical"] as const;
 export type NotifyKind = (typeof KINDS)[number];
@@ -196,7 +197,7 @@ export class NotificationRouter<A = unknown> {
   private held = new Set<string>();
   private digestValue: Digest<A> | null = null;
   private snoozedUntilValue = 0;
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private version = 0;
 
   constructor(
@@ -383,12 +384,11 @@ export class NotificationRouter<A = unknown> {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private tell(): void {
     this.version++;
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 }

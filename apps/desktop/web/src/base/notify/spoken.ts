@@ -2,6 +2,7 @@
  * Formal orders addressed to the user, read aloud by a local voice: a small
  * queue that never speaks over the user's own microphone.
  */
+import { Signal } from "../store";
 
 export interface SpeechVoice {
   uri: string;
@@ -109,7 +110,7 @@ export class SpokenOrders {
   private holdUntil = 0;
   private retry: unknown = null;
   private watch: unknown = null;
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   readonly counters: Counters = {
     queued: 0,
     spoken: 0,
@@ -140,8 +141,7 @@ export class SpokenOrders {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   offer(
@@ -337,6 +337,6 @@ export class SpokenOrders {
   }
 
   private tell(): void {
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 }

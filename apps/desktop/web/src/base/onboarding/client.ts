@@ -2,7 +2,11 @@
  * The setup state for one connection: loaded whole (one load at a time, one
  * more when asked during a load), replaced by every step mark's answer.
  */
-import { DomainClient, type RequestHooks } from "../server/domain";
+import {
+  DomainClient,
+  type EventHandlers,
+  type RequestHooks,
+} from "../server/domain";
 import {
   type ArchetypePreview,
   type OnboardingState,
@@ -13,10 +17,19 @@ import {
 
 export class OnboardingClient extends DomainClient<OnboardingState> {
   protected override readonly again = true;
+  protected override readonly loadsAtOpen = true;
 
   constructor(hooks: RequestHooks) {
     super(hooks, emptyOnboarding);
   }
+
+  readonly events: EventHandlers = {
+    // The schedule feeds some setup steps.
+    scheduleEvent: () => {
+      if (this.loaded) void this.load();
+    },
+    onboardingChanged: () => void this.load(),
+  };
 
   get state(): OnboardingState {
     return this.data;

@@ -2,6 +2,8 @@
  * The setup state as the server derives it, the fixed step list the page
  * shows for the member and for the organisation, and the archetype preview.
  */
+import { isObject } from "../records";
+
 export interface OnboardingStep {
   id: string;
   status: "pending" | "done" | "skipped";
@@ -140,8 +142,6 @@ export const emptyOnboarding = (): OnboardingState => ({
 });
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown, d = "") => (typeof v === "string" ? v : d);
 const num = (v: unknown, d = 0) =>
   typeof v === "number" && Number.isFinite(v) ? v : d;

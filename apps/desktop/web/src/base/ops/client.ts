@@ -4,11 +4,13 @@
  * one path every operations write takes.
  */
 import {
+  type EventHandlers,
   type RequestHooks,
   type SeqEvent,
   SequencedClient,
   isObject,
 } from "../server/domain";
+import { GUARDED_METHODS } from "../server/clients";
 import { newIdempotencyKey } from "../server/errors";
 import { type OpsEvent, reduceOps } from "./reducer";
 import {
@@ -23,20 +25,6 @@ import {
   emptySnapshot,
   snapshotFrom,
 } from "./snapshot";
-
-/** The writes that carry the target's revision and an idempotency key. */
-export const GUARDED_METHODS: ReadonlySet<string> = new Set([
-  "ops.order.receipt",
-  "ops.order.setStatus",
-  "ops.logistics.transfer.setStatus",
-  "ops.logistics.transfer.update",
-  "ops.request.setStatus",
-  "ops.logistics.request.setStatus",
-  "ops.logistics.request.decide",
-  "ops.participation.set",
-  "ops.mission.setProgress",
-  "ops.mission.setStatus",
-]);
 
 /** Where a guarded write's record lives, when found by its id. */
 const TARGET_LIST: Readonly<Record<string, OpsList>> = {
@@ -66,9 +54,15 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
   private behind = 0;
   private catchingUp: Promise<void> | null = null;
 
+  protected override readonly loadsAtOpen = true;
+
   constructor(hooks: RequestHooks) {
     super(hooks, emptySnapshot);
   }
+
+  readonly events: EventHandlers = {
+    opsEvent: (p) => this.onEvent(p.event),
+  };
 
   protected fetch() {
     return this.hooks.request("ops.snapshot", null);

@@ -6,6 +6,7 @@
 import type { KeyValueStore } from "../env";
 import { parseTimestamp } from "../time";
 import type { CommsGroup } from "./snapshot";
+import { isObject } from "../records";
 
 export const RAIL_COLLAPSED_KEY = "corvalen.rail.collapsed.v1";
 export const RAIL_PINNED_KEY = "corvalen.rail.pinned.v1";
@@ -42,8 +43,6 @@ export interface DockOperation {
   checks: DockCheck[];
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const count = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;

@@ -4,6 +4,7 @@
  * does not touch are shared with the result.
  */
 import type { LifecycleEntry, Obj, OpsList, OpsSnapshot } from "./snapshot";
+import { isObject } from "../records";
 
 export interface OpsEvent {
   seq: number;
@@ -131,9 +132,6 @@ function addLifecycle(
     (r) => r.operationId !== entry.operationId || r.seq >= cut,
   );
 }
-
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 function applyOp(s: OpsSnapshot, op: Obj): OpsSnapshot {
   const type = typeof op.type === "string" ? op.type : "";

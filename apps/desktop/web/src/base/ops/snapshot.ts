@@ -3,6 +3,7 @@
  * lists, kept as plain JSON records. Only the fields the screens read are
  * typed; everything else travels through untouched.
  */
+import { isObject } from "../records";
 
 export type Obj = Record<string, unknown>;
 
@@ -181,9 +182,6 @@ export function emptySnapshot(): OpsSnapshot {
   for (const list of OPS_LISTS) snapshot[list] = [];
   return snapshot as unknown as OpsSnapshot;
 }
-
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /**
  * The server's answer laid over the empty snapshot: a list it leaves out (or

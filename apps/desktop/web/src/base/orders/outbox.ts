@@ -4,6 +4,7 @@
  * the same key and the server creates the request at most once.
  */
 import { isRetriable, newIdempotencyKey } from "../server/errors";
+import { Signal } from "../store";
 
 export interface RequestOutboxEntry {
   accountId: string;
@@ -39,7 +40,7 @@ const sameRequest = (a: RaiseInput, b: RaiseInput) =>
 
 export class RequestOutbox {
   private entries: RequestOutboxEntry[] = [];
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(
     private readonly now: () => number = Date.now,
@@ -63,12 +64,11 @@ export class RequestOutbox {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private notify(): void {
-    for (const l of this.listeners) l();
+    this.changes.emit();
   }
 
   /**

@@ -5,6 +5,7 @@
  * viewer's own row.
  */
 import type { OverlayRadar, RadarContactView } from "./page";
+import { isObject } from "../records";
 
 export interface PositionRow {
   accountId: string;
@@ -24,14 +25,11 @@ export interface PositionRow {
 /** A row older than this (server time) is shown as stale. */
 export const STALE_AFTER_MS = 15000;
 
-type Obj = Record<string, unknown>;
-const isObj = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const num = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 function readRow(v: unknown): PositionRow | null {
-  if (!isObj(v) || typeof v.accountId !== "string" || !isObj(v.observation))
+  if (!isObject(v) || typeof v.accountId !== "string" || !isObject(v.observation))
     return null;
   const o = v.observation;
   return {
@@ -108,13 +106,13 @@ export class RadarFeed {
 
   /** The answer of "position.list", taken only for the bound operation. */
   load(answer: unknown, now: number): void {
-    if (!isObj(answer) || answer.operationId !== this.op) return;
+    if (!isObject(answer) || answer.operationId !== this.op) return;
     this.rows = new Map();
     for (const v of Array.isArray(answer.rows) ? answer.rows : []) {
       const row = readRow(v);
       if (row) this.rows.set(row.accountId, row);
     }
-    if (isObj(answer.status))
+    if (isObject(answer.status))
       this.status = {
         enabled: answer.status.enabled === true,
         paused: answer.status.paused === true,
@@ -126,7 +124,7 @@ export class RadarFeed {
 
   /** A pushed update: rows of other operations are not ours to show. */
   apply(update: unknown): boolean {
-    if (!isObj(update) || this.op === null || update.operationId !== this.op)
+    if (!isObject(update) || this.op === null || update.operationId !== this.op)
       return false;
     if (update.kind === "upsert") {
       const row = readRow(update.row);
@@ -138,7 +136,7 @@ export class RadarFeed {
       const id =
         typeof update.accountId === "string"
           ? update.accountId
-          : isObj(update.row) && typeof update.row.accountId === "string"
+          : isObject(update.row) && typeof update.row.accountId === "string"
             ? update.row.accountId
             : null;
       return id !== null && this.rows.delete(id);

@@ -4,6 +4,7 @@
  * arithmetic that puts the overlay window on a monitor.
  */
 import type { KeyValueStore } from "../env";
+import { isObject } from "../records";
 
 export const OVERLAY_SETTINGS_KEY = "corvalen.overlay.settings.v1";
 
@@ -145,9 +146,6 @@ export const sameControl = (
   b: { device: string; code: number } | null,
 ): boolean => !!a && !!b && a.device === b.device && a.code === b.code;
 
-type Obj = Record<string, unknown>;
-const isObj = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const clamp = (v: number, lo: number, hi: number) =>
   Math.min(hi, Math.max(lo, v));
 
@@ -159,7 +157,7 @@ function bounded(v: unknown, fallback: number, lo: number, hi: number) {
 }
 
 export function normalizeProfile(raw: unknown): OverlayProfile {
-  const p = isObj(raw) ? raw : {};
+  const p = isObject(raw) ? raw : {};
   const d = defaultProfile();
   const fw = bounded(p.fw, d.fw, 0.08, 0.9);
   const fh = bounded(p.fh, d.fh, 0.05, 0.9);
@@ -182,7 +180,7 @@ function readBinding(raw: unknown): {
   binding: ControlBinding | null;
   name: string;
 } {
-  const b = isObj(raw) ? raw : {};
+  const b = isObject(raw) ? raw : {};
   const valid =
     (b.device === "key" || b.device === "mouse") &&
     typeof b.code === "number" &&
@@ -208,14 +206,14 @@ export interface Normalized {
 }
 
 export function normalizeOverlaySettings(raw: unknown): Normalized {
-  const s = isObj(raw) ? raw : {};
+  const s = isObject(raw) ? raw : {};
   const dropped: DroppedBinding[] = [];
   const profiles =
     Array.isArray(s.profiles) && s.profiles.length > 0
       ? s.profiles.map(normalizeProfile)
       : [defaultProfile()];
 
-  const stored = isObj(s.bindings) ? s.bindings : {};
+  const stored = isObject(s.bindings) ? s.bindings : {};
   const bindings: OverlaySettings["bindings"] = {
     quickAction: null,
     pointerMenu: null,

@@ -5,7 +5,11 @@
  * operation once, shortly after the first.
  */
 import type { TimerId } from "../env";
-import type { RequestHooks } from "../server/domain";
+import {
+  AreaStore,
+  type EventHandlers,
+  type RequestHooks,
+} from "../server/domain";
 import { offlineError, toOpsError } from "../server/errors";
 import {
   type CrewMatch,
@@ -24,7 +28,7 @@ export const PREFLIGHT_REFRESH_DELAY_MS = 300;
 
 type Obj = Record<string, unknown>;
 
-export class PreflightClient {
+export class PreflightClient extends AreaStore {
   readonly results = new Map<string, PreflightResult>();
   readonly errors = new Map<string, string>();
   readonly loading = new Set<string>();
@@ -34,7 +38,17 @@ export class PreflightClient {
   private timer: TimerId | null = null;
   private generation = 0;
 
-  constructor(private readonly hooks: RequestHooks) {}
+  constructor(hooks: RequestHooks) {
+    super(hooks);
+  }
+
+  /** Readiness follows the operations and the schedule. */
+  readonly events: EventHandlers = {
+    opsEvent: () => this.invalidate(),
+    scheduleEvent: () => this.invalidate(),
+    preflightChanged: (p) =>
+      this.invalidate(typeof p.operationId === "string" ? p.operationId : null),
+  };
 
   result(operationId: string): PreflightResult {
     return this.results.get(operationId) ?? emptyResult(operationId);

@@ -2,6 +2,8 @@
  * Readiness results as the server computes them, the order findings are
  * shown in, the what-if diff, and the crew suggestion records.
  */
+import { isObject } from "../records";
+
 export const CHECKS = [
   "commander",
   "leaders",
@@ -128,8 +130,6 @@ export interface MatchQuery {
 }
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const num = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;

@@ -3,6 +3,8 @@
  * submit flow that turns the receiver's answer into a receipt or a recorded
  * failure, and sending whatever is queued.
  */
+import { failureText } from "../errorText";
+import { isObject } from "../records";
 
 /** The host's command service; null outside the desktop app. */
 export type ReportInvoke = (
@@ -98,16 +100,6 @@ export interface SubmitOutcome {
 }
 
 type Obj = Record<string, unknown>;
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
-const messageOf = (e: unknown): string =>
-  typeof e === "string"
-    ? e
-    : e instanceof Error
-      ? e.message
-      : isObject(e) && typeof e.message === "string"
-        ? e.message
-        : String(e);
 
 export const draftIdAt = (now: number): string => `r-${now.toString(36)}`;
 
@@ -227,7 +219,7 @@ export class ReportClient {
             reportId: receipt.reportId,
           }),
           receipt,
-          detail: messageOf(e),
+          detail: failureText(e),
         };
       }
       return {

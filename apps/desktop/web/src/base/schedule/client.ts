@@ -4,6 +4,7 @@
  * path of every schedule write.
  */
 import {
+  type EventHandlers,
   type RequestHooks,
   type SeqEvent,
   SequencedClient,
@@ -18,9 +19,15 @@ import {
 } from "./snapshot";
 
 export class ScheduleClient extends SequencedClient<ScheduleSnapshot> {
+  protected override readonly loadsAtOpen = true;
+
   constructor(hooks: RequestHooks) {
     super(hooks, emptySchedule);
   }
+
+  readonly events: EventHandlers = {
+    scheduleEvent: (p) => this.onEvent(p.event),
+  };
 
   protected fetch() {
     return this.hooks.request("schedule.snapshot", null);

@@ -4,6 +4,7 @@
  * not know.
  */
 import type { Obj, ScheduleList, ScheduleSnapshot } from "./snapshot";
+import { isObject } from "../records";
 
 export interface ScheduleEvent {
   seq: number;
@@ -27,8 +28,6 @@ const REMOVE: Record<string, ScheduleList> = {
   removeWaitlist: "waitlist",
 };
 
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const revision = (r: Obj) => (typeof r.revision === "number" ? r.revision : 0);
 
 function upsert(rows: Obj[], record: Obj): Obj[] {

@@ -3,6 +3,8 @@
  * operations one, with availability rules, recurring series, their
  * occurrences, blackouts, waitlists and reminders.
  */
+import { isObject } from "../records";
+
 export type Obj = Record<string, unknown>;
 
 export interface AvailabilityRule extends Obj {
@@ -98,9 +100,6 @@ export const emptySchedule = (): ScheduleSnapshot => ({
   waitlist: [],
   reminders: [],
 });
-
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The server's answer laid over the empty snapshot; null without a numeric seq. */
 export function scheduleFrom(answer: unknown): ScheduleSnapshot | null {

@@ -3,6 +3,7 @@
  * the revocation of tokens the server has not yet confirmed as ended.
  */
 import type { DeviceDescription, SessionStore } from "./session";
+import { isObject } from "../records";
 
 export interface HttpAnswer {
   status: number;
@@ -107,9 +108,6 @@ export interface AuthSessionDeps {
   onToken?: (token: string | null) => void;
   onStateChange?: (state: AuthState, previous: AuthState) => void;
 }
-
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null;
 
 /** The user's sentence for a sign-in failure. */
 export function authErrorText(

@@ -3,8 +3,11 @@
  * their reducers and writes; here is what the connection itself relies on:
  * loading, events, invalidation, presses and the guarded writes.
  */
+import { Signal } from "../store";
 import {
+  AreaStore,
   DomainClient,
+  type EventHandlers,
   type RequestHooks,
   type SeqEvent,
   isList,
@@ -20,19 +23,14 @@ export interface OpsSnapshot {
   [list: string]: unknown;
 }
 
-export { OpsClient, type GuardedOptions } from "../ops/client";
-export { DockClient, type DockState } from "../dock/client";
-export { OnboardingClient } from "../onboarding/client";
-export { PreflightClient } from "../preflight/client";
-
-export { ScheduleClient } from "../schedule/client";
-
-export { DebriefClient } from "../debrief/debrief";
-
 export class KnowledgeClient extends DomainClient<Obj | null> {
+  protected override readonly loadsAtOpen = true;
   constructor(hooks: RequestHooks) {
     super(hooks, () => null);
   }
+  readonly events: EventHandlers = {
+    knowledgeChanged: () => void this.load(),
+  };
   protected fetch() {
     return this.hooks.request("knowledge.list", null);
   }
@@ -69,9 +67,18 @@ export interface TrainingData {
 
 export class TrainingClient extends DomainClient<TrainingData> {
   protected override readonly again = true;
+  protected override readonly loadsAtOpen = true;
   constructor(hooks: RequestHooks) {
     super(hooks, () => ({ state: null, reminders: [] }));
   }
+  readonly events: EventHandlers = {
+    // A debrief can complete a training step.
+    debriefChanged: () => {
+      if (this.loaded) void this.load();
+    },
+    trainingChanged: () => void this.load(),
+    trainingReminder: (p) => this.addReminder(p.reminder),
+  };
   protected fetch() {
     return Promise.all([
       this.hooks.request("training.state", null),
@@ -94,10 +101,9 @@ export class TrainingClient extends DomainClient<TrainingData> {
   }
 }
 
-export class AnalyticsClient {
+export class AnalyticsClient extends AreaStore {
   /** The last policy read or written, kept until the connection resets. */
   policy: unknown = null;
-  constructor(private readonly hooks: RequestHooks) {}
   async call(method: string, params: unknown): Promise<unknown> {
     if (!this.hooks.isOnline()) throw offlineError();
     try {
@@ -121,6 +127,11 @@ export class PacksClient extends DomainClient<unknown[]> {
   constructor(hooks: RequestHooks) {
     super(hooks, () => []);
   }
+  readonly events: EventHandlers = {
+    packsChanged: () => {
+      if (this.loaded) void this.load();
+    },
+  };
   protected fetch() {
     return this.hooks.request("packs.installs", null);
   }
@@ -143,6 +154,12 @@ export class AutomationClient extends DomainClient<Obj | null> {
   constructor(hooks: RequestHooks) {
     super(hooks, () => null);
   }
+  readonly events: EventHandlers = {
+    automationChanged: () => {
+      if (this.loaded) void this.load();
+    },
+    automationNotice: (p) => this.addNotice(p),
+  };
   protected fetch() {
     return this.hooks.request("automation.state", null);
   }
@@ -187,6 +204,15 @@ export class CatalogClient extends DomainClient<CatalogData> {
   selectedPatch = "";
   constructor(hooks: RequestHooks) {
     super(hooks, () => ({ patches: [], providers: [] }));
+  }
+  readonly events: EventHandlers = {
+    catalogChanged: () => this.changed(),
+    catalogSync: (p) => this.syncNotice(p),
+  };
+  /** The server answers a new default patch with every patch. */
+  takePatches(patches: unknown[]): void {
+    this.data = { ...this.data, patches };
+    this.changed();
   }
   selectPatch(code: string): void {
     this.selectedPatch = code;
@@ -234,12 +260,19 @@ export class CatalogClient extends DomainClient<CatalogData> {
   }
 }
 
-export class PositionsClient {
+export class PositionsClient extends AreaStore {
   readonly rows = new Map<string, unknown[]>();
   readonly withdrawn = new Set<string>();
   private readonly generations = new Map<string, number>();
+  /** Every pushed position change, as the server sent it. */
+  readonly updates = new Signal<unknown>();
 
-  constructor(private readonly hooks: RequestHooks) {}
+  readonly events: EventHandlers = {
+    positionUpdate: (p) => {
+      this.update(p.update);
+      this.updates.emit(p.update);
+    },
+  };
 
   async list(operationId: string): Promise<unknown[]> {
     const generation = (this.generations.get(operationId) ?? 0) + 1;
@@ -321,7 +354,8 @@ export class PositionsClient {
   }
 }
 
-export const GUARDED_METHODS = [
+/** The writes that carry the target's revision and an idempotency key. */
+export const GUARDED_METHODS: ReadonlySet<string> = new Set([
   "ops.order.receipt",
   "ops.order.setStatus",
   "ops.logistics.transfer.setStatus",
@@ -332,7 +366,7 @@ export const GUARDED_METHODS = [
   "ops.participation.set",
   "ops.mission.setProgress",
   "ops.mission.setStatus",
-];
+]);
 
 export interface OfferedAction {
   id: string;
@@ -375,6 +409,10 @@ export class ActionsClient extends DomainClient<ActionList> {
     this.nonce = nonce(hooks.random);
   }
 
+  readonly events: EventHandlers = {
+    actionsChanged: () => this.changed(),
+  };
+
   protected fetch() {
     return this.hooks.request("actions.available", {
       operationId: this.target.operationId ?? "",
@@ -406,7 +444,7 @@ export class ActionsClient extends DomainClient<ActionList> {
     if (!this.hooks.isOnline()) throw offlineError();
     const method = action.rpc.method;
     const params: Obj = { ...(action.rpc.params ?? {}) };
-    if (GUARDED_METHODS.includes(method))
+    if (GUARDED_METHODS.has(method))
       params.expectedRevision = action.expectedRevision;
     params.idempotencyKey = this.keyFor(action);
     if (method === "ops.request.create") params.source = this.source;

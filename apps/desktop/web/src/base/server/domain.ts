@@ -1,9 +1,14 @@
 /**
- * The shape every per-area request client shares: a single-flight load whose
- * answer replaces the data only when it is valid, reset, offline-refusing
- * writes, and sequenced events that apply, reload on a gap or are ignored.
+ * What the area stores of a connection share: a subscription of their own
+ * whose changes also reach the views of the whole connection, and for the
+ * per-area request clients a single-flight load whose answer replaces the
+ * data only when it is valid, reset, offline-refusing writes, and sequenced
+ * events that apply, reload on a gap or are ignored.
  */
 import type { TimerId } from "../env";
+import { isList, isObject } from "../records";
+import { Signal, Store } from "../store";
+import type { OpenPhase } from "./core";
 import type { Timers } from "./envelope";
 import { OpsError, offlineError, toOpsError } from "./errors";
 
@@ -27,12 +32,65 @@ export interface RequestHooks {
   random(): number;
 }
 
-export const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
+export { isList, isObject };
 
-export const isList = (v: unknown): v is unknown[] => Array.isArray(v);
+/** A pushed event's handler, given the event frame's payload. */
+export type EventHandler = (payload: Record<string, unknown>) => void;
 
-export abstract class DomainClient<D> {
+/** The event types an area follows, each with its handler. */
+export type EventHandlers = Record<string, EventHandler>;
+
+/**
+ * An area's hooks: the same as the connection's, except that `emit` first
+ * tells the area's own subscribers, so a view can follow just the area it
+ * draws while views of the whole connection still hear every change.
+ */
+function areaHooks(hooks: RequestHooks, area: Signal): RequestHooks {
+  return {
+    ...hooks,
+    emit: () => {
+      area.emit();
+      hooks.emit();
+    },
+  };
+}
+
+/** What every area store offers its views: one subscription to its changes. */
+export abstract class AreaStore {
+  private readonly changes = new Signal();
+  protected readonly hooks: RequestHooks;
+
+  constructor(hooks: RequestHooks) {
+    this.hooks = areaHooks(hooks, this.changes);
+  }
+
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
+
+  dispose(): void {
+    this.changes.dispose();
+  }
+}
+
+/**
+ * An area whose state is one typed value; its changes also reach the views
+ * of the whole connection.
+ */
+export abstract class StateStore<S> extends Store<S> {
+  constructor(
+    initial: S,
+    protected readonly hooks: RequestHooks,
+  ) {
+    super(initial);
+  }
+
+  protected override notify(): void {
+    super.notify();
+    this.hooks.emit();
+  }
+}
+
+export abstract class DomainClient<D> extends AreaStore {
   data: D;
   loaded = false;
   loadError: string | null = null;
@@ -43,12 +101,19 @@ export abstract class DomainClient<D> {
   protected readonly again: boolean = false;
   /** Whether `reset` tells the subscribers. */
   protected readonly resetEmits: boolean = true;
+  /** Whether the area loads as soon as a session opens. */
+  protected readonly loadsAtOpen: boolean = false;
 
   constructor(
-    protected readonly hooks: RequestHooks,
+    hooks: RequestHooks,
     private readonly empty: () => D,
   ) {
+    super(hooks);
     this.data = empty();
+  }
+
+  open(phase: OpenPhase): void {
+    if (phase === "load" && this.loadsAtOpen) void this.load();
   }
 
   /** The load's request(s). */

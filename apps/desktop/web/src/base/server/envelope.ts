@@ -4,6 +4,7 @@
  * cursors for resume, and reconnecting with randomised exponential backoff.
  */
 import type { TimerId } from "../env";
+import { isObject } from "../records";
 
 export type EnvelopeKind =
   | "req"
@@ -51,9 +52,6 @@ export const CONNECTION_LOST = "ws-client: connection lost";
 export const CREDENTIALS_CHANGED = "ws-client: credentials changed";
 export const CHALLENGE_WITH_CREDENTIAL =
   "a hello that asks who the server is must not also carry a credential: the answer has not been checked yet";
-
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** A received text as a frame, or null when it is not one the pages read. */
 export function parseEnvelope(text: string): Envelope | null {

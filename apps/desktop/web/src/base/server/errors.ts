@@ -1,22 +1,7 @@
 /** The failure of a server request as the pages handle and show it. */
 
-export const GENERIC_ERROR = "Something went wrong. Please try again.";
+export { GENERIC_ERROR, errorText } from "../errorText";
 export const OFFLINE_TEXT = "offline — change not sent";
-
-/** The shared error text: one sentence for any failure, or the fallback. */
-export function errorText(error: unknown, fallback = GENERIC_ERROR): string {
-  if (typeof error === "string") return error.trim() || fallback;
-  if (error instanceof Error) return error.message.trim() || fallback;
-  if (
-    typeof error === "object" &&
-    error !== null &&
-    typeof (error as { message?: unknown }).message === "string"
-  ) {
-    const message = ((error as { message: string }).message ?? "").trim();
-    if (message) return message;
-  }
-  return fallback;
-}
 
 export class OpsError extends Error {
   override name = "OpsError";

@@ -2,12 +2,12 @@ import { describe, expect, it, vi } from "vitest";
 import {
   ActionsClient,
   CatalogClient,
-  DockClient,
   KnowledgeClient,
-  OpsClient,
   PositionsClient,
   TrainingClient,
 } from "./clients";
+import { DockClient } from "../dock/client";
+import { OpsClient } from "../ops/client";
 import type { RequestHooks } from "./domain";
 import {
   OpsError,

@@ -11,6 +11,7 @@ import {
   THEME_TOKENS,
   presetMode,
 } from "./record";
+import { isObject } from "../records";
 
 type Rule =
   | { kind: "flag"; def: boolean }
@@ -165,8 +166,6 @@ export const SETTINGS_RULES: Record<SettingsKey, Rule> = {
 
 type Loose = Record<string, unknown>;
 
-const isObject = (v: unknown): v is Loose =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 const codePoints = (s: string, n: number): string =>
   Array.from(s).slice(0, n).join("");

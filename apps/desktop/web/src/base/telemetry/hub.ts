@@ -16,6 +16,7 @@ import {
   capabilities,
   systemClock,
 } from "./types";
+import { Signal } from "../store";
 
 export type RejectReason =
   "invalid" | "future" | "stale" | "duplicate" | "out_of_order";
@@ -132,7 +133,7 @@ export class TelemetryHub {
   private flushAgain = false;
   private failures = 0;
   private generation = 0;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   readonly stats: HubStats = {
     accepted: 0,
     rejected: 0,
@@ -438,12 +439,11 @@ export class TelemetryHub {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private notify(): void {
-    for (const l of this.listeners) l();
+    this.changes.emit();
   }
 
   // ---- ending ----------------------------------------------------------------------

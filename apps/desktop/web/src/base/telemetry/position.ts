@@ -5,6 +5,7 @@
  * new one.
  */
 import { type Clock, type Observation, isFrameId, systemClock } from "./types";
+import { Signal } from "../store";
 
 export interface PositionReport {
   frameId: string;
@@ -73,7 +74,7 @@ export class PositionReporter {
   private pending: PositionReport | null = null;
   private timer: unknown = null;
   private inFlight = false;
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(private readonly clock: Clock = systemClock) {}
 
@@ -82,13 +83,12 @@ export class PositionReporter {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private set(patch: Partial<ReporterState>) {
     this.s = { ...this.s, ...patch };
-    for (const l of this.listeners) l();
+    this.changes.emit();
   }
 
   attach(client: PositionsLink | null): void {

@@ -6,12 +6,13 @@
 import { type HubOptions, type Patch, TelemetryHub } from "./hub";
 import type { PositionReporter } from "./position";
 import type { TelemetryAdapter } from "./types";
+import { Signal } from "../store";
 
 export class HubRegistry {
   private hub: TelemetryHub | null = null;
   private key: string | null = null;
   private readonly installed = new Map<string, TelemetryAdapter>();
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
 
   constructor(
     private readonly reporter: PositionReporter | null,
@@ -87,12 +88,11 @@ export class HubRegistry {
   }
 
   subscribe(listener: () => void): () => void {
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+    return this.changes.subscribe(listener);
   }
 
   private notify(): void {
-    for (const l of this.listeners) l();
+    this.changes.emit();
   }
 }
 

@@ -5,6 +5,7 @@
  */
 import type { Clock, TimerId } from "../env";
 import type { VoiceConnection, VoiceSession } from "./session";
+import { Signal } from "../store";
 
 export interface LinkControllerDeps {
   connection: VoiceConnection;
@@ -34,7 +35,7 @@ export class VoiceLinkController {
   private seqAtLoss = 0;
   private retryTimer: TimerId | null = null;
   private retries = 0;
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private view: LinkView = { lostFor: null, resyncing: false, muted: false };
   private stops: (() => void)[] = [];
 
@@ -44,10 +45,8 @@ export class VoiceLinkController {
     this.stops.push(deps.session.subscribe(() => this.update()));
   }
 
-  subscribe = (listener: () => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   getView = (): LinkView => this.view;
 
@@ -64,7 +63,7 @@ export class VoiceLinkController {
     )
       return;
     this.view = next;
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   private selfMuted(channel: string): boolean | null {

@@ -12,6 +12,7 @@ import {
 import { VoiceReconnector } from "./reconnect";
 import type { IceServer, ScreenShareView } from "./room";
 import type { Cue } from "./sounds";
+import { Signal } from "../store";
 
 export interface CallParticipantLike {
   userId: string;
@@ -124,7 +125,7 @@ export class VoiceSession {
   readonly reconnector: VoiceReconnector;
   private engineRef: VoiceEngine | null = null;
   private readonly guard = new CallMembershipGuard();
-  private listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private joinNumber = 0;
   private choice = 0;
   private roomChannel: string | null = null;
@@ -177,16 +178,14 @@ export class VoiceSession {
 
   // ---- subscription ------------------------------------------------------
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   getView = (): VoiceView => this.view;
 
   private set(patch: Partial<VoiceView>) {
     this.view = { ...this.view, ...patch };
-    for (const l of [...this.listeners]) l();
+    this.changes.emit();
   }
 
   get engine(): VoiceEngine | null {

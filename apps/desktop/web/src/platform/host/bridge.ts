@@ -80,4 +80,4 @@ export interface HostBridge {
   readonly notifications: HostNotifications;
 }
 
-export { errorText } from "../../base/errorText";
+export { failureText } from "../../base/errorText";

@@ -2,7 +2,7 @@
 // WebSockets on 127.0.0.1, nothing faked.
 import { describe, expect, it, onTestFinished } from "vitest";
 import { startCommunityServer } from "../../../../../../tests/community-server/index.mjs";
-import { ServerConnection } from "../../base/server/connection";
+import { ServerConnection } from "../../base/connection/connection";
 import { sessionStore } from "../../base/server/session";
 import { memoryStore } from "../../base/env";
 import { globalClock } from "../../test/env";

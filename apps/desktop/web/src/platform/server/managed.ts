@@ -6,6 +6,7 @@
 import type { HttpPoster } from "../../base/server/auth";
 import { ShownTransportError } from "../../base/server/auth";
 import type { SocketFacade, SocketFactory } from "../../base/server/envelope";
+import { isObject } from "../../base/records";
 
 /** The part of the host the managed transport needs. */
 export interface ManagedHost {
@@ -27,9 +28,6 @@ export interface InviteNeeded {
 
 export type TrustRequest =
   { firstContact: FirstContact } | { needsInvite: InviteNeeded };
-
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null;
 
 const hostText = (error: unknown): string =>
   typeof error === "string"

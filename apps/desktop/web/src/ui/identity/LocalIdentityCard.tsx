@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { cardInitials, clipChars } from "../../base/kit/identity";
-import { errorText } from "../../base/errorText";
+import { failureText } from "../../base/errorText";
 import type {
   CustomStatus,
   ImageChange,
@@ -121,7 +121,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
       setError(null);
       setSaved(false);
     } catch (e) {
-      setError(errorText(e));
+      setError(failureText(e));
     }
   };
   const remove = (slot: Slot) => {

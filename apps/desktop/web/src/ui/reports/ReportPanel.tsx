@@ -24,6 +24,7 @@ import {
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { HelpButton } from "../kit/help";
 import { useI18n, useServices } from "../context";
+import { failureText } from "../../base/errorText";
 
 const FIELDS = [
   "title",
@@ -46,13 +47,6 @@ export interface ReportPanelProps {
   chooseExportPath(suggested: string): Promise<string | null>;
   onNewDraft(): void;
 }
-
-const messageOf = (e: unknown): string =>
-  typeof e === "string"
-    ? e
-    : e instanceof Error
-      ? e.message
-      : String((e as { message?: unknown })?.message ?? e);
 
 /** The "Report a bug" screen: write, review, approve, send or export one draft. */
 export function ReportPanel(props: ReportPanelProps) {
@@ -104,7 +98,7 @@ export function ReportPanel(props: ReportPanelProps) {
         setSurfaces(Array.isArray(list) ? list : []);
         show(d);
       } catch (e) {
-        if (live) setLoadError(messageOf(e));
+        if (live) setLoadError(failureText(e));
       }
     })();
     return () => {
@@ -120,7 +114,7 @@ export function ReportPanel(props: ReportPanelProps) {
       const result = await run();
       if (result && typeof result === "object") show(result);
     } catch (e) {
-      setError(messageOf(e));
+      setError(failureText(e));
     }
   };
 

@@ -2,7 +2,7 @@ import { type FormEvent, useRef, useState } from "react";
 import { bareManagedName, normalizeOrigin } from "../../base/server/address";
 import { serverText } from "../../base/i18n/server";
 import { checkAddress, parseInviteText } from "../../base/server/invite";
-import type { ConnectionView } from "../../base/server/connection";
+import type { ConnectionView } from "../../base/connection/connection";
 import { Button, ErrorText, Field } from "../kit/basics";
 import { useI18n, useStreamer } from "../context";
 import type { LinkPort, LinkView } from "./port";

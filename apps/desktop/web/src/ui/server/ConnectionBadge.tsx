@@ -1,4 +1,4 @@
-import type { ConnectionState } from "../../base/server/connection";
+import type { ConnectionState } from "../../base/connection/connection";
 import { useI18n } from "../context";
 
 const TONE: Record<ConnectionState, string> = {

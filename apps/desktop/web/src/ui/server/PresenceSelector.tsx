@@ -1,5 +1,5 @@
 import { onlineCount } from "../../base/server/presence";
-import type { ConnectionView } from "../../base/server/connection";
+import type { ConnectionView } from "../../base/connection/connection";
 import { useI18n } from "../context";
 import { Select } from "../kit/Select";
 

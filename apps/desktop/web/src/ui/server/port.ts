@@ -1,7 +1,7 @@
 import type {
   ConnectionView,
   ServerConnection,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import type { TrustRequest } from "../../platform/server/managed";
 
 export interface ConnectRequest {

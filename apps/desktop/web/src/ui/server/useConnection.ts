@@ -2,7 +2,7 @@ import { useSyncExternalStore } from "react";
 import type {
   ConnectionView,
   ServerConnection,
-} from "../../base/server/connection";
+} from "../../base/connection/connection";
 import type { LinkPort, LinkView } from "./port";
 
 const OFFLINE: ConnectionView = {

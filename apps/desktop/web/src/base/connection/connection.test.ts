@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ServerConnection } from "./connection";
-import { sessionStore } from "./session";
+import { sessionStore } from "../server/session";
 import { memoryStore } from "../env";
 import { manualClock } from "../../test/env";
 import { fakeSockets, scriptedPoster, signedIn } from "../../test/server";
@@ -342,5 +342,37 @@ describe("the server connection", () => {
     expect(t.conn.account).toMatchObject({ id: "me", username: "ada" });
     expect(t.conn.hasCapability("chat.send")).toBe(true);
     expect(t.conn.hasCapability("ops.manage")).toBe(false);
+  });
+});
+
+describe("areas of the connection", () => {
+  it("an event reaches the area that follows its type and the whole connection, not the other areas", async () => {
+    const t = await online();
+    const heard = { chat: 0, presence: 0, hub: 0, all: 0 };
+    t.conn.chat.subscribe(() => heard.chat++);
+    t.conn.presence.subscribe(() => heard.presence++);
+    t.conn.hub.subscribe(() => heard.hub++);
+    t.conn.subscribe(() => heard.all++);
+    t.event({
+      type: "presence",
+      presence: { userId: "u2", state: "online", customStatus: null },
+    });
+    expect(heard).toEqual({ chat: 0, presence: 1, hub: 0, all: 1 });
+    expect(t.conn.snapshot().presences.get("u2")?.state).toBe("online");
+    t.event({ type: "typing", channelId: "c1", userId: "u2", typing: true });
+    expect(t.conn.presence.state.typing.get("c1")).toEqual(["u2"]);
+    expect(heard.chat).toBe(0);
+  });
+
+  it("a per-area client tells its own subscribers and the connection's", async () => {
+    const t = await online();
+    let automation = 0;
+    let all = 0;
+    t.conn.automation.subscribe(() => automation++);
+    t.conn.subscribe(() => all++);
+    t.event({ type: "automationNotice", executionId: "x1", text: "go" });
+    t.event({ type: "automationNotice", executionId: "x1", text: "again" });
+    expect(t.conn.automation.notices.map((n) => n.text)).toEqual(["go"]);
+    expect([automation, all]).toEqual([1, 1]);
   });
 });

@@ -1,0 +1,556 @@
+/**
+ * The main window's one object per community server: the session core with
+ * one store per area of the community, and the device bridge beside them.
+ * The session routes each pushed event to the areas that follow its type;
+ * views subscribe to the whole connection or to the one area they draw.
+ */
+import type { BridgeHost } from "../devices/manager";
+import { BridgeManager } from "../devices/manager";
+import { DebriefClient } from "../debrief/debrief";
+import { DockClient } from "../dock/client";
+import { OnboardingClient } from "../onboarding/client";
+import { OpsClient } from "../ops/client";
+import { PreflightClient } from "../preflight/client";
+import { ScheduleClient } from "../schedule/client";
+import { Signal } from "../store";
+import type { Account, Revocation } from "../server/auth";
+import { CallsStore } from "../server/calls";
+import { type Channel, ChatStore, type ServerMessage } from "../server/chat";
+import {
+  ActionsClient,
+  AnalyticsClient,
+  AutomationClient,
+  CatalogClient,
+  KnowledgeClient,
+  PacksClient,
+  PositionsClient,
+  TrainingClient,
+} from "../server/clients";
+import { CommunityStore } from "../server/community";
+import {
+  type ConnectionDeps,
+  type ConnectionState,
+  type OpenPhase,
+  SessionCore,
+} from "../server/core";
+import { HubStore } from "../server/hubStore";
+import { NamesStore } from "../server/names";
+import type { Presence } from "../server/presence";
+import { PresenceStore } from "../server/presenceStore";
+
+export type { ConnectionState, StateRecord } from "../server/core";
+export type { Channel, ServerMessage } from "../server/chat";
+export type { CallParticipant } from "../server/calls";
+
+export interface ServerConnectionDeps extends ConnectionDeps {
+  /** The host's services for the device bridge; none outside the desktop app. */
+  bridgeHost?: () => BridgeHost | null;
+}
+
+export interface ConnectionView {
+  state: ConnectionState;
+  lastError: string | null;
+  presences: ReadonlyMap<string, Presence>;
+  typing: ReadonlyMap<string, string[]>;
+  pending: number;
+}
+
+/** Lower-case letters and digits with single hyphens between the words. */
+const slug = (name: string) =>
+  name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
+
+export class ServerConnection {
+  readonly core: SessionCore;
+  readonly names: NamesStore;
+  readonly chat: ChatStore;
+  readonly presence: PresenceStore;
+  readonly calls: CallsStore;
+  readonly hub: HubStore;
+  readonly community: CommunityStore;
+  readonly ops: OpsClient;
+  readonly dock: DockClient;
+  readonly schedule: ScheduleClient;
+  readonly onboarding: OnboardingClient;
+  readonly preflight: PreflightClient;
+  readonly debrief: DebriefClient;
+  readonly knowledge: KnowledgeClient;
+  readonly training: TrainingClient;
+  readonly analytics: AnalyticsClient;
+  readonly packs: PacksClient;
+  readonly automation: AutomationClient;
+  readonly catalog: CatalogClient;
+  readonly positions: PositionsClient;
+  readonly actions: ActionsClient;
+  readonly quickActions: ActionsClient;
+  /** Publishes the operations snapshot to the device bridge; not a server area. */
+  readonly bridge: BridgeManager;
+  private readonly profileCards = new Signal<string>();
+  private view: ConnectionView;
+
+  constructor(deps: ServerConnectionDeps) {
+    const core = (this.core = new SessionCore(deps));
+    const hooks = core.hooks;
+    // The order of adding is the order of a fresh session's loads and of
+    // the handlers of one event type.
+    this.names = new NamesStore(core);
+    this.chat = core.add(new ChatStore(core, this.names));
+    this.presence = core.add(new PresenceStore(core, this.names));
+    this.calls = core.add(new CallsStore(core, this.names));
+    this.hub = core.add(new HubStore(core));
+    this.community = core.add(new CommunityStore(core));
+    this.ops = core.add(new OpsClient(hooks));
+    this.quickActions = core.add(new ActionsClient(hooks));
+    core.add({
+      open: (phase: OpenPhase) => {
+        if (phase !== "load") return;
+        this.quickActions.target = {};
+        void this.quickActions.load();
+      },
+    });
+    this.dock = core.add(new DockClient(hooks));
+    this.schedule = core.add(new ScheduleClient(hooks));
+    this.onboarding = core.add(new OnboardingClient(hooks));
+    this.preflight = core.add(new PreflightClient(hooks));
+    this.debrief = core.add(new DebriefClient(hooks));
+    this.knowledge = core.add(new KnowledgeClient(hooks));
+    this.training = core.add(new TrainingClient(hooks));
+    this.analytics = core.add(new AnalyticsClient(hooks));
+    this.packs = core.add(new PacksClient(hooks));
+    this.automation = core.add(new AutomationClient(hooks));
+    this.catalog = core.add(new CatalogClient(hooks));
+    this.positions = core.add(new PositionsClient(hooks));
+    this.actions = core.add(new ActionsClient(hooks));
+    core.add({
+      events: {
+        profileCardChanged: (p) => {
+          if (typeof p.accountId === "string")
+            this.profileCards.emit(p.accountId);
+        },
+      },
+    });
+
+    this.bridge = new BridgeManager(
+      {
+        ...hooks,
+        current: () => ({
+          snapshot: this.ops.data,
+          viewerId: core.selfId(),
+          link: core.isOnline() ? "online" : "offline",
+        }),
+      },
+      deps.bridgeHost,
+    );
+    const publish = () => void this.bridge.publishCurrent();
+    core.add({
+      events: { opsEvent: publish },
+      open: (phase) => {
+        if (phase === "load") void this.ops.load().then(publish);
+      },
+      reset: () => this.bridge.reset(),
+    });
+    let linkState = core.state;
+    core.link.subscribe(() => {
+      if (core.state === linkState) return;
+      linkState = core.state;
+      publish();
+    });
+
+    this.view = this.makeView();
+    core.changes.subscribe(() => (this.view = this.makeView()));
+  }
+
+  // ---- subscription -----------------------------------------------------
+
+  /** Tells the listener of every change of any area. */
+  subscribe(listener: () => void): () => void {
+    return this.core.changes.subscribe(listener);
+  }
+
+  /** What the subscription hook gives views; a new object after every change. */
+  snapshot(): ConnectionView {
+    return this.view;
+  }
+
+  private makeView(): ConnectionView {
+    return {
+      state: this.state,
+      lastError: this.lastError,
+      presences: this.presences,
+      typing: this.typing,
+      pending: this.chat.pendingCount,
+    };
+  }
+
+  emit(): void {
+    this.core.emit();
+  }
+
+  /** Members' published positions as the server pushes them. */
+  onPositionUpdate(listener: (update: unknown) => void): () => void {
+    return this.positions.updates.subscribe(listener);
+  }
+
+  onProfileCardChanged(listener: (accountId: string) => void): () => void {
+    return this.profileCards.subscribe(listener);
+  }
+
+  onVoiceMigrate(listener: (channelId: string) => void): () => void {
+    return this.calls.voiceMigrate.subscribe(listener);
+  }
+
+  onCallMembership(listener: () => void): () => void {
+    return this.calls.membership.subscribe(listener);
+  }
+
+  /** The one observer of received chat messages. */
+  get onMessage(): ((message: ServerMessage) => void) | null {
+    return this.chat.onMessage;
+  }
+
+  set onMessage(observer: ((message: ServerMessage) => void) | null) {
+    this.chat.onMessage = observer;
+  }
+
+  // ---- lifecycle --------------------------------------------------------
+
+  get address(): string {
+    return this.core.address;
+  }
+
+  get auth() {
+    return this.core.auth;
+  }
+
+  get client() {
+    return this.core.client;
+  }
+
+  get state(): ConnectionState {
+    return this.core.state;
+  }
+
+  get lastError(): string | null {
+    return this.core.lastError;
+  }
+
+  selfId(): string {
+    return this.core.selfId();
+  }
+
+  get account(): Account | null {
+    return this.core.account;
+  }
+
+  connect(username: string, password: string, remember = false) {
+    return this.core.connect(username, password, remember);
+  }
+
+  register(
+    username: string,
+    password: string,
+    remember = false,
+    inviteCode: string | null = null,
+  ) {
+    return this.core.register(username, password, remember, inviteCode);
+  }
+
+  resume(): boolean {
+    return this.core.resume();
+  }
+
+  get hasRememberedSession(): boolean {
+    return this.core.hasRememberedSession;
+  }
+
+  logout(): Promise<Revocation> {
+    return this.core.logout();
+  }
+
+  disconnect(): void {
+    this.core.disconnect();
+  }
+
+  /** A replaced connection: closed, and its bridge publisher gone. */
+  dispose(): void {
+    this.core.disconnect();
+    this.bridge.dispose();
+    this.core.dispose();
+  }
+
+  get stayLoggedIn(): boolean {
+    return this.core.stayLoggedIn;
+  }
+
+  forgetDevice(): void {
+    this.core.forgetDevice();
+  }
+
+  rememberDevice(): void {
+    this.core.rememberDevice();
+  }
+
+  get revocationPending(): boolean {
+    return this.core.revocationPending;
+  }
+
+  retryRevocation(): Promise<Revocation> {
+    return this.core.retryRevocation();
+  }
+
+  // ---- presence and identity --------------------------------------------
+
+  get presences(): ReadonlyMap<string, Presence> {
+    return this.presence.state.presences;
+  }
+
+  get typing(): ReadonlyMap<string, string[]> {
+    return this.presence.state.typing;
+  }
+
+  setPresence(state: string): void {
+    this.presence.setPresence(state);
+  }
+
+  setCustomStatus(
+    status: { emoji?: string | null; text?: string | null } | null,
+  ): void {
+    this.presence.setCustomStatus(status);
+  }
+
+  async setActivity(
+    activity: unknown,
+  ): Promise<"offline" | "unsupported" | "ok" | "error"> {
+    if (!this.core.isOnline()) return "offline";
+    if (!this.supportsFeature("presenceActivity")) return "unsupported";
+    try {
+      await this.core.request("presence.setActivity", { activity });
+      return "ok";
+    } catch {
+      return "error";
+    }
+  }
+
+  sendTyping(channelId: string, typing: boolean): void {
+    this.presence.sendTyping(channelId, typing);
+  }
+
+  fetchServerMembers() {
+    return this.community.fetchServerMembers();
+  }
+
+  get categories() {
+    return this.community.state.categories;
+  }
+
+  get serverFeatures(): string[] {
+    return this.community.state.serverFeatures;
+  }
+
+  capabilities(): string[] {
+    return this.community.state.myCapabilities;
+  }
+
+  hasCapability(capability: string): boolean {
+    return this.community.hasCapability(capability);
+  }
+
+  roles() {
+    return this.community.state.serverRoles;
+  }
+
+  members() {
+    return this.community.state.serverMembers;
+  }
+
+  memberRoleIds(userId: string): string[] {
+    return this.community.memberRoleIds(userId);
+  }
+
+  supportsFeature(name: string): boolean {
+    return this.community.supportsFeature(name);
+  }
+
+  communityIdentity() {
+    return this.community.state.identityInfo;
+  }
+
+  resolveUsers(ids: Iterable<string>): void {
+    this.names.resolveUsers(ids);
+  }
+
+  displayNameOf(userId: string): string {
+    return this.names.displayNameOf(userId);
+  }
+
+  // ---- chat -------------------------------------------------------------
+
+  get channels(): Channel[] {
+    return this.chat.state.channels;
+  }
+
+  get summaries() {
+    return this.chat.state.summaries;
+  }
+
+  createChannel(name: string): Promise<Channel> {
+    return this.chat.createChannel(name);
+  }
+
+  loadSummaries(): Promise<void> {
+    return this.chat.loadSummaries();
+  }
+
+  markRead(channelId: string): void {
+    this.chat.markRead(channelId);
+  }
+
+  listMessages(channelId: string, limit?: number, before?: string) {
+    return this.chat.listMessages(channelId, limit, before);
+  }
+
+  storeMessage(message: ServerMessage): void {
+    this.chat.storeMessage(message);
+  }
+
+  sendMessage(
+    channelId: string,
+    body: string,
+    replyToId: string | null = null,
+    attachments: unknown[] = [],
+  ) {
+    return this.chat.sendMessage(channelId, body, replyToId, attachments);
+  }
+
+  editMessage(messageId: string, body: string) {
+    return this.chat.editMessage(messageId, body);
+  }
+
+  toggleReaction(messageId: string, emoji: string) {
+    return this.chat.toggleReaction(messageId, emoji);
+  }
+
+  deleteMessage(messageId: string, channelId: string) {
+    return this.chat.deleteMessage(messageId, channelId);
+  }
+
+  searchMessages(
+    query: string,
+    channelId: string | null,
+    hasAttachment: boolean | null,
+  ) {
+    return this.chat.searchMessages(query, channelId, hasAttachment);
+  }
+
+  setActiveChannel(channelId: string | null): void {
+    this.chat.setActiveChannel(channelId);
+  }
+
+  messagesIn(channelId: string): ServerMessage[] {
+    return this.chat.messagesIn(channelId);
+  }
+
+  hasMoreIn(channelId: string): boolean {
+    return this.chat.hasMoreIn(channelId);
+  }
+
+  unreadIn(channelId: string): number {
+    return this.chat.unreadIn(channelId);
+  }
+
+  channelList(): Channel[] {
+    return this.chat.state.channels;
+  }
+
+  channelSummaries() {
+    return this.chat.state.summaries;
+  }
+
+  get pendingCount(): number {
+    return this.chat.pendingCount;
+  }
+
+  // ---- calls ------------------------------------------------------------
+
+  get callSnapshotSeq(): number {
+    return this.calls.state.callSnapshotSeq;
+  }
+
+  get callSocketGen(): number {
+    return this.calls.state.callSocket;
+  }
+
+  joinCall(channelId: string) {
+    return this.calls.joinCall(channelId);
+  }
+
+  joinCallOutcome(channelId: string) {
+    return this.calls.joinCallOutcome(channelId);
+  }
+
+  joinCallResult(channelId: string) {
+    return this.calls.joinCallResult(channelId);
+  }
+
+  leaveCall(channelId: string): void {
+    this.calls.leaveCall(channelId);
+  }
+
+  setCallMuted(channelId: string, muted: boolean): void {
+    this.calls.setCallMuted(channelId, muted);
+  }
+
+  setCallScreenSharing(channelId: string, sharing: boolean): void {
+    this.calls.setCallScreenSharing(channelId, sharing);
+  }
+
+  callParticipants(channelId: string) {
+    return this.calls.callParticipants(channelId);
+  }
+
+  inCall(channelId: string): boolean {
+    return this.calls.inCall(channelId);
+  }
+
+  callListedFresh(channelId: string): boolean | null {
+    return this.calls.callListedFresh(channelId);
+  }
+
+  callJoinPending(): boolean {
+    return this.calls.callJoinPending();
+  }
+
+  lastSelfMuted(channelId: string): boolean | undefined {
+    return this.calls.lastSelfMuted(channelId);
+  }
+
+  requestVoiceToken(channelId: string) {
+    return this.calls.requestVoiceToken(channelId);
+  }
+
+  // ---- status hub -------------------------------------------------------
+
+  get hubSeq(): number {
+    return this.hub.state.hubSeq;
+  }
+
+  hubState() {
+    return this.hub.state.liveHub;
+  }
+
+  hubHistory() {
+    return this.hub.state.hubLog;
+  }
+
+  addSquadron(name: string, pilots: unknown) {
+    const id = `sqn-${slug(name)}`;
+    return this.core.request("commander.addSquadron", { id, name, pilots });
+  }
+
+  addOperation(name: string, phase: string) {
+    const id = `op-${slug(name)}`;
+    return this.core.request("commander.addOperation", { id, name, phase });
+  }
+}

@@ -1,0 +1,281 @@
+/**
+ * Who is in which voice call. Besides the lists the server pushes, it tracks
+ * which lists were refreshed on the current socket (a stale list must not
+ * decide whether the user is still in a call), the joins whose answer or
+ * listing is still outstanding, and the user's own mute state per channel.
+ */
+import { isList, isObject } from "../records";
+import { Signal } from "../store";
+import type { ConnectionState, SessionCore } from "./core";
+import { type EventHandlers, StateStore } from "./domain";
+import { toOpsError } from "./errors";
+import type { NamesStore } from "./names";
+
+type Obj = Record<string, unknown>;
+
+export interface CallParticipant {
+  userId: string;
+  muted?: boolean;
+  [key: string]: unknown;
+}
+
+export interface CallsState {
+  callByChannel: ReadonlyMap<string, CallParticipant[]>;
+  /** How many call snapshots arrived. */
+  callSnapshotSeq: number;
+  /** Rises each time the link comes online. */
+  callSocket: number;
+}
+
+interface UnsettledJoin {
+  channelId: string;
+  answered: boolean;
+  listedAfterAnswer: boolean;
+  callerDone: boolean;
+  failed: boolean;
+}
+
+export type JoinResult =
+  { ok: true } | { ok: false; code: number | null; message: string };
+
+const participantsOf = (v: unknown) =>
+  (isList(v) ? v.filter(isObject) : []) as CallParticipant[];
+
+export class CallsStore extends StateStore<CallsState> {
+  /** Call membership may have changed: lists, joins or the link. */
+  readonly membership = new Signal();
+  /** The server moves the user's call to another voice room. */
+  readonly voiceMigrate = new Signal<string>();
+  private fresh = { snapshot: false, channels: new Set<string>() };
+  private readonly joins = new Map<number, UnsettledJoin>();
+  private joinCounter = 0;
+  private readonly selfMuted = new Map<string, boolean>();
+  private linkState: ConnectionState;
+
+  constructor(
+    private readonly core: SessionCore,
+    private readonly names: NamesStore,
+  ) {
+    super(
+      { callByChannel: new Map(), callSnapshotSeq: 0, callSocket: 0 },
+      core.hooks,
+    );
+    this.linkState = core.state;
+    core.link.subscribe(() => this.onLink(core.state));
+  }
+
+  private onLink(state: ConnectionState): void {
+    if (state === this.linkState) return;
+    this.linkState = state;
+    if (state === "online") {
+      this.replace({ ...this.state, callSocket: this.state.callSocket + 1 });
+      this.fresh = { snapshot: false, channels: new Set() };
+      this.joins.clear();
+    }
+    this.membership.emit();
+  }
+
+  readonly events: EventHandlers = {
+    channelDeleted: (p) => {
+      const id = p.channelId;
+      if (typeof id !== "string" || !this.state.callByChannel.has(id)) return;
+      const next = new Map(this.state.callByChannel);
+      next.delete(id);
+      this.fresh.channels.add(id);
+      this.replace({ ...this.state, callByChannel: next });
+      this.membership.emit();
+      this.notify();
+    },
+    call: (p) => {
+      if (typeof p.channelId !== "string") return;
+      const participants = participantsOf(p.participants);
+      this.replace({
+        ...this.state,
+        callByChannel: new Map(this.state.callByChannel).set(
+          p.channelId,
+          participants,
+        ),
+      });
+      this.fresh.channels.add(p.channelId);
+      this.noteSelfMute(participants, p.channelId);
+      this.noteListed(p.channelId);
+      this.membership.emit();
+      this.notify();
+    },
+    callSnapshot: (p) => {
+      const rooms = isList(p.rooms) ? p.rooms.filter(isObject) : [];
+      const next = new Map<string, CallParticipant[]>();
+      for (const room of rooms) {
+        if (typeof room.channelId !== "string") continue;
+        next.set(room.channelId, participantsOf(room.participants));
+      }
+      this.replace({
+        ...this.state,
+        callByChannel: next,
+        callSnapshotSeq: this.state.callSnapshotSeq + 1,
+      });
+      this.fresh.snapshot = true;
+      for (const [channelId, participants] of next) {
+        this.noteSelfMute(participants, channelId);
+        this.noteListed(channelId);
+      }
+      this.membership.emit();
+      this.notify();
+      this.names.resolveUsers(
+        [...next.values()].flat().map((participant) => participant.userId),
+      );
+    },
+    voiceMigrate: (p) => {
+      if (typeof p.channelId === "string") this.voiceMigrate.emit(p.channelId);
+    },
+  };
+
+  requestCallJoin(channelId: string): Promise<unknown> {
+    const id = ++this.joinCounter;
+    const socket = this.state.callSocket;
+    const join: UnsettledJoin = {
+      channelId,
+      answered: false,
+      listedAfterAnswer: false,
+      callerDone: false,
+      failed: false,
+    };
+    this.joins.set(id, join);
+    const settle = () => {
+      join.answered = true;
+      this.core.defer(() => {
+        if (this.state.callSocket !== socket || !this.joins.has(id)) return;
+        join.callerDone = true;
+        if (join.listedAfterAnswer) {
+          this.joins.delete(id);
+          this.membership.emit();
+        }
+      });
+    };
+    return this.core.request("call.join", { channelId }).then(
+      (result) => {
+        settle();
+        return result;
+      },
+      (error) => {
+        join.answered = true;
+        join.failed = true;
+        this.joins.delete(id);
+        this.membership.emit();
+        throw error;
+      },
+    );
+  }
+
+  private noteListed(channelId: string): void {
+    if (!this.inCall(channelId)) return;
+    for (const [id, join] of this.joins) {
+      if (join.channelId !== channelId || !join.answered) continue;
+      join.listedAfterAnswer = true;
+      if (join.callerDone) this.joins.delete(id);
+    }
+  }
+
+  private noteSelfMute(participants: CallParticipant[], channelId: string) {
+    const self = participants.find((p) => p.userId === this.core.selfId());
+    if (self && typeof self.muted === "boolean")
+      this.selfMuted.set(channelId, self.muted);
+  }
+
+  async joinCall(channelId: string): Promise<boolean> {
+    return (await this.joinCallOutcome(channelId)) === "joined";
+  }
+
+  async joinCallOutcome(
+    channelId: string,
+  ): Promise<"joined" | "refused" | "failed"> {
+    const result = await this.joinCallResult(channelId);
+    if (result.ok) return "joined";
+    return result.code === 400 || result.code === 403 || result.code === 404
+      ? "refused"
+      : "failed";
+  }
+
+  async joinCallResult(channelId: string): Promise<JoinResult> {
+    if (!this.core.isOnline())
+      return { ok: false, code: null, message: "offline" };
+    try {
+      await this.requestCallJoin(channelId);
+      return { ok: true };
+    } catch (error) {
+      const failure = toOpsError(error);
+      return {
+        ok: false,
+        code: typeof failure.code === "number" ? failure.code : null,
+        message: failure.message,
+      };
+    }
+  }
+
+  leaveCall(channelId: string): void {
+    this.core.quiet("call.leave", { channelId });
+  }
+
+  setCallMuted(channelId: string, muted: boolean): void {
+    this.selfMuted.set(channelId, muted);
+    this.core.quiet("call.setMuted", { channelId, muted });
+  }
+
+  setCallScreenSharing(channelId: string, sharing: boolean): void {
+    this.core.quiet("call.setScreenSharing", { channelId, sharing });
+  }
+
+  callParticipants(channelId: string): CallParticipant[] {
+    return this.state.callByChannel.get(channelId) ?? [];
+  }
+
+  inCall(channelId: string): boolean {
+    const self = this.core.selfId();
+    return this.callParticipants(channelId).some((p) => p.userId === self);
+  }
+
+  callListedFresh(channelId: string): boolean | null {
+    if (!this.core.isOnline()) return null;
+    if (!this.fresh.snapshot && !this.fresh.channels.has(channelId))
+      return null;
+    return this.inCall(channelId);
+  }
+
+  callJoinPending(): boolean {
+    return this.joins.size > 0;
+  }
+
+  lastSelfMuted(channelId: string): boolean | undefined {
+    return this.selfMuted.get(channelId);
+  }
+
+  async requestVoiceToken(
+    channelId: string,
+  ): Promise<Obj | "unconfigured" | null> {
+    if (!this.core.isOnline()) return null;
+    const timers = this.core.timers;
+    let timer: unknown = null;
+    try {
+      const answer = await Promise.race([
+        this.core.request("voice.token", { channelId }),
+        new Promise((_, reject) => {
+          timer = timers.setTimeout(
+            () => reject(new Error("voice.token timed out")),
+            10_000,
+          );
+        }),
+      ]);
+      return isObject(answer) ? answer : null;
+    } catch (error) {
+      return toOpsError(error).code === 501 ? "unconfigured" : null;
+    } finally {
+      if (timer !== null) timers.clearTimeout(timer);
+    }
+  }
+
+  override dispose(): void {
+    super.dispose();
+    this.membership.dispose();
+    this.voiceMigrate.dispose();
+  }
+}

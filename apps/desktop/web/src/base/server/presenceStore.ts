@@ -1,0 +1,88 @@
+import { isList, isObject } from "../records";
+import type { OpenPhase, SessionCore } from "./core";
+import { type EventHandlers, StateStore } from "./domain";
+import type { NamesStore } from "./names";
+import {
+  type CustomStatusValue,
+  type Presence,
+  normalizeCustomStatus,
+} from "./presence";
+
+/**
+ * Who is online, who is typing where, and the user's own custom status,
+ * which is sent again whenever a session opens.
+ */
+export interface PresenceArea {
+  presences: ReadonlyMap<string, Presence>;
+  typing: ReadonlyMap<string, string[]>;
+  myCustomStatus: CustomStatusValue | null;
+}
+
+export class PresenceStore extends StateStore<PresenceArea> {
+  constructor(
+    private readonly core: SessionCore,
+    private readonly names: NamesStore,
+  ) {
+    super(
+      { presences: new Map(), typing: new Map(), myCustomStatus: null },
+      core.hooks,
+    );
+  }
+
+  open(phase: OpenPhase): void {
+    const status = this.state.myCustomStatus;
+    if (phase === "resend" && status)
+      this.core.quiet("presence.setStatus", { customStatus: status });
+  }
+
+  readonly events: EventHandlers = {
+    presence: (p) => {
+      const presence = p.presence;
+      if (!isObject(presence) || typeof presence.userId !== "string") return;
+      this.patch({
+        presences: new Map(this.state.presences).set(
+          presence.userId,
+          presence as unknown as Presence,
+        ),
+      });
+      this.names.displayNameOf(presence.userId);
+    },
+    presenceSnapshot: (p) => {
+      const all = isList(p.presences) ? p.presences : [];
+      const next = new Map<string, Presence>();
+      for (const x of all)
+        if (isObject(x) && typeof x.userId === "string")
+          next.set(x.userId, x as unknown as Presence);
+      this.patch({ presences: next });
+      this.names.resolveUsers(next.keys());
+    },
+    typing: (p) => {
+      if (typeof p.channelId !== "string" || typeof p.userId !== "string")
+        return;
+      const list = this.state.typing.get(p.channelId) ?? [];
+      const next = p.typing
+        ? list.includes(p.userId)
+          ? list
+          : [...list, p.userId]
+        : list.filter((u) => u !== p.userId);
+      this.patch({ typing: new Map(this.state.typing).set(p.channelId, next) });
+    },
+  };
+
+  setPresence(state: string): void {
+    this.core.quiet("presence.set", { state });
+  }
+
+  setCustomStatus(
+    status: { emoji?: string | null; text?: string | null } | null,
+  ): void {
+    const myCustomStatus = normalizeCustomStatus(status);
+    this.replace({ ...this.state, myCustomStatus });
+    this.core.quiet("presence.setStatus", { customStatus: myCustomStatus });
+    this.notify();
+  }
+
+  sendTyping(channelId: string, typing: boolean): void {
+    this.core.quiet("typing.set", { channelId, typing });
+  }
+}
