@@ -5,7 +5,7 @@
  * on the community server, answering its ticket once.
  */
 import type { RequestHooks } from "../server/domain";
-import { GUARDED_METHODS } from "../server/clients";
+import { GUARDED_METHODS } from "../ops/client";
 import {
   type ActionDescriptor,
   type BridgeStatus,
@@ -79,7 +79,7 @@ export function pressParams(
 ): Record<string, unknown> {
   const method = action.rpc?.method ?? "";
   const params: Record<string, unknown> = { ...(action.rpc?.params ?? {}) };
-  if (GUARDED_METHODS.includes(method))
+  if (GUARDED_METHODS.has(method))
     params.expectedRevision = action.expectedRevision;
   params.idempotencyKey = idempotencyKey;
   if (method === "ops.request.create") params.source = requestSource(source);

@@ -11,6 +11,7 @@ import {
   isObject,
 } from "./domain";
 import { OpsError, offlineError, toOpsError } from "./errors";
+import { GUARDED_METHODS } from "../ops/client";
 
 type Obj = Record<string, unknown>;
 
@@ -321,19 +322,6 @@ export class PositionsClient {
   }
 }
 
-export const GUARDED_METHODS = [
-  "ops.order.receipt",
-  "ops.order.setStatus",
-  "ops.logistics.transfer.setStatus",
-  "ops.logistics.transfer.update",
-  "ops.request.setStatus",
-  "ops.logistics.request.setStatus",
-  "ops.logistics.request.decide",
-  "ops.participation.set",
-  "ops.mission.setProgress",
-  "ops.mission.setStatus",
-];
-
 export interface OfferedAction {
   id: string;
   expectedRevision?: number;
@@ -406,7 +394,7 @@ export class ActionsClient extends DomainClient<ActionList> {
     if (!this.hooks.isOnline()) throw offlineError();
     const method = action.rpc.method;
     const params: Obj = { ...(action.rpc.params ?? {}) };
-    if (GUARDED_METHODS.includes(method))
+    if (GUARDED_METHODS.has(method))
       params.expectedRevision = action.expectedRevision;
     params.idempotencyKey = this.keyFor(action);
     if (method === "ops.request.create") params.source = this.source;
