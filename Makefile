@@ -59,8 +59,11 @@ test-server:
 	@cd tests/community-server && node --test --test-concurrency=$(JOBS) contract/
 
 # Vitest runs one worker fewer than there are cores unless told: on two cores, one.
+# Then every page file as Prettier writes it (`npm run format` in the pages
+# rewrites them).
 test-web:
-	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && VITEST_MAX_WORKERS=$(JOBS) npm run --silent test; fi
+	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && VITEST_MAX_WORKERS=$(JOBS) npm run --silent test \
+	  && npm run --silent check-format; fi
 
 test-e2e:
 	@if [ -x tests/e2e/run ]; then tests/e2e/run $(BUILD); fi

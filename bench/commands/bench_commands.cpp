@@ -180,10 +180,9 @@ class BenchHost final : public desktop::Host {
   corvalen::Result<fs::path> state_dir() override { return state_; }
   desktop::Managed& managed() override { return managed_; }
   void emit(std::string_view, std::string) override {}
-  desktop::services::EventHub& event_hub() override { std::abort(); }
+  desktop::EventHub& event_hub() override { std::abort(); }
   desktop::platform::Desktop& desktop() override { std::abort(); }
   corvalen::bridge::BridgeService& bridge() override { std::abort(); }
-  desktop::overlay::OverlayService& overlay() override { std::abort(); }
 
   // Runs the main thread's tasks until `done` holds.
   void run_main_until(const std::function<bool()>& done) {

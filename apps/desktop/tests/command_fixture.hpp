@@ -75,7 +75,7 @@ class CommandTest : public ::testing::Test {
     const std::string name = call.name;
     auto reply = std::make_shared<RecordingReply>();
     call.reply = reply;
-    commands::Dispatcher dispatcher(host, commands::command_table());
+    commands::Dispatcher dispatcher(host, commands::command_table(), host.services());
     EXPECT_TRUE(dispatcher.dispatch(std::move(call))) << name;
     EXPECT_EQ(reply->count, 1) << name;
     return {reply->ok, reply->text};

@@ -288,7 +288,7 @@ TEST(Dispatcher, AsynchronousCommandsRunOnTheRuntimeWithTheSameTexts) {
 TEST(Dispatcher, ProgramCommands) {
   TestHost host;
   auto reply = std::make_shared<RecordingReply>();
-  Dispatcher dispatcher(host, command_table());
+  Dispatcher dispatcher(host, command_table(), host.services());
   ASSERT_TRUE(dispatcher.dispatch(CommandCall{
       "protocol_info", json::parse(R"({"version":"x"})").value(), "main", true, reply}));
   EXPECT_EQ(reply->text, R"({"version":"0.1.0"})");
@@ -297,7 +297,7 @@ TEST(Dispatcher, ProgramCommands) {
 
 TEST(Dispatcher, CommandsThatTouchTheDiskRunOnTheCommandThread) {
   TestHost host;
-  Dispatcher dispatcher(host, command_table());
+  Dispatcher dispatcher(host, command_table(), host.services());
   const auto run = [&](std::string name) {
     auto reply = std::make_shared<RecordingReply>();
     EXPECT_TRUE(

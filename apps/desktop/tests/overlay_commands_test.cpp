@@ -29,7 +29,7 @@ class OverlayCommands : public desktop::testing::CommandTest {
 
   Answer call_from(std::string window, std::string name, std::string_view args) {
     auto reply = std::make_shared<RecordingReply>();
-    commands::Dispatcher dispatcher(host, commands::command_table());
+    commands::Dispatcher dispatcher(host, commands::command_table(), host.services());
     dispatcher.dispatch(
         CommandCall{std::move(name), *json::parse(args), std::move(window), true, reply});
     return {reply->ok, reply->text};

@@ -10,13 +10,14 @@
 #include <corvalen/bridge-listener/service.hpp>
 #include <corvalen/store/state_dir.hpp>
 
+#include "commands/arguments.hpp"
 #include "fake_desktop.hpp"
 #include "overlay/overlay_service.hpp"
 #include "platform/simulated_desktop.hpp"
 #include "platform/simulated_raw_input_port.hpp"
 #include "services/accelerator.hpp"
-#include "services/event_hub.hpp"
 #include "shell/command_call.hpp"
+#include "shell/event_hub.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
 
@@ -50,8 +51,9 @@ class TestHost final : public Host {
   Result<std::filesystem::path> state_dir() override { return store::resolve_state_dir(); }
   Managed& managed() override { return managed_table; }
   platform::Desktop& desktop() override { return fake_desktop; }
-  services::EventHub& event_hub() override { return hub; }
-  overlay::OverlayService& overlay() override { return overlay_service; }
+  EventHub& event_hub() override { return hub; }
+  // The services the program's commands take beside the host.
+  commands::ProgramServices services() { return {.overlay = &overlay_service}; }
 
   std::mutex mutex;
   std::vector<Event> events;
@@ -72,10 +74,9 @@ class TestHost final : public Host {
     friend bool operator==(const Delivery&, const Delivery&) = default;
   };
   std::vector<Delivery> delivered;
-  services::EventHub hub{
-      [this](std::string_view window, std::string_view event, const std::string& payload) {
-        delivered.push_back({std::string(window), std::string(event), payload});
-      }};
+  EventHub hub{[this](std::string_view window, std::string_view event, const std::string& payload) {
+    delivered.push_back({std::string(window), std::string(event), payload});
+  }};
 
   // The overlay's desktop: windows by label, raw-input ports as they are
   // made, and the running processes by name.

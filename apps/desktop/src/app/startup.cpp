@@ -18,13 +18,13 @@
 #include <memory>
 #include <string>
 
+#include "app/program_host.hpp"
 #include "assets/embedded_assets.hpp"
 #include "commands/dispatcher.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "services/host_services.hpp"
-#include "shell/managed.hpp"
 #include "shell/page_router.hpp"
 #include "shell/window_events.hpp"
 
@@ -108,23 +108,8 @@ int run(int argc, char** argv, StartupHooks hooks) {
   std::fflush(stdout);
 
   // The only argument: WebDriver automation, for the end-to-end tests.
-  gtk::GtkHost host({.automation = has_flag(argc, argv, "--automation"),
-                     .page_loaded = std::move(hooks.page_loaded)});
-
-  commands::Dispatcher dispatcher(host, commands::command_table());
-  PageRouter router(
-      host, [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); });
-  // The host services: events, windows and web views, then dialog, opener
-  // and notification. The global-shortcut service lives in the host with no
-  // shortcuts, for native code only. The opener's handling of link clicks is
-  // part of the host's navigation policy.
-  services::add_host_services(router);
-
-  host.set_managed(std::make_unique<Managed>());
-  host.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
-  host.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
-    handle_window_event(host, label, event);
-  });
+  gtk::GtkHost backend({.automation = has_flag(argc, argv, "--automation"),
+                        .page_loaded = std::move(hooks.page_loaded)});
 
   auto context =
       build_context_on_thread([] { return build_app_context(assets::embedded_front_end(), {}); });
@@ -136,9 +121,26 @@ int run(int argc, char** argv, StartupHooks hooks) {
     return fatal(folders.error().message);
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);
-  host.set_light_background(stored_theme_is_light(*state_dir));
+  backend.set_light_background(stored_theme_is_light(*state_dir));
 
-  auto exit_code = host.run(*context, *state_dir);
+  // The program's services, over the backend's windows; the state directory
+  // they are handed is the one every command and file address uses.
+  ProgramHost host(backend, *state_dir);
+  commands::Dispatcher dispatcher(host, commands::command_table(), host.services());
+  PageRouter router(
+      host, [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); });
+  // The host services: events, windows and web views, then dialog, opener
+  // and notification. The global-shortcut service lives in the host with no
+  // shortcuts, for native code only. The opener's handling of link clicks is
+  // part of the host's navigation policy.
+  services::add_host_services(router);
+
+  backend.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
+  backend.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
+    handle_window_event(host, label, event);
+  });
+
+  auto exit_code = backend.run(*context, *state_dir);
   if (!exit_code)
     return fatal("error while running Corvalen desktop: " + exit_code.error().message);
   return *exit_code;

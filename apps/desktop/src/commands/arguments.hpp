@@ -1,13 +1,13 @@
 #pragma once
 // How a command's parameters are filled: the host supplies some by their C++
-// type (the application handle `Host&` or one of its concerns such as
-// `HostDesktop&`, the managed-connection table
-// `Managed&`, the `CallingWindow`, the `Responder` of a body that answers
-// later, the `StateDir` and the `WorkspaceDir`); every other parameter is a
-// JSON argument,
-// looked up by its key in the call's argument object and read by the JSON
-// layer's codec for its type. `std::optional<T>` makes an argument optional:
-// absent or null is no value. `json::Value` takes any value, null included.
+// type (one of the host's concerns such as `HostDesktop&`, a service the
+// command uses such as `overlay::OverlayService&` or `bridge::BridgeService&`,
+// the managed-connection table `Managed&`, the `CallingWindow`, the
+// `Responder` of a body that answers later, the `StateDir` and the
+// `WorkspaceDir`); every other parameter is a JSON argument, looked up by its
+// key in the call's argument object and read by the JSON layer's codec for its
+// type. `std::optional<T>` makes an argument optional: absent or null is no
+// value. `json::Value` takes any value, null included.
 #include <corvalen/json/json.hpp>
 #include <corvalen/protocol/profile.hpp>
 #include <corvalen/store/profile_store.hpp>
@@ -22,11 +22,27 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/desktop.hpp"
 #include "shell/command_call.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
 
+namespace corvalen::bridge {
+class BridgeService;
+}
+
+namespace corvalen::desktop::overlay {
+class OverlayService;
+}
+
 namespace corvalen::desktop::commands {
+
+// The program's services above the shell that commands take by type. The
+// composition root hands them to the dispatcher of the program's commands;
+// the host services' dispatchers have none.
+struct ProgramServices {
+  overlay::OverlayService* overlay = nullptr;
+};
 
 template <class P>
 using Plain = std::remove_cvref_t<P>;
@@ -55,7 +71,7 @@ struct WorkspaceDir {
   std::filesystem::path path;
 };
 
-// The host as a whole, or one of its concerns.
+// One of the host's concerns.
 template <class C>
 concept HostConcern = std::same_as<C, Host> || std::same_as<C, HostThreads> ||
     std::same_as<C, HostState> || std::same_as<C, HostEvents> || std::same_as<C, HostDesktop>;
@@ -66,11 +82,21 @@ struct LocalProfile {
   protocol::UserProfile profile;
 };
 
+// A service of the program, handed to the body by reference.
+template <class C>
+concept ServiceParameter = std::same_as<C, Managed> || std::same_as<C, platform::Desktop> ||
+    std::same_as<C, bridge::BridgeService> || std::same_as<C, overlay::OverlayService>;
+
+// A parameter type the host supplies instead of a JSON argument; a group's
+// header may add its own (with an Argument specialisation beside it).
+template <class T>
+inline constexpr bool kHostSupplied = false;
+
 template <class P>
-concept HostSupplied = HostConcern<Plain<P>> || std::same_as<Plain<P>, Managed> ||
-    std::same_as<Plain<P>, LocalProfile> || std::same_as<Plain<P>, CallingWindow> ||
-    std::same_as<Plain<P>, Responder> || std::same_as<Plain<P>, StateDir> ||
-    std::same_as<Plain<P>, WorkspaceDir>;
+concept HostSupplied = HostConcern<Plain<P>> || ServiceParameter<Plain<P>> ||
+    kHostSupplied<Plain<P>> || std::same_as<Plain<P>, LocalProfile> ||
+    std::same_as<Plain<P>, CallingWindow> || std::same_as<Plain<P>, Responder> ||
+    std::same_as<Plain<P>, StateDir> || std::same_as<Plain<P>, WorkspaceDir>;
 
 template <class T>
 struct IsOptional : std::false_type {};
@@ -80,6 +106,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 // Where the decoding of one call stands: the first failure stops it.
 struct ArgumentState {
   Host& host;
+  const ProgramServices& services;
   const CommandCall& call;
   std::optional<std::string> failure;
 };
@@ -211,11 +238,36 @@ struct Argument<P> {
   static Plain<P>& pass(Held& held) { return *held; }
 };
 
-template <>
-struct Argument<Managed&> {
-  using Held = Managed*;
-  static Held decode(ArgumentState& state, std::string_view) { return &state.host.managed(); }
-  static Managed& pass(Held& held) { return *held; }
+// A service is looked up only once every JSON argument has been read, so a
+// call with bad arguments makes none that is made on first use.
+template <class P>
+requires ServiceParameter<Plain<P>> && std::is_lvalue_reference_v<P>
+struct Argument<P> {
+  using Service = Plain<P>;
+  struct Held {
+    Host* host = nullptr;
+    Service* service = nullptr;
+  };
+  static Held decode(ArgumentState& state, std::string_view) {
+    if constexpr (std::same_as<Service, overlay::OverlayService>) {
+      if (!state.services.overlay && !state.failure)
+        state.failure = "internal error: no overlay service for `" + state.call.name + "`";
+      return {&state.host, state.services.overlay};
+    } else {
+      return {&state.host, nullptr};
+    }
+  }
+  static Service& pass(Held& held) {
+    if constexpr (std::same_as<Service, Managed>) {
+      return held.host->managed();
+    } else if constexpr (std::same_as<Service, platform::Desktop>) {
+      return held.host->desktop();
+    } else if constexpr (std::same_as<Service, bridge::BridgeService>) {
+      return held.host->bridge();
+    } else {
+      return *held.service;
+    }
+  }
 };
 
 }  // namespace corvalen::desktop::commands

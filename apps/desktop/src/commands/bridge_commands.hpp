@@ -1,6 +1,6 @@
 #pragma once
 // The device bridge's commands: each decodes its arguments (the dispatcher)
-// and calls one operation of the process's bridge, reached through the host;
+// and calls one operation of the process's bridge, which the host supplies;
 // a failure's message is the page's rejection text.
 #include <corvalen/bridge-listener/service.hpp>
 #include <corvalen/protocol/snapshot.hpp>
@@ -38,16 +38,17 @@ struct Argument<P> {
   static Held&& pass(Held& held) { return std::move(held); }
 };
 
-Result<std::string> bridge_start(Host& host, std::optional<std::uint16_t> port);
-json::Value bridge_status(Host& host);
-Result<std::vector<bridge::BridgeDevice>> bridge_devices(Host& host);
-Result<bool> bridge_pause(Host& host, std::string device_id, bool paused);
-Result<bool> bridge_revoke(Host& host, std::string device_id);
-Result<bridge::PairingTicket> bridge_pairing_code(Host& host, std::vector<std::string> scopes);
-Result<void> bridge_publish_state(Host& host, SnapshotArgument snapshot, std::string viewer_id,
-                                  std::string link);
-Result<void> bridge_action_result(Host& host, std::string ticket, bool ok, std::string message,
-                                  std::optional<std::int32_t> code,
+Result<std::string> bridge_start(bridge::BridgeService& bridge, std::optional<std::uint16_t> port);
+json::Value bridge_status(bridge::BridgeService& bridge);
+Result<std::vector<bridge::BridgeDevice>> bridge_devices(bridge::BridgeService& bridge);
+Result<bool> bridge_pause(bridge::BridgeService& bridge, std::string device_id, bool paused);
+Result<bool> bridge_revoke(bridge::BridgeService& bridge, std::string device_id);
+Result<bridge::PairingTicket> bridge_pairing_code(bridge::BridgeService& bridge,
+                                                  std::vector<std::string> scopes);
+Result<void> bridge_publish_state(bridge::BridgeService& bridge, SnapshotArgument snapshot,
+                                  std::string viewer_id, std::string link);
+Result<void> bridge_action_result(bridge::BridgeService& bridge, std::string ticket, bool ok,
+                                  std::string message, std::optional<std::int32_t> code,
                                   std::optional<std::string> kind);
 
 }  // namespace corvalen::desktop::commands

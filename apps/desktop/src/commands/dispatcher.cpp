@@ -7,12 +7,14 @@ bool Dispatcher::dispatch(CommandCall call) {
                                   [&](const CommandEntry& e) { return e.name == call.name; });
   if (entry == table_.end()) return false;
   if (entry->on_command_thread) {
-    host_.run_on_command_thread(
-        [&host = host_, run = entry->run, call = std::move(call)] { run(host, call); });
+    host_.run_on_command_thread([&host = host_, services = services_, run = entry->run,
+                                 call = std::move(call)] { run(host, services, call); });
   } else if (entry->asynchronous) {
-    host_.spawn([&host = host_, run = entry->run, call = std::move(call)] { run(host, call); });
+    host_.spawn([&host = host_, services = services_, run = entry->run, call = std::move(call)] {
+      run(host, services, call);
+    });
   } else {
-    entry->run(host_, call);
+    entry->run(host_, services_, call);
   }
   return true;
 }

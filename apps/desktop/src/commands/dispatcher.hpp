@@ -1,17 +1,21 @@
 #pragma once
 // The command dispatcher: matches a page call to one of the program's
 // commands, fills the body's parameters, runs it and answers the page.
-// Plain C++: it sees the host only through `Host`.
+// Plain C++: it sees the host only through `Host` and the services it is
+// handed.
 //
 // Adding a command is one table entry plus its body:
 //
-//   MessagePage get_messages(Host&, std::string channel_id,
-//                            std::optional<std::uint64_t> limit,
-//                            std::optional<std::string> before);
-//   command<"get_messages", &get_messages, "channelId", "limit", "before">(),
+//   Result<MessagePage> get_messages(std::string channel_id,
+//                                    std::optional<std::uint64_t> limit,
+//                                    std::optional<std::string> before,
+//                                    const WorkspaceDir& workspace);
+//   disk_command<"get_messages", &get_messages, "channelId", "limit", "before">(),
 //
-// The keys name the JSON parameters in order; host-supplied parameters
-// (`Host&`, `Managed&`, `CallingWindow`, `Responder`) take no key. `async_command` runs the
+// The keys name the JSON parameters in order; host-supplied parameters (the
+// narrow ones a body uses: `HostEvents&`, `Managed&`, `StateDir`,
+// `CallingWindow`, `Responder`, a service such as `overlay::OverlayService&`;
+// see arguments.hpp) take no key. `async_command` runs the
 // whole call, decoding included, on the async runtime; `disk_command` runs it
 // on the host's one command thread, in arrival order with the other disk
 // commands, so that no command that reads or writes files or the database
@@ -39,7 +43,7 @@ namespace corvalen::desktop::commands {
 struct CommandEntry {
   std::string_view name;
   bool asynchronous;
-  void (*run)(Host& host, const CommandCall& call);
+  void (*run)(Host& host, const ProgramServices& services, const CommandCall& call);
   // Runs on the host's command thread, in arrival order with the others that
   // do; the reply reaches the page on the main thread all the same.
   bool on_command_thread = false;
@@ -55,7 +59,8 @@ struct Name {
 
 class Dispatcher {
  public:
-  Dispatcher(Host& host, std::span<const CommandEntry> table) : host_(host), table_(table) {}
+  Dispatcher(Host& host, std::span<const CommandEntry> table, ProgramServices services = {})
+      : host_(host), table_(table), services_(services) {}
 
   // Whether the name is one of the table's (exact, case-sensitive). A known
   // call is answered before this returns, or by the task it was handed to.
@@ -64,6 +69,7 @@ class Dispatcher {
  private:
   Host& host_;
   std::span<const CommandEntry> table_;
+  ProgramServices services_;
 };
 
 // The program's commands.
@@ -119,7 +125,7 @@ template <class... P>
 inline constexpr bool kAnswersItself<std::tuple<P...>> = (std::same_as<Plain<P>, Responder> || ...);
 
 template <auto Body, Name CommandName, Name... Keys>
-void run_command(Host& host, const CommandCall& call) {
+void run_command(Host& host, const ProgramServices& services, const CommandCall& call) {
   using Sig = Signature<decltype(Body)>;
   using Params = typename Sig::Params;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -139,7 +145,7 @@ void run_command(Host& host, const CommandCall& call) {
                   "one key for every JSON parameter of the body");
     [[maybe_unused]] constexpr std::array<std::string_view, sizeof...(Keys) + 1> keys{
         Keys.view()..., ""};
-    ArgumentState state{host, call, std::nullopt};
+    ArgumentState state{host, services, call, std::nullopt};
     // Braced initialisation decodes the parameters in order.
     std::tuple<typename Argument<std::tuple_element_t<I, Params>>::Held...> held{
         Argument<std::tuple_element_t<I, Params>>::decode(state, keys[slot[I]])...};

@@ -10,16 +10,16 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/host.hpp"
-#include "shell/managed.hpp"
+#include "commands/arguments.hpp"
 
 namespace corvalen::desktop::commands {
 
-Result<connect::ManagedOpenResult> managed_open(Host& host, Managed& managed, std::string name);
+Result<connect::ManagedOpenResult> managed_open(HostEvents& events, Managed& managed,
+                                                std::string name, const StateDir& state_dir);
 
-Result<void> managed_send(Host& host, Managed& managed, std::uint64_t id, std::string text);
+Result<void> managed_send(HostEvents& events, Managed& managed, std::uint64_t id, std::string text);
 
-Result<void> managed_close(Host& host, Managed& managed, std::uint64_t id);
+Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t id);
 
 Result<connect::ManagedHttpReply> managed_http(Managed& managed, std::string name, std::string path,
                                                json::Value body);

@@ -8,24 +8,28 @@
 
 #include "overlay/overlay_service.hpp"
 #include "overlay/records.hpp"
+#include "platform/desktop.hpp"
 #include "shell/host.hpp"
 
 namespace corvalen::desktop::commands {
 
 // Whether the program has an overlay window at all.
-bool overlay_available(Host& host);
-bool overlay_has_foreground(Host& host);
-overlay::ForegroundTakeReport overlay_take_foreground(Host& host);
-overlay::ForegroundRestoreReport overlay_restore_foreground(Host& host, std::string reason);
-overlay::ForegroundStatus overlay_previous_has_foreground(Host& host);
-overlay::HitRegionReport overlay_set_hit_region(Host& host, CallingWindow window, double css_w,
+bool overlay_available(platform::Desktop& desktop);
+bool overlay_has_foreground(overlay::OverlayService& service);
+overlay::ForegroundTakeReport overlay_take_foreground(overlay::OverlayService& service);
+overlay::ForegroundRestoreReport overlay_restore_foreground(overlay::OverlayService& service,
+                                                            std::string reason);
+overlay::ForegroundStatus overlay_previous_has_foreground(overlay::OverlayService& service);
+overlay::HitRegionReport overlay_set_hit_region(overlay::OverlayService& service,
+                                                CallingWindow window, double css_w,
                                                 std::vector<overlay::CssRect> rects);
-Result<void> overlay_set_hotkey(Host& host, std::string accelerator);
-void overlay_clear_hotkey(Host& host);
-overlay::InputStatus overlay_input_start(Host& host);
-overlay::InputStatus overlay_input_status(Host& host);
-overlay::InputStatus overlay_input_reinit(Host& host);
-Result<overlay::GamesRunning> games_running(Host& host, std::vector<std::string> exes);
-void games_detection_stop(Host& host);
+Result<void> overlay_set_hotkey(overlay::OverlayService& service, std::string accelerator);
+void overlay_clear_hotkey(overlay::OverlayService& service);
+overlay::InputStatus overlay_input_start(overlay::OverlayService& service);
+overlay::InputStatus overlay_input_status(overlay::OverlayService& service);
+overlay::InputStatus overlay_input_reinit(overlay::OverlayService& service);
+Result<overlay::GamesRunning> games_running(overlay::OverlayService& service,
+                                            std::vector<std::string> exes);
+void games_detection_stop(overlay::OverlayService& service);
 
 }  // namespace corvalen::desktop::commands

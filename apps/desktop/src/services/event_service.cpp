@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-#include "services/event_hub.hpp"
 #include "services/host_services.hpp"
 #include "services/window_target.hpp"
+#include "shell/event_hub.hpp"
 
 namespace corvalen::desktop::services {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // What the command layer and the window-event handler may ask of the host that
-// shows the pages, one interface per concern. Plain C++: the GTK host
-// implements them, tests implement them with a recorder.
+// shows the pages, one interface per concern. Plain C++: the composition root
+// (app/) implements them over the GTK backend, tests with a recorder.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -19,15 +19,10 @@ class CaptureBackend;
 
 namespace corvalen::desktop {
 
+class EventHub;
 class Managed;
 namespace platform {
 class Desktop;
-}
-namespace services {
-class EventHub;
-}
-namespace overlay {
-class OverlayService;
 }
 
 // The threads work runs on.
@@ -66,10 +61,6 @@ class HostState {
   // it. Actions it hands to the pages arrive through emit().
   virtual bridge::BridgeService& bridge() = 0;
 
-  // The overlay's hand-off, hit region, hotkey and raw input, and game
-  // detection: one for the program. Usable from any thread.
-  virtual overlay::OverlayService& overlay() = 0;
-
   // Pictures of the program's own windows for reports; none where the host
   // cannot take them. May be called from any thread.
   virtual std::shared_ptr<report::CaptureBackend> report_capture() { return nullptr; }
@@ -87,7 +78,7 @@ class HostEvents {
 
   // Which pages listen to which events; emit() delivers through it. Used on
   // the event loop's thread.
-  virtual services::EventHub& event_hub() = 0;
+  virtual EventHub& event_hub() = 0;
 };
 
 // The desktop's windows, file chooser, notifications, global shortcuts and the
@@ -99,7 +90,8 @@ class HostDesktop {
   virtual platform::Desktop& desktop() = 0;
 };
 
-// The whole host, as the dispatcher hands it to command bodies.
+// The whole host, as the dispatcher and the page router hold it; a command body
+// takes only the concern or service it uses (see commands/arguments.hpp).
 class Host : public HostThreads, public HostState, public HostEvents, public HostDesktop {};
 
 // The calling window, as the host supplies it to commands that ask for it.

@@ -16,14 +16,14 @@ connect::NetRuntime& Managed::runtime() {
   return *runtime_;
 }
 
-connect::ManagedConnections& Managed::connections(Host& host) {
+connect::ManagedConnections& Managed::connections(HostEvents& events) {
   auto& net = runtime();
   std::lock_guard lock(mutex_);
   if (!connections_) {
     connections_ = std::make_unique<connect::ManagedConnections>(
         net,
-        [&host](std::string_view event, std::string payload) {
-          host.emit(event, std::move(payload));
+        [&events](std::string_view event, std::string payload) {
+          events.emit(event, std::move(payload));
         },
         connect::ManagedOptions{.client_version = std::string(app_config().version)});
   }

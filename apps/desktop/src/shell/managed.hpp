@@ -10,7 +10,7 @@
 
 namespace corvalen::desktop {
 
-class Host;
+class HostEvents;
 
 class Managed {
  public:
@@ -19,9 +19,9 @@ class Managed {
   Managed(const Managed&) = delete;
   Managed& operator=(const Managed&) = delete;
 
-  // Events of the connections go to `host`, whose emit may be called from any
-  // thread; the first caller's host is kept.
-  connect::ManagedConnections& connections(Host& host);
+  // Events of the connections go to `events`, whose emit may be called from any
+  // thread; the first caller's is kept.
+  connect::ManagedConnections& connections(HostEvents& events);
   connect::NetRuntime& runtime();
 
  private:

@@ -26,20 +26,32 @@ function* sources(dir) {
 
 const IMPORT =
   /^\s*(import|export)\s+(type\s+)?(?:[^'";]*?\s+from\s+)?["']([^"']+)["']/gm;
+// import("…") loads a module when it runs; `typeof import("…")` names its
+// type only. Both cross layers like a static import.
+const DYNAMIC_IMPORT =
+  /(\btypeof\s+)?\bimport\s*\(\s*["'`]([^"'`]+)["'`]\s*\)/g;
+
+/** Every relative import of a text: [index, specifier, whether only types]. */
+function importsOf(text) {
+  const found = [];
+  for (const m of text.matchAll(IMPORT))
+    found.push([m.index, m[3], Boolean(m[2])]);
+  for (const m of text.matchAll(DYNAMIC_IMPORT))
+    found.push([m.index, m[2], Boolean(m[1])]);
+  return found;
+}
 
 /** The upward imports of one file's text: [line, what] pairs. */
 export function upwardImports(file, text) {
   const own = ORDER.indexOf(layerOf(file));
   const isTest = /\.test\.tsx?$/.test(file);
   const found = [];
-  for (const m of text.matchAll(IMPORT)) {
-    const spec = m[3];
+  for (const [index, spec, typeOnly] of importsOf(text)) {
     if (!spec.startsWith(".")) continue;
     const target = resolve(dirname(file), spec);
     if (!target.startsWith(root + sep)) continue; // case files, scripts
     const layer = layerOf(target);
-    const typeOnly = Boolean(m[2]);
-    const line = text.slice(0, m.index).split("\n").length;
+    const line = text.slice(0, index).split("\n").length;
     // A test may use the test helpers of any layer.
     if (isTest && layer === "test") continue;
     if (ORDER.indexOf(layer) > own)

@@ -7,11 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
-#include <mutex>
 #include <random>
 #include <vector>
 
-#include <corvalen/bridge-listener/service.hpp>
 #include <corvalen/json/json.hpp>
 
 #include "page_bridge_js.hpp"
@@ -23,12 +21,8 @@
 #include "platform/gtk/schemes.hpp"
 #include "platform/gtk/x11_window_state.hpp"
 #include "platform/x11/x11_capture.hpp"
-#include "services/event_hub.hpp"
 #include "services/file_scope.hpp"
-#include "shell/async_runtime.hpp"
-#include "shell/command_thread.hpp"
 #include "shell/link_rule.hpp"
-#include "shell/managed.hpp"
 
 namespace corvalen::desktop::gtk {
 namespace {
@@ -89,7 +83,7 @@ struct GtkHost::Impl {
   GtkHostOptions options;
   std::function<void(CommandCall)> page_call;
   std::function<void(std::string_view, WindowEvent&)> window_event;
-  std::unique_ptr<Managed> managed = std::make_unique<Managed>();
+  std::function<void(std::string_view)> page_left;
   const AppContext* context = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<PageWindow>> windows;
@@ -97,26 +91,7 @@ struct GtkHost::Impl {
   int exit_code = 0;
   bool loop_running = false;
   bool main_handed_to_automation = false;
-  // Who listens to which event, and the desktop services over these windows.
-  services::EventHub hub{[this](std::string_view label, std::string_view event,
-                                const std::string& payload) { deliver(label, event, payload); }};
-  GtkDesktop desktop{[this] { return native_windows(); }};
-  overlay::OverlayService overlay{
-      make_overlay_platform([this] { return native_windows(); }, desktop.shortcuts()),
-      [this](std::string_view event, std::string payload) {
-        invoke_on_main([this, event = std::string(event), payload = std::move(payload)] {
-          hub.emit(event, payload);
-        });
-      }};
-  std::filesystem::path bridge_state_dir;  // set by run() before any page can call
-  std::once_flag bridge_once;
-  std::unique_ptr<bridge::BridgeService> bridge;  // made on first use
-  std::once_flag capture_once;
-  std::shared_ptr<report::CaptureBackend> capture;
-  std::filesystem::path state_folder;  // set before the loop runs
   bool light_background = false;
-  AsyncRuntime runtime;
-  CommandThread commands;  // last: joined before the rest goes
 
   // What a report picture needs of a window: whether it is minimised and its
   // X window id. GTK is asked on its own thread.
@@ -216,7 +191,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
   // The page that listened is gone once another has taken its place; the
   // new page registers anew, and its calls come after this news.
-  if (event == WEBKIT_LOAD_COMMITTED) window->impl->hub.forget(window->label);
+  if (event == WEBKIT_LOAD_COMMITTED && window->impl->page_left)
+    window->impl->page_left(window->label);
   if (event == WEBKIT_LOAD_FINISHED && window->impl->options.page_loaded) {
     window->impl->options.page_loaded(window->label);
   }
@@ -287,7 +263,8 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
   register_page_scheme(web_context, *context->pages);
-  register_file_scheme(web_context, [this](WebKitWebView* view) { return is_own_page(view); });
+  register_file_scheme(web_context, state_dir,
+                       [this](WebKitWebView* view) { return is_own_page(view); });
 
   webkit_web_context_set_automation_allowed(web_context, options.automation);
   if (options.automation) {
@@ -433,8 +410,8 @@ void GtkHost::set_light_background(bool light) {
   impl_->light_background = light;
 }
 
-void GtkHost::set_managed(std::unique_ptr<Managed> managed) {
-  impl_->managed = std::move(managed);
+void GtkHost::set_page_left_handler(std::function<void(std::string_view)> handler) {
+  impl_->page_left = std::move(handler);
 }
 
 Result<int> GtkHost::run(const AppContext& context, const std::filesystem::path& state_dir) {
@@ -445,9 +422,7 @@ Result<int> GtkHost::run(const AppContext& context, const std::filesystem::path&
                     (display && *display ? std::string(" ") + display : std::string()));
   }
   impl_->context = &context;
-  impl_->bridge_state_dir = state_dir;
   gtk_window_set_default_icon(adopt(make_window_icon()).get());
-  impl_->state_folder = state_dir;
   impl_->create_web_context(state_dir);
   for (const auto& window : context.config->windows) impl_->create_window(window);
   impl_->loop_running = true;
@@ -456,9 +431,9 @@ Result<int> GtkHost::run(const AppContext& context, const std::filesystem::path&
   return impl_->exit_code;
 }
 
-void GtkHost::emit(std::string_view event, std::string payload_json) {
-  invoke_on_main([impl = impl_.get(), event = std::string(event),
-                  payload = std::move(payload_json)] { impl->hub.emit(event, payload); });
+void GtkHost::deliver(std::string_view label, std::string_view event,
+                      const std::string& payload_json) {
+  impl_->deliver(label, event, payload_json);
 }
 
 void GtkHost::exit(int code) {
@@ -472,63 +447,22 @@ void GtkHost::exit(int code) {
   });
 }
 
-void GtkHost::post_to_main(std::function<void()> task) {
+std::unique_ptr<platform::Desktop> GtkHost::make_desktop() {
+  return std::make_unique<GtkDesktop>([impl = impl_.get()] { return impl->native_windows(); });
+}
+
+overlay::OverlayPlatform GtkHost::make_overlay_platform(platform::GlobalShortcuts& shortcuts) {
+  return gtk::make_overlay_platform([impl = impl_.get()] { return impl->native_windows(); },
+                                    shortcuts);
+}
+
+std::shared_ptr<report::CaptureBackend> GtkHost::make_report_capture() {
+  return platform::x11::make_x11_capture(
+      "", [impl = impl_.get()](std::string_view label) { return impl->capture_window(label); });
+}
+
+void post_to_main(std::function<void()> task) {
   invoke_on_main(std::move(task));
-}
-
-void GtkHost::spawn(std::function<void()> task) {
-  impl_->runtime.spawn(std::move(task));
-}
-
-bridge::BridgeService& GtkHost::bridge() {
-  std::call_once(impl_->bridge_once, [this] {
-    bridge::BridgeOptions options;
-    options.state_dir = impl_->bridge_state_dir;
-    // WebKit sends the pages' own origin, the custom scheme's, with their
-    // WebSocket handshakes.
-    options.allowed_origins = {std::string(kPagesOrigin)};
-    // emit() hands the event to the main loop, which delivers it to the pages.
-    options.emit = [this](std::string_view event, std::string payload) {
-      emit(event, std::move(payload));
-      return true;
-    };
-    impl_->bridge = std::make_unique<bridge::BridgeService>(std::move(options));
-  });
-  return *impl_->bridge;
-}
-
-Managed& GtkHost::managed() {
-  return *impl_->managed;
-}
-
-void GtkHost::run_on_command_thread(std::function<void()> task) {
-  impl_->commands.post(std::move(task));
-}
-
-Result<std::filesystem::path> GtkHost::state_dir() {
-  if (impl_->state_folder.empty())
-    return fail(ErrorCode::Internal, "the state directory is not set");
-  return impl_->state_folder;
-}
-
-platform::Desktop& GtkHost::desktop() {
-  return impl_->desktop;
-}
-
-services::EventHub& GtkHost::event_hub() {
-  return impl_->hub;
-}
-
-overlay::OverlayService& GtkHost::overlay() {
-  return impl_->overlay;
-}
-
-std::shared_ptr<report::CaptureBackend> GtkHost::report_capture() {
-  std::call_once(impl_->capture_once, [impl = impl_.get()] {
-    impl->capture = platform::x11::make_x11_capture(
-        "", [impl](std::string_view label) { return impl->capture_window(label); });
-  });
-  return impl_->capture;
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -1,17 +1,22 @@
 #pragma once
 // The GTK 3 + WebKitGTK host: both windows, the shared web context, the pages'
-// scheme, the page bridge and WebDriver automation. Nothing outside this
-// folder includes GTK or WebKit.
-#include <expected>
+// scheme, the page bridge and WebDriver automation. It draws and carries page
+// calls and events; the services behind them are the composition root's
+// (app/), which it hands the desktop pieces that need its windows. Nothing
+// outside this folder includes GTK or WebKit.
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <corvalen/report/capture.hpp>
+
 #include "context/app_config.hpp"
+#include "overlay/overlay_service.hpp"
+#include "platform/desktop.hpp"
 #include "shell/command_call.hpp"
-#include "shell/host.hpp"
 #include "shell/window_events.hpp"
 
 namespace corvalen::desktop::gtk {
@@ -25,16 +30,18 @@ struct GtkHostOptions {
   std::function<void(std::string_view label)> page_loaded;
 };
 
-class GtkHost final : public Host {
+class GtkHost final {
  public:
   explicit GtkHost(GtkHostOptions options);
-  ~GtkHost() override;
+  ~GtkHost();
   GtkHost(const GtkHost&) = delete;
   GtkHost& operator=(const GtkHost&) = delete;
 
   void set_page_call_handler(std::function<void(CommandCall)> handler);
   void set_window_event_handler(std::function<void(std::string_view, WindowEvent&)> handler);
-  void set_managed(std::unique_ptr<Managed> managed);
+  // Told when a window's page gives way to another (reload, navigation), before
+  // the new page can call.
+  void set_page_left_handler(std::function<void(std::string_view label)> handler);
   // Opaque windows and their web views start in the light theme's background
   // colour instead of the dark one, so nothing flashes before the pages paint.
   void set_light_background(bool light);
@@ -43,23 +50,27 @@ class GtkHost final : public Host {
   // the event loop. Returns the exit code, or the reason the loop could not run.
   Result<int> run(const AppContext& context, const std::filesystem::path& state_dir);
 
-  void emit(std::string_view event, std::string payload_json) override;
-  void exit(int code) override;
-  void post_to_main(std::function<void()> task) override;
-  void spawn(std::function<void()> task) override;
-  void run_on_command_thread(std::function<void()> task) override;
-  Result<std::filesystem::path> state_dir() override;
-  Managed& managed() override;
-  bridge::BridgeService& bridge() override;
-  platform::Desktop& desktop() override;
-  services::EventHub& event_hub() override;
-  overlay::OverlayService& overlay() override;
-  std::shared_ptr<report::CaptureBackend> report_capture() override;
+  // Hands one event to one window's page, while it shows our own origin. On
+  // the event loop's thread.
+  void deliver(std::string_view label, std::string_view event, const std::string& payload_json);
+  // Ends the event loop (or the process, when no loop runs) with `code`; from
+  // any thread.
+  void exit(int code);
+
+  // The desktop services over this host's windows, and what the overlay and
+  // report pictures need of them, for the composition root to build its
+  // services from.
+  std::unique_ptr<platform::Desktop> make_desktop();
+  overlay::OverlayPlatform make_overlay_platform(platform::GlobalShortcuts& shortcuts);
+  std::shared_ptr<report::CaptureBackend> make_report_capture();
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Runs `task` on the GTK main loop, whichever thread asks.
+void post_to_main(std::function<void()> task);
 
 }  // namespace corvalen::desktop::gtk

@@ -6,7 +6,6 @@
 
 #include <gio/gunixinputstream.h>
 #include <libsoup/soup.h>
-#include <corvalen/store/state_dir.hpp>
 
 #include <initializer_list>
 #include <string>
@@ -38,6 +37,7 @@ constexpr char kContentPolicy[] =
 static_assert(services::kFileScheme == "corvalen-file", "the content policy names the file scheme");
 
 struct SchemeState {
+  std::filesystem::path state_dir;
   std::function<bool(WebKitWebView*)> is_own_page;
 };
 
@@ -88,9 +88,8 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer data) {
   const char* address = webkit_uri_scheme_request_get_path(request);
   if (!view || !state->is_own_page(view) || !address) return refuse(request);
   const auto path = services::path_of_file_address(address);
-  const auto state_dir = store::resolve_state_dir();
-  if (!path || !state_dir) return refuse(request);
-  auto file = services::open_scoped_file(*state_dir, *path);
+  if (!path) return refuse(request);
+  auto file = services::open_scoped_file(state->state_dir, *path);
   if (!file) return refuse(request);
 
   const std::string content_type(services::scoped_content_type(file->real_path()));
@@ -114,11 +113,12 @@ void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAsset
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-void register_file_scheme(WebKitWebContext* context,
+void register_file_scheme(WebKitWebContext* context, std::filesystem::path state_dir,
                           std::function<bool(WebKitWebView*)> is_own_page) {
   const std::string scheme(services::kFileScheme);
   webkit_web_context_register_uri_scheme(
-      context, scheme.c_str(), &on_file_request, new SchemeState{std::move(is_own_page)},
+      context, scheme.c_str(), &on_file_request,
+      new SchemeState{std::move(state_dir), std::move(is_own_page)},
       [](gpointer data) { delete static_cast<SchemeState*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure, so that our secure pages may load from it; CORS-enabled, so that

@@ -3,6 +3,7 @@
 // files, and file addresses for the files the pages may show.
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "assets/embedded_assets.hpp"
@@ -14,8 +15,9 @@ namespace corvalen::desktop::gtk {
 void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAssetSet& pages);
 
 // Serves file addresses ("corvalen-file://localhost/<escaped path>") to our
-// own pages, from the folders the pages may load (see services/file_scope).
-void register_file_scheme(WebKitWebContext* context,
+// own pages, from the folders of `state_dir` the pages may load (see
+// services/file_scope).
+void register_file_scheme(WebKitWebContext* context, std::filesystem::path state_dir,
                           std::function<bool(WebKitWebView*)> is_own_page);
 
 }  // namespace corvalen::desktop::gtk

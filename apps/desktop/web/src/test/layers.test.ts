@@ -18,6 +18,13 @@ describe("the layer rule", () => {
     ["ui/x.tsx", `import type { Host } from "../platform/host/bridge";`, 0],
     ["app/x.ts", `import { a } from "../ui/kit";\nimport b from "react";`, 0],
     ["base/x.test.ts", `import { renderApp } from "../test/app";`, 0],
+    ["base/x.ts", `const m = await import("../app/AppRoot");`, 1],
+    ["platform/x.ts", `type V = typeof import("../ui/kit");`, 1],
+    ["base/x.ts", `lazy(() =>\n  import(\n    "../ui/chat/ChatView"))`, 1],
+    ["ui/x.tsx", `const m = await import("../platform/host/native");`, 1],
+    ["ui/x.tsx", `type N = typeof import("../platform/host/native");`, 0],
+    ["app/x.ts", `const v = () => import("../ui/chat/ChatView");`, 0],
+    ["base/x.ts", `await api.import(bundle, promote);`, 0],
   ])("%s: %s has %i upward import(s)", (file, text, count) =>
     expect(upwardImports(src + file, text)).toHaveLength(count),
   );

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace corvalen::desktop::services {
+namespace corvalen::desktop {
 
 class EventHub {
  public:
@@ -43,4 +43,4 @@ class EventHub {
       listeners_;
 };
 
-}  // namespace corvalen::desktop::services
+}  // namespace corvalen::desktop

@@ -1,6 +1,6 @@
-#include "services/event_hub.hpp"
+#include "shell/event_hub.hpp"
 
-namespace corvalen::desktop::services {
+namespace corvalen::desktop {
 
 std::uint64_t EventHub::listen(std::string_view window, std::string_view event) {
   const std::uint64_t id = next_id_++;
@@ -53,4 +53,4 @@ void EventHub::emit_to(std::string_view window, std::string_view event,
   if (listens(window, event)) deliver_(window, event, payload_json);
 }
 
-}  // namespace corvalen::desktop::services
+}  // namespace corvalen::desktop
