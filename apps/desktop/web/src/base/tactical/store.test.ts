@@ -97,7 +97,8 @@ describe("the board copy in step with the event stream", () => {
           },
         },
       });
-    [5, 6, 8, 9, 4].forEach(event);
+    // 9 and 10 arrive while the reload is under way: 9 is in its answer, 10 is newer.
+    [5, 6, 8, 9, 10, 4].forEach(event);
     expect(t.store.tacticalBoard("b1")!.orders.map((o) => o.id)).toEqual([
       "order-5",
       "order-6",
@@ -105,7 +106,11 @@ describe("the board copy in step with the event stream", () => {
     expect(t.of("resync")).toEqual([{ boardId: "b1" }]);
     release();
     await flush();
-    expect(t.store.tacticalBoard("b1")!.seq).toBe(9);
+    expect(t.store.tacticalBoard("b1")!.seq).toBe(10);
+    expect(t.store.tacticalBoard("b1")!.orders.map((o) => o.id)).toEqual([
+      "order-10",
+    ]);
+    expect(t.of("resync")).toHaveLength(1);
     expect(t.of("workingStrokes")).toHaveLength(2);
   });
 

@@ -124,8 +124,13 @@ export class TacticalStore {
   private readonly listeners = new Set<() => void>();
   private noticeCounter = 0;
   private predictor: PredictionProvider | null = null;
-  /** Boards whose reload is under way: a further gap waits for its answer. */
-  private readonly resyncing = new Set<string>();
+  /**
+   * Boards whose reload is under way, with the events that arrived ahead of
+   * the copy meanwhile: several socket frames can be handled before the
+   * reload's answer is, so such an event may be newer than that answer and
+   * is tried again on top of it rather than costing another reload.
+   */
+  private readonly resyncing = new Map<string, TacticalEvent[]>();
 
   constructor(private readonly hooks: TacticalHooks) {}
 
@@ -170,7 +175,7 @@ export class TacticalStore {
 
   async resyncTactical(boardId: string): Promise<void> {
     if (!this.online || this.resyncing.has(boardId)) return;
-    this.resyncing.add(boardId);
+    this.resyncing.set(boardId, []);
     try {
       const snapshot = normalizeSnapshot(
         await this.tacRequest(fullMethod("resync"), { boardId }),
@@ -181,7 +186,10 @@ export class TacticalStore {
     } catch (error) {
       if (isObject(error) && error.code === 404) this.forgetBoard(boardId);
     } finally {
+      const held = this.resyncing.get(boardId) ?? [];
       this.resyncing.delete(boardId);
+      for (const event of held.sort((a, b) => a.seq - b.seq))
+        this.onTacticalEvent(event);
     }
   }
 
@@ -664,7 +672,11 @@ export class TacticalStore {
       this.set({
         boards: put(this.current.boards, event.boardId, outcome.snapshot),
       });
-    else if (outcome.kind === "gap") void this.resyncTactical(event.boardId);
+    else if (outcome.kind === "gap") {
+      const held = this.resyncing.get(event.boardId);
+      if (held) held.push(event as unknown as TacticalEvent);
+      else void this.resyncTactical(event.boardId);
+    }
   }
 
   private keepFor(kind: ShortLived, item: unknown, ms: number): void {
