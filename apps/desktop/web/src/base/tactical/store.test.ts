@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { manualClock } from "../../test/env";
 import type { TacticalAuthority } from "./authority";
+import { noticeTitle } from "./notices";
 import { TacticalStore } from "./store";
 
 type Answer = (params: any) => unknown;
@@ -282,6 +283,12 @@ describe("refusals, failures and the notices", () => {
     await t.store.send(method, { boardId: "b1", id: "alert-1", phase: "x" });
     const notices = t.notices().map((n) => [n.kind, n.message, n.persistent]);
     expect(notices).toEqual(expected ? [expected] : []);
+    if (expected)
+      expect(noticeTitle(t.notices()[0])).toBe(
+        method === "removeAlert"
+          ? "Not permitted: Remove alert"
+          : "Set phase failed",
+      );
     expect(t.store.getState().lastDenial?.method ?? null).toBe(
       code === 403 ? P + method : null,
     );
@@ -455,6 +462,48 @@ describe("the prediction sent with each request", () => {
     await t.store.send("setPhase", { boardId: "b1", phase: "debrief" });
     expect(t.of("setPhase")[0].predicted).toBe("allow");
     expect(t.notices().map((n) => n.kind)).toEqual(["denial"]);
+  });
+});
+
+describe("the Roles panel's lists", () => {
+  const authority = (
+    role: string,
+    capabilities: string[],
+  ): TacticalAuthority => ({
+    role,
+    assignment: null,
+    grants: [],
+    capabilities,
+    enforcement: "observe",
+  });
+
+  it.each([
+    ["nothing before the authority is known", null, []],
+    ["nothing for a caller without board roles", authority("xo", []), []],
+    [
+      "roles and grants, no audit, while the server does not offer board roles",
+      authority("owner", []),
+      ["listRoles", "listGrants"],
+    ],
+    [
+      "the audit too when it does",
+      authority("owner", ["tactical.board.roles"]),
+      ["listRoles", "listGrants", "adminAudit"],
+    ],
+  ] as const)("fetches %s", async (_, held, methods) => {
+    const t = setup({
+      [P + "myAuthority"]: () => held,
+      [P + "listRoles"]: () => [{ accountId: "acc-me", role: "owner" }],
+      [P + "adminAudit"]: () => [{ id: "a1", kind: "denial" }],
+    });
+    await t.store.loadAuthority("b1");
+    t.sent.length = 0;
+    const data = await t.store.fetchRolesPanel("b1");
+    expect(t.sent.map((s) => s.method.slice(P.length))).toEqual(methods);
+    expect(data.roles).toHaveLength(methods.length ? 1 : 0);
+    expect(data.audit).toHaveLength(methods.length === 3 ? 1 : 0);
+    if (methods.includes("adminAudit" as never))
+      expect(t.of("adminAudit")).toEqual([{ boardId: "b1" }]);
   });
 });
 
