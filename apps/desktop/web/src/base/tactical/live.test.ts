@@ -182,7 +182,7 @@ describe("a board shared by two clients of the test community server", () => {
       }
       expect([i, server.tacticalSnapshot(BOARD)!.seq]).toEqual([i, before + 1]);
     }
-    expect(t.getState().notices).toEqual([]);
+    expect(t.getState().tacticalNotices).toEqual([]);
     await expectInStep(server, bob.tactical, ada.tactical);
     expect(resyncsBy(server, bob.connection.selfId())).toBe(0);
   });
@@ -203,5 +203,20 @@ describe("a board shared by two clients of the test community server", () => {
     await expectInStep(server, bob.tactical, ada.tactical);
     expect(resyncsBy(server, bob.connection.selfId())).toBe(1);
     expect(resyncsBy(server, ada.connection.selfId())).toBe(1);
+  });
+
+  it("reloads its boards when the link comes back after a drop", async () => {
+    const { server, ada, bob } = await twoOnOneBoard();
+    const bobId = bob.connection.selfId();
+    server.dropConnections();
+    // Changes made while bob is away reach him only through the reload.
+    await until("ada back", () => ada.connection.state === "online");
+    await ada.tactical.send("createOrder", {
+      boardId: BOARD,
+      text: "while away",
+    });
+    await until("bob reloaded", () => resyncsBy(server, bobId) === 1);
+    await expectInStep(server, bob.tactical);
+    expect(bob.tactical.tacticalBoard(BOARD)!.orders).toHaveLength(1);
   });
 });

@@ -58,7 +58,7 @@ function setup(answers: Record<string, Answer> = {}) {
     clock,
     handlers,
     offline: () => void (online = false),
-    notices: () => store.getState().notices,
+    notices: () => store.getState().tacticalNotices,
   };
 }
 
@@ -128,9 +128,9 @@ describe("the board copy in step with the event stream", () => {
     await t.store.loadTacticalBoard("b1");
     await t.store.resyncTactical("b1");
     expect(t.store.tacticalBoard("b1")).toBeNull();
-    expect(t.store.getState().boardsRev).toBe(1);
+    expect(t.store.getState().tacticalBoardsRev).toBe(1);
     t.store.events.tacticalBoardDeleted({ boardId: "b1" });
-    expect(t.store.getState().boardsRev).toBe(2);
+    expect(t.store.getState().tacticalBoardsRev).toBe(2);
   });
 
   it("keeps the copy when a reload fails otherwise, and reloads every board when a session opens", async () => {
@@ -147,10 +147,10 @@ describe("the board copy in step with the event stream", () => {
     const changed = (accountId: string) =>
       t.store.events.tacticalAuthorityChanged({ boardId: "b1", accountId });
     changed("acc-other");
-    expect(t.store.getState().authorityRev.get("b1")).toBeUndefined();
+    expect(t.store.getState().tacticalAuthorityRev.get("b1")).toBeUndefined();
     changed("*");
     changed("acc-me");
-    expect(t.store.getState().authorityRev.get("b1")).toBe(2);
+    expect(t.store.getState().tacticalAuthorityRev.get("b1")).toBe(2);
   });
 
   it("keeps pings, broadcasts and callouts for their time, one callout per unit", () => {
@@ -169,16 +169,20 @@ describe("the board copy in step with the event stream", () => {
       callout: { id: "k2", boardId: "b1", unitId: "unit-1", text: "b" },
     });
     t.store.events.tacticalPing({});
-    const ids = (kind: "pings" | "broadcasts" | "callouts") =>
-      (t.store.getState()[kind].get("b1") ?? []).map((x) => x.id);
-    expect(ids("callouts")).toEqual(["k2"]);
+    const ids = (
+      kind: "tacticalPings" | "tacticalBroadcasts" | "tacticalCallouts",
+    ) => (t.store.getState()[kind].get("b1") ?? []).map((x) => x.id);
+    expect(ids("tacticalCallouts")).toEqual(["k2"]);
     t.clock.advance(2000);
-    expect([ids("pings"), ids("broadcasts")]).toEqual([["p1"], []]);
+    expect([ids("tacticalPings"), ids("tacticalBroadcasts")]).toEqual([
+      ["p1"],
+      [],
+    ]);
     t.clock.advance(1000);
-    expect(ids("pings")).toEqual([]);
-    expect(ids("callouts")).toEqual(["k2"]);
+    expect(ids("tacticalPings")).toEqual([]);
+    expect(ids("tacticalCallouts")).toEqual(["k2"]);
     t.clock.advance(7000);
-    expect(ids("callouts")).toEqual([]);
+    expect(ids("tacticalCallouts")).toEqual([]);
   });
 });
 
@@ -289,7 +293,7 @@ describe("refusals, failures and the notices", () => {
           ? "Not permitted: Remove alert"
           : "Set phase failed",
       );
-    expect(t.store.getState().lastDenial?.method ?? null).toBe(
+    expect(t.store.getState().lastTacticalDenial?.method ?? null).toBe(
       code === 403 ? P + method : null,
     );
   });

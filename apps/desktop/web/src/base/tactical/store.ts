@@ -67,19 +67,19 @@ export interface TacticalHooks {
 }
 
 export interface TacticalState {
-  boards: ReadonlyMap<string, TacticalSnapshot>;
+  tacticalBoards: ReadonlyMap<string, TacticalSnapshot>;
   /** Rises whenever the caller's authority on that board may have changed. */
-  authorityRev: ReadonlyMap<string, number>;
+  tacticalAuthorityRev: ReadonlyMap<string, number>;
   /** Rises whenever the list of boards may have changed. */
-  boardsRev: number;
+  tacticalBoardsRev: number;
   /** The caller's authority per board, once read. */
   authority: ReadonlyMap<string, TacticalAuthority>;
-  workingStrokes: ReadonlyMap<string, WorkingStroke[]>;
-  pings: ReadonlyMap<string, TacticalPing[]>;
-  callouts: ReadonlyMap<string, TacticalCallout[]>;
-  broadcasts: ReadonlyMap<string, TacticalBroadcast[]>;
-  notices: readonly TacticalNotice[];
-  lastDenial: TacticalDenial | null;
+  tacticalWorkingStrokes: ReadonlyMap<string, WorkingStroke[]>;
+  tacticalPings: ReadonlyMap<string, TacticalPing[]>;
+  tacticalCallouts: ReadonlyMap<string, TacticalCallout[]>;
+  tacticalBroadcasts: ReadonlyMap<string, TacticalBroadcast[]>;
+  tacticalNotices: readonly TacticalNotice[];
+  lastTacticalDenial: TacticalDenial | null;
 }
 
 export interface AuditLogPage {
@@ -106,24 +106,24 @@ const without = <K, V>(map: ReadonlyMap<K, V>, key: K) => {
   return next;
 };
 
-type ShortLived = "pings" | "callouts" | "broadcasts";
+type ShortLived = "tacticalPings" | "tacticalCallouts" | "tacticalBroadcasts";
 
 export class TacticalStore {
   private current: TacticalState = {
-    boards: new Map(),
-    authorityRev: new Map(),
-    boardsRev: 0,
+    tacticalBoards: new Map(),
+    tacticalAuthorityRev: new Map(),
+    tacticalBoardsRev: 0,
     authority: new Map(),
-    workingStrokes: new Map(),
-    pings: new Map(),
-    callouts: new Map(),
-    broadcasts: new Map(),
-    notices: [],
-    lastDenial: null,
+    tacticalWorkingStrokes: new Map(),
+    tacticalPings: new Map(),
+    tacticalCallouts: new Map(),
+    tacticalBroadcasts: new Map(),
+    tacticalNotices: [],
+    lastTacticalDenial: null,
   };
   private readonly listeners = new Set<() => void>();
   private noticeCounter = 0;
-  private predictor: PredictionProvider | null = null;
+  private predictTacticalAuthority: PredictionProvider | null = null;
   /**
    * Boards whose reload is under way, with the events that arrived ahead of
    * the copy meanwhile: several socket frames can be handled before the
@@ -152,7 +152,7 @@ export class TacticalStore {
   }
 
   tacticalBoard(boardId: string): TacticalSnapshot | null {
-    return this.current.boards.get(boardId) ?? null;
+    return this.current.tacticalBoards.get(boardId) ?? null;
   }
 
   // ---- loading --------------------------------------------------------------
@@ -168,7 +168,9 @@ export class TacticalStore {
       return null;
     }
     if (!snapshot) return null;
-    this.set({ boards: put(this.current.boards, boardId, snapshot) });
+    this.set({
+      tacticalBoards: put(this.current.tacticalBoards, boardId, snapshot),
+    });
     void this.refetchWorkingStrokes(boardId);
     return snapshot;
   }
@@ -181,7 +183,9 @@ export class TacticalStore {
         await this.tacRequest(fullMethod("resync"), { boardId }),
       );
       if (!snapshot) return;
-      this.set({ boards: put(this.current.boards, boardId, snapshot) });
+      this.set({
+        tacticalBoards: put(this.current.tacticalBoards, boardId, snapshot),
+      });
       void this.refetchWorkingStrokes(boardId);
     } catch (error) {
       if (isObject(error) && error.code === 404) this.forgetBoard(boardId);
@@ -203,7 +207,11 @@ export class TacticalStore {
         ? (answer.filter(isObject) as WorkingStroke[])
         : [];
       this.set({
-        workingStrokes: put(this.current.workingStrokes, boardId, list),
+        tacticalWorkingStrokes: put(
+          this.current.tacticalWorkingStrokes,
+          boardId,
+          list,
+        ),
       });
     } catch {
       /* the list stays */
@@ -212,14 +220,14 @@ export class TacticalStore {
 
   private forgetBoard(boardId: string): void {
     this.set({
-      boards: without(this.current.boards, boardId),
-      boardsRev: this.current.boardsRev + 1,
+      tacticalBoards: without(this.current.tacticalBoards, boardId),
+      tacticalBoardsRev: this.current.tacticalBoardsRev + 1,
     });
   }
 
   /** A fresh session: every open board may have missed changes. */
   open(): void {
-    for (const boardId of this.current.boards.keys())
+    for (const boardId of this.current.tacticalBoards.keys())
       void this.resyncTactical(boardId);
   }
 
@@ -228,7 +236,7 @@ export class TacticalStore {
   setTacticalAuthorityPredictionProvider(
     provider: PredictionProvider | null,
   ): void {
-    this.predictor = provider;
+    this.predictTacticalAuthority = provider;
   }
 
   /** A provider for the open board: predicts from its authority and its copy. */
@@ -245,8 +253,8 @@ export class TacticalStore {
   /** The one path of every board request: the prediction goes with it, refusals and failures become notices. */
   async tacRequest(method: string, params: Obj | null): Promise<unknown> {
     let sent = params;
-    if (params !== null && this.predictor) {
-      const predicted = this.predictor(method, params);
+    if (params !== null && this.predictTacticalAuthority) {
+      const predicted = this.predictTacticalAuthority(method, params);
       if (predicted !== null) sent = { ...params, predicted };
     }
     try {
@@ -259,7 +267,7 @@ export class TacticalStore {
             : "denied";
         this.current = {
           ...this.current,
-          lastDenial: { method, message, at: this.hooks.now() },
+          lastTacticalDenial: { method, message, at: this.hooks.now() },
         };
         this.pushTacticalNotice(method, message, "denial");
       } else if (NOTICE_ON_FAILURE.has(shortMethod(method))) {
@@ -274,7 +282,7 @@ export class TacticalStore {
   /** True (and the user told, once in a row) when a write cannot go out. */
   tacticalOfflineRejected(method: string): boolean {
     if (this.online) return false;
-    const newest = this.current.notices.at(-1);
+    const newest = this.current.tacticalNotices.at(-1);
     if (
       !newest ||
       newest.method !== method ||
@@ -298,19 +306,27 @@ export class TacticalStore {
       persistent: isPersistentMethod(method),
       at: this.hooks.now(),
     };
-    this.set({ notices: withNotice(this.current.notices, notice) });
+    this.set({
+      tacticalNotices: withNotice(this.current.tacticalNotices, notice),
+    });
   }
 
   dismissTacticalNotice(id: number): void {
-    if (!this.current.notices.some((n) => n.id === id)) return;
-    this.set({ notices: this.current.notices.filter((n) => n.id !== id) });
+    if (!this.current.tacticalNotices.some((n) => n.id === id)) return;
+    this.set({
+      tacticalNotices: this.current.tacticalNotices.filter((n) => n.id !== id),
+    });
   }
 
   /** Drops the notices whose time is up (the board screen calls this on its timer). */
   dismissExpiredNotices(now = this.hooks.now()): void {
-    const gone = new Set(expiredNotices(this.current.notices, now));
+    const gone = new Set(expiredNotices(this.current.tacticalNotices, now));
     if (gone.size === 0) return;
-    this.set({ notices: this.current.notices.filter((n) => !gone.has(n.id)) });
+    this.set({
+      tacticalNotices: this.current.tacticalNotices.filter(
+        (n) => !gone.has(n.id),
+      ),
+    });
   }
 
   /**
@@ -450,7 +466,10 @@ export class TacticalStore {
     change: (s: TacticalSnapshot) => TacticalSnapshot,
   ) {
     const s = this.tacticalBoard(boardId);
-    if (s) this.set({ boards: put(this.current.boards, boardId, change(s)) });
+    if (s)
+      this.set({
+        tacticalBoards: put(this.current.tacticalBoards, boardId, change(s)),
+      });
   }
 
   async moveUnit(
@@ -643,9 +662,13 @@ export class TacticalStore {
     tacticalAuthorityChanged: (p) => {
       if (typeof p.boardId !== "string") return;
       if (p.accountId !== this.hooks.selfId() && p.accountId !== "*") return;
-      const rev = this.current.authorityRev;
+      const rev = this.current.tacticalAuthorityRev;
       this.set({
-        authorityRev: put(rev, p.boardId, (rev.get(p.boardId) ?? 0) + 1),
+        tacticalAuthorityRev: put(
+          rev,
+          p.boardId,
+          (rev.get(p.boardId) ?? 0) + 1,
+        ),
       });
     },
     tacticalBoardDeleted: (p) => {
@@ -653,24 +676,32 @@ export class TacticalStore {
       this.forgetBoard(p.boardId);
     },
     tacticalWorkingStrokesChanged: (p) => {
-      if (typeof p.boardId === "string" && this.current.boards.has(p.boardId))
+      if (
+        typeof p.boardId === "string" &&
+        this.current.tacticalBoards.has(p.boardId)
+      )
         void this.refetchWorkingStrokes(p.boardId);
     },
-    tacticalPing: (p) => this.keepFor("pings", p.ping, PING_MS),
+    tacticalPing: (p) => this.keepFor("tacticalPings", p.ping, PING_MS),
     tacticalBroadcast: (p) =>
-      this.keepFor("broadcasts", p.broadcast, BROADCAST_MS),
-    tacticalCallout: (p) => this.keepFor("callouts", p.callout, CALLOUT_MS),
+      this.keepFor("tacticalBroadcasts", p.broadcast, BROADCAST_MS),
+    tacticalCallout: (p) =>
+      this.keepFor("tacticalCallouts", p.callout, CALLOUT_MS),
   };
 
   private onTacticalEvent(event: unknown): void {
     if (!isObject(event) || typeof event.boardId !== "string") return;
     if (typeof event.seq !== "number") return;
-    const s = this.current.boards.get(event.boardId);
+    const s = this.current.tacticalBoards.get(event.boardId);
     if (!s) return;
     const outcome = applyTacticalEvent(s, event as unknown as TacticalEvent);
     if (outcome.kind === "applied")
       this.set({
-        boards: put(this.current.boards, event.boardId, outcome.snapshot),
+        tacticalBoards: put(
+          this.current.tacticalBoards,
+          event.boardId,
+          outcome.snapshot,
+        ),
       });
     else if (outcome.kind === "gap") {
       const held = this.resyncing.get(event.boardId);
@@ -685,7 +716,7 @@ export class TacticalStore {
     const lists = this.current[kind] as ReadonlyMap<string, Obj[]>;
     let list = lists.get(boardId) ?? [];
     // One callout per unit: a new one takes the place of the last.
-    if (kind === "callouts")
+    if (kind === "tacticalCallouts")
       list = list.filter((c) => c.unitId !== item.unitId);
     this.set({ [kind]: put(lists, boardId, [...list, item]) });
     this.hooks.timers.setTimeout(() => {
