@@ -18,6 +18,7 @@ import { serverProfileEn } from "./serverProfile.en";
 import { settingsEn } from "./settings.en";
 import { themeEn } from "./theme.en";
 import { voiceEn } from "./voice.en";
+import { tacticalEn } from "./tactical.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -42,4 +43,5 @@ export const ENGLISH: Catalogue = {
   ...settingsEn,
   ...themeEn,
   ...kitEn,
+  ...tacticalEn,
 };

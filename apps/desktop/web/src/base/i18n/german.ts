@@ -18,6 +18,7 @@ import { serverProfileDe } from "./serverProfile.de";
 import { settingsDe } from "./settings.de";
 import { themeDe } from "./theme.de";
 import { voiceDe } from "./voice.de";
+import { tacticalDe } from "./tactical.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -42,4 +43,5 @@ export const GERMAN: Catalogue = {
   ...settingsDe,
   ...themeDe,
   ...kitDe,
+  ...tacticalDe,
 };
