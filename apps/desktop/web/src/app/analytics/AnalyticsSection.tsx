@@ -2,6 +2,7 @@ import { useCallback } from "react";
 import { rightsOf } from "../../base/analytics/model";
 import { AnalyticsPage } from "../../ui/analytics/AnalyticsPage";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 /** The analytics section of the server's shell. */
 export function AnalyticsSection({ shell }: { shell: ServerShell }) {
@@ -19,7 +20,7 @@ export function AnalyticsSection({ shell }: { shell: ServerShell }) {
       online={shell.conn.state === "online"}
       rights={rightsOf((c) => connection.capabilities().includes(c))}
       now={() => Date.now()}
-      nameOf={(id) => connection.displayNameOf(id)}
+      nameOf={(id) => shownName(connection.displayNameOf(id))}
     />
   );
 }

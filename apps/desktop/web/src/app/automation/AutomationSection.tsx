@@ -2,6 +2,7 @@ import { useCallback } from "react";
 import { AutomationPage } from "../../ui/automation/AutomationPage";
 import { useI18n } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 /** The automation section of the server's shell. */
 export function AutomationSection({
@@ -27,7 +28,9 @@ export function AutomationSection({
       online={shell.conn.state === "online"}
       allowed={connection.hasCapability("manageOperations")}
       nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
+        id === selfId
+          ? t("common.you")
+          : shownName(connection.displayNameOf(id))
       }
       onOpenOperation={onOpenOperation}
     />

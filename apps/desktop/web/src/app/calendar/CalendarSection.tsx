@@ -4,6 +4,7 @@ import { CalendarPage } from "../../ui/calendar/CalendarPage";
 import { useI18n, useStreamer } from "../../ui/context";
 import { type DockHost, performDockAction } from "../dock/actions";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 /** The calendar section of the server's shell. */
 export function CalendarSection({
@@ -40,7 +41,7 @@ export function CalendarSection({
       nameOf={(id) =>
         id === selfId
           ? t("common.you")
-          : streamer.mask(connection.displayNameOf(id), "person")
+          : streamer.mask(shownName(connection.displayNameOf(id)), "person")
       }
       openRoster={(operationId) =>
         void performDockAction(

@@ -5,6 +5,7 @@ import {
   KnowledgePage,
 } from "../../ui/knowledge/KnowledgePage";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 /** The knowledge section of the server's shell. */
 export function KnowledgeSection({
@@ -34,7 +35,9 @@ export function KnowledgeSection({
       selfName={shell.userName || null}
       isManager={connection.hasCapability("manageOperations")}
       nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
+        id === selfId
+          ? t("common.you")
+          : shownName(connection.displayNameOf(id))
       }
       focus={focus}
       onOpenOperation={onOpenOperation}

@@ -4,6 +4,7 @@ import { type LogFocus, LogisticsPage } from "../../ui/logistics/LogisticsPage";
 import { useI18n, useStreamer } from "../../ui/context";
 import { useCatalogSource } from "../catalog/CatalogSection";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 /** The logistics section of the server's shell. */
 export function LogisticsSection({
@@ -40,7 +41,7 @@ export function LogisticsSection({
       nameOf={(id) =>
         id === selfId
           ? t("common.you")
-          : streamer.mask(connection.displayNameOf(id), "person")
+          : streamer.mask(shownName(connection.displayNameOf(id)), "person")
       }
       focus={focus}
       catalog={catalog}

@@ -3,6 +3,7 @@ import { useI18n } from "../../ui/context";
 import { MissionControl } from "../../ui/missions/MissionControl";
 import { MissionsBoard } from "../../ui/missions/MissionsBoard";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 function useConnection(shell: ServerShell) {
   const connection = shell.view?.connection ?? null;
@@ -47,7 +48,9 @@ export function MissionsSection({
       online={online}
       roles={roles}
       nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
+        id === selfId
+          ? t("common.you")
+          : shownName(connection.displayNameOf(id))
       }
       channels={connection.channels
         .filter((c) => c.kind === "voice")

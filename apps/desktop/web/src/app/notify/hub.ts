@@ -30,6 +30,7 @@ import { asOrder } from "../../base/orders/rules";
 import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/server/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
+import { shownName } from "../../base/kit/identity";
 
 /** A sound the router asks for; the voice feature's cue gate plays it. */
 export type SoundRequest = (
@@ -368,7 +369,11 @@ export class NotifyHub {
         if (before !== undefined && o.revision <= before) continue;
         known.set(o.id, o.revision);
         if (this.settings.orderSpeech)
-          this.spoken.offer(o, conn.displayNameOf(o.issuerId), conn.selfId());
+          this.spoken.offer(
+            o,
+            shownName(conn.displayNameOf(o.issuerId)),
+            conn.selfId(),
+          );
       }
       this.spoken.prune();
     };

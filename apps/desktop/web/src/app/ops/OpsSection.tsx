@@ -4,6 +4,7 @@ import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
 import { useI18n } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
 import { outboxOf, positionReporter, positionsLink, telemetry } from "./field";
+import { shownName } from "../../base/kit/identity";
 
 /** The operations section of the server's shell. */
 export function OpsSection({
@@ -55,7 +56,9 @@ export function OpsSection({
       online={shell.conn.state === "online"}
       roles={roles}
       nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
+        id === selfId
+          ? t("common.you")
+          : shownName(connection.displayNameOf(id))
       }
       onOpenChannel={onOpenChannel}
       onOpenTactical={onOpenTactical}

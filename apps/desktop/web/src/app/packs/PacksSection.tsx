@@ -5,6 +5,7 @@ import { toState } from "../../base/training/model";
 import { useI18n } from "../../ui/context";
 import { PacksPage } from "../../ui/packs/PacksPage";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 
@@ -27,7 +28,9 @@ export function PacksSection({ shell }: { shell: ServerShell }) {
       online={shell.conn.state === "online"}
       allowed={connection.hasCapability("manageOperations")}
       nameOf={(id) =>
-        id === selfId ? t("common.you") : connection.displayNameOf(id)
+        id === selfId
+          ? t("common.you")
+          : shownName(connection.displayNameOf(id))
       }
       choices={() => ({
         operations: connection.ops.data.operations.map((o) => ({

@@ -2,6 +2,7 @@ import { useCallback } from "react";
 import { useI18n } from "../../ui/context";
 import { TrainingPage } from "../../ui/training/TrainingPage";
 import type { ServerShell } from "../server/shell";
+import { shownName } from "../../base/kit/identity";
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 
@@ -25,7 +26,7 @@ export function TrainingSection({
   if (!connection) return null;
   const selfId = connection.selfId();
   const nameOf = (id: string) =>
-    id === selfId ? t("common.you") : connection.displayNameOf(id);
+    id === selfId ? t("common.you") : shownName(connection.displayNameOf(id));
   return (
     <TrainingPage
       client={connection.training}
