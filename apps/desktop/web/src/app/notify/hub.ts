@@ -31,6 +31,7 @@ import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/connection/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
 import { Signal } from "../../base/store";
+import { shownName } from "../../base/kit/identity";
 
 /** A sound the router asks for; the voice feature's cue gate plays it. */
 export type SoundRequest = (
@@ -369,7 +370,11 @@ export class NotifyHub {
         if (before !== undefined && o.revision <= before) continue;
         known.set(o.id, o.revision);
         if (this.settings.orderSpeech)
-          this.spoken.offer(o, conn.displayNameOf(o.issuerId), conn.selfId());
+          this.spoken.offer(
+            o,
+            shownName(conn.displayNameOf(o.issuerId)),
+            conn.selfId(),
+          );
       }
       this.spoken.prune();
     };

@@ -17,6 +17,7 @@ import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { positionReporter } from "../ops/field";
 import { OverlayPanel } from "../lazySections";
 import { overlayHostOver } from "./host";
+import { shownName } from "../../base/kit/identity";
 
 declare global {
   interface Window {
@@ -218,7 +219,8 @@ export function useOverlay(
               : undefined,
           rangeM: share.rangeM,
           headingUp: share.headingUp,
-          nameOf: (id) => callsigns.get(id) ?? connection.displayNameOf(id),
+          nameOf: (id) =>
+            callsigns.get(id) ?? shownName(connection.displayNameOf(id)),
           now: env.clock.now(),
         }),
         env.clock.now(),

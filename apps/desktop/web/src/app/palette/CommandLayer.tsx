@@ -17,6 +17,7 @@ import { registerQualificationSearch } from "../training/searchSource";
 import { registerDockPalette } from "./dockPalette";
 import { registerOpsPalette } from "./opsPalette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
+import { shownName } from "../../base/kit/identity";
 
 /**
  * The global keys and the command palette of the main surface. Other global
@@ -218,7 +219,7 @@ export function CommandLayer({
       channelName={(id) =>
         channels.find((c) => c.channelId === id)?.name ?? "channel"
       }
-      authorName={(id) => conn?.displayNameOf(id) ?? id}
+      authorName={(id) => (conn ? shownName(conn.displayNameOf(id)) : id)}
       searchMessages={searchMessages}
     />
   );

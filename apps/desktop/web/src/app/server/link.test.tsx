@@ -145,7 +145,9 @@ describe("the connect form", () => {
         .map((q) => q.params),
     ).toEqual([{ state: "away" }]);
 
-    fireEvent.click(screen.getByText("general"));
+    fireEvent.click(
+      within(screen.getByTestId("channel-list")).getByText("general"),
+    );
     await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
     server.pushEvent("chat", {
       type: "message",

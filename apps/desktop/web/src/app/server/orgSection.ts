@@ -6,6 +6,7 @@
  */
 import { useCallback, useMemo } from "react";
 import type { ServerConnection } from "../../base/connection/connection";
+import { shownName } from "../../base/kit/identity";
 import type { Roles } from "../../base/ops/page";
 import { useI18n, useStreamer } from "../../ui/context";
 import type { ServerShell } from "./shell";
@@ -39,7 +40,10 @@ export function useOrgSection(shell: ServerShell): OrgSection {
   const nameOf = (id: string) =>
     id === selfId
       ? t("common.you")
-      : streamer.mask(connection ? connection.displayNameOf(id) : id, "person");
+      : streamer.mask(
+          shownName(connection ? connection.displayNameOf(id) : id),
+          "person",
+        );
   return {
     connection,
     subscribe,
