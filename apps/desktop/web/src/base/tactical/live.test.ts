@@ -208,9 +208,10 @@ describe("a board shared by two clients of the test community server", () => {
   it("reloads its boards when the link comes back after a drop", async () => {
     const { server, ada, bob } = await twoOnOneBoard();
     const bobId = bob.connection.selfId();
+    const opened = ada.connection.callSocketGen;
     server.dropConnections();
-    // Changes made while bob is away reach him only through the reload.
-    await until("ada back", () => ada.connection.state === "online");
+    // Back or not yet, bob gets the change: in the reload or on the stream after it.
+    await until("ada back", () => ada.connection.callSocketGen > opened);
     await ada.tactical.send("createOrder", {
       boardId: BOARD,
       text: "while away",
