@@ -27,6 +27,7 @@
 
 #include "corvalen/bridge-listener/session.hpp"
 #include "corvalen/bridge-listener/shared_state.hpp"
+#include "corvalen/bridge/time_text.hpp"
 #include "corvalen/json/json.hpp"
 
 namespace asio = boost::asio;
@@ -79,12 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string code, device_id, credential;
   {
     auto& registry = handle.shared->state.registry;
-    auto first = bridge::begin_pairing(registry, kScopes, handle.endpoint, 1);
-    auto paired = bridge::complete_pairing(registry, first->code, "Deck", "phone", 1);
+    const std::int64_t now = bridge::now_ms();
+    auto first = bridge::begin_pairing(registry, kScopes, handle.endpoint, now);
+    auto paired = bridge::complete_pairing(registry, first->code, "Deck", "phone", now);
     if (!paired) std::abort();
     device_id = paired->device.device_id;
     credential = paired->credential;
-    code = bridge::begin_pairing(registry, kScopes, handle.endpoint, 1)->code;
+    code = bridge::begin_pairing(registry, kScopes, handle.endpoint, now)->code;
   }
 
   int fds[2];
@@ -106,10 +108,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::thread server([&] { io.run(); });
 
   {
+    // The client's operations run asynchronously on their own context: the
+    // timer signal libFuzzer uses for -timeout interrupts blocking calls.
     asio::io_context client_io;
     websocket::stream<tcp::socket> client(client_io);
     client.next_layer().assign(tcp::v4(), fds[1]);
-    client.handshake("127.0.0.1", "/");
+    boost::system::error_code ec;
+    const auto done = [&](boost::system::error_code e, std::size_t = 0) { ec = e; };
+    const auto finish = [&] {
+      client_io.restart();
+      client_io.run();
+      return !ec;
+    };
+    client.async_handshake("127.0.0.1", "/", done);
+    if (!finish()) std::abort();  // the bridge's side accepts every upgrade
     std::size_t start = 0;
     while (start < input.size()) {
       std::size_t end = input.find('\n', start);
@@ -119,26 +131,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       replace_all(line, "{code}", code);
       replace_all(line, "{device}", device_id);
       replace_all(line, "{credential}", credential);
-      boost::system::error_code ec;
       if (line == "#ping") {
-        client.ping({}, ec);
+        client.async_ping({}, done);
+        finish();
         break;  // the session ends; nothing more to send
       }
       if (line.starts_with("#binary")) {
         client.binary(true);
-        client.write(asio::buffer(line.data() + 7, line.size() - 7), ec);
+        client.async_write(asio::buffer(line.data() + 7, line.size() - 7), done);
+        finish();
         break;
       }
       client.text(true);
-      client.write(asio::buffer(line), ec);
-      if (ec) break;
+      client.async_write(asio::buffer(line), done);
+      if (!finish()) break;
       // Events may come first; the reply is the next "res". A message the
       // stream refuses (not UTF-8, too long) ends the session instead.
       bool replied = false;
       while (!replied) {
         beast::flat_buffer buffer;
-        client.read(buffer, ec);
-        if (ec) break;
+        client.async_read(buffer, done);
+        if (!finish()) break;
         const std::string text = beast::buffers_to_string(buffer.data());
         if (!json::parse(text)) std::abort();
         replied = text.find(R"("kind":"res")") != std::string::npos;
