@@ -7,8 +7,8 @@
 //  2. one delete_message (the store's operation, its reply included: every
 //     message left) against the raw SQLite statements it needs. Limit: 3x.
 //
-// Each figure is the median of its repetitions. Prints the ratios and exits
-// with 1 when one is over its limit.
+// Each figure is the median of its repetitions. Prints the ratios beside their
+// limits and exits with 1 when one is over its limit.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -32,6 +32,7 @@
 #include <corvalen/store/state_dir.hpp>
 
 #include "commands/dispatcher.hpp"
+#include "common/goal.hpp"
 #include "shell/command_thread.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
@@ -316,16 +317,24 @@ int main(int argc, char** argv) {
   const double idle_ms = median(idle), busy_ms = median(busy);
   const double latency_ratio = busy_ms / idle_ms;
 
-  std::printf(
-      "\nprotocol_info while a delete, a search and %d sends ran (%.0f ms of disk work):\n"
-      "  median %.4f ms of %zu calls under load, %.4f ms idle: ratio %.2f (limit %.0fx)\n",
-      kSends, load_ms, busy_ms, busy.size(), idle_ms, latency_ratio, kLimit);
-  std::printf(
-      "delete_message in a channel of %d messages (median of %d):\n"
-      "  ours %.1f ms, raw SQLite statements %.1f ms: ratio %.2f (limit %.0fx)\n",
-      kMessages, kDeleteRepetitions, delete_ours, delete_raw, delete_ratio, kLimit);
+  using corvalen::bench::figure;
+  const std::string limit = figure("ratio <= %.0f", kLimit);
+  std::printf("\n");
+  corvalen::bench::report_goal(
+      "protocol_info while a delete, a search and " + std::to_string(kSends) + " sends ran (" +
+          figure("%.0f", load_ms) + " ms of disk work)",
+      figure("median %.4f ms", busy_ms) + " of " + std::to_string(busy.size()) +
+          " calls under load, " + figure("%.4f ms idle", idle_ms) +
+          figure(": ratio %.2f", latency_ratio),
+      limit, latency_ratio <= kLimit);
+  corvalen::bench::report_goal(
+      "delete_message in a channel of " + std::to_string(kMessages) + " messages (median of " +
+          std::to_string(kDeleteRepetitions) + ")",
+      figure("ours %.1f ms", delete_ours) + figure(", raw SQLite statements %.1f ms", delete_raw) +
+          figure(": ratio %.2f", delete_ratio),
+      limit, delete_ratio <= kLimit);
 
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  return latency_ratio <= kLimit && delete_ratio <= kLimit ? 0 : 1;
+  return corvalen::bench::exit_status();
 }

@@ -10,9 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "goal.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,25 +88,50 @@ struct Comparison {
   std::string label;
   std::string ours;
   std::string reference;
+  std::optional<double> at_most;  // the goal for ours/reference; none: shown only
 };
 
-// Prints "label: ours/reference = R (...)" lines from the medians; returns 0.
-inline int run_and_compare(int argc, char** argv, const std::vector<Comparison>& pairs) {
+// A benchmark's own median against a fixed bound, in the benchmark's time unit.
+struct Bound {
+  std::string label;
+  std::string name;
+  double below;
+  std::string unit;
+};
+
+// Prints "label: ours/reference = R (...)" lines from the medians, each with
+// its goal and verdict when it has one, then the bounds; returns exit_status().
+inline int run_and_compare(int argc, char** argv, const std::vector<Comparison>& pairs,
+                           const std::vector<Bound>& bounds = {}) {
   initialize(argc, argv);
   CollectingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   for (const auto& p : pairs) {
     double ours = reporter.time(p.ours), ref = reporter.time(p.reference);
-    if (ours > 0 && ref > 0)
-      std::printf(
-          "%s: time ratio ours/reference = %.3f (reference is %.2fx our time; medians of %d and "
-          "%d runs)\n",
-          p.label.c_str(), ours / ref, ref / ours, reporter.repetitions(p.ours),
-          reporter.repetitions(p.reference));
+    if (!(ours > 0 && ref > 0)) {
+      if (p.at_most)
+        report_goal(p.label, "did not run", "ratio <= " + figure("%g", *p.at_most), false);
+      continue;
+    }
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "time ratio ours/reference = %.3f (reference is %.2fx our time; medians of %d "
+                  "and %d runs)",
+                  ours / ref, ref / ours, reporter.repetitions(p.ours),
+                  reporter.repetitions(p.reference));
+    if (p.at_most)
+      report_goal(p.label, text, "ratio <= " + figure("%g", *p.at_most), ours / ref <= *p.at_most);
+    else
+      std::printf("%s: %s (no goal)\n", p.label.c_str(), text);
+  }
+  for (const auto& b : bounds) {
+    const double t = reporter.time(b.name);
+    report_goal(b.label, t > 0 ? figure("%.3f", t) + " " + b.unit : "did not run",
+                "under " + figure("%g", b.below) + " " + b.unit, t > 0 && t < b.below);
   }
   benchmark::Shutdown();
-  return 0;
+  return exit_status();
 }
 
 }  // namespace corvalen::bench

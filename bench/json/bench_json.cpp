@@ -88,6 +88,6 @@ int main(int argc, char** argv) {
   document();  // built once, outside every timed loop
   return corvalen::bench::run_and_compare(
       argc, argv,
-      {{"parse 1 MiB into a value vs nlohmann::json (target <= 0.5)", "BM_Ours", "BM_Nlohmann"},
-       {"parse 1 MiB into a value vs simdjson DOM (no target)", "BM_Ours", "BM_Simdjson"}});
+      {{"parse 1 MiB into a value vs nlohmann::json", "BM_Ours", "BM_Nlohmann", 0.5},
+       {"parse 1 MiB into a value vs simdjson DOM", "BM_Ours", "BM_Simdjson"}});
 }

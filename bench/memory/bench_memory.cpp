@@ -21,6 +21,7 @@
 // The idle period defaults to 20 s rather than a minute so that `make bench`
 // stays a few minutes long; pass 60 for the full minute.
 // Before the X11 headers, whose macros (Bool, Status) would break it.
+#include "common/goal.hpp"
 #include "corvalen/json/json.hpp"
 
 #include <X11/Xatom.h>
@@ -480,19 +481,21 @@ int main(int argc, char** argv) {
                 r.pss, r.rss, r.uss, split, r.idle_pss, r.idle_rss);
   }
   const Row &ours = rows[0], &floor = rows[1];
-  auto verdict = [](double ratio, double target) { return ratio <= target ? "" : "  OVER TARGET"; };
-  std::printf("memory: PSS ratio ours/floor after start-up = %.3f (target <= 1.1)%s\n",
-              ours.pss / floor.pss, verdict(ours.pss / floor.pss, 1.1));
+  using corvalen::bench::figure;
+  using corvalen::bench::report_goal;
+  report_goal("memory: PSS ratio ours/floor after start-up", figure("%.3f", ours.pss / floor.pss),
+              "<= 1.1", ours.pss / floor.pss <= 1.1);
   std::printf("memory: RSS ratio ours/floor after start-up = %.3f\n", ours.rss / floor.rss);
   std::printf("memory: USS (private) ratio ours/floor after start-up = %.3f\n",
               ours.uss / floor.uss);
   if (idle.count() > 0) {
     std::printf("memory: PSS ratio ours/floor after idle = %.3f\n", ours.idle_pss / floor.idle_pss);
-    std::printf("memory: our PSS growth over the idle period = %+.1f MiB (target: none)%s\n",
-                ours.idle_pss - ours.pss, ours.idle_pss - ours.pss <= 1.0 ? "" : "  GROWS");
+    report_goal("memory: our PSS growth over the idle period",
+                figure("%+.1f MiB", ours.idle_pss - ours.pss), "none (up to 1 MiB)",
+                ours.idle_pss - ours.pss <= 1.0);
   }
-  std::printf("memory: first paint ratio ours/floor = %.3f (target <= 1.2)%s\n",
-              ours.paint / floor.paint, verdict(ours.paint / floor.paint, 1.2));
+  report_goal("memory: first paint ratio ours/floor", figure("%.3f", ours.paint / floor.paint),
+              "<= 1.2", ours.paint / floor.paint <= 1.2);
   print_start_javascript();
-  return 0;
+  return corvalen::bench::exit_status();
 }

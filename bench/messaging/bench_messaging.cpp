@@ -303,18 +303,15 @@ BENCHMARK(BM_Summaries_50x2000)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   check_same_answers();
   (void)many_store();
-  std::printf("channel_summaries over 50 x 2 000 messages: target under 50 ms\n");
   return corvalen::bench::run_and_compare(
       argc, argv,
-      {{"newest page of 100 000 vs raw LIMIT query (target <= 5)", "BM_PageNewest_Ours",
-        "BM_PageNewest_RawQueryOnly"},
-       {"middle page of 100 000 vs raw LIMIT query (target <= 5)", "BM_PageMiddle_Ours",
-        "BM_PageMiddle_RawQueryOnly"},
-       {"search with 100 hits vs raw MATCH query (target <= 3)", "BM_Search_Ours",
-        "BM_Search_RawQueryOnly"},
-       {"newest page vs raw query with its own open (no target)", "BM_PageNewest_Ours",
-        "BM_PageNewest_Raw"},
-       {"middle page vs raw query with its own open (no target)", "BM_PageMiddle_Ours",
-        "BM_PageMiddle_Raw"},
-       {"search vs raw query with its own open (no target)", "BM_Search_Ours", "BM_Search_Raw"}});
+      {{"newest page of 100 000 vs raw LIMIT query", "BM_PageNewest_Ours",
+        "BM_PageNewest_RawQueryOnly", 5},
+       {"middle page of 100 000 vs raw LIMIT query", "BM_PageMiddle_Ours",
+        "BM_PageMiddle_RawQueryOnly", 5},
+       {"search with 100 hits vs raw MATCH query", "BM_Search_Ours", "BM_Search_RawQueryOnly", 3},
+       {"newest page vs raw query with its own open", "BM_PageNewest_Ours", "BM_PageNewest_Raw"},
+       {"middle page vs raw query with its own open", "BM_PageMiddle_Ours", "BM_PageMiddle_Raw"},
+       {"search vs raw query with its own open", "BM_Search_Ours", "BM_Search_Raw"}},
+      {{"channel_summaries over 50 x 2 000 messages", "BM_Summaries_50x2000", 50, "ms"}});
 }

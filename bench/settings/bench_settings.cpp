@@ -264,15 +264,17 @@ int main(int argc, char** argv) {
     const std::string command = std::string("UpdateSettings/") + c.name;
     const double pure_us = reporter.time(pure), command_us = reporter.time(command);
     const double target_us = pure_target_us(c.record());
-    std::printf(
-        "%s: pure part %.2f us (target < %.0f us, %s), update_settings %.1f us (target < "
-        "%.0f us, %s); medians of %d runs\n",
-        c.name, pure_us, target_us, pure_us < target_us ? "met" : "MISSED", command_us,
-        kCommandTargetUs, command_us < kCommandTargetUs ? "met" : "MISSED",
-        reporter.repetitions(pure));
+    const std::string runs = " (median of " + std::to_string(reporter.repetitions(pure)) + ")";
+    corvalen::bench::report_goal(
+        std::string(c.name) + ": pure part", corvalen::bench::figure("%.2f us", pure_us) + runs,
+        corvalen::bench::figure("under %.0f us", target_us), pure_us < target_us);
+    corvalen::bench::report_goal(std::string(c.name) + ": update_settings",
+                                 corvalen::bench::figure("%.1f us", command_us) + runs,
+                                 corvalen::bench::figure("under %.0f us", kCommandTargetUs),
+                                 command_us < kCommandTargetUs);
   }
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(state_dir(), ignored);
-  return 0;
+  return corvalen::bench::exit_status();
 }

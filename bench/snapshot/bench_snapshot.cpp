@@ -176,6 +176,6 @@ BENCHMARK(BM_ParseSnapshotText)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   return corvalen::bench::run_and_compare(
       argc, argv,
-      {{"read the snapshot from its value vs parse its text (target <= 1.0)",
-        "BM_DecodeSnapshotFromValue", "BM_ParseSnapshotText"}});
+      {{"read the snapshot from its value vs parse its text", "BM_DecodeSnapshotFromValue",
+        "BM_ParseSnapshotText", 1.0}});
 }

@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "common/goal.hpp"
+
 extern char** environ;
 
 namespace {
@@ -248,9 +250,10 @@ int main(int argc, char** argv) {
   std::printf("  %-26s %10s %12s\n", "", "load (ms)", "memory (MiB)");
   std::printf("  %-26s %10.0f %12.1f\n", "corvalen-desktop", t_ours, m_ours);
   std::printf("  %-26s %10.0f %12.1f\n", "minimal WebKitGTK window", t_ref, m_ref);
-  std::printf("startup: time ratio ours/reference = %.3f (target <= 1.3)%s\n", t_ours / t_ref,
-              t_ours / t_ref <= 1.3 ? "" : "  OVER TARGET");
-  std::printf("startup: memory ratio ours/reference = %.3f (target <= 1.2)%s\n", m_ours / m_ref,
-              m_ours / m_ref <= 1.2 ? "" : "  OVER TARGET");
-  return 0;
+  using corvalen::bench::figure;
+  corvalen::bench::report_goal("startup: time ratio ours/reference", figure("%.3f", t_ours / t_ref),
+                               "<= 1.3", t_ours / t_ref <= 1.3);
+  corvalen::bench::report_goal("startup: memory ratio ours/reference",
+                               figure("%.3f", m_ours / m_ref), "<= 1.2", m_ours / m_ref <= 1.2);
+  return corvalen::bench::exit_status();
 }

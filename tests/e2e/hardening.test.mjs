@@ -3,7 +3,7 @@
 // leave the main frame. Each is refused and nothing changes.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { lstat, mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
+import { chmod, lstat, mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -156,6 +156,30 @@ describe("files under the state directory", () => {
       [],
     );
   });
+});
+
+test("a state folder that older builds left open is closed to other users at start", async () => {
+  const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-"));
+  await mkdir(path.join(stateDir, "media"));
+  await writeFile(path.join(stateDir, "media", "old.png"), PNG);
+  await writeFile(path.join(stateDir, "settings.json"), "{}");
+  for (const [name, mode] of [
+    ["", 0o755],
+    ["media", 0o755],
+    ["media/old.png", 0o644],
+    ["settings.json", 0o644],
+  ])
+    await chmod(path.join(stateDir, name), mode);
+  const app = await startProgram({ stateDir });
+  try {
+    await pageStartDone(app);
+    const open = (await modesUnder(stateDir)).filter(([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600));
+    assert.deepEqual(open, []);
+    assert.equal((await lstat(stateDir)).mode & 0o777, 0o700);
+  } finally {
+    await app.close();
+    await rm(stateDir, { recursive: true, force: true });
+  }
 });
 
 describe("arguments the host cannot read", () => {

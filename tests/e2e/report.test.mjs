@@ -4,7 +4,8 @@
 // diagnostics object.
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { readFile, writeFile } from "node:fs/promises";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
@@ -134,9 +135,15 @@ describe("reports", () => {
     assert.equal(failed.submission.attempts, 1);
   });
 
-  test("export writes the key-sorted document", async () => {
-    const file = path.join(app.stateDir, "export.json");
+  test("export writes the key-sorted document, never into the program's own folder", async () => {
+    const picked = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-export-"));
+    const file = path.join(picked, "export.json");
     assert.equal(await app.invoke("report_export", { draftId: "d4", path: file }), file);
+    const settings = path.join(app.stateDir, "settings.json");
+    assert.equal(
+      await rejection(app.invoke("report_export", { draftId: "d4", path: settings })),
+      `could not write ${settings}: that folder holds the program's own files; choose another folder`,
+    );
     const text = await readFile(file, "utf8");
     assert.ok(text.startsWith('{\n  "approval": {\n    "approvedAt": '), text.slice(0, 80));
     const doc = JSON.parse(text);
@@ -147,6 +154,7 @@ describe("reports", () => {
       await rejection(app.invoke("report_export", { draftId: "d4", path: "x.json" })),
       "could not write x.json: the path must be absolute",
     );
+    await rm(picked, { recursive: true, force: true });
   });
 
   test("a picture of the main window attached twice stays one screenshot", async () => {

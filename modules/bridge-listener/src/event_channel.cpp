@@ -38,4 +38,9 @@ std::optional<std::shared_ptr<const std::string>> EventReceiver::next() {
   return channel_->ring_[static_cast<std::size_t>(cursor_++ - oldest)];
 }
 
+void EventReceiver::skip_to_end() {
+  std::lock_guard lock(channel_->mutex_);
+  cursor_ = channel_->sent_;
+}
+
 }  // namespace corvalen::bridge

@@ -26,20 +26,33 @@ namespace websocket = beast::websocket;
 using asio::ip::tcp;
 using boost::system::error_code;
 
-struct ConnectionCount {
-  std::shared_ptr<std::atomic<std::size_t>> count;
-  ~ConnectionCount() { count->fetch_sub(1); }
+struct ConnectionTimes {
+  std::chrono::milliseconds authenticate_within;
+  std::chrono::milliseconds idle_timeout;
 };
 
 asio::awaitable<void> accept_connection(tcp::socket socket, BridgeHandle handle,
-                                        std::shared_ptr<std::atomic<std::size_t>> count) {
-  ConnectionCount counted{std::move(count)};
+                                        std::shared_ptr<ConnectionTicket> ticket,
+                                        ConnectionTimes times) {
+  const auto deadline = std::chrono::steady_clock::now() + times.authenticate_within;
+  // Unauthenticated when the deadline comes: closed, whatever phase it is in.
+  asio::steady_timer authenticate_by(socket.get_executor(), deadline);
+  authenticate_by.async_wait([ticket](error_code ec) {
+    if (!ec && !ticket->authenticated()) ticket->close();
+  });
+
+  // The hooks below name this frame's objects: none may outlive it.
+  struct ForgetHook {
+    ConnectionTicket& ticket;
+    ~ForgetHook() { ticket.on_close(nullptr); }
+  } forget{*ticket};
   beast::tcp_stream stream(std::move(socket));
+  ticket->on_close([&stream] { stream.close(); });
   beast::flat_buffer buffer;
   http::request_parser<http::empty_body> parser;
   parser.header_limit(16 * 1024);
   error_code ec;
-  stream.expires_after(kHandshakeTimeout);
+  stream.expires_at(deadline);
   co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
   const auto& request = parser.get();
@@ -59,21 +72,25 @@ asio::awaitable<void> accept_connection(tcp::socket socket, BridgeHandle handle,
   }
 
   stream.expires_never();
+  ticket->on_close(nullptr);
   WebSocket ws(std::move(stream));
-  ws.set_option(
-      websocket::stream_base::timeout{kHandshakeTimeout, websocket::stream_base::none(), false});
+  ticket->on_close([&ws] { beast::get_lowest_layer(ws).close(); });
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  ws.set_option(websocket::stream_base::timeout{std::max(left, std::chrono::milliseconds(1)),
+                                                times.idle_timeout, true});
   ws.read_message_max(kMaxMessageBytes);
   co_await ws.async_accept(request, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return;
-  co_await run_bridge_session(std::move(ws), std::move(handle));
+  ticket->on_close(nullptr);  // the session sets its own
+  co_await run_bridge_session(std::move(ws), std::move(handle), ticket);
 }
 
 // Accepts until the listener is closed. An accept error (for example no file
 // descriptor left) is waited out with a growing pause instead of ending the
 // loop, so the bridge keeps accepting once descriptors are free again.
 asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, BridgeHandle handle,
-                                  std::shared_ptr<std::atomic<std::size_t>> count,
-                                  std::size_t max_connections) {
+                                  std::shared_ptr<ConnectionLimits> limits, ConnectionTimes times) {
   auto ex = co_await asio::this_coro::executor;
   asio::steady_timer pause(ex);
   auto backoff = std::chrono::milliseconds(10);
@@ -89,13 +106,10 @@ asio::awaitable<void> accept_loop(std::shared_ptr<tcp::acceptor> acceptor, Bridg
       continue;
     }
     backoff = std::chrono::milliseconds(10);
-    if (count->load() >= max_connections) {
-      socket.close(ec);  // over the limit: refused before any handshake
-      continue;
-    }
-    count->fetch_add(1);
     auto sex = socket.get_executor();
-    asio::co_spawn(sex, accept_connection(std::move(socket), handle, count), asio::detached);
+    auto ticket = limits->admit(sex);
+    asio::co_spawn(sex, accept_connection(std::move(socket), handle, std::move(ticket), times),
+                   asio::detached);
   }
 }
 
@@ -119,7 +133,8 @@ bool origin_allowed(const std::optional<std::string_view>& origin,
 BridgeService::BridgeService(BridgeOptions options)
     : options_(std::move(options)),
       executor_(std::make_shared<ActionExecutor>(options_.emit, options_.action_timeout)),
-      connections_(std::make_shared<std::atomic<std::size_t>>(0)) {}
+      limits_(std::make_shared<ConnectionLimits>(options_.max_connections,
+                                                 options_.max_authenticating)) {}
 
 BridgeService::~BridgeService() {
   work_.reset();
@@ -183,7 +198,9 @@ Result<std::string> BridgeService::start(std::optional<std::uint16_t> port) {
     handle.shared->state.registry = load_bridge_registry(options_.state_dir);
   }
   ensure_threads();
-  asio::co_spawn(io_, accept_loop(acceptor, handle, connections_, options_.max_connections),
+  asio::co_spawn(io_,
+                 accept_loop(acceptor, handle, limits_,
+                             ConnectionTimes{options_.authenticate_within, options_.idle_timeout}),
                  asio::detached);
   {
     std::lock_guard lock(slot_mutex_);

@@ -38,9 +38,10 @@ struct Reply {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(WebSocket ws, BridgeHandle handle)
+  Session(WebSocket ws, BridgeHandle handle, std::shared_ptr<ConnectionTicket> ticket)
       : ws_(std::move(ws)),
         handle_(std::move(handle)),
+        ticket_(std::move(ticket)),
         wake_(ws_.get_executor()),
         space_(ws_.get_executor()) {}
 
@@ -63,6 +64,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   WebSocket ws_;
   BridgeHandle handle_;
+  std::shared_ptr<ConnectionTicket> ticket_;
   asio::steady_timer wake_;   // the main loop waits here for a request or an event
   asio::steady_timer space_;  // the reader waits here while the queue is full
   std::shared_ptr<EventReceiver> receiver_;
@@ -93,9 +95,16 @@ asio::awaitable<void> Session::run() {
       if (auto s = weak.lock()) s->wake();
     });
   });
+  if (ticket_)
+    ticket_->on_close([weak] {
+      if (auto s = weak.lock()) s->end();
+    });
   ws_.text(true);
-  // Pings, pongs and close frames from a device end its session.
-  ws_.control_callback([weak, ex](websocket::frame_type, beast::string_view) {
+  // Pings and close frames from a device end its session. Pongs answer the
+  // pings the stream sends to a session that has been quiet (see the idle
+  // timeout of the listener), and keep it open.
+  ws_.control_callback([weak, ex](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::pong) return;
     asio::post(ex, [weak] {
       if (auto s = weak.lock()) s->end();
     });
@@ -253,6 +262,8 @@ Reply Session::auth(const BridgeRequest& request) {
   auto& registry = handle_.shared->state.registry;
   auto device = authenticate_device(registry, params->device_id, params->credential, now_ms());
   if (!device) return {reply_bridge_error(request.id, device.error())};
+  if (ticket_ && !ticket_->authenticate())
+    return {reply_error(request.id, 429, "too many devices connected"), true};
   device_ = *device;
   return {reply_result(request.id, auth_result_value(*device, registry.seq))};
 }
@@ -269,14 +280,21 @@ Reply Session::ping(const BridgeRequest& request) {
 Reply Session::subscribe(const BridgeRequest& request) {
   if (std::ranges::find(device_->scopes, kReadScope) == device_->scopes.end())
     return {reply_error(request.id, 403, "scope state:read:operation not granted")};
-  if (device_revoked())
+  auto query = read_actions_query(request.params).value_or(actions::ActionsQuery{});
+  // Under both locks the state answered here holds every event on the channel
+  // and no event waits between its numbering and the channel, so skipping to
+  // the channel's end leaves exactly the events newer than this answer. A
+  // revocation not yet seen here sends its notice after the skip.
+  std::lock_guard order(handle_.shared->sequence);
+  std::lock_guard lock(handle_.shared->mutex);
+  auto& s = handle_.shared->state;
+  const DeviceRecord* record = find_device(s.registry, device_->device_id);
+  if (record && record->device.revoked)
     return {reply_bridge_error(request.id,
                                BridgeError::make(BridgeErrorKind::Unauthorized, "device revoked")),
             true};
   subscribed_ = true;
-  auto query = read_actions_query(request.params).value_or(actions::ActionsQuery{});
-  std::lock_guard lock(handle_.shared->mutex);
-  const auto& s = handle_.shared->state;
+  receiver_->skip_to_end();
   ViewerState v = bridge_state_for_viewer(s.snapshot, s.viewer_id, query, protocol::now_rfc3339(),
                                           s.link, s.registry.seq);
   return {reply_result(request.id, write_viewer_state_value(v))};
@@ -325,21 +343,25 @@ asio::awaitable<Reply> Session::action(const BridgeRequest& request) {
   std::uint64_t seq;
   protocol::OpsSnapshot copy;
   {
-    std::lock_guard lock(handle_.shared->mutex);
-    auto& s = handle_.shared->state;
-    seq = record_action(s.registry, device_id, params->idempotency_key, action.id);
-    copy = protocol::clone_ops_snapshot(s.snapshot);
+    std::lock_guard order(handle_.shared->sequence);
+    {
+      std::lock_guard lock(handle_.shared->mutex);
+      auto& s = handle_.shared->state;
+      seq = record_action(s.registry, device_id, params->idempotency_key, action.id);
+      copy = protocol::clone_ops_snapshot(s.snapshot);
+    }
+    release.now();
+    broadcast_bridge_delta(handle_, seq, copy, viewer);
   }
-  release.now();
-  broadcast_bridge_delta(handle_, seq, copy, viewer);
   co_return Reply{
       reply_result(request.id, action_outcome_value(action.id, "performed", &action, seq))};
 }
 
 }  // namespace
 
-asio::awaitable<void> run_bridge_session(WebSocket ws, BridgeHandle handle) {
-  auto session = std::make_shared<Session>(std::move(ws), std::move(handle));
+asio::awaitable<void> run_bridge_session(WebSocket ws, BridgeHandle handle,
+                                         std::shared_ptr<ConnectionTicket> ticket) {
+  auto session = std::make_shared<Session>(std::move(ws), std::move(handle), std::move(ticket));
   co_await session->run();
 }
 

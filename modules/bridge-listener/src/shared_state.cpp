@@ -88,6 +88,7 @@ std::vector<BridgeDevice> list_devices(const BridgeHandle& h) {
 
 void publish_bridge_state(const BridgeHandle& h, protocol::OpsSnapshot snapshot,
                           std::string viewer_id, std::string link) {
+  std::lock_guard order(h.shared->sequence);
   std::uint64_t seq;
   protocol::OpsSnapshot copy;
   std::string viewer;
@@ -123,6 +124,7 @@ bool revoke_and_notify(const BridgeHandle& h, std::string_view device_id) {
     std::lock_guard lock(h.shared->mutex);
     if (!revoke_device(h.shared->state.registry, device_id)) return false;
   }
+  std::lock_guard order(h.shared->sequence);
   std::uint64_t seq;
   {
     std::lock_guard lock(h.shared->mutex);

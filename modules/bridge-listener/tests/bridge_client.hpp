@@ -18,6 +18,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,7 +86,13 @@ struct Bridge {
   std::uint16_t port = 0;
 
   explicit Bridge(std::chrono::milliseconds timeout = bridge::kActionTimeout,
-                  std::size_t max_connections = bridge::kMaxConnections) {
+                  std::size_t max_connections = bridge::kMaxConnections)
+      : Bridge([&](bridge::BridgeOptions& o) {
+          o.action_timeout = timeout;
+          o.max_connections = max_connections;
+        }) {}
+  // Options as the test sets them.
+  explicit Bridge(const std::function<void(bridge::BridgeOptions&)>& tune) {
     bridge::BridgeOptions o;
     o.state_dir = dir;
     o.allowed_origins = {kPagesOrigin};
@@ -95,8 +102,7 @@ struct Bridge {
       lock.unlock();
       return emitted.push(e, std::move(p));
     };
-    o.action_timeout = timeout;
-    o.max_connections = max_connections;
+    tune(o);
     service = std::make_unique<bridge::BridgeService>(std::move(o));
   }
   ~Bridge() {
@@ -117,6 +123,17 @@ struct Bridge {
     return ticket->code;
   }
 };
+
+// Polls a condition every 10 ms until it holds or `within` has passed.
+template <class Pred>
+bool eventually(Pred pred, std::chrono::seconds within = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
 
 inline void set_receive_timeout(int fd, std::chrono::milliseconds t) {
   timeval tv{static_cast<time_t>(t.count() / 1000),

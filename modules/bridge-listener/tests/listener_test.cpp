@@ -200,28 +200,94 @@ TEST(Listener, OriginCheck) {
   EXPECT_TRUE(corvalen::bridge::origin_allowed("a\tb", {"a\tb"}));
 }
 
-TEST(Listener, ConnectionLimit) {
+TEST(Listener, OnlyAuthenticatedSessionsCountAgainstTheCap) {
   Bridge b(corvalen::bridge::kActionTimeout, 3);
   const std::uint16_t port = b.start();
   std::vector<std::unique_ptr<Device>> open;
   for (int i = 0; i < 3; ++i) {
     open.push_back(std::make_unique<Device>(port));
-    open.back()->hello();
+    open.back()->pair_and_auth(b.code());
   }
-  // The next one is closed before its handshake.
-  asio::io_context io;
-  websocket::stream<tcp::socket> extra(io);
-  extra.next_layer().connect({asio::ip::address_v4::loopback(), port});
-  set_receive_timeout(extra.next_layer().native_handle(), std::chrono::seconds(10));
-  boost::system::error_code ec;
-  extra.handshake("127.0.0.1", "/", ec);
-  EXPECT_TRUE(ec);
-  // Once one closes, a new device gets in.
+  // A fourth connects and pairs, but finds no room to authenticate.
+  Device extra(port);
+  extra.hello();
+  Value paired =
+      extra.result("bridge.pair",
+                   Value::object({{"code", b.code()}, {"label", "Deck"}, {"deviceKind", "phone"}}));
+  const std::string id = paired.find("device")->find("deviceId")->as_string();
+  const std::string credential = paired.find("credential")->as_string();
+  Value refused =
+      extra.call("bridge.auth", Value::object({{"deviceId", id}, {"credential", credential}}));
+  EXPECT_EQ(error_text(refused), R"({"code":429,"message":"too many devices connected"})");
+  EXPECT_TRUE(extra.ends_silently());
+  // Once one closes, it gets in.
   open.pop_back();
-  for (int attempt = 0; attempt < 200 && b.service->open_connections() > 2; ++attempt)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(eventually([&] { return b.service->open_connections() == 2; }));
   Device later(port);
   later.hello();
+  later.auth(id, credential);
+}
+
+TEST(Listener, SilentConnectionsLockNoDeviceOut) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  // 64 connections that never say anything: half not even the upgrade.
+  asio::io_context io;
+  std::vector<std::unique_ptr<tcp::socket>> silent;
+  std::vector<std::unique_ptr<RawClient>> upgraded;
+  for (int i = 0; i < 32; ++i) {
+    silent.push_back(std::make_unique<tcp::socket>(io));
+    silent.back()->connect({asio::ip::address_v4::loopback(), port});
+    upgraded.push_back(std::make_unique<RawClient>(port));
+    ASSERT_EQ(upgraded.back()->upgrade(std::nullopt).first, 101);
+  }
+  ASSERT_TRUE(eventually([&] { return b.service->open_connections() == 64; }));
+  Device d(port);
+  d.pair_and_auth(b.code());
+  EXPECT_TRUE(d.result("bridge.subscribe").find("seq"));
+}
+
+TEST(Listener, UnauthenticatedConnectionsGetAShortDeadline) {
+  Bridge b(
+      [](corvalen::bridge::BridgeOptions& o) { o.authenticate_within = std::chrono::seconds(2); });
+  const std::uint16_t port = b.start();
+  Device device(port);
+  device.pair_and_auth(b.code());
+  // Each opened after the device, so its deadline passes after the device's.
+  RawClient silent(port);
+  RawClient upgraded(port);
+  ASSERT_EQ(upgraded.upgrade(std::nullopt).first, 101);
+  Device greeted(port);
+  greeted.hello();
+  silent.read_until_closed();
+  EXPECT_TRUE(silent.closed());
+  upgraded.read_until_closed();
+  EXPECT_TRUE(upgraded.closed());
+  EXPECT_TRUE(greeted.ends_silently());
+  // The authenticated device stays.
+  EXPECT_TRUE(device.call("bridge.ping").find("payload")->find("result"));
+}
+
+TEST(Listener, QuietSessionsArePingedAndClosedUnlessTheyAnswer) {
+  Bridge b(
+      [](corvalen::bridge::BridgeOptions& o) { o.idle_timeout = std::chrono::milliseconds(600); });
+  const std::uint16_t port = b.start();
+  Device answering(port);
+  answering.pair_and_auth(b.code());
+  answering.result("bridge.subscribe");
+  // Reading all along, so its client answers the bridge's pings.
+  std::optional<std::string> delta;
+  std::thread reader([&] { delta = answering.read(); });
+  // Opened after the device's last request: closed after the device would be.
+  RawClient mute(port);
+  ASSERT_EQ(mute.upgrade(std::nullopt).first, 101);
+  const std::string bytes = mute.read_until_closed();
+  EXPECT_TRUE(mute.closed());
+  EXPECT_NE(bytes.find('\x89'), std::string::npos) << "no ping before the close";
+  ASSERT_TRUE(b.service->publish_state({}, "usr_me", "online"));
+  reader.join();
+  ASSERT_TRUE(delta) << "the answering device was closed";
+  EXPECT_NE(delta->find("\"delta\""), std::string::npos) << *delta;
 }
 
 TEST(Executor, NotReadyMeansNoEmission) {

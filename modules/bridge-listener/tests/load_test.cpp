@@ -51,16 +51,6 @@ std::size_t rss_kib() {
   return 0;
 }
 
-template <class Pred>
-bool eventually(Pred pred, std::chrono::seconds within = std::chrono::seconds(20)) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return pred();
-}
-
 TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
   // More devices than the default limit of 64 connections.
   Bridge b(corvalen::bridge::kActionTimeout, 128);

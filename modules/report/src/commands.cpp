@@ -1,5 +1,7 @@
 #include "corvalen/report/commands.hpp"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -170,6 +172,23 @@ Result<ReportEnvelope> report_envelope(const ReportContext& ctx, std::string_vie
   return envelope;
 }
 
+namespace {
+
+// Whether `path` is `folder` or lies below it, links and ".." resolved as far
+// as they exist.
+bool inside_folder(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(path, ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(folder, ec);
+  if (ec || f.empty()) return false;
+  auto [fi, pi] = std::mismatch(f.begin(), f.end(), p.begin(), p.end());
+  // A trailing separator reads as an empty last element.
+  return fi == f.end() || (std::next(fi) == f.end() && fi->empty());
+}
+
+}  // namespace
+
 Result<std::string> report_export(const ReportContext& ctx, std::string_view draft_id,
                                   std::string path) {
   auto record = load_report_draft(queue(ctx), draft_id);
@@ -180,6 +199,10 @@ Result<std::string> report_export(const ReportContext& ctx, std::string_view dra
   // The pages take the path from the save dialog; a relative one would land
   // wherever the program happened to start.
   if (!fs::path(path).is_absolute()) return could_not("the path must be absolute");
+  // The state folder holds the program's own files (settings, chat, keys); an
+  // export must never replace one of them, whatever way the path takes there.
+  if (inside_folder(path, ctx.state_dir))
+    return could_not("that folder holds the program's own files; choose another folder");
   // The atomic write would make missing folders; an export goes only into a
   // folder the user picked.
   std::error_code ec;

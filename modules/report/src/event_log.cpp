@@ -41,6 +41,20 @@ std::int64_t days_from_civil(std::int64_t y, std::int64_t m, std::int64_t d) {
          floor_div(153 * (m - 3) + 2, 5) + d - 1 - 719468;
 }
 
+// A text over 400 characters becomes its first 400 and "… (truncated)".
+void cut_to_limit(std::string& text) {
+  std::size_t i = 0, chars = 0;
+  while (i < text.size() && chars < kMaxDetailChars) {
+    bool valid;
+    protocol::decode_utf8(text, i, valid);
+    ++chars;
+  }
+  if (i < text.size()) {
+    text.resize(i);
+    text += "\u2026 (truncated)";
+  }
+}
+
 }  // namespace
 
 DiagEvent new_diag_event(DiagEventKind kind, std::string subsystem, std::string code,
@@ -55,16 +69,9 @@ DiagEvent sanitize_diag_event(DiagEvent event) {
   event.detail = redact_text(event.detail, discarded);
   event.subsystem = redact_text(event.subsystem, discarded);
   event.code = redact_text(event.code, discarded);
-  std::size_t i = 0, chars = 0;
-  while (i < event.detail.size() && chars < kMaxDetailChars) {
-    bool valid;
-    protocol::decode_utf8(event.detail, i, valid);
-    ++chars;
-  }
-  if (i < event.detail.size()) {
-    event.detail.resize(i);
-    event.detail += "\u2026 (truncated)";
-  }
+  // Every text of an event is bounded, so that the log's 200 events are too.
+  for (std::string* text : {&event.subsystem, &event.code, &event.correlation_id, &event.detail})
+    cut_to_limit(*text);
   return event;
 }
 

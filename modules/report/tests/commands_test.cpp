@@ -199,7 +199,8 @@ TEST_F(ReportCommands, AttachCaptureTwiceKeepsOnePicture) {
 
 TEST_F(ReportCommands, ExportWritesTheKeySortedDocument) {
   ASSERT_TRUE(report_save_draft(ctx, "d1", with_log()));
-  const std::string path = (state.path() / "out.json").string();
+  TempDir elsewhere;
+  const std::string path = (elsewhere.path() / "out.json").string();
   EXPECT_EQ(report_export(ctx, "d1", path), path);
   const std::string text = store::testing::slurp(path);
   EXPECT_TRUE(text.starts_with("{\n  \"approval\": null,\n  \"client\": ")) << text;
@@ -207,10 +208,30 @@ TEST_F(ReportCommands, ExportWritesTheKeySortedDocument) {
   EXPECT_FALSE(text.ends_with("\n"));
   EXPECT_EQ(report_export(ctx, "d1", "relative.json").error().message,
             "could not write relative.json: the path must be absolute");
-  const std::string nowhere = (state.path() / "no" / "x.json").string();
+  const std::string nowhere = (elsewhere.path() / "no" / "x.json").string();
   EXPECT_EQ(report_export(ctx, "d1", nowhere).error().message,
             "could not write " + nowhere + ": No such file or directory (os error 2)");
   EXPECT_EQ(report_export(ctx, "missing", path).error().message, "no such report");
+}
+
+TEST_F(ReportCommands, ExportNeverWritesIntoTheStateFolder) {
+  ASSERT_TRUE(report_save_draft(ctx, "d1", with_log()));
+  store::testing::put(state.path() / "settings.json", "{}");
+  TempDir elsewhere;
+  std::filesystem::create_directory_symlink(state.path(), elsewhere.path() / "link");
+  const std::string refusal = ": that folder holds the program's own files; choose another folder";
+  for (const std::string& path :
+       {(state.path() / "settings.json").string(), (state.path() / "new.json").string(),
+        (elsewhere.path() / ".." / state.path().filename() / "x.json").string(),
+        (elsewhere.path() / "link" / "settings.json").string()}) {
+    EXPECT_EQ(report_export(ctx, "d1", path).error().message, "could not write " + path + refusal);
+  }
+  EXPECT_EQ(store::testing::slurp(state.path() / "settings.json"), "{}");
+  // A sibling whose name only begins like the state folder's is elsewhere.
+  const std::filesystem::path sibling = state.path().string() + "-exports";
+  std::filesystem::create_directory(sibling);
+  EXPECT_TRUE(report_export(ctx, "d1", (sibling / "r.json").string()));
+  std::filesystem::remove_all(sibling);
 }
 
 TEST_F(ReportCommands, DiagnosticsEndpointAndQueue) {

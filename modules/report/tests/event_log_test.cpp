@@ -39,6 +39,27 @@ TEST(DiagEventLog, DetailIsRedactedThenCutByCharacters) {
   EXPECT_EQ(clean.subsystem, "C:\\Users\\[user]\\x");
 }
 
+TEST(DiagEventLog, EveryTextIsCutAsTheDetailIs) {
+  const std::string exact(400, 'k'), cut = exact + "\u2026 (truncated)";
+  DiagEvent e = event("", std::string(100000, 'd'));
+  e.subsystem = std::string(100000, 'k');
+  e.code = exact + "k";
+  e.correlation_id = std::string(100000, 'k');
+  DiagEventLog log;
+  log.record(e);
+  const auto kept = log.recent("not a time").at(0);
+  EXPECT_EQ(kept.subsystem, cut);
+  EXPECT_EQ(kept.code, cut);
+  EXPECT_EQ(kept.correlation_id, cut);
+  EXPECT_EQ(kept.detail, std::string(400, 'd') + "\u2026 (truncated)");
+  // 400 of them stay whole.
+  e.subsystem = e.code = e.correlation_id = exact;
+  const DiagEvent whole = sanitize_diag_event(e);
+  EXPECT_EQ(whole.subsystem, exact);
+  EXPECT_EQ(whole.code, exact);
+  EXPECT_EQ(whole.correlation_id, exact);
+}
+
 TEST(DiagEventLog, EventTimes) {
   const std::int64_t base = 1704164645000;  // 2024-01-02T03:04:05Z
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "corvalen/base/private_paths.hpp"
 #include "corvalen/base/utf8.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/store/workspace_file.hpp"
@@ -96,6 +98,25 @@ void remove_stale_temporaries(const std::filesystem::path& state_dir) {
     if (owner <= 0 || owner == ::getpid() || !process_is_gone(owner)) continue;
     fs::remove(it->path(), ignored);
   }
+}
+
+Result<void> make_private_state_dir(const std::filesystem::path& state_dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  base::create_private_folders(state_dir, ec);
+  if (ec) return fail(ErrorCode::Io, "could not make " + state_dir.string() + ": " + ec.message());
+  const uid_t self = ::getuid();
+  const auto tighten = [self](const fs::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || info.st_uid != self) return;
+    const mode_t wanted = S_ISDIR(info.st_mode) ? 0700 : S_ISREG(info.st_mode) ? 0600 : 0;
+    if (wanted != 0 && (info.st_mode & 07777) != wanted) (void)::chmod(path.c_str(), wanted);
+  };
+  tighten(state_dir);
+  fs::recursive_directory_iterator it(state_dir, fs::directory_options::skip_permission_denied, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec))
+    tighten(it->path());
+  return {};
 }
 
 std::string workspace_error_message(const Error& error) {

@@ -1,5 +1,6 @@
 // Where the state directory is, and the workspace folder derived from it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,4 +135,45 @@ TEST(StateDir, StaleTemporariesOfGoneProcessesAreRemoved) {
   for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
   EXPECT_TRUE(std::filesystem::is_directory(dir / (".folder.tmp-" + gone + "-1")));
   remove_stale_temporaries(dir / "missing");  // nothing to do, no failure
+}
+
+namespace {
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+}  // namespace
+
+TEST(StateDir, ExistingFilesAndFoldersAreClosedToOtherUsers) {
+  TempDir dir, outside;
+  const auto state = dir / "state";
+  put(state / "workspaces" / "wks_1" / "messaging.db", "x");
+  put(state / "settings.json", "{}");
+  put(outside / "theirs.txt", "x");
+  std::filesystem::create_symlink(outside / "theirs.txt", state / "link");
+  for (const auto& p : {state, state / "workspaces", state / "workspaces" / "wks_1"})
+    ::chmod(p.c_str(), 0755);
+  for (const auto& p : {state / "settings.json", state / "workspaces" / "wks_1" / "messaging.db",
+                        outside / "theirs.txt"})
+    ::chmod(p.c_str(), 0644);
+
+  ASSERT_TRUE(make_private_state_dir(state));
+  for (const auto& p : {state, state / "workspaces", state / "workspaces" / "wks_1"})
+    EXPECT_EQ(mode_of(p), 0700u) << p;
+  EXPECT_EQ(mode_of(state / "settings.json"), 0600u);
+  EXPECT_EQ(mode_of(state / "workspaces" / "wks_1" / "messaging.db"), 0600u);
+  EXPECT_EQ(mode_of(outside / "theirs.txt"), 0644u) << "a link was followed";
+}
+
+TEST(StateDir, NewStateFolderAndItsParentsArePrivateUnderAnyUmask) {
+  TempDir dir;
+  const auto state = dir / "a" / "b" / "state";
+  const mode_t saved = ::umask(0);
+  auto made = make_private_state_dir(state);
+  ::umask(saved);
+  ASSERT_TRUE(made);
+  for (const auto& p : {dir / "a", dir / "a" / "b", state}) EXPECT_EQ(mode_of(p), 0700u) << p;
+  put(dir / "file", "x");
+  EXPECT_FALSE(make_private_state_dir(dir / "file" / "state"));
 }

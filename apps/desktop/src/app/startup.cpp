@@ -46,11 +46,10 @@ int fatal(const std::string& message) {
 }
 
 // The state folder holds the pages' storage, session tokens among it, so only
-// this user may enter it: it is made 0700 when it is new. The web view's
-// folder inside belongs to this program alone and is kept 0700 every start.
+// this user may enter it: it and everything in it are kept 0700 (files 0600)
+// every start. The web view's folder inside belongs to this program alone.
 Result<void> make_private_folders(const std::filesystem::path& state_dir) {
-  std::error_code ec;
-  if (state_dir.has_parent_path()) std::filesystem::create_directories(state_dir.parent_path(), ec);
+  if (auto made = store::make_private_state_dir(state_dir); !made) return made;
   const auto webview = state_dir / "webview";
   for (const auto& dir : {state_dir, webview}) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)

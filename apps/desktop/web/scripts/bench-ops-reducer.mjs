@@ -190,9 +190,9 @@ console.log(
   `  baseline  ${(basePerEvent * 1000).toFixed(1)} µs/event (object spread)`,
 );
 console.log(`  ratio     ${(perEvent / basePerEvent).toFixed(2)}`);
-if (perEvent >= 1) {
-  console.error(
-    `the reducer needs ${perEvent.toFixed(3)} ms per event; the bound is 1 ms`,
-  );
-  process.exit(1);
-}
+// The figure beside its goal, in the form every benchmark prints.
+const met = perEvent < 1;
+console.log(
+  `ops reducer: ${perEvent.toFixed(3)} ms per event (goal: under 1 ms) ${met ? "met" : "MISSED"}`,
+);
+if (!met) process.exit(1);

@@ -25,6 +25,8 @@ class EventReceiver {
   // The next text, or none when the receiver has seen everything sent.
   // Texts lost to lagging are skipped silently.
   std::optional<std::shared_ptr<const std::string>> next();
+  // Passes over every text sent so far.
+  void skip_to_end();
 
  private:
   friend class EventChannel;

@@ -19,6 +19,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "corvalen/base/error.hpp"
+#include "corvalen/bridge-listener/connection_limits.hpp"
 #include "corvalen/bridge-listener/executor.hpp"
 #include "corvalen/bridge-listener/shared_state.hpp"
 #include "corvalen/json/json.hpp"
@@ -27,8 +28,16 @@ namespace corvalen::bridge {
 
 inline constexpr std::uint16_t kDefaultBridgePort = 8799;
 inline constexpr int kPortWindow = 10;
+// Authenticated sessions at once.
 inline constexpr std::size_t kMaxConnections = 64;
-inline constexpr std::chrono::seconds kHandshakeTimeout{30};
+// Connections still authenticating at once; a newcomer beyond them pushes the
+// oldest out.
+inline constexpr std::size_t kMaxAuthenticating = 64;
+// From accepting a connection until its device has authenticated.
+inline constexpr std::chrono::seconds kAuthenticateWithin{5};
+// A session that receives nothing for half of this is pinged, and closed when
+// nothing comes for the other half either.
+inline constexpr std::chrono::seconds kIdleTimeout{60};
 inline constexpr std::string_view kNotRunning = "the bridge is not running";
 inline constexpr std::string_view kOriginRefused = "origin not allowed";
 
@@ -40,6 +49,9 @@ struct BridgeOptions {
   ActionExecutor::Emit emit;
   std::chrono::milliseconds action_timeout = kActionTimeout;
   std::size_t max_connections = kMaxConnections;
+  std::size_t max_authenticating = kMaxAuthenticating;
+  std::chrono::milliseconds authenticate_within = kAuthenticateWithin;
+  std::chrono::milliseconds idle_timeout = kIdleTimeout;
   int threads = 2;
 };
 
@@ -68,7 +80,7 @@ class BridgeService {
 
   // The running bridge, if any (for tests and the harness).
   std::optional<BridgeHandle> handle();
-  std::size_t open_connections() const { return connections_->load(); }
+  std::size_t open_connections() const { return limits_->open(); }
   ActionExecutor& executor() { return *executor_; }
 
  private:
@@ -80,7 +92,7 @@ class BridgeService {
   boost::asio::io_context io_;
   BridgeOptions options_;
   std::shared_ptr<ActionExecutor> executor_;
-  std::shared_ptr<std::atomic<std::size_t>> connections_;
+  std::shared_ptr<ConnectionLimits> limits_;
   std::mutex start_mutex_;  // whole starts, one at a time
   std::mutex slot_mutex_;   // the bridge slot lock
   std::optional<BridgeHandle> slot_;

@@ -9,6 +9,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include "corvalen/bridge-listener/connection_limits.hpp"
 #include "corvalen/bridge-listener/shared_state.hpp"
 
 namespace corvalen::bridge {
@@ -20,6 +21,10 @@ inline constexpr std::size_t kMaxMessageBytes = 1 << 20;
 inline constexpr std::size_t kMaxQueuedRequests = 16;
 
 // Runs until the connection ends. The stream's executor must be a strand.
-boost::asio::awaitable<void> run_bridge_session(WebSocket ws, BridgeHandle handle);
+// With a ticket, the session takes its place among the authenticated sessions
+// at its first successful "bridge.auth" (a device over the cap is answered 429
+// and closed), and the ticket can end the session.
+boost::asio::awaitable<void> run_bridge_session(WebSocket ws, BridgeHandle handle,
+                                                std::shared_ptr<ConnectionTicket> ticket = {});
 
 }  // namespace corvalen::bridge

@@ -31,8 +31,12 @@ struct BridgeShared {
   bool lan_mode = false;
 };
 
-// The state and its lock.
+// The state and its lock, and the sequence lock: held from raising `seq` until
+// the event carrying it is on the channel, so that the channel's order is the
+// order of `seq` for every path that raises it (publish, press, revocation).
+// Lock order: the bridge slot lock, the sequence lock, the state lock.
 struct LockedShared {
+  std::mutex sequence;
   std::mutex mutex;
   BridgeShared state;
 };
@@ -73,6 +77,7 @@ std::vector<BridgeDevice> list_devices(const BridgeHandle& handle);
 void publish_bridge_state(const BridgeHandle& handle, protocol::OpsSnapshot snapshot,
                           std::string viewer_id, std::string link);
 bool revoke_and_notify(const BridgeHandle& handle, std::string_view device_id);
+// The caller holds the sequence lock from raising `seq` until this returns.
 void broadcast_bridge_delta(const BridgeHandle& handle, std::uint64_t seq,
                             const protocol::OpsSnapshot& snapshot, std::string_view viewer_id);
 // Writes bridge.json under the state lock. Failures are the caller's to ignore.

@@ -1,8 +1,8 @@
 #pragma once
 
 // The diagnostic event log: the newest 200 events of this run, in memory only,
-// each cleaned of secrets and with its detail cut to 400 characters on the way
-// in. The pages read the events of the last ten minutes.
+// each cleaned of secrets and with each of its texts cut to 400 characters on
+// the way in. The pages read the events of the last ten minutes.
 
 #include <cstdint>
 #include <deque>
@@ -24,8 +24,9 @@ inline constexpr std::int64_t kRecentWindowMs = 600'000;
 DiagEvent new_diag_event(DiagEventKind kind, std::string subsystem, std::string code,
                          std::string correlation_id, std::string detail);
 
-// detail, subsystem and code redacted (the counts are thrown away), then a
-// detail over 400 characters cut to 400 and "… (truncated)".
+// detail, subsystem and code redacted (the counts are thrown away), then each
+// of subsystem, code, correlationId and detail over 400 characters cut to 400
+// and "… (truncated)".
 DiagEvent sanitize_diag_event(DiagEvent event);
 
 // Milliseconds since 1970 of a date-time read at fixed positions (fields as

@@ -37,6 +37,14 @@ Result<std::filesystem::path> workspace_dir();
 // cannot be read is skipped.
 void remove_stale_temporaries(const std::filesystem::path& state_dir);
 
+// Makes the state directory and every missing folder above it with mode 0700
+// (whatever the umask), then gives every folder and file of this user under it
+// (the directory itself included) modes 0700 and 0600, so that files that
+// older builds left open to other users are closed at the next start. Links
+// are neither followed nor changed. The error names the folder that could not
+// be made; a file that cannot be changed is skipped.
+Result<void> make_private_state_dir(const std::filesystem::path& state_dir);
+
 // The sentence for an error of load_or_create_workspace: a damaged file (code
 // Corrupt) is "could not be loaded", every other error "could not be read".
 std::string workspace_error_message(const Error& error);

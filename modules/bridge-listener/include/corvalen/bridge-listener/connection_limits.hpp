@@ -1,0 +1,73 @@
+#pragma once
+
+// Who holds the bridge's connections. Authenticated sessions count against the
+// session cap. A connection that has not authenticated yet holds one of a
+// separate set of places, for no longer than the authentication deadline, and
+// when those places are all taken the oldest gives its place up to the
+// newcomer: connections that never speak cannot lock a device out.
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+
+#include <boost/asio/any_io_executor.hpp>
+
+namespace corvalen::bridge {
+
+class ConnectionLimits;
+
+class ConnectionTicket : public std::enable_shared_from_this<ConnectionTicket> {
+ public:
+  ~ConnectionTicket();  // gives the place back
+  ConnectionTicket(const ConnectionTicket&) = delete;
+  ConnectionTicket& operator=(const ConnectionTicket&) = delete;
+
+  // Moves the connection from the authenticating places to the sessions;
+  // false when the sessions are at their cap. True again once authenticated.
+  bool authenticate();
+  bool authenticated();
+
+  // What ends the connection now. Set, replaced and called only on the
+  // connection's strand, by whichever object holds the socket at the time.
+  void on_close(std::function<void()> close) { close_ = std::move(close); }
+  // Ends the connection from any thread.
+  void close();
+
+ private:
+  friend class ConnectionLimits;
+  ConnectionTicket(std::shared_ptr<ConnectionLimits> limits, boost::asio::any_io_executor strand)
+      : limits_(std::move(limits)), strand_(std::move(strand)) {}
+  std::shared_ptr<ConnectionLimits> limits_;
+  boost::asio::any_io_executor strand_;
+  std::function<void()> close_;
+  // Under the limits' lock.
+  enum class State { Authenticating, PushedOut, Session } state_ = State::Authenticating;
+  std::list<ConnectionTicket*>::iterator place_;
+};
+
+class ConnectionLimits : public std::enable_shared_from_this<ConnectionLimits> {
+ public:
+  ConnectionLimits(std::size_t max_sessions, std::size_t max_authenticating)
+      : max_sessions_(max_sessions),
+        max_authenticating_(std::max<std::size_t>(1, max_authenticating)) {}
+
+  // A place for a new connection on `strand`. When the authenticating places
+  // were full, the oldest of them is told to close.
+  std::shared_ptr<ConnectionTicket> admit(boost::asio::any_io_executor strand);
+
+  std::size_t open();
+
+ private:
+  friend class ConnectionTicket;
+  std::mutex mutex_;
+  std::size_t max_sessions_;
+  std::size_t max_authenticating_;
+  std::size_t open_ = 0;
+  std::size_t sessions_ = 0;
+  std::list<ConnectionTicket*> authenticating_;  // oldest first
+};
+
+}  // namespace corvalen::bridge
