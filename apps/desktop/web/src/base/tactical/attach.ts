@@ -1,14 +1,12 @@
 /**
  * Joins a tactical store to a server connection: its requests go out on the
- * connection's socket, its changes tell the connection's listeners, the
- * connection's routing hands it the tactical event types, and every copy is
- * reloaded when a session opens.
+ * connection's session, its changes tell the connection's listeners, the
+ * session routes it the tactical event types, and every copy is reloaded
+ * when a session opens.
  */
-import type { ServerConnection } from "../server/connection";
+import type { ServerConnection } from "../connection/connection";
 import type { Timers } from "../server/envelope";
 import { TacticalStore } from "./store";
-
-type Routes = Record<string, (payload: Record<string, unknown>) => void>;
 
 export function attachTactical(
   connection: ServerConnection,
@@ -23,13 +21,10 @@ export function attachTactical(
     timers,
     now,
   });
-  // The connection routes a pushed event by its type through one table;
-  // the tactical types join that table.
-  Object.assign(
-    (connection as unknown as { events: Routes }).events,
-    store.events,
-  );
   let state = connection.state;
+  connection.core.add({ events: store.events });
+  // A resumed session opens no fresh session's work, yet the boards may have
+  // missed events while the link was down: resync on every return online.
   connection.subscribe(() => {
     const previous = state;
     state = connection.state;

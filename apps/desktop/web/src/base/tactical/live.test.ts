@@ -6,7 +6,7 @@ import {
   startCommunityServer,
 } from "../../../../../../tests/community-server/index.mjs";
 import { memoryStore } from "../env";
-import { ServerConnection } from "../server/connection";
+import { ServerConnection } from "../connection/connection";
 import type { SocketFacade } from "../server/envelope";
 import { sessionStore } from "../server/session";
 import { globalClock } from "../../test/env";
