@@ -11,8 +11,7 @@ export function CalendarSection({
   shell: ServerShell;
   host: DockHost;
 }) {
-  const { connection, subscribe, online, roles, nameOf } =
-    useOrgSection(shell);
+  const { connection, subscribe, online, roles, nameOf } = useOrgSection(shell);
   if (!connection) return null;
   return (
     <CalendarPage

@@ -11,8 +11,7 @@ export function LogisticsSection({
   shell: ServerShell;
   focus: LogFocus | null;
 }) {
-  const { connection, subscribe, online, roles, nameOf } =
-    useOrgSection(shell);
+  const { connection, subscribe, online, roles, nameOf } = useOrgSection(shell);
   const catalog = useCatalogSource(shell);
   if (!connection) return null;
   return (

@@ -14,8 +14,7 @@ export function MissionsSection({
   onOpenChannel(channelId: string): void;
   focus?: { missionId: string; nonce: number } | null;
 }) {
-  const { connection, subscribe, online, roles, nameOf } =
-    useOrgSection(shell);
+  const { connection, subscribe, online, roles, nameOf } = useOrgSection(shell);
   const catalog = useMemo(
     () =>
       connection ? { client: connection.catalog, subscribe, online } : null,

@@ -20,8 +20,7 @@ export function OpsSection({
   onOpenKnowledge?(docId: string): void;
   onOpenTraining?(trackId: string): void;
 }) {
-  const { connection, subscribe, online, roles, nameOf } =
-    useOrgSection(shell);
+  const { connection, subscribe, online, roles, nameOf } = useOrgSection(shell);
   // The reporter talks to the server only while the link is up; a hub bound
   // to an operation does not outlive the link either.
   useEffect(() => {

@@ -29,7 +29,11 @@ const num = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 function readRow(v: unknown): PositionRow | null {
-  if (!isObject(v) || typeof v.accountId !== "string" || !isObject(v.observation))
+  if (
+    !isObject(v) ||
+    typeof v.accountId !== "string" ||
+    !isObject(v.observation)
+  )
     return null;
   const o = v.observation;
   return {

@@ -16,7 +16,12 @@ import {
   SIGN_IN_FALLBACK,
   authErrorText,
 } from "./auth";
-import type { BridgeView, EventHandler, EventHandlers, RequestHooks } from "./domain";
+import type {
+  BridgeView,
+  EventHandler,
+  EventHandlers,
+  RequestHooks,
+} from "./domain";
 import {
   CLIENT_CAPS,
   type ClientState,

@@ -35,8 +35,7 @@ export class HubStore extends StateStore<HubArea> {
     hubEvent: (p) => {
       const event = p.event;
       const { liveHub, hubSeq, hubLog } = this.state;
-      if (!liveHub || !isObject(event) || typeof event.seq !== "number")
-        return;
+      if (!liveHub || !isObject(event) || typeof event.seq !== "number") return;
       if (event.seq === hubSeq + 1) {
         this.set({
           liveHub: reduceHub(liveHub, event as HubEvent),
@@ -55,9 +54,7 @@ export class HubStore extends StateStore<HubArea> {
       if (isList(answer))
         this.replace({
           ...this.state,
-          hubLog: (answer.filter(isObject) as HubEvent[]).slice(
-            -HUB_LOG_LIMIT,
-          ),
+          hubLog: (answer.filter(isObject) as HubEvent[]).slice(-HUB_LOG_LIMIT),
         });
     } catch {
       /* the log stays */
