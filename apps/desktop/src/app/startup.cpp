@@ -19,6 +19,7 @@
 #include "commands/dispatcher.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
+#include "platform/gst/gst_media_engine.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "services/host_services.hpp"
 #include "shell/managed.hpp"
@@ -89,6 +90,9 @@ int run(int argc, char** argv, StartupHooks hooks) {
   services::add_host_services(router);
 
   host.set_managed(std::make_unique<Managed>());
+  host.set_media_engine_factory([](platform::MediaEventSink sink) {
+    return platform::gst::make_gst_media_engine(std::move(sink));
+  });
   host.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
   host.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
     handle_window_event(host, label, event);

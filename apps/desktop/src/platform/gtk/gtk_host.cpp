@@ -113,6 +113,10 @@ struct GtkHost::Impl {
   std::unique_ptr<bridge::BridgeService> bridge;  // made on first use
   std::once_flag capture_once;
   std::shared_ptr<report::CaptureBackend> capture;
+  platform::MediaEngineFactory media_factory;
+  std::once_flag media_once;
+  Result<std::unique_ptr<platform::MediaEngine>> media =
+      fail(ErrorCode::Unavailable, "Voice is not available in this program.");
   std::filesystem::path state_folder;  // set before the loop runs
   bool light_background = false;
   AsyncRuntime runtime;
@@ -418,7 +422,25 @@ GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
 }
 
-GtkHost::~GtkHost() = default;
+// The media engine goes first: its last events must not reach a host that is
+// already half gone.
+GtkHost::~GtkHost() {
+  if (impl_->media) impl_->media->reset();
+}
+
+void GtkHost::set_media_engine_factory(platform::MediaEngineFactory factory) {
+  impl_->media_factory = std::move(factory);
+}
+
+Result<platform::MediaEngine*> GtkHost::media_engine() {
+  std::call_once(impl_->media_once, [this] {
+    if (!impl_->media_factory) return;
+    impl_->media = impl_->media_factory(
+        [this](std::string payload) { emit("media://event", std::move(payload)); });
+  });
+  if (!impl_->media) return std::unexpected(impl_->media.error());
+  return impl_->media->get();
+}
 
 void GtkHost::set_page_call_handler(std::function<void(CommandCall)> handler) {
   impl_->page_call = std::move(handler);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "context/app_config.hpp"
+#include "platform/media_engine.hpp"
 #include "shell/command_call.hpp"
 #include "shell/host.hpp"
 #include "shell/window_events.hpp"
@@ -35,6 +36,8 @@ class GtkHost final : public Host {
   void set_page_call_handler(std::function<void(CommandCall)> handler);
   void set_window_event_handler(std::function<void(std::string_view, WindowEvent&)> handler);
   void set_managed(std::unique_ptr<Managed> managed);
+  // How the voice media engine is made, on the pages' first voice call.
+  void set_media_engine_factory(platform::MediaEngineFactory factory);
   // Opaque windows and their web views start in the light theme's background
   // colour instead of the dark one, so nothing flashes before the pages paint.
   void set_light_background(bool light);
@@ -55,6 +58,7 @@ class GtkHost final : public Host {
   services::EventHub& event_hub() override;
   overlay::OverlayService& overlay() override;
   std::shared_ptr<report::CaptureBackend> report_capture() override;
+  Result<platform::MediaEngine*> media_engine() override;
 
   struct Impl;  // public only so that the GTK callbacks can reach it
 
