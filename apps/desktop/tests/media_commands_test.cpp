@@ -113,7 +113,7 @@ TEST_F(MediaCommands, CallsReachTheEngineAndItsAnswersComeBack) {
   EXPECT_EQ(engine.sent, std::string("\x00\x01\xff", 3) + " (binary)");
   EXPECT_EQ(call("media_devices").json,
             R"([{"deviceId":"mic-a","kind":"audioinput","label":"Headset"}])");
-  EXPECT_EQ(call("media_levels").json, R"([{"track":"mic1","level":-20.5,"peak":-3}])");
+  EXPECT_EQ(call("media_levels").json, R"([{"track":"mic1","level":-20.5,"peak":-3.0}])");
 }
 
 TEST_F(MediaCommands, BadArgumentsAreRefusedBeforeTheEngineHearsOfThem) {
