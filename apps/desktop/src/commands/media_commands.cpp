@@ -26,7 +26,7 @@ void answer_done(const Responder& responder, Result<void> result) {
   responder.resolve("null");
 }
 
-void describe(Host& host, const std::string& peer, Responder responder, bool offer) {
+void make_description(Host& host, const std::string& peer, Responder responder, bool offer) {
   auto engine = host.media_engine();
   if (!engine) return responder.reject(engine.error().message);
   auto done = [responder](Result<platform::SessionDescription> r) {
@@ -38,8 +38,8 @@ void describe(Host& host, const std::string& peer, Responder responder, bool off
     (*engine)->create_answer(peer, std::move(done));
 }
 
-void apply(Host& host, const std::string& peer, const std::string& type, std::string sdp,
-           Responder responder, bool remote) {
+void apply_description(Host& host, const std::string& peer, const std::string& type,
+                       std::string sdp, Responder responder, bool remote) {
   auto engine = host.media_engine();
   if (!engine) return responder.reject(engine.error().message);
   auto kind = platform::read_description_type(type);
@@ -70,21 +70,21 @@ Result<std::string> media_create_peer(Host& host, std::vector<platform::IceServe
 }
 
 void media_create_offer(Host& host, std::string peer, Responder responder) {
-  describe(host, peer, std::move(responder), true);
+  make_description(host, peer, std::move(responder), true);
 }
 
 void media_create_answer(Host& host, std::string peer, Responder responder) {
-  describe(host, peer, std::move(responder), false);
+  make_description(host, peer, std::move(responder), false);
 }
 
 void media_set_local_description(Host& host, std::string peer, std::string type, std::string sdp,
                                  Responder responder) {
-  apply(host, peer, type, std::move(sdp), std::move(responder), false);
+  apply_description(host, peer, type, std::move(sdp), std::move(responder), false);
 }
 
 void media_set_remote_description(Host& host, std::string peer, std::string type, std::string sdp,
                                   Responder responder) {
-  apply(host, peer, type, std::move(sdp), std::move(responder), true);
+  apply_description(host, peer, type, std::move(sdp), std::move(responder), true);
 }
 
 Result<void> media_add_ice_candidate(Host& host, std::string peer, std::string candidate,
