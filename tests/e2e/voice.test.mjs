@@ -1,8 +1,8 @@
 // Voice rooms in the real program against the test community server: a
 // voice channel's strip joins the server's call and asks for a voice token;
 // a server without voice says so and never asks again by itself; with a
-// room configured, this web view (no WebRTC) says voice is not available in
-// this build; the mute key mutes in the server's call; a roster that drops
+// room configured on a system whose GStreamer lacks the media engine's
+// plugins, the strip names the missing packages; the mute key mutes in the server's call; a roster that drops
 // the user ends the voice with a notice; leaving ends the call; the rest of
 // the program keeps answering.
 import assert from "node:assert/strict";
@@ -47,13 +47,23 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
       { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
     ],
   });
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  // GStreamer finds no plugins here: the host's media engine cannot run.
+  const noPlugins = path.join(place.dir, "no-plugins");
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+    env: {
+      GST_PLUGIN_SYSTEM_PATH_1_0: noPlugins,
+      GST_PLUGIN_PATH_1_0: noPlugins,
+      GST_REGISTRY_1_0: path.join(place.dir, "registry.bin"),
+    },
+  }));
   await signIn(app, server.url, "ada");
 
   await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
   await element(app, '[data-testid="voice-strip"][data-state="empty"]');
-  // This web view has no WebRTC: the strip says so before anyone joins.
-  await element(app, '[data-testid="voice-unavailable"]', { text: "no WebRTC" });
+  // This web view has no WebRTC of its own: the host's engine stands in.
+  assert.equal(await app.driver.execute("return typeof RTCPeerConnection"), "function");
   await shots(app, "strip");
 
   // No voice on the server: the call is joined, the token refused, and the
@@ -88,14 +98,15 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   await shots(app, "settings");
   assert.equal((await requests(server, "voice.token")).length, 1, "no token request by itself");
 
-  // A configured room, but this build cannot carry calls: Retry asks for the
-  // token again and the strip says voice is not available here.
+  // A configured room, but the media engine lacks its plugins: Retry asks for
+  // the token again and the strip names the packages to install.
   await server.setVoice({ url: "ws://127.0.0.1:9", token: "tok-1", iceServers: [] });
   await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
   await click(app, '[data-testid="voice-retry"]');
-  await element(app, '[data-testid="voice-error"][data-kind="unavailable"]', {
-    text: "Voice isn't available in this build of the app",
+  await element(app, '[data-testid="voice-error"][data-kind="missing"]', {
+    text: "parts of its media engine are missing",
   });
+  await element(app, '[data-testid="voice-missing"]', { text: "gstreamer1.0-plugins-bad" });
   assert.equal((await requests(server, "voice.token")).length, 2);
   await shots(app, "unavailable");
 

@@ -13,6 +13,7 @@
 #include "commands/arguments.hpp"
 #include "fake_desktop.hpp"
 #include "overlay/overlay_service.hpp"
+#include "platform/media_engine.hpp"
 #include "platform/simulated_desktop.hpp"
 #include "platform/simulated_raw_input_port.hpp"
 #include "services/accelerator.hpp"
@@ -54,12 +55,17 @@ class TestHost final : public Host {
   EventHub& event_hub() override { return hub; }
   // The services the program's commands take beside the host.
   commands::ProgramServices services() { return {.overlay = &overlay_service}; }
+  Result<platform::MediaEngine*> media_engine() override {
+    if (!media) return fail(ErrorCode::Unavailable, "Voice needs parts this system lacks.");
+    return media;
+  }
 
   std::mutex mutex;
   std::vector<Event> events;
   std::optional<int> exit_code;
   int spawned = 0;
   int on_command_thread = 0;
+  platform::MediaEngine* media = nullptr;  // none: voice is unavailable
   Managed managed_table;
   bridge::BridgeService bridge_service{bridge::BridgeOptions{}};
   FakeDesktop fake_desktop;

@@ -11,6 +11,7 @@
 #include "commands/dispatcher.hpp"
 #include "overlay/overlay_service.hpp"
 #include "platform/gtk/gtk_host.hpp"
+#include "platform/media_engine.hpp"
 #include "shell/async_runtime.hpp"
 #include "shell/command_thread.hpp"
 #include "shell/event_hub.hpp"
@@ -21,7 +22,8 @@ namespace corvalen::desktop {
 
 class ProgramHost final : public Host {
  public:
-  ProgramHost(gtk::GtkHost& backend, std::filesystem::path state_dir);
+  ProgramHost(gtk::GtkHost& backend, std::filesystem::path state_dir,
+              platform::MediaEngineFactory media_factory);
   ~ProgramHost() override;
   ProgramHost(const ProgramHost&) = delete;
   ProgramHost& operator=(const ProgramHost&) = delete;
@@ -42,6 +44,7 @@ class ProgramHost final : public Host {
   bridge::BridgeService& bridge() override;
   platform::Desktop& desktop() override { return *desktop_; }
   std::shared_ptr<report::CaptureBackend> report_capture() override;
+  Result<platform::MediaEngine*> media_engine() override;
 
  private:
   gtk::GtkHost& backend_;
@@ -55,6 +58,10 @@ class ProgramHost final : public Host {
   std::unique_ptr<bridge::BridgeService> bridge_;  // made on first use
   std::once_flag capture_once_;
   std::shared_ptr<report::CaptureBackend> capture_;
+  platform::MediaEngineFactory media_factory_;
+  std::once_flag media_once_;
+  Result<std::unique_ptr<platform::MediaEngine>> media_ =
+      fail(ErrorCode::Unavailable, "Voice is not available in this program.");
   AsyncRuntime runtime_;
   CommandThread commands_;  // last: joined before the rest goes
 };

@@ -23,6 +23,7 @@
 #include "commands/dispatcher.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
+#include "platform/gst/gst_media_engine.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "services/host_services.hpp"
 #include "shell/page_router.hpp"
@@ -124,7 +125,9 @@ int run(int argc, char** argv, StartupHooks hooks) {
 
   // The program's services, over the backend's windows; the state directory
   // they are handed is the one every command and file address uses.
-  ProgramHost host(backend, *state_dir);
+  ProgramHost host(backend, *state_dir, [](platform::MediaEventSink sink) {
+    return platform::gst::make_gst_media_engine(std::move(sink));
+  });
   commands::Dispatcher dispatcher(host, commands::command_table(), host.services());
   PageRouter router(
       host, [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); });

@@ -4,6 +4,7 @@
 #include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/managed_commands.hpp"
+#include "commands/media_commands.hpp"
 #include "commands/overlay_commands.hpp"
 #include "commands/profile_commands.hpp"
 #include "commands/protocol_info.hpp"
@@ -111,6 +112,34 @@ constexpr CommandEntry kCommands[] = {
     command<"report_events", &report_events>(),
     command<"report_diagnostics", &report_diagnostics, "subsystem", "correlationId">(),
     disk_command<"report_surfaces", &report_surfaces>(),
+    // voice media
+    async_command<"media_status", &media_status>(),
+    async_command<"media_create_peer", &media_create_peer, "iceServers", "iceTransportPolicy">(),
+    async_command<"media_create_offer", &media_create_offer, "peer">(),
+    async_command<"media_create_answer", &media_create_answer, "peer">(),
+    async_command<"media_set_local_description", &media_set_local_description, "peer", "type",
+                  "sdp">(),
+    async_command<"media_set_remote_description", &media_set_remote_description, "peer", "type",
+                  "sdp">(),
+    async_command<"media_add_ice_candidate", &media_add_ice_candidate, "peer", "candidate",
+                  "sdpMid", "sdpMLineIndex">(),
+    async_command<"media_add_track", &media_add_track, "peer", "track", "streamId">(),
+    async_command<"media_add_receiver", &media_add_receiver, "peer">(),
+    async_command<"media_remove_track", &media_remove_track, "peer", "sender">(),
+    async_command<"media_create_data_channel", &media_create_data_channel, "peer", "label",
+                  "ordered", "maxRetransmits", "maxPacketLifeTime", "protocol", "negotiated",
+                  "id">(),
+    async_command<"media_send", &media_send, "channel", "data", "binary">(),
+    async_command<"media_close_channel", &media_close_channel, "channel">(),
+    async_command<"media_close_peer", &media_close_peer, "peer">(),
+    async_command<"media_open_microphone", &media_open_microphone, "deviceId", "echoCancellation",
+                  "noiseSuppression", "autoGainControl">(),
+    async_command<"media_set_track_enabled", &media_set_track_enabled, "track", "enabled">(),
+    async_command<"media_stop_track", &media_stop_track, "track">(),
+    async_command<"media_set_volume", &media_set_volume, "track", "gain">(),
+    async_command<"media_set_output_device", &media_set_output_device, "deviceId">(),
+    async_command<"media_devices", &media_devices>(),
+    async_command<"media_levels", &media_levels>(),
 };
 
 }  // namespace

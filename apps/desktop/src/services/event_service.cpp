@@ -13,9 +13,9 @@ namespace {
 
 using commands::command;
 
-constexpr std::array<std::string_view, 5> kNativeOnlyEvents{"bridge://action", "managed://frame",
-                                                            "managed://closed", "overlay://hotkey",
-                                                            "overlay://raw-input"};
+constexpr std::array<std::string_view, 6> kNativeOnlyEvents{
+    "bridge://action",  "managed://frame",     "managed://closed",
+    "overlay://hotkey", "overlay://raw-input", "media://event"};
 
 bool native_only(std::string_view event) {
   return std::find(kNativeOnlyEvents.begin(), kNativeOnlyEvents.end(), event) !=

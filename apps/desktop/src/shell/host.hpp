@@ -23,7 +23,8 @@ class EventHub;
 class Managed;
 namespace platform {
 class Desktop;
-}
+class MediaEngine;
+}  // namespace platform
 
 // The threads work runs on.
 class HostThreads {
@@ -64,6 +65,13 @@ class HostState {
   // Pictures of the program's own windows for reports; none where the host
   // cannot take them. May be called from any thread.
   virtual std::shared_ptr<report::CaptureBackend> report_capture() { return nullptr; }
+
+  // The voice media engine, made on first use; its events go to the pages as
+  // "media://event". The error is the sentence saying why voice cannot run
+  // here. May be called from any thread.
+  virtual Result<platform::MediaEngine*> media_engine() {
+    return fail(ErrorCode::Unavailable, "Voice is not available in this program.");
+  }
 };
 
 // Events to the pages.

@@ -2,6 +2,7 @@ import { BrowserBridge } from "./platform/host/browser";
 import { NativeBridge, type PageIpc } from "./platform/host/native";
 import { windowEnv } from "./platform/env";
 import { surfaceFromSearch } from "./app/surface";
+import { installHostMedia } from "./platform/voice/hostRtc";
 
 // The page's one contact with its window: everything below gets what it needs passed in.
 declare global {
@@ -17,6 +18,10 @@ const overlay = surfaceFromSearch(window.location.search) === "overlay";
 const host = window.__CORVALEN_IPC__
   ? new NativeBridge(window.__CORVALEN_IPC__, overlay ? "overlay" : "main")
   : new BrowserBridge();
+
+// Voice lives in the main window; where its web view has no WebRTC, the
+// host's media engine stands in (before any voice code looks for it).
+if (!overlay) installHostMedia(window, host);
 
 const mount = document.getElementById("root");
 if (mount) {

@@ -28,8 +28,8 @@ import {
   actionSounds,
 } from "../../base/voice/sounds";
 import {
+  hostCheckedRooms,
   listAudioDevices,
-  liveKitRooms,
   openMicCapture,
   probeVoiceSupport,
   screenCapture,
@@ -76,7 +76,7 @@ export function useVoice(
   saveSettings: (patch: Partial<Settings>) => void,
   presence: string,
 ): VoiceHub {
-  const { env } = useServices();
+  const { env, host } = useServices();
   const clock = env.clock;
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
@@ -125,7 +125,7 @@ export function useVoice(
           clock,
           events,
           makeRoom: support.available
-            ? liveKitRooms
+            ? hostCheckedRooms(host)
             : () => Promise.reject(new VoiceUnavailableError()),
           captureScreen: screenCapture(),
           userAgent: support.userAgent,
@@ -146,7 +146,7 @@ export function useVoice(
       onStop: () => cueRef.current("ptt-off"),
     });
     return { session, link, ptt };
-  }, [connection, clock]);
+  }, [connection, clock, host]);
 
   useEffect(
     () => () => {

@@ -49,6 +49,10 @@ export const voiceDe: Catalogue = {
     "Sprache ist auf diesem Server nicht eingerichtet. Der Betreiber des Servers kann sie in Corvalen Host einschalten.",
   "voice.error.unavailable":
     "Sprache ist in dieser Ausgabe der App nicht verfügbar: Ihre Webansicht hat kein WebRTC und kann keine Gespräche führen. Chat und alles andere funktionieren weiter.",
+  "voice.error.missingParts":
+    "Sprache kann auf diesem System nicht laufen: Teile ihrer Medien-Engine fehlen. Chat und alles andere funktionieren weiter.",
+  "voice.noScreenShare":
+    "Bildschirmfreigabe und Video werden in dieser App nicht unterstützt: Ihre Sprach-Engine überträgt nur Ton.",
   "voice.error.other": "Sprache konnte nicht starten. Tritt erneut bei.",
   "voice.unavailableNote":
     "Sprache ist in dieser Ausgabe der App nicht verfügbar: Ihre Webansicht hat kein WebRTC. Wer im Gespräch ist, siehst du trotzdem.",

@@ -48,6 +48,10 @@ export const voiceEn: Catalogue = {
     "Voice isn't set up on this server. The server's host can enable it from Corvalen Host.",
   "voice.error.unavailable":
     "Voice isn't available in this build of the app: its web view has no WebRTC, so it cannot carry calls. Chat and everything else keep working.",
+  "voice.error.missingParts":
+    "Voice can't run on this system: parts of its media engine are missing. Chat and everything else keep working.",
+  "voice.noScreenShare":
+    "Screen sharing and video are not supported in this app: its voice engine carries audio only.",
   "voice.error.other": "Voice failed to start. Try rejoining.",
   "voice.unavailableNote":
     "Voice isn't available in this build of the app: its web view has no WebRTC. You can still see who is in the call.",

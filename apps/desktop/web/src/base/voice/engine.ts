@@ -28,6 +28,7 @@ import {
   type TrackLike,
   type VoiceRoom,
   type VoiceRoomFactory,
+  type VoiceUnavailableError,
   errorName,
   insecureSignalling,
 } from "./room";
@@ -139,9 +140,11 @@ export class VoiceEngine {
       this.setState("error");
       this.ev.error?.({
         kind:
-          errorName(error) === "VoiceUnavailableError"
-            ? "unavailable"
-            : "connection",
+          errorName(error) !== "VoiceUnavailableError"
+            ? "connection"
+            : (error as VoiceUnavailableError).missing
+              ? "missing"
+              : "unavailable",
         message: String((error as Error)?.message ?? error),
       });
       return;

@@ -116,8 +116,9 @@ export const errorName = (error: unknown): string =>
 /** The runtime cannot carry calls (no WebRTC in this web view). */
 export class VoiceUnavailableError extends Error {
   override name = "VoiceUnavailableError";
-  constructor() {
-    super("voice is not available in this runtime");
+  /** The host's sentence naming what it lacks, when it said one. */
+  constructor(readonly missing: string | null = null) {
+    super(missing ?? "voice is not available in this runtime");
   }
 }
 

@@ -70,6 +70,68 @@ export interface CommandMap {
   attach_file: [{ sourcePath: string }, Attachment];
   attachment_src: [{ path: string }, string];
   open_attachment: [{ path: string }, null];
+  // the host's voice media engine (objects named by the ids it hands out)
+  media_status: [NoArgs, { available: boolean; message: string }];
+  media_create_peer: [
+    {
+      iceServers: { urls: string[]; username?: string; credential?: string }[];
+      iceTransportPolicy?: string | null;
+    },
+    string,
+  ];
+  media_create_offer: [{ peer: string }, { type: string; sdp: string }];
+  media_create_answer: [{ peer: string }, { type: string; sdp: string }];
+  media_set_local_description: [
+    { peer: string; type: string; sdp: string },
+    null,
+  ];
+  media_set_remote_description: [
+    { peer: string; type: string; sdp: string },
+    null,
+  ];
+  media_add_ice_candidate: [
+    {
+      peer: string;
+      candidate: string;
+      sdpMid?: string | null;
+      sdpMLineIndex?: number | null;
+    },
+    null,
+  ];
+  media_add_track: [{ peer: string; track: string; streamId: string }, string];
+  media_add_receiver: [{ peer: string }, string];
+  media_remove_track: [{ peer: string; sender: string }, null];
+  media_create_data_channel: [
+    {
+      peer: string;
+      label: string;
+      ordered?: boolean | null;
+      maxRetransmits?: number | null;
+      maxPacketLifeTime?: number | null;
+      protocol?: string | null;
+      negotiated?: boolean | null;
+      id?: number | null;
+    },
+    string,
+  ];
+  media_send: [{ channel: string; data: string; binary: boolean }, null];
+  media_close_channel: [{ channel: string }, null];
+  media_close_peer: [{ peer: string }, null];
+  media_open_microphone: [
+    {
+      deviceId?: string | null;
+      echoCancellation?: boolean | null;
+      noiseSuppression?: boolean | null;
+      autoGainControl?: boolean | null;
+    },
+    string,
+  ];
+  media_set_track_enabled: [{ track: string; enabled: boolean }, null];
+  media_stop_track: [{ track: string }, null];
+  media_set_volume: [{ track: string; gain: number }, null];
+  media_set_output_device: [{ deviceId: string }, null];
+  media_devices: [NoArgs, { deviceId: string; kind: string; label: string }[]];
+  media_levels: [NoArgs, { track: string; level: number; peak: number }[]];
 }
 
 // The map may only name commands and argument keys the program's command

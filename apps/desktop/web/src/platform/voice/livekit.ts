@@ -24,6 +24,7 @@ import type {
   VoiceRoom,
 } from "../../base/voice/room";
 import { MicAcquisitionSupersededError } from "../../base/voice/room";
+import { HostMediaStreamTrack, usesHostMedia } from "./hostRtc";
 
 const QUALITY: Record<string, string> = {
   [ConnectionQuality.Excellent]: "excellent",
@@ -44,8 +45,10 @@ class LiveKitRoom implements VoiceRoom {
     this.room = new Room({
       adaptiveStream: true,
       dynacast: true,
-      // Gains above 1 (a participant at 200 %) need the Web Audio path.
-      webAudioMix: true,
+      // Gains above 1 (a participant at 200 %) need the Web Audio path; over
+      // the host's engine the audio never enters the page, and the engine
+      // applies the gain itself.
+      webAudioMix: !usesHostMedia(),
       audioCaptureDefaults: { ...setup.audioCapture },
       publishDefaults: {
         audioPreset: {
@@ -217,7 +220,13 @@ class LiveKitRoom implements VoiceRoom {
   }
 
   setVolume(identity: string, gain: number): void {
-    this.room.remoteParticipants.get(identity)?.setVolume(gain);
+    const participant = this.room.remoteParticipants.get(identity);
+    if (!participant) return;
+    if (!usesHostMedia()) return participant.setVolume(gain);
+    for (const pub of participant.audioTrackPublications.values()) {
+      const media = pub.track?.mediaStreamTrack;
+      if (media instanceof HostMediaStreamTrack) void media.setGain(gain);
+    }
   }
 
   remoteIdentities(): string[] {

@@ -7,6 +7,9 @@ import type {
   VoiceRoomFactory,
 } from "../../base/voice/room";
 import type { ToneContext } from "../../base/voice/sounds";
+import { VoiceUnavailableError } from "../../base/voice/room";
+import type { HostBridge } from "../host/bridge";
+import { hostMediaStatus, usesHostMedia } from "./hostRtc";
 
 export interface VoiceSupport {
   /** WebRTC and microphone capture are both there. */
@@ -60,6 +63,23 @@ export const liveKitRooms: VoiceRoomFactory = async (setup, observer) => {
   const { makeLiveKitRoom } = await import("./livekit");
   return makeLiveKitRoom(setup, observer);
 };
+
+/**
+ * Rooms over the host's media engine where it stands in for the web view's
+ * WebRTC: a machine without the engine's parts is told which are missing.
+ */
+export function hostCheckedRooms(
+  host: HostBridge,
+  w: Window = window,
+): VoiceRoomFactory {
+  return async (setup, observer) => {
+    if (usesHostMedia(w)) {
+      const status = await hostMediaStatus(host);
+      if (!status.available) throw new VoiceUnavailableError(status.message);
+    }
+    return liveKitRooms(setup, observer);
+  };
+}
 
 /** Lists devices without asking for permission. */
 export async function listAudioDevices(

@@ -11,6 +11,7 @@ const ERROR_KEYS: Record<string, string> = {
   microphone: "voice.error.microphone",
   unconfigured: "voice.error.unconfigured",
   unavailable: "voice.error.unavailable",
+  missing: "voice.error.missingParts",
 };
 
 /** The voice strip above a channel's messages: who is in the call, and the controls. */
@@ -174,7 +175,11 @@ export function VoiceStrip({
                 disabled={
                   !here || v.mediaState !== "connected" || !voice.displayCapture
                 }
-                title={t("voice.noSystemAudio")}
+                title={t(
+                  voice.displayCapture
+                    ? "voice.noSystemAudio"
+                    : "voice.noScreenShare",
+                )}
                 onClick={() => voice.share(!v.screenSharing)}
               >
                 {v.screenSharing
@@ -272,14 +277,22 @@ export function VoiceStrip({
           <p title={v.mediaErrorDetail ?? undefined}>
             {t(ERROR_KEYS[error] ?? "voice.error.other")}
           </p>
-          {error !== "unavailable" && (
+          {/* The host's own sentence: which packages this system lacks. */}
+          {error === "missing" && (
+            <p className="cv-muted" data-testid="voice-missing">
+              {v.mediaErrorDetail}
+            </p>
+          )}
+          {error !== "unavailable" && error !== "missing" && (
             <Button testId="voice-retry" onClick={() => voice.retry()}>
               {t("voice.button.retry")}
             </Button>
           )}
         </div>
       )}
-      {!voice.available && error !== "unavailable" && <UnavailableNote />}
+      {!voice.available && error !== "unavailable" && error !== "missing" && (
+        <UnavailableNote />
+      )}
       {here && v.screenShares.size > 0 && (
         <div className="cv-voice-shares">
           {[...v.screenShares].map(([identity, share]) => (

@@ -1,0 +1,1307 @@
+#include "platform/gst/gst_media_engine.hpp"
+
+#include <corvalen/json/json.hpp>
+#include <corvalen/protocol/base64.hpp>
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "platform/gst/level_meter.hpp"
+
+namespace corvalen::desktop::platform::gst {
+namespace {
+
+struct Needed {
+  const char* element;
+  const char* package;
+};
+
+constexpr Needed kNeeded[] = {
+    {"webrtcbin", "gstreamer1.0-plugins-bad"},       {"dtlssrtpenc", "gstreamer1.0-plugins-bad"},
+    {"sctpenc", "gstreamer1.0-plugins-bad"},         {"webrtcdsp", "gstreamer1.0-plugins-bad"},
+    {"webrtcechoprobe", "gstreamer1.0-plugins-bad"}, {"nicesrc", "gstreamer1.0-nice"},
+    {"rtpbin", "gstreamer1.0-plugins-good"},         {"rtpopuspay", "gstreamer1.0-plugins-good"},
+    {"rtpopusdepay", "gstreamer1.0-plugins-good"},   {"opusenc", "gstreamer1.0-plugins-base"},
+    {"opusdec", "gstreamer1.0-plugins-base"},        {"audiomixer", "gstreamer1.0-plugins-base"},
+    {"audioconvert", "gstreamer1.0-plugins-base"},   {"audioresample", "gstreamer1.0-plugins-base"},
+};
+
+constexpr const char* kRawCaps =
+    "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=1";
+// Opus as RFC 7587 names it: always two channels in the description.
+constexpr const char* kOpusRtpCaps =
+    "application/x-rtp,media=audio,encoding-name=OPUS,clock-rate=48000,payload=111,"
+    "encoding-params=(string)2";
+constexpr unsigned kDefaultOpusPayload = 111;
+
+bool init_gstreamer(std::string& error) {
+  static std::once_flag once;
+  static std::string failure;
+  std::call_once(once, [] {
+    GError* err = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &err)) {
+      failure = err ? err->message : "GStreamer did not start";
+      if (err) g_error_free(err);
+    }
+  });
+  error = failure;
+  return failure.empty();
+}
+
+bool has_element(const char* name) {
+  GstElementFactory* factory = gst_element_factory_find(name);
+  if (!factory) return false;
+  gst_object_unref(factory);
+  return true;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+  for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+GstElement* make(const char* factory) {
+  return gst_element_factory_make(factory, nullptr);
+}
+
+// A bin from a pipeline description with its one free pad ghosted.
+GstElement* parse_bin(const std::string& description) {
+  GError* err = nullptr;
+  GstElement* bin = gst_parse_bin_from_description(description.c_str(), TRUE, &err);
+  if (err) g_error_free(err);
+  return bin;
+}
+
+std::string state_name(const char* property, int value) {
+  if (std::string_view(property) == "connection-state") {
+    switch (value) {
+      case GST_WEBRTC_PEER_CONNECTION_STATE_NEW:
+        return "new";
+      case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTING:
+        return "connecting";
+      case GST_WEBRTC_PEER_CONNECTION_STATE_CONNECTED:
+        return "connected";
+      case GST_WEBRTC_PEER_CONNECTION_STATE_DISCONNECTED:
+        return "disconnected";
+      case GST_WEBRTC_PEER_CONNECTION_STATE_FAILED:
+        return "failed";
+      default:
+        return "closed";
+    }
+  }
+  if (std::string_view(property) == "ice-connection-state") {
+    switch (value) {
+      case GST_WEBRTC_ICE_CONNECTION_STATE_NEW:
+        return "new";
+      case GST_WEBRTC_ICE_CONNECTION_STATE_CHECKING:
+        return "checking";
+      case GST_WEBRTC_ICE_CONNECTION_STATE_CONNECTED:
+        return "connected";
+      case GST_WEBRTC_ICE_CONNECTION_STATE_COMPLETED:
+        return "completed";
+      case GST_WEBRTC_ICE_CONNECTION_STATE_FAILED:
+        return "failed";
+      case GST_WEBRTC_ICE_CONNECTION_STATE_DISCONNECTED:
+        return "disconnected";
+      default:
+        return "closed";
+    }
+  }
+  switch (value) {
+    case GST_WEBRTC_ICE_GATHERING_STATE_NEW:
+      return "new";
+    case GST_WEBRTC_ICE_GATHERING_STATE_GATHERING:
+      return "gathering";
+    default:
+      return "complete";
+  }
+}
+
+// "stun:host:port" as webrtcbin takes it ("stun://host:port"); TURN servers
+// with their credentials in the URL, percent-encoded.
+std::string percent_encode(std::string_view text) {
+  gchar* escaped = g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE);
+  std::string out = escaped ? escaped : "";
+  g_free(escaped);
+  return out;
+}
+
+std::optional<std::string> ice_url(const std::string& url, const IceServer& server) {
+  const auto colon = url.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string scheme = url.substr(0, colon);
+  std::string rest = url.substr(colon + 1);
+  if (rest.starts_with("//")) rest = rest.substr(2);
+  if (scheme == "stun" || scheme == "stuns") return scheme + "://" + rest;
+  if (scheme == "turn" || scheme == "turns")
+    return scheme + "://" + percent_encode(server.username) + ":" +
+           percent_encode(server.credential) + "@" + rest;
+  return std::nullopt;
+}
+
+class GstMediaEngine;
+
+struct Sender {
+  std::string id;
+  std::string track;
+  GstElement* queue = nullptr;
+  GstElement* pay = nullptr;
+  GstPad* tee_pad = nullptr;
+  GstPad* webrtc_pad = nullptr;
+};
+
+struct RemoteTrack {
+  std::string id;
+  std::string peer;
+  unsigned ssrc = 0;
+  std::vector<GstElement*> chain;
+  GstElement* volume = nullptr;
+  GstPad* mixer_pad = nullptr;
+  LevelMeter meter;
+  // When the last packet came (g_get_monotonic_time), 0 before the first.
+  std::atomic<gint64> last_packet{0};
+  bool ended = false;
+};
+
+// A remote track whose packets stopped this long ago has ended: its sender
+// left, even when it could not say so (a closed connection, a lost network).
+constexpr gint64 kSilentSenderMicros = 3'000'000;
+
+struct LocalTrack {
+  std::string id;
+  std::vector<GstElement*> chain;
+  GstElement* gate = nullptr;
+  GstElement* tee = nullptr;
+  LevelMeter meter;
+  bool ended = false;
+};
+
+struct Peer {
+  GstMediaEngine* engine = nullptr;
+  std::string id;
+  GstElement* webrtc = nullptr;
+  std::vector<Sender> senders;
+  std::vector<IceCandidate> pending;
+  bool remote_set = false;
+  std::vector<MediaSection> remote_sections;
+  bool closed = false;
+};
+
+struct Channel {
+  GstMediaEngine* engine = nullptr;
+  std::string id;
+  std::string peer;
+  GstWebRTCDataChannel* channel = nullptr;
+};
+
+template <class T>
+struct PromiseTask {
+  GstMediaEngine* engine;
+  std::string peer;
+  DescriptionType type;
+  MediaEngine::Done<T> done;
+};
+
+class GstMediaEngine final : public MediaEngine {
+ public:
+  GstMediaEngine(MediaEventSink sink, GstEngineOptions options)
+      : sink_(std::move(sink)), options_(std::move(options)) {
+    static std::atomic<unsigned> engines{0};
+    number_ = ++engines;
+  }
+
+  ~GstMediaEngine() override {
+    if (pipeline_) {
+      gst_element_set_state(pipeline_, GST_STATE_NULL);
+      if (bus_source_) {
+        g_source_destroy(bus_source_);
+        g_source_unref(bus_source_);
+      }
+    }
+    if (loop_) {
+      g_main_loop_quit(loop_);
+      if (thread_.joinable()) thread_.join();
+      g_main_loop_unref(loop_);
+    }
+    if (context_) g_main_context_unref(context_);
+    for (auto& [id, channel] : channels_) g_object_unref(channel->channel);
+    for (auto& peer : retired_) gst_object_unref(peer->webrtc);
+    for (auto& [id, peer] : peers_) gst_object_unref(peer->webrtc);
+    if (pipeline_) gst_object_unref(pipeline_);
+  }
+
+  Result<void> start() {
+    pipeline_ = gst_pipeline_new(("corvalen-media-" + std::to_string(number_)).c_str());
+    if (!pipeline_) return fail(ErrorCode::Unavailable, "The media pipeline could not be made.");
+    context_ = g_main_context_new();
+    loop_ = g_main_loop_new(context_, FALSE);
+    GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
+    bus_source_ = gst_bus_create_watch(bus);
+    gst_object_unref(bus);
+    // A bus watch calls its function with the bus and the message.
+    g_source_set_callback(
+        bus_source_, reinterpret_cast<GSourceFunc>(reinterpret_cast<void (*)()>(+on_bus_message)),
+        this, nullptr);
+    g_source_attach(bus_source_, context_);
+    GSource* watch = g_timeout_source_new(500);
+    g_source_set_callback(
+        watch,
+        [](gpointer data) -> gboolean {
+          static_cast<GstMediaEngine*>(data)->end_silent_tracks();
+          return G_SOURCE_CONTINUE;
+        },
+        this, nullptr);
+    g_source_attach(watch, context_);
+    g_source_unref(watch);
+    thread_ = std::thread([this] {
+      g_main_context_push_thread_default(context_);
+      g_main_loop_run(loop_);
+      g_main_context_pop_thread_default(context_);
+    });
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    return {};
+  }
+
+  // ---- peer connections ----------------------------------------------------
+
+  Result<std::string> create_peer(const PeerConfig& config) override {
+    GstElement* webrtc = gst_element_factory_make("webrtcbin", nullptr);
+    if (!webrtc) return fail(ErrorCode::Unavailable, "The peer connection could not be made.");
+    gst_object_ref_sink(webrtc);
+    gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
+    // A voice call's jitter buffer: 200 ms by default, far more than speech
+    // on a working network needs; what is held up is heard that much later.
+    g_object_set(webrtc, "latency", guint{60}, nullptr);
+    if (config.relay_only)
+      gst_util_set_object_arg(G_OBJECT(webrtc), "ice-transport-policy", "relay");
+    bool stun_set = false;
+    for (const IceServer& server : config.ice_servers) {
+      for (const std::string& url : server.urls) {
+        const auto converted = ice_url(url, server);
+        if (!converted) continue;
+        if (converted->starts_with("stun")) {
+          if (!stun_set) g_object_set(webrtc, "stun-server", converted->c_str(), nullptr);
+          stun_set = true;
+        } else {
+          gboolean added = FALSE;
+          g_signal_emit_by_name(webrtc, "add-turn-server", converted->c_str(), &added);
+        }
+      }
+    }
+    auto peer = std::make_shared<Peer>();
+    peer->engine = this;
+    peer->id = next_id("pc");
+    peer->webrtc = webrtc;
+    Peer* raw = peer.get();
+    g_signal_connect(webrtc, "on-ice-candidate", G_CALLBACK(+on_ice_candidate), raw);
+    g_signal_connect(webrtc, "on-negotiation-needed", G_CALLBACK(+on_negotiation_needed), raw);
+    g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(+on_data_channel), raw);
+    g_signal_connect(webrtc, "pad-added", G_CALLBACK(+on_pad_added), raw);
+    for (const char* property : {"notify::connection-state", "notify::ice-connection-state",
+                                 "notify::ice-gathering-state"})
+      g_signal_connect(webrtc, property, G_CALLBACK(+on_state), raw);
+    {
+      std::lock_guard lock(mutex_);
+      peers_.emplace(peer->id, peer);
+    }
+    gst_bin_add(GST_BIN(pipeline_), webrtc);
+    gst_element_sync_state_with_parent(webrtc);
+    // The RTP session inside says when a remote sender leaves (RTCP BYE).
+    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
+      g_signal_connect(rtpbin, "on-bye-ssrc", G_CALLBACK(+on_bye), raw);
+      gst_object_unref(rtpbin);
+    }
+    return peer->id;
+  }
+
+  void create_offer(std::string_view peer, Done<SessionDescription> done) override {
+    create_description(peer, DescriptionType::offer, std::move(done));
+  }
+
+  void create_answer(std::string_view peer, Done<SessionDescription> done) override {
+    create_description(peer, DescriptionType::answer, std::move(done));
+  }
+
+  void set_local_description(std::string_view peer, SessionDescription description,
+                             Done<void> done) override {
+    set_description(peer, std::move(description), false, std::move(done));
+  }
+
+  void set_remote_description(std::string_view peer, SessionDescription description,
+                              Done<void> done) override {
+    set_description(peer, std::move(description), true, std::move(done));
+  }
+
+  Result<void> add_ice_candidate(std::string_view peer_id, const IceCandidate& candidate) override {
+    if (candidate.candidate.empty()) return {};  // the end of the remote side's candidates
+    auto line = check_ice_candidate(candidate.candidate);
+    if (!line) return std::unexpected(line.error());
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    if (!candidate.sdp_mid && !candidate.sdp_mline_index)
+      return fail(ErrorCode::Invalid,
+                  "The ICE candidate names neither a media section index nor a media identifier.");
+    if (!(*peer)->remote_set) {
+      (*peer)->pending.push_back({*line, candidate.sdp_mid, candidate.sdp_mline_index});
+      return {};
+    }
+    auto index = mline_index(**peer, candidate);
+    if (!index) return std::unexpected(index.error());
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    g_signal_emit_by_name(webrtc, "add-ice-candidate", *index, line->c_str());
+    return {};
+  }
+
+  Result<std::string> add_track(std::string_view peer_id, std::string_view track_id,
+                                std::string_view stream_id) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    const auto track = tracks_.find(track_id);
+    if (track == tracks_.end() || track->second->ended)
+      return fail(ErrorCode::NotFound, "The track is not open.");
+    GstElement* tee = track->second->tee;
+    GstElement* webrtc = (*peer)->webrtc;
+    Sender sender{.id = next_id_locked("tx"), .track = std::string(track_id)};
+    lock.unlock();
+
+    sender.queue = make("queue");
+    sender.pay = make("rtpopuspay");
+    if (!sender.queue || !sender.pay)
+      return fail(ErrorCode::Unavailable, "Opus could not be sent.");
+    g_object_set(sender.queue, "max-size-time", guint64{200'000'000}, "leaky", 2, nullptr);
+    g_object_set(sender.pay, "pt", kDefaultOpusPayload, nullptr);
+    gst_bin_add_many(GST_BIN(pipeline_), sender.queue, sender.pay, nullptr);
+    gst_element_link(sender.queue, sender.pay);
+    sender.webrtc_pad = gst_element_request_pad_simple(webrtc, "sink_%u");
+    if (!sender.webrtc_pad)
+      return fail(ErrorCode::Unavailable, "The peer connection refused a track.");
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sender.webrtc_pad), "msid") &&
+        !stream_id.empty())
+      g_object_set(sender.webrtc_pad, "msid", std::string(stream_id).c_str(), nullptr);
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_object_get(sender.webrtc_pad, "transceiver", &transceiver, nullptr);
+    // The source's SSRC goes in the description with the stream's identity
+    // ("a=ssrc:<n> msid:<stream> <track>"), which the other side reads.
+    const guint ssrc = g_random_int();
+    g_object_set(sender.pay, "ssrc", ssrc, nullptr);
+    if (transceiver) {
+      GstCaps* caps = gst_caps_from_string(kOpusRtpCaps);
+      gst_caps_set_simple(caps, "ssrc", G_TYPE_UINT, ssrc, nullptr);
+      g_object_set(transceiver, "codec-preferences", caps, nullptr);
+      gst_caps_unref(caps);
+      gst_object_unref(transceiver);
+    }
+    GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
+    gst_pad_link(pay_src, sender.webrtc_pad);
+    gst_object_unref(pay_src);
+    gst_element_sync_state_with_parent(sender.pay);
+    gst_element_sync_state_with_parent(sender.queue);
+    sender.tee_pad = gst_element_request_pad_simple(tee, "src_%u");
+    GstPad* queue_sink = gst_element_get_static_pad(sender.queue, "sink");
+    gst_pad_link(sender.tee_pad, queue_sink);
+    gst_object_unref(queue_sink);
+
+    lock.lock();
+    const std::string id = sender.id;
+    if (auto again = find_peer(peer_id)) (*again)->senders.push_back(sender);
+    return id;
+  }
+
+  Result<std::string> add_receiver(std::string_view peer_id) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    GstElement* webrtc = (*peer)->webrtc;
+    const std::string id = next_id_locked("tr");
+    lock.unlock();
+    GstCaps* caps = gst_caps_from_string(kOpusRtpCaps);
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    g_signal_emit_by_name(webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY,
+                          caps, &transceiver);
+    gst_caps_unref(caps);
+    if (!transceiver)
+      return fail(ErrorCode::Unavailable, "The peer connection refused a receiver.");
+    gst_object_unref(transceiver);
+    return id;
+  }
+
+  Result<void> remove_track(std::string_view peer_id, std::string_view sender_id) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    auto& senders = (*peer)->senders;
+    const auto it = std::find_if(senders.begin(), senders.end(),
+                                 [&](const Sender& s) { return s.id == sender_id; });
+    if (it == senders.end())
+      return fail(ErrorCode::NotFound, "The peer connection has no such sender.");
+    Sender sender = *it;
+    senders.erase(it);
+    GstElement* tee = tee_of(sender.track);
+    lock.unlock();
+    unlink_sender(sender, tee);
+    return {};
+  }
+
+  Result<std::string> create_data_channel(std::string_view peer_id,
+                                          const DataChannelOptions& options) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    GstStructure* settings =
+        gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, options.ordered ? TRUE : FALSE,
+                          "negotiated", G_TYPE_BOOLEAN, options.negotiated ? TRUE : FALSE,
+                          "protocol", G_TYPE_STRING, options.protocol.c_str(), nullptr);
+    if (options.max_retransmits)
+      gst_structure_set(settings, "max-retransmits", G_TYPE_INT,
+                        static_cast<gint>(std::min(*options.max_retransmits, 65535u)), nullptr);
+    if (options.max_packet_life_time)
+      gst_structure_set(settings, "max-packet-lifetime", G_TYPE_INT,
+                        static_cast<gint>(std::min(*options.max_packet_life_time, 65535u)),
+                        nullptr);
+    if (options.id) gst_structure_set(settings, "id", G_TYPE_INT, gint{*options.id}, nullptr);
+    GstWebRTCDataChannel* channel = nullptr;
+    g_signal_emit_by_name(webrtc, "create-data-channel", options.label.c_str(), settings, &channel);
+    gst_structure_free(settings);
+    if (!channel) return fail(ErrorCode::Unavailable, "The data channel could not be made.");
+    return register_channel(std::string(peer_id), channel);
+  }
+
+  Result<void> send_data(std::string_view channel_id, std::string_view data, bool binary) override {
+    std::unique_lock lock(mutex_);
+    const auto it = channels_.find(channel_id);
+    if (it == channels_.end()) return fail(ErrorCode::NotFound, "The data channel does not exist.");
+    GstWebRTCDataChannel* channel = it->second->channel;
+    g_object_ref(channel);
+    lock.unlock();
+    GstWebRTCDataChannelState state{};
+    g_object_get(channel, "ready-state", &state, nullptr);
+    if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
+      g_object_unref(channel);
+      return fail(ErrorCode::Invalid, "The data channel is not open.");
+    }
+    if (binary) {
+      GBytes* bytes = g_bytes_new(data.data(), data.size());
+      g_signal_emit_by_name(channel, "send-data", bytes);
+      g_bytes_unref(bytes);
+    } else {
+      g_signal_emit_by_name(channel, "send-string", std::string(data).c_str());
+    }
+    g_object_unref(channel);
+    return {};
+  }
+
+  Result<void> close_data_channel(std::string_view channel_id) override {
+    std::unique_lock lock(mutex_);
+    const auto it = channels_.find(channel_id);
+    if (it == channels_.end()) return fail(ErrorCode::NotFound, "The data channel does not exist.");
+    GstWebRTCDataChannel* channel = it->second->channel;
+    g_object_ref(channel);
+    lock.unlock();
+    g_signal_emit_by_name(channel, "close");
+    g_object_unref(channel);
+    return {};
+  }
+
+  void close_peer(std::string_view peer_id) override {
+    std::unique_lock lock(mutex_);
+    const auto it = peers_.find(peer_id);
+    if (it == peers_.end() || it->second->closed) return;
+    auto peer = it->second;
+    peer->closed = true;
+    std::vector<std::pair<Sender, GstElement*>> senders;
+    for (const Sender& s : peer->senders) senders.emplace_back(s, tee_of(s.track));
+    peer->senders.clear();
+    lock.unlock();
+    // The teardown runs on the engine's own thread, never the caller's.
+    auto task = new std::function<void()>([this, peer, senders] { finish_close(peer, senders); });
+    g_main_context_invoke_full(
+        context_, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        task, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  // ---- tracks and devices --------------------------------------------------
+
+  Result<std::string> open_microphone(const CaptureOptions& options) override {
+    const bool processing =
+        options.echo_cancellation || options.noise_suppression || options.auto_gain_control;
+    if (options.echo_cancellation) ensure_output();
+    GstElement* source = nullptr;
+    if (!options_.capture_description.empty()) {
+      source = parse_bin(replace_all(options_.capture_description, "{device}", options.device_id));
+    } else {
+      source = make("pulsesrc");
+      if (source) {
+        if (!options.device_id.empty())
+          g_object_set(source, "device", options.device_id.c_str(), nullptr);
+        g_object_set(source, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, nullptr);
+      }
+    }
+    if (!source) return fail(ErrorCode::Unavailable, "The microphone could not be opened.");
+    auto track = std::make_shared<LocalTrack>();
+    GstElement* convert = make("audioconvert");
+    GstElement* resample = make("audioresample");
+    GstElement* filter = make("capsfilter");
+    GstCaps* caps = gst_caps_from_string(kRawCaps);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    track->chain = {source, convert, resample, filter};
+    if (processing) {
+      GstElement* dsp = make("webrtcdsp");
+      g_object_set(dsp, "echo-cancel", options.echo_cancellation ? TRUE : FALSE,
+                   "noise-suppression", options.noise_suppression ? TRUE : FALSE, "gain-control",
+                   options.auto_gain_control ? TRUE : FALSE, "probe", probe_name().c_str(),
+                   nullptr);
+      track->chain.push_back(dsp);
+    }
+    track->gate = make("volume");
+    GstElement* encoder = make("opusenc");
+    g_object_set(encoder, "bitrate", 32000, "frame-size", 10, nullptr);
+    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    track->tee = make("tee");
+    g_object_set(track->tee, "allow-not-linked", TRUE, nullptr);
+    track->chain.insert(track->chain.end(), {track->gate, encoder, track->tee});
+    for (GstElement* e : track->chain)
+      if (!e) return fail(ErrorCode::Unavailable, "The microphone chain could not be made.");
+    {
+      std::lock_guard lock(mutex_);
+      track->id = next_id_locked("mic");
+      tracks_.emplace(track->id, track);
+    }
+    add_meter(track->gate, &track->meter);
+    for (GstElement* e : track->chain) gst_bin_add(GST_BIN(pipeline_), e);
+    for (std::size_t i = 0; i + 1 < track->chain.size(); ++i)
+      gst_element_link(track->chain[i], track->chain[i + 1]);
+    for (auto e = track->chain.rbegin(); e != track->chain.rend(); ++e)
+      gst_element_sync_state_with_parent(*e);
+    return track->id;
+  }
+
+  Result<void> set_track_enabled(std::string_view track_id, bool enabled) override {
+    std::lock_guard lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || it->second->ended)
+      return fail(ErrorCode::NotFound, "The track is not open.");
+    g_object_set(it->second->gate, "mute", enabled ? FALSE : TRUE, nullptr);
+    return {};
+  }
+
+  void stop_track(std::string_view track_id) override {
+    std::unique_lock lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || it->second->ended) return;
+    auto track = it->second;
+    track->ended = true;
+    // Senders of the track go with it, as a stopped track sends nothing.
+    std::vector<Sender> senders;
+    for (auto& [id, peer] : peers_) {
+      auto& list = peer->senders;
+      for (auto s = list.begin(); s != list.end();) {
+        if (s->track == track_id) {
+          senders.push_back(*s);
+          s = list.erase(s);
+        } else {
+          ++s;
+        }
+      }
+    }
+    lock.unlock();
+    for (const Sender& sender : senders) unlink_sender(sender, track->tee);
+    for (GstElement* e : track->chain) gst_element_set_state(e, GST_STATE_NULL);
+    for (GstElement* e : track->chain) gst_bin_remove(GST_BIN(pipeline_), e);
+    track->chain.clear();
+  }
+
+  Result<void> set_volume(std::string_view track_id, double gain) override {
+    if (!(gain >= 0 && gain <= 10))
+      return fail(ErrorCode::Invalid, "The volume must be a number from 0 to 10.");
+    std::lock_guard lock(mutex_);
+    const auto it = remote_.find(track_id);
+    if (it == remote_.end()) return fail(ErrorCode::NotFound, "The remote track does not exist.");
+    g_object_set(it->second->volume, "volume", gain, nullptr);
+    return {};
+  }
+
+  Result<void> set_output_device(std::string_view device_id) override {
+    std::unique_lock lock(mutex_);
+    output_device_ = std::string(device_id);
+    GstElement* sink = output_sink_;
+    lock.unlock();
+    if (sink && options_.playback_description.empty()) {
+      gst_element_set_state(sink, GST_STATE_NULL);
+      g_object_set(sink, "device", device_id.empty() ? nullptr : std::string(device_id).c_str(),
+                   nullptr);
+      gst_element_sync_state_with_parent(sink);
+    }
+    return {};
+  }
+
+  std::vector<AudioDevice> devices() override {
+    std::vector<AudioDevice> out;
+    GstDeviceMonitor* monitor = gst_device_monitor_new();
+    gst_device_monitor_add_filter(monitor, "Audio/Source", nullptr);
+    gst_device_monitor_add_filter(monitor, "Audio/Sink", nullptr);
+    GList* list = gst_device_monitor_get_devices(monitor);
+    for (GList* item = list; item; item = item->next) {
+      GstDevice* device = GST_DEVICE(item->data);
+      gchar* klass = gst_device_get_device_class(device);
+      gchar* label = gst_device_get_display_name(device);
+      std::string id;
+      if (g_object_class_find_property(G_OBJECT_GET_CLASS(device), "internal-name")) {
+        gchar* name = nullptr;
+        g_object_get(device, "internal-name", &name, nullptr);
+        if (name) id = name;
+        g_free(name);
+      }
+      const bool input =
+          std::string_view(klass ? klass : "").find("Source") != std::string_view::npos;
+      if (!id.empty())
+        out.push_back({id, input ? "audioinput" : "audiooutput", label ? label : id});
+      g_free(klass);
+      g_free(label);
+    }
+    g_list_free_full(list, gst_object_unref);
+    gst_object_unref(monitor);
+    return out;
+  }
+
+  std::vector<TrackLevel> levels() override {
+    std::lock_guard lock(mutex_);
+    std::vector<TrackLevel> out;
+    for (const auto& [id, track] : tracks_) {
+      if (track->ended) continue;
+      const auto [rms, peak] = track->meter.read();
+      out.push_back({id, rms, peak});
+    }
+    for (const auto& [id, track] : remote_) {
+      if (track->ended) continue;
+      const auto [rms, peak] = track->meter.read();
+      out.push_back({id, rms, peak});
+    }
+    return out;
+  }
+
+ private:
+  // ---- helpers (mutex_ held where the name says _locked) --------------------
+
+  std::string next_id_locked(std::string_view prefix) {
+    return std::string(prefix) + std::to_string(++counter_);
+  }
+
+  std::string next_id(std::string_view prefix) {
+    std::lock_guard lock(mutex_);
+    return next_id_locked(prefix);
+  }
+
+  std::string probe_name() const { return "corvalen-echo-" + std::to_string(number_); }
+
+  Result<Peer*> find_peer(std::string_view id) {
+    const auto it = peers_.find(id);
+    if (it == peers_.end() || it->second->closed)
+      return fail(ErrorCode::NotFound, "The peer connection is closed or does not exist.");
+    return it->second.get();
+  }
+
+  GstElement* tee_of(const std::string& track) {
+    const auto it = tracks_.find(track);
+    return it == tracks_.end() || it->second->ended ? nullptr : it->second->tee;
+  }
+
+  static Result<unsigned> mline_index(const Peer& peer, const IceCandidate& candidate) {
+    if (candidate.sdp_mline_index) {
+      if (*candidate.sdp_mline_index >= peer.remote_sections.size())
+        return fail(
+            ErrorCode::Invalid,
+            "The ICE candidate names a media section the remote description does not have.");
+      return static_cast<unsigned>(*candidate.sdp_mline_index);
+    }
+    for (std::size_t i = 0; i < peer.remote_sections.size(); ++i)
+      if (peer.remote_sections[i].mid == *candidate.sdp_mid) return static_cast<unsigned>(i);
+    return fail(ErrorCode::Invalid,
+                "The ICE candidate names a media identifier the remote description does not have.");
+  }
+
+  void emit(json::Value::Object members) {
+    sink_(json::to_compact(json::Value(std::move(members))));
+  }
+
+  static void add_meter(GstElement* element, LevelMeter* meter) {
+    GstPad* pad = gst_element_get_static_pad(element, "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+          GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+          GstMapInfo map;
+          if (buffer && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+            static_cast<LevelMeter*>(data)->add(
+                {reinterpret_cast<const std::int16_t*>(map.data), map.size / 2});
+            gst_buffer_unmap(buffer, &map);
+          }
+          return GST_PAD_PROBE_OK;
+        },
+        meter, nullptr);
+    gst_object_unref(pad);
+  }
+
+  // The playback mix: every remote track goes through it, and the echo
+  // canceller's probe hears what it plays. Made on first use.
+  void ensure_output() {
+    std::lock_guard lock(output_mutex_);
+    if (mixer_) return;
+    GstElement* mixer = make("audiomixer");
+    GstElement* convert = make("audioconvert");
+    GstElement* resample = make("audioresample");
+    GstElement* filter = make("capsfilter");
+    GstCaps* caps = gst_caps_from_string(kRawCaps);
+    g_object_set(filter, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    GstElement* probe = gst_element_factory_make("webrtcechoprobe", probe_name().c_str());
+    GstElement* convert_out = make("audioconvert");
+    GstElement* sink = nullptr;
+    if (!options_.playback_description.empty()) {
+      sink = parse_bin(options_.playback_description);
+    } else {
+      sink = make("pulsesink");
+      if (sink) {
+        // Not waiting for a first buffer: the mix may start before anyone speaks,
+        // and a sink holding the pipeline back would keep the microphone from
+        // starting at all.
+        g_object_set(sink, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, "async",
+                     FALSE, nullptr);
+        std::lock_guard state(mutex_);
+        if (!output_device_.empty()) g_object_set(sink, "device", output_device_.c_str(), nullptr);
+      }
+    }
+    GstElement* chain[] = {mixer, convert, resample, filter, probe, convert_out, sink};
+    for (GstElement* e : chain)
+      if (!e) return;
+    for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
+    for (std::size_t i = 0; i + 1 < std::size(chain); ++i) gst_element_link(chain[i], chain[i + 1]);
+    for (std::size_t i = std::size(chain); i-- > 0;) gst_element_sync_state_with_parent(chain[i]);
+    std::lock_guard state(mutex_);
+    mixer_ = mixer;
+    output_sink_ = sink;
+  }
+
+  void create_description(std::string_view peer_id, DescriptionType type,
+                          Done<SessionDescription> done) {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return done(std::unexpected(peer.error()));
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    auto* task =
+        new PromiseTask<SessionDescription>{this, std::string(peer_id), type, std::move(done)};
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+          auto* t = static_cast<PromiseTask<SessionDescription>*>(data);
+          const GstStructure* reply = gst_promise_get_reply(p);
+          const char* key = t->type == DescriptionType::offer ? "offer" : "answer";
+          GstWebRTCSessionDescription* description = nullptr;
+          if (auto error = promise_error(p, reply)) {
+            t->done(fail(ErrorCode::Invalid, *error));
+          } else if (reply && gst_structure_get(reply, key, GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
+                                                &description, nullptr)) {
+            gchar* text = gst_sdp_message_as_text(description->sdp);
+            t->done(SessionDescription{t->type, text});
+            g_free(text);
+            gst_webrtc_session_description_free(description);
+          } else {
+            t->done(fail(ErrorCode::Invalid, std::string("The ") + key + " could not be made."));
+          }
+          gst_promise_unref(p);
+        },
+        task, [](gpointer data) { delete static_cast<PromiseTask<SessionDescription>*>(data); });
+    g_signal_emit_by_name(webrtc, type == DescriptionType::offer ? "create-offer" : "create-answer",
+                          nullptr, promise);
+  }
+
+  // The text of a failed promise, or nothing when it succeeded.
+  static std::optional<std::string> promise_error(GstPromise* promise, const GstStructure* reply) {
+    if (gst_promise_wait(promise) != GST_PROMISE_RESULT_REPLIED)
+      return "The peer connection was closed before it answered.";
+    if (reply && gst_structure_has_field(reply, "error")) {
+      GError* error = nullptr;
+      gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+      std::string text = error && error->message ? error->message : "the media engine refused it";
+      if (error) g_error_free(error);
+      if (!text.empty() && text.back() != '.') text += '.';
+      return text;
+    }
+    return std::nullopt;
+  }
+
+  void set_description(std::string_view peer_id, SessionDescription description, bool remote,
+                       Done<void> done) {
+    auto sections = read_session_description(description.sdp);
+    if (!sections) return done(std::unexpected(sections.error()));
+    GstSDPMessage* sdp = nullptr;
+    gst_sdp_message_new(&sdp);
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(description.sdp.data()),
+                                     static_cast<guint>(description.sdp.size()),
+                                     sdp) != GST_SDP_OK) {
+      gst_sdp_message_free(sdp);
+      return done(fail(ErrorCode::Invalid, "The session description is not valid."));
+    }
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) {
+      gst_sdp_message_free(sdp);
+      return done(std::unexpected(peer.error()));
+    }
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    GstWebRTCSessionDescription* desc = gst_webrtc_session_description_new(
+        description.type == DescriptionType::offer ? GST_WEBRTC_SDP_TYPE_OFFER
+                                                   : GST_WEBRTC_SDP_TYPE_ANSWER,
+        sdp);
+    struct Task {
+      GstMediaEngine* engine;
+      std::string peer;
+      bool remote;
+      std::vector<MediaSection> sections;
+      Done<void> done;
+    };
+    auto* task =
+        new Task{this, std::string(peer_id), remote, std::move(*sections), std::move(done)};
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+          auto* t = static_cast<Task*>(data);
+          if (auto error = promise_error(p, gst_promise_get_reply(p))) {
+            t->done(fail(ErrorCode::Invalid, *error));
+          } else {
+            if (t->remote) t->engine->remote_applied(t->peer, std::move(t->sections));
+            t->done({});
+          }
+          gst_promise_unref(p);
+        },
+        task, [](gpointer data) { delete static_cast<Task*>(data); });
+    g_signal_emit_by_name(webrtc, remote ? "set-remote-description" : "set-local-description", desc,
+                          promise);
+    gst_webrtc_session_description_free(desc);
+  }
+
+  // The remote description is in place: its Opus payload type is what the
+  // senders use, and the candidates that came early go in.
+  void remote_applied(const std::string& peer_id, std::vector<MediaSection> sections) {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return;
+    (*peer)->remote_set = true;
+    (*peer)->remote_sections = std::move(sections);
+    std::optional<unsigned> payload;
+    for (const MediaSection& s : (*peer)->remote_sections)
+      if (s.kind == "audio" && s.opus_payload && !payload) payload = *s.opus_payload;
+    std::vector<GstElement*> payloaders;
+    for (const Sender& s : (*peer)->senders) payloaders.push_back(s.pay);
+    std::vector<std::pair<unsigned, std::string>> candidates;
+    for (const IceCandidate& c : std::exchange((*peer)->pending, {})) {
+      if (auto index = mline_index(**peer, c)) candidates.emplace_back(*index, c.candidate);
+    }
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    if (payload)
+      for (GstElement* pay : payloaders) g_object_set(pay, "pt", *payload, nullptr);
+    for (const auto& [index, line] : candidates)
+      g_signal_emit_by_name(webrtc, "add-ice-candidate", index, line.c_str());
+  }
+
+  void unlink_sender(const Sender& sender, GstElement* tee) {
+    GstPad* queue_sink = gst_element_get_static_pad(sender.queue, "sink");
+    if (sender.tee_pad) {
+      gst_pad_unlink(sender.tee_pad, queue_sink);
+      if (tee) gst_element_release_request_pad(tee, sender.tee_pad);
+      gst_object_unref(sender.tee_pad);
+    }
+    gst_object_unref(queue_sink);
+    // The transceiver stays; it sends nothing from now on.
+    gst_element_set_state(sender.queue, GST_STATE_NULL);
+    gst_element_set_state(sender.pay, GST_STATE_NULL);
+    GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
+    gst_pad_unlink(pay_src, sender.webrtc_pad);
+    gst_object_unref(pay_src);
+    gst_bin_remove_many(GST_BIN(pipeline_), sender.queue, sender.pay, nullptr);
+    if (sender.webrtc_pad) gst_object_unref(sender.webrtc_pad);
+  }
+
+  void finish_close(const std::shared_ptr<Peer>& peer,
+                    const std::vector<std::pair<Sender, GstElement*>>& senders) {
+    std::vector<std::shared_ptr<RemoteTrack>> tracks;
+    std::vector<std::shared_ptr<Channel>> channels;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto it = remote_.begin(); it != remote_.end();) {
+        if (it->second->peer == peer->id) {
+          tracks.push_back(it->second);
+          it = remote_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      for (auto it = channels_.begin(); it != channels_.end();) {
+        if (it->second->peer == peer->id) {
+          channels.push_back(it->second);
+          it = channels_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      peers_.erase(peer->id);
+      retired_.push_back(peer);
+    }
+    for (const auto& [sender, tee] : senders) unlink_sender(sender, tee);
+    gst_element_set_state(peer->webrtc, GST_STATE_NULL);
+    for (const auto& track : tracks) {
+      for (GstElement* e : track->chain) gst_element_set_state(e, GST_STATE_NULL);
+      for (GstElement* e : track->chain) gst_bin_remove(GST_BIN(pipeline_), e);
+      if (track->mixer_pad) {
+        gst_element_release_request_pad(mixer_, track->mixer_pad);
+        gst_object_unref(track->mixer_pad);
+      }
+    }
+    gst_bin_remove(GST_BIN(pipeline_), peer->webrtc);
+    for (const auto& channel : channels) g_object_unref(channel->channel);
+  }
+
+  Result<std::string> register_channel(std::string peer_id, GstWebRTCDataChannel* channel) {
+    auto entry = std::make_shared<Channel>();
+    entry->engine = this;
+    entry->peer = std::move(peer_id);
+    entry->channel = channel;
+    {
+      std::lock_guard lock(mutex_);
+      entry->id = next_id_locked("dc");
+      channels_.emplace(entry->id, entry);
+      retired_channels_.push_back(entry);
+    }
+    Channel* raw = entry.get();
+    g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, Channel* c) {
+                       c->engine->emit({{"type", "datachannelopen"}, {"channel", c->id}});
+                     }),
+                     raw);
+    g_signal_connect(channel, "on-close", G_CALLBACK(+[](GstWebRTCDataChannel*, Channel* c) {
+                       c->engine->emit({{"type", "datachannelclose"}, {"channel", c->id}});
+                     }),
+                     raw);
+    g_signal_connect(
+        channel, "on-error", G_CALLBACK(+[](GstWebRTCDataChannel*, GError* error, Channel* c) {
+          c->engine->emit({{"type", "datachannelerror"},
+                           {"channel", c->id},
+                           {"message", error ? error->message : "data channel error"}});
+        }),
+        raw);
+    g_signal_connect(channel, "on-message-string",
+                     G_CALLBACK(+[](GstWebRTCDataChannel*, const gchar* text, Channel* c) {
+                       c->engine->emit({{"type", "message"},
+                                        {"channel", c->id},
+                                        {"data", text ? text : ""},
+                                        {"binary", false}});
+                     }),
+                     raw);
+    g_signal_connect(channel, "on-message-data",
+                     G_CALLBACK(+[](GstWebRTCDataChannel*, GBytes* bytes, Channel* c) {
+                       gsize size = 0;
+                       const auto* data =
+                           bytes ? static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size))
+                                 : nullptr;
+                       c->engine->emit({{"type", "message"},
+                                        {"channel", c->id},
+                                        {"data", protocol::encode_base64(std::span(data, size))},
+                                        {"binary", true}});
+                     }),
+                     raw);
+    return entry->id;
+  }
+
+  static json::Value::Object channel_fields(GstWebRTCDataChannel* channel) {
+    gchar* label = nullptr;
+    gchar* protocol = nullptr;
+    gboolean ordered = TRUE;
+    gboolean negotiated = FALSE;
+    gint id = -1;
+    g_object_get(channel, "label", &label, "protocol", &protocol, "ordered", &ordered, "negotiated",
+                 &negotiated, "id", &id, nullptr);
+    json::Value::Object out{{"label", label ? label : ""},
+                            {"protocol", protocol ? protocol : ""},
+                            {"ordered", ordered == TRUE},
+                            {"negotiated", negotiated == TRUE}};
+    if (id >= 0) out.emplace_back("id", id);
+    g_free(label);
+    g_free(protocol);
+    return out;
+  }
+
+  // ---- callbacks, on GStreamer's threads -------------------------------------
+
+  static void on_ice_candidate(GstElement*, guint mline, gchar* candidate, Peer* peer) {
+    peer->engine->emit({{"type", "icecandidate"},
+                        {"peer", peer->id},
+                        {"candidate", candidate ? candidate : ""},
+                        {"sdpMLineIndex", mline}});
+  }
+
+  static void on_negotiation_needed(GstElement*, Peer* peer) {
+    peer->engine->emit({{"type", "negotiationneeded"}, {"peer", peer->id}});
+  }
+
+  static void on_state(GstElement* webrtc, GParamSpec* spec, Peer* peer) {
+    const char* property = g_param_spec_get_name(spec);
+    gint value = 0;
+    g_object_get(webrtc, property, &value, nullptr);
+    const std::string state = state_name(property, value);
+    const std::string_view name(property);
+    const char* type = name == "connection-state"       ? "connectionstatechange"
+                       : name == "ice-connection-state" ? "iceconnectionstatechange"
+                                                        : "icegatheringstatechange";
+    peer->engine->emit({{"type", type}, {"peer", peer->id}, {"state", state}});
+    if (name == "ice-gathering-state" && state == "complete")
+      peer->engine->emit({{"type", "icecandidate"}, {"peer", peer->id}, {"candidate", nullptr}});
+    if (name == "connection-state" && (state == "failed" || state == "closed"))
+      peer->engine->end_remote_tracks(peer->id, std::nullopt);
+  }
+
+  static void on_data_channel(GstElement*, GstWebRTCDataChannel* channel, Peer* peer) {
+    g_object_ref(channel);
+    auto id = peer->engine->register_channel(peer->id, channel);
+    if (!id) return;
+    auto fields = channel_fields(channel);
+    fields.emplace_back("type", "datachannel");
+    fields.emplace_back("peer", peer->id);
+    fields.emplace_back("channel", *id);
+    peer->engine->emit(std::move(fields));
+  }
+
+  static void on_bye(GstElement*, guint, guint ssrc, Peer* peer) {
+    peer->engine->end_remote_tracks(peer->id, ssrc);
+  }
+
+  void end_remote_tracks(const std::string& peer_id, std::optional<unsigned> ssrc) {
+    std::vector<std::string> ended;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, track] : remote_) {
+        if (track->peer != peer_id || track->ended) continue;
+        if (ssrc && track->ssrc != *ssrc) continue;
+        track->ended = true;
+        ended.push_back(id);
+      }
+    }
+    for (const std::string& id : ended) emit({{"type", "trackended"}, {"track", id}});
+  }
+
+  void end_silent_tracks() {
+    const gint64 now = g_get_monotonic_time();
+    std::vector<std::string> ended;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, track] : remote_) {
+        const gint64 last = track->last_packet.load();
+        if (track->ended || last == 0 || now - last < kSilentSenderMicros) continue;
+        track->ended = true;
+        ended.push_back(id);
+      }
+    }
+    for (const std::string& id : ended) emit({{"type", "trackended"}, {"track", id}});
+  }
+
+  static void on_pad_added(GstElement* webrtc, GstPad* pad, Peer* peer) {
+    if (GST_PAD_DIRECTION(pad) != GST_PAD_SRC) return;
+    peer->engine->receive(webrtc, pad, peer);
+  }
+
+  void receive(GstElement* webrtc, GstPad* pad, Peer* peer) {
+    ensure_output();
+    auto track = std::make_shared<RemoteTrack>();
+    track->peer = peer->id;
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+      const GstStructure* s = gst_caps_get_structure(caps, 0);
+      guint ssrc = 0;
+      if (gst_structure_get_uint(s, "ssrc", &ssrc)) track->ssrc = ssrc;
+      gst_caps_unref(caps);
+    }
+    std::string mid;
+    GstWebRTCRTPTransceiver* transceiver = nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "transceiver"))
+      g_object_get(pad, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+      gchar* text = nullptr;
+      g_object_get(transceiver, "mid", &text, nullptr);
+      if (text) mid = text;
+      g_free(text);
+      gst_object_unref(transceiver);
+    }
+    GstElement* depay = make("rtpopusdepay");
+    GstElement* decoder = make("opusdec");
+    GstElement* convert = make("audioconvert");
+    GstElement* resample = make("audioresample");
+    GstElement* filter = make("capsfilter");
+    GstCaps* raw = gst_caps_from_string(kRawCaps);
+    g_object_set(filter, "caps", raw, nullptr);
+    gst_caps_unref(raw);
+    track->volume = make("volume");
+    GstElement* queue = make("queue");
+    track->chain = {depay, decoder, convert, resample, filter, track->volume, queue};
+    for (GstElement* e : track->chain)
+      if (!e) return;
+    g_object_set(decoder, "plc", TRUE, nullptr);
+    add_meter(track->volume, &track->meter);
+    std::string stream_id;
+    std::string track_label;
+    GstElement* mixer = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      track->id = next_id_locked("rx");
+      for (const MediaSection& s : peer->remote_sections) {
+        if (s.mid == mid) {
+          stream_id = s.stream_id;
+          track_label = s.track_id;
+        }
+      }
+      remote_.emplace(track->id, track);
+      mixer = mixer_;
+    }
+    if (stream_id.empty() && g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid")) {
+      gchar* msid = nullptr;
+      g_object_get(pad, "msid", &msid, nullptr);
+      if (msid) stream_id = msid;
+      g_free(msid);
+    }
+    for (GstElement* e : track->chain) gst_bin_add(GST_BIN(pipeline_), e);
+    for (std::size_t i = 0; i + 1 < track->chain.size(); ++i)
+      gst_element_link(track->chain[i], track->chain[i + 1]);
+    if (mixer) {
+      track->mixer_pad = gst_element_request_pad_simple(mixer, "sink_%u");
+      GstPad* out = gst_element_get_static_pad(queue, "src");
+      gst_pad_link(out, track->mixer_pad);
+      gst_object_unref(out);
+    }
+    for (auto e = track->chain.rbegin(); e != track->chain.rend(); ++e)
+      gst_element_sync_state_with_parent(*e);
+    GstPad* in = gst_element_get_static_pad(depay, "sink");
+    gst_pad_add_probe(
+        in, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          static_cast<RemoteTrack*>(data)->last_packet = g_get_monotonic_time();
+          return GST_PAD_PROBE_OK;
+        },
+        track.get(), nullptr);
+    gst_pad_link(pad, in);
+    gst_object_unref(in);
+    (void)webrtc;
+    emit({{"type", "track"},
+          {"peer", peer->id},
+          {"track", track->id},
+          {"mid", mid},
+          {"streamId", stream_id},
+          {"trackId", track_label}});
+  }
+
+  static gboolean on_bus_message(GstBus*, GstMessage* message, GstMediaEngine* engine) {
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) engine->element_failed(message);
+    // Chains come and go while the pipeline plays: its latency is worked out
+    // again whenever one of them asks.
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_LATENCY)
+      gst_bin_recalculate_latency(GST_BIN(engine->pipeline_));
+    return G_SOURCE_CONTINUE;
+  }
+
+  // A failing microphone ends its track; other failures are told as they are.
+  void element_failed(GstMessage* message) {
+    GError* error = nullptr;
+    gst_message_parse_error(message, &error, nullptr);
+    const std::string text = error && error->message ? error->message : "media error";
+    if (error) g_error_free(error);
+    std::string ended;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, track] : tracks_) {
+        if (track->ended) continue;
+        for (GstElement* e : track->chain) {
+          if (GST_MESSAGE_SRC(message) == GST_OBJECT(e) ||
+              gst_object_has_as_ancestor(GST_MESSAGE_SRC(message), GST_OBJECT(e)))
+            ended = id;
+        }
+      }
+    }
+    if (!ended.empty()) {
+      stop_track(ended);
+      emit({{"type", "trackended"}, {"track", ended}, {"message", text}});
+    } else {
+      emit({{"type", "error"}, {"message", text}});
+    }
+  }
+
+  MediaEventSink sink_;
+  GstEngineOptions options_;
+  unsigned number_ = 0;
+  GstElement* pipeline_ = nullptr;
+  GMainContext* context_ = nullptr;
+  GMainLoop* loop_ = nullptr;
+  GSource* bus_source_ = nullptr;
+  std::thread thread_;
+
+  std::mutex output_mutex_;  // making the playback mix, once
+  std::mutex mutex_;         // everything below
+  std::uint64_t counter_ = 0;
+  std::map<std::string, std::shared_ptr<Peer>, std::less<>> peers_;
+  std::vector<std::shared_ptr<Peer>> retired_;  // closed; their callbacks may still run
+  std::map<std::string, std::shared_ptr<LocalTrack>, std::less<>> tracks_;
+  std::map<std::string, std::shared_ptr<RemoteTrack>, std::less<>> remote_;
+  std::map<std::string, std::shared_ptr<Channel>, std::less<>> channels_;
+  std::vector<std::shared_ptr<Channel>> retired_channels_;
+  std::string output_device_;
+  GstElement* mixer_ = nullptr;
+  GstElement* output_sink_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<std::string> missing_media_packages(const GstEngineOptions& options) {
+  std::set<std::string> missing;
+  std::string error;
+  if (!init_gstreamer(error)) return {"libgstreamer1.0-0"};
+  for (const Needed& n : kNeeded)
+    if (!has_element(n.element)) missing.insert(n.package);
+  if (options.capture_description.empty() && !has_element("pulsesrc"))
+    missing.insert("gstreamer1.0-pulseaudio");
+  if (options.playback_description.empty() && !has_element("pulsesink"))
+    missing.insert("gstreamer1.0-pulseaudio");
+  return {missing.begin(), missing.end()};
+}
+
+Result<std::unique_ptr<MediaEngine>> make_gst_media_engine(MediaEventSink sink,
+                                                           GstEngineOptions options) {
+  std::string error;
+  if (!init_gstreamer(error))
+    return fail(ErrorCode::Unavailable, "Voice needs GStreamer, which did not start: " + error);
+  const auto missing = missing_media_packages(options);
+  if (!missing.empty()) {
+    std::string list;
+    for (const auto& p : missing) list += (list.empty() ? "" : ", ") + p;
+    return fail(ErrorCode::Unavailable,
+                "Voice needs GStreamer parts this system lacks; install: " + list + ".");
+  }
+  auto engine = std::make_unique<GstMediaEngine>(std::move(sink), std::move(options));
+  if (auto started = engine->start(); !started) return std::unexpected(started.error());
+  return engine;
+}
+
+}  // namespace corvalen::desktop::platform::gst

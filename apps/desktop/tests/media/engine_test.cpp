@@ -1,0 +1,173 @@
+#include <corvalen/protocol/base64.hpp>
+
+#include "engine_fixture.hpp"
+
+namespace corvalen::desktop::platform::gst::testing {
+namespace {
+
+constexpr double kHeard = -30;   // a 440 Hz tone at 0.4 of full scale is about -11 dBFS
+constexpr double kSilent = -60;  // what a disabled microphone sounds like
+
+enum class Trickle { candidates_first, descriptions_first };
+
+class ToneCall : public EnginePair, public ::testing::WithParamInterface<Trickle> {};
+
+// A speaks a tone to B; B's level follows A's microphone being on and off,
+// whichever comes first of the candidates and the descriptions.
+TEST_P(ToneCall, ReceiverLevelFollowsTheSendersTone) {
+  auto mic = a.engine->open_microphone({});
+  ASSERT_TRUE(mic) << mic.error().message;
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+
+  if (GetParam() == Trickle::candidates_first) {
+    // A's candidates reach B before B has any description: B keeps them.
+    a.hold = true;
+    auto offer = describe(a, DescriptionType::offer);
+    ASSERT_TRUE(apply(a, offer, false));
+    ASSERT_TRUE(a.log.wait(is_event("icegatheringstatechange", "state", "complete")));
+    {
+      std::lock_guard lock(a.held_mutex);
+      ASSERT_FALSE(a.held.empty());
+      for (auto& c : a.held) ASSERT_TRUE(b.engine->add_ice_candidate(b.peer, c));
+      a.held.clear();
+      a.hold = false;
+    }
+    ASSERT_TRUE(apply(b, offer, true));
+    auto answer = describe(b, DescriptionType::answer);
+    ASSERT_TRUE(apply(b, answer, false));
+    ASSERT_TRUE(apply(a, answer, true));
+  } else {
+    // Every candidate waits until both descriptions are in place.
+    a.hold = b.hold = true;
+    negotiate();
+    a.release();
+    b.release();
+  }
+
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  EXPECT_EQ(text_of(*track, "streamId"), "stream-a") << json::to_compact(*track);
+  ASSERT_TRUE(a.log.wait(is_event("connectionstatechange", "state", "connected")));
+
+  EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; })) << "B never heard the tone";
+  ASSERT_TRUE(a.engine->set_track_enabled(*mic, false));
+  EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "B still hears A";
+  ASSERT_TRUE(a.engine->set_track_enabled(*mic, true));
+  EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; })) << "B lost A's tone";
+  // The sender's own level is the microphone's.
+  EXPECT_GT(a.level(*mic), kHeard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trickle, ToneCall,
+                         ::testing::Values(Trickle::candidates_first, Trickle::descriptions_first),
+                         [](const auto& case_info) {
+                           return case_info.param == Trickle::candidates_first
+                                      ? "CandidatesFirst"
+                                      : "DescriptionsFirst";
+                         });
+
+TEST_F(EnginePair, ClosingOneSideEndsTheOtherSidesTrack) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+
+  a.engine->close_peer(a.peer);
+  EXPECT_TRUE(b.log.wait(is_event("trackended", "track", rx)));
+  // The closed side refuses further use with a sentence.
+  auto again = a.engine->add_track(a.peer, *mic, "stream-a");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "The peer connection is closed or does not exist.");
+}
+
+TEST_F(EnginePair, DataChannelsCarryTextAndBytesBothWays) {
+  auto channel = a.engine->create_data_channel(a.peer, {.label = "_reliable"});
+  ASSERT_TRUE(channel) << channel.error().message;
+  negotiate();
+  auto remote = b.log.wait(is_event("datachannel"));
+  ASSERT_TRUE(remote);
+  EXPECT_EQ(text_of(*remote, "label"), "_reliable");
+  ASSERT_TRUE(a.log.wait(is_event("datachannelopen", "channel", *channel)));
+  const std::string theirs = text_of(*remote, "channel");
+  ASSERT_TRUE(b.log.wait(is_event("datachannelopen", "channel", theirs)));
+
+  ASSERT_TRUE(a.engine->send_data(*channel, "hello", false));
+  const std::string bytes("\x00\x01\xff", 3);
+  ASSERT_TRUE(b.engine->send_data(theirs, bytes, true));
+  auto text = b.log.wait(is_event("message", "channel", theirs));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text_of(*text, "data"), "hello");
+  auto binary = a.log.wait(is_event("message", "channel", *channel));
+  ASSERT_TRUE(binary);
+  EXPECT_EQ(text_of(*binary, "data"), protocol::encode_base64(bytes));
+  EXPECT_TRUE(binary->find("binary")->as_bool());
+}
+
+// Malformed input from the remote side is refused with a sentence, and the
+// connection stays usable.
+TEST_F(EnginePair, BadDescriptionsAndCandidatesAreRefusedWithASentence) {
+  const struct {
+    const char* sdp;
+    const char* message;
+  } descriptions[] = {
+      {"", "The session description is not valid: it is empty."},
+      {"hello", "The session description is not valid: it does not start with \"v=0\"."},
+      {"v=0\r\ns=-\r\n", "The session description is not valid: it has no origin line (\"o=\")."},
+      {"v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nm=audio x\r\n",
+       "The session description is not valid: line 4 is not a valid media line."},
+      {"v=0\r\n\x01=x\r\n",
+       "The session description is not valid: line 2 does not have the form <letter>=<value>."},
+  };
+  for (const auto& c : descriptions) {
+    auto result = apply(b, {DescriptionType::offer, c.sdp}, true);
+    ASSERT_FALSE(result) << c.sdp;
+    EXPECT_EQ(result.error().message, c.message);
+  }
+  // Well formed, but an answer to an offer never made: the engine's own refusal.
+  auto early =
+      apply(b,
+            {DescriptionType::answer,
+             "v=0\r\no=- 1 1 IN IP4 0.0.0.0\r\ns=-\r\nt=0 0\r\nm=audio 9 UDP/TLS/RTP/SAVPF "
+             "111\r\na=mid:0\r\na=rtpmap:111 opus/48000/2\r\n"},
+            true);
+  ASSERT_FALSE(early);
+  EXPECT_FALSE(early.error().message.empty());
+
+  const struct {
+    IceCandidate candidate;
+    const char* message;
+  } candidates[] = {
+      {{"hello", {}, 0}, "The ICE candidate is not valid: it does not start with \"candidate:\"."},
+      {{"candidate:1 1 udp 1 1.2.3.4", {}, 0},
+       "The ICE candidate is not valid: it has fewer than eight fields."},
+      {{"candidate:1 1 sctp 1 1.2.3.4 5 typ host", {}, 0},
+       "The ICE candidate is not valid: its transport is neither UDP nor TCP."},
+      {{"candidate:1 1 udp 1 1.2.3.4 70000 typ host", {}, 0},
+       "The ICE candidate is not valid: its port is not a number to 65535."},
+      {{"candidate:1 1 udp 1 1.2.3.4 5 typ host", {}, {}},
+       "The ICE candidate names neither a media section index nor a media identifier."},
+  };
+  for (const auto& c : candidates) {
+    auto result = b.engine->add_ice_candidate(b.peer, c.candidate);
+    ASSERT_FALSE(result) << c.candidate.candidate;
+    EXPECT_EQ(result.error().message, c.message);
+  }
+  auto unknown = b.engine->add_ice_candidate("pc999", {"candidate:1 1 udp 1 1.2.3.4 5 typ host"});
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message, "The peer connection is closed or does not exist.");
+
+  // Still good for a real call.
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "s"));
+  negotiate();
+  EXPECT_TRUE(b.log.wait(is_event("track")));
+}
+
+}  // namespace
+}  // namespace corvalen::desktop::platform::gst::testing

@@ -1,0 +1,207 @@
+/**
+ * The standard WebRTC shapes over the host's media engine: what livekit-client
+ * does with them must become the engine's commands in the order it asked, and
+ * the engine's events must come back as the standard events.
+ */
+import { describe, expect, it } from "vitest";
+import { FakeHost } from "../host/fake";
+import {
+  HostMediaStream,
+  VIDEO_UNSUPPORTED,
+  installHostMedia,
+  usesHostMedia,
+} from "./hostRtc";
+
+type Shimmed = Window & {
+  RTCPeerConnection: typeof RTCPeerConnection;
+  MediaStream: typeof MediaStream;
+};
+
+function engineHost() {
+  const host = new FakeHost();
+  let n = 0;
+  const id = (prefix: string) => () => `${prefix}${++n}`;
+  host
+    .on("media_create_peer", id("pc"))
+    .on("media_open_microphone", id("mic"))
+    .on("media_add_track", id("tx"))
+    .on("media_create_data_channel", id("dc"))
+    .on("media_create_offer", () => ({
+      type: "offer",
+      sdp: "v=0\r\nm=audio 9 UDP/TLS/RTP/SAVPF 111\r\na=mid:audio0\r\n",
+    }));
+  for (const name of [
+    "media_set_local_description",
+    "media_set_remote_description",
+    "media_add_ice_candidate",
+    "media_set_track_enabled",
+    "media_stop_track",
+    "media_send",
+    "media_close_peer",
+    "media_set_output_device",
+  ])
+    host.on(name, () => null);
+  return host;
+}
+
+function shimmed(host = engineHost()) {
+  const w = { navigator: {} } as unknown as Shimmed;
+  expect(installHostMedia(w, host)).toBe(true);
+  return { w, host };
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+const names = (host: FakeHost) =>
+  host.calls.map((c) => c.command).filter((c) => c.startsWith("media_"));
+
+describe("WebRTC over the host's media engine", () => {
+  it("is offered only inside the program and only where the web view has no WebRTC", () => {
+    const own = { navigator: {}, RTCPeerConnection: class {} };
+    expect(installHostMedia(own as unknown as Window, engineHost())).toBe(
+      false,
+    );
+    expect(
+      installHostMedia(
+        { navigator: {} } as unknown as Window,
+        new FakeHost({ isDesktop: false }),
+      ),
+    ).toBe(false);
+    const { w } = shimmed();
+    expect(usesHostMedia(w)).toBe(true);
+  });
+
+  it("opens the microphone with the processing flags and refuses video with a sentence", async () => {
+    const { w, host } = shimmed();
+    await expect(
+      w.navigator.mediaDevices.getUserMedia({ audio: true, video: true }),
+    ).rejects.toMatchObject({
+      name: "NotSupportedError",
+      message: VIDEO_UNSUPPORTED,
+    });
+    const stream = await w.navigator.mediaDevices.getUserMedia({
+      audio: {
+        deviceId: { exact: "alsa_input.usb" },
+        echoCancellation: false,
+        noiseSuppression: { ideal: true },
+      },
+    });
+    expect(host.callsOf("media_open_microphone")[0]?.args).toEqual({
+      deviceId: "alsa_input.usb",
+      echoCancellation: false,
+      noiseSuppression: true,
+      autoGainControl: null,
+    });
+    const [track] = stream.getAudioTracks();
+    expect(stream.getVideoTracks()).toEqual([]);
+    track!.enabled = false;
+    track!.stop();
+    await settle();
+    expect(host.callsOf("media_set_track_enabled")[0]?.args).toEqual({
+      track: "mic1",
+      enabled: false,
+    });
+    expect(host.callsOf("media_stop_track")[0]?.args).toEqual({
+      track: "mic1",
+    });
+    expect(track!.readyState).toBe("ended");
+  });
+
+  it("keeps the page's order of operations and hands the engine's events back", async () => {
+    const { w, host } = shimmed();
+    const stream = await w.navigator.mediaDevices.getUserMedia({
+      audio: true,
+    });
+    const pc = new w.RTCPeerConnection({
+      iceServers: [{ urls: "stun:stun.example:3478" }],
+    });
+    // Not awaited, as a page does not: the offer must still carry the track.
+    pc.addTransceiver(stream.getAudioTracks()[0]!, { direction: "sendonly" });
+    const channel = pc.createDataChannel("_reliable", { ordered: true });
+    await pc.setLocalDescription(await pc.createOffer());
+    expect(names(host)).toEqual([
+      "media_open_microphone",
+      "media_create_peer",
+      "media_add_track",
+      "media_create_data_channel",
+      "media_create_offer",
+      "media_set_local_description",
+    ]);
+    expect(host.callsOf("media_create_peer")[0]?.args).toEqual({
+      iceServers: [{ urls: ["stun:stun.example:3478"] }],
+      iceTransportPolicy: null,
+    });
+    expect(pc.signalingState).toBe("have-local-offer");
+
+    const seen: Event[] = [];
+    pc.onicecandidate = (e) => seen.push(e);
+    pc.addEventListener("track", (e) => seen.push(e));
+    const fire = (payload: object) => host.fire("media://event", payload);
+    fire({
+      type: "icecandidate",
+      peer: "pc2",
+      candidate: "candidate:1 1 UDP 2 10.0.0.1 5000 typ host",
+      sdpMLineIndex: 0,
+    });
+    fire({ type: "connectionstatechange", peer: "pc2", state: "connected" });
+    fire({
+      type: "track",
+      peer: "pc2",
+      track: "rx9",
+      mid: "audio0",
+      streamId: "PA_alice|TR_voice",
+      trackId: "TR_voice",
+    });
+    const [ice, track] = seen as [RTCPeerConnectionIceEvent, RTCTrackEvent];
+    expect(ice.candidate?.toJSON()).toMatchObject({
+      candidate: "candidate:1 1 UDP 2 10.0.0.1 5000 typ host",
+      sdpMid: "audio0",
+      sdpMLineIndex: 0,
+    });
+    expect(pc.connectionState).toBe("connected");
+    expect(track.streams[0]?.id).toBe("PA_alice|TR_voice");
+    expect(track.track.id).toBe("TR_voice");
+
+    // Data channel: open, bytes in both directions as Base64 on the bridge.
+    fire({ type: "datachannelopen", channel: "dc4" });
+    const messages: unknown[] = [];
+    channel.onmessage = (e) => messages.push(e.data);
+    fire({ type: "message", channel: "dc4", data: "AAH/", binary: true });
+    expect([...new Uint8Array(messages[0] as ArrayBuffer)]).toEqual([
+      0, 1, 255,
+    ]);
+    channel.send(new Uint8Array([7, 8]));
+    await settle();
+    expect(host.callsOf("media_send")[0]?.args).toEqual({
+      channel: "dc4",
+      data: "Bwg=",
+      binary: true,
+    });
+
+    // The sender left: the remote track ends; closing ends the rest.
+    const ended: string[] = [];
+    track.track.addEventListener("ended", () => ended.push("remote"));
+    fire({ type: "trackended", track: "rx9" });
+    expect(ended).toEqual(["remote"]);
+    pc.close();
+    await settle();
+    expect(host.callsOf("media_close_peer")[0]?.args).toEqual({
+      peer: "pc2",
+    });
+    expect(pc.connectionState).toBe("closed");
+  });
+
+  it("lets media elements hold the engine's streams, which the engine plays itself", async () => {
+    const host = engineHost();
+    const w = { navigator: {}, HTMLMediaElement } as unknown as Window;
+    expect(installHostMedia(w, host)).toBe(true);
+    const element = document.createElement("audio");
+    const stream = new HostMediaStream([]);
+    element.srcObject = stream as unknown as MediaStream;
+    expect(element.srcObject).toBe(stream);
+    await expect(element.play()).resolves.toBeUndefined();
+    await element.setSinkId("headphones");
+    expect(host.callsOf("media_set_output_device")[0]?.args).toEqual({
+      deviceId: "headphones",
+    });
+  });
+});
