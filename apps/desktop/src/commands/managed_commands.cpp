@@ -4,14 +4,29 @@
 #include <corvalen/server-identity/zone.hpp>
 #include <corvalen/store/state_dir.hpp>
 
+#include "commands/dispatcher.hpp"
+
 namespace corvalen::desktop::commands {
 
-Result<connect::ManagedOpenResult> managed_open(Host& host, Managed& managed, std::string name) {
+namespace {
+
+// Answers the page from whichever thread the network finished on.
+template <class T>
+std::function<void(Result<T>)> answer_with(Responder responder) {
+  return [responder = std::move(responder)](Result<T> result) {
+    answer(CommandCall{.reply = responder.reply}, std::move(result));
+  };
+}
+
+}  // namespace
+
+void managed_open(Host& host, Managed& managed, std::string name, Responder responder) {
   auto dir = store::resolve_state_dir();
-  if (!dir) return std::unexpected(std::move(dir.error()));
+  if (!dir) return responder.reject(dir.error().message);
   // The zone and the pins are read afresh for every open.
-  return managed.connections(host).open(name, server_identity::read_local_zone(),
-                                        *dir / server_identity::kPinsFileName);
+  managed.connections(host).open(name, server_identity::read_local_zone(),
+                                 *dir / server_identity::kPinsFileName,
+                                 answer_with<connect::ManagedOpenResult>(std::move(responder)));
 }
 
 Result<void> managed_send(Host& host, Managed& managed, std::uint64_t id, std::string text) {
@@ -22,10 +37,10 @@ Result<void> managed_close(Host& host, Managed& managed, std::uint64_t id) {
   return managed.connections(host).close(id);
 }
 
-Result<connect::ManagedHttpReply> managed_http(Managed& managed, std::string name, std::string path,
-                                               json::Value body) {
-  return connect::managed_http(managed.runtime(), name, path, body,
-                               server_identity::read_local_zone());
+void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
+                  Responder responder) {
+  connect::managed_http(managed.runtime(), name, path, body, server_identity::read_local_zone(), {},
+                        answer_with<connect::ManagedHttpReply>(std::move(responder)));
 }
 
 }  // namespace corvalen::desktop::commands
