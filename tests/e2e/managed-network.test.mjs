@@ -91,16 +91,28 @@ describe("managed calls against slow and silent servers", () => {
   test("answers that come seconds late reach the page, and the program lives on", async () => {
     await app.switchToWindow("main");
     const late = (path) => ({ name: info.name, path, body: null });
-    for (let round = 0; round < 4; round++) {
-      // A slow answer and a connection cut without one, each long after the call.
-      assert.deepEqual(await app.invoke("managed_http", late("/slow/2500")), {
-        status: 200,
-        json: { slow: 2500 },
-      });
-      const cut = await app.invokeResult("managed_http", late("/drop/2500"));
-      assert.equal(cut.ok, false);
-      assert.match(cut.reason, new RegExp(`^${info.name} could not be reached: `));
-      // Another call once the late answers are through.
+    const waits = [1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000];
+    for (let round = 0; round < 3; round++) {
+      // Slow answers and connections cut without one, all under way together,
+      // each arriving well after the engine let go of the call's context.
+      for (const [i, wait] of waits.entries())
+        await start(`late${round}.${i}`, "managed_http", late(`/${i % 2 ? "drop" : "slow"}/${wait}`));
+      const answers = await waitFor(
+        async () => {
+          const all = await Promise.all(waits.map((_, i) => settled(`late${round}.${i}`)));
+          return all.every(Boolean) && all;
+        },
+        { timeout: 30000, what: "the late answers" },
+      );
+      for (const [i, answer] of answers.entries()) {
+        if (i % 2) {
+          assert.equal(answer.ok, false);
+          assert.match(answer.reason, new RegExp(`^${info.name} could not be reached: `));
+        } else {
+          assert.deepEqual(answer, { ok: true, value: { status: 200, json: { slow: waits[i] } } });
+        }
+      }
+      // The program still answers once the late answers are through.
       assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
     }
   });

@@ -39,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     wire.remove_prefix(used);
   }
   if (!parser.is_done()) {
+    // The end of the stream, as the reader hands it on: only after a start.
+    if (!parser.got_some()) return 0;
     parser.put_eof(error);
     if (error || !parser.is_done()) return 0;
   }

@@ -14,6 +14,18 @@ bool is_redirect(unsigned status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool is_plain_address(std::string_view text) {
+  static constexpr std::string_view kMarks = "-._~:/?#@!$&'()*+,;=%";
+  for (char c : text) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 kMarks.find(c) != std::string_view::npos;
+    if (!plain) return false;
+  }
+  auto colon = text.find(':');
+  return colon == std::string_view::npos || colon > text.find_first_of("/?#") ||
+         text.substr(colon + 1).starts_with("//");
+}
+
 }  // namespace
 
 ReplyStep handle_reply(std::string_view name, const HttpRequest& request,
@@ -26,6 +38,13 @@ ReplyStep handle_reply(std::string_view name, const HttpRequest& request,
                             json ? std::move(*json) : json::Value()};
   }
   if (!may_redirect) return RedirectRefused{"too many redirects"};
+  // Only the characters an address may hold, no brackets (they stand only
+  // around an IPv6 address, which no server name of ours is), and a scheme
+  // only with an authority after it: this Boost.URL asserts on a scheme
+  // followed by other things ("http:[", "http:>", "http:#"), which would end
+  // the program.
+  if (!is_plain_address(location->value()))
+    return RedirectRefused{"the redirect's address does not read"};
   auto reference = urls::parse_uri_reference(location->value());
   if (!reference) return RedirectRefused{reference.error().message()};
   urls::url next;

@@ -235,8 +235,8 @@ void ManagedConnections::open(std::string_view name, const std::optional<si::Loc
       zone_resolver ? static_cast<const ServerResolver&>(*zone_resolver) : system_resolver;
 
   auto enter = [core = std::weak_ptr<Core>(core_), name = std::string(name),
-                    pin = std::move(trust->pin), close_limit = options_.close_limit,
-                    done = std::move(done)](Result<ConnectedServer> connected) {
+                pin = std::move(trust->pin), close_limit = options_.close_limit,
+                done = std::move(done)](Result<ConnectedServer> connected) {
     if (!connected) return done(std::unexpected(connected.error()));
     auto outcome = si::verify_identity_proof(name, {connected->name, connected->nonce},
                                              connected->exporter, connected->proof, pin);
