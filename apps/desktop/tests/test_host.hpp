@@ -40,6 +40,7 @@ class TestHost final : public Host {
   void post_to_main(std::function<void()> task) override { task(); }
   void spawn(std::function<void()> task) override {
     ++spawned;
+    if (async_pool) return async_pool(std::move(task));
     task();
   }
   // A bridge that is never started here: its commands' tests live with it.
@@ -64,6 +65,8 @@ class TestHost final : public Host {
   std::vector<Event> events;
   std::optional<int> exit_code;
   int spawned = 0;
+  // Where spawned tasks run; unset, they run at once on the calling thread.
+  std::function<void(std::function<void()>)> async_pool;
   int on_command_thread = 0;
   platform::MediaEngine* media = nullptr;  // none: voice is unavailable
   Managed managed_table;

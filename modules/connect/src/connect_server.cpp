@@ -9,11 +9,11 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <charconv>
-#include <future>
 
 #include "address.hpp"
 #include "channel.hpp"
 #include "corvalen/connect/envelope.hpp"
+#include "once.hpp"
 #include "openssl_text.hpp"
 #include "tls_client.hpp"
 
@@ -27,8 +27,17 @@ std::unexpected<Error> unreachable(ErrorCode code, std::string_view detail) {
   return fail(code, unreachable_text(detail));
 }
 
+// The deadline of the phase an open is in: reaching the server, then its
+// answer. When it passes, the socket is closed under whatever waits on it.
+struct ConnectDeadline {
+  bool expired = false;
+  bool settled = false;
+  tcp::resolver* resolving = nullptr;  // while a name is being looked up
+};
+
 // The endpoints an address text names, in the order the system gives them.
-asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(std::string address) {
+asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(
+    std::string address, std::shared_ptr<ConnectDeadline> deadline) {
   if (auto literal = literal_endpoint(address)) co_return std::vector<tcp::endpoint>{*literal};
   auto colon = address.rfind(':');
   if (colon == std::string::npos)
@@ -42,30 +51,44 @@ asio::awaitable<Result<std::vector<tcp::endpoint>>> endpoints_of(std::string add
     co_return unreachable(ErrorCode::Invalid, "invalid port value");
 
   tcp::resolver resolver(co_await asio::this_coro::executor);
+  deadline->resolving = &resolver;
   error_code error;
   auto results = co_await resolver.async_resolve(host, std::to_string(number),
                                                  asio::redirect_error(asio::use_awaitable, error));
+  deadline->resolving = nullptr;
   if (error) co_return unreachable(ErrorCode::Unavailable, error.message());
   std::vector<tcp::endpoint> endpoints;
   for (const auto& entry : results) endpoints.push_back(entry.endpoint());
   co_return endpoints;
 }
 
-struct ConnectDeadline {
-  bool expired = false;
-  bool settled = false;
-};
-
 Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::string address,
                       ConnectOptions options) {
+  auto deadline = std::make_shared<ConnectDeadline>();
+  asio::steady_timer timer(channel->strand);
+  auto arm = [&](std::chrono::steady_clock::duration limit) {
+    timer.expires_after(limit);
+    timer.async_wait([channel, deadline](const error_code& waited) {
+      if (waited || deadline->settled) return;
+      deadline->expired = true;
+      if (deadline->resolving) deadline->resolving->cancel();
+      channel->drop();
+    });
+  };
+  // Whatever failed once the deadline had passed failed because of it.
   auto failed = [&](std::unexpected<Error> error) -> Result<ConnectedServer> {
+    deadline->settled = true;
+    timer.cancel();
     channel->drop();
+    if (deadline->expired)
+      return unreachable(ErrorCode::Timeout, "the server did not answer in time");
     return error;
   };
   error_code error;
   auto with_error = asio::redirect_error(asio::use_awaitable, error);
 
-  auto endpoints = co_await endpoints_of(address);
+  arm(options.reach_deadline);
+  auto endpoints = co_await endpoints_of(address, deadline);
   if (!endpoints) co_return failed(std::unexpected(endpoints.error()));
   if (endpoints->empty())
     co_return failed(unreachable(ErrorCode::Unavailable, "could not resolve to any address"));
@@ -73,6 +96,7 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
   std::string last_error;
   bool connected = false;
   for (const auto& endpoint : *endpoints) {
+    if (deadline->expired) break;
     channel->drop();
     co_await channel->socket().async_connect(endpoint, with_error);
     if (!error) {
@@ -81,7 +105,8 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
     }
     last_error = error.message();
   }
-  if (!connected) co_return failed(unreachable(ErrorCode::Unavailable, last_error));
+  if (!connected || deadline->expired)
+    co_return failed(unreachable(ErrorCode::Unavailable, last_error));
   channel->socket().set_option(tcp::no_delay(true), error);
 
   if (!is_dns_name(name) && !is_ip_literal(name))
@@ -90,7 +115,7 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
     co_return failed(unreachable(named.error().code, named.error().message));
 
   co_await channel->ws.next_layer().async_handshake(asio::ssl::stream_base::client, with_error);
-  if (error) {
+  if (error || deadline->expired) {
     SSL* ssl = channel->ws.next_layer().native_handle();
     bool refused = SSL_get_verify_result(ssl) != X509_V_OK;
     co_return failed(unreachable(refused ? ErrorCode::Unauthorized : ErrorCode::Unavailable,
@@ -107,8 +132,12 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
   // Only the standard opening headers: no user agent, subprotocol or origin.
   channel->ws.set_option(websocket::stream_base::decorator(
       [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
+  // The server's frames are counted here and by the pump, against the
+  // connection's limit, so that no message is read to its end past it.
+  channel->ws.read_message_max(0);
   co_await channel->ws.async_handshake(name, "/ws", with_error);
-  if (error) co_return failed(unreachable(ErrorCode::Unavailable, "websocket: " + error.message()));
+  if (error || deadline->expired)
+    co_return failed(unreachable(ErrorCode::Unavailable, "websocket: " + error.message()));
 
   auto nonce = server_identity::new_nonce();
   if (!nonce) co_return failed(unreachable(ErrorCode::Internal, nonce.error().message));
@@ -117,39 +146,31 @@ Awaitable run_connect(std::shared_ptr<Channel> channel, std::string name, std::s
   std::string hello = write_envelope(hello_envelope(options.client_version, name, *nonce));
   channel->ws.text(true);
   co_await channel->ws.async_write(asio::buffer(hello), with_error);
-  if (error) co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
+  if (error || deadline->expired)
+    co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
 
-  // One deadline for the whole wait; nothing that arrives renews it.
-  auto deadline = std::make_shared<ConnectDeadline>();
-  asio::steady_timer timer(channel->strand);
-  timer.expires_after(options.answer_deadline);
-  timer.async_wait([channel, deadline](const error_code& waited) {
-    if (waited || deadline->settled) return;
-    deadline->expired = true;
-    channel->drop();
-  });
-  auto settle = [&] {
+  // One deadline for the whole wait for the answer; nothing that arrives
+  // renews it.
+  arm(options.answer_deadline);
+  while (true) {
+    // One message, counted as it comes: one over the limit is given up on
+    // as soon as it passes it.
+    beast::flat_buffer buffer;
+    bool over = false;
+    do {
+      co_await channel->ws.async_read_some(buffer, 64 * 1024, with_error);
+      over = buffer.size() > kFrameLimit;
+    } while (!error && !over && !channel->ws.is_message_done());
+    if (deadline->expired)
+      co_return failed(unreachable(ErrorCode::Timeout, "the server did not answer in time"));
+    if (error == websocket::error::closed)
+      co_return failed(fail(ErrorCode::Unauthorized, no_proof_text()));
+    if (error) co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
+    if (over)
+      co_return failed(unreachable(ErrorCode::Protocol, frame_over_limit_text(std::nullopt)));
+    if (channel->ws.got_binary()) continue;
     deadline->settled = true;
     timer.cancel();
-  };
-
-  while (true) {
-    beast::flat_buffer buffer;
-    co_await channel->ws.async_read(buffer, with_error);
-    if (deadline->expired) {
-      settle();
-      co_return failed(unreachable(ErrorCode::Timeout, "the server did not answer in time"));
-    }
-    if (error == websocket::error::closed) {
-      settle();
-      co_return failed(fail(ErrorCode::Unauthorized, no_proof_text()));
-    }
-    if (error) {
-      settle();
-      co_return failed(unreachable(ErrorCode::Unavailable, error.message()));
-    }
-    if (channel->ws.got_binary()) continue;
-    settle();
     auto envelope = read_envelope(beast::buffers_to_string(buffer.data()));
     if (!envelope)
       co_return failed(
@@ -177,42 +198,45 @@ std::string unreachable_text(std::string_view detail) {
   return "Corvalen could not reach that server: " + std::string(detail) + ". Nothing was sent.";
 }
 
+std::string frame_over_limit_text(std::optional<std::uint64_t> size) {
+  const std::string limit = std::to_string(kFrameLimit);
+  if (!size)
+    return "the server sent a frame longer than the " + limit +
+           " byte limit this connection carries";
+  return "the server sent a " + std::to_string(*size) + " byte frame, over the " + limit +
+         " byte limit this connection carries";
+}
+
 std::string no_proof_text() {
   return "That server did not prove which server it is, which a Corvalen name requires. "
          "Nothing was sent.";
 }
 
-Result<ConnectedServer> connect_server(NetRuntime& runtime, std::string_view name,
-                                       const ServerResolver& resolver, const SharedRoots& roots,
-                                       const ConnectOptions& options) {
+void connect_server(NetRuntime& runtime, std::string_view name, const ServerResolver& resolver,
+                    const SharedRoots& roots, const ConnectOptions& options, ConnectDone done) {
   auto address = resolver.resolve(name);
-  if (!address) return fail(ErrorCode::Unavailable, no_address_text(name));
+  if (!address) return done(fail(ErrorCode::Unavailable, no_address_text(name)));
 
   std::shared_ptr<Channel> channel;
   try {
     auto tls = client_tls(roots);
-    if (!tls) return fail(tls.error().code, unreachable_text(tls.error().message));
+    if (!tls) return done(fail(tls.error().code, unreachable_text(tls.error().message)));
     channel = std::make_shared<Channel>(asio::make_strand(runtime.context()), std::move(*tls));
   } catch (const std::exception& e) {
-    return fail(ErrorCode::Internal, unreachable_text(std::string("TLS: ") + e.what()));
+    return done(fail(ErrorCode::Internal, unreachable_text(std::string("TLS: ") + e.what())));
   }
-  std::promise<Result<ConnectedServer>> promise;
-  auto answer = promise.get_future();
+  Once<Result<ConnectedServer>> once(std::move(done), [] -> Result<ConnectedServer> {
+    return fail(ErrorCode::Cancelled, unreachable_text("the connection was abandoned"));
+  });
   asio::co_spawn(channel->strand,
                  run_connect(channel, std::string(name), std::move(*address), options),
-                 [&promise, channel](std::exception_ptr thrown, Result<ConnectedServer> result) {
+                 [once, channel](std::exception_ptr thrown, Result<ConnectedServer> result) {
                    if (thrown) {
                      channel->drop();
                      result = fail(ErrorCode::Internal, unreachable_text("the connection failed"));
                    }
-                   promise.set_value(std::move(result));
+                   once(std::move(result));
                  });
-  try {
-    return answer.get();
-  } catch (const std::future_error&) {
-    // The runtime went away with the call unfinished.
-    return fail(ErrorCode::Cancelled, unreachable_text("the connection was abandoned"));
-  }
 }
 
 }  // namespace corvalen::connect

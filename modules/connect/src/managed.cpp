@@ -37,6 +37,7 @@ Result<TrustContext> load_trust_context(const std::filesystem::path& pins_file,
 struct ManagedConnections::Core {
   mutable std::mutex mutex;
   bool poisoned = false;  // set when the table could not be changed as asked; never cleared
+  bool closed = false;    // set when the table goes; opens still under way are cut
   std::map<std::uint64_t, std::shared_ptr<Connection>> connections;
   std::atomic<std::uint64_t> next_id{0};
 
@@ -153,15 +154,20 @@ class ManagedConnections::Connection : public std::enable_shared_from_this<Conne
       if (error) break;  // a close frame, a read error or the end of the stream
       size += got;
       if (ws.got_text() && size <= kFrameLimit) text.append(chunk.data(), got);
-      if (!ws.is_message_done()) continue;
+      if (!ws.is_message_done()) {
+        // A message that keeps going is given up on as soon as it passes the
+        // limit, whatever its kind: nothing of it could be forwarded.
+        if (size <= kFrameLimit) continue;
+        why = frame_over_limit_text(std::nullopt);
+        break;
+      }
       if (ws.got_binary()) {
         why = "the server sent " + std::to_string(size) +
               " bytes of binary, which this protocol does not use";
         break;
       }
       if (size > kFrameLimit) {
-        why = "the server sent a " + std::to_string(size) + " byte frame, over the " +
-              std::to_string(kFrameLimit) + " byte limit this connection carries";
+        why = frame_over_limit_text(size);
         break;
       }
       if (auto core = core_.lock())
@@ -211,16 +217,16 @@ ManagedConnections::~ManagedConnections() {
   std::map<std::uint64_t, std::shared_ptr<Connection>> open;
   {
     std::lock_guard lock(core_->mutex);
+    core_->closed = true;
     open.swap(core_->connections);
   }
   for (auto& [id, connection] : open) connection->cut();
 }
 
-Result<ManagedOpenResult> ManagedConnections::open(std::string_view name,
-                                                   const std::optional<si::LocalZone>& zone,
-                                                   const std::filesystem::path& pins_file) {
+void ManagedConnections::open(std::string_view name, const std::optional<si::LocalZone>& zone,
+                              const std::filesystem::path& pins_file, OpenDone done) {
   auto trust = load_trust_context(pins_file, name, zone);
-  if (!trust) return std::unexpected(trust.error());
+  if (!trust) return done(std::unexpected(trust.error()));
 
   std::optional<ZoneResolver> zone_resolver;
   SystemResolver system_resolver(443);
@@ -228,38 +234,48 @@ Result<ManagedOpenResult> ManagedConnections::open(std::string_view name,
   const ServerResolver& resolver =
       zone_resolver ? static_cast<const ServerResolver&>(*zone_resolver) : system_resolver;
 
-  auto connected = connect_server(runtime_, name, resolver, trust->roots,
-                                  {options_.client_version, options_.answer_deadline});
-  if (!connected) return std::unexpected(connected.error());
-
-  auto outcome = si::verify_identity_proof(name, {connected->name, connected->nonce},
-                                           connected->exporter, connected->proof, trust->pin);
-  if (auto* refused = std::get_if<si::Refused>(&outcome)) {
-    // Dropped without a close frame: nothing is said to a server we do not trust.
-    connected->channel->drop();
-    auto text = si::verdict_text(refused->verdict);
-    if (std::holds_alternative<si::NeverSeen>(refused->verdict))
-      return ManagedOpenResult{.needs_invite = InviteNeeded{std::string(name), std::move(text)}};
-    return fail(ErrorCode::Unauthorized, std::move(text));
-  }
-
-  auto id = core_->next_id.fetch_add(1) + 1;
-  auto connection = std::make_shared<Connection>(std::move(connected->channel), id,
-                                                 std::string(name), core_, options_.close_limit);
-  {
-    std::lock_guard lock(core_->mutex);
-    try {
-      if (!core_->poisoned) core_->connections.emplace(id, connection);
-    } catch (...) {
-      core_->poisoned = true;
+  auto enter = [core = std::weak_ptr<Core>(core_), name = std::string(name),
+                pin = std::move(trust->pin), close_limit = options_.close_limit,
+                done = std::move(done)](Result<ConnectedServer> connected) {
+    if (!connected) return done(std::unexpected(connected.error()));
+    auto outcome = si::verify_identity_proof(name, {connected->name, connected->nonce},
+                                             connected->exporter, connected->proof, pin);
+    if (auto* refused = std::get_if<si::Refused>(&outcome)) {
+      // Dropped without a close frame: nothing is said to a server we do not trust.
+      connected->channel->drop();
+      auto text = si::verdict_text(refused->verdict);
+      if (std::holds_alternative<si::NeverSeen>(refused->verdict))
+        return done(ManagedOpenResult{.needs_invite = InviteNeeded{name, std::move(text)}});
+      return done(fail(ErrorCode::Unauthorized, std::move(text)));
     }
-    if (core_->poisoned) {
-      connection->cut();
-      return fail(ErrorCode::Internal, "the connection table is poisoned");
+    auto table = core.lock();
+    if (!table) {
+      connected->channel->drop();
+      return done(fail(ErrorCode::Cancelled, "the connection table has closed"));
     }
-  }
-  connection->start();
-  return ManagedOpenResult{.id = id};
+    auto id = table->next_id.fetch_add(1) + 1;
+    auto connection =
+        std::make_shared<Connection>(std::move(connected->channel), id, name, table, close_limit);
+    {
+      std::lock_guard lock(table->mutex);
+      try {
+        if (!table->poisoned && !table->closed) table->connections.emplace(id, connection);
+      } catch (...) {
+        table->poisoned = true;
+      }
+      if (table->poisoned || table->closed) {
+        connection->cut();
+        return done(fail(table->closed ? ErrorCode::Cancelled : ErrorCode::Internal,
+                         table->closed ? "the connection table has closed"
+                                       : "the connection table is poisoned"));
+      }
+    }
+    connection->start();
+    done(ManagedOpenResult{.id = id});
+  };
+  connect_server(runtime_, name, resolver, trust->roots,
+                 {options_.client_version, options_.answer_deadline, options_.reach_deadline},
+                 std::move(enter));
 }
 
 Result<void> ManagedConnections::send(std::uint64_t id, std::string text) {

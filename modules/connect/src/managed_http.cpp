@@ -11,10 +11,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/url.hpp>
-#include <future>
 
 #include "address.hpp"
 #include "corvalen/connect/trust_roots.hpp"
+#include "http_reply.hpp"
+#include "once.hpp"
 #include "tls_client.hpp"
 
 namespace corvalen::connect {
@@ -77,18 +78,14 @@ Result<urls::url> server_url(std::string_view name, std::string_view target) {
   return url;
 }
 
-struct Request {
-  urls::url url;
-  http::verb method = http::verb::post;
-  std::optional<std::string> body;
-};
+using Request = HttpRequest;
 
 struct HopDeadline {
   bool expired = false;
   std::shared_ptr<TlsStream> current;
 };
 
-using Response = http::response<http::string_body>;
+using Response = HttpResponse;
 
 asio::awaitable<std::expected<Response, Unreached>> one_hop(Strand strand, const Request& request,
                                                             std::optional<tcp::endpoint> fixed,
@@ -164,10 +161,6 @@ asio::awaitable<std::expected<Response, Unreached>> one_hop(Strand strand, const
   co_return response;
 }
 
-bool is_redirect(unsigned status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 asio::awaitable<std::expected<ManagedHttpReply, Unreached>> post(Strand strand, std::string name,
                                                                  Request request,
                                                                  std::optional<tcp::endpoint> fixed,
@@ -192,85 +185,57 @@ asio::awaitable<std::expected<ManagedHttpReply, Unreached>> post(Strand strand, 
     auto response = co_await one_hop(strand, request, fixed, roots, deadline);
     if (deadline->expired) co_return too_long();
     if (!response) co_return std::unexpected(response.error());
-    unsigned status = response->result_int();
-    auto location = response->find(http::field::location);
-    if (!is_redirect(status) || location == response->end()) {
+    auto step = handle_reply(name, request, *response, redirects < options.max_redirects);
+    if (auto* reply = std::get_if<ManagedHttpReply>(&step)) {
       timer.cancel();
-      auto json = json::parse(response->body());
-      co_return ManagedHttpReply{static_cast<std::uint16_t>(status),
-                                 json ? std::move(*json) : json::Value()};
+      co_return std::move(*reply);
     }
-    if (redirects == options.max_redirects)
-      co_return std::unexpected(Unreached{ErrorCode::Protocol, "too many redirects"});
-    auto reference = urls::parse_uri_reference(location->value());
-    if (!reference)
-      co_return std::unexpected(Unreached{ErrorCode::Protocol, reference.error().message()});
-    urls::url next;
-    if (auto resolved = urls::resolve(request.url, *reference, next); !resolved)
-      co_return std::unexpected(Unreached{ErrorCode::Protocol, resolved.error().message()});
-    if (next.scheme_id() != urls::scheme::https)
-      co_return std::unexpected(
-          Unreached{ErrorCode::Protocol, "a redirect to an address that is not https was refused"});
-    if (next.has_userinfo() || next.encoded_authority() != name)
-      co_return std::unexpected(
-          Unreached{ErrorCode::Protocol, "a redirect to another server was refused"});
-    next.remove_fragment();
-    request.url = std::move(next);
-    if (status == 301 || status == 302 || status == 303) {
-      request.method = http::verb::get;
-      request.body.reset();
-    }
+    if (auto* refused = std::get_if<RedirectRefused>(&step))
+      co_return std::unexpected(Unreached{ErrorCode::Protocol, std::move(refused->description)});
+    request = std::get<HttpRequest>(std::move(step));
   }
 }
 
 }  // namespace
 
-Result<ManagedHttpReply> managed_http(NetRuntime& runtime, std::string_view name,
-                                      std::string_view path, const json::Value& body,
-                                      const std::optional<server_identity::LocalZone>& zone,
-                                      const HttpOptions& options) {
-  auto unreachable = [&](ErrorCode code, std::string_view description) {
-    return fail(code, std::string(name) + " could not be reached: " + std::string(description));
+void managed_http(NetRuntime& runtime, std::string_view name, std::string_view path,
+                  const json::Value& body, const std::optional<server_identity::LocalZone>& zone,
+                  const HttpOptions& options, HttpDone done) {
+  auto unreachable = [name = std::string(name)](ErrorCode code, std::string_view description) {
+    return fail(code, name + " could not be reached: " + std::string(description));
   };
   if (!is_path(path))
-    return fail(ErrorCode::Invalid, std::string(path) + " is not a path on " + std::string(name));
+    return done(
+        fail(ErrorCode::Invalid, std::string(path) + " is not a path on " + std::string(name)));
 
   SharedRoots roots = public_roots();
   std::optional<tcp::endpoint> fixed;
   if (zone) {
     auto authority = authority_roots(zone->authority_pem);
-    if (!authority) return std::unexpected(authority.error());
+    if (!authority) return done(std::unexpected(authority.error()));
     roots = std::move(*authority);
     auto address = server_identity::resolve_in_zone(*zone, name);
-    if (!address) return fail(ErrorCode::NotFound, std::string(name) + " does not resolve");
+    if (!address) return done(fail(ErrorCode::NotFound, std::string(name) + " does not resolve"));
     fixed = literal_endpoint(*address);
   }
 
   auto url = server_url(name, encode_target(path));
-  if (!url) return unreachable(url.error().code, url.error().message);
+  if (!url) return done(unreachable(url.error().code, url.error().message));
   url->remove_fragment();
   Request request{std::move(*url), http::verb::post, json::write_compact(body)};
 
-  auto strand = asio::make_strand(runtime.context());
-  std::promise<std::expected<ManagedHttpReply, Unreached>> promise;
-  auto answer = promise.get_future();
-  asio::co_spawn(
-      strand, post(strand, std::string(name), std::move(request), fixed, roots, options),
-      [&promise](std::exception_ptr thrown, std::expected<ManagedHttpReply, Unreached> result) {
-        if (thrown) result = std::unexpected(Unreached{ErrorCode::Internal, ""});
-        promise.set_value(std::move(result));
-      });
-  std::expected<ManagedHttpReply, Unreached> result;
-  try {
-    result = answer.get();
-  } catch (const std::future_error&) {
-    // The runtime went away with the request unfinished.
-    result = std::unexpected(Unreached{ErrorCode::Internal, ""});
-  }
-  if (result) return std::move(*result);
-  if (result.error().code == ErrorCode::Internal)
+  // The runtime dropping the request unfinished (it was stopped) still answers.
+  Once<Result<ManagedHttpReply>> once(std::move(done), [] -> Result<ManagedHttpReply> {
     return fail(ErrorCode::Internal, "the request did not finish");
-  return unreachable(result.error().code, result.error().description);
+  });
+  auto strand = asio::make_strand(runtime.context());
+  asio::co_spawn(strand, post(strand, std::string(name), std::move(request), fixed, roots, options),
+                 [once, unreachable](std::exception_ptr thrown,
+                                     std::expected<ManagedHttpReply, Unreached> result) {
+                   if (thrown) return once(fail(ErrorCode::Internal, "the request did not finish"));
+                   if (result) return once(std::move(*result));
+                   once(unreachable(result.error().code, result.error().description));
+                 });
 }
 
 }  // namespace corvalen::connect

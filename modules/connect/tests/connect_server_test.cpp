@@ -32,11 +32,19 @@ ConnectOptions options(std::chrono::milliseconds deadline = 5000ms) {
   return {"0.1.0", deadline};
 }
 
+// An open, waited for.
+Result<ConnectedServer> connect_now(std::string_view name, const ServerResolver& resolver,
+                                    const SharedRoots& roots, const ConnectOptions& options) {
+  return wait_for_outcome<ConnectedServer>([&](ConnectDone done) {
+    connect_server(runtime(), name, resolver, roots, options, std::move(done));
+  });
+}
+
 Result<ConnectedServer> open(const TestServer& server, std::chrono::milliseconds deadline = 5000ms,
                              const std::string& name = kName) {
   ZoneResolver resolver(zone_for(server.address(), name));
   auto roots = authority_roots(Pki::get().root.cert_pem());
-  return connect_server(runtime(), name, resolver, *roots, options(deadline));
+  return connect_now(name, resolver, *roots, options(deadline));
 }
 
 // What a managed open makes of a connected server: "verified" or the refusal's
@@ -155,6 +163,33 @@ TEST(ConnectServer, ASilentServerTimesOutAfterTheShortenedDeadline) {
   EXPECT_EQ(records[0].ending, "cut");
 }
 
+TEST(ConnectServer, EveryPhaseOfReachingTheServerFallsUnderItsDeadline) {
+  SilentListener no_tls;  // takes TCP, never speaks TLS
+  TestServer no_upgrade(config_for(Pki::get().alpha, Scenario::SilentUpgrade));
+  auto roots = *authority_roots(Pki::get().root.cert_pem());
+  for (const auto& address : {no_tls.address(), no_upgrade.address()}) {
+    SCOPED_TRACE(address);
+    ZoneResolver resolver(zone_for(address));
+    auto connected = connect_now(kName, resolver, roots, {"0.1.0", 5s, 300ms});
+    ASSERT_FALSE(connected);
+    EXPECT_EQ(connected.error().code, ErrorCode::Timeout);
+    EXPECT_EQ(connected.error().message, unreachable("the server did not answer in time"));
+  }
+  // The upgrade was asked for and the connection then cut.
+  auto records = no_upgrade.wait_for_ended(1);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_TRUE(records[0].request.starts_with("GET /ws HTTP/1.1\r\n"));
+  EXPECT_TRUE(records[0].messages.empty());
+}
+
+TEST(ConnectServer, AnIdentityAnswerOverTheFrameLimitIsRefused) {
+  TestServer server(config_for(Pki::get().alpha, Scenario::OversizedAnswer));
+  auto connected = open(server);
+  ASSERT_FALSE(connected);
+  EXPECT_EQ(connected.error().code, ErrorCode::Protocol);
+  EXPECT_EQ(connected.error().message, unreachable(frame_over_limit_text(std::nullopt)));
+}
+
 struct CertificateCase {
   const char* label;
   ServerCredentials credentials;
@@ -192,8 +227,7 @@ TEST(ConnectServer, AZoneAuthorityThatIsAnIntermediateStillAnchors) {
   ZoneResolver resolver({intermediate.cert_pem(), {{kName, server.address()}}, ""});
   auto roots = authority_roots(intermediate.cert_pem());
   ASSERT_TRUE(roots);
-  EXPECT_EQ(verdict(connect_server(runtime(), kName, resolver, *roots, options()),
-                    pin_of(rfc8032_test1_key())),
+  EXPECT_EQ(verdict(connect_now(kName, resolver, *roots, options()), pin_of(rfc8032_test1_key())),
             "verified");
 }
 
@@ -201,7 +235,7 @@ TEST(ConnectServer, AnIpLiteralNameIsCheckedAgainstTheCertificateAddress) {
   TestServer server(config_for(Pki::get().alpha));
   ZoneResolver resolver({"", {{"127.0.0.1", server.address()}}, ""});
   auto roots = authority_roots(Pki::get().root.cert_pem());
-  auto connected = connect_server(runtime(), "127.0.0.1", resolver, *roots, options());
+  auto connected = connect_now("127.0.0.1", resolver, *roots, options());
   ASSERT_TRUE(connected) << connected.error().message;
   EXPECT_EQ(connected->name, "127.0.0.1");
 }
@@ -212,7 +246,7 @@ TEST(ConnectServer, AddressesAndNamesFailWhereTheyShould) {
   auto port = std::to_string(server.port());
   auto attempt = [&](const std::string& name, const std::string& address) {
     ZoneResolver resolver({"x", {{name, address}}, ""});
-    auto connected = connect_server(runtime(), name, resolver, roots, options());
+    auto connected = connect_now(name, resolver, roots, options());
     return connected ? std::string("connected") : connected.error().message;
   };
   EXPECT_EQ(attempt(kName, "localhost:" + port), "connected");
@@ -237,7 +271,7 @@ TEST(ConnectServer, AddressesAndNamesFailWhereTheyShould) {
   EXPECT_EQ(attempt(kName, "127.0.0.1:" + free_port), unreachable("Connection refused"));
 
   ZoneResolver empty({"x", {{"other", "127.0.0.1:1"}}, ""});
-  auto none = connect_server(runtime(), kName, empty, roots, options());
+  auto none = connect_now(kName, empty, roots, options());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().message,
             "alpha.test does not point at a server right now. Nothing was sent.");
@@ -260,8 +294,8 @@ TEST(SystemResolver, ANameWithAPortConnectsAndIsThenRefusedAsAServerName) {
   TestServer server(config_for(Pki::get().alpha));
   SystemResolver resolver;
   auto name = server.address();
-  auto connected = connect_server(runtime(), name, resolver,
-                                  *authority_roots(Pki::get().root.cert_pem()), options());
+  auto connected =
+      connect_now(name, resolver, *authority_roots(Pki::get().root.cert_pem()), options());
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().message, unreachable(name + " is not a usable server name"));
   EXPECT_TRUE(server.wait_for_ended(1)[0].messages.empty());

@@ -3,6 +3,10 @@
 // redirect rules, refused certificates and the overall time limit.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 #include "corvalen/connect/managed_http.hpp"
 #include "test_support.hpp"
 
@@ -20,7 +24,9 @@ struct ManagedHttp : ::testing::Test {
 
   std::string post(std::string_view path, json::Value body = json::Value::object({}),
                    HttpOptions options = {}) {
-    auto reply = managed_http(runtime, kName, path, body, zone, options);
+    auto reply = wait_for_outcome<ManagedHttpReply>([&](HttpDone done) {
+      managed_http(runtime, kName, path, body, zone, options, std::move(done));
+    });
     return reply ? json::to_compact(*reply) : "error: " + reply.error().message;
   }
 };
@@ -81,6 +87,70 @@ TEST_F(ManagedHttp, ACertificateFromAnotherAuthorityIsRefused) {
 TEST_F(ManagedHttp, ARequestThatIsNeverAnsweredEndsAtTheLimit) {
   EXPECT_EQ(post("/never", nullptr, {.request_limit = 300ms}),
             "error: alpha.test could not be reached: the request took too long");
+}
+
+// Many requests under way at once, answered late or not at all: each is
+// answered exactly once, from the runtime, and the caller never waited.
+class Answers {
+ public:
+  HttpDone slot(std::size_t index) {
+    return [this, index](Result<ManagedHttpReply> reply) {
+      std::lock_guard lock(mutex_);
+      texts_[index].push_back(reply ? json::to_compact(*reply) : "error: " + reply.error().message);
+      changed_.notify_all();
+    };
+  }
+  // Waits (bounded) until every slot up to `count` has an answer.
+  std::map<std::size_t, std::vector<std::string>> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 30s, [&] { return texts_.size() >= count; });
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::size_t, std::vector<std::string>> texts_;
+};
+
+TEST_F(ManagedHttp, SlowAndTimedOutRequestsUnderWayTogetherAreEachAnsweredOnce) {
+  Answers answers;
+  constexpr std::size_t kRequests = 12;
+  // Three rounds of slow answers, late cuts and requests that time out.
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    const char* path = i % 3 == 0 ? "/slow/200" : i % 3 == 1 ? "/drop/200" : "/never";
+    managed_http(runtime, kName, path, nullptr, zone, {.request_limit = 600ms}, answers.slot(i));
+  }
+  auto texts = answers.wait_for(kRequests);
+  ASSERT_EQ(texts.size(), kRequests);
+  for (std::size_t i = 0; i < kRequests; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(texts[i].size(), 1u);
+    const auto& text = texts[i][0];
+    if (i % 3 == 0) {
+      EXPECT_EQ(text, R"({"status":200,"json":{"slow":200}})");
+    } else if (i % 3 == 1) {
+      EXPECT_TRUE(text.starts_with("error: alpha.test could not be reached: ")) << text;
+    } else {
+      EXPECT_EQ(text, "error: alpha.test could not be reached: the request took too long");
+    }
+  }
+}
+
+TEST(ManagedHttpRuntime, RequestsTheRuntimeDropsUnfinishedAreAnsweredOnce) {
+  TestServer server{config_for(Pki::get().alpha)};
+  Answers answers;
+  {
+    NetRuntime runtime{2};
+    for (std::size_t i = 0; i < 3; ++i)
+      managed_http(runtime, kName, "/never", nullptr, zone_for(server.address()), {},
+                   answers.slot(i));
+    server.wait_for_accepted(3);
+  }
+  auto texts = answers.wait_for(3);
+  ASSERT_EQ(texts.size(), 3u);
+  for (const auto& [index, list] : texts)
+    EXPECT_EQ(list, std::vector<std::string>{"error: the request did not finish"}) << index;
 }
 
 }  // namespace

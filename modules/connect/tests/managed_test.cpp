@@ -91,7 +91,9 @@ struct Managed : ::testing::Test {
   }
 
   std::string open_json() {
-    auto opened = table.open(kName, zone, dir.pins());
+    auto opened = wait_for_outcome<ManagedOpenResult>([&](ManagedConnections::OpenDone done) {
+      table.open(kName, zone, dir.pins(), std::move(done));
+    });
     return opened ? json::to_compact(*opened) : "error: " + opened.error().message;
   }
 };
@@ -171,6 +173,9 @@ TEST_F(Managed, TheServerEndsForwardingByClosingOrBreakingTheFrameRules) {
        "the server sent 5 bytes of binary, which this protocol does not use"},
       {"oversized", "!big:1048577",
        "the server sent a 1048577 byte frame, over the 1048576 byte limit this connection carries"},
+      // Given up on as soon as the count passes the limit, not read to its end.
+      {"far over", "!big:2097152", frame_over_limit_text(std::nullopt)},
+      {"endless", "!endless", frame_over_limit_text(std::nullopt)},
       {"close", "!close", ""},
       {"drop", "!drop", ""},
   };
@@ -271,7 +276,9 @@ TEST(ManagedLoad, FiftyConnectionsEchoAThousandFramesEachInOrder) {
     ManagedConnections table(runtime, sink, {"0.1.0", 10s, 5s});
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < kConnections; ++i) {
-      auto opened = table.open(kName, zone, dir.pins());
+      auto opened = wait_for_outcome<ManagedOpenResult>([&](ManagedConnections::OpenDone done) {
+        table.open(kName, zone, dir.pins(), std::move(done));
+      });
       ASSERT_TRUE(opened && opened->id) << (opened ? "no id" : opened.error().message);
       ids.push_back(*opened->id);
     }

@@ -5,6 +5,10 @@
 
 #include <openssl/ssl.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "corvalen/connect/connect_server.hpp"
@@ -46,6 +50,19 @@ inline server_identity::LocalZone zone_for(const std::string& address,
 inline server_identity::Pin pin_of(const IdentityKey& key, const std::string& name = kName) {
   return {name, key.key_id(), key.public_text(), server_identity::PinOrigin::Invite,
           "2026-01-01T00:00:00Z"};
+}
+
+// Starts an asynchronous operation with a completion and waits (bounded) for
+// its outcome; no answer within the bound is a failure of its own.
+template <class T>
+Result<T> wait_for_outcome(const std::function<void(std::function<void(Result<T>)>)>& start,
+                           std::chrono::seconds limit = std::chrono::seconds(30)) {
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto answer = promise->get_future();
+  start([promise](Result<T> result) { promise->set_value(std::move(result)); });
+  if (answer.wait_for(limit) != std::future_status::ready)
+    return fail(ErrorCode::Internal, "no answer within the bound");
+  return answer.get();
 }
 
 inline std::string unreachable(std::string_view detail) {

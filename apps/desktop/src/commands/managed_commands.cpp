@@ -3,13 +3,28 @@
 #include <corvalen/server-identity/pin_store.hpp>
 #include <corvalen/server-identity/zone.hpp>
 
+#include "commands/dispatcher.hpp"
+
 namespace corvalen::desktop::commands {
 
-Result<connect::ManagedOpenResult> managed_open(HostEvents& events, Managed& managed,
-                                                std::string name, const StateDir& state_dir) {
+namespace {
+
+// Answers the page from whichever thread the network finished on.
+template <class T>
+std::function<void(Result<T>)> answer_with(Responder responder) {
+  return [responder = std::move(responder)](Result<T> result) {
+    answer(CommandCall{.reply = responder.reply}, std::move(result));
+  };
+}
+
+}  // namespace
+
+void managed_open(HostEvents& events, Managed& managed, std::string name, const StateDir& state_dir,
+                  Responder responder) {
   // The zone and the pins are read afresh for every open.
-  return managed.connections(events).open(name, server_identity::read_local_zone(),
-                                          state_dir.path / server_identity::kPinsFileName);
+  managed.connections(events).open(name, server_identity::read_local_zone(),
+                                   state_dir.path / server_identity::kPinsFileName,
+                                   answer_with<connect::ManagedOpenResult>(std::move(responder)));
 }
 
 Result<void> managed_send(HostEvents& events, Managed& managed, std::uint64_t id,
@@ -21,10 +36,10 @@ Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t i
   return managed.connections(events).close(id);
 }
 
-Result<connect::ManagedHttpReply> managed_http(Managed& managed, std::string name, std::string path,
-                                               json::Value body) {
-  return connect::managed_http(managed.runtime(), name, path, body,
-                               server_identity::read_local_zone());
+void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
+                  Responder responder) {
+  connect::managed_http(managed.runtime(), name, path, body, server_identity::read_local_zone(), {},
+                        answer_with<connect::ManagedHttpReply>(std::move(responder)));
 }
 
 }  // namespace corvalen::desktop::commands

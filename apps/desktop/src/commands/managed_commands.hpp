@@ -1,7 +1,8 @@
 #pragma once
 // The pages' managed connections and managed HTTP requests. Opening and the
-// HTTP request wait on the network, so they run on the async runtime; sending
-// and closing only touch the connection table.
+// HTTP request start on the async runtime and answer the page when the
+// network is done, without a thread waiting for it; sending and closing only
+// touch the connection table.
 #include <corvalen/base/error.hpp>
 #include <corvalen/connect/managed.hpp>
 #include <corvalen/connect/managed_http.hpp>
@@ -14,14 +15,16 @@
 
 namespace corvalen::desktop::commands {
 
-Result<connect::ManagedOpenResult> managed_open(HostEvents& events, Managed& managed,
-                                                std::string name, const StateDir& state_dir);
+// Answers through `responder` once the network is done, from whichever thread
+// it finished on.
+void managed_open(HostEvents& events, Managed& managed, std::string name, const StateDir& state_dir,
+                  Responder responder);
 
 Result<void> managed_send(HostEvents& events, Managed& managed, std::uint64_t id, std::string text);
 
 Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t id);
 
-Result<connect::ManagedHttpReply> managed_http(Managed& managed, std::string name, std::string path,
-                                               json::Value body);
+void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
+                  Responder responder);
 
 }  // namespace corvalen::desktop::commands

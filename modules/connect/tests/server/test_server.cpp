@@ -185,10 +185,18 @@ struct TestServer::State {
   //   /to?<location>  302 to <location>, its %2F read as "/" (/to307? and /to303?
   //                   the same with 307 and 303)
   //   /never          no answer at all
+  //   /slow/<ms>      200 with {"slow": ms}, ms milliseconds late
+  //   /drop/<ms>      no answer, and the connection cut ms milliseconds late
   template <class Stream>
   asio::awaitable<void> answer_http(Stream& stream, const http::request<http::string_body>& request,
                                     std::shared_ptr<ConnectionRecord> record) {
     std::string target(request.target());
+    auto later = [&](std::string_view prefix) -> asio::awaitable<void> {
+      asio::steady_timer wait(co_await asio::this_coro::executor);
+      wait.expires_after(std::chrono::milliseconds(std::stoul(target.substr(prefix.size()))));
+      error_code ignored;
+      co_await wait.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+    };
     update(record, [&](ConnectionRecord& r) {
       r.messages.push_back(std::string(request.method_string()) + " " + target + " " +
                            request.body());
@@ -221,6 +229,14 @@ struct TestServer::State {
       for (std::size_t at; (at = location.find("%2F")) != std::string::npos;)
         location.replace(at, 3, "/");
       response.set(http::field::location, location);
+    } else if (target.starts_with("/slow/")) {
+      co_await later("/slow/");
+      response.body() = R"({"slow":)" + target.substr(6) + "}";
+    } else if (target.starts_with("/drop/")) {
+      co_await later("/drop/");
+      error_code ignored;
+      beast::get_lowest_layer(stream).close(ignored);
+      co_return;
     } else if (target == "/never") {
       asio::steady_timer wait(co_await asio::this_coro::executor);
       wait.expires_after(std::chrono::seconds(30));
@@ -272,6 +288,11 @@ struct TestServer::State {
       co_await answer_http(ws.next_layer(), request, record);
       co_return finish("http");
     }
+    if (current == Scenario::SilentUpgrade) {
+      // Holds the connection and answers nothing until the client goes.
+      co_await http::async_read(ws.next_layer(), buffer, request, with_error);
+      co_return finish(ending_of(error));
+    }
     co_await ws.async_accept(request, with_error);
     if (error) co_return finish(ending_of(error));
     ws.read_message_max(0);
@@ -305,6 +326,9 @@ struct TestServer::State {
       case Scenario::TcpDrop:
         beast::get_lowest_layer(ws).close(error);
         co_return finish("server dropped");
+      case Scenario::OversizedAnswer:
+        co_await send_text(std::string(kFrameLimit + 1, ' '));
+        break;
       case Scenario::NotJson:
         co_await send_text("this is not json");
         break;
@@ -366,6 +390,11 @@ struct TestServer::State {
         ws.binary(true);
         std::string blob(std::stoul(text.substr(8)), '\x02');
         co_await ws.async_write(asio::buffer(blob), with_error);
+      } else if (text == "!endless") {
+        // One message that never ends: fragments until the client goes.
+        ws.text(true);
+        std::string piece(64 * 1024, 'e');
+        while (!error) co_await ws.async_write_some(false, asio::buffer(piece), with_error);
       } else if (text == "!close") {
         co_await ws.async_close(websocket::close_code::normal, with_error);
         co_return finish("server closed");

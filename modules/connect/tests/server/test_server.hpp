@@ -10,6 +10,7 @@
 //   "!binary:<n>"  sends a binary frame of n bytes
 //   "!close"       closes the WebSocket with a close frame
 //   "!drop"        drops the TCP connection
+//   "!endless"     sends one text message in fragments that never end
 // It records, per connection, the opening request, every message received and
 // how the client's side ended, so a test can see that a client sent nothing
 // more than it should.
@@ -20,6 +21,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "test_pki.hpp"
 
@@ -39,6 +44,8 @@ enum class Scenario {
   TcpDrop,          // drops the TCP connection after the hello
   Silent,           // never answers
   PingBinaryFirst,  // a ping and a binary frame, then a good identity answer
+  SilentUpgrade,    // completes TLS, then never answers the WebSocket upgrade
+  OversizedAnswer,  // answers the hello with a text frame one byte over the frame limit
 };
 
 // An Ed25519 key: 32 secret bytes and 32 public bytes.
@@ -68,6 +75,39 @@ struct ConnectionRecord {
   std::string ending;                 // "close frame", "close notify", "cut" or an error
   bool ended = false;
   std::string tls_version;  // "TLSv1.2", "TLSv1.3"
+};
+
+// A server that takes TCP connections and never says a word: a listening
+// socket on 127.0.0.1 that nobody accepts on, so the system completes the
+// connections and they wait. Closing it resets them.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      port_ = 0;
+    else
+      port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
 };
 
 class TestServer {

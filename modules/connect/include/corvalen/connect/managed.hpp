@@ -28,9 +28,6 @@
 
 namespace corvalen::connect {
 
-// The most UTF-8 bytes one text frame may carry, in either direction.
-inline constexpr std::size_t kFrameLimit = 1048576;
-
 inline constexpr std::string_view kFrameEvent = "managed://frame";
 inline constexpr std::string_view kClosedEvent = "managed://closed";
 
@@ -79,6 +76,8 @@ struct ManagedOptions {
   std::chrono::steady_clock::duration answer_deadline = std::chrono::seconds(20);
   // How long a closing handshake may take before the connection is cut.
   std::chrono::steady_clock::duration close_limit = std::chrono::seconds(5);
+  // How long reaching the server may take (ConnectOptions::reach_deadline).
+  std::chrono::steady_clock::duration reach_deadline = std::chrono::seconds(20);
 };
 
 // The table of open connections, ids from 1 and never reused. An id is taken
@@ -93,12 +92,16 @@ class ManagedConnections {
   ManagedConnections(const ManagedConnections&) = delete;
   ManagedConnections& operator=(const ManagedConnections&) = delete;
 
-  // Connects, checks the proof against the pin and enters the connection.
-  // Blocks the calling thread (not one of the runtime's). A server that proves
-  // a key nobody pinned gives `needs_invite` and takes no id.
-  Result<ManagedOpenResult> open(std::string_view name,
-                                 const std::optional<server_identity::LocalZone>& zone,
-                                 const std::filesystem::path& pins_file);
+  using OpenDone = std::function<void(Result<ManagedOpenResult>)>;
+
+  // Reads the trust (the pins file, on the calling thread), connects, checks
+  // the proof against the pin and enters the connection, then calls `done`
+  // once: on a thread of the runtime, or at once for what fails before any
+  // connection. Nothing waits on the network. A server that proves a key
+  // nobody pinned gives `needs_invite` and takes no id; an open that ends
+  // after the table has gone is cut and fails as cancelled.
+  void open(std::string_view name, const std::optional<server_identity::LocalZone>& zone,
+            const std::filesystem::path& pins_file, OpenDone done);
 
   // Queues one text frame; success means queued, not sent.
   Result<void> send(std::uint64_t id, std::string text);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -29,15 +30,17 @@ struct HttpOptions {
   int max_redirects = 5;
 };
 
+using HttpDone = std::function<void(Result<ManagedHttpReply>)>;
+
 // Checks the path, builds the roots and the target, then posts on the runtime
-// and waits. Any HTTP status is an answer. Redirects are followed only to https
-// addresses of the same server: 301, 302 and 303 as GET without a body, 307
-// and 308 with the method and body kept. Blocks the calling thread (not one of
-// the runtime's).
-Result<ManagedHttpReply> managed_http(NetRuntime& runtime, std::string_view name,
-                                      std::string_view path, const json::Value& body,
-                                      const std::optional<server_identity::LocalZone>& zone,
-                                      const HttpOptions& options = {});
+// and hands the outcome to `done`, once: at once on the calling thread when
+// the request is refused before any connection, else on a thread of the
+// runtime. Nothing waits on the network. Any HTTP status is an answer.
+// Redirects are followed only to https addresses of the same server: 301, 302
+// and 303 as GET without a body, 307 and 308 with the method and body kept.
+void managed_http(NetRuntime& runtime, std::string_view name, std::string_view path,
+                  const json::Value& body, const std::optional<server_identity::LocalZone>& zone,
+                  const HttpOptions& options, HttpDone done);
 
 }  // namespace corvalen::connect
 

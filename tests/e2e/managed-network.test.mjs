@@ -1,0 +1,146 @@
+// Managed requests and opens against slow and silent servers, in the real
+// program: answers that come seconds after the page asked (long after the
+// engine has let go of the script context of the call) reach the page and
+// leave the program running, and servers that take a connection and say
+// nothing hold no thread a quick call needs.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { rm } from "node:fs/promises";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+
+import { useProgram, waitFor } from "./lib/harness.mjs";
+
+const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
+const serverPath = path.join(buildDir, "modules/connect/corvalen-connect-test-server");
+
+const zoneDir = mkdtempSync(path.join(tmpdir(), "corvalen-e2e-network-"));
+const zoneFile = path.join(zoneDir, "zone.json");
+after(() => rm(zoneDir, { recursive: true, force: true }));
+
+// The loopback TLS server; resolves with the line it prints once it listens.
+function startServer() {
+  const child = spawn(serverPath, [zoneFile], { stdio: ["pipe", "pipe", "inherit"] });
+  const info = new Promise((resolve, reject) => {
+    let text = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+    });
+    child.once("exit", (code) => reject(new Error(`test server ended (${code})`)));
+  });
+  return { child, info };
+}
+
+// Takes TCP connections and never says a word.
+async function startSilentServer() {
+  const sockets = new Set();
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on("error", () => {});
+    socket.on("close", () => sockets.delete(socket));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    address: `127.0.0.1:${server.address().port}`,
+    accepted: () => sockets.size,
+    close: () => {
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    },
+  };
+}
+
+// Starts a call in the page without waiting for it; `settled(key)` reads
+// its outcome once there is one.
+const START = `
+  const [key, command, args] = arguments;
+  window.__calls = window.__calls || {};
+  window.__calls[key] = null;
+  window.__CORVALEN_IPC__.invoke(command, args).then(
+    (value) => (window.__calls[key] = { ok: true, value }),
+    (reason) => (window.__calls[key] = { ok: false, reason }),
+  );`;
+
+describe("managed calls against slow and silent servers", () => {
+  const server = startServer();
+  let info;
+  let silent;
+  before(async () => {
+    info = await server.info;
+    silent = await startSilentServer();
+    // The zone is read afresh for every call: a second name for the silent one.
+    const zone = JSON.parse(readFileSync(zoneFile, "utf8"));
+    zone.records["silent.test"] = silent.address;
+    writeFileSync(zoneFile, JSON.stringify(zone));
+  });
+  after(() => {
+    server.child.stdin.end();
+    silent?.close();
+  });
+  const app = useProgram({ env: { CORVALEN_MANAGED_ZONE_FILE: zoneFile } });
+
+  const start = (key, command, args) => app.driver.execute(START, [key, command, args]);
+  const settled = (key) =>
+    app.driver.execute("return (window.__calls || {})[arguments[0]] || null", [key]);
+
+  test("answers that come seconds late reach the page, and the program lives on", async () => {
+    await app.switchToWindow("main");
+    const late = (path) => ({ name: info.name, path, body: null });
+    const waits = [1200, 1600, 2000, 2400, 2800, 3200, 3600, 4000];
+    for (let round = 0; round < 3; round++) {
+      // Slow answers and connections cut without one, all under way together,
+      // each arriving well after the engine let go of the call's context.
+      for (const [i, wait] of waits.entries())
+        await start(`late${round}.${i}`, "managed_http", late(`/${i % 2 ? "drop" : "slow"}/${wait}`));
+      const answers = await waitFor(
+        async () => {
+          const all = await Promise.all(waits.map((_, i) => settled(`late${round}.${i}`)));
+          return all.every(Boolean) && all;
+        },
+        { timeout: 30000, what: "the late answers" },
+      );
+      for (const [i, answer] of answers.entries()) {
+        if (i % 2) {
+          assert.equal(answer.ok, false);
+          assert.match(answer.reason, new RegExp(`^${info.name} could not be reached: `));
+        } else {
+          assert.deepEqual(answer, { ok: true, value: { status: 200, json: { slow: waits[i] } } });
+        }
+      }
+      // The program still answers once the late answers are through.
+      assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
+    }
+  });
+
+  test("four silent servers leave a quick call its answer, and each open ends at its deadline", async () => {
+    for (let i = 0; i < 4; i++) await start(`open${i}`, "managed_open", { name: "silent.test" });
+    await waitFor(() => silent.accepted() === 4, { what: "the four silent connections" });
+    await start("quick", "managed_http", { name: info.name, path: "/status/404", body: null });
+    const quick = await waitFor(() => settled("quick"), {
+      timeout: 1000,
+      interval: 20,
+      what: "the quick call's answer within a second",
+    });
+    assert.deepEqual(quick, { ok: true, value: { status: 404, json: { status: 404 } } });
+
+    // Nobody ever speaks TLS there: each open gives up at its deadline.
+    const opens = await waitFor(
+      async () => {
+        const all = await Promise.all([0, 1, 2, 3].map((i) => settled(`open${i}`)));
+        return all.every(Boolean) && all;
+      },
+      { timeout: 40000, what: "the silent opens to give up" },
+    );
+    for (const open of opens)
+      assert.deepEqual(open, {
+        ok: false,
+        reason:
+          "Corvalen could not reach that server: the server did not answer in time. Nothing was sent.",
+      });
+  });
+});
