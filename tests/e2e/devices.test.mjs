@@ -209,9 +209,10 @@ test("a written report with a picture of the window is approved and sent", async
   await shot(app, "report-sent");
   assert.deepEqual(await seriousViolations(app), []);
 
-  // Export: the save chooser gives the absolute path the report is written to.
-  const target = path.join(place.dir, "exported", "bug.corvalen-report.json");
-  await mkdir(path.dirname(target), { recursive: true });
+  // Export: the save chooser gives the absolute path the report is written to,
+  // outside the program's own folder (which the export refuses).
+  const exported = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-exported-"));
+  const target = path.join(exported, "bug.corvalen-report.json");
   const keys = (...args) => app.display.x("xdotool", args);
   await click(app, '[data-testid="report-export"]');
   const chooser = await waitFor(async () => (await app.windows.find("Save File"))[0], {
@@ -231,4 +232,5 @@ test("a written report with a picture of the window is approved and sent", async
   );
   const written = JSON.parse(await readFile(target, "utf8"));
   assert.equal(written.corvalenReportExport, 1);
+  await rm(exported, { recursive: true, force: true });
 });
