@@ -5,48 +5,40 @@
 namespace corvalen::desktop::gtk {
 namespace {
 
-// The script context replies are made in: the host's own, made on the main
-// thread at the first reply and kept for the whole run. A reply outlives the
-// message handler, and the message's context belongs to WebKit, which lets go
-// of it once it has been idle a while: a reply that held it on would drop the
-// last reference later and tear the page engine's machine down under WebKit.
-// The value only carries the text across; WebKit copies it out at once. Never
-// released, so no machine is torn down while the process ends.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
 class GtkReply final : public Reply {
  public:
-  explicit GtkReply(WebKitScriptMessageReply* reply)
-      : reply_(webkit_script_message_reply_ref(reply)) {}
+  GtkReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
 
   ~GtkReply() override {
-    if (!sent_.exchange(true)) release(reply_, std::nullopt);
+    if (!sent_.exchange(true)) release(reply_, context_, std::nullopt);
   }
 
   void send(bool ok, std::string json) override {
     if (sent_.exchange(true)) return;
-    release(reply_, (ok ? "1" : "0") + json);
+    release(reply_, context_, (ok ? "1" : "0") + json);
   }
 
  private:
   // WebKit's objects are touched on the main thread only.
-  static void release(WebKitScriptMessageReply* reply, std::optional<std::string> text) {
-    invoke_on_main([reply, text = std::move(text)] {
+  static void release(WebKitScriptMessageReply* reply, JSCContext* context,
+                      std::optional<std::string> text) {
+    invoke_on_main([reply, context, text = std::move(text)] {
       if (text) {
-        JSCValue* value = jsc_value_new_string(reply_context(), text->c_str());
+        JSCValue* value = jsc_value_new_string(context, text->c_str());
         webkit_script_message_reply_return_value(reply, value);
         g_object_unref(value);
       } else {
         webkit_script_message_reply_return_error_message(reply, "The host dropped the call.");
       }
       webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
     });
   }
 
   WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
   std::atomic<bool> sent_{false};
 };
 
@@ -76,8 +68,8 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return out;
 }
 
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply) {
-  return std::make_shared<GtkReply>(reply);
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  return std::make_shared<GtkReply>(reply, context);
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -20,8 +20,7 @@ void invoke_on_main(std::function<void()> task);
 std::optional<std::string> string_property(JSCValue* object, const char* name);
 
 // The reply to one page call. The page's promise gets "1" or "0" followed by
-// the JSON text; a reply dropped unsent rejects the promise. It keeps nothing
-// of the message's script context, so it may answer long after the handler.
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply);
+// the JSON text; a reply dropped unsent rejects the promise.
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context);
 
 }  // namespace corvalen::desktop::gtk
