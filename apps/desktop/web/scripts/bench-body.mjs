@@ -2,24 +2,11 @@
 // backticks, addresses and mentions, beside a baseline that only looks at
 // each character once (a loop over its char codes). Prints the median time of
 // both and their ratio, and the reader's time at a quarter of the size, so a
-// cost that grows faster than the length shows as a quotient far above 4.
-import { build } from "esbuild";
-import { fileURLToPath } from "node:url";
+// cost that grows faster than the length shows as a quotient far above 4;
+// that quotient is the figure held against its goal.
+import { loadBundled } from "./bundled.mjs";
 
-const entry = fileURLToPath(
-  new URL("../src/base/chat/body.ts", import.meta.url),
-);
-const bundled = await build({
-  entryPoints: [entry],
-  bundle: true,
-  format: "esm",
-  platform: "node",
-  write: false,
-});
-const { parseBody } = await import(
-  "data:text/javascript;base64," +
-    Buffer.from(bundled.outputFiles[0].text).toString("base64")
-);
+const { parseBody } = await loadBundled("base/chat/body.ts");
 
 const RUNS = 5;
 const UNIT = "**a *b `c http://x.io/" + ".".repeat(40) + " @bea ";
@@ -56,6 +43,13 @@ console.log(
   `  baseline  ${median(base).toFixed(0)} ms (one look at each character)`,
 );
 console.log(`  ratio     ${(median(ours) / median(base)).toFixed(1)}`);
+
+// The figure beside its goal, in the form every benchmark prints: a reader
+// linear in the length costs about four times as much for four times the
+// text; one that is not shows sixteen times or more.
+const growth = median(ours) / median(small);
+const met = growth <= 6;
 console.log(
-  `  growth    ${(median(ours) / median(small)).toFixed(2)} for four times the length`,
+  `body reader growth: ${growth.toFixed(2)} for four times the length (goal: at most 6) ${met ? "met" : "MISSED"}`,
 );
+if (!met) process.exit(1);

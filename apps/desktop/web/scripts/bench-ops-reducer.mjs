@@ -3,23 +3,9 @@
 // that only does the least any immutable update must (spread the snapshot and
 // the touched list). Prints the median time per event of both and their
 // ratio; fails when the reducer needs 1 ms or more per event.
-import { build } from "esbuild";
-import { fileURLToPath } from "node:url";
+import { loadBundled } from "./bundled.mjs";
 
-const entry = fileURLToPath(
-  new URL("../src/base/ops/reducer.ts", import.meta.url),
-);
-const bundled = await build({
-  entryPoints: [entry],
-  bundle: true,
-  format: "esm",
-  platform: "node",
-  write: false,
-});
-const { reduceOps } = await import(
-  "data:text/javascript;base64," +
-    Buffer.from(bundled.outputFiles[0].text).toString("base64")
-);
+const { reduceOps } = await loadBundled("base/ops/reducer.ts");
 
 const LISTS = [
   "operations",
