@@ -3,7 +3,7 @@ import { manualClock } from "../../test/env";
 import { AutoAway } from "./afk";
 import { deviceLists } from "./devices";
 import { sampleDiagnostics, transportLabel } from "./diagnostics";
-import { MicTest, inputLevel } from "./micTest";
+import { MicTest, SIGNAL_LEVEL, inputLevel, levelOfDecibels } from "./micTest";
 import {
   effectiveScreenShareQuality,
   effectiveVideoCodec,
@@ -263,7 +263,10 @@ describe("microphone test", () => {
     const states: { level: number; silent: boolean }[] = [];
     const test = new MicTest(
       clock,
-      async () => ({ read: (into) => into.fill(value), stop: () => {} }),
+      async () => ({
+        level: () => inputLevel(new Uint8Array(512).fill(value)),
+        stop: () => {},
+      }),
       (s) => states.push(s),
     );
     await test.start();
@@ -276,6 +279,9 @@ describe("microphone test", () => {
     expect(states.at(-1)).toMatchObject({ silent: false });
     expect(states.at(-1)!.level).toBeCloseTo(0.3535, 3);
     expect(inputLevel(new Uint8Array([0, 255]))).toBe(1);
+    // The engine's dBFS on the same scale: a full-scale sine is -3 dBFS.
+    expect(levelOfDecibels(-3.0103)).toBeCloseTo(1, 2);
+    expect(levelOfDecibels(-127)).toBeLessThan(SIGNAL_LEVEL);
   });
 
   it.each([

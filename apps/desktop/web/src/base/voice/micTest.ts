@@ -17,11 +17,16 @@ export const SILENT_AFTER_MS = 3000;
 
 export type MicTestFailure = "permission" | "unavailable";
 
-/** What the platform gives the test: an open capture with an analyser. */
+/** What the platform gives the test: an open capture and its loudness. */
 export interface MicCapture {
-  /** Fills `into` with the newest 512 time-domain bytes. */
-  read(into: Uint8Array): void;
+  /** The newest input level, 0 to 1 (a full-scale sine reads about 1). */
+  level(): number;
   stop(): void;
+}
+
+/** The level of a root mean square in dBFS, on the scale of `inputLevel`. */
+export function levelOfDecibels(rmsDb: number): number {
+  return Math.min(1, 10 ** (rmsDb / 20) * 1.414);
 }
 
 export interface MicTestState {
@@ -43,7 +48,6 @@ export class MicTest {
   private startedAt = 0;
   private lastSignal: number | null = null;
   private run = 0;
-  private readonly buffer = new Uint8Array(512);
 
   constructor(
     private readonly clock: Clock,
@@ -81,8 +85,7 @@ export class MicTest {
 
   private tick() {
     if (!this.capture) return;
-    this.capture.read(this.buffer);
-    const level = inputLevel(this.buffer);
+    const level = this.capture.level();
     const now = this.clock.now();
     if (level >= SIGNAL_LEVEL) this.lastSignal = now;
     const silent = now - (this.lastSignal ?? this.startedAt) >= SILENT_AFTER_MS;

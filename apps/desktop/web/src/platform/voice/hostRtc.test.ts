@@ -3,7 +3,8 @@
  * does with them must become the engine's commands in the order it asked, and
  * the engine's events must come back as the standard events.
  */
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
+import { SIGNAL_LEVEL, levelOfDecibels } from "../../base/voice/micTest";
 import { FakeHost } from "../host/fake";
 import {
   HostMediaStream,
@@ -11,6 +12,7 @@ import {
   installHostMedia,
   usesHostMedia,
 } from "./hostRtc";
+import { openMicCapture } from "./media";
 
 type Shimmed = Window & {
   RTCPeerConnection: typeof RTCPeerConnection;
@@ -203,5 +205,41 @@ describe("WebRTC over the host's media engine", () => {
     expect(host.callsOf("media_set_output_device")[0]?.args).toEqual({
       deviceId: "headphones",
     });
+  });
+
+  it("gives the microphone test the engine's level of its own track", async () => {
+    vi.useFakeTimers();
+    try {
+      const host = engineHost();
+      let level = -127;
+      host.on("media_levels", () => [
+        { track: "rx9", level: 0, peak: 0 },
+        { track: "mic1", level, peak: level },
+      ]);
+      const { w } = shimmed(host);
+      Object.assign(w, { setInterval, clearInterval });
+      const capture = await openMicCapture(
+        {
+          deviceId: "alsa_input.usb",
+          echoCancellation: true,
+          noiseSuppression: true,
+          autoGainControl: true,
+        },
+        null,
+        w,
+      )();
+      await vi.advanceTimersByTimeAsync(100);
+      expect(capture.level()).toBeLessThan(SIGNAL_LEVEL);
+      level = -9;
+      await vi.advanceTimersByTimeAsync(100);
+      expect(capture.level()).toBeCloseTo(levelOfDecibels(-9), 5);
+      capture.stop();
+      const asked = host.calls.length;
+      await vi.advanceTimersByTimeAsync(200);
+      expect(names(host).slice(-1)).toEqual(["media_stop_track"]);
+      expect(host.calls.length).toBe(asked);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -149,6 +149,15 @@ export class HostMediaStreamTrack extends Target {
       void this.engine.call("media_stop_track", { track: this.engineId });
   }
 
+  /** The loudness over the last 20 ms in dBFS, -127 for silence or an ended track. */
+  async level(): Promise<number> {
+    const levels =
+      await this.engine.call<{ track: string; level: number }[]>(
+        "media_levels",
+      );
+    return levels.find((l) => l.track === this.engineId)?.level ?? -127;
+  }
+
   /** Ended by the engine: its sender left, or the microphone failed. */
   end(): void {
     if (this.readyState === "ended") return;

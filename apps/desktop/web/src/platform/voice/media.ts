@@ -1,6 +1,10 @@
 /** What this runtime offers for voice, and the media helpers the voice layer is given. */
 import type { MediaDeviceLike } from "../../base/voice/devices";
-import type { MicCapture } from "../../base/voice/micTest";
+import {
+  inputLevel,
+  levelOfDecibels,
+  type MicCapture,
+} from "../../base/voice/micTest";
 import type {
   AudioCapture,
   StreamLike,
@@ -9,7 +13,11 @@ import type {
 import type { ToneContext } from "../../base/voice/sounds";
 import { VoiceUnavailableError } from "../../base/voice/room";
 import type { HostBridge } from "../host/bridge";
-import { hostMediaStatus, usesHostMedia } from "./hostRtc";
+import {
+  HostMediaStreamTrack,
+  hostMediaStatus,
+  usesHostMedia,
+} from "./hostRtc";
 
 export interface VoiceSupport {
   /** WebRTC and microphone capture are both there. */
@@ -33,7 +41,7 @@ export function probeVoiceSupport(w: Window = window): VoiceSupport {
     typeof (
       g.HTMLMediaElement as { prototype?: Record<string, unknown> } | undefined
     )?.prototype?.setSinkId === "function";
-  let codecMimeTypes: string[] | null = null;
+  let codecMimeTypes: string[] | null;
   try {
     const sender = g.RTCRtpSender as
       | {
@@ -107,7 +115,10 @@ export function screenCapture(w: Window = window) {
     )) as unknown as StreamLike;
 }
 
-/** Opens the microphone for the test, with an analyser over 512 samples. */
+/**
+ * Opens the microphone for the test. Web Audio measures it where the web
+ * view captures it; the host's engine measures what it captures itself.
+ */
 export function openMicCapture(
   capture: AudioCapture,
   hearYourself: { outputDeviceId: string } | null,
@@ -117,10 +128,11 @@ export function openMicCapture(
     const md = w.navigator?.mediaDevices;
     const Ctx = (w as unknown as { AudioContext?: typeof AudioContext })
       .AudioContext;
-    if (!md?.getUserMedia || !Ctx)
-      throw Object.assign(new Error("no microphone capture"), {
+    const unsupported = () =>
+      Object.assign(new Error("no microphone capture"), {
         name: "NotSupportedError",
       });
+    if (!md?.getUserMedia) throw unsupported();
     const { deviceId, ...flags } = capture;
     const stream = await md.getUserMedia({
       audio: {
@@ -128,11 +140,19 @@ export function openMicCapture(
         ...(deviceId ? { deviceId: { exact: deviceId } } : {}),
       },
     });
+    const [track] = stream.getAudioTracks();
+    if (track instanceof HostMediaStreamTrack)
+      return engineCapture(stream, track, w);
+    if (!Ctx) {
+      for (const t of stream.getTracks()) t.stop();
+      throw unsupported();
+    }
     const ctx = new Ctx();
     const source = ctx.createMediaStreamSource(stream);
     const analyser = ctx.createAnalyser();
     analyser.fftSize = 512;
     source.connect(analyser);
+    const bytes = new Uint8Array(512);
     let echo: HTMLAudioElement | null = null;
     if (hearYourself) {
       echo = w.document.createElement("audio");
@@ -145,14 +165,42 @@ export function openMicCapture(
       void echo.play().catch(() => {});
     }
     return {
-      read: (into) =>
-        analyser.getByteTimeDomainData(into as Uint8Array<ArrayBuffer>),
+      level: () => {
+        analyser.getByteTimeDomainData(bytes);
+        return inputLevel(bytes);
+      },
       stop: () => {
         for (const t of stream.getTracks()) t.stop();
         if (echo) echo.srcObject = null;
         void ctx.close().catch(() => {});
       },
     };
+  };
+}
+
+/** The engine's level of its own microphone track, asked for every 50 ms. */
+function engineCapture(
+  stream: MediaStream,
+  track: HostMediaStreamTrack,
+  w: Window,
+): MicCapture {
+  let level = 0;
+  let asking = false;
+  const timer = w.setInterval(() => {
+    if (asking) return;
+    asking = true;
+    track
+      .level()
+      .then((db) => (level = levelOfDecibels(db)))
+      .catch(() => (level = 0))
+      .finally(() => (asking = false));
+  }, 50);
+  return {
+    level: () => level,
+    stop: () => {
+      w.clearInterval(timer);
+      for (const t of stream.getTracks()) t.stop();
+    },
   };
 }
 
