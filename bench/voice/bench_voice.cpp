@@ -3,6 +3,8 @@
 //   - mouth to ear: from A's microphone being switched on until B's decoded
 //     audio (after the jitter buffer and the decoder, before the sound card's
 //     own buffer) is loud, median of the rounds, target <= 150 ms;
+//   - mute to silence: from A's track being disabled until B's decoded audio
+//     is silent, median of the rounds, target <= 300 ms;
 //   - the CPU time the process spends during a call of `seconds`, halved for
 //     one engine, as a share of one core, target <= 5 %;
 //   - the process's resident memory with the call open against before the
@@ -120,7 +122,8 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
   const media::gst::GstEngineOptions options{
-      .capture_description = "audiotestsrc is-live=true wave=sine freq=440 volume=0.4",
+      .capture_description =
+          "audiotestsrc is-live=true wave=sine freq=440 volume=0.4 samplesperbuffer=960",
       .playback_description = "fakesink sync=true async=false"};
   if (auto missing = media::gst::missing_media_packages(options); !missing.empty()) {
     std::printf("voice: skipped, the GStreamer plugins for voice are missing\n");
@@ -156,18 +159,29 @@ int main(int argc, char** argv) {
     while (!condition() && Clock::now() < end)
       std::this_thread::sleep_for(std::chrono::microseconds(500));
   };
+  const auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   std::vector<double> latencies;
+  std::vector<double> silences;
   for (int i = 0; i < rounds; ++i) {
+    until([&] { return b.level(rx) > -30; });
+    const auto muted = Clock::now();
     (void)a.engine->set_track_enabled(mic, false);
     until([&] { return b.level(rx) < -80; });
+    silences.push_back(since(muted));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const auto start = Clock::now();
     (void)a.engine->set_track_enabled(mic, true);
     until([&] { return b.level(rx) > -30; });
-    latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    latencies.push_back(since(start));
   }
-  std::sort(latencies.begin(), latencies.end());
-  const double median = latencies[latencies.size() / 2];
+  const auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double to_ear = median(latencies);
+  const double to_silence = median(silences);
 
   const double cpu_before = cpu_seconds();
   const auto wall_before = Clock::now();
@@ -179,8 +193,13 @@ int main(int argc, char** argv) {
   std::printf(
       "voice: mouth to ear (A's microphone on -> B's decoded audio loud), median of %d: "
       "%.1f ms (min %.1f, max %.1f); target <= 150 ms: %s (%.2f of the target)\n",
-      rounds, median, latencies.front(), latencies.back(), median <= 150 ? "met" : "missed",
-      median / 150);
+      rounds, to_ear, latencies.front(), latencies.back(), to_ear <= 150 ? "met" : "missed",
+      to_ear / 150);
+  std::printf(
+      "voice: mute to silence (A's track disabled -> B's decoded audio silent), median of %d: "
+      "%.1f ms (min %.1f, max %.1f); target <= 300 ms: %s (%.2f of the target)\n",
+      rounds, to_silence, silences.front(), silences.back(), to_silence <= 300 ? "met" : "missed",
+      to_silence / 300);
   std::printf(
       "voice: CPU of one engine in a two-party call (process time / 2 over %.0f s): "
       "%.2f %% of one core; target <= 5 %%: %s (%.2f of the target)\n",

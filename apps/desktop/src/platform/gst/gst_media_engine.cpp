@@ -154,7 +154,6 @@ class GstMediaEngine;
 struct Sender {
   std::string id;
   std::string track;
-  GstElement* queue = nullptr;
   GstElement* pay = nullptr;
   GstPad* tee_pad = nullptr;
   GstPad* webrtc_pad = nullptr;
@@ -377,14 +376,12 @@ class GstMediaEngine final : public MediaEngine {
     Sender sender{.id = next_id_locked("tx"), .track = std::string(track_id)};
     lock.unlock();
 
-    sender.queue = make("queue");
+    // The encoder's thread carries each packet on to the network: sending
+    // never blocks, and a queue here would cost a thread's wake-up a packet.
     sender.pay = make("rtpopuspay");
-    if (!sender.queue || !sender.pay)
-      return fail(ErrorCode::Unavailable, "Opus could not be sent.");
-    g_object_set(sender.queue, "max-size-time", guint64{200'000'000}, "leaky", 2, nullptr);
+    if (!sender.pay) return fail(ErrorCode::Unavailable, "Opus could not be sent.");
     g_object_set(sender.pay, "pt", kDefaultOpusPayload, nullptr);
-    gst_bin_add_many(GST_BIN(pipeline_), sender.queue, sender.pay, nullptr);
-    gst_element_link(sender.queue, sender.pay);
+    gst_bin_add(GST_BIN(pipeline_), sender.pay);
     sender.webrtc_pad = gst_element_request_pad_simple(webrtc, "sink_%u");
     if (!sender.webrtc_pad)
       return fail(ErrorCode::Unavailable, "The peer connection refused a track.");
@@ -408,11 +405,10 @@ class GstMediaEngine final : public MediaEngine {
     gst_pad_link(pay_src, sender.webrtc_pad);
     gst_object_unref(pay_src);
     gst_element_sync_state_with_parent(sender.pay);
-    gst_element_sync_state_with_parent(sender.queue);
     sender.tee_pad = gst_element_request_pad_simple(tee, "src_%u");
-    GstPad* queue_sink = gst_element_get_static_pad(sender.queue, "sink");
-    gst_pad_link(sender.tee_pad, queue_sink);
-    gst_object_unref(queue_sink);
+    GstPad* pay_sink = gst_element_get_static_pad(sender.pay, "sink");
+    gst_pad_link(sender.tee_pad, pay_sink);
+    gst_object_unref(pay_sink);
 
     lock.lock();
     const std::string id = sender.id;
@@ -482,12 +478,9 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   Result<void> send_data(std::string_view channel_id, std::string_view data, bool binary) override {
-    std::unique_lock lock(mutex_);
-    const auto it = channels_.find(channel_id);
-    if (it == channels_.end()) return fail(ErrorCode::NotFound, "The data channel does not exist.");
-    GstWebRTCDataChannel* channel = it->second->channel;
-    g_object_ref(channel);
-    lock.unlock();
+    auto found = channel_ref(channel_id);
+    if (!found) return std::unexpected(found.error());
+    GstWebRTCDataChannel* channel = *found;
     GstWebRTCDataChannelState state{};
     g_object_get(channel, "ready-state", &state, nullptr);
     if (state != GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) {
@@ -506,14 +499,10 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   Result<void> close_data_channel(std::string_view channel_id) override {
-    std::unique_lock lock(mutex_);
-    const auto it = channels_.find(channel_id);
-    if (it == channels_.end()) return fail(ErrorCode::NotFound, "The data channel does not exist.");
-    GstWebRTCDataChannel* channel = it->second->channel;
-    g_object_ref(channel);
-    lock.unlock();
-    g_signal_emit_by_name(channel, "close");
-    g_object_unref(channel);
+    auto channel = channel_ref(channel_id);
+    if (!channel) return std::unexpected(channel.error());
+    g_signal_emit_by_name(*channel, "close");
+    g_object_unref(*channel);
     return {};
   }
 
@@ -552,7 +541,7 @@ class GstMediaEngine final : public MediaEngine {
       if (source) {
         if (!options.device_id.empty())
           g_object_set(source, "device", options.device_id.c_str(), nullptr);
-        g_object_set(source, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, nullptr);
+        g_object_set(source, "buffer-time", gint64{60000}, "latency-time", gint64{20000}, nullptr);
       }
     }
     if (!source) return fail(ErrorCode::Unavailable, "The microphone could not be opened.");
@@ -574,7 +563,10 @@ class GstMediaEngine final : public MediaEngine {
     }
     track->gate = make("volume");
     GstElement* encoder = make("opusenc");
-    g_object_set(encoder, "bitrate", 32000, "frame-size", 10, nullptr);
+    // 20 ms frames: each packet wakes every thread on its way through both
+    // engines, and 10 ms frames cost twice the wake-ups for 10 ms less delay.
+    // Speech at 32 kbit/s sounds the same at a lower complexity.
+    g_object_set(encoder, "bitrate", 32000, "frame-size", 20, "complexity", 5, nullptr);
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
     track->tee = make("tee");
     g_object_set(track->tee, "allow-not-linked", TRUE, nullptr);
@@ -720,6 +712,15 @@ class GstMediaEngine final : public MediaEngine {
     return it->second.get();
   }
 
+  // The channel with a reference of the caller's own, for use outside the lock.
+  Result<GstWebRTCDataChannel*> channel_ref(std::string_view id) {
+    std::lock_guard lock(mutex_);
+    const auto it = channels_.find(id);
+    if (it == channels_.end()) return fail(ErrorCode::NotFound, "The data channel does not exist.");
+    g_object_ref(it->second->channel);
+    return it->second->channel;
+  }
+
   GstElement* tee_of(const std::string& track) {
     const auto it = tracks_.find(track);
     return it == tracks_.end() || it->second->ended ? nullptr : it->second->tee;
@@ -767,6 +768,8 @@ class GstMediaEngine final : public MediaEngine {
     std::lock_guard lock(output_mutex_);
     if (mixer_) return;
     GstElement* mixer = make("audiomixer");
+    // Mixed in the packets' own 20 ms steps, not the default 10 ms.
+    if (mixer) g_object_set(mixer, "output-buffer-duration", guint64{20'000'000}, nullptr);
     GstElement* convert = make("audioconvert");
     GstElement* resample = make("audioresample");
     GstElement* filter = make("capsfilter");
@@ -925,21 +928,33 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   void unlink_sender(const Sender& sender, GstElement* tee) {
-    GstPad* queue_sink = gst_element_get_static_pad(sender.queue, "sink");
+    GstPad* pay_sink = gst_element_get_static_pad(sender.pay, "sink");
     if (sender.tee_pad) {
-      gst_pad_unlink(sender.tee_pad, queue_sink);
+      gst_pad_unlink(sender.tee_pad, pay_sink);
       if (tee) gst_element_release_request_pad(tee, sender.tee_pad);
       gst_object_unref(sender.tee_pad);
     }
-    gst_object_unref(queue_sink);
+    gst_object_unref(pay_sink);
     // The transceiver stays; it sends nothing from now on.
-    gst_element_set_state(sender.queue, GST_STATE_NULL);
     gst_element_set_state(sender.pay, GST_STATE_NULL);
     GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
     gst_pad_unlink(pay_src, sender.webrtc_pad);
     gst_object_unref(pay_src);
-    gst_bin_remove_many(GST_BIN(pipeline_), sender.queue, sender.pay, nullptr);
+    gst_bin_remove(GST_BIN(pipeline_), sender.pay);
     if (sender.webrtc_pad) gst_object_unref(sender.webrtc_pad);
+  }
+
+  // Takes the entries that belong to the peer out of the map.
+  template <class T>
+  static std::vector<std::shared_ptr<T>> take_of_peer(
+      std::map<std::string, std::shared_ptr<T>, std::less<>>& map, const std::string& peer) {
+    std::vector<std::shared_ptr<T>> taken;
+    std::erase_if(map, [&](const auto& entry) {
+      if (entry.second->peer != peer) return false;
+      taken.push_back(entry.second);
+      return true;
+    });
+    return taken;
   }
 
   void finish_close(const std::shared_ptr<Peer>& peer,
@@ -948,22 +963,8 @@ class GstMediaEngine final : public MediaEngine {
     std::vector<std::shared_ptr<Channel>> channels;
     {
       std::lock_guard lock(mutex_);
-      for (auto it = remote_.begin(); it != remote_.end();) {
-        if (it->second->peer == peer->id) {
-          tracks.push_back(it->second);
-          it = remote_.erase(it);
-        } else {
-          ++it;
-        }
-      }
-      for (auto it = channels_.begin(); it != channels_.end();) {
-        if (it->second->peer == peer->id) {
-          channels.push_back(it->second);
-          it = channels_.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      tracks = take_of_peer(remote_, peer->id);
+      channels = take_of_peer(channels_, peer->id);
       peers_.erase(peer->id);
       retired_.push_back(peer);
     }
@@ -1094,27 +1095,26 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   void end_remote_tracks(const std::string& peer_id, std::optional<unsigned> ssrc) {
-    std::vector<std::string> ended;
-    {
-      std::lock_guard lock(mutex_);
-      for (auto& [id, track] : remote_) {
-        if (track->peer != peer_id || track->ended) continue;
-        if (ssrc && track->ssrc != *ssrc) continue;
-        track->ended = true;
-        ended.push_back(id);
-      }
-    }
-    for (const std::string& id : ended) emit({{"type", "trackended"}, {"track", id}});
+    end_remote_tracks_where([&](const RemoteTrack& track) {
+      return track.peer == peer_id && (!ssrc || track.ssrc == *ssrc);
+    });
   }
 
   void end_silent_tracks() {
     const gint64 now = g_get_monotonic_time();
+    end_remote_tracks_where([&](const RemoteTrack& track) {
+      const gint64 last = track.last_packet.load();
+      return last != 0 && now - last >= kSilentSenderMicros;
+    });
+  }
+
+  template <class Which>
+  void end_remote_tracks_where(const Which& which) {
     std::vector<std::string> ended;
     {
       std::lock_guard lock(mutex_);
       for (auto& [id, track] : remote_) {
-        const gint64 last = track->last_packet.load();
-        if (track->ended || last == 0 || now - last < kSilentSenderMicros) continue;
+        if (track->ended || !which(*track)) continue;
         track->ended = true;
         ended.push_back(id);
       }
