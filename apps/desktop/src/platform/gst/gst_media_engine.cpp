@@ -220,17 +220,22 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   ~GstMediaEngine() override {
+    if (loop_) {
+      g_main_loop_quit(loop_);
+      if (thread_.joinable()) thread_.join();
+      g_main_loop_unref(loop_);
+    }
+    // Connections closed just before are torn down here, not raced by the
+    // pipeline stopping under them.
+    if (context_)
+      while (g_main_context_iteration(context_, FALSE)) {
+      }
     if (pipeline_) {
       gst_element_set_state(pipeline_, GST_STATE_NULL);
       if (bus_source_) {
         g_source_destroy(bus_source_);
         g_source_unref(bus_source_);
       }
-    }
-    if (loop_) {
-      g_main_loop_quit(loop_);
-      if (thread_.joinable()) thread_.join();
-      g_main_loop_unref(loop_);
     }
     if (context_) g_main_context_unref(context_);
     for (auto& [id, channel] : channels_) g_object_unref(channel->channel);
