@@ -13,6 +13,8 @@
 //   bench_voice [rounds=15] [seconds=10]
 #include <corvalen/json/json.hpp>
 
+#include "common/goal.hpp"
+
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -190,25 +192,27 @@ int main(int argc, char** argv) {
   const double per_engine = (cpu_seconds() - cpu_before) / wall / 2;
   const long call_rss = rss_kib();
 
-  std::printf(
-      "voice: mouth to ear (A's microphone on -> B's decoded audio loud), median of %d: "
-      "%.1f ms (min %.1f, max %.1f); target <= 150 ms: %s (%.2f of the target)\n",
-      rounds, to_ear, latencies.front(), latencies.back(), to_ear <= 150 ? "met" : "missed",
-      to_ear / 150);
-  std::printf(
-      "voice: mute to silence (A's track disabled -> B's decoded audio silent), median of %d: "
-      "%.1f ms (min %.1f, max %.1f); target <= 300 ms: %s (%.2f of the target)\n",
-      rounds, to_silence, silences.front(), silences.back(), to_silence <= 300 ? "met" : "missed",
-      to_silence / 300);
-  std::printf(
-      "voice: CPU of one engine in a two-party call (process time / 2 over %.0f s): "
-      "%.2f %% of one core; target <= 5 %%: %s (%.2f of the target)\n",
-      wall, per_engine * 100, per_engine <= 0.05 ? "met" : "missed", per_engine / 0.05);
+  using corvalen::bench::figure;
+  using corvalen::bench::report_goal;
+  report_goal("voice: mouth to ear (A's microphone on -> B's decoded audio loud), median of " +
+                  std::to_string(rounds),
+              figure("%.1f ms", to_ear) + figure(" (min %.1f", latencies.front()) +
+                  figure(", max %.1f)", latencies.back()),
+              "<= 150 ms", to_ear <= 150);
+  report_goal(
+      "voice: mute to silence (A's track disabled -> B's decoded audio silent), median of " +
+          std::to_string(rounds),
+      figure("%.1f ms", to_silence) + figure(" (min %.1f", silences.front()) +
+          figure(", max %.1f)", silences.back()),
+      "<= 300 ms", to_silence <= 300);
+  report_goal("voice: CPU of one engine in a two-party call (process time / 2 over " +
+                  figure("%.0f s)", wall),
+              figure("%.2f %% of one core", per_engine * 100), "<= 5 %", per_engine <= 0.05);
   std::printf(
       "voice: resident memory with the call open %ld KiB against %ld KiB before the "
       "engines (+%ld KiB for two engines)\n",
       call_rss, idle_rss, call_rss - idle_rss);
   a.engine->close_peer(a.peer);
   b.engine->close_peer(b.peer);
-  return 0;
+  return corvalen::bench::exit_status();
 }
