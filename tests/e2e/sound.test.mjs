@@ -5,7 +5,8 @@
 // the far end a media peer on the same engine, with the test relaying the
 // signalling between them. What the far end plays, recorded from "ear"'s
 // monitor, carries the tone and keeps carrying it; muting the program's
-// track silences it; closing the call ends the far end's track.
+// track silences it; closing the call ends the far end's track. The voice
+// settings' microphone test shows the engine's level of the tone.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
@@ -14,7 +15,9 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { after, test } from "node:test";
 
-import { startProgram, toolsDir, waitFor } from "./lib/harness.mjs";
+import { buildDir, startProgram, toolsDir, waitFor } from "./lib/harness.mjs";
+import { click, element } from "./lib/page.mjs";
+import { screenshot } from "./lib/shots.mjs";
 
 const RATE = 48000;
 const places = [];
@@ -48,6 +51,7 @@ async function startSoundServer(dir) {
       `load-module module-null-sink sink_name=mic rate=${RATE} channels=1`,
       `load-module module-null-sink sink_name=ear rate=${RATE} channels=1`,
       `load-module module-sine sink=mic frequency=440`,
+      "set-default-source mic.monitor",
       "",
     ].join("\n"),
   );
@@ -295,4 +299,32 @@ test("a tone from the program's microphone is heard at the far end, muting silen
     (e) => e.type === "trackended" && e.track === track.track,
     "the far end's track to end",
   );
+});
+
+test("the microphone test in the voice settings shows the engine's level of the microphone", async (t) => {
+  const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-sound-"));
+  places.push(dir);
+  const app = await startProgram({ env: await startSoundServer(dir) });
+  t.after(() => app.close());
+  await click(app, '[data-testid="nav-settings"]');
+  await click(app, '[data-testid="settings-category-voice"]');
+  await element(app, '[data-testid="voice-devices-panel"]');
+  await click(app, '[data-testid="voice-test"]');
+  const meter = () =>
+    app.driver.execute(
+      `return Number(document.querySelector('[data-testid="voice-level"]').getAttribute("aria-valuenow"))`,
+    );
+  await waitFor(async () => (await meter()) >= 10, {
+    what: "the tone on the level meter",
+  });
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "sound-microphone-test.png"),
+  );
+  // Stopping the test closes the microphone.
+  await click(app, '[data-testid="voice-test"]');
+  await waitFor(async () => (await app.invoke("media_levels")).length === 0, {
+    what: "the microphone to close",
+  });
+  assert.equal(await meter(), 0);
 });
