@@ -182,6 +182,27 @@ export interface TacticalPaletteItem {
   run(): Promise<void>;
 }
 
+/** How the palette words its entries; English unless the pages pass their catalogue. */
+export interface PaletteTexts {
+  action(action: TacticalAction): string;
+  kind(kind: string): string;
+  none: string;
+  confirm(label: string): string;
+  twice: string;
+  unavailable(reason: string): string;
+  notApplicable: string;
+}
+
+export const ENGLISH_PALETTE_TEXTS: PaletteTexts = {
+  action: (a) => a.label,
+  kind: kindLabel,
+  none: "Tactical",
+  confirm: (label) => `Confirm: ${label}?`,
+  twice: "run twice to confirm",
+  unavailable: (reason) => `unavailable — ${reason}`,
+  notApplicable: "not applicable",
+};
+
 interface Pending {
   actionId: string;
   fingerprint: string;
@@ -201,22 +222,27 @@ export class TacticalPalette {
     private readonly now: () => number = Date.now,
   ) {}
 
-  items(contexts: readonly PaletteContextEntry[]): TacticalPaletteItem[] {
+  items(
+    contexts: readonly PaletteContextEntry[],
+    texts: PaletteTexts = ENGLISH_PALETTE_TEXTS,
+  ): TacticalPaletteItem[] {
     const out: TacticalPaletteItem[] = [];
     for (const { scope, ctx } of contexts)
       for (const item of this.registry.applicable(ctx)) {
         const { action } = item;
         const head = ctx.targets[0]
-          ? kindLabel(ctx.targets[0].kind)
-          : "Tactical";
+          ? texts.kind(ctx.targets[0].kind)
+          : texts.none;
         const confirming = this.isPending(action.id, ctx);
-        const label = confirming ? `Confirm: ${action.label}?` : action.label;
+        const label = confirming
+          ? texts.confirm(texts.action(action))
+          : texts.action(action);
         const twice = action.destructive && action.confirmation === "always";
         const hint = item.enabled
-          ? [action.defaultHotkey ?? "", twice ? "run twice to confirm" : ""]
+          ? [action.defaultHotkey ?? "", twice ? texts.twice : ""]
               .filter(Boolean)
               .join(" · ")
-          : `unavailable — ${item.disabledReason || "not applicable"}`;
+          : texts.unavailable(item.disabledReason || texts.notApplicable);
         out.push({
           id: `tactical:${action.id}@${scope}`,
           label: `${head}: ${label}`,
