@@ -117,7 +117,9 @@ export function RadialMenu({
           return;
         }
         onClose();
-        onResult?.(action, await action.execute(ctx));
+        // Run first: an optional call would skip evaluating its arguments.
+        const result = await action.execute(ctx);
+        onResult?.(action, result);
       }
     }
   };
@@ -216,18 +218,8 @@ export function RadialMenu({
         </svg>
       )}
       <div
-        ref={root}
         className={"cv-radial" + (reducedMotion ? "" : " cv-radial-animated")}
         style={{ left: centre.x, top: centre.y }}
-        role="menu"
-        tabIndex={-1}
-        aria-label={t("tactical.menu.radialLabel", { kind: kindText(t, kind) })}
-        aria-activedescendant={
-          active !== null && slots[active]?.kind !== "gap"
-            ? id(active)
-            : undefined
-        }
-        onKeyDown={onKeyDown}
       >
         <button
           type="button"
@@ -238,57 +230,74 @@ export function RadialMenu({
         >
           {ring.kind === "top" ? kindText(t, kind) : "◂"}
         </button>
-        {slots.map((slot, index) => {
-          const offset = slotOffset(index, slots.length);
-          const style = {
-            left: offset.x - RADIAL_SLOT / 2,
-            top: offset.y - RADIAL_SLOT / 2,
-            width: RADIAL_SLOT,
-            height: RADIAL_SLOT,
-          };
-          if (slot.kind === "gap")
+        <div
+          ref={root}
+          className="cv-radial-ring"
+          role="menu"
+          tabIndex={-1}
+          aria-label={t("tactical.menu.radialLabel", {
+            kind: kindText(t, kind),
+          })}
+          aria-activedescendant={
+            active !== null && slots[active]?.kind !== "gap"
+              ? id(active)
+              : undefined
+          }
+          onKeyDown={onKeyDown}
+        >
+          {slots.map((slot, index) => {
+            const offset = slotOffset(index, slots.length);
+            const style = {
+              left: offset.x - RADIAL_SLOT / 2,
+              top: offset.y - RADIAL_SLOT / 2,
+              width: RADIAL_SLOT,
+              height: RADIAL_SLOT,
+            };
+            if (slot.kind === "gap")
+              return (
+                <div
+                  key={index}
+                  className="cv-radial-gap"
+                  style={style}
+                  aria-hidden="true"
+                />
+              );
+            const disabled = slot.kind === "action" && !slot.item.enabled;
+            const danger =
+              slot.kind === "action" && slot.item.action.destructive;
             return (
               <div
                 key={index}
-                className="cv-radial-gap"
+                id={id(index)}
+                role="menuitem"
+                aria-disabled={disabled || undefined}
+                title={
+                  disabled && slot.kind === "action"
+                    ? slot.item.disabledReason
+                    : undefined
+                }
+                className={
+                  "cv-radial-slot" +
+                  (active === index ? " cv-active" : "") +
+                  (danger ? " cv-danger" : "") +
+                  (disabled ? " cv-disabled" : "")
+                }
                 style={style}
-                aria-hidden="true"
-              />
-            );
-          const disabled = slot.kind === "action" && !slot.item.enabled;
-          const danger = slot.kind === "action" && slot.item.action.destructive;
-          return (
-            <div
-              key={index}
-              id={id(index)}
-              role="menuitem"
-              aria-disabled={disabled || undefined}
-              title={
-                disabled && slot.kind === "action"
-                  ? slot.item.disabledReason
-                  : undefined
-              }
-              className={
-                "cv-radial-slot" +
-                (active === index ? " cv-active" : "") +
-                (danger ? " cv-danger" : "") +
-                (disabled ? " cv-disabled" : "")
-              }
-              style={style}
-              onClick={() => void activate(index)}
-            >
-              <span className="cv-radial-number" aria-hidden="true">
-                {index + 1}
-              </span>
-              <span>{slotText(slot, index)}</span>
-              {slot.kind === "action" && slot.item.action.icon && (
-                <span className="cv-radial-icon" aria-hidden="true">
-                  {slot.item.action.icon}
+                onClick={() => void activate(index)}
+              >
+                <span className="cv-radial-number" aria-hidden="true">
+                  {index + 1}
                 </span>
-              )}
-            </div>
-          );
-        })}
+                <span>{slotText(slot, index)}</span>
+                {slot.kind === "action" && slot.item.action.icon && (
+                  <span className="cv-radial-icon" aria-hidden="true">
+                    {slot.item.action.icon}
+                  </span>
+                )}
+              </div>
+            );
+          })}
+        </div>
       </div>
     </div>
   );
