@@ -14,7 +14,7 @@ afterEach(() => offs.splice(0).forEach((off) => off()));
 
 function ctx(section: string, locale = "en"): PaletteContext {
   const translator = new Translator(CATALOGUES, {
-    systemLanguages: [locale],
+    systemLanguages: () => [locale],
     now: () => 0,
   });
   translator.locale = locale;

@@ -10,6 +10,8 @@
  *   for the selected zone; both report edits for a `ZoneEditBuffer`
  *   (`step` for the strip's previous/next and the zone keys, `release`
  *   for everything else).
+ * - `useZoneKeys` and `useTacticalActionKeys` for the zone keys, the
+ *   action hotkeys and the radial hotkey.
  * - `installTacticalPaletteSource` while the screen is mounted, giving the
  *   palette the selection's and the board's contexts.
  */
@@ -31,3 +33,4 @@ export { ZoneEditorStrip } from "../zones/ZoneEditorStrip";
 export { ZoneNode } from "../zones/ZoneNode";
 export { ContextMenu } from "./ContextMenu";
 export { RadialMenu } from "./RadialMenu";
+export { useTacticalActionKeys, useZoneKeys } from "./useTacticalKeys";

@@ -37,15 +37,14 @@ const freeform: TacticalZone = {
   height: 30,
 };
 
-function strip(patch: Partial<Parameters<typeof ZoneEditorStrip>[0]> = {}) {
+function strip(readOnlyReason: string | null = null) {
   const props = {
     zone,
-    readOnlyReason: null,
+    readOnlyReason,
     onStep: vi.fn(),
     onRelease: vi.fn(),
     onDelete: vi.fn(),
     onClose: vi.fn(),
-    ...patch,
   };
   return { props, view: renderWithServices(<ZoneEditorStrip {...props} />) };
 }
@@ -106,7 +105,7 @@ describe("the zone editor strip", () => {
   });
 
   it("shows the read-only reason in place of delete", () => {
-    strip({ readOnlyReason: "zone.editor.replay" });
+    strip("zone.editor.replay");
     expect(screen.getByText("Read only during replay.")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Delete zone" })).toBeNull();
     expect(
