@@ -7,9 +7,11 @@
 import { type PointerEvent, useEffect, useRef, useState } from "react";
 import type { TacticalZone } from "../../../base/tactical/model";
 import {
+  type CycleStop,
   SHAPE_CYCLE,
   convert,
   cycleZone,
+  polygonPoints,
 } from "../../../base/tactical/zones/geometry";
 import {
   FREEFORM_GLYPH,
@@ -34,6 +36,45 @@ export interface ZoneEditorStripProps {
 }
 
 const MAX_LABEL = 80;
+const ICON = 12;
+
+/**
+ * A shape button's glyph, drawn: the octagon's character is missing from
+ * common fonts, and drawing all seven keeps them alike. The character
+ * stays on the button for reference.
+ */
+function ShapeIcon({ stop }: { stop: CycleStop }) {
+  return (
+    <svg
+      width={ICON}
+      height={ICON}
+      viewBox={`0 0 ${ICON} ${ICON}`}
+      aria-hidden="true"
+    >
+      {stop.shape === "circle" ? (
+        <circle cx={ICON / 2} cy={ICON / 2} r={ICON / 2} fill="currentColor" />
+      ) : stop.shape === "rect" ? (
+        <rect
+          x={0}
+          y={ICON / 4}
+          width={ICON}
+          height={ICON / 2}
+          fill="currentColor"
+        />
+      ) : stop.sides === 4 ? (
+        <rect
+          x={1}
+          y={1}
+          width={ICON - 2}
+          height={ICON - 2}
+          fill="currentColor"
+        />
+      ) : (
+        <polygon points={polygonPoints(stop.sides, ICON)} fill="currentColor" />
+      )}
+    </svg>
+  );
+}
 
 export function ZoneEditorStrip({
   zone,
@@ -119,11 +160,12 @@ export function ZoneEditorStrip({
               aria-label={name}
               title={name}
               aria-pressed={isStop(i)}
+              data-glyph={SHAPE_GLYPHS[i]}
               onClick={() =>
                 !isStop(i) && onRelease(convert(zone, stop.shape, stop.sides))
               }
             >
-              {SHAPE_GLYPHS[i]}
+              <ShapeIcon stop={stop} />
             </button>
           );
         })}
