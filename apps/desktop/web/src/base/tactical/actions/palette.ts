@@ -57,7 +57,11 @@ export function registerTacticalPalette(
             label: item.label,
             hint: item.hint,
             keywords: ["tactical"],
-            run: () => item.run(),
+            // Run against the board as it is now, not as it was listed.
+            run: () => {
+              const now = source?.().find((c) => c.scope === item.scope);
+              return now ? palette.run(item.actionId, now.ctx) : undefined;
+            },
           })),
   });
 }

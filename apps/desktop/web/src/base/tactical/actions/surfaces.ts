@@ -176,6 +176,8 @@ export interface PaletteContextEntry {
 
 export interface TacticalPaletteItem {
   id: string;
+  actionId: string;
+  scope: PaletteScope;
   label: string;
   hint: string;
   enabled: boolean;
@@ -245,6 +247,8 @@ export class TacticalPalette {
           : texts.unavailable(item.disabledReason || texts.notApplicable);
         out.push({
           id: `tactical:${action.id}@${scope}`,
+          actionId: action.id,
+          scope,
           label: `${head}: ${label}`,
           hint,
           enabled: item.enabled,

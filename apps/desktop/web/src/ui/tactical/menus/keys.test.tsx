@@ -37,6 +37,7 @@ function ZoneKeys(props: {
   buffer: ZoneEditBuffer;
   editable: boolean;
   onDeselect(): void;
+  onRemove(): void;
 }) {
   useZoneKeys({ zone, blocked: false, ...props });
   return <input aria-label="field" />;
@@ -54,9 +55,15 @@ describe("the board's keys", () => {
       clearTimeout: () => {},
     });
     const onDeselect = vi.fn();
+    const onRemove = vi.fn();
     const view = renderWithServices(
       <KeybindsContext.Provider value={new Keybinds(memoryStore())}>
-        <ZoneKeys buffer={buffer} editable onDeselect={onDeselect} />
+        <ZoneKeys
+          buffer={buffer}
+          editable
+          onDeselect={onDeselect}
+          onRemove={onRemove}
+        />
       </KeybindsContext.Provider>,
     );
     fireEvent.keyDown(window, { key: "ArrowRight", shiftKey: true });
@@ -76,6 +83,8 @@ describe("the board's keys", () => {
     expect(sent.x + sent.width / 2).toBeCloseTo(82, 9);
     fireEvent.keyDown(window, { key: "Escape" });
     expect(onDeselect).toHaveBeenCalled();
+    fireEvent.keyDown(window, { key: "Delete" });
+    expect(onRemove).toHaveBeenCalled();
   });
 
   it("run a hotkey at once and open the radial menu on its key", async () => {

@@ -32,6 +32,8 @@ export interface ZoneKeysOptions {
   blocked: boolean;
   buffer: ZoneEditBuffer;
   onDeselect(): void;
+  /** Delete on the selected zone. */
+  onRemove?(): void;
 }
 
 export function useZoneKeys({
@@ -40,15 +42,18 @@ export function useZoneKeys({
   blocked,
   buffer,
   onDeselect,
+  onRemove,
 }: ZoneKeysOptions): void {
   const handlers: KeyHandlers = {};
-  if (zone && editable && !blocked)
+  if (zone && editable && !blocked) {
+    if (onRemove) handlers["tactical-delete"] = () => onRemove();
     for (const id of ZONE_KEY_ACTIONS)
       handlers[id] = () => {
         const outcome = zoneKeyEdit(id, buffer.current(zone));
         if (outcome?.kind === "deselect") onDeselect();
         else if (outcome) buffer.step(outcome.zone, zone);
       };
+  }
   useKeybindHandlers(handlers, ["tactical"], { capture: true });
 }
 
