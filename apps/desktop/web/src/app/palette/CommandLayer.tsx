@@ -16,6 +16,7 @@ import { registerLogisticsSearch } from "../logistics/searchSource";
 import { registerQualificationSearch } from "../training/searchSource";
 import { registerDockPalette } from "./dockPalette";
 import { registerOpsPalette } from "./opsPalette";
+import { registerTacticalPalette } from "../../base/tactical/actions/palette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 import { shownName } from "../../base/kit/identity";
 
@@ -69,6 +70,7 @@ export function CommandLayer({
     capabilities,
     host: host ?? fallbackHost,
   };
+  useEffect(() => registerTacticalPalette(), []);
   useEffect(
     () =>
       registerDockPalette(

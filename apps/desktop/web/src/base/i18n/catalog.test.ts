@@ -10,6 +10,8 @@ import { serverProfileDe } from "./serverProfile.de";
 import { serverProfileEn } from "./serverProfile.en";
 import { settingsDe } from "./settings.de";
 import { settingsEn } from "./settings.en";
+import { tacticalBoardDe } from "./tacticalBoard.de";
+import { tacticalBoardEn } from "./tacticalBoard.en";
 import { themeDe } from "./theme.de";
 import { themeEn } from "./theme.en";
 
@@ -24,6 +26,7 @@ describe.each([
   ["settings", settingsEn, settingsDe],
   ["theme", themeEn, themeDe],
   ["kit", kitEn, kitDe],
+  ["tactical board", tacticalBoardEn, tacticalBoardDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

@@ -19,6 +19,7 @@ import { settingsEn } from "./settings.en";
 import { themeEn } from "./theme.en";
 import { voiceEn } from "./voice.en";
 import { tacticalEn } from "./tactical.en";
+import { tacticalBoardEn } from "./tacticalBoard.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -44,4 +45,5 @@ export const ENGLISH: Catalogue = {
   ...themeEn,
   ...kitEn,
   ...tacticalEn,
+  ...tacticalBoardEn,
 };

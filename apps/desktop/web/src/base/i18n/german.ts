@@ -19,6 +19,7 @@ import { settingsDe } from "./settings.de";
 import { themeDe } from "./theme.de";
 import { voiceDe } from "./voice.de";
 import { tacticalDe } from "./tactical.de";
+import { tacticalBoardDe } from "./tacticalBoard.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -44,4 +45,5 @@ export const GERMAN: Catalogue = {
   ...themeDe,
   ...kitDe,
   ...tacticalDe,
+  ...tacticalBoardDe,
 };
