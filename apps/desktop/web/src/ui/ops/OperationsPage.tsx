@@ -126,12 +126,11 @@ export function OperationsPage(props: OpsPageProps) {
 
   const s = ops.data;
   const operations = s.operations;
-  const op = operations.find((o) => o.id === selected) ?? null;
-  // Nothing chosen, or the chosen one gone: the first remaining one.
-  useEffect(() => {
-    if (op === null && operations.length > 0) setSelected(operations[0]!.id);
-    else if (op === null && selected !== null) setSelected(null);
-  }, [op, operations, selected]);
+  // Nothing chosen, or the chosen one not (or no longer) in the list: the
+  // first one is shown. The choice itself is kept, so an operation asked for
+  // before the list arrived is shown once it does, instead of being replaced
+  // by whatever came first.
+  const op = operations.find((o) => o.id === selected) ?? operations[0] ?? null;
 
   // The member's telemetry hub follows the selected operation and starts
   // from what the server already knows of the member.
