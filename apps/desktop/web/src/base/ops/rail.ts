@@ -248,6 +248,9 @@ export function railShortcuts(
       title: op.pendingOrderText || undefined,
       target: { kind: "tab", tab: "orders" },
     });
+  // Only a group with a channel can be opened; without one the shortcut
+  // would lead nowhere.
+  const withChannel = ctx.groups.find((g) => g.channelId !== "");
   const next = op.checks.find((c) => c.applicable && !c.done);
   if (
     next &&
@@ -258,11 +261,13 @@ export function railShortcuts(
     out.push({
       id: "next",
       label: t(`dock.do.${next.key}`),
-      target: { kind: "action", action: next.action },
+      // The comms step is done by being on the net, so it opens the channel
+      // itself rather than the list of nets.
+      target:
+        next.key === "comms" && withChannel
+          ? { kind: "channel", channelId: withChannel.channelId }
+          : { kind: "action", action: next.action },
     });
-  // Only a group with a channel can be opened; without one the shortcut
-  // would lead nowhere.
-  const withChannel = ctx.groups.find((g) => g.channelId !== "");
   if (withChannel)
     out.push({
       id: "comms",
