@@ -35,7 +35,7 @@ import { RequestsTab } from "../orders/RequestsTab";
 import { DebriefTab } from "../debrief/DebriefTab";
 import type { DebriefClient } from "../../base/debrief/debrief";
 import type { PreflightClient } from "../../base/preflight/client";
-import { seatCrew } from "../../base/preflight/model";
+import { openFindingCount, seatCrew } from "../../base/preflight/model";
 import { PreflightTab } from "../preflight/PreflightTab";
 import type { RequestOutbox } from "../../base/orders/outbox";
 import type { ActionsClient } from "../../base/server/clients";
@@ -274,7 +274,9 @@ export function OperationsPage(props: OpsPageProps) {
       orders: ops.ordersOf(op.id).filter((o) => o.status === "issued").length,
       requests: ops.requestsOf(op.id).length,
       debrief: props.field?.debrief.annotations.get(op.id)?.length ?? 0,
-      preflight: props.field?.preflight?.result(op.id).blockers ?? 0,
+      preflight: props.field?.preflight
+        ? openFindingCount(props.field.preflight.result(op.id))
+        : 0,
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
