@@ -113,7 +113,7 @@ describe("the active-operation rail", () => {
         crewStation: "turret",
         operationalState: "rtb",
       },
-      "Alpha pilot · Cutlass · turret · ops.state.rtb",
+      "Alpha pilot · Cutlass · turret · rtb",
     ],
     [{ commanding: true }, "dock.commanding"],
     [{}, "dock.notParticipating"],

@@ -7,6 +7,7 @@ import type { KeyValueStore } from "../env";
 import { parseTimestamp } from "../time";
 import type { CommsGroup } from "./snapshot";
 import { isObject } from "../records";
+import { labelOf } from "../i18n/label";
 
 export const RAIL_COLLAPSED_KEY = "corvalen.rail.collapsed.v1";
 export const RAIL_PINNED_KEY = "corvalen.rail.pinned.v1";
@@ -185,7 +186,8 @@ export function userLine(op: DockOperation, t: Translate): string {
       ? [op.assetLabel, op.crewStation].filter(Boolean).join(" · ")
       : "";
     if (asset) parts.push(asset);
-    if (op.operationalState) parts.push(t(`ops.state.${op.operationalState}`));
+    if (op.operationalState)
+      parts.push(labelOf(t, "ops.state.", op.operationalState));
   } else if (op.commanding) parts.push(t("dock.commanding"));
   let line = parts.join(" · ") || t("dock.notParticipating");
   if (op.total > 0)

@@ -3,7 +3,7 @@ import type { OpsClient } from "../../base/ops/client";
 import {
   type OpsTab,
   type Roles,
-  commanderName,
+  memberName,
   isLeadership,
   isOpen,
   mayCommand,
@@ -280,7 +280,7 @@ export function OperationsPage(props: OpsPageProps) {
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
-    const commander = commanderName(
+    const commander = memberName(
       op.commanderId,
       ops.participationsOf(op.id),
       props.nameOf,
