@@ -78,7 +78,7 @@ TEST(RawInputListener, StatusBeforeAnyStartIsTheInitialRecord) {
   Rig rig;
   EXPECT_EQ(json::to_compact(rig.listener.status()),
             R"({"state":"","error":"","keyboard":false,"mouse":false,"registrations":0,)"
-            R"("hwnd":0,"listenerAlive":false,"held":0,"generation":0,"dropped":0})");
+            R"("hwnd":0,"listenerAlive":false,"held":0,"generation":0})");
   EXPECT_EQ(rig.listener.reinit(), InputStatus{});  // nothing to reinitialise yet
   EXPECT_TRUE(rig.ports.empty());
 }
@@ -88,7 +88,7 @@ TEST(RawInputListener, FirstStartIsReadyAndLaterStartsKeepTheRecord) {
   const InputStatus ready = rig.listener.start();
   EXPECT_EQ(json::to_compact(ready),
             R"({"state":"ready","error":"","keyboard":true,"mouse":true,"registrations":2,)"
-            R"("hwnd":20480,"listenerAlive":true,"held":0,"generation":1,"dropped":0})");
+            R"("hwnd":20480,"listenerAlive":true,"held":0,"generation":1})");
   EXPECT_TRUE(rig.port().registered);
   EXPECT_EQ(rig.listener.start(), ready);
   EXPECT_EQ(rig.ports.size(), 1u);
@@ -194,7 +194,7 @@ TEST(RawInputListener, EventsReachThePagesInOrderAndABackedUpQueueDropsTheOldest
     rig.port().feed(key(code, true));
   }
   rig.port().drain();
-  const auto dropped = rig.listener.status().dropped;
+  const auto dropped = rig.listener.dropped();
   EXPECT_GE(dropped, 2u);
   rig.events.unblock();
   const auto payloads = rig.events.wait_for(5 - dropped);

@@ -32,7 +32,6 @@ struct InputStatus {
   bool listener_alive = false;
   std::uint32_t held = 0;
   std::uint64_t generation = 0;
-  std::uint64_t dropped = 0;  // events the forward queue let go while the pages lagged
   friend bool operator==(const InputStatus&, const InputStatus&) = default;
 };
 
@@ -85,6 +84,8 @@ class RawInputListener {
   InputStatus start();
   InputStatus status();
   InputStatus reinit();
+  // Events the forward queue let go while the pages lagged, since the start.
+  std::uint64_t dropped() const;
 
   struct State;
 
@@ -108,7 +109,6 @@ struct corvalen::json::Record<corvalen::desktop::overlay::InputStatus> {
       required("listenerAlive", &T::listener_alive),
       required("held", &T::held),
       required("generation", &T::generation),
-      required("dropped", &T::dropped),
   };
 };
 

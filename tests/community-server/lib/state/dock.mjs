@@ -17,6 +17,7 @@ const act = {
   ackOrder: (orderId) => ({ type: "ackOrder", orderId }),
   openLogistics: (operationId) => ({ type: "openLogistics", tab: "requests", operationId }),
   openStatus: () => ({ type: "openStatus" }),
+  openMission: (missionId) => ({ type: "openMission", missionId }),
 };
 
 const title = (key, args = {}) => ({ key, args });
@@ -239,7 +240,18 @@ export function assembleDock(store, account) {
       action: act.openOperation(o.id, "roster"),
       count: ops.participations.filter((p) => p.operationId === o.id && p.checkedInAt).length,
       capacity: 0,
-    }));
+    }))
+    .concat(
+      (ops.missions ?? [])
+        .filter((m) => m.status === "active")
+        .map((m) => ({
+          id: `mission:${m.id}`,
+          title: title("dock.live.mission", { name: m.title }),
+          action: act.openMission(m.id),
+          count: (m.members ?? []).length,
+          capacity: m.teamSlots ?? 0,
+        })),
+    );
 
   const names = new Map(ops.operations.map((o) => [o.id, o.name]));
   const recent = [...ops.lifecycle]

@@ -143,6 +143,10 @@ export function AppRoot({
   const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
   // Debrief links open a knowledge document or a training track.
   const [docFocus, setDocFocus] = useState<KnowledgeFocus | null>(null);
+  const [missionFocus, setMissionFocus] = useState<{
+    missionId: string;
+    nonce: number;
+  } | null>(null);
   const [trackFocus, setTrackFocus] = useState<{
     trackId: string;
     nonce: number;
@@ -245,6 +249,10 @@ export function AppRoot({
     openLogistics: (tab, operationId) => {
       setLogFocus({ tab, operationId, nonce: (logFocus?.nonce ?? 0) + 1 });
       store.navigate("logistics");
+    },
+    openMission: (missionId) => {
+      setMissionFocus({ missionId, nonce: (missionFocus?.nonce ?? 0) + 1 });
+      store.navigate("missions");
     },
     openKnowledge: (docId) => {
       setDocFocus({
@@ -499,15 +507,16 @@ export function AppRoot({
                     shell={server}
                     section={s.section}
                     performance={s.settings.performanceMode}
-                    onFocus={(focus) => {
-                      setOpsFocus({
-                        ...focus,
-                        nonce: (opsFocus?.nonce ?? 0) + 1,
+                    host={dockHost}
+                    onBriefings={(operationId) => {
+                      setDocFocus({
+                        docId: "",
+                        linkKind: "operation",
+                        linkId: operationId,
+                        nonce: (docFocus?.nonce ?? 0) + 1,
                       });
-                      store.navigate("operations");
+                      store.navigate("knowledge");
                     }}
-                    onSection={(section) => store.navigate(section)}
-                    onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
                   />
                 )}
                 {server.live && parts && (
@@ -637,6 +646,7 @@ export function AppRoot({
                     <MissionsSection
                       shell={server}
                       onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                      focus={missionFocus}
                     />
                   ) : s.section === "mission" && server.live ? (
                     <ControlSection shell={server} />

@@ -1,3 +1,4 @@
+import { capabilityChoices } from "../../base/automation/model";
 import { AutomationPage } from "../../ui/automation/AutomationPage";
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
@@ -18,6 +19,11 @@ export function AutomationSection({
       subscribe={subscribe}
       online={online}
       allowed={connection.hasCapability("manageOperations")}
+      capabilities={capabilityChoices(
+        connection.roles(),
+        connection.capabilities(),
+        "",
+      )}
       nameOf={nameOf}
       onOpenOperation={onOpenOperation}
     />

@@ -16,6 +16,10 @@ export interface DockHost {
   openChannel(channelId: string): void;
   /** Opens the knowledge section on that document. */
   openKnowledge?(docId: string): void;
+  /** Opens the missions section on that mission's details. */
+  openMission?(missionId: string): void;
+  /** Opens the tactical section on that board. */
+  openTactical?(boardId: string): void;
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -45,13 +49,17 @@ export async function performDockAction(
       else host.navigate("logistics");
       return;
     case "openMission":
-      host.navigate("missions");
+      if (host.openMission && text(action.missionId))
+        host.openMission(text(action.missionId));
+      else host.navigate("missions");
       return;
     case "openChannel":
       host.openChannel(text(action.channelId));
       return;
     case "openTactical":
-      host.navigate("tactical");
+      if (host.openTactical && text(action.boardId))
+        host.openTactical(text(action.boardId));
+      else host.navigate("tactical");
       return;
     case "openStatus":
       host.navigate("status");

@@ -1,26 +1,27 @@
 import { useEffect, useReducer } from "react";
+import type { DockAction } from "../../base/dock/model";
 import { activeOperations, linkedBriefings } from "../../base/ops/rail";
 import { OpsRail } from "../../ui/ops/OpsRail";
-import type { OpsFocus } from "../../ui/ops/OperationsPage";
 import { useServices } from "../../ui/context";
 import type { ServerShell } from "../server/shell";
 import { isObject } from "../../base/records";
+import { type DockHost, performDockAction } from "../dock/actions";
 
 /** The rail of the operation running now, while the server link is online. */
 export function OpsRailHost({
   shell,
   section,
   performance,
-  onFocus,
-  onSection,
-  onOpenChannel,
+  host,
+  onBriefings,
 }: {
   shell: ServerShell;
   section: string;
   performance: boolean;
-  onFocus(focus: Omit<OpsFocus, "nonce">): void;
-  onSection(section: "tactical" | "knowledge"): void;
-  onOpenChannel(channelId: string): void;
+  /** Where the rail's shortcuts lead, as the dock's buttons do. */
+  host: DockHost;
+  /** Opens the knowledge section on the documents linked to the operation. */
+  onBriefings(operationId: string): void;
 }) {
   const { env } = useServices();
   const connection = shell.view?.connection ?? null;
@@ -41,21 +42,27 @@ export function OpsRailHost({
       performance={performance}
       storage={env.storage}
       onTarget={(operationId, target) => {
-        if (target.kind === "tab") onFocus({ operationId, tab: target.tab });
-        else if (target.kind === "tactical") onSection("tactical");
-        else if (target.kind === "briefings") onSection("knowledge");
-        else if (target.kind === "channel") onOpenChannel(target.channelId);
-        else {
-          // A dock action names the screen it opens; the rest open the roster.
-          const action = isObject(target.action) ? target.action : {};
-          onFocus({
-            operationId:
-              typeof action.operationId === "string"
-                ? action.operationId
-                : operationId,
-            tab: typeof action.tab === "string" ? action.tab : "roster",
-          });
-        }
+        if (target.kind === "tab") host.openOperation(operationId, target.tab);
+        else if (target.kind === "tactical") host.navigate("tactical");
+        else if (target.kind === "briefings") onBriefings(operationId);
+        else if (target.kind === "channel") host.openChannel(target.channelId);
+        else if (
+          isObject(target.action) &&
+          typeof target.action.type === "string"
+        ) {
+          // The next step is the card's own action: a check-in is sent, a
+          // comms step opens its channel. An action naming no operation is
+          // this operation's.
+          const own = target.action.operationId;
+          const action: DockAction = {
+            ...target.action,
+            type: target.action.type,
+            operationId: typeof own === "string" && own ? own : operationId,
+          };
+          // The dock shows the step's state; the server's change comes back
+          // through the snapshot, and a refusal leaves the step open there.
+          void performDockAction(action, host, connection).catch(() => {});
+        } else host.openOperation(operationId, "roster");
       }}
     />
   );

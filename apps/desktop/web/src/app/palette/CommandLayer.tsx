@@ -206,6 +206,8 @@ export function CommandLayer({
       const h = latest.current.host;
       if (a.section === "operations" && a.id)
         h.openOperation(a.id, a.tab ?? "");
+      else if (a.section === "missions" && a.id && h.openMission)
+        h.openMission(a.id);
       else if (a.section === "logistics" && h.openLogistics)
         h.openLogistics(a.tab ?? "", a.id ?? "");
       else if (a.section !== "channel") h.navigate(a.section as never);

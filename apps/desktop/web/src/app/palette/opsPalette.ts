@@ -59,7 +59,11 @@ export function registerOpsPalette(
             group: "ops",
             label: t("actions.openMission", { title: text(m.title) }),
             hint: t(`missions.status.${text(m.status)}`),
-            run: () => host().navigate("missions"),
+            run: () => {
+              const h = host();
+              if (h.openMission) h.openMission(id);
+              else h.navigate("missions");
+            },
           });
         }
         actions.push({

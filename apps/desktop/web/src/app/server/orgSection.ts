@@ -2,12 +2,13 @@
  * What every organisation section takes from the server's shell: the
  * connection, a subscription to its changes, whether it is online, the
  * user's roles and how a member's name reads. The user reads as "You"; other
- * members read as their display names, masked as a person in streamer mode.
+ * members read as their display names (else their callsigns), masked as a
+ * person in streamer mode.
  */
 import { useCallback, useMemo } from "react";
 import type { ServerConnection } from "../../base/connection/connection";
 import { shownName } from "../../base/kit/identity";
-import type { Roles } from "../../base/ops/page";
+import { type Roles, memberName } from "../../base/ops/page";
 import { useI18n, useStreamer } from "../../ui/context";
 import type { ServerShell } from "./shell";
 
@@ -41,7 +42,13 @@ export function useOrgSection(shell: ServerShell): OrgSection {
     id === selfId
       ? t("common.you")
       : streamer.mask(
-          shownName(connection ? connection.displayNameOf(id) : id),
+          shownName(
+            connection
+              ? memberName(id, connection.ops.data.participations, (a) =>
+                  connection.displayNameOf(a),
+                )
+              : id,
+          ),
           "person",
         );
   return {

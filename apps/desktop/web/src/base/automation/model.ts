@@ -153,3 +153,22 @@ export function ruleParams(
     definition,
   };
 }
+
+/**
+ * The capabilities a notify action may name: those the server's roles grant
+ * and the user's own, sorted, with the action's current one kept so an
+ * existing rule still reads as saved.
+ */
+export function capabilityChoices(
+  roles: readonly unknown[],
+  own: readonly string[],
+  current: string,
+): string[] {
+  const all = new Set(own);
+  for (const r of roles)
+    if (isObject(r) && isList(r.capabilities))
+      for (const c of r.capabilities)
+        if (typeof c === "string" && c) all.add(c);
+  if (current) all.add(current);
+  return [...all].sort();
+}

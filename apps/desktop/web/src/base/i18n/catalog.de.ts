@@ -190,7 +190,7 @@ export const catalogDe: Catalogue = {
   "catalog.picker.unlink": "Verknüpfung lösen",
   "catalog.picker.mission": "Mission aus dem Katalog",
   "catalog.picker.location": "Ort aus dem Katalog",
-  "catalog.picker.missionGiver": "Auftraggeber aus dem Katalog",
+  "catalog.picker.missionGiver": "Auftraggeber: {giver}",
   "catalog.attribution.sources": "Quellen:",
   "catalog.attribution.source": "Quelle",
   "catalog.attribution.license": "Lizenz",

@@ -187,7 +187,7 @@ export const catalogEn: Catalogue = {
   "catalog.picker.unlink": "Unlink",
   "catalog.picker.mission": "Mission from the catalogue",
   "catalog.picker.location": "Location from the catalogue",
-  "catalog.picker.missionGiver": "Mission giver from the catalogue",
+  "catalog.picker.missionGiver": "Mission giver: {giver}",
   "catalog.attribution.sources": "Sources:",
   "catalog.attribution.source": "Source",
   "catalog.attribution.license": "Licence",

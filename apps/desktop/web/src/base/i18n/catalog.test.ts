@@ -37,3 +37,15 @@ describe.each([
     }
   });
 });
+
+describe("texts that take a value from the page", () => {
+  // Each key with the values its caller passes: a text that names none of
+  // them drops what the page meant to show.
+  it.each([["catalog.picker.missionGiver", "giver"]])(
+    "%s shows its %s in both languages",
+    (key, name) => {
+      expect(placeholders(catalogEn[key]!)).toContain(name);
+      expect(placeholders(catalogDe[key]!)).toContain(name);
+    },
+  );
+});

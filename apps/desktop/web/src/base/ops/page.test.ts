@@ -4,7 +4,7 @@ import { opsDe } from "../i18n/ops.de";
 import { opsEn } from "../i18n/ops.en";
 import {
   MAX_UNIT_DEPTH,
-  commanderName,
+  memberName,
   localToUtc,
   operationKindKey,
   roomKindFor,
@@ -132,8 +132,8 @@ describe("the operation header", () => {
     ["acc-y", "acc-y"],
     ["acc-gone", "acc-gone"],
     ["", ""],
-  ])("commander %j reads %j", (id, shown) => {
-    expect(commanderName(id, roster, nameOf)).toBe(shown);
+  ])("member %j reads %j", (id, shown) => {
+    expect(memberName(id, roster, nameOf)).toBe(shown);
   });
 
   it("names the kinds it knows in both languages and leaves a typed kind as typed", () => {

@@ -223,20 +223,20 @@ export function operationKindKey(kind: string): string | null {
 }
 
 /**
- * Who commands an operation, by name: the member's display name when the
- * connection knows it (`nameOf` answers the id itself when it does not), else
- * the commander's callsign on the operation's roster, else the id.
+ * A member by name: the display name when the connection knows it (`nameOf`
+ * answers the id itself when it does not), else the member's callsign on a
+ * roster, else the id.
  */
-export function commanderName(
-  commanderId: string,
+export function memberName(
+  accountId: string,
   participations: readonly Participation[],
   nameOf: (accountId: string) => string,
 ): string {
-  if (!commanderId) return "";
-  const known = nameOf(commanderId);
-  if (known && known !== commanderId) return known;
+  if (!accountId) return "";
+  const known = nameOf(accountId);
+  if (known && known !== accountId) return known;
   const callsign = participations.find(
-    (p) => p.accountId === commanderId,
+    (p) => p.accountId === accountId && p.callsign,
   )?.callsign;
-  return callsign || commanderId;
+  return callsign || accountId;
 }

@@ -113,7 +113,7 @@ describe("the active-operation rail", () => {
         crewStation: "turret",
         operationalState: "rtb",
       },
-      "Alpha pilot · Cutlass · turret · ops.state.rtb",
+      "Alpha pilot · Cutlass · turret · rtb",
     ],
     [{ commanding: true }, "dock.commanding"],
     [{}, "dock.notParticipating"],
@@ -179,6 +179,30 @@ describe("the active-operation rail", () => {
         checks: [{ key: "asset", applicable: true, done: false }],
       }),
     ).not.toContain("next");
+  });
+
+  it("the next step performs the card's action; the comms step opens its net", () => {
+    const next = (checks: unknown[], groups: CommsGroup[] = []) =>
+      railShortcuts(
+        dockOp({ checks }),
+        { section: "channel", performance: false, briefings: 0, groups },
+        t,
+      ).find((s) => s.id === "next")?.target;
+    const checkIn = { type: "checkIn", operationId: "op-1" };
+    expect(
+      next([
+        { key: "checkin", applicable: true, done: false, action: checkIn },
+      ]),
+    ).toEqual({ kind: "action", action: checkIn });
+    const comms = { type: "openOperation", operationId: "op-1", tab: "comms" };
+    const step = [
+      { key: "comms", applicable: true, done: false, action: comms },
+    ];
+    expect(next(step, [net(""), net("ch-9")])).toEqual({
+      kind: "channel",
+      channelId: "ch-9",
+    });
+    expect(next(step, [net("")])).toEqual({ kind: "action", action: comms });
   });
 
   it("counts only published documents linked to the operation", () => {

@@ -7,6 +7,7 @@ import type { KeyValueStore } from "../env";
 import { parseTimestamp } from "../time";
 import type { CommsGroup } from "./snapshot";
 import { isObject } from "../records";
+import { labelOf } from "../i18n/label";
 
 export const RAIL_COLLAPSED_KEY = "corvalen.rail.collapsed.v1";
 export const RAIL_PINNED_KEY = "corvalen.rail.pinned.v1";
@@ -185,7 +186,8 @@ export function userLine(op: DockOperation, t: Translate): string {
       ? [op.assetLabel, op.crewStation].filter(Boolean).join(" · ")
       : "";
     if (asset) parts.push(asset);
-    if (op.operationalState) parts.push(t(`ops.state.${op.operationalState}`));
+    if (op.operationalState)
+      parts.push(labelOf(t, "ops.state.", op.operationalState));
   } else if (op.commanding) parts.push(t("dock.commanding"));
   let line = parts.join(" · ") || t("dock.notParticipating");
   if (op.total > 0)
@@ -248,6 +250,9 @@ export function railShortcuts(
       title: op.pendingOrderText || undefined,
       target: { kind: "tab", tab: "orders" },
     });
+  // Only a group with a channel can be opened; without one the shortcut
+  // would lead nowhere.
+  const withChannel = ctx.groups.find((g) => g.channelId !== "");
   const next = op.checks.find((c) => c.applicable && !c.done);
   if (
     next &&
@@ -258,11 +263,13 @@ export function railShortcuts(
     out.push({
       id: "next",
       label: t(`dock.do.${next.key}`),
-      target: { kind: "action", action: next.action },
+      // The comms step is done by being on the net, so it opens the channel
+      // itself rather than the list of nets.
+      target:
+        next.key === "comms" && withChannel
+          ? { kind: "channel", channelId: withChannel.channelId }
+          : { kind: "action", action: next.action },
     });
-  // Only a group with a channel can be opened; without one the shortcut
-  // would lead nowhere.
-  const withChannel = ctx.groups.find((g) => g.channelId !== "");
   if (withChannel)
     out.push({
       id: "comms",

@@ -2,7 +2,7 @@
  * The status rules the screens apply before offering a change, and the
  * values several screens derive from the snapshot in the same way.
  */
-import { OpsError } from "../server/errors";
+import { toOpsError } from "../server/errors";
 import { opsEn } from "../i18n/ops.en";
 import { parseTimestamp } from "../time";
 import type { Participation, TacticalRequest } from "./snapshot";
@@ -220,8 +220,10 @@ export const ROSTER_CADENCE_SECONDS = 15 * 60;
 type Translate = (key: string, values?: Record<string, string>) => string;
 
 /** Any failure of an operations request as one sentence for the user. */
-export function opsErrorSentence(error: unknown, t: Translate): string {
-  if (!(error instanceof OpsError)) return t("common.error.generic");
+export function opsErrorSentence(failure: unknown, t: Translate): string {
+  // A failure that did not come through a domain client still carries the
+  // server's code; without one it reads as the generic sentence.
+  const error = toOpsError(failure);
   switch (error.code) {
     case "offline":
       return t("common.error.offline");

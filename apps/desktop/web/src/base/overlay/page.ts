@@ -3,6 +3,7 @@ import type { ActionDescriptor, BridgeContext } from "../devices/records";
 import type { OverlayClientState } from "../devices/overlayClient";
 import type { QuickActionView } from "./controller";
 import { DECK_SIZE, HIT_MARGIN } from "./controller";
+import { labelOf } from "../i18n/label";
 
 type T = (key: string, values?: Record<string, unknown>) => string;
 
@@ -125,7 +126,10 @@ export function statusLine(
       text: t("overlay.page.openRequests", { count: context.openRequests }),
     };
   if (context.operationalState)
-    return { key: "state", text: t(`ops.state.${context.operationalState}`) };
+    return {
+      key: "state",
+      text: labelOf(t, "ops.state.", context.operationalState),
+    };
   return {
     key: "overlay.page.noOperation",
     text: t("overlay.page.noOperation"),

@@ -186,6 +186,13 @@ function finding(v: Obj): PreflightFinding {
   };
 }
 
+/**
+ * What the readiness tab's count says is still open: blockers and warnings,
+ * less the findings an override accepted.
+ */
+export const openFindingCount = (r: PreflightResult) =>
+  Math.max(0, r.blockers - r.overridden + r.warnings);
+
 export function requirementFrom(v: Obj): QualificationRequirement {
   return {
     id: text(v.id),

@@ -2,7 +2,7 @@ import { fireEvent, screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { AutomationClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
-import { chooseValue, chosenValue } from "../../test/select";
+import { chooseValue, chosenValue, offered } from "../../test/select";
 import { fakeHooks } from "../../test/orgHooks";
 import { AutomationPage } from "./AutomationPage";
 
@@ -20,6 +20,7 @@ async function page() {
       subscribe={fake.subscribe}
       online
       allowed
+      capabilities={["manageLogistics", "manageOperations"]}
       nameOf={(id) => id}
       onOpenOperation={() => {}}
     />,
@@ -74,6 +75,19 @@ describe("the rule editor", () => {
     expect(sent.definition.conditions).toEqual([
       { field: "priority", op: "eq", value: "" },
     ]);
+  });
+
+  it("a notify action names one of the server's capabilities", async () => {
+    const fake = await page();
+    fireEvent.click(screen.getByTestId("aut-new"));
+    change(screen.getByTestId("aut-name"), "Tell logistics");
+    const target = screen.getByTestId("aut-action-target");
+    expect(offered(target)).toEqual(["manageLogistics", "manageOperations"]);
+    chooseValue(target, "manageLogistics");
+    fireEvent.click(screen.getByTestId("aut-save"));
+    await fake.flush();
+    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!;
+    expect(sent.params.definition.actions[0].target).toBe("manageLogistics");
   });
 
   it("refuses to save a rule without actions", async () => {

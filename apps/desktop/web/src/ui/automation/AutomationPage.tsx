@@ -41,6 +41,8 @@ export interface AutomationPageProps {
   subscribe(listener: () => void): () => void;
   online: boolean;
   allowed: boolean;
+  /** The capabilities the server offers, for notify actions. */
+  capabilities: readonly string[];
   nameOf(accountId: string): string;
   onOpenOperation(operationId: string): void;
 }
@@ -262,6 +264,7 @@ export function AutomationPage(props: AutomationPageProps) {
       <RuleEditor
         key={editing.id ?? "new"}
         initial={editing}
+        capabilities={props.capabilities}
         busy={busy}
         dryRun={dryView}
         onDryRun={(definition: RuleDefinition) =>

@@ -6,6 +6,7 @@ import {
   type RuleDefinition,
   TRIGGERS,
   TRIGGER_NAMES,
+  capabilityChoices,
   delayOf,
   gatedActions,
   mayAddAction,
@@ -61,6 +62,7 @@ function finished(d: RuleDefinition, typed: Typed): RuleDefinition {
 
 export function RuleEditor({
   initial,
+  capabilities,
   busy,
   dryRun,
   onDryRun,
@@ -68,6 +70,8 @@ export function RuleEditor({
   onCancel,
 }: {
   initial: EditorDraft;
+  /** The capabilities the server offers, for a notify action's target. */
+  capabilities: readonly string[];
   busy: boolean;
   dryRun: ReactNode;
   onDryRun(definition: RuleDefinition): void;
@@ -225,12 +229,25 @@ export function RuleEditor({
                 )}
               </Field>
               {a.kind === "notifyRole" && (
-                <TextField
-                  label={t("aut.field.target")}
-                  placeholder="manageOperations"
-                  value={a.target}
-                  onChange={(v) => putAction(i, { target: v })}
-                />
+                <Field label={t("aut.field.target")}>
+                  {({ controlId }) => (
+                    <Select
+                      id={controlId}
+                      className="gu-input"
+                      value={a.target}
+                      onChange={(v) => putAction(i, { target: v })}
+                      data-testid="aut-action-target"
+                    >
+                      {capabilityChoices([], capabilities, a.target).map(
+                        (c) => (
+                          <option key={c} value={c}>
+                            {c}
+                          </option>
+                        ),
+                      )}
+                    </Select>
+                  )}
+                </Field>
               )}
               {a.kind === "notifyMembers" && (
                 <TextField

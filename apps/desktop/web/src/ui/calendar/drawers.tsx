@@ -777,7 +777,7 @@ function StaffingDrawer({ operationId }: { operationId: string }) {
                     asset: x.assetLabel,
                   })
                 : t(`cal.conflict.${x.kind}`, {
-                    other: x.otherName || "undefined",
+                    other: x.otherName,
                     who: c.nameOf(x.accountId),
                     asset: x.assetLabel,
                     name: x.otherName,
@@ -813,7 +813,19 @@ function StaffingDrawer({ operationId }: { operationId: string }) {
         ) : (
           <Button
             variant="primary"
-            onClick={() => c.openRoster(op.id)}
+            disabled={off}
+            onClick={() =>
+              // Joining answers yes, as the roster's own join does; the roster
+              // then shows the member's place in the operation.
+              c.runner.run(
+                () =>
+                  c.ops.write("ops.participation.set", {
+                    operationId: op.id,
+                    rsvp: "yes",
+                  }),
+                () => c.openRoster(op.id),
+              )
+            }
             testId="cal-join"
           >
             {t("dock.join")}

@@ -50,7 +50,13 @@ export function DevicesPanel({
     const left = offerRemaining(offer.expiresAt, env.clock.now());
     if (left === null) return;
     const id = env.clock.setTimeout(() => manager.clearOffer(), left);
-    return () => env.clock.clearTimeout(id);
+    // The bridge tells the pages of no pairing, so while a code is out the
+    // list is read again each second: a device that pairs shows at once.
+    const poll = env.clock.setInterval(() => void manager.refresh(), 1000);
+    return () => {
+      env.clock.clearTimeout(id);
+      env.clock.clearInterval(poll);
+    };
   }, [offer, manager, env]);
 
   if (!manager)

@@ -7,6 +7,7 @@ import { defaultPageSettings } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
 import { OFF } from "../../base/games/poller";
 import { renderWithServices } from "../../test/render";
+import { manualClock, testEnv } from "../../test/env";
 import { CATALOGUES } from "../../base/i18n/catalogues";
 import { Translator } from "../../base/i18n/translator";
 import { GamesPanel } from "../games/GamesPanel";
@@ -77,6 +78,68 @@ describe("the connected-devices screen", () => {
       fireEvent.click(screen.getByTestId("bridge-revoke-confirm-dev-1")),
     );
     expect(calls).toContain('bridge_revoke {"deviceId":"dev-1"}');
+  });
+});
+
+describe("pairing a device", () => {
+  it("lists the device that paired while its code was out, without leaving the screen", async () => {
+    const clock = manualClock(0);
+    const devices: unknown[] = [];
+    const listeners = new Set<() => void>();
+    const manager = new BridgeManager(
+      {
+        emit: () => listeners.forEach((l) => l()),
+        random: () => 0.5,
+        now: () => 0,
+        isOnline: () => true,
+        current: () => ({ snapshot: { seq: 1 }, viewerId: "", link: "online" }),
+      } as unknown as RequestHooks,
+      () => ({
+        invoke: async (command) =>
+          command === "bridge_status"
+            ? { running: true, endpoint: "ws://127.0.0.1:8799", devices }
+            : command === "bridge_pairing_code"
+              ? {
+                  code: "123-456",
+                  scopes: ["state:read:operation"],
+                  expiresAt: new Date(60_000).toISOString(),
+                  endpoint: "ws://127.0.0.1:8799",
+                }
+              : null,
+        listen: () => () => {},
+      }),
+    );
+    renderWithServices(
+      <DevicesPanel
+        manager={manager}
+        subscribe={(l) => {
+          listeners.add(l);
+          return () => void listeners.delete(l);
+        }}
+        online
+      />,
+      undefined,
+      testEnv({ clock }),
+    );
+    await act(() => manager.start());
+    await act(async () =>
+      fireEvent.click(screen.getByTestId("bridge-issue-code")),
+    );
+    await screen.findByTestId("bridge-code");
+    expect(screen.queryByTestId("bridge-device-dev-1")).toBeNull();
+
+    devices.push({
+      deviceId: "dev-1",
+      label: "Deck",
+      deviceKind: "streamdeck",
+      scopes: ["state:read:operation"],
+      pairedAt: "",
+      lastSeenAt: "",
+      revoked: false,
+      paused: false,
+    });
+    await act(async () => clock.advance(1000));
+    expect(await screen.findByTestId("bridge-device-dev-1")).toBeTruthy();
   });
 });
 

@@ -16,6 +16,7 @@ import {
 import { hms } from "../../base/ops/rail";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
+import { labelOf } from "../../base/i18n/label";
 
 export interface SetupProgress {
   done: number;
@@ -299,7 +300,8 @@ export function memberLine(c: DockCard, t: Translate): string {
     );
     if (c.assetLabel)
       parts.push([c.assetLabel, c.crewStation].filter(Boolean).join(" · "));
-    if (c.operationalState) parts.push(t(`ops.state.${c.operationalState}`));
+    if (c.operationalState)
+      parts.push(labelOf(t, "ops.state.", c.operationalState));
   } else if (c.commanding) parts.push(t("dock.commanding"));
   return parts.join(" · ") || t("dock.notParticipating");
 }

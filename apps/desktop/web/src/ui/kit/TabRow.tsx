@@ -1,9 +1,9 @@
 import { type ReactNode, useLayoutEffect, useRef } from "react";
 
 /**
- * A row of tabs that scrolls sideways in a narrow window. The chosen tab is
- * kept in sight, so a tab picked from elsewhere (a dock action, a focus) is
- * not left scrolled out of the row.
+ * A row of tabs that wraps in a narrow window. Where a row is made to scroll
+ * instead, the chosen tab is kept in sight, so a tab picked from elsewhere (a
+ * dock action, a focus) is not left scrolled out of the row.
  */
 export function TabRow({
   label,

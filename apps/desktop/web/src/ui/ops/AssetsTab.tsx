@@ -125,7 +125,7 @@ export function AssetsTab({
             units={units.map((u) => u.unit)}
             members={members.map((p) => ({
               id: p.accountId,
-              name: p.callsign || nameOf(p.accountId),
+              name: nameOf(p.accountId),
             }))}
             nameOf={nameOf}
             onUpdate={(change) => update(a.id, change)}

@@ -6,7 +6,7 @@ import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { chooseValue, offered } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
-import { OperationsPage } from "./OperationsPage";
+import { type OpsFocus, OperationsPage } from "./OperationsPage";
 import { toPct } from "./ParticipationPanel";
 
 const T = "2026-03-01T18:00:00Z";
@@ -50,6 +50,7 @@ async function page(
   {
     caps = [] as string[],
     answer = (_m: string, _p: any): unknown => null,
+    focus = null as OpsFocus | null,
   } = {},
 ) {
   const calls: { method: string; params: any }[] = [];
@@ -83,6 +84,7 @@ async function page(
       nameOf={(id) => id}
       onOpenChannel={() => {}}
       onOpenTactical={() => {}}
+      focus={focus}
     />,
   );
   const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
@@ -105,6 +107,26 @@ describe("the operations page", () => {
       { caps: ["manageOperations"] },
     );
     expect(moveButtons()).toEqual(labels);
+  });
+
+  it("opens on the operation and tab it was asked for, not the first one listed", async () => {
+    await page(
+      {
+        operations: [
+          operation({ status: "live" }),
+          operation({ id: "op-2", name: "Dawn Patrol", status: "published" }),
+        ],
+      },
+      { focus: { operationId: "op-2", tab: "comms", nonce: 1 } },
+    );
+    const current = screen
+      .getAllByTestId("ops-entry")
+      .filter((e) => e.getAttribute("aria-current") === "true")
+      .map((e) => e.getAttribute("data-operation-id"));
+    expect(current).toEqual(["op-2"]);
+    expect(
+      screen.getByTestId("ops-tab-comms").getAttribute("aria-selected"),
+    ).toBe("true");
   });
 
   it("an ordinary member is offered no moves", async () => {

@@ -3,7 +3,7 @@ import type { OpsClient } from "../../base/ops/client";
 import {
   type OpsTab,
   type Roles,
-  commanderName,
+  memberName,
   isLeadership,
   isOpen,
   mayCommand,
@@ -35,7 +35,7 @@ import { RequestsTab } from "../orders/RequestsTab";
 import { DebriefTab } from "../debrief/DebriefTab";
 import type { DebriefClient } from "../../base/debrief/debrief";
 import type { PreflightClient } from "../../base/preflight/client";
-import { seatCrew } from "../../base/preflight/model";
+import { openFindingCount, seatCrew } from "../../base/preflight/model";
 import { PreflightTab } from "../preflight/PreflightTab";
 import type { RequestOutbox } from "../../base/orders/outbox";
 import type { ActionsClient } from "../../base/server/clients";
@@ -126,12 +126,11 @@ export function OperationsPage(props: OpsPageProps) {
 
   const s = ops.data;
   const operations = s.operations;
-  const op = operations.find((o) => o.id === selected) ?? null;
-  // Nothing chosen, or the chosen one gone: the first remaining one.
-  useEffect(() => {
-    if (op === null && operations.length > 0) setSelected(operations[0]!.id);
-    else if (op === null && selected !== null) setSelected(null);
-  }, [op, operations, selected]);
+  // Nothing chosen, or the chosen one not (or no longer) in the list: the
+  // first one is shown. The choice itself is kept, so an operation asked for
+  // before the list arrived is shown once it does, instead of being replaced
+  // by whatever came first.
+  const op = operations.find((o) => o.id === selected) ?? operations[0] ?? null;
 
   // The member's telemetry hub follows the selected operation and starts
   // from what the server already knows of the member.
@@ -275,11 +274,13 @@ export function OperationsPage(props: OpsPageProps) {
       orders: ops.ordersOf(op.id).filter((o) => o.status === "issued").length,
       requests: ops.requestsOf(op.id).length,
       debrief: props.field?.debrief.annotations.get(op.id)?.length ?? 0,
-      preflight: props.field?.preflight?.result(op.id).blockers ?? 0,
+      preflight: props.field?.preflight
+        ? openFindingCount(props.field.preflight.result(op.id))
+        : 0,
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
-    const commander = commanderName(
+    const commander = memberName(
       op.commanderId,
       ops.participationsOf(op.id),
       props.nameOf,

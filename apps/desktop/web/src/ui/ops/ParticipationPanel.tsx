@@ -8,6 +8,7 @@ import { Button, ErrorText } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { OPERATIONAL_STATES, STATE_ICON } from "./icons";
 import { Select } from "../kit/Select";
+import { labelOf } from "../../base/i18n/label";
 
 /** A percentage field: empty is unknown (−1), anything else kept within 0-100. */
 export function toPct(text: string): number {
@@ -117,7 +118,7 @@ export function ParticipationPanel({
     me.checkedInAt
       ? `✓ ${t("ops.me.checkedIn", { when: fmt.relative(me.checkedInAt, now) })}`
       : t("ops.me.summary.notCheckedIn"),
-    t(`ops.state.${me.operationalState}`),
+    labelOf(t, "ops.state.", me.operationalState),
   ]
     .filter(Boolean)
     .join(" · ");
@@ -280,7 +281,7 @@ export function ParticipationPanel({
             >
               {OPERATIONAL_STATES.map((v) => (
                 <option key={v} value={v}>
-                  {STATE_ICON[v] ?? "○"} {t(`ops.state.${v}`)}
+                  {STATE_ICON[v] ?? "○"} {labelOf(t, "ops.state.", v)}
                 </option>
               ))}
             </Select>

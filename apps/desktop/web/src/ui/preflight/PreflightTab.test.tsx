@@ -108,7 +108,13 @@ async function mount(answers: Record<string, unknown> = {}) {
   const view = renderWithServices(<Host />);
   const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
   await flush();
-  return { calls, ctx, view, flush };
+  // Choosing another operation, as the page's list does.
+  const switchTo = (id: string) =>
+    act(() => {
+      ctx.op = { ...ctx.op, id };
+      listeners.forEach((l) => l());
+    });
+  return { calls, ctx, view, flush, switchTo };
 }
 
 describe("the readiness tab", () => {
@@ -157,6 +163,36 @@ describe("the readiness tab", () => {
     expect(screen.getByTestId("pfl-whatif-same").textContent).toBe(
       "The plan does not change the findings.",
     );
+  });
+
+  it("a plan and its result, and a crew suggestion, stay with their operation", async () => {
+    const { flush, switchTo } = await mount({
+      "preflight.match": {
+        candidates: [candidate],
+        considered: 3,
+        requiredQualifications: [],
+        policy: { fairnessEnabled: false },
+      },
+    });
+    fireEvent.click(screen.getByTestId("pfl-whatif-add-drop"));
+    fireEvent.click(screen.getByTestId("pfl-whatif-evaluate"));
+    await flush();
+    fireEvent.click(screen.getByTestId("mat-target-station"));
+    fireEvent.click(screen.getByTestId("mat-suggest"));
+    await flush();
+    expect(
+      screen.getByTestId("pfl-whatif-plan").querySelectorAll("li"),
+    ).toHaveLength(1);
+    expect(screen.queryByTestId("pfl-whatif-result")).not.toBeNull();
+    expect(screen.queryAllByTestId("mat-candidate")).toHaveLength(1);
+
+    await switchTo("op-2");
+    await flush();
+    expect(
+      screen.queryByTestId("pfl-whatif-plan")?.querySelectorAll("li") ?? [],
+    ).toHaveLength(0);
+    expect(screen.queryByTestId("pfl-whatif-result")).toBeNull();
+    expect(screen.queryAllByTestId("mat-candidate")).toHaveLength(0);
   });
 
   it("a candidate's unknown factor reads ?; seating confirms, sends feedback and clears the result", async () => {

@@ -172,7 +172,9 @@ export function PreflightTab({
         }
       />
 
+      {/* A plan or a suggestion belongs to the operation it was made for. */}
       <WhatIf
+        key={`whatif:${opId}`}
         ctx={ctx}
         current={result}
         busy={anyBusy}
@@ -187,6 +189,7 @@ export function PreflightTab({
 
       {ctx.manage && (
         <Matcher
+          key={`matcher:${opId}`}
           ctx={ctx}
           busy={anyBusy}
           match={(q) => preflight.match(q)}

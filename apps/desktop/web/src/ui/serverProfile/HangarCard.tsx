@@ -18,7 +18,7 @@ import {
 } from "../../base/serverProfile/hangar";
 import { VISIBILITIES } from "../../base/serverProfile/form";
 import { isObject } from "../../base/server/domain";
-import { errorText } from "../../base/server/errors";
+import { opsErrorSentence } from "../../base/ops/rules";
 import { CatalogPicker } from "../catalog/CatalogPicker";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
@@ -51,7 +51,7 @@ export function HangarCard({
       setRemoving(null);
       await onChanged();
     } catch (e) {
-      setActionError(errorText(e));
+      setActionError(opsErrorSentence(e, t));
     } finally {
       setBusy(false);
     }
@@ -212,7 +212,7 @@ function AssetFormView({
       set({ definitionId: id });
       setDefinition(null);
     } catch (e) {
-      onError(errorText(e));
+      onError(opsErrorSentence(e, t));
     } finally {
       setCreating(false);
     }

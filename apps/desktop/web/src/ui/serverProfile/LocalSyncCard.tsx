@@ -10,7 +10,7 @@ import {
   syncLine,
 } from "../../base/serverProfile/sync";
 import { isObject } from "../../base/server/domain";
-import { errorText } from "../../base/server/errors";
+import { opsErrorSentence } from "../../base/ops/rules";
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import type { ProfilePort } from "./port";
@@ -62,7 +62,7 @@ export function LocalSyncCard({
       await work();
       setNotice(t("profile.local.applied"));
     } catch (e) {
-      setError(errorText(e));
+      setError(opsErrorSentence(e, t));
     } finally {
       setBusy(false);
       again();

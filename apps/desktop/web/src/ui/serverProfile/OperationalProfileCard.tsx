@@ -22,7 +22,7 @@ import {
   safeMedia,
   slotHint,
 } from "../../base/serverProfile/media";
-import { errorText } from "../../base/server/errors";
+import { opsErrorSentence } from "../../base/ops/rules";
 import { isHexColour } from "../../base/kit/identity";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field, Muted } from "../kit/basics";
@@ -135,7 +135,7 @@ export function OperationalProfileCard({
       setSaved(true);
     } catch (e) {
       // The form stays as typed: the user decides what to do with a refusal.
-      setSaveError(errorText(e));
+      setSaveError(opsErrorSentence(e, t));
     } finally {
       setBusy(false);
     }

@@ -95,7 +95,9 @@ describe("operational profile card", () => {
     const call = port.call;
     port.call = async (method, params) => {
       if (method === "ops.profile.set")
-        throw new Error("Your profile was changed elsewhere.");
+        throw Object.assign(new Error("Your profile was changed elsewhere."), {
+          code: 409,
+        });
       return call(method, params);
     };
     await renderCards(port);
@@ -105,7 +107,7 @@ describe("operational profile card", () => {
     fireEvent.click(screen.getByTestId("ops-profile-save"));
     await flush();
     expect(screen.getByTestId("ops-profile-save-error").textContent).toBe(
-      "Your profile was changed elsewhere.",
+      "That change conflicts with the current state: Your profile was changed elsewhere.",
     );
     expect(
       (screen.getByTestId("ops-profile-callsign") as HTMLInputElement).value,
@@ -204,8 +206,9 @@ describe("local profile sync card", () => {
     const { unmount } = await renderCards(failing.port);
     fireEvent.click(screen.getByTestId("local-sync-apply"));
     await flush();
+    // The card speaks in its own sentences, never the program's raw text.
     expect(screen.getByTestId("local-sync-error").textContent).toBe(
-      "no local profile to apply",
+      "Something went wrong. Please try again.",
     );
     expect(failing.calls.some((c) => c.what === "record")).toBe(false);
     unmount();

@@ -4,7 +4,8 @@ import {
   profileFrom,
 } from "../../base/serverProfile/form";
 import { type OwnedAsset, assetsFrom } from "../../base/serverProfile/hangar";
-import { errorText } from "../../base/server/errors";
+import { opsErrorSentence } from "../../base/ops/rules";
+import { useI18n } from "../context";
 import { HangarCard } from "./HangarCard";
 import { LocalSyncCard } from "./LocalSyncCard";
 import { OperationalProfileCard } from "./OperationalProfileCard";
@@ -18,9 +19,17 @@ import type { ProfilePort } from "./port";
  */
 export function ServerProfileCards({ port }: { port: ProfilePort }) {
   const [profile, setProfile] = useState<OperationalProfile | null>(null);
-  const [profileError, setProfileError] = useState<string | null>(null);
+  // The failures themselves, read as sentences of the current language when drawn.
+  const [profileError, setProfileError] = useState<{ failure: unknown } | null>(
+    null,
+  );
   const [hangar, setHangar] = useState<OwnedAsset[] | null>(null);
-  const [hangarError, setHangarError] = useState<string | null>(null);
+  const [hangarError, setHangarError] = useState<{ failure: unknown } | null>(
+    null,
+  );
+  const { t } = useI18n();
+  const sentence = (e: { failure: unknown } | null) =>
+    e === null ? null : opsErrorSentence(e.failure, t);
   const portRef = useRef(port);
   portRef.current = port;
 
@@ -30,7 +39,7 @@ export function ServerProfileCards({ port }: { port: ProfilePort }) {
       setHangarError(null);
     } catch (e) {
       setHangar((h) => h ?? []);
-      setHangarError(errorText(e));
+      setHangarError({ failure: e });
     }
   }, []);
 
@@ -43,7 +52,7 @@ export function ServerProfileCards({ port }: { port: ProfilePort }) {
         setProfile(profileFrom(p));
         setProfileError(null);
       },
-      (e: unknown) => live && setProfileError(errorText(e)),
+      (e: unknown) => live && setProfileError({ failure: e }),
     );
     void readHangar();
     return () => {
@@ -56,7 +65,7 @@ export function ServerProfileCards({ port }: { port: ProfilePort }) {
       <OperationalProfileCard
         port={port}
         profile={profile}
-        error={profileError}
+        error={sentence(profileError)}
         hangar={hangar ?? []}
         onSaved={setProfile}
       />
@@ -66,7 +75,7 @@ export function ServerProfileCards({ port }: { port: ProfilePort }) {
       <HangarCard
         port={port}
         assets={hangar}
-        error={hangarError}
+        error={sentence(hangarError)}
         onChanged={readHangar}
       />
     </div>
