@@ -21,6 +21,8 @@ import { FakeHost } from "../platform/host/fake";
 import { globalClock, testEnv } from "../test/env";
 import { renderWithServices } from "../test/render";
 import { seriousViolations } from "../test/axe";
+import { Keybinds } from "../base/keybinds/keybinds";
+import { KeybindsContext } from "../ui/keybinds/context";
 
 const PUBLIC = { resolver: "public-dns", names: [], suffix: "" };
 
@@ -62,7 +64,9 @@ function renderCommunity() {
     serverChat: () => isLive(link.getState().connection?.state),
   });
   const view = renderWithServices(
-    <AppRoot store={store} isDesktop link={link} />,
+    <KeybindsContext.Provider value={new Keybinds(env.storage)}>
+      <AppRoot store={store} isDesktop link={link} />
+    </KeybindsContext.Provider>,
     host,
     env,
   );
@@ -470,5 +474,158 @@ describe("community mode", () => {
       card.querySelector(".cv-member-card-banner img")?.getAttribute("src"),
     ).toBe("data:image/png;base64,QkFO");
     expect(card.textContent).not.toContain("keeps their profile private");
+  });
+});
+
+describe("the chat source follows the community", () => {
+  const CHANNELS = [
+    { id: "ch-general", name: "general", kind: "text", position: 0 },
+    { id: "ch-ops", name: "ops", kind: "text", position: 1 },
+    { id: "ch-log", name: "log", kind: "text", position: 2 },
+  ];
+  const message = (id: string, channelId: string, body: string) => ({
+    id,
+    channelId,
+    authorId: "acc-bob",
+    body,
+    sentAt: new Date().toISOString(),
+    editedAt: null,
+    reactions: [],
+    attachments: [],
+    replyToId: null,
+  });
+  const serverIds = CHANNELS.map((c) => c.id);
+
+  it("lands on a server channel after signing in from a local one; stepping and recents keep to the server's channels", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await act(() => r.store.start());
+    await act(async () => void (await r.store.createChannel("notes")));
+    const local = r.store.getState().activeChannelId!;
+    expect(local).toBeTruthy();
+
+    await signIn(r, server.url);
+    await waitFor(() =>
+      expect(serverIds).toContain(r.store.getState().activeChannelId),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    expect(screen.queryByTestId("chat-error")).toBeNull();
+
+    const visited = new Set<string>();
+    for (let i = 0; i < 3; i++) {
+      const from = r.store.getState().activeChannelId;
+      fireEvent.keyDown(window, { key: "j", code: "KeyJ", ctrlKey: true });
+      await waitFor(() =>
+        expect(r.store.getState().activeChannelId).not.toBe(from),
+      );
+      visited.add(r.store.getState().activeChannelId!);
+    }
+    expect([...visited].sort()).toEqual([...serverIds].sort());
+    const places = screen.queryByTestId("places")?.textContent ?? "";
+    expect(places).not.toContain(local);
+    expect(places).not.toContain("notes");
+  });
+
+  it("switching community leaves nothing of the old one; without an account no place is kept", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const userKey = r.store.getState().userKey;
+    expect(userKey).toMatch(/\|acc-ada$/);
+    server.pushEvent("chat", {
+      type: "message",
+      message: message("m-ops", "ch-ops", "@Ada ops need you"),
+    });
+    await waitFor(() =>
+      expect(screen.getByTestId("notify-badge")).toBeTruthy(),
+    );
+
+    fireEvent.click(screen.getByTestId("rail-add"));
+    fireEvent.change(screen.getByTestId("rail-add-field"), {
+      target: { value: "127.0.0.1:9" },
+    });
+    fireEvent.click(screen.getByTestId("rail-add-submit"));
+    await waitFor(() =>
+      expect(screen.getAllByTestId("rail-entry")).toHaveLength(2),
+    );
+    fireEvent.click(screen.getAllByTestId("rail-entry")[1]!);
+    await waitFor(() =>
+      expect(r.link.getState().address).toBe("http://127.0.0.1:9"),
+    );
+    const s = r.store.getState();
+    expect(s).toMatchObject({
+      section: "dock",
+      activeChannelId: null,
+      userKey: null,
+      pins: [],
+      recents: [],
+    });
+    expect(s.history.back).toEqual([]);
+    expect(screen.queryByTestId("notify-badge")).toBeNull();
+
+    // A pin made now belongs to no account: the old account's list is untouched.
+    const before = r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`);
+    act(() => r.store.togglePin({ section: "calendar" }));
+    expect(r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`)).toBe(before);
+  });
+
+  it("puts the New divider before messages that came while the user was elsewhere", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    const say = (body: string) =>
+      bob.request("message.send", {
+        channelId: "ch-general",
+        body,
+        replyToId: null,
+        attachments: [],
+      });
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await say("seen before");
+    await waitFor(() =>
+      expect(
+        within(screen.getByTestId("message-list")).getByText("seen before"),
+      ).toBeTruthy(),
+    );
+    expect(screen.queryByTestId("new-divider")).toBeNull();
+
+    act(() => r.store.navigate("calendar"));
+    const away = await say("came while away");
+    // Away from the channel, its unread count rises instead of being wiped.
+    const badge = () =>
+      screen
+        .getByTestId("channel-list")
+        .querySelector('[data-channel-name="general"] .cv-badge')?.textContent;
+    await waitFor(() => expect(badge()).toBe("1"));
+    fireEvent.click(
+      within(screen.getByTestId("channel-list")).getByText("general"),
+    );
+    await waitFor(() =>
+      expect(
+        within(screen.getByTestId("message-list")).getByText("came while away"),
+      ).toBeTruthy(),
+    );
+    const divider = screen.getByTestId("new-divider");
+    expect(divider.nextElementSibling?.getAttribute("data-message-id")).toBe(
+      away.id,
+    );
+    await waitFor(() => expect(badge()).toBeUndefined());
   });
 });

@@ -49,6 +49,10 @@ export class ServerChat implements ChatPort {
   private readonly changes = new Signal();
   private snapshot: ChatState;
   private stop: (() => void) | null = null;
+  /** Whether the open channel is on screen; messages count as seen only then. */
+  private showing = false;
+  /** The newest message the user had on screen per channel, during this run. */
+  private readonly seen = new Map<string, string>();
 
   constructor(private readonly conn: ServerConnection) {
     this.snapshot = this.build();
@@ -56,9 +60,12 @@ export class ServerChat implements ChatPort {
 
   private build(): ChatState {
     const id = this.channelId;
+    const messages = id ? this.conn.messagesIn(id) : [];
+    const newest = messages.at(-1);
+    if (id && newest && this.showing) this.seen.set(id, newest.id);
     return {
       channelId: id,
-      messages: id ? this.conn.messagesIn(id).map(asInfo) : [],
+      messages: messages.map(asInfo),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
       attachments: [],
       ...this.extra,
@@ -103,17 +110,23 @@ export class ServerChat implements ChatPort {
     else this.drafts.set(channelId, text);
   }
 
+  /**
+   * Shows a channel. The "New" divider follows what the user had on screen
+   * when they last looked at it, so messages that came while they were
+   * elsewhere count as unseen; opening the shown channel again keeps it.
+   */
   async open(channelId: string): Promise<void> {
-    const newest =
-      this.channelId === channelId
-        ? null
-        : this.conn.messagesIn(channelId).at(-1);
+    const again = this.showing && this.channelId === channelId;
+    const lastSeenId = again
+      ? this.extra.lastSeenId
+      : (this.seen.get(channelId) ?? null);
     this.channelId = channelId;
+    this.showing = true;
     this.set({
       search: null,
       error: null,
       replyTo: null,
-      lastSeenId: newest?.id ?? null,
+      lastSeenId,
     });
     this.conn.setActiveChannel(channelId);
     try {
@@ -121,6 +134,16 @@ export class ServerChat implements ChatPort {
     } catch (error) {
       if (this.channelId === channelId) this.set({ error: errorText(error) });
     }
+  }
+
+  /**
+   * The channel is off screen (another section is shown): its messages stop
+   * counting as seen, and new ones raise its unread count again.
+   */
+  leave(): void {
+    if (!this.showing) return;
+    this.showing = false;
+    this.conn.setActiveChannel(null);
   }
 
   async loadOlder(): Promise<void> {
