@@ -24,6 +24,7 @@ import { seriousViolations } from "../test/axe";
 import { Keybinds } from "../base/keybinds/keybinds";
 import { KeybindsContext } from "../ui/keybinds/context";
 
+const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
 const PUBLIC = { resolver: "public-dns", names: [], suffix: "" };
 
 function renderCommunity() {
@@ -627,5 +628,46 @@ describe("the chat source follows the community", () => {
       away.id,
     );
     await waitFor(() => expect(badge()).toBeUndefined());
+  });
+
+  it("attaches files in a server channel: the records go with the message, a refused file is said", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    r.host.state.files.set("/home/me/map.png", PNG);
+    r.host.state.files.set("/home/me/fake.png", "data:text/plain,hello");
+    r.host.on("plugin:dialog|open", () => [
+      "/home/me/map.png",
+      "/home/me/fake.png",
+    ]);
+    fireEvent.click(screen.getByTestId("attach-files"));
+    const chips = await screen.findByRole("list", { name: "Attached files" });
+    expect(chips.textContent).toContain("map.png");
+    expect(chips.textContent).not.toContain("fake.png");
+    expect(screen.getByTestId("chat-error").textContent).toMatch(
+      /does not match image\/png/,
+    );
+
+    // An empty body with a file sends.
+    fireEvent.click(screen.getByTestId("send"));
+    await waitFor(() =>
+      expect(screen.queryByRole("list", { name: "Attached files" })).toBeNull(),
+    );
+    const sent = server
+      .received()
+      .requests.find((q) => q.method === "message.send");
+    expect(sent?.params).toMatchObject({
+      channelId: "ch-general",
+      body: "",
+      attachments: [{ name: "map.png", mime: "image/png" }],
+    });
+    expect(await screen.findByTestId("attachment-image")).toBeTruthy();
   });
 });

@@ -14,6 +14,9 @@ import { errorText } from "../../base/server/errors";
 import type { MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
 import { Signal } from "../../base/store";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
+import type { Attachment } from "../../platform/host/records";
+import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
 
 export const SERVER_PAGE = 50;
 
@@ -46,6 +49,9 @@ export class ServerChat implements ChatPort {
     lastSeenId: null,
   };
   private readonly drafts = new Map<string, string>();
+  /** Files waiting to go with each channel's next message. */
+  private readonly pending = new Map<string, Attachment[]>();
+  private readonly addresses: AttachmentAddresses;
   private readonly changes = new Signal();
   private snapshot: ChatState;
   private stop: (() => void) | null = null;
@@ -54,7 +60,11 @@ export class ServerChat implements ChatPort {
   /** The newest message the user had on screen per channel, during this run. */
   private readonly seen = new Map<string, string>();
 
-  constructor(private readonly conn: ServerConnection) {
+  constructor(
+    private readonly conn: ServerConnection,
+    private readonly host: HostBridge,
+  ) {
+    this.addresses = new AttachmentAddresses(host);
     this.snapshot = this.build();
   }
 
@@ -67,7 +77,7 @@ export class ServerChat implements ChatPort {
       channelId: id,
       messages: messages.map(asInfo),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
-      attachments: [],
+      attachments: (id && this.pending.get(id)) || [],
       ...this.extra,
     };
   }
@@ -170,14 +180,19 @@ export class ServerChat implements ChatPort {
 
   async send(body: string): Promise<boolean> {
     const id = this.channelId;
-    if (id === null || this.extra.sending || !canSend(body, 0)) return false;
+    const attachments = id ? (this.pending.get(id) ?? []) : [];
+    if (id === null || this.extra.sending || !canSend(body, attachments.length))
+      return false;
     this.set({ sending: true });
     const replyTo = this.extra.replyTo?.id ?? null;
     const ok = await this.act(() =>
-      this.conn.sendMessage(id, replaceShortcodes(body), replyTo),
+      this.conn.sendMessage(id, replaceShortcodes(body), replyTo, attachments),
     );
+    if (ok) {
+      this.drafts.delete(id);
+      this.pending.delete(id);
+    }
     this.set({ sending: false, ...(ok ? { replyTo: null } : {}) });
-    if (ok) this.drafts.delete(id);
     return ok;
   }
 
@@ -220,17 +235,40 @@ export class ServerChat implements ChatPort {
     this.set({ search: null });
   }
 
-  // Files are not carried to the server by this view.
-  async attachFiles(): Promise<void> {}
-  removeAttachment(): void {}
+  /** The records of the chosen files go with the next message, as in the local chat. */
+  async attachFiles(): Promise<void> {
+    const id = this.channelId;
+    if (id === null) return;
+    const picked = await pickAttachments(this.host);
+    if (picked === null) return;
+    this.pending.set(id, [...(this.pending.get(id) ?? []), ...picked.added]);
+    this.set({ error: picked.refusal });
+  }
+
+  removeAttachment(attachmentId: string): void {
+    const id = this.channelId;
+    if (id === null) return;
+    const left = (this.pending.get(id) ?? []).filter(
+      (a) => a.id !== attachmentId,
+    );
+    if (left.length > 0) this.pending.set(id, left);
+    else this.pending.delete(id);
+    this.changed();
+  }
 
   setReply(message: MessageInfo | null): void {
     this.set({ replyTo: message });
   }
 
-  async openAttachment(): Promise<void> {}
+  async openAttachment(path: string): Promise<void> {
+    try {
+      await this.host.invoke("open_attachment", { path });
+    } catch (error) {
+      this.set({ error: failureText(error) });
+    }
+  }
 
-  async attachmentAddress(): Promise<string | null> {
-    return null;
+  attachmentAddress(path: string): Promise<string | null> {
+    return this.addresses.of(path);
   }
 }
