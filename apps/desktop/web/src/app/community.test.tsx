@@ -670,4 +670,41 @@ describe("the chat source follows the community", () => {
     });
     expect(await screen.findByTestId("attachment-image")).toBeTruthy();
   });
+
+  it("a send the dropped link never answered waits in the outbox and goes out once after reconnecting", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const sends = () =>
+      server.received().requests.filter((q) => q.method === "message.send");
+    server.fault("hang", { method: "message.send" });
+    const input = screen.getByTestId("composer-input");
+    fireEvent.change(input, { target: { value: "through the storm" } });
+    fireEvent.click(screen.getByTestId("send"));
+    await waitFor(() => expect(sends()).toHaveLength(1));
+    server.clearFaults();
+    server.dropConnections();
+
+    await waitFor(
+      () =>
+        expect(
+          within(screen.getByTestId("message-list")).getByText(
+            "through the storm",
+          ),
+        ).toBeTruthy(),
+      { timeout: 10000 },
+    );
+    expect((input as HTMLTextAreaElement).value).toBe("");
+    expect(screen.queryByTestId("chat-error")).toBeNull();
+    expect(sends()).toHaveLength(2);
+    expect(sends()[1]!.idempotencyKey).toBe(sends()[0]!.idempotencyKey);
+    expect(screen.queryByTestId("queued")).toBeNull();
+  });
 });
