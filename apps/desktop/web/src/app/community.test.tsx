@@ -707,4 +707,52 @@ describe("the chat source follows the community", () => {
     expect(sends()[1]!.idempotencyKey).toBe(sends()[0]!.idempotencyKey);
     expect(screen.queryByTestId("queued")).toBeNull();
   });
+
+  it("offers Delete only on the user's own messages and says a refusal in a sentence", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    const theirs = await bob.request("message.send", {
+      channelId: "ch-general",
+      body: "from bob",
+      replyToId: null,
+      attachments: [],
+    });
+    fireEvent.change(await screen.findByTestId("composer-input"), {
+      target: { value: "from ada" },
+    });
+    fireEvent.click(screen.getByTestId("send"));
+    const list = screen.getByTestId("message-list");
+    const item = async (text: string) =>
+      (await within(list).findByText(text)).closest("article")!;
+    const actions = async (text: string) =>
+      within(await item(text))
+        .getAllByRole("button")
+        .map((b) => b.getAttribute("aria-label"));
+    expect(await actions("from ada")).toContain("Delete");
+    expect(await actions("from bob")).not.toContain("Delete");
+
+    server.fault("deny", {
+      method: "message.react",
+      code: 403,
+      message: "channel locked: ERR_PERM_0x1f",
+    });
+    const row = await item("from bob");
+    expect(row.dataset.messageId).toBe(theirs.id);
+    fireEvent.click(within(row).getByRole("button", { name: "Add reaction" }));
+    fireEvent.click(
+      screen.getByTestId("emoji-picker").querySelector(".cv-emoji-cell")!,
+    );
+    expect((await screen.findByTestId("chat-error")).textContent).toBe(
+      "You are not allowed to do that in this channel.",
+    );
+  });
 });

@@ -14,6 +14,7 @@ import { errorText } from "../../base/server/errors";
 import type { MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
 import { Signal } from "../../base/store";
+import { isObject } from "../../base/records";
 import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { Attachment } from "../../platform/host/records";
 import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
@@ -63,6 +64,8 @@ export class ServerChat implements ChatPort {
   constructor(
     private readonly conn: ServerConnection,
     private readonly host: HostBridge,
+    /** The catalogue's sentence for a key. */
+    private readonly say: (key: string) => string = (key) => key,
   ) {
     this.addresses = new AttachmentAddresses(host);
     this.snapshot = this.build();
@@ -171,7 +174,11 @@ export class ServerChat implements ChatPort {
     try {
       await run();
     } catch (error) {
-      this.set({ error: errorText(error) });
+      // A refusal is said in the user's words, not the server's.
+      const refused = isObject(error) && error.code === 403;
+      this.set({
+        error: refused ? this.say("chat.refused") : errorText(error),
+      });
       return false;
     }
     this.set({ error: null });

@@ -70,11 +70,13 @@ export function useServerShell(
   // the link is still starting.
   const conn = !connection && view?.resuming ? RESUMING : current;
   const [chosen, setChosen] = useState("online");
-  const { host } = useServices();
+  const { host, translator } = useServices();
   const chat = useMemo(() => {
     const code = connection && serverCode.now();
-    return connection && code ? new code.ServerChat(connection, host) : null;
-  }, [connection, host]);
+    return connection && code
+      ? new code.ServerChat(connection, host, (key) => translator.t(key))
+      : null;
+  }, [connection, host, translator]);
   // The local profile's custom status goes to the server whenever either changes.
   const online = conn.state === "online";
   const statusKey = JSON.stringify(customStatus);
