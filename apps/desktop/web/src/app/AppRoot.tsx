@@ -362,11 +362,13 @@ export function AppRoot({
                   }
                   icon={communityName ? null : (s.workspace?.icon ?? null)}
                   status={
-                    server.live && activeEntry
+                    activeEntry
                       ? `${shownAddress(activeEntry.key)} · ${t(
                           server.conn.state === "online"
                             ? "community.header.connected"
-                            : "community.header.connecting",
+                            : server.sidebarLabel === "connecting"
+                              ? "community.header.connecting"
+                              : "nav.notConnected",
                         )}`
                       : server.live
                         ? server.userName
@@ -398,6 +400,7 @@ export function AppRoot({
                     server.live ? "signedIn" : link ? "offline" : undefined
                   }
                   now={community.now}
+                  callShown={community.call !== null}
                   footer={
                     server.live && parts ? (
                       <>

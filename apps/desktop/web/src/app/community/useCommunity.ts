@@ -294,7 +294,7 @@ export function useCommunity(args: {
         presences,
         snapshot,
         selfId,
-        speaking: new Set(),
+        speaking: new Set(voice.speaking()),
         activeCallChannelId: activeCall?.id ?? null,
         selfDeafened: voice.deafened(),
         nameOf,
