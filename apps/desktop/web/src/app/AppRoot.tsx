@@ -97,9 +97,11 @@ export function AppRoot({
   const workspaceError = useStoreValue(store.local, (l) => l.workspaceError);
   const profile = useStoreValue(store.local, (l) => l.profile);
   const s = { ...nav, ...prefs, workspace, workspaceError, profile };
+  // Only a channel on screen counts as read; one left open behind another
+  // section gathers its unread count again.
   const server = useServerShell(
     link,
-    s.activeChannelId,
+    s.section === "channel" ? s.activeChannelId : null,
     s.settings,
     s.profile ? s.profile.customStatus : undefined,
   );
@@ -134,6 +136,8 @@ export function AppRoot({
     t,
     voice: engineVoice,
     storage: env.storage,
+    // The old community's notifications go with it.
+    onLeaveCommunity: () => notifyHub.router.reset(),
   });
   const streamer = useStreamer();
   // Community mode's own parts of the shell come with the connection's code;
@@ -234,6 +238,11 @@ export function AppRoot({
       dockHost.openLogistics(a.tab ?? "", a.operationId);
     else if (a.section !== "channel") store.navigate(a.section as never);
   };
+  // Places name only channels of the chat shown (this community's, or the
+  // local ones), so no other's channel shows as a bare id.
+  const ofThisChat = (target: NavTarget) =>
+    target.section !== "channel" ||
+    channels.some((c) => c.channelId === target.channelId);
   const nameOfChannel = (id: string) =>
     channels.find((c) => c.channelId === id)?.name ?? null;
   const openChannel = (id: string, name: string | null) =>
@@ -276,8 +285,10 @@ export function AppRoot({
   // click or from history alike.
   const serverChat = server.live ? server.chat : null;
   useEffect(() => {
-    if (serverChat && s.section === "channel" && s.activeChannelId !== null)
+    if (!serverChat) return;
+    if (s.section === "channel" && s.activeChannelId !== null)
       void serverChat.open(s.activeChannelId);
+    else serverChat.leave();
   }, [serverChat, s.section, s.activeChannelId]);
 
   return (
@@ -359,11 +370,13 @@ export function AppRoot({
                   }
                   icon={communityName ? null : (s.workspace?.icon ?? null)}
                   status={
-                    server.live && activeEntry
+                    activeEntry
                       ? `${shownAddress(activeEntry.key)} · ${t(
                           server.conn.state === "online"
                             ? "community.header.connected"
-                            : "community.header.connecting",
+                            : server.sidebarLabel === "connecting"
+                              ? "community.header.connecting"
+                              : "nav.notConnected",
                         )}`
                       : server.live
                         ? server.userName
@@ -395,6 +408,7 @@ export function AppRoot({
                     server.live ? "signedIn" : link ? "offline" : undefined
                   }
                   now={community.now}
+                  callShown={community.call !== null}
                   footer={
                     server.live && parts ? (
                       <>
@@ -434,8 +448,8 @@ export function AppRoot({
                   }
                   current={current}
                   channels={channels}
-                  pins={s.pins}
-                  recents={s.recents}
+                  pins={s.pins.filter(ofThisChat)}
+                  recents={s.recents.filter(ofThisChat)}
                   canManageChannels={!server.live || server.canManageChannels}
                   compact={compact}
                   floating={floating}

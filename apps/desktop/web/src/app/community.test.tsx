@@ -21,7 +21,10 @@ import { FakeHost } from "../platform/host/fake";
 import { globalClock, testEnv } from "../test/env";
 import { renderWithServices } from "../test/render";
 import { seriousViolations } from "../test/axe";
+import { Keybinds } from "../base/keybinds/keybinds";
+import { KeybindsContext } from "../ui/keybinds/context";
 
+const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
 const PUBLIC = { resolver: "public-dns", names: [], suffix: "" };
 
 function renderCommunity() {
@@ -62,7 +65,9 @@ function renderCommunity() {
     serverChat: () => isLive(link.getState().connection?.state),
   });
   const view = renderWithServices(
-    <AppRoot store={store} isDesktop link={link} />,
+    <KeybindsContext.Provider value={new Keybinds(env.storage)}>
+      <AppRoot store={store} isDesktop link={link} />
+    </KeybindsContext.Provider>,
     host,
     env,
   );
@@ -470,5 +475,284 @@ describe("community mode", () => {
       card.querySelector(".cv-member-card-banner img")?.getAttribute("src"),
     ).toBe("data:image/png;base64,QkFO");
     expect(card.textContent).not.toContain("keeps their profile private");
+  });
+});
+
+describe("the chat source follows the community", () => {
+  const CHANNELS = [
+    { id: "ch-general", name: "general", kind: "text", position: 0 },
+    { id: "ch-ops", name: "ops", kind: "text", position: 1 },
+    { id: "ch-log", name: "log", kind: "text", position: 2 },
+  ];
+  const message = (id: string, channelId: string, body: string) => ({
+    id,
+    channelId,
+    authorId: "acc-bob",
+    body,
+    sentAt: new Date().toISOString(),
+    editedAt: null,
+    reactions: [],
+    attachments: [],
+    replyToId: null,
+  });
+  const serverIds = CHANNELS.map((c) => c.id);
+
+  it("lands on a server channel after signing in from a local one; stepping and recents keep to the server's channels", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await act(() => r.store.start());
+    await act(async () => void (await r.store.createChannel("notes")));
+    const local = r.store.getState().activeChannelId!;
+    expect(local).toBeTruthy();
+
+    await signIn(r, server.url);
+    await waitFor(() =>
+      expect(serverIds).toContain(r.store.getState().activeChannelId),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    expect(screen.queryByTestId("chat-error")).toBeNull();
+
+    const visited = new Set<string>();
+    for (let i = 0; i < 3; i++) {
+      const from = r.store.getState().activeChannelId;
+      fireEvent.keyDown(window, { key: "j", code: "KeyJ", ctrlKey: true });
+      await waitFor(() =>
+        expect(r.store.getState().activeChannelId).not.toBe(from),
+      );
+      visited.add(r.store.getState().activeChannelId!);
+    }
+    expect([...visited].sort()).toEqual([...serverIds].sort());
+    const places = screen.queryByTestId("places")?.textContent ?? "";
+    expect(places).not.toContain(local);
+    expect(places).not.toContain("notes");
+  });
+
+  it("switching community leaves nothing of the old one; without an account no place is kept", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const userKey = r.store.getState().userKey;
+    expect(userKey).toMatch(/\|acc-ada$/);
+    server.pushEvent("chat", {
+      type: "message",
+      message: message("m-ops", "ch-ops", "@Ada ops need you"),
+    });
+    await waitFor(() =>
+      expect(screen.getByTestId("notify-badge")).toBeTruthy(),
+    );
+
+    fireEvent.click(screen.getByTestId("rail-add"));
+    fireEvent.change(screen.getByTestId("rail-add-field"), {
+      target: { value: "127.0.0.1:9" },
+    });
+    fireEvent.click(screen.getByTestId("rail-add-submit"));
+    await waitFor(() =>
+      expect(screen.getAllByTestId("rail-entry")).toHaveLength(2),
+    );
+    fireEvent.click(screen.getAllByTestId("rail-entry")[1]!);
+    await waitFor(() =>
+      expect(r.link.getState().address).toBe("http://127.0.0.1:9"),
+    );
+    const s = r.store.getState();
+    expect(s).toMatchObject({
+      section: "dock",
+      activeChannelId: null,
+      userKey: null,
+      pins: [],
+      recents: [],
+    });
+    expect(s.history.back).toEqual([]);
+    expect(screen.queryByTestId("notify-badge")).toBeNull();
+
+    // A pin made now belongs to no account: the old account's list is untouched.
+    const before = r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`);
+    act(() => r.store.togglePin({ section: "calendar" }));
+    expect(r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`)).toBe(before);
+  });
+
+  it("puts the New divider before messages that came while the user was elsewhere", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    const say = (body: string) =>
+      bob.request("message.send", {
+        channelId: "ch-general",
+        body,
+        replyToId: null,
+        attachments: [],
+      });
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await say("seen before");
+    await waitFor(() =>
+      expect(
+        within(screen.getByTestId("message-list")).getByText("seen before"),
+      ).toBeTruthy(),
+    );
+    expect(screen.queryByTestId("new-divider")).toBeNull();
+
+    act(() => r.store.navigate("calendar"));
+    const away = await say("came while away");
+    // Away from the channel, its unread count rises instead of being wiped.
+    const badge = () =>
+      screen
+        .getByTestId("channel-list")
+        .querySelector('[data-channel-name="general"] .cv-badge')?.textContent;
+    await waitFor(() => expect(badge()).toBe("1"));
+    fireEvent.click(
+      within(screen.getByTestId("channel-list")).getByText("general"),
+    );
+    await waitFor(() =>
+      expect(
+        within(screen.getByTestId("message-list")).getByText("came while away"),
+      ).toBeTruthy(),
+    );
+    const divider = screen.getByTestId("new-divider");
+    expect(divider.nextElementSibling?.getAttribute("data-message-id")).toBe(
+      away.id,
+    );
+    await waitFor(() => expect(badge()).toBeUndefined());
+  });
+
+  it("attaches files in a server channel: the records go with the message, a refused file is said", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    r.host.state.files.set("/home/me/map.png", PNG);
+    r.host.state.files.set("/home/me/fake.png", "data:text/plain,hello");
+    r.host.on("plugin:dialog|open", () => [
+      "/home/me/map.png",
+      "/home/me/fake.png",
+    ]);
+    fireEvent.click(screen.getByTestId("attach-files"));
+    const chips = await screen.findByRole("list", { name: "Attached files" });
+    expect(chips.textContent).toContain("map.png");
+    expect(chips.textContent).not.toContain("fake.png");
+    expect(screen.getByTestId("chat-error").textContent).toMatch(
+      /does not match image\/png/,
+    );
+
+    // An empty body with a file sends.
+    fireEvent.click(screen.getByTestId("send"));
+    await waitFor(() =>
+      expect(screen.queryByRole("list", { name: "Attached files" })).toBeNull(),
+    );
+    const sent = server
+      .received()
+      .requests.find((q) => q.method === "message.send");
+    expect(sent?.params).toMatchObject({
+      channelId: "ch-general",
+      body: "",
+      attachments: [{ name: "map.png", mime: "image/png" }],
+    });
+    expect(await screen.findByTestId("attachment-image")).toBeTruthy();
+  });
+
+  it("a send the dropped link never answered waits in the outbox and goes out once after reconnecting", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const sends = () =>
+      server.received().requests.filter((q) => q.method === "message.send");
+    server.fault("hang", { method: "message.send" });
+    const input = screen.getByTestId("composer-input");
+    fireEvent.change(input, { target: { value: "through the storm" } });
+    fireEvent.click(screen.getByTestId("send"));
+    await waitFor(() => expect(sends()).toHaveLength(1));
+    server.clearFaults();
+    server.dropConnections();
+
+    await waitFor(
+      () =>
+        expect(
+          within(screen.getByTestId("message-list")).getByText(
+            "through the storm",
+          ),
+        ).toBeTruthy(),
+      { timeout: 10000 },
+    );
+    expect((input as HTMLTextAreaElement).value).toBe("");
+    expect(screen.queryByTestId("chat-error")).toBeNull();
+    expect(sends()).toHaveLength(2);
+    expect(sends()[1]!.idempotencyKey).toBe(sends()[0]!.idempotencyKey);
+    expect(screen.queryByTestId("queued")).toBeNull();
+  });
+
+  it("offers Delete only on the user's own messages and says a refusal in a sentence", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    const theirs = await bob.request("message.send", {
+      channelId: "ch-general",
+      body: "from bob",
+      replyToId: null,
+      attachments: [],
+    });
+    fireEvent.change(await screen.findByTestId("composer-input"), {
+      target: { value: "from ada" },
+    });
+    fireEvent.click(screen.getByTestId("send"));
+    const list = screen.getByTestId("message-list");
+    const item = async (text: string) =>
+      (await within(list).findByText(text)).closest("article")!;
+    const actions = async (text: string) =>
+      within(await item(text))
+        .getAllByRole("button")
+        .map((b) => b.getAttribute("aria-label"));
+    expect(await actions("from ada")).toContain("Delete");
+    expect(await actions("from bob")).not.toContain("Delete");
+
+    server.fault("deny", {
+      method: "message.react",
+      code: 403,
+      message: "channel locked: ERR_PERM_0x1f",
+    });
+    const row = await item("from bob");
+    expect(row.dataset.messageId).toBe(theirs.id);
+    fireEvent.click(within(row).getByRole("button", { name: "Add reaction" }));
+    fireEvent.click(
+      screen.getByTestId("emoji-picker").querySelector(".cv-emoji-cell")!,
+    );
+    expect((await screen.findByTestId("chat-error")).textContent).toBe(
+      "You are not allowed to do that in this channel.",
+    );
   });
 });

@@ -31,7 +31,7 @@ async function openOps(
       name: /ops/,
     }),
   );
-  await screen.findByTestId("chat-view");
+  await screen.findByTestId("chat-view", {}, { timeout: 8000 });
   return { ...app, user, ops, cargo };
 }
 

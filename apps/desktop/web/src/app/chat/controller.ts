@@ -4,6 +4,7 @@ import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { Attachment, MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
 import { Signal } from "../../base/store";
+import { AttachmentAddresses, pickAttachments } from "./attachments";
 
 export const PAGE_SIZE = 50;
 
@@ -40,11 +41,14 @@ export class ChatController implements ChatPort {
   private readonly pending = new Map<string, Attachment[]>();
   /** The newest message shown per channel during this run. */
   private readonly seen = new Map<string, string>();
-  private readonly addresses = new Map<string, Promise<string | null>>();
   /** Raised on every channel switch, so answers for the previous one are dropped. */
   private generation = 0;
 
-  constructor(private readonly deps: ChatDeps) {}
+  private readonly addresses: AttachmentAddresses;
+
+  constructor(private readonly deps: ChatDeps) {
+    this.addresses = new AttachmentAddresses(deps.host);
+  }
 
   getState = (): ChatState => this.state;
 
@@ -267,27 +271,11 @@ export class ChatController implements ChatPort {
   /** Each chosen file is copied in; one that is refused is left out and its reason shown. */
   async attachFiles(): Promise<void> {
     const generation = this.generation;
-    let chosen: string | string[] | null;
-    try {
-      chosen = await this.host.openFileDialog({ multiple: true });
-    } catch (error) {
-      this.set({ error: failureText(error) });
-      return;
-    }
-    const paths = chosen === null ? [] : [chosen].flat();
-    const added: Attachment[] = [];
-    let refusal: string | null = null;
-    for (const sourcePath of paths) {
-      try {
-        added.push(await this.host.invoke("attach_file", { sourcePath }));
-      } catch (error) {
-        refusal ??= failureText(error);
-      }
-    }
-    if (!this.current(generation) || paths.length === 0) return;
+    const picked = await pickAttachments(this.host);
+    if (!this.current(generation) || picked === null) return;
     this.set({
-      attachments: [...this.state.attachments, ...added],
-      error: refusal,
+      attachments: [...this.state.attachments, ...picked.added],
+      error: picked.refusal,
     });
   }
 
@@ -298,15 +286,7 @@ export class ChatController implements ChatPort {
   }
 
   attachmentAddress(path: string): Promise<string | null> {
-    let address = this.addresses.get(path);
-    if (!address) {
-      address = this.host.invoke("attachment_src", { path }).then(
-        (full) => this.host.fileAddress(full),
-        () => null,
-      );
-      this.addresses.set(path, address);
-    }
-    return address;
+    return this.addresses.of(path);
   }
 
   async openAttachment(path: string): Promise<void> {

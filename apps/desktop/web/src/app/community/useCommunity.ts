@@ -108,6 +108,8 @@ export function useCommunity(args: {
   storage?: KeyValueStore;
   /** The voice layer; a stand-in keeps only its states until one is given. */
   voice?: ShellVoice;
+  /** What else forgets the old community when the rail switches (its notifications). */
+  onLeaveCommunity?(): void;
 }): Community {
   const { server, store, settings, t, clock } = args;
   const conn = server.view?.connection ?? null;
@@ -184,7 +186,8 @@ export function useCommunity(args: {
     onSelect(key) {
       if (key.toLowerCase() === address.toLowerCase()) return;
       leaveCall();
-      if (args.section === "channel") store.navigate("dock");
+      store.nav.resetForCommunity();
+      args.onLeaveCommunity?.();
       args.link?.switchTo(key);
     },
     onAdd(input) {
@@ -235,11 +238,27 @@ export function useCommunity(args: {
   // Places are the account's once its channels are known, so older lists
   // keep only channels that still exist.
   const channelsKnown = live && conn ? conn.channelList().length > 0 : false;
+  // Without a live account (signed out, disconnected, another community on
+  // its way) nothing is read or written under the previous account's key.
   useEffect(() => {
+    if (!live) store.setUserKey(null);
     if (!sessionKey || !channelsKnown || !conn) return;
     const ids = new Set(conn.channelList().map((c) => c.id));
     store.setUserKey(sessionKey, (id) => ids.has(id));
-  }, [sessionKey, channelsKnown]);
+  }, [sessionKey, channelsKnown, live, conn, store]);
+
+  // The chat shows the server's channels while live: a channel open from
+  // elsewhere (the local store, another community) is let go, so the
+  // first-channel rule below picks one of this community's.
+  const activeId = args.activeChannelId;
+  const activeKnown =
+    !live ||
+    activeId === null ||
+    !channelsKnown ||
+    (conn?.channelList().some((c) => c.id === activeId) ?? false);
+  useEffect(() => {
+    if (!activeKnown) store.nav.forgetChannel();
+  }, [activeKnown, store.nav]);
 
   // ---- rooms and members --------------------------------------------------
   const snapshot = conn?.ops.loaded ? conn.ops.data : null;
@@ -275,7 +294,7 @@ export function useCommunity(args: {
         presences,
         snapshot,
         selfId,
-        speaking: new Set(),
+        speaking: new Set(voice.speaking()),
         activeCallChannelId: activeCall?.id ?? null,
         selfDeafened: voice.deafened(),
         nameOf,

@@ -18,6 +18,8 @@ export interface ShellVoice extends CommsVoice {
   setDeafened(deafened: boolean): void;
   volumeOf(userId: string): number;
   setVolume(userId: string, volume: number): void;
+  /** Who is heard speaking in the room the media are in. */
+  speaking(): readonly string[];
   subscribe(listener: () => void): () => void;
 }
 
@@ -54,6 +56,7 @@ export function standInVoice(): ShellVoice {
       volumes.set(userId, volume);
       changed();
     },
+    speaking: () => [],
     subscribe: changes.subscribe,
   };
 }
@@ -101,6 +104,7 @@ export function useEngineVoice(
         if (port && port.view.deafened !== deafened) port.toggleDeafen();
       },
       volumeOf: (userId) => now().port?.view.participantVolumes[userId] ?? 100,
+      speaking: () => now().port?.view.speakingIds ?? [],
       setVolume(userId, volume) {
         now().port?.setVolume(userId, volume);
       },

@@ -149,8 +149,8 @@ export function CommandLayer({
       "command-palette": () => store.setPalette(true),
       "nav-back": () => store.back(),
       "nav-forward": () => store.forward(),
-      "next-channel": () => void store.stepChannel(1),
-      "prev-channel": () => void store.stepChannel(-1),
+      "next-channel": () => void store.stepChannel(1, channels),
+      "prev-channel": () => void store.stepChannel(-1, channels),
       tactical: () => store.navigate("tactical"),
       "streamer-mode": () => void store.toggleStreamerMode(),
       "focus-search": () => {

@@ -16,6 +16,7 @@ import {
 } from "../../base/root/places";
 import { type Section } from "../../base/root/sections";
 import {
+  type ChannelEntry,
   shownUnread,
   sidebarOrder,
   stepChannel,
@@ -162,6 +163,27 @@ export class NavigationStore extends FeatureStore<NavigationState> {
     });
   }
 
+  /**
+   * Another community replaces this one: nothing of the old one stays open,
+   * history starts again at the dock.
+   */
+  resetForCommunity(): void {
+    const section =
+      this.state.section === "channel" ? "dock" : this.state.section;
+    this.set({
+      section,
+      activeChannelId: null,
+      activeChannelName: null,
+      history: startHistory(),
+    });
+  }
+
+  /** The open channel is not one of the chat's channels; the first-channel rule picks again. */
+  forgetChannel(): void {
+    if (this.state.activeChannelId === null) return;
+    this.set({ activeChannelId: null, activeChannelName: null });
+  }
+
   togglePin(target: NavTarget): void {
     this.set({
       pins: togglePin(
@@ -191,12 +213,13 @@ export class NavigationStore extends FeatureStore<NavigationState> {
     };
     if (!fromHistory) this.visit(patch, { section: "channel", channelId });
     this.set(patch);
+    // A community's channel is remembered per account by the community view.
+    if (this.deps.serverChat?.()) return;
     try {
       this.deps.storage.set(LOCAL_LAST_CHANNEL_KEY, channelId);
     } catch {
       /* a storage that refuses only forgets the last channel */
     }
-    if (this.deps.serverChat?.()) return;
     await this.deps.openLocalChat(channelId);
   }
 
@@ -213,8 +236,15 @@ export class NavigationStore extends FeatureStore<NavigationState> {
     return null;
   }
 
-  stepChannel(step: 1 | -1): Promise<void> | void {
-    const next = stepChannel(this.channels(), this.state.activeChannelId, step);
+  /**
+   * The next or previous channel of the list the chat shows (the server's
+   * while on a community, else the local one).
+   */
+  stepChannel(
+    step: 1 | -1,
+    list: readonly ChannelEntry[] = this.channels(),
+  ): Promise<void> | void {
+    const next = stepChannel(list, this.state.activeChannelId, step);
     if (next) return this.openChannel(next.channelId, next.name);
   }
 

@@ -1,5 +1,6 @@
 import type { Clock, KeyValueStore } from "../../base/env";
 import { memoryStore } from "../../base/env";
+import type { ChannelEntry } from "../../base/root/channels";
 import type { NavTarget } from "../../base/root/history";
 import type { Section } from "../../base/root/sections";
 import type { Settings } from "../../base/settings/record";
@@ -200,8 +201,11 @@ export class RootStore {
     return this.nav.createChannel(name);
   }
 
-  stepChannel(step: 1 | -1): Promise<void> | void {
-    return this.nav.stepChannel(step);
+  stepChannel(
+    step: 1 | -1,
+    list?: readonly ChannelEntry[],
+  ): Promise<void> | void {
+    return this.nav.stepChannel(step, list);
   }
 
   back(): void {

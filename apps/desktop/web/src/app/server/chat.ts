@@ -14,6 +14,10 @@ import { errorText } from "../../base/server/errors";
 import type { MessageInfo } from "../../platform/host/records";
 import type { ChatPort, ChatState, SearchRequest } from "../../ui/chat/port";
 import { Signal } from "../../base/store";
+import { isObject } from "../../base/records";
+import { type HostBridge, failureText } from "../../platform/host/bridge";
+import type { Attachment } from "../../platform/host/records";
+import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
 
 export const SERVER_PAGE = 50;
 
@@ -46,21 +50,37 @@ export class ServerChat implements ChatPort {
     lastSeenId: null,
   };
   private readonly drafts = new Map<string, string>();
+  /** Files waiting to go with each channel's next message. */
+  private readonly pending = new Map<string, Attachment[]>();
+  private readonly addresses: AttachmentAddresses;
   private readonly changes = new Signal();
   private snapshot: ChatState;
   private stop: (() => void) | null = null;
+  /** Whether the open channel is on screen; messages count as seen only then. */
+  private showing = false;
+  /** The newest message the user had on screen per channel, during this run. */
+  private readonly seen = new Map<string, string>();
 
-  constructor(private readonly conn: ServerConnection) {
+  constructor(
+    private readonly conn: ServerConnection,
+    private readonly host: HostBridge,
+    /** The catalogue's sentence for a key. */
+    private readonly say: (key: string) => string = (key) => key,
+  ) {
+    this.addresses = new AttachmentAddresses(host);
     this.snapshot = this.build();
   }
 
   private build(): ChatState {
     const id = this.channelId;
+    const messages = id ? this.conn.messagesIn(id) : [];
+    const newest = messages.at(-1);
+    if (id && newest && this.showing) this.seen.set(id, newest.id);
     return {
       channelId: id,
-      messages: id ? this.conn.messagesIn(id).map(asInfo) : [],
+      messages: messages.map(asInfo),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
-      attachments: [],
+      attachments: (id && this.pending.get(id)) || [],
       ...this.extra,
     };
   }
@@ -103,17 +123,23 @@ export class ServerChat implements ChatPort {
     else this.drafts.set(channelId, text);
   }
 
+  /**
+   * Shows a channel. The "New" divider follows what the user had on screen
+   * when they last looked at it, so messages that came while they were
+   * elsewhere count as unseen; opening the shown channel again keeps it.
+   */
   async open(channelId: string): Promise<void> {
-    const newest =
-      this.channelId === channelId
-        ? null
-        : this.conn.messagesIn(channelId).at(-1);
+    const again = this.showing && this.channelId === channelId;
+    const lastSeenId = again
+      ? this.extra.lastSeenId
+      : (this.seen.get(channelId) ?? null);
     this.channelId = channelId;
+    this.showing = true;
     this.set({
       search: null,
       error: null,
       replyTo: null,
-      lastSeenId: newest?.id ?? null,
+      lastSeenId,
     });
     this.conn.setActiveChannel(channelId);
     try {
@@ -121,6 +147,16 @@ export class ServerChat implements ChatPort {
     } catch (error) {
       if (this.channelId === channelId) this.set({ error: errorText(error) });
     }
+  }
+
+  /**
+   * The channel is off screen (another section is shown): its messages stop
+   * counting as seen, and new ones raise its unread count again.
+   */
+  leave(): void {
+    if (!this.showing) return;
+    this.showing = false;
+    this.conn.setActiveChannel(null);
   }
 
   async loadOlder(): Promise<void> {
@@ -138,7 +174,11 @@ export class ServerChat implements ChatPort {
     try {
       await run();
     } catch (error) {
-      this.set({ error: errorText(error) });
+      // A refusal is said in the user's words, not the server's.
+      const refused = isObject(error) && error.code === 403;
+      this.set({
+        error: refused ? this.say("chat.refused") : errorText(error),
+      });
       return false;
     }
     this.set({ error: null });
@@ -147,14 +187,19 @@ export class ServerChat implements ChatPort {
 
   async send(body: string): Promise<boolean> {
     const id = this.channelId;
-    if (id === null || this.extra.sending || !canSend(body, 0)) return false;
+    const attachments = id ? (this.pending.get(id) ?? []) : [];
+    if (id === null || this.extra.sending || !canSend(body, attachments.length))
+      return false;
     this.set({ sending: true });
     const replyTo = this.extra.replyTo?.id ?? null;
     const ok = await this.act(() =>
-      this.conn.sendMessage(id, replaceShortcodes(body), replyTo),
+      this.conn.sendMessage(id, replaceShortcodes(body), replyTo, attachments),
     );
+    if (ok) {
+      this.drafts.delete(id);
+      this.pending.delete(id);
+    }
     this.set({ sending: false, ...(ok ? { replyTo: null } : {}) });
-    if (ok) this.drafts.delete(id);
     return ok;
   }
 
@@ -197,17 +242,40 @@ export class ServerChat implements ChatPort {
     this.set({ search: null });
   }
 
-  // Files are not carried to the server by this view.
-  async attachFiles(): Promise<void> {}
-  removeAttachment(): void {}
+  /** The records of the chosen files go with the next message, as in the local chat. */
+  async attachFiles(): Promise<void> {
+    const id = this.channelId;
+    if (id === null) return;
+    const picked = await pickAttachments(this.host);
+    if (picked === null) return;
+    this.pending.set(id, [...(this.pending.get(id) ?? []), ...picked.added]);
+    this.set({ error: picked.refusal });
+  }
+
+  removeAttachment(attachmentId: string): void {
+    const id = this.channelId;
+    if (id === null) return;
+    const left = (this.pending.get(id) ?? []).filter(
+      (a) => a.id !== attachmentId,
+    );
+    if (left.length > 0) this.pending.set(id, left);
+    else this.pending.delete(id);
+    this.changed();
+  }
 
   setReply(message: MessageInfo | null): void {
     this.set({ replyTo: message });
   }
 
-  async openAttachment(): Promise<void> {}
+  async openAttachment(path: string): Promise<void> {
+    try {
+      await this.host.invoke("open_attachment", { path });
+    } catch (error) {
+      this.set({ error: failureText(error) });
+    }
+  }
 
-  async attachmentAddress(): Promise<string | null> {
-    return null;
+  attachmentAddress(path: string): Promise<string | null> {
+    return this.addresses.of(path);
   }
 }

@@ -6,7 +6,7 @@ import type { ConnectionView } from "../../base/connection/connection";
 import { errorText } from "../../base/server/errors";
 import type { Settings } from "../../base/settings/record";
 import type { CustomStatus } from "../../platform/host/records";
-import { useI18n } from "../../ui/context";
+import { useI18n, useServices } from "../../ui/context";
 import { ConnectForm } from "../../ui/server/ConnectForm";
 import { ConnectionBadge } from "../../ui/server/ConnectionBadge";
 import { PresenceSelector } from "../../ui/server/PresenceSelector";
@@ -70,10 +70,13 @@ export function useServerShell(
   // the link is still starting.
   const conn = !connection && view?.resuming ? RESUMING : current;
   const [chosen, setChosen] = useState("online");
+  const { host, translator } = useServices();
   const chat = useMemo(() => {
     const code = connection && serverCode.now();
-    return connection && code ? new code.ServerChat(connection) : null;
-  }, [connection]);
+    return connection && code
+      ? new code.ServerChat(connection, host, (key) => translator.t(key))
+      : null;
+  }, [connection, host, translator]);
   // The local profile's custom status goes to the server whenever either changes.
   const online = conn.state === "online";
   const statusKey = JSON.stringify(customStatus);

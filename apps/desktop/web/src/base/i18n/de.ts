@@ -178,6 +178,8 @@ export const de: Catalogue = {
   "chat.yesterday": "Gestern",
   "chat.loadOlder": "Ältere Nachrichten laden",
   "chat.new": "Neu",
+  "chat.jumpUnread": "↑ Zur ersten ungelesenen",
+  "chat.refused": "Das darfst du in diesem Kanal nicht.",
   "chat.jumpLatest": "↓ Zur neuesten",
   "chat.error.noOpener":
     "Kein Programm auf diesem Computer öffnet diese Art von Datei. Speichere sie woanders oder installiere ein passendes Programm.",

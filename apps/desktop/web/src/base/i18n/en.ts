@@ -208,6 +208,8 @@ export const en: Catalogue = {
   "chat.yesterday": "Yesterday",
   "chat.loadOlder": "Load older messages",
   "chat.new": "New",
+  "chat.jumpUnread": "↑ Jump to first unread",
+  "chat.refused": "You are not allowed to do that in this channel.",
   "chat.jumpLatest": "↓ Jump to latest",
   "chat.error.noOpener":
     "No program on this computer opens this kind of file. Save it elsewhere or install a viewer for it.",

@@ -32,7 +32,7 @@ export function sidebarOrder<T extends ChannelEntry>(list: T[]): T[] {
 
 /** The channel one step away in `ordered`, wrapping; with no current channel, the first or the last. */
 export function stepChannel<T extends ChannelEntry>(
-  ordered: T[],
+  ordered: readonly T[],
   currentId: string | null,
   step: 1 | -1,
 ): T | null {

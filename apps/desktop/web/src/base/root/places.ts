@@ -129,15 +129,19 @@ export function migrateUnscoped(
 
 const RECENT_OPEN_KEY = "corvalen.nav.recentOpen.v1";
 
-/** Whether the pinned-and-recent block is open: stored, else open unless the sidebar is compact. */
+/**
+ * Whether the pinned-and-recent block is open: as the user left it, else
+ * open unless the sidebar is compact or a call panel takes the room.
+ */
 export function readRecentOpen(
   storage: KeyValueStore,
   compact: boolean,
+  callShown = false,
 ): boolean {
   const stored = storage.get(RECENT_OPEN_KEY);
   if (stored === "1") return true;
   if (stored === "0") return false;
-  return !compact;
+  return !compact && !callShown;
 }
 
 export const writeRecentOpen = (storage: KeyValueStore, open: boolean) =>

@@ -18,6 +18,7 @@ import {
 import {
   migrateUnscoped,
   readPins,
+  readRecentOpen,
   readRecents,
   recordRecent,
   togglePin,
@@ -198,6 +199,23 @@ describe("pins and recents", () => {
     expect(storage.data).toEqual(before);
     expect(readPins(storage, null)).toEqual([]);
   });
+});
+
+describe("the places block's open state", () => {
+  it.each([
+    [null, false, false, true],
+    [null, true, false, false],
+    [null, false, true, false],
+    ["1", true, true, true],
+    ["0", false, false, false],
+  ])(
+    "stored %s, compact %s, call shown %s → open %s",
+    (stored, compact, call, open) => {
+      const storage = memoryStore();
+      if (stored !== null) storage.set("corvalen.nav.recentOpen.v1", stored);
+      expect(readRecentOpen(storage, compact, call)).toBe(open);
+    },
+  );
 });
 
 describe("places kept before they were per account", () => {

@@ -46,6 +46,10 @@ const byTimeThenId = (a: ServerMessage, b: ServerMessage) =>
   timestampMillis(a.sentAt) - timestampMillis(b.sentAt) ||
   (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
+/** A failure the server sent (it has a code), as against a link that went away. */
+const answeredByServer = (error: unknown) =>
+  isObject(error) && typeof error.code === "number";
+
 const isMessage = (m: unknown): m is ServerMessage =>
   isObject(m) && typeof m.channelId === "string";
 
@@ -284,7 +288,7 @@ export class ChatStore extends StateStore<ChatState> {
       this.core.now(),
       () => this.core.random(),
     );
-    if (!this.core.isOnline()) {
+    const queue = (session: number) => {
       this.outbox.add({
         id: outboxId(this.core.now(), () => this.core.random()),
         op: {
@@ -292,20 +296,30 @@ export class ChatStore extends StateStore<ChatState> {
           body,
           replyToId,
           attachments,
-          session: this.core.sessionEpoch,
+          session,
           idempotencyKey,
         },
       });
       this.notify();
       return null;
+    };
+    if (!this.core.isOnline()) return queue(this.core.sessionEpoch);
+    const session = this.core.sessionEpoch;
+    try {
+      return await this.write("message.send", {
+        channelId,
+        body,
+        replyToId,
+        attachments,
+        idempotencyKey,
+      });
+    } catch (error) {
+      // A link that drops before the answer leaves the message waiting like
+      // one written offline; its key keeps the resend from posting it twice.
+      // The server's own refusals carry a code and are the sender's to see.
+      if (answeredByServer(error)) throw error;
+      return queue(session);
     }
-    return this.write("message.send", {
-      channelId,
-      body,
-      replyToId,
-      attachments,
-      idempotencyKey,
-    });
   }
 
   editMessage(messageId: string, body: string): Promise<ServerMessage> {

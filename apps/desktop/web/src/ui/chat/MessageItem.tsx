@@ -337,14 +337,18 @@ export function MessageItem(p: MessageItemProps) {
           >
             <Icon name={copied ? "check" : "copy"} />
           </IconButton>
-          <IconButton
-            className={confirming ? "cv-text-danger" : undefined}
-            label={confirming ? t("chat.deleteConfirm") : t("common.delete")}
-            title={t("common.delete")}
-            onClick={remove}
-          >
-            {confirming ? t("chat.deleteConfirm") : <Icon name="delete" />}
-          </IconButton>
+          {/* Only the author may delete a message; no one is offered what
+              the server would refuse. */}
+          {own && (
+            <IconButton
+              className={confirming ? "cv-text-danger" : undefined}
+              label={confirming ? t("chat.deleteConfirm") : t("common.delete")}
+              title={t("common.delete")}
+              onClick={remove}
+            >
+              {confirming ? t("chat.deleteConfirm") : <Icon name="delete" />}
+            </IconButton>
+          )}
         </div>
       )}
       {picking && (

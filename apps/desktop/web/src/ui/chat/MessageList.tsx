@@ -1,4 +1,4 @@
-import { useLayoutEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { messageRows } from "../../base/chat/rows";
 import { dayLabel } from "../../base/chat/time";
 import type { MessageInfo } from "../../platform/host/records";
@@ -47,6 +47,8 @@ export function MessageList(p: MessageListProps) {
     null,
   );
   const [away, setAway] = useState(false);
+  // Whether the "New" divider is above what the list shows.
+  const [unseenAbove, setUnseenAbove] = useState(false);
   const content = useRef<HTMLDivElement>(null);
   const [highlighted, setHighlighted] = useState<string | null>(null);
 
@@ -60,6 +62,19 @@ export function MessageList(p: MessageListProps) {
       }),
     [p.messages, p.grouping, p.searching, p.lastSeenId, p.selfId],
   );
+  const hasNew = rows.some((row) => row.kind === "new");
+  const dividerOf = () =>
+    box.current?.querySelector<HTMLElement>('[data-testid="new-divider"]') ??
+    null;
+  const checkUnseen = useCallback(() => {
+    const el = box.current;
+    const divider = el?.querySelector<HTMLElement>(
+      '[data-testid="new-divider"]',
+    );
+    setUnseenAbove(
+      !!el && !!divider && divider.offsetTop - el.offsetTop < el.scrollTop,
+    );
+  }, []);
   const byId = useMemo(
     () => new Map(p.messages.map((m) => [m.id, m])),
     [p.messages],
@@ -76,7 +91,8 @@ export function MessageList(p: MessageListProps) {
     } else if (atBottom.current) {
       el.scrollTop = el.scrollHeight;
     }
-  }, [p.messages]);
+    checkUnseen();
+  }, [p.messages, hasNew, checkUnseen]);
 
   // The list keeps its place at the bottom when its height or its content's
   // changes (a form above it appears, a font or a picture arrives).
@@ -106,6 +122,7 @@ export function MessageList(p: MessageListProps) {
     userMoved.current = false;
     atBottom.current = near;
     setAway(!near);
+    checkUnseen();
   };
   const readerMoves = () => {
     userMoved.current = true;
@@ -134,6 +151,18 @@ export function MessageList(p: MessageListProps) {
       () => setHighlighted((h) => (h === id ? null : h)),
       HIGHLIGHT_MS,
     );
+  };
+
+  const firstUnread = () => {
+    const el = box.current;
+    const divider = dividerOf();
+    if (!el || !divider) return;
+    userMoved.current = true;
+    el.scrollTop = divider.offsetTop - el.offsetTop;
+    // The first unseen message takes the focus, so the keys carry on from it.
+    const first = divider.nextElementSibling;
+    if (first instanceof HTMLElement && first.tabIndex >= 0)
+      first.focus({ preventScroll: true });
   };
 
   const latest = () => {
@@ -214,6 +243,16 @@ export function MessageList(p: MessageListProps) {
           )}
         </div>
       </div>
+      {unseenAbove && hasNew && !p.searching && (
+        <button
+          type="button"
+          className="cv-button cv-jump-unread"
+          onClick={firstUnread}
+          data-testid="jump-unread"
+        >
+          {t("chat.jumpUnread")}
+        </button>
+      )}
       {away && !p.searching && (
         <button
           type="button"

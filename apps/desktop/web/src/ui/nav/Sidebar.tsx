@@ -59,6 +59,8 @@ export interface SidebarProps {
   audience?: "signedIn" | "offline";
   /** Shown below the channels: the call panel and the own card. */
   footer?: ReactNode;
+  /** Whether the footer holds a call panel (the places then start folded). */
+  callShown?: boolean;
   /** The page clock, for the time people have been in a call. */
   now?: number;
   /** What on the dock needs the user, shown on the dock's entry when above 0. */
@@ -91,8 +93,13 @@ export function Sidebar(p: SidebarProps) {
   const { storage } = useServices().env;
   const streamer = useStreamer();
   const [exploreOpen, setExploreOpen] = useState(false);
-  const [placesOpen, setPlacesOpen] = useState(() =>
-    readRecentOpen(storage, p.compact ?? false),
+  // Read on every draw, so that without a choice of the user's the block
+  // follows the call panel and the sidebar's height as they change.
+  const [, placesToggled] = useState(0);
+  const placesOpen = readRecentOpen(
+    storage,
+    p.compact ?? false,
+    p.callShown ?? false,
   );
   const [filter, setFilter] = useState("");
   const [creating, setCreating] = useState(false);
@@ -410,7 +417,7 @@ export function Sidebar(p: SidebarProps) {
             aria-expanded={placesOpen}
             onClick={() => {
               writeRecentOpen(storage, !placesOpen);
-              setPlacesOpen(!placesOpen);
+              placesToggled((n) => n + 1);
             }}
             title={`${t("nav.pinned")} & ${t("nav.recent")}`}
             data-testid="places-toggle"
