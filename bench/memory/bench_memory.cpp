@@ -16,6 +16,16 @@
 // the medians of the rounds, the ratios against the bare window with their
 // targets, and the JavaScript the main page loads at start (raw and Brotli).
 //
+// Then, in rounds of their own (key presses would change what the memory
+// rounds measure), when the program is usable: the live page has drawn its
+// settled screen and takes input. The benchmark presses Ctrl+K into the
+// window until the command palette's scrim darkens it. This for a fresh
+// start and for a returning user (a copy of the state folder named by
+// BENCH_MEMORY_RETURNING, one that holds channels, a server address and a
+// session; bench/memory/returning.mjs makes one and runs this benchmark with
+// it), both against the bare page's first paint on a fresh folder and on one
+// it used before.
+//
 //   bench_memory [rounds=3] [idle_seconds=20]
 //
 // The idle period defaults to 20 s rather than a minute so that `make bench`
@@ -27,6 +37,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <brotli/encode.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -72,6 +84,7 @@ struct Memory {
 
 struct Sample {
   double paint_ms = 0;
+  double usable_ms = 0;
   Memory start, idle;
 };
 
@@ -205,23 +218,74 @@ void dump_frame(XImage* image) {
   }
 }
 
-// The window shows the interface: at least a third of it is the background
-// colour and some hundreds of pixels are something else (text, panels).
-bool shows_interface(Display* display, Window window) {
+struct Picture {
+  long background = 0, other = 0;
+  // At least a third of it is the background colour and some hundreds of
+  // pixels are something else (text, panels): the interface, not a blank,
+  // white or grey window.
+  bool shows_interface() const {
+    const long total = background + other;
+    return total > 0 && background * 3 >= total && other >= 50;
+  }
+};
+
+std::optional<Picture> picture_of(Display* display, Window window, bool keep = false) {
   XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes)) return false;
+  if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
   XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-  if (!image) return false;
-  long background = 0, other = 0;
+  if (!image) return std::nullopt;
+  Picture picture;
   for (int y = 0; y < image->height; y += 2)
     for (int x = 0; x < image->width; x += 2)
-      (near(XGetPixel(image, x, y) & 0xffffff, kBackground) ? background : other) += 1;
-  const long total = background + other;
-  const bool shown = total > 0 && background * 3 >= total && other >= 50;
-  if (shown) dump_frame(image);
+      (near(XGetPixel(image, x, y) & 0xffffff, kBackground) ? picture.background : picture.other) +=
+          1;
+  if (keep && picture.shows_interface()) dump_frame(image);
   XDestroyImage(image);
-  return shown;
+  return picture;
+}
+
+bool shows_interface(Display* display, Window window) {
+  const auto picture = picture_of(display, window, true);
+  return picture && picture->shows_interface();
+}
+
+void press(Display* display, KeySym modifier, KeySym key) {
+  const KeyCode mod = XKeysymToKeycode(display, modifier), code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, mod, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XTestFakeKeyEvent(display, mod, False, CurrentTime);
+  XFlush(display);
+}
+
+// Presses Ctrl+K into the window until the command palette opens: its scrim
+// darkens the whole window, so not a quarter of the background colour is
+// left of what the window showed. A page that has drawn only the frame its
+// HTML brought, or has not yet bound its keys, takes the press and shows
+// nothing. The palette may take a while to come (its code is loaded on the
+// first press), so any picture after a press counts; the moment the scrim is
+// seen is the usable moment.
+bool wait_usable(Display* display, pid_t pid, Clock::time_point deadline) {
+  long shown_background = 0;  // of the last picture that showed the interface
+  Clock::time_point pressed{};
+  while (Clock::now() < deadline) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    const auto window = window_of(display, pid);
+    const auto picture = window ? picture_of(display, *window) : std::nullopt;
+    if (picture && pressed != Clock::time_point{} && picture->background * 4 < shown_background)
+      return true;
+    if (picture && picture->shows_interface() &&
+        Clock::now() - pressed > std::chrono::milliseconds(50)) {
+      shown_background = picture->background;
+      // No window manager gives the focus: the benchmark does.
+      XSetInputFocus(display, *window, RevertToPointerRoot, CurrentTime);
+      press(display, XK_Control_L, XK_k);
+      pressed = Clock::now();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::string tail_of(const std::string& path, std::size_t lines = 5) {
@@ -254,7 +318,7 @@ struct Measured {
 };
 
 Measured measure(Display* display, const std::string& program, const fs::path& state,
-                 std::chrono::seconds idle) {
+                 std::chrono::seconds idle, bool probe_usable = false) {
   fs::create_directories(state);
   setenv("CORVALEN_DESKTOP_STATE_DIR", state.c_str(), 1);
   const std::string log = (state / "stderr.log").string();
@@ -279,6 +343,18 @@ Measured measure(Display* display, const std::string& program, const fs::path& s
   }
   Sample sample;
   sample.paint_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  if (probe_usable) {
+    if (!wait_usable(display, pid, start + kPaintTimeout)) {
+      result.failure =
+          program + " did not open its palette within 60 s; its last output:\n" + tail_of(log);
+      stop(pid);
+      return result;
+    }
+    sample.usable_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.sample = sample;
+    stop(pid);
+    return result;
+  }
   std::this_thread::sleep_for(kSettle);
   sample.start = tree_memory(pid);
   if (idle.count() > 0) {
@@ -390,6 +466,79 @@ void print_start_javascript() {
               static_cast<double>(compressed) / 1024);
 }
 
+// One kind of start: the program's first paint and usable moment, and the
+// bare page's first paint, per round.
+struct StartRounds {
+  const char* name;
+  std::vector<double> paint, usable, floor;
+  int failures = 0;
+};
+
+// Alternating rounds of the program (until usable) and the bare page (until
+// its first paint): on fresh folders, then as a returning user when a used
+// state folder is given, the bare page then on a folder it used before.
+std::vector<StartRounds> start_rounds(Display* display, const std::string& program,
+                                      const std::string& bare, const fs::path& base, int rounds,
+                                      const char* returning) {
+  std::vector<StartRounds> out{{"fresh start", {}, {}, {}}};
+  if (returning) out.push_back({"returning user", {}, {}, {}});
+  const auto note = [](StartRounds& kind, const Measured& m) {
+    ++kind.failures;
+    std::fprintf(stderr, "bench_memory: %s: %s", kind.name, m.failure.c_str());
+  };
+  for (int round = -1; round < rounds; ++round) {
+    for (auto& kind : out) {
+      const bool fresh = &kind == &out.front();
+      const fs::path ours = base / ("s" + std::to_string(round + 1) + "-ours");
+      const fs::path floor = base / ("s" + std::to_string(round + 1) + "-bare");
+      if (!fresh) {
+        fs::copy(returning, ours, fs::copy_options::recursive);
+        // The bare page's own earlier start made this folder a used one.
+        measure(display, bare, floor, std::chrono::seconds(0));
+      }
+      const Measured m = measure(display, program, ours, std::chrono::seconds(0), true);
+      const Measured f = measure(display, bare, floor, std::chrono::seconds(0));
+      fs::remove_all(ours);
+      fs::remove_all(floor);
+      if (!m.sample) note(kind, m);
+      if (!f.sample) note(kind, f);
+      if (round < 0 || !m.sample || !f.sample) continue;
+      kind.paint.push_back(m.sample->paint_ms);
+      kind.usable.push_back(m.sample->usable_ms);
+      kind.floor.push_back(f.sample->paint_ms);
+    }
+  }
+  return out;
+}
+
+void report_starts(const std::vector<StartRounds>& starts, int rounds) {
+  using corvalen::bench::figure;
+  using corvalen::bench::report_goal;
+  std::printf("start-up (median of up to %d rounds; ms from process start)\n", rounds);
+  std::printf("  %-16s %12s %12s %18s\n", "", "first paint", "usable", "bare first paint");
+  for (const auto& kind : starts)
+    std::printf("  %-16s %12.0f %12.0f %18.0f%s\n", kind.name, median(kind.paint),
+                median(kind.usable), median(kind.floor),
+                kind.failures ? "  (some runs failed)" : "");
+  for (const auto& kind : starts) {
+    const std::string label = std::string("start-up, ") + kind.name + ": ";
+    if (kind.paint.empty()) {
+      report_goal(label + "rounds measured", "none", "at least one", false);
+      continue;
+    }
+    const double floor = median(kind.floor);
+    report_goal(label + "first paint ratio ours/floor", figure("%.3f", median(kind.paint) / floor),
+                "<= 1.1", median(kind.paint) / floor <= 1.1);
+    report_goal(label + "usable ratio ours/floor's first paint",
+                figure("%.3f", median(kind.usable) / floor), "<= 1.3",
+                median(kind.usable) / floor <= 1.3);
+  }
+  if (starts.size() < 2)
+    std::printf(
+        "start-up, returning user: not measured, no used state folder given "
+        "(BENCH_MEMORY_RETURNING; bench/memory/returning.mjs makes one)\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -439,6 +588,9 @@ int main(int argc, char** argv) {
       if (round >= 0) samples[s].push_back(*m.sample);
     }
   }
+  const char* returning = std::getenv("BENCH_MEMORY_RETURNING");
+  const auto starts = start_rounds(display, sides[0].second, sides[1].second, base, rounds,
+                                   returning && *returning ? returning : nullptr);
   XCloseDisplay(display);
   fs::remove_all(base);
   kill(xvfb, SIGTERM);
@@ -494,8 +646,7 @@ int main(int argc, char** argv) {
                 figure("%+.1f MiB", ours.idle_pss - ours.pss), "none (up to 1 MiB)",
                 ours.idle_pss - ours.pss <= 1.0);
   }
-  report_goal("memory: first paint ratio ours/floor", figure("%.3f", ours.paint / floor.paint),
-              "<= 1.2", ours.paint / floor.paint <= 1.2);
   print_start_javascript();
+  report_starts(starts, rounds);
   return corvalen::bench::exit_status();
 }

@@ -73,9 +73,9 @@ describe("the page bridge", () => {
       `const done = arguments[0];
        window.webkit.messageHandlers.corvalen
          .postMessage({ cmd: "protocol_info", args: "{}", token: "guess" })
-         .then(done, (e) => done("threw " + e));`,
+         .then(done, (e) => done("threw " + e.message));`,
     );
-    assert.equal(reply, '0"Command protocol_info not allowed by ACL"');
+    assert.equal(reply, 'threw \u001e0"Command protocol_info not allowed by ACL"');
   });
 
   test("the overlay page carries ?surface=overlay and main none", async () => {

@@ -232,7 +232,9 @@ describe("the main-frame rule", () => {
        };
        window.__CORVALEN_IPC__.invoke("protocol_info", {}).then(async () => {
          channel.postMessage = post;
-         const direct = await channel.postMessage({ token, cmd: "get_workspace", args: "{}" });
+         const direct = await channel
+           .postMessage({ token, cmd: "get_workspace", args: "{}" })
+           .catch((refusal) => refusal.message);
          window.addEventListener("message", (event) => done({ direct, frame: String(event.data) }));
          const frame = document.createElement("iframe");
          frame.sandbox = "allow-scripts";
@@ -245,7 +247,7 @@ describe("the main-frame rule", () => {
          setTimeout(() => done({ direct, frame: "no answer" }), 5000);
        });`,
     );
-    assert.ok(outcome.direct.startsWith("1{"), `the token works from the main frame: ${outcome.direct}`);
+    assert.ok(outcome.direct.startsWith("\u001e1{"), `the token works from the main frame: ${outcome.direct}`);
     assert.equal(outcome.frame, "no answer");
     assert.deepEqual(await app.invoke("get_workspace"), before);
   });

@@ -117,6 +117,50 @@ describe("managed calls against slow and silent servers", () => {
     }
   });
 
+  test("answers that outlive the engine's script context of their call, or their page, leave the program alive", async () => {
+    await app.switchToWindow("main");
+    const late = (path) => ({ name: info.name, path, body: null });
+    // The engine lets go of a call's script context some seconds after the
+    // call; answers this late are the last to hold on to it, if anything does.
+    const waits = [11000, 12500, 14000];
+    for (let round = 0; round < 2; round++) {
+      for (const [i, wait] of waits.entries())
+        await start(`outlive${round}.${i}`, "managed_http", late(`/${i % 2 ? "drop" : "slow"}/${wait}`));
+      const answers = await waitFor(
+        async () => {
+          const all = await Promise.all(waits.map((_, i) => settled(`outlive${round}.${i}`)));
+          return all.every(Boolean) && all;
+        },
+        { timeout: 40000, what: "the answers that outlive their context" },
+      );
+      for (const [i, answer] of answers.entries()) {
+        if (i % 2) assert.match(answer.reason, new RegExp(`^${info.name} could not be reached: `));
+        else assert.deepEqual(answer, { ok: true, value: { status: 200, json: { slow: waits[i] } } });
+      }
+      assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
+    }
+    // Answers to a page that reloaded meanwhile fall; the new page's own call,
+    // made later and answered later still, shows they have been given.
+    for (const [i, wait] of waits.entries()) await start(`gone.${i}`, "managed_http", late(`/slow/${wait - 1000}`));
+    await app.driver.execute("location.reload()");
+    await app.waitForPage();
+    await start("after", "managed_http", late(`/slow/${waits.at(-1)}`));
+    const after = await waitFor(() => settled("after"), { timeout: 40000, what: "the new page's answer" });
+    assert.deepEqual(after, { ok: true, value: { status: 200, json: { slow: waits.at(-1) } } });
+    assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
+  });
+
+  test("a call that runs into its time limit, and a slow one after it, leave the program alive", async () => {
+    await app.switchToWindow("main");
+    await start("limit", "managed_http", { name: info.name, path: "/never", body: null });
+    const limit = await waitFor(() => settled("limit"), { timeout: 90000, what: "the call's time limit" });
+    assert.equal(limit.ok, false);
+    await start("next", "managed_http", { name: info.name, path: "/slow/3000", body: null });
+    const next = await waitFor(() => settled("next"), { timeout: 30000, what: "the slow call after it" });
+    assert.deepEqual(next, { ok: true, value: { status: 200, json: { slow: 3000 } } });
+    assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
+  });
+
   test("four silent servers leave a quick call its answer, and each open ends at its deadline", async () => {
     for (let i = 0; i < 4; i++) await start(`open${i}`, "managed_open", { name: "silent.test" });
     await waitFor(() => silent.accepted() === 4, { what: "the four silent connections" });

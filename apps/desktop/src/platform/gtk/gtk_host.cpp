@@ -182,7 +182,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     // every argument of the call rather than counting as none.
     read_call_args(*args, call);
   }
-  call.reply = make_page_reply(reply, jsc_value_get_context(message));
+  call.reply = make_page_reply(reply);
   window->impl->page_call(std::move(call));
   return TRUE;
 }

@@ -26,11 +26,21 @@
     } else {
       message.args = args === undefined ? "{}" : JSON.stringify(args);
     }
-    return channel.postMessage(message).then((reply) => {
-      const value = JSON.parse(reply.slice(1));
-      if (reply[0] === "1") return value;
-      throw value;
-    });
+    return channel.postMessage(message).catch(answer);
+  };
+
+  // The host answers every call by refusing it with a text that starts with
+  // this mark, then "1" and the value's JSON or "0" and the error's: that
+  // way of answering holds nothing of this page's script engine while the
+  // call runs. Any other refusal is the engine's own or a call the host
+  // dropped, and stays one.
+  const MARK = "\u001e";
+  const answer = (refusal) => {
+    const text = refusal && typeof refusal.message === "string" ? refusal.message : "";
+    if (text[0] !== MARK) throw refusal;
+    const value = JSON.parse(text.slice(2));
+    if (text[1] === "1") return value;
+    throw value;
   };
 
   // The host sends a page only the events it listens to: the first handler

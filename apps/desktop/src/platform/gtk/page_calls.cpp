@@ -5,40 +5,48 @@
 namespace corvalen::desktop::gtk {
 namespace {
 
+// The reply travels as the text of a refusal: that way of answering needs
+// only a C string, so nothing of the page's script engine is held while the
+// command runs. A late reply that drops the last hold on a script context
+// tears its engine down under WebKit, and an engine of our own breaks
+// WebKit's allocator when a page reloads. The page bridge knows the mark and
+// turns the text back into the call's value or its error.
+constexpr char kReplyMark = '\x1e';
+
 class GtkReply final : public Reply {
  public:
-  GtkReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit GtkReply(WebKitScriptMessageReply* reply)
+      : reply_(webkit_script_message_reply_ref(reply)) {}
 
   ~GtkReply() override {
-    if (!sent_.exchange(true)) release(reply_, context_, std::nullopt);
+    if (!sent_.exchange(true)) release(reply_, std::nullopt);
   }
 
   void send(bool ok, std::string json) override {
     if (sent_.exchange(true)) return;
-    release(reply_, context_, (ok ? "1" : "0") + json);
+    release(reply_, std::string(1, kReplyMark) + (ok ? "1" : "0") + json);
   }
 
  private:
-  // WebKit's objects are touched on the main thread only.
-  static void release(WebKitScriptMessageReply* reply, JSCContext* context,
-                      std::optional<std::string> text) {
-    invoke_on_main([reply, context, text = std::move(text)] {
-      if (text) {
-        JSCValue* value = jsc_value_new_string(context, text->c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
-      } else {
+  // WebKit's objects are touched on the main thread only. A reply to a page
+  // that has gone reaches no promise; WebKit lets it fall.
+  static void release(WebKitScriptMessageReply* reply, std::optional<std::string> text) {
+    invoke_on_main([reply, text = std::move(text)] {
+      if (!text) {
         webkit_script_message_reply_return_error_message(reply, "The host dropped the call.");
+      } else if (g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+        webkit_script_message_reply_return_error_message(reply, text->c_str());
+      } else {
+        // WebKit reads the text as UTF-8 and would lose it whole otherwise.
+        gchar* valid = g_utf8_make_valid(text->data(), static_cast<gssize>(text->size()));
+        webkit_script_message_reply_return_error_message(reply, valid);
+        g_free(valid);
       }
       webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
     });
   }
 
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
   std::atomic<bool> sent_{false};
 };
 
@@ -68,8 +76,8 @@ std::optional<std::string> string_property(JSCValue* object, const char* name) {
   return out;
 }
 
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
-  return std::make_shared<GtkReply>(reply, context);
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply) {
+  return std::make_shared<GtkReply>(reply);
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -19,8 +19,10 @@ void invoke_on_main(std::function<void()> task);
 // A text property of a message object, if it has one.
 std::optional<std::string> string_property(JSCValue* object, const char* name);
 
-// The reply to one page call. The page's promise gets "1" or "0" followed by
-// the JSON text; a reply dropped unsent rejects the promise.
-std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply, JSCContext* context);
+// The reply to one page call. The page's promise is refused with a text
+// marked for the page bridge: "1" or "0" followed by the JSON text, which
+// the bridge turns into the call's value or error. A reply dropped unsent
+// rejects the promise without the mark.
+std::shared_ptr<Reply> make_page_reply(WebKitScriptMessageReply* reply);
 
 }  // namespace corvalen::desktop::gtk
