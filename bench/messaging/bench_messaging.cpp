@@ -1,7 +1,8 @@
 // The chat store's listings on large databases, side by side with the fastest raw
 // SQLite queries that return the same rows: a page of a 100 000-message channel
-// (newest and from the middle), a full-text search with about 100 hits, and the
-// channel list over 50 channels of 2 000 messages.
+// (newest and from the middle), a full-text search with about 100 hits, the
+// channel list over 50 channels of 2 000 messages, and deleting one message of
+// 100 000, whose answer is every message left.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -121,6 +122,17 @@ const fs::path& many_store() {
   return store;
 }
 
+// A store of its own for the deletes: each deleted message is put back between
+// iterations, so every delete starts from the same 100 000.
+const fs::path& delete_store() {
+  static const fs::path store = [] {
+    auto p = make_folder("delete") / "messages.json";
+    fill(p, 1, kMessages);
+    return p;
+  }();
+  return store;
+}
+
 // ---- the raw reference: one connection, prepared statements, the same rows ----
 
 struct Raw {
@@ -189,6 +201,66 @@ struct Raw {
     sqlite3_finalize(a);
     return out;
   }
+
+  // Every message with its reactions and attachments, each table read once, in
+  // send order (the stamps here are all regular, so SQL's order is that order).
+  std::vector<MessageInfo> every_message() {
+    std::vector<MessageInfo> out;
+    std::unordered_map<std::string, std::size_t> at;
+    sqlite3_stmt* s;
+    sqlite3_prepare_v2(db,
+                       "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id "
+                       "FROM messages ORDER BY sent_at, id",
+                       -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      MessageInfo m;
+      m.id = text(s, 0);
+      m.channel_id = text(s, 1);
+      m.author_id = text(s, 2);
+      m.body = text(s, 3);
+      m.sent_at = text(s, 4);
+      if (sqlite3_column_type(s, 5) != SQLITE_NULL) m.edited_at = text(s, 5);
+      if (sqlite3_column_type(s, 6) != SQLITE_NULL) m.reply_to_id = text(s, 6);
+      at.emplace(m.id, out.size());
+      out.push_back(std::move(m));
+    }
+    sqlite3_finalize(s);
+    sqlite3_stmt* r;
+    sqlite3_prepare_v2(
+        db, "SELECT emoji, user_ids, message_id FROM reactions ORDER BY message_id, emoji", -1, &r,
+        nullptr);
+    while (sqlite3_step(r) == SQLITE_ROW) {
+      corvalen::protocol::Reaction reaction{text(r, 0), {}};
+      reaction.user_ids =
+          corvalen::messaging::user_ids_from_json(text(r, 1)).value_or(std::vector<std::string>{});
+      out[at.at(text(r, 2))].reactions.push_back(std::move(reaction));
+    }
+    sqlite3_finalize(r);
+    sqlite3_stmt* a;
+    sqlite3_prepare_v2(db, "SELECT id,name,mime,size,path,message_id FROM attachments", -1, &a,
+                       nullptr);
+    while (sqlite3_step(a) == SQLITE_ROW)
+      out[at.at(text(a, 5))].attachments.push_back(
+          {text(a, 0), text(a, 1), text(a, 2),
+           static_cast<std::uint64_t>(sqlite3_column_int64(a, 3)), text(a, 4)});
+    sqlite3_finalize(a);
+    return out;
+  }
+
+  // The same delete as the store's: the message's rows in one transaction.
+  void delete_message(const std::string& id) {
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (const char* sql :
+         {"DELETE FROM reactions WHERE message_id=?1",
+          "DELETE FROM attachments WHERE message_id=?1", "DELETE FROM messages WHERE id=?1"}) {
+      sqlite3_stmt* d;
+      sqlite3_prepare_v2(db, sql, -1, &d, nullptr);
+      sqlite3_bind_text(d, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+      sqlite3_step(d);
+      sqlite3_finalize(d);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
 };
 
 constexpr const char* kRawNewest =
@@ -231,6 +303,48 @@ void check_same_answers() {
   auto found = corvalen::messaging::search_stored_messages(big_store(), "zephyr", std::nullopt,
                                                            std::nullopt);
   if (found.size() != 100 || found != raw.messages(kRawSearch, "zephyr")) differ("the search");
+}
+
+// The deleted message (one with reactions and an attachment) and the store
+// without it, as both sides must answer.
+const MessageInfo kDeleted = make_message(50'000, "chn_0");
+
+void put_back_deleted() {
+  auto db = corvalen::messaging::open_messaging_db(delete_store());
+  if (!db || !corvalen::messaging::insert_message_rows(*db, kDeleted)) std::abort();
+}
+
+void check_same_delete() {
+  auto ours = corvalen::messaging::delete_stored_message(delete_store(), make_folder("delete"),
+                                                         kDeleted.id);
+  put_back_deleted();
+  Raw raw(delete_store());
+  raw.delete_message(kDeleted.id);
+  auto reference = raw.every_message();
+  put_back_deleted();
+  if (!ours || ours->size() != kMessages - 1 || *ours != reference) differ("the delete's answer");
+}
+
+void BM_Delete_Ours(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(corvalen::messaging::delete_stored_message(
+        delete_store(), make_folder("delete"), kDeleted.id));
+    state.PauseTiming();
+    put_back_deleted();
+    state.ResumeTiming();
+  }
+}
+void BM_Delete_Raw(benchmark::State& state) {
+  for (auto _ : state) {
+    {
+      Raw raw(delete_store());
+      raw.delete_message(kDeleted.id);
+      benchmark::DoNotOptimize(raw.every_message());
+    }
+    state.PauseTiming();
+    put_back_deleted();
+    state.ResumeTiming();
+  }
 }
 
 void BM_PageNewest_Ours(benchmark::State& state) {
@@ -297,11 +411,14 @@ BENCHMARK(BM_Search_Ours)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Search_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Search_RawQueryOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Summaries_50x2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete_Raw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   check_same_answers();
+  check_same_delete();
   (void)many_store();
   return corvalen::bench::run_and_compare(
       argc, argv,
@@ -310,8 +427,10 @@ int main(int argc, char** argv) {
        {"middle page of 100 000 vs raw LIMIT query", "BM_PageMiddle_Ours",
         "BM_PageMiddle_RawQueryOnly", 5},
        {"search with 100 hits vs raw MATCH query", "BM_Search_Ours", "BM_Search_RawQueryOnly", 3},
-       {"newest page vs raw query with its own open", "BM_PageNewest_Ours", "BM_PageNewest_Raw"},
-       {"middle page vs raw query with its own open", "BM_PageMiddle_Ours", "BM_PageMiddle_Raw"},
-       {"search vs raw query with its own open", "BM_Search_Ours", "BM_Search_Raw"}},
-      {{"channel_summaries over 50 x 2 000 messages", "BM_Summaries_50x2000", 50, "ms"}});
+       {"newest page vs raw query with its own open", "BM_PageNewest_Ours", "BM_PageNewest_Raw", 3},
+       {"middle page vs raw query with its own open", "BM_PageMiddle_Ours", "BM_PageMiddle_Raw", 3},
+       {"search vs raw query with its own open", "BM_Search_Ours", "BM_Search_Raw"},
+       {"deleting one of 100 000 vs raw delete and read-back", "BM_Delete_Ours", "BM_Delete_Raw"}},
+      {{"channel_summaries over 50 x 2 000 messages", "BM_Summaries_50x2000", 50, "ms"},
+       {"deleting one of 100 000 messages, answering the rest", "BM_Delete_Ours", 50, "ms"}});
 }

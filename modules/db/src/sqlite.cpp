@@ -19,6 +19,8 @@ Error error_of(sqlite3* db, int rc) {
 
 static_assert(kOpenFlags ==
               (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+static_assert(kOpenExistingFlags ==
+              (SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
 
 // ---- connection -------------------------------------------------------------
 

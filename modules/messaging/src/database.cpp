@@ -37,6 +37,16 @@ constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
     "WHERE message_id IN (SELECT value FROM json_each(?1))";
 
+// A database every command before this one has already brought up to date:
+// each migration recorded, the baseline's tables there and the import done.
+// The question costs one statement where the full check costs a second
+// connection, the bookkeeping reads and the baseline's statements.
+constexpr std::string_view kReadyQuery =
+    "SELECT (SELECT COUNT(*) FROM schema_migrations WHERE version BETWEEN 1 AND ?1) = ?1 "
+    "AND (SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name IN "
+    "('channels','messages','reactions','attachments','reads','meta')) = 6 "
+    "AND EXISTS(SELECT 1 FROM meta WHERE key='json_import_done')";
+
 Result<bool> has_row(Connection& db, std::string_view sql) {
   auto stmt = db.prepare(sql);
   if (!stmt) return std::unexpected(std::move(stmt.error()));
@@ -72,8 +82,35 @@ std::filesystem::path store_folder(const std::filesystem::path& path) {
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+namespace {
+
+Result<void> prepare_connection(Connection& db) {
+  if (auto ok = db.set_busy_timeout(kBusyTimeoutMs); !ok) return ok;
+  // Without it, the REPLACE of a stored message would leave the old row's
+  // full-text entry behind; not every SQLite build turns it on.
+  return db.execute("PRAGMA recursive_triggers=ON");
+}
+
+// The connection to an existing database that needs neither migration nor
+// import; nothing when it does (or is missing, or cannot be asked), so that
+// the full open decides.
+std::optional<Connection> open_ready(const std::filesystem::path& db_path) {
+  auto opened = Connection::open(db_path, db::kOpenExistingFlags);
+  if (!opened || !prepare_connection(*opened)) return std::nullopt;
+  auto ready = opened->prepare(kReadyQuery);
+  if (!ready || !ready->bind(1, static_cast<std::int64_t>(kMigrationCount))) return std::nullopt;
+  auto row = ready->step();
+  if (!row || !*row) return std::nullopt;
+  auto yes = ready->column_int64(0);
+  if (!yes || *yes != 1) return std::nullopt;
+  return std::move(*opened);
+}
+
+}  // namespace
+
 Result<Connection> open_messaging_db(const std::filesystem::path& path) {
   const auto folder = store_folder(path);
+  if (auto ready = open_ready(folder / kDatabaseFile)) return std::move(*ready);
   std::error_code ignored;  // the runner reports a folder that cannot be made
   base::create_private_folders(folder, ignored);
   const auto db_path = folder / kDatabaseFile;
@@ -85,10 +122,7 @@ Result<Connection> open_messaging_db(const std::filesystem::path& path) {
   if (!opened) return std::unexpected(std::move(opened.error()));
   Connection db = std::move(*opened);
   auto fail = [](Error e) { return std::unexpected(std::move(e)); };
-  if (auto ok = db.set_busy_timeout(kBusyTimeoutMs); !ok) return fail(ok.error());
-  // Without it, the REPLACE of a stored message would leave the old row's
-  // full-text entry behind; not every SQLite build turns it on.
-  if (auto ok = db.execute("PRAGMA recursive_triggers=ON"); !ok) return fail(ok.error());
+  if (auto ok = prepare_connection(db); !ok) return fail(ok.error());
   if (auto ok = db.execute(kBaselineSql); !ok) return fail(ok.error());
 
   auto imported = has_row(db, kImportDoneQuery);

@@ -1,5 +1,5 @@
 // Opening the messaging database: migrations with their backup, the baseline
-// batch on every open, the one-time import, and writing and reading messages.
+// batch whenever a table is missing, the one-time import, and writing and reading messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -76,6 +76,19 @@ TEST_F(Database, GapInRecordedVersionsGetsTheReplyColumn) {
   auto loaded = load_message(db, "msg_1");
   ASSERT_TRUE(loaded && *loaded) << loaded.error().message;
   EXPECT_EQ(column("SELECT count(*) FROM schema_migrations"), Strings{"4"});
+}
+
+// Later opens skip the full check only when nothing is missing: a lost table
+// or a lost import flag sends the open through it again.
+TEST_F(Database, LaterOpenRestoresALostBaselineTableAndImportFlag) {
+  { Connection db = open(); }
+  {
+    auto raw = db::Connection::open(db_file());
+    ASSERT_TRUE(raw->execute("DROP TABLE reads; DELETE FROM meta;"));
+  }
+  { Connection db = open(); }
+  EXPECT_EQ(column("SELECT count(*) FROM sqlite_master WHERE name='reads'"), Strings{"1"});
+  EXPECT_EQ(column("SELECT key || '=' || value FROM meta"), Strings{"json_import_done=1"});
 }
 
 TEST_F(Database, MessageRowsRoundTripWithReactionsAndAttachments) {

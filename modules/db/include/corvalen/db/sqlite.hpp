@@ -26,6 +26,8 @@ namespace corvalen::db {
 // read-write, create, URI file names, no internal mutex (each connection stays on
 // the thread that opened it).
 inline constexpr int kOpenFlags = 0x00000002 | 0x00000004 | 0x00000040 | 0x00008000;
+// The same without create: a missing file fails the open instead.
+inline constexpr int kOpenExistingFlags = kOpenFlags & ~0x00000004;
 
 class Statement;
 
