@@ -32,12 +32,8 @@ export function useGames(
   const poller = useMemo(
     () =>
       new GamePoller({
-        running: (exes) =>
-          host.invokeRaw("games_running", { exes }) as Promise<{
-            running: string[];
-            elapsedUs: number;
-          }>,
-        stop: () => host.invokeRaw("games_detection_stop", {}),
+        running: (exes) => host.invoke("games_running", { exes }),
+        stop: () => host.invoke("games_detection_stop"),
         timers: clock,
         now: () => clock.now(),
         onChange: (r, s) => {

@@ -66,7 +66,7 @@ export function useOverlay(
     void (async () => {
       let available = false;
       try {
-        available = (await host.invokeRaw("overlay_available", {})) === true;
+        available = (await host.invoke("overlay_available")) === true;
       } catch {
         available = false;
       }

@@ -38,10 +38,10 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
       definitions: objects(snapshot.assetDefinitions),
       qualifications: objects(snapshot.qualifications),
       memberQualifications: objects(snapshot.memberQualifications),
-      syncPlan: (args) => host.invokeRaw("profile_sync_plan", args),
+      syncPlan: (args) => host.invoke("profile_sync_plan", args),
       pushPayload: (current) =>
-        host.invokeRaw("profile_push_payload", { current }),
-      recordSync: (args) => host.invokeRaw("profile_sync_recorded", args),
+        host.invoke("profile_push_payload", { current }),
+      recordSync: (args) => host.invoke("profile_sync_recorded", args),
       catalog,
     };
   }, [connection, online, selfId, protectedSave, host, catalog, generation]);
