@@ -64,7 +64,7 @@ export function useOverlay(
     let c: OverlayController | null = null;
     const stops: (() => void)[] = [];
     void (async () => {
-      let available = false;
+      let available: boolean;
       try {
         available = (await host.invoke("overlay_available")) === true;
       } catch {

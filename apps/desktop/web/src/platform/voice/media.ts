@@ -33,7 +33,7 @@ export function probeVoiceSupport(w: Window = window): VoiceSupport {
     typeof (
       g.HTMLMediaElement as { prototype?: Record<string, unknown> } | undefined
     )?.prototype?.setSinkId === "function";
-  let codecMimeTypes: string[] | null = null;
+  let codecMimeTypes: string[] | null;
   try {
     const sender = g.RTCRtpSender as
       | {
