@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffectOn } from "../../ui/kit/effectOn";
 import {
   ActivityMemory,
   activityOf,
@@ -46,9 +47,9 @@ export function useGames(
   useEffect(() => () => poller.dispose(), [poller]);
   const exes = settings.registeredGames.map((g) => g.exe);
   const exesKey = exes.join("\n");
-  useEffect(() => {
+  useEffectOn([poller, settings.gameDetection, exesKey], () => {
     poller.configure(settings.gameDetection, exes);
-  }, [poller, settings.gameDetection, exesKey]); // the list compared by its text
+  }); // the list compared by its text
 
   const picked = shownGame(settings.registeredGames, running, manual, choice);
   useEffect(() => {
@@ -66,7 +67,7 @@ export function useGames(
 
   const memory = useRef(new ActivityMemory<ServerConnection>());
   const activityKey = JSON.stringify(activity);
-  useEffect(() => {
+  useEffectOn([connection, online, support, activityKey], () => {
     if (!online || !connection) {
       memory.current.next(null, null);
       return;
@@ -78,7 +79,7 @@ export function useGames(
       setLastAnswer(answer);
       if (answer !== "ok") send.undo();
     });
-  }, [connection, online, support, activityKey]); // the activity compared by its text
+  }); // the activity compared by its text
 
   return {
     running: picked.running,
