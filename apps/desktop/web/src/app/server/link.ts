@@ -71,9 +71,6 @@ export interface LinkState {
   resuming: boolean;
 }
 
-export const ZONE_UNREADABLE =
-  "The managed zone could not be read, so a server name cannot be checked: {error}";
-
 export class ServerLink {
   private state: LinkState;
   private readonly changes = new Signal();

@@ -4,7 +4,7 @@ import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { CatalogPage } from "./CatalogPage";
-import { PATCHES, PROVIDERS, fakeCatalog } from "./fakeCatalog";
+import { PATCHES, PROVIDERS, fakeCatalog } from "../../test/fakeCatalog";
 
 type Obj = Record<string, unknown>;
 

@@ -4,7 +4,7 @@ import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { chosenValue } from "../../test/select";
-import { PATCHES, fakeCatalog } from "../catalog/fakeCatalog";
+import { PATCHES, fakeCatalog } from "../../test/fakeCatalog";
 import { HangarCard } from "./HangarCard";
 import type { ProfilePort } from "./port";
 

@@ -1,6 +1,6 @@
 /** A catalogue client over scripted answers, for the views' tests. */
-import { CatalogClient } from "../../base/server/clients";
-import type { RequestHooks } from "../../base/server/domain";
+import { CatalogClient } from "../base/server/clients";
+import type { RequestHooks } from "../base/server/domain";
 
 type Obj = Record<string, unknown>;
 
