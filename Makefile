@@ -60,10 +60,10 @@ test-server:
 
 # Vitest runs one worker fewer than there are cores unless told: on two cores, one.
 # Then every page file as Prettier writes it (`npm run format` in the pages
-# rewrites them).
+# rewrites them), and ESLint over the pages with no warning allowed.
 test-web:
 	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && VITEST_MAX_WORKERS=$(JOBS) npm run --silent test \
-	  && npm run --silent check-format; fi
+	  && npm run --silent check-format && npm run --silent lint; fi
 
 test-e2e:
 	@if [ -x tests/e2e/run ]; then tests/e2e/run $(BUILD); fi

@@ -17,6 +17,7 @@ namespace corvalen::desktop::commands {
 
 // Answers through `responder` once the network is done, from whichever thread
 // it finished on.
+// Answers: connect::ManagedOpenResult
 void managed_open(HostEvents& events, Managed& managed, std::string name, const StateDir& state_dir,
                   Responder responder);
 
@@ -24,6 +25,7 @@ Result<void> managed_send(HostEvents& events, Managed& managed, std::uint64_t id
 
 Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t id);
 
+// Answers: connect::ManagedHttpReply
 void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
                   Responder responder);
 

@@ -37,10 +37,14 @@ struct LevelRecord {
 MediaStatus media_status(Host& host);
 Result<std::string> media_create_peer(Host& host, std::vector<platform::IceServer> ice_servers,
                                       std::optional<std::string> ice_transport_policy);
+// Answers: DescriptionRecord
 void media_create_offer(Host& host, std::string peer, Responder responder);
+// Answers: DescriptionRecord
 void media_create_answer(Host& host, std::string peer, Responder responder);
+// Answers: void
 void media_set_local_description(Host& host, std::string peer, std::string type, std::string sdp,
                                  Responder responder);
+// Answers: void
 void media_set_remote_description(Host& host, std::string peer, std::string type, std::string sdp,
                                   Responder responder);
 Result<void> media_add_ice_candidate(Host& host, std::string peer, std::string candidate,

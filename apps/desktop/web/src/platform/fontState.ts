@@ -28,7 +28,7 @@ export function recordServedFonts(result: Record<string, boolean>): void {
 function canvasCheck(doc: Document): ((family: string) => boolean) | undefined {
   // The test document has no drawing surface (and says so loudly when asked).
   if (doc.defaultView?.navigator.userAgent.includes("jsdom")) return undefined;
-  let ctx: CanvasRenderingContext2D | null = null;
+  let ctx: CanvasRenderingContext2D | null;
   try {
     ctx = doc.createElement("canvas").getContext("2d");
   } catch {

@@ -1,12 +1,14 @@
 import type { RequestHooks } from "../base/server/domain";
 import { manualClock } from "./env";
 
+type Obj = Record<string, unknown>;
+
 /** Request hooks whose answers the test gives, one pending request at a time. */
 export function pendingHooks(online = true) {
   const clock = manualClock(1_700_000_000_000);
   const sent: {
     method: string;
-    params: any;
+    params: Obj;
     answer(v: unknown): void;
     fail(e: unknown): void;
   }[] = [];
@@ -15,7 +17,7 @@ export function pendingHooks(online = true) {
     online,
     request: (method, params) =>
       new Promise((answer, fail) =>
-        sent.push({ method, params, answer, fail }),
+        sent.push({ method, params: params as Obj, answer, fail }),
       ),
     isOnline: () => h.online,
     emit: () => void (emits += 1),

@@ -3,17 +3,19 @@ import { act } from "@testing-library/react";
 import type { RequestHooks } from "../base/server/domain";
 import { manualClock } from "./env";
 
+type Obj = Record<string, unknown>;
+
 export function fakeHooks(
-  answer: (method: string, params: any) => unknown,
+  answer: (method: string, params: Obj) => unknown,
   { online = true } = {},
 ) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const listeners = new Set<() => void>();
   const clock = manualClock(Date.parse("2026-03-01T18:00:00Z"));
   const hooks: RequestHooks = {
     request: async (method, params) => {
-      calls.push({ method, params });
-      const result = answer(method, params);
+      calls.push({ method, params: params as Obj });
+      const result = answer(method, params as Obj);
       if (result instanceof Error) throw result;
       return result;
     },

@@ -2,13 +2,23 @@
 import type { SocketFacade } from "../base/server/envelope";
 import type { HttpAnswer, HttpPoster } from "../base/server/auth";
 
+type Obj = Record<string, unknown>;
+
+/** A frame the client sent, as the envelope writes it; a request's params are an object. */
+export interface SentFrame {
+  kind: string;
+  id: string;
+  payload: { method: string; params: Obj; [field: string]: unknown };
+  [field: string]: unknown;
+}
+
 /** A socket the test drives: it sees what the client sent and plays the server. */
 export class FakeSocket implements SocketFacade {
   onopen: (() => void) | null = null;
   onmessage: ((text: string) => void) | null = null;
   onclose: (() => void) | null = null;
   onerror: ((error: unknown) => void) | null = null;
-  readonly sent: any[] = [];
+  readonly sent: SentFrame[] = [];
   closed = false;
 
   send(text: string): void {
@@ -48,7 +58,7 @@ export class FakeSocket implements SocketFacade {
   drop(): void {
     this.onclose?.();
   }
-  last(kind: string): any {
+  last(kind: string): SentFrame | undefined {
     return [...this.sent].reverse().find((f) => f.kind === kind);
   }
 }
@@ -74,14 +84,15 @@ type Answer = HttpAnswer | Error | Promise<HttpAnswer>;
 
 /** A poster answering from a queue per path and recording what was posted. */
 export function scriptedPoster(
-  script: Record<string, Answer[] | ((body: any) => Answer)>,
+  script: Record<string, Answer[] | ((body: Obj) => Answer)>,
 ) {
-  const posted: { path: string; body: any }[] = [];
+  const posted: { path: string; body: Obj }[] = [];
   const poster: HttpPoster = {
     async post(path, body) {
-      posted.push({ path, body });
+      posted.push({ path, body: body as Obj });
       const entry = script[path];
-      const answer = typeof entry === "function" ? entry(body) : entry?.shift();
+      const answer =
+        typeof entry === "function" ? entry(body as Obj) : entry?.shift();
       if (answer === undefined) throw new Error(`nothing scripted for ${path}`);
       if (answer instanceof Error) throw answer;
       return answer;

@@ -10,6 +10,7 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
+import { useEffectOn } from "../../ui/kit/effectOn";
 import {
   CardCache,
   ProfileCache,
@@ -142,10 +143,11 @@ export function useCommunity(args: {
       ? "connecting"
       : "offline";
 
-  const activeCall = useMemo(() => {
-    if (!conn || !live) return null;
-    return conn.channelList().find((c) => conn.inCall(c.id)) ?? null;
-  }, [conn, live, server.conn]);
+  // Read afresh on every drawing: the call state lives in the connection.
+  const activeCall =
+    conn && live
+      ? (conn.channelList().find((c) => conn.inCall(c.id)) ?? null)
+      : null;
 
   const leaveCall = () => {
     if (activeCall) conn?.leaveCall(activeCall.id);
@@ -154,7 +156,7 @@ export function useCommunity(args: {
 
   const identity = conn?.communityIdentity();
   const identityKey = JSON.stringify(identity ?? null);
-  useEffect(() => {
+  useEffectOn([online, args.settingsLoaded, identityKey, address], () => {
     if (!online || !args.settingsLoaded || !identity || !address) return;
     let stale = false;
     void shrinkIcon(identity.iconImage).then((iconImage) => {
@@ -172,7 +174,7 @@ export function useCommunity(args: {
     return () => {
       stale = true;
     };
-  }, [online, args.settingsLoaded, identityKey, address]);
+  });
 
   const rail: CommunityRailProps = {
     communities: railEntries(saved, address),
@@ -447,29 +449,32 @@ export function useCommunity(args: {
     ? `corvalen.community.lastChannel.v1:${address.toLowerCase()}|${selfId}`
     : null;
   const storage = args.storage;
-  useEffect(() => {
+  useEffectOn([live, args.activeChannelId, args.section, lastKey], () => {
     if (live && lastKey && args.activeChannelId && args.section === "channel")
       storage?.set(lastKey, args.activeChannelId);
-  }, [live, args.activeChannelId, args.section, lastKey]);
+  });
   const chosen = useRef<{ key: string; id: string; name: string } | null>(null);
   const onlineSection = useRef<string | null>(null);
   if (!online) onlineSection.current = null;
   else onlineSection.current ??= args.section;
   const firstListed = server.channels[0]?.channelId ?? null;
-  useEffect(() => {
-    if (!online || !lastKey || args.activeChannelId || !firstListed) return;
-    if (chosen.current?.key !== lastKey) {
-      const stored = storage?.get(lastKey) ?? null;
-      const pick =
-        server.channels.find((c) => c.channelId === stored) ??
-        server.channels[0]!;
-      chosen.current = { key: lastKey, id: pick.channelId, name: pick.name };
-      const atOnce =
-        args.section !== "dock" && args.section === onlineSection.current;
-      if (!atOnce && args.section !== "channel") return;
-    } else if (args.section !== "channel") return;
-    void store.openChannel(chosen.current.id, chosen.current.name);
-  }, [online, args.section, args.activeChannelId, firstListed, lastKey]);
+  useEffectOn(
+    [online, args.section, args.activeChannelId, firstListed, lastKey],
+    () => {
+      if (!online || !lastKey || args.activeChannelId || !firstListed) return;
+      if (chosen.current?.key !== lastKey) {
+        const stored = storage?.get(lastKey) ?? null;
+        const pick =
+          server.channels.find((c) => c.channelId === stored) ??
+          server.channels[0]!;
+        chosen.current = { key: lastKey, id: pick.channelId, name: pick.name };
+        const atOnce =
+          args.section !== "dock" && args.section === onlineSection.current;
+        if (!atOnce && args.section !== "channel") return;
+      } else if (args.section !== "channel") return;
+      void store.openChannel(chosen.current.id, chosen.current.name);
+    },
+  );
 
   // ---- typing and mentions --------------------------------------------------
   const notifier = useRef<{ channelId: string; n: TypingNotifier } | null>(

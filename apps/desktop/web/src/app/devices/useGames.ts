@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffectOn } from "../../ui/kit/effectOn";
 import {
   ActivityMemory,
   activityOf,
@@ -32,12 +33,8 @@ export function useGames(
   const poller = useMemo(
     () =>
       new GamePoller({
-        running: (exes) =>
-          host.invokeRaw("games_running", { exes }) as Promise<{
-            running: string[];
-            elapsedUs: number;
-          }>,
-        stop: () => host.invokeRaw("games_detection_stop", {}),
+        running: (exes) => host.invoke("games_running", { exes }),
+        stop: () => host.invoke("games_detection_stop"),
         timers: clock,
         now: () => clock.now(),
         onChange: (r, s) => {
@@ -50,9 +47,9 @@ export function useGames(
   useEffect(() => () => poller.dispose(), [poller]);
   const exes = settings.registeredGames.map((g) => g.exe);
   const exesKey = exes.join("\n");
-  useEffect(() => {
+  useEffectOn([poller, settings.gameDetection, exesKey], () => {
     poller.configure(settings.gameDetection, exes);
-  }, [poller, settings.gameDetection, exesKey]); // the list compared by its text
+  }); // the list compared by its text
 
   const picked = shownGame(settings.registeredGames, running, manual, choice);
   useEffect(() => {
@@ -70,7 +67,7 @@ export function useGames(
 
   const memory = useRef(new ActivityMemory<ServerConnection>());
   const activityKey = JSON.stringify(activity);
-  useEffect(() => {
+  useEffectOn([connection, online, support, activityKey], () => {
     if (!online || !connection) {
       memory.current.next(null, null);
       return;
@@ -82,7 +79,7 @@ export function useGames(
       setLastAnswer(answer);
       if (answer !== "ok") send.undo();
     });
-  }, [connection, online, support, activityKey]); // the activity compared by its text
+  }); // the activity compared by its text
 
   return {
     running: picked.running,

@@ -98,7 +98,7 @@ export function OverlayRoot() {
       }
       onHitRegion={(cssW, rects) =>
         void host
-          .invokeRaw("overlay_set_hit_region", { cssW, rects })
+          .invoke("overlay_set_hit_region", { cssW, rects })
           .catch(() => {})
       }
       onStartDrag={() =>

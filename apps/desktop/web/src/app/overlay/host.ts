@@ -18,9 +18,7 @@ export function overlayHostOver(host: HostBridge): OverlayHost {
   let hotkeyStop: (() => void) | null = null;
   const snapshot = async (): Promise<ForegroundSnapshot> => {
     try {
-      const r = obj(
-        await host.invokeRaw("overlay_previous_has_foreground", {}),
-      );
+      const r = obj(await host.invoke("overlay_previous_has_foreground"));
       return {
         previousHasForeground: r.previousHasForeground === true,
         overlayHasForeground: r.overlayHasForeground === true,
@@ -54,7 +52,7 @@ export function overlayHostOver(host: HostBridge): OverlayHost {
     },
     hasForeground: async () => {
       try {
-        return (await host.invokeRaw("overlay_has_foreground", {})) === true;
+        return (await host.invoke("overlay_has_foreground")) === true;
       } catch {
         return false;
       }
@@ -62,15 +60,15 @@ export function overlayHostOver(host: HostBridge): OverlayHost {
     previousHasForeground: async () => (await snapshot()).previousHasForeground,
     foregroundSnapshot: snapshot,
     takeForeground: async () =>
-      obj(await host.invokeRaw("overlay_take_foreground", {})) as TakeReport,
+      obj(await host.invoke("overlay_take_foreground")) as TakeReport,
     restoreForeground: async (reason) =>
       obj(
-        await host.invokeRaw("overlay_restore_foreground", { reason }),
+        await host.invoke("overlay_restore_foreground", { reason }),
       ) as RestoreReport,
     publish: (state) => host.emit("overlay://state", state),
     pair: (pairing) => host.emit("overlay://pair", pairing),
     bindHotkey: async (text, callback) => {
-      await host.invokeRaw("overlay_set_hotkey", { accelerator: text });
+      await host.invoke("overlay_set_hotkey", { accelerator: text });
       hotkeyStop?.();
       hotkeyStop = host.listen("overlay://hotkey", (payload) =>
         callback(obj(payload).pressed === true),
@@ -79,14 +77,14 @@ export function overlayHostOver(host: HostBridge): OverlayHost {
     unbindHotkey: async () => {
       hotkeyStop?.();
       hotkeyStop = null;
-      await host.invokeRaw("overlay_clear_hotkey", {});
+      await host.invoke("overlay_clear_hotkey");
     },
     startRawInput: async () =>
-      obj(await host.invokeRaw("overlay_input_start", {})) as RawInputStatus,
+      obj(await host.invoke("overlay_input_start")) as RawInputStatus,
     rawInputStatus: async () =>
-      obj(await host.invokeRaw("overlay_input_status", {})) as RawInputStatus,
+      obj(await host.invoke("overlay_input_status")) as RawInputStatus,
     reinitRawInput: async () =>
-      obj(await host.invokeRaw("overlay_input_reinit", {})) as RawInputStatus,
+      obj(await host.invoke("overlay_input_reinit")) as RawInputStatus,
     listenRawInput: (callback) =>
       host.listen("overlay://raw-input", (payload) =>
         callback(payload as RawInputEvent),

@@ -64,9 +64,9 @@ export function useOverlay(
     let c: OverlayController | null = null;
     const stops: (() => void)[] = [];
     void (async () => {
-      let available = false;
+      let available: boolean;
       try {
-        available = (await host.invokeRaw("overlay_available", {})) === true;
+        available = (await host.invoke("overlay_available")) === true;
       } catch {
         available = false;
       }

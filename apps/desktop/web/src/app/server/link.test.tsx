@@ -21,6 +21,8 @@ import { renderWithServices } from "../../test/render";
 import { chooseValue, chosenValue } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
 
+type Obj = Record<string, unknown>;
+
 function rawStorage(
   seed: Record<string, string> = {},
 ): RawStorage & { data: Map<string, string> } {
@@ -38,9 +40,9 @@ function rawStorage(
 }
 
 /** A fake host that also answers the managed commands a test scripts. */
-function hostWith(managed: Record<string, (args: any) => unknown>) {
+function hostWith(managed: Record<string, (args: Obj) => unknown>) {
   const host = new FakeHost();
-  const calls: { command: string; args: any }[] = [];
+  const calls: { command: string; args: Obj }[] = [];
   const invokeRaw = host.invokeRaw.bind(host);
   host.invokeRaw = async (
     command: string,
@@ -56,7 +58,7 @@ function hostWith(managed: Record<string, (args: any) => unknown>) {
 }
 
 function renderLink(
-  managed: Record<string, (args: any) => unknown>,
+  managed: Record<string, (args: Obj) => unknown>,
   storage = rawStorage(),
   /** What the page's storage holds before the link is made. */
   stored: Record<string, string> = {},

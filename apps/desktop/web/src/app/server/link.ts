@@ -71,9 +71,6 @@ export interface LinkState {
   resuming: boolean;
 }
 
-export const ZONE_UNREADABLE =
-  "The managed zone could not be read, so a server name cannot be checked: {error}";
-
 export class ServerLink {
   private state: LinkState;
   private readonly changes = new Signal();
@@ -119,10 +116,8 @@ export class ServerLink {
     let zone: ManagedZone = PUBLIC_ZONE;
     let zoneError: string | null = null;
     try {
-      const answer = (await this.deps.host.invokeRaw(
-        "managed_zone",
-        {},
-      )) as Partial<ManagedZone> | null;
+      const answer: Partial<ManagedZone> | null =
+        await this.deps.host.invoke("managed_zone");
       zone = {
         resolver: String(answer?.resolver ?? "public-dns"),
         names: Array.isArray(answer?.names) ? answer.names.map(String) : [],
@@ -251,7 +246,7 @@ export class ServerLink {
   private record(record: StateRecord): void {
     if (!Object.hasOwn(PROGRAM_COMMANDS, "report_record_event")) return;
     this.deps.host
-      .invokeRaw("report_record_event", {
+      .invoke("report_record_event", {
         kind: "connection",
         subsystem: "server",
         code: `connection.${record.state}`,
@@ -299,13 +294,13 @@ export class ServerLink {
   /** Checks that the pasted invite is for the server being reached. */
   async reviewInvite(invite: string): Promise<void> {
     const name = this.trustName();
-    await this.deps.host.invokeRaw("managed_review_invite", { name, invite });
+    await this.deps.host.invoke("managed_review_invite", { name, invite });
   }
 
   /** Pins the invite's key once the typed fingerprint matches, then connects again. */
   async confirmInvite(invite: string, typedFingerprint: string): Promise<void> {
     const name = this.trustName();
-    await this.deps.host.invokeRaw("managed_confirm_invite", {
+    await this.deps.host.invoke("managed_confirm_invite", {
       name,
       invite,
       typedFingerprint,

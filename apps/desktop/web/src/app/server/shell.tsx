@@ -1,4 +1,5 @@
-import { useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
+import { useEffectOn } from "../../ui/kit/effectOn";
 import type { ChannelEntry } from "../../base/root/channels";
 import { shownUnread, sidebarOrder } from "../../base/root/channels";
 import type { Section } from "../../base/root/sections";
@@ -80,10 +81,10 @@ export function useServerShell(
   // The local profile's custom status goes to the server whenever either changes.
   const online = conn.state === "online";
   const statusKey = JSON.stringify(customStatus);
-  useEffect(() => {
+  useEffectOn([online, connection, statusKey], () => {
     if (online && connection && customStatus !== undefined)
       connection.setCustomStatus(customStatus);
-  }, [online, connection, statusKey]); // the status compared by its text
+  }); // the status compared by its text
   const live = isLive(conn.state);
 
   let channels: ChannelEntry[] = [];

@@ -20,15 +20,15 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
     [connection],
   );
   // The snapshot's lists move with the ops stream; the cards read them fresh.
-  const generation = useSyncExternalStore(subscribe, () =>
+  const opsData = useSyncExternalStore(subscribe, () =>
     connection ? connection.ops.data : null,
   );
   const selfId = connection?.selfId() ?? "";
   const protectedSave =
     connection?.supportsFeature("profilePrecondition") ?? false;
   const port: ProfilePort | null = useMemo(() => {
-    if (!connection) return null;
-    const snapshot = connection.ops.data as unknown as Obj;
+    if (!connection || !opsData) return null;
+    const snapshot = opsData as unknown as Obj;
     return {
       online,
       server: connection.address,
@@ -38,13 +38,13 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
       definitions: objects(snapshot.assetDefinitions),
       qualifications: objects(snapshot.qualifications),
       memberQualifications: objects(snapshot.memberQualifications),
-      syncPlan: (args) => host.invokeRaw("profile_sync_plan", args),
+      syncPlan: (args) => host.invoke("profile_sync_plan", args),
       pushPayload: (current) =>
-        host.invokeRaw("profile_push_payload", { current }),
-      recordSync: (args) => host.invokeRaw("profile_sync_recorded", args),
+        host.invoke("profile_push_payload", { current }),
+      recordSync: (args) => host.invoke("profile_sync_recorded", args),
       catalog,
     };
-  }, [connection, online, selfId, protectedSave, host, catalog, generation]);
+  }, [connection, online, selfId, protectedSave, host, catalog, opsData]);
   if (!port) return null;
   return <ServerProfileCards port={port} />;
 }

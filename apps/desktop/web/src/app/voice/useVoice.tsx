@@ -6,6 +6,7 @@ import {
   useState,
   useSyncExternalStore,
 } from "react";
+import { useEffectOn } from "../../ui/kit/effectOn";
 import type { ServerConnection } from "../../base/connection/connection";
 import { Signal } from "../../base/store";
 import type { Settings } from "../../base/settings/record";
@@ -146,7 +147,7 @@ export function useVoice(
       onStop: () => cueRef.current("ptt-off"),
     });
     return { session, link, ptt };
-  }, [connection, clock, host]);
+  }, [connection, clock, host, transmitStart, userJoins]);
 
   useEffect(
     () => () => {
@@ -182,9 +183,9 @@ export function useVoice(
   // Preferences follow the settings into the live room.
   const prefs = preferencesOf(settings);
   const prefsKey = JSON.stringify(prefs);
-  useEffect(() => {
+  useEffectOn([session, prefsKey], () => {
     session?.applyPreferences(prefs);
-  }, [session, prefsKey]); // compared by their text
+  }); // compared by their text
 
   // The microphone follows the mode and the user's mute.
   const connected = view?.mediaState === "connected";

@@ -3,10 +3,7 @@ import { codePointsFrom, cutIndex, highlightParts, parseBody } from "./body";
 import {
   bodyCounter,
   canSend,
-  composerPlaceholder,
   excerpt,
-  overLimitText,
-  replyBanner,
   searchSummary,
   wrapSelection,
 } from "./composer";
@@ -299,7 +296,7 @@ describe("composer rules", () => {
     expect(canSend(body, files)).toBe(want);
   });
 
-  it("counts from 3500, warns within 200 and says how far over the limit", () => {
+  it("counts from 3500 and warns within 200", () => {
     expect(bodyCounter("a".repeat(3499))).toBeNull();
     expect(bodyCounter("a".repeat(3500))).toEqual({
       text: "3500/4000",
@@ -307,13 +304,6 @@ describe("composer rules", () => {
     });
     expect(bodyCounter("a".repeat(3800))?.tone).toBe("warning");
     expect(bodyCounter("a".repeat(4001))?.tone).toBe("danger");
-    expect(overLimitText("a".repeat(4000))).toBeNull();
-    expect(overLimitText("😀".repeat(4001))).toBe(
-      "Message is 1 character over the 4000-character limit.",
-    );
-    expect(overLimitText("a".repeat(4012))).toBe(
-      "Message is 12 characters over the 4000-character limit.",
-    );
   });
 
   it("wraps the selection, or a selected placeholder word", () => {
@@ -330,18 +320,9 @@ describe("composer rules", () => {
     expect(wrapSelection("", 0, 0, "code").text).toBe("`code`");
   });
 
-  it("writes placeholders, reply banners, excerpts and search summaries", () => {
-    expect(composerPlaceholder("ops", true)).toBe(
-      "Message #ops — Enter to send, Shift+Enter for newline",
-    );
-    expect(composerPlaceholder("ops", false)).toBe(
-      "Message #ops — Ctrl+Enter to send",
-    );
+  it("writes excerpts and search summaries", () => {
     expect(excerpt(" a\n\n b ", 120)).toBe("a b");
     expect(excerpt("x".repeat(121), 120)).toBe(`${"x".repeat(119)}…`);
-    expect(replyBanner("Ann", "y".repeat(100))).toBe(
-      `Replying to Ann — ${"y".repeat(79)}…`,
-    );
     expect(searchSummary(0, "")).toBe(
       "No results — clear the box to return to the channel.",
     );

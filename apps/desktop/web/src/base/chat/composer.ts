@@ -33,29 +33,11 @@ export function bodyCounter(body: string): Counter | null {
   };
 }
 
-/** The line shown under an over-long body, or null. */
-export function overLimitText(body: string): string | null {
-  const excess = bodyLength(body) - BODY_LIMIT;
-  if (excess <= 0) return null;
-  return `Message is ${excess} character${excess === 1 ? "" : "s"} over the ${BODY_LIMIT}-character limit.`;
-}
-
 /** A blank body goes with at least one attachment; otherwise it must be within the limit. */
 export function canSend(body: string, attachmentCount: number): boolean {
   const n = bodyLength(body);
   if (n === 0) return attachmentCount > 0;
   return n <= BODY_LIMIT;
-}
-
-export function composerPlaceholder(
-  channelName: string,
-  sendOnEnter: boolean,
-): string {
-  return `Message #${channelName} — ${
-    sendOnEnter
-      ? "Enter to send, Shift+Enter for newline"
-      : "Ctrl+Enter to send"
-  }`;
 }
 
 export type FormatKind = "bold" | "italic" | "code" | "link";
@@ -102,9 +84,6 @@ export function excerpt(body: string, max: number): string {
     ? chars.join("")
     : chars.slice(0, max - 1).join("") + "…";
 }
-
-export const replyBanner = (author: string, body: string): string =>
-  `Replying to ${author} — ${excerpt(body, 80)}`;
 
 /** The line above search results. */
 export function searchSummary(count: number, query: string): string {

@@ -281,8 +281,9 @@ export function replaceShortcodes(body: string): string {
   return out;
 }
 
+// One code point at a time, so the joiner and the selectors stand alone.
 const EMOJI_PART =
-  /[\p{Extended_Pictographic}\p{Emoji_Modifier}\u200d\ufe0e\ufe0f\s]/u;
+  /\p{Extended_Pictographic}|\p{Emoji_Modifier}|\u200d|\ufe0e|\ufe0f|\s/u;
 const PICTOGRAPH = /\p{Extended_Pictographic}/gu;
 
 /** A body of 1 to 8 pictographs and nothing else is drawn larger. */

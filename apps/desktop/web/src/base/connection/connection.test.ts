@@ -49,13 +49,13 @@ function setup(options: { stored?: string; logins?: number } = {}) {
     const req = [...net.current.sent]
       .reverse()
       .find((f) => f.kind === "req" && f.payload.method === method);
-    net.current.frame("res", { id: req.id, payload: { result } });
+    net.current.frame("res", { id: req!.id, payload: { result } });
   };
   const fail = (method: string, error: unknown) => {
     const req = [...net.current.sent]
       .reverse()
       .find((f) => f.kind === "req" && f.payload.method === method);
-    net.current.frame("res", { id: req.id, payload: { error } });
+    net.current.frame("res", { id: req!.id, payload: { error } });
   };
   const event = (payload: unknown, stream?: string, seq?: number) =>
     net.current.frame("event", {
@@ -91,7 +91,7 @@ describe("the server connection", () => {
   it("signs in, opens the socket and records each change of state", async () => {
     const t = await online();
     expect(t.conn.state).toBe("online");
-    expect(t.net.sockets[0].last("hello").payload.auth).toBe("tok-1");
+    expect(t.net.sockets[0].last("hello")!.payload.auth).toBe("tok-1");
     expect(t.storage.data.get(TOKEN_KEY)).toBe("tok-1");
     expect(t.records).toEqual(["offline → connecting", "connecting → online"]);
     expect(t.requests().slice(0, 5)).toEqual([
@@ -332,7 +332,7 @@ describe("the server connection", () => {
     expect(t.conn.resume()).toBe(true);
     t.welcome();
     expect(t.posted).toEqual([]);
-    expect(t.net.sockets[0].last("hello").payload.auth).toBe("kept");
+    expect(t.net.sockets[0].last("hello")!.payload.auth).toBe("kept");
     t.answer("server.me", {
       roleIds: ["r"],
       capabilities: ["chat.send"],

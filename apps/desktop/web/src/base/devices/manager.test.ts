@@ -8,13 +8,15 @@ import {
   PRESS_NO_ACTION,
 } from "./manager";
 
+type Obj = Record<string, unknown>;
+
 interface Call {
   command: string;
   args: Record<string, unknown>;
 }
 
 /** A host that records commands, answers them from a table and delivers presses. */
-function fakeHost(answers: Record<string, (args: any) => unknown> = {}) {
+function fakeHost(answers: Record<string, (args: Obj) => unknown> = {}) {
   const calls: Call[] = [];
   const handlers = new Set<(p: unknown) => void>();
   const host: BridgeHost = {
@@ -43,7 +45,7 @@ function setup(
     request?: (method: string, params: unknown) => Promise<unknown>;
   } = {},
 ) {
-  const requests: { method: string; params: any }[] = [];
+  const requests: { method: string; params: Obj }[] = [];
   const view = {
     snapshot: { seq: 3 } as unknown,
     viewerId: "acc-1",
@@ -52,7 +54,7 @@ function setup(
   const state = { online: opts.online ?? true };
   const hooks: RequestHooks = {
     request: async (method, params) => {
-      requests.push({ method, params });
+      requests.push({ method, params: params as Obj });
       return opts.request ? opts.request(method, params) : { ok: true };
     },
     isOnline: () => state.online,

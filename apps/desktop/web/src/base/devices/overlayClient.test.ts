@@ -1,3 +1,4 @@
+import type { SentFrame } from "../../test/server";
 import { describe, expect, it } from "vitest";
 import { manualClock } from "../../test/env";
 import {
@@ -6,14 +7,16 @@ import {
   REVOKED_TEXT,
 } from "./overlayClient";
 
+type Obj = Record<string, unknown>;
+
 type Answer = { result?: unknown; error?: { code: number; message: string } };
 
 /** Sockets the test opens, drives and answers; `answer` maps a method to its reply. */
-function bridge(answer: (method: string, params: any) => Answer | null) {
-  const sockets: (BridgeSocket & { sent: any[]; closed: boolean })[] = [];
+function bridge(answer: (method: string, params: Obj) => Answer | null) {
+  const sockets: (BridgeSocket & { sent: SentFrame[]; closed: boolean })[] = [];
   const factory = () => {
     const s = {
-      sent: [] as any[],
+      sent: [] as SentFrame[],
       closed: false,
       onopen: null as (() => void) | null,
       onmessage: null as ((e: { data: unknown }) => void) | null,
@@ -42,7 +45,7 @@ function bridge(answer: (method: string, params: any) => Answer | null) {
     sockets.push(s);
     return s;
   };
-  const event = (s: { onmessage: any }, delta: object) =>
+  const event = (s: BridgeSocket, delta: object) =>
     s.onmessage?.({
       data: JSON.stringify({
         v: 2,
@@ -213,12 +216,12 @@ describe("the overlay's bridge client", () => {
     expect(c.deck.map((a) => a.id)).toEqual(["a1"]);
     b.event(s, { seq: 8 });
     await flush();
-    expect(s.sent.at(-1).payload.method).toBe("bridge.subscribe");
+    expect(s.sent.at(-1)!.payload.method).toBe("bridge.subscribe");
     expect(c.seq).toBe(5);
     s.onmessage?.({ data: "not json" });
 
     await c.press({ id: "a1", expectedRevision: 3 });
-    expect(s.sent.at(-1).payload.params).toEqual({
+    expect(s.sent.at(-1)!.payload.params).toEqual({
       actionId: "a1",
       seq: 5,
       expectedRevision: 3,
@@ -257,6 +260,6 @@ describe("the overlay's bridge client", () => {
       ok: false,
       message: "stale",
     });
-    expect(s.sent.at(-1).payload.method).toBe("bridge.subscribe");
+    expect(s.sent.at(-1)!.payload.method).toBe("bridge.subscribe");
   });
 });

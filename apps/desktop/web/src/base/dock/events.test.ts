@@ -31,13 +31,13 @@ async function online() {
     net.current!.sent.filter(
       (f) => f.kind === "req" && f.payload.method === method,
     );
-  const answerAll = (method: string, result: (params: any) => unknown) => {
+  const answerAll = <P>(method: string, result: (params: P) => unknown) => {
     for (const req of sent(method))
       if (!answered.has(req.id)) {
         answered.add(req.id);
         net.current!.frame("res", {
           id: req.id,
-          payload: { result: result(req.payload.params) },
+          payload: { result: result(req.payload.params as P) },
         });
       }
   };

@@ -100,7 +100,7 @@ export class Keybinds {
   private readonly changes = new Signal();
 
   constructor(private readonly storage: KeyValueStore) {
-    let raw: unknown = null;
+    let raw: unknown;
     try {
       raw = JSON.parse(storage.get(KEYBINDS_KEY) ?? "null");
     } catch {

@@ -13,7 +13,6 @@ import {
   channelNameProblems,
   hasCapability,
   messageBodyProblems,
-  signInProblems,
   sizeText,
 } from "./rules";
 import {
@@ -203,10 +202,6 @@ describe("shared rules", () => {
     expect(messageBodyProblems("😀".repeat(4000))).toEqual([]);
     expect(messageBodyProblems("😀".repeat(4001))).toEqual([
       "body: must be ≤ 4000 characters",
-    ]);
-    expect(signInProblems("", "short")).toEqual([
-      "username: required",
-      "password: must be at least 8 characters",
     ]);
   });
 

@@ -16,13 +16,6 @@ export function messageBodyProblems(body: string): string[] {
   return out;
 }
 
-export function signInProblems(username: string, password: string): string[] {
-  const out: string[] = [];
-  if (username.trim() === "") out.push("username: required");
-  if (password.length < 8) out.push("password: must be at least 8 characters");
-  return out;
-}
-
 export const hasCapability = (
   capabilities: readonly string[],
   name: string,

@@ -6,7 +6,7 @@ import {
   SAVE_BINDING_FAILED,
   takeFailedText,
 } from "./controller";
-import { FakeOverlayHost } from "./fakeHost";
+import { FakeOverlayHost } from "../../test/fakeOverlayHost";
 import { OVERLAY_SETTINGS_KEY } from "./settings";
 
 const stored = (s: Record<string, unknown>) =>

@@ -238,7 +238,7 @@ export class OverlayController {
   ): Promise<[boolean, number]> {
     const start = this.clock.now();
     for (;;) {
-      let ok = false;
+      let ok: boolean;
       try {
         ok = await probe();
       } catch {
@@ -420,7 +420,7 @@ export class OverlayController {
       return;
     }
     this.lastSource = source;
-    let visible = true;
+    let visible: boolean;
     try {
       visible = await this.host.isVisible();
     } catch {
@@ -608,7 +608,7 @@ export class OverlayController {
     if (!this.running || this.layoutEdit) return;
     this.layoutEdit = true;
     this.lastSource = "app-button";
-    let visible = true;
+    let visible: boolean;
     try {
       visible = await this.host.isVisible();
     } catch {

@@ -19,6 +19,8 @@ import {
   statusLine,
 } from "./view";
 
+type Obj = Record<string, unknown>;
+
 const receipt = (submissionId = "sub-1") => ({
   reportId: "R-1",
   receivedAt: "2026-01-01T00:00:00Z",
@@ -36,7 +38,7 @@ function service(
   submit: () => Promise<unknown>,
   opts: { acceptFails?: boolean } = {},
 ) {
-  const calls: { command: string; args: any }[] = [];
+  const calls: { command: string; args: Obj }[] = [];
   const client = new ReportClient(async (command, args) => {
     calls.push({ command, args });
     switch (command) {

@@ -46,7 +46,7 @@ describe("the session client", () => {
     t.c.connect();
     expect(t.c.state).toBe("connecting");
     t.net.current.open();
-    const hello = t.net.current.last("hello");
+    const hello = t.net.current.last("hello")!;
     expect(hello.payload).toEqual({
       protocolVersions: [1],
       clientCaps: ["presence", "typing", "receipts", "resume"],
@@ -180,7 +180,7 @@ describe("the session client", () => {
     t.net.current.drop();
     t.clock.advance(500);
     t.net.current.open();
-    expect(t.net.current.last("hello").payload.resume).toEqual({
+    expect(t.net.current.last("hello")!.payload.resume).toEqual({
       session: "ses_1",
       cursors: [
         { stream: "chat", seq: 3 },
@@ -222,7 +222,7 @@ describe("the session client", () => {
     expect(t.c.state).toBe("idle");
     t.c.connect();
     t.net.current.open();
-    expect(t.net.current.last("hello").payload.auth).toBe("other");
+    expect(t.net.current.last("hello")!.payload.auth).toBe("other");
     t.c.close();
     expect(t.c.state).toBe("closed");
     t.net.current.drop();

@@ -88,7 +88,7 @@ export function checkAddress(text: string): AddressCheck {
   if (origin) return { ok: true, address: origin };
   const t = text.trim();
   if (/^http:\/\//i.test(t)) {
-    let host = "";
+    let host: string;
     try {
       host = new URL(t).hostname;
     } catch {

@@ -21,13 +21,6 @@ export const PRESENCE_ORDER: PresenceState[] = [
   "offline",
 ];
 
-export const PRESENCE_LABELS: Record<PresenceState, string> = {
-  online: "Online",
-  idle: "Idle",
-  away: "Away",
-  offline: "Offline",
-};
-
 export const STATUS_MAX = 128;
 
 /** Trimmed text cut to 128 units, trimmed emoji; nothing left means no status. */
@@ -40,9 +33,6 @@ export function normalizeCustomStatus(
   if (!text && !emoji) return null;
   return { emoji, text };
 }
-
-export const customStatusLine = (status: CustomStatusValue | null): string =>
-  status ? [status.emoji ?? "", status.text].filter(Boolean).join(" ") : "";
 
 const rank = (state: string) => {
   const at = PRESENCE_ORDER.indexOf(state as PresenceState);

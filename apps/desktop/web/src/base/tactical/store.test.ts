@@ -4,12 +4,14 @@ import type { TacticalAuthority } from "./authority";
 import { noticeTitle } from "./notices";
 import { TacticalStore } from "./store";
 
-type Answer = (params: any) => unknown;
+type Obj = Record<string, unknown>;
+
+type Answer = (params: Obj) => unknown;
 const P = "commander.tactical.";
 
 function setup(answers: Record<string, Answer> = {}) {
   const clock = manualClock(1000);
-  const sent: { method: string; params: any }[] = [];
+  const sent: { method: string; params: Obj }[] = [];
   let online = true;
   const handlers: Record<string, Answer> = {
     [P + "snapshot"]: () => ({
@@ -39,9 +41,9 @@ function setup(answers: Record<string, Answer> = {}) {
   };
   const store = new TacticalStore({
     request: async (method, params) => {
-      sent.push({ method, params });
+      sent.push({ method, params: params as Obj });
       const answer = handlers[method];
-      return answer ? answer(params) : null;
+      return answer ? answer(params as Obj) : null;
     },
     isOnline: () => online,
     emit: () => {},

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { manualClock } from "../../test/env";
 import { AutoAway } from "./afk";
 import { deviceLists } from "./devices";
-import { sampleDiagnostics, transportLabel } from "./diagnostics";
+import { sampleDiagnostics } from "./diagnostics";
 import { MicTest, SIGNAL_LEVEL, inputLevel, levelOfDecibels } from "./micTest";
 import {
   effectiveScreenShareQuality,
@@ -247,12 +247,6 @@ describe("diagnostics", () => {
     expect(sampleDiagnostics(stats(0).slice(2), 1, null).sample.rttMs).toBe(
       500,
     );
-    expect([
-      transportLabel("relay"),
-      transportLabel("prflx"),
-      transportLabel("host"),
-      transportLabel(null),
-    ]).toEqual(["Relayed (TURN)", "Direct (NAT)", "Direct (local)", "Unknown"]);
   });
 });
 

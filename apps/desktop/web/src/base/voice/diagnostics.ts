@@ -97,10 +97,3 @@ export function sampleDiagnostics(
     counter: haveBytes ? { bytes, at: now } : previous,
   };
 }
-
-export function transportLabel(type: string | null): string {
-  if (type === "relay") return "Relayed (TURN)";
-  if (type === "srflx" || type === "prflx") return "Direct (NAT)";
-  if (type === "host") return "Direct (local)";
-  return "Unknown";
-}

@@ -1,4 +1,4 @@
-import type { CommandArgs, CommandName, CommandResult } from "./commands";
+import type { CommandArgList, CommandName, CommandResult } from "./commands";
 
 export type WindowLabel = "main" | "overlay";
 
@@ -58,7 +58,7 @@ export interface HostBridge {
   readonly isDesktop: boolean;
   invoke<C extends CommandName>(
     command: C,
-    args?: CommandArgs<C>,
+    ...args: CommandArgList<C>
   ): Promise<CommandResult<C>>;
   /** For a host command this map does not name yet; same contract as `invoke`. */
   invokeRaw(command: string, args?: Record<string, unknown>): Promise<unknown>;

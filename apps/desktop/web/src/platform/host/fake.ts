@@ -348,12 +348,13 @@ export class FakeHost extends ServiceBridge {
       this.state.channels.push(channel);
       return channel;
     },
-    get_messages: ({ channelId, limit = 50, before }) => {
+    get_messages: ({ channelId, limit: asked, before }) => {
+      const limit = asked ?? 50;
       const list = this.ordered(
         this.state.messages.filter((m) => m.channelId === channelId),
       );
       const found =
-        before === undefined ? -1 : list.findIndex((m) => m.id === before);
+        before == null ? -1 : list.findIndex((m) => m.id === before);
       const end = found < 0 ? list.length : found;
       return {
         messages: list.slice(Math.max(0, end - limit), end),

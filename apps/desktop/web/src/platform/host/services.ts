@@ -1,4 +1,4 @@
-import type { CommandArgs, CommandName, CommandResult } from "./commands";
+import type { CommandArgList, CommandName, CommandResult } from "./commands";
 import type {
   FileDialogOptions,
   HostBridge,
@@ -30,7 +30,7 @@ export abstract class ServiceBridge implements HostBridge {
 
   invoke<C extends CommandName>(
     command: C,
-    args?: CommandArgs<C>,
+    ...[args]: CommandArgList<C>
   ): Promise<CommandResult<C>> {
     return this.invokeRaw(
       command,

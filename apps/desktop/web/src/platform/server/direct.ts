@@ -24,7 +24,7 @@ export function directPoster(origin: string, fetchFn: Fetch): HttpPoster {
         headers: { "Content-Type": "application/json" },
         body: JSON.stringify(body),
       });
-      let json: unknown = null;
+      let json: unknown;
       try {
         json = await response.json();
       } catch {

@@ -8,13 +8,15 @@ import {
 import { EnvelopeClient } from "../../base/server/envelope";
 import { manualClock } from "../../test/env";
 
+type Obj = Record<string, unknown>;
+
 /**
  * The managed-connection commands as the program answers them, for tests:
  * each "managed_open" is answered by the test.
  */
 function managedHost() {
   const bus = new EventBus();
-  const calls: { command: string; args: any }[] = [];
+  const calls: { command: string; args: Obj }[] = [];
   const opens: ((answer: unknown, error?: string) => void)[] = [];
   const failSend = { text: null as string | null };
   const host: ManagedHost & { fire(e: string, p: unknown): void } = {
@@ -153,7 +155,7 @@ describe("managed sockets", () => {
   });
 
   it("signs in through managed_http and passes its failure sentence on", async () => {
-    const calls: any[] = [];
+    const calls: Obj[] = [];
     let fail = false;
     const host: ManagedHost = {
       listen: () => () => {},

@@ -7,10 +7,14 @@ import type { HttpPoster } from "../../base/server/auth";
 import { ShownTransportError } from "../../base/server/auth";
 import type { SocketFacade, SocketFactory } from "../../base/server/envelope";
 import { isObject } from "../../base/records";
+import type { CommandName } from "../host/commands";
 
 /** The part of the host the managed transport needs. */
 export interface ManagedHost {
-  invokeRaw(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  invokeRaw(
+    command: CommandName,
+    args?: Record<string, unknown>,
+  ): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): () => void;
 }
 

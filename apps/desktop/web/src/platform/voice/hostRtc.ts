@@ -8,6 +8,7 @@
  * refused with a sentence.
  */
 import type { HostBridge } from "../host/bridge";
+import type { CommandName } from "../host/commands";
 
 export const VIDEO_UNSUPPORTED =
   "Video and screen sharing are not supported by this program's voice engine.";
@@ -47,7 +48,10 @@ class Engine {
     );
   }
 
-  call<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  call<T>(
+    command: CommandName,
+    args: Record<string, unknown> = {},
+  ): Promise<T> {
     return this.host.invokeRaw(command, args) as Promise<T>;
   }
 

@@ -3,6 +3,8 @@ import { describe, expect, it } from "vitest";
 import { renderWithServices } from "../../test/render";
 import { AccountPanel, type AccountPort } from "./AccountPanel";
 
+type Obj = Record<string, unknown>;
+
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 const session = (id: string, current = false) => ({
@@ -17,7 +19,7 @@ const session = (id: string, current = false) => ({
 });
 
 function fakePort(list: unknown[]) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const stored = { token: true };
   const port: AccountPort = {
     online: true,
@@ -25,7 +27,7 @@ function fakePort(list: unknown[]) {
       return stored.token;
     },
     async call(method, params) {
-      calls.push({ method, params });
+      calls.push({ method, params: params as Obj });
       if (method === "auth.sessions.list") return list;
       if (method === "auth.password.change") {
         list = [list[0]];

@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import {
   type Label,
   type Rights,
@@ -60,14 +61,14 @@ export function AnalyticsPage(props: AnalyticsPageProps) {
       (r) => setTrend(isObject(r) ? r : null),
     );
 
-  useEffect(() => {
+  useEffectOn([online, rights.view], () => {
     if (!online || !rights.view) return;
     client.call("analytics.policy.get", null).then(
       (p) => client.keepPolicy(p),
       () => {},
     );
     compute();
-  }, [online, rights.view]);
+  });
 
   if (!online) return <Muted>{t("common.offline")}</Muted>;
   if (!rights.view)

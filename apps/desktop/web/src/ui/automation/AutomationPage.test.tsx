@@ -65,9 +65,15 @@ describe("the rule editor", () => {
     expect(screen.getByTestId("aut-save")).toHaveProperty("disabled", false);
     fireEvent.click(screen.getByTestId("aut-save"));
     await fake.flush();
-    const sent = fake.calls.find(
-      (c) => c.method === "automation.rule.set",
-    )!.params;
+    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!
+      .params as {
+      name: string;
+      definition: {
+        quotaPerHour: number;
+        actions: { delayMinutes: number }[];
+        conditions: unknown[];
+      };
+    };
     expect(sent.name).toBe("Escalate");
     expect(sent.definition.quotaPerHour).toBe(1);
     expect(sent.definition.actions).toHaveLength(5);

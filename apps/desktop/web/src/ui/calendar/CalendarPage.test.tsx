@@ -8,6 +8,8 @@ import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
 import { CalendarPage } from "./CalendarPage";
 
+type Obj = Record<string, unknown>;
+
 const NOW = Date.parse("2026-03-10T12:00:00Z");
 const schedule = {
   seq: 4,
@@ -49,13 +51,13 @@ const schedule = {
 };
 
 async function page(zone: string) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const clock = manualClock(NOW);
   const hooks: RequestHooks = {
     request: async (method, params) => {
       if (method === "ops.snapshot") return { seq: 9 };
       if (method === "schedule.snapshot") return schedule;
-      calls.push({ method, params });
+      calls.push({ method, params: params as Obj });
       return {};
     },
     isOnline: () => true,

@@ -59,10 +59,10 @@ const toneOf = (e: CalendarEntry) =>
       : "muted";
 
 export function CalendarPage(props: CalendarPageProps) {
-  const { ops, schedule, online, roles } = props;
+  const { ops, schedule, online, roles, subscribe } = props;
   const { t, locale } = useI18n();
   const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => props.subscribe(refresh), [props.subscribe]);
+  useEffect(() => subscribe(refresh), [subscribe]);
   const [, tick] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     if (props.now !== undefined) return;

@@ -1,4 +1,5 @@
-import { type ReactNode, useEffect, useState } from "react";
+import { type ReactNode, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import {
   clamp,
   minutesOf,
@@ -670,7 +671,7 @@ function StaffingDrawer({ operationId }: { operationId: string }) {
   const [projection, setProjection] = useState<StaffingProjection | null>(null);
   const opsSeq = c.ops.data.seq;
   const scheduleSeq = c.schedule.data.seq;
-  useEffect(() => {
+  useEffectOn([operationId, opsSeq, scheduleSeq, c.online], () => {
     let live = true;
     setProjection(null);
     if (!op || !c.online) return;
@@ -681,7 +682,7 @@ function StaffingDrawer({ operationId }: { operationId: string }) {
     return () => {
       live = false;
     };
-  }, [operationId, opsSeq, scheduleSeq, c.online]);
+  });
   if (!op)
     return (
       <Shell title={t("cal.staffing")} testId="cal-staffing">

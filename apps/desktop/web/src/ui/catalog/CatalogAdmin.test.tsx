@@ -4,7 +4,7 @@ import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { CatalogAdmin } from "./CatalogAdmin";
-import { PATCHES, fakeCatalog } from "./fakeCatalog";
+import { PATCHES, fakeCatalog } from "../../test/fakeCatalog";
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 

@@ -4,7 +4,9 @@ import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { CatalogPage } from "./CatalogPage";
-import { PATCHES, PROVIDERS, fakeCatalog } from "./fakeCatalog";
+import { PATCHES, PROVIDERS, fakeCatalog } from "../../test/fakeCatalog";
+
+type Obj = Record<string, unknown>;
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 const NOW = Date.parse("2026-03-10T12:00:00Z");
@@ -33,7 +35,7 @@ const ENTITIES: Record<
   c: { ...ship("c", "Laranite", ""), kind: "commodity", fields: { tier: 2 } },
 };
 
-function answer(method: string, params: any) {
+function answer(method: string, params: Obj) {
   switch (method) {
     case "catalog.patches":
       return PATCHES;
@@ -42,12 +44,12 @@ function answer(method: string, params: any) {
     case "catalog.search":
       return {
         hits: Object.values(ENTITIES)
-          .filter((e) => e.name.toLowerCase().includes(params.query))
-          .map(({ fields, provenance, aliases, ...hit }) => hit),
+          .filter((e) => e.name.toLowerCase().includes(String(params.query)))
+          .map(({ fields: _f, provenance: _p, aliases: _a, ...hit }) => hit),
         total: 2,
       };
     case "catalog.get":
-      return ENTITIES[params.id];
+      return ENTITIES[String(params.id)];
     case "catalog.prices":
       return {
         patch: "4.1",

@@ -4,7 +4,7 @@ import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { FakeHost } from "../../platform/host/fake";
 import { CatalogPicker } from "./CatalogPicker";
-import { PATCHES, PROVIDERS, fakeCatalog } from "./fakeCatalog";
+import { PATCHES, PROVIDERS, fakeCatalog } from "../../test/fakeCatalog";
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 

@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import type { Settings } from "../../base/settings/record";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
@@ -75,9 +76,9 @@ export function ChatView(p: ChatViewProps) {
     if (searchOpen) searchBox.current?.focus();
   }, [searchOpen]);
 
-  useEffect(() => {
+  useEffectOn([p.mention?.nonce], () => {
     if (p.mention) composer.current?.insertMention(p.mention.name);
-  }, [p.mention?.nonce]);
+  });
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {

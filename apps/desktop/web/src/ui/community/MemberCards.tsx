@@ -6,6 +6,7 @@ import {
   useRef,
   useState,
 } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import {
   type CardCache,
   type ProfileCache,
@@ -256,10 +257,10 @@ function MemberCard({
   const box = useRef<HTMLDivElement>(null);
   const { id } = open;
   const self = id === s.selfId;
-  useEffect(() => {
+  useEffectOn([id, s.online], () => {
     s.cards.request(id);
     void s.profiles.ensure(id, s.online, s.fetchProfile);
-  }, [id, s.online]);
+  });
   useEffect(() => {
     if (open.pinned) box.current?.focus();
   }, [open.pinned]);

@@ -1,4 +1,5 @@
-import { type ReactNode, useEffect, useRef } from "react";
+import { type ReactNode, useRef } from "react";
+import { useEffectOn } from "../kit/effectOn";
 
 export interface MenuItem {
   id: string;
@@ -39,14 +40,14 @@ export function Menu({
     ) ?? []),
   ];
 
-  useEffect(() => {
+  useEffectOn([], () => {
     buttons()[0]?.focus();
     const onDown = (e: PointerEvent) => {
       if (!box.current?.contains(e.target as Node)) onClose();
     };
     document.addEventListener("pointerdown", onDown, true);
     return () => document.removeEventListener("pointerdown", onDown, true);
-  }, []);
+  });
 
   const onKey = (e: React.KeyboardEvent) => {
     const list = buttons();

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import {
   type Annotation,
   type DebriefClient,
@@ -120,7 +121,7 @@ export function DebriefTab(props: DebriefTabProps) {
   });
 
   // Opening, coming online or another operation: everything afresh in one step.
-  useEffect(() => {
+  useEffectOn([debrief, op.id, online], () => {
     if (!online) return;
     const gen = ++generation.current;
     setSummary(null);
@@ -149,7 +150,7 @@ export function DebriefTab(props: DebriefTabProps) {
         initial.current = false;
         setLoading(false);
       });
-  }, [debrief, op.id, online]);
+  });
 
   const firstPage = (f: Filter) => {
     setFilter(f);

@@ -1,7 +1,12 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { BridgeManager } from "../../base/devices/manager";
-import { ReportClient } from "../../base/reports/client";
+import {
+  ReportClient,
+  type BugReport,
+  type ReportReceipt,
+  type StoredReport,
+} from "../../base/reports/client";
 import type { RequestHooks } from "../../base/server/domain";
 import { defaultPageSettings } from "../../base/settings/normalize";
 import type { Settings } from "../../base/settings/record";
@@ -13,6 +18,8 @@ import { Translator } from "../../base/i18n/translator";
 import { GamesPanel } from "../games/GamesPanel";
 import { ReportPanel } from "../reports/ReportPanel";
 import { DevicesPanel } from "./DevicesPanel";
+
+type Obj = Record<string, unknown>;
 
 const english = new Translator(CATALOGUES, {
   systemLanguages: () => ["en"],
@@ -198,10 +205,11 @@ describe("the registered-games panel", () => {
 
 describe("the report screen", () => {
   it("creates the draft, saves the written fields, approves, sends and exports to the chosen path", async () => {
-    const calls: { command: string; args: any }[] = [];
-    let stored: any = null;
-    const hash = () => JSON.stringify(stored.report).length.toString();
-    const client = new ReportClient(async (command, args: any) => {
+    const calls: { command: string; args: Obj }[] = [];
+    let stored: StoredReport | null = null;
+    const current = () => stored!;
+    const hash = () => JSON.stringify(current().report).length.toString();
+    const client = new ReportClient(async (command, args: Obj) => {
       calls.push({ command, args });
       switch (command) {
         case "report_load":
@@ -216,9 +224,9 @@ describe("the report screen", () => {
           return [];
         case "report_save_draft":
           stored = {
-            draftId: args.draftId,
+            draftId: String(args.draftId),
             createdAt: "",
-            report: args.report,
+            report: args.report as BugReport,
             submission: {
               submissionId: "sub-1",
               payloadHash: "",
@@ -233,17 +241,17 @@ describe("the report screen", () => {
           return stored;
         case "report_approve":
           stored = {
-            ...stored,
+            ...current(),
             approval: {
-              payloadHash: stored.submission.payloadHash,
+              payloadHash: current().submission.payloadHash,
               approvedAt: "",
             },
           };
           return stored;
         case "report_enqueue":
           stored = {
-            ...stored,
-            submission: { ...stored.submission, state: "queued" },
+            ...current(),
+            submission: { ...current().submission, state: "queued" },
           };
           return stored;
         case "report_envelope":
@@ -255,11 +263,11 @@ describe("the report screen", () => {
           };
         case "report_accept":
           stored = {
-            ...stored,
+            ...current(),
             submission: {
-              ...stored.submission,
+              ...current().submission,
               state: "accepted",
-              receipt: args.receipt,
+              receipt: args.receipt as ReportReceipt,
             },
           };
           return stored;
@@ -297,7 +305,7 @@ describe("the report screen", () => {
     ).toBe(true);
     fireEvent.change(title, { target: { value: "Crash on join" } });
     await act(async () => fireEvent.click(screen.getByTestId("report-save")));
-    expect(stored.report.title).toBe("Crash on join");
+    expect(current().report.title).toBe("Crash on join");
     await act(async () =>
       fireEvent.click(screen.getByTestId("report-approve")),
     );

@@ -41,20 +41,6 @@ export function Glass({
   );
 }
 
-export function HudLabel({
-  children,
-  id,
-}: {
-  children: ReactNode;
-  id?: string;
-}) {
-  return (
-    <span className="gu-hud-label" id={id}>
-      {children}
-    </span>
-  );
-}
-
 /** A labelled control with a hint, or its error in place of the hint. */
 export function Field({
   label,

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import { lineDiff } from "../../base/knowledge/diff";
 import {
   DOC_KINDS,
@@ -93,7 +94,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
   }, [online, client]);
 
   const focus = props.focus ?? null;
-  useEffect(() => {
+  useEffectOn([focus?.nonce], () => {
     if (!focus) return;
     if (focus.docId) setSelected(focus.docId);
     setFilter({
@@ -101,7 +102,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
       link: focus.linkKind ? { kind: focus.linkKind, id: focus.linkId } : null,
     });
     setDraft(null);
-  }, [focus?.nonce]);
+  });
 
   const { docs, acks } = listOf(client.data);
   const owed = docs.filter((d) => owesAck(d, acks, selfId));
@@ -109,7 +110,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
 
   // The chosen document is fetched whole when chosen and when the list changes.
   const fetches = useRef(0);
-  useEffect(() => {
+  useEffectOn([selected, client.data, online], () => {
     setReport(null);
     setCompare(null);
     if (!selected || !online) {
@@ -140,7 +141,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
         ),
       () => {},
     );
-  }, [selected, client.data, online]);
+  });
 
   if (!online) return <Muted>{t("common.offline")}</Muted>;
 

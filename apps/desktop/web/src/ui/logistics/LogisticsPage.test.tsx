@@ -7,6 +7,8 @@ import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
 import { type LogFocus, LogisticsPage } from "./LogisticsPage";
 
+type Obj = Record<string, unknown>;
+
 const T = "2026-03-01T18:00:00Z";
 const snapshot = {
   operations: [
@@ -72,12 +74,12 @@ const snapshot = {
 };
 
 async function page(caps: string[], focus: LogFocus | null = null) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const clock = manualClock(Date.parse(T));
   const hooks: RequestHooks = {
     request: async (method, params) => {
       if (method === "ops.snapshot") return { seq: 1, ...snapshot };
-      calls.push({ method, params });
+      calls.push({ method, params: params as Obj });
       return method === "ops.logistics.ledger" ? { entries: [] } : null;
     },
     isOnline: () => true,

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useReducer, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import type { OpsClient } from "../../base/ops/client";
 import type { Roles } from "../../base/ops/page";
 import { opsErrorSentence } from "../../base/ops/rules";
@@ -68,10 +69,10 @@ const COUNTED: Partial<
 const WARN: ReadonlySet<string> = new Set(["dueDeliveries", "lowStock"]);
 
 export function LogisticsPage(props: LogisticsPageProps) {
-  const { ops, online, roles } = props;
+  const { ops, online, roles, subscribe } = props;
   const { t, locale } = useI18n();
   const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => props.subscribe(refresh), [props.subscribe]);
+  useEffect(() => subscribe(refresh), [subscribe]);
   const [, tick] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     const timer = setInterval(tick, 30_000);
@@ -84,11 +85,11 @@ export function LogisticsPage(props: LogisticsPageProps) {
   const [error, setError] = useState<string | null>(null);
 
   const focus = props.focus ?? null;
-  useEffect(() => {
+  useEffectOn([focus?.nonce], () => {
     if (!focus) return;
     if (isLogTab(focus.tab)) setTab(focus.tab);
     if (focus.operationId) setOperationId(focus.operationId);
-  }, [focus?.nonce]);
+  });
 
   const s = ops.data;
   const l = useMemo(() => logisticsOf(s), [s]);
@@ -188,7 +189,7 @@ function useSeqFetch<T>(fetch: () => Promise<T>, empty: T): T {
   const c = useLog();
   const [value, setValue] = useState<T>(empty);
   const seq = c.ops.data.seq;
-  useEffect(() => {
+  useEffectOn([seq, c.online], () => {
     let live = true;
     fetch()
       .then((v) => live && setValue(v))
@@ -196,7 +197,7 @@ function useSeqFetch<T>(fetch: () => Promise<T>, empty: T): T {
     return () => {
       live = false;
     };
-  }, [seq, c.online]);
+  });
   return value;
 }
 

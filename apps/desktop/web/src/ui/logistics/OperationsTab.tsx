@@ -1,4 +1,5 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import { mayCommand } from "../../base/ops/page";
 import {
   type ReadinessReport,
@@ -38,7 +39,7 @@ export function OperationsTab({
   const op = operations.find((o) => o.id === chosen) ?? operations[0] ?? null;
   const seq = c.ops.data.seq;
   const [report, setReport] = useState<ReadinessReport | null>(null);
-  useEffect(() => {
+  useEffectOn([op?.id, seq, c.online], () => {
     setReport(null);
     if (!op || !c.online) return;
     let live = true;
@@ -49,7 +50,7 @@ export function OperationsTab({
     return () => {
       live = false;
     };
-  }, [op?.id, seq, c.online]);
+  });
 
   if (!op) return <Muted>{t("log.ops.empty")}</Muted>;
   const requirements = c.l.requirements.filter((r) => r.operationId === op.id);

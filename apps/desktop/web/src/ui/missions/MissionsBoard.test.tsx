@@ -6,6 +6,8 @@ import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { MissionsBoard } from "./MissionsBoard";
 
+type Obj = Record<string, unknown>;
+
 const mission = (id: string, o: Record<string, unknown> = {}) => ({
   id,
   title: id,
@@ -20,13 +22,13 @@ const mission = (id: string, o: Record<string, unknown> = {}) => ({
 });
 
 async function board(missions: unknown[], pages: Record<string, unknown>) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const clock = manualClock(Date.parse("2026-03-01T12:00:00Z"));
   const hooks: RequestHooks = {
-    request: async (method, params: any) => {
+    request: async (method, params: Obj) => {
       calls.push({ method, params });
       if (method === "ops.snapshot") return { seq: 1, missions };
-      if (method === "ops.mission.history") return pages[params.before];
+      if (method === "ops.mission.history") return pages[String(params.before)];
       return null;
     },
     isOnline: () => true,

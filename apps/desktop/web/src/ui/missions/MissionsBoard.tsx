@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useReducer, useRef, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import {
   type HistoryState,
   MISSION_SORTS,
@@ -62,10 +63,10 @@ export interface MissionsBoardProps {
 const AVATARS = 4;
 
 export function MissionsBoard(props: MissionsBoardProps) {
-  const { ops, online, roles, nameOf } = props;
+  const { ops, online, roles, nameOf, subscribe } = props;
   const { t, fmt, locale } = useI18n();
   const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => props.subscribe(refresh), [props.subscribe]);
+  useEffect(() => subscribe(refresh), [subscribe]);
   const [, tick] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
     const timer = setInterval(tick, 30_000);
@@ -119,14 +120,14 @@ export function MissionsBoard(props: MissionsBoardProps) {
 
   // The history starts afresh when its tabs are shown, the link comes online,
   // or the live missions change underneath them.
-  useEffect(() => {
+  useEffectOn([historyTab, online, liveIds], () => {
     if (historyTab && online) loadHistory(true);
-  }, [historyTab, online, liveIds]);
+  });
 
-  useEffect(() => {
+  useEffectOn([props.focus?.nonce], () => {
     const f = props.focus;
     if (f) setDrawer({ kind: "details", id: f.missionId });
-  }, [props.focus?.nonce]);
+  });
 
   const all = [...live, ...history.missions];
   const people = all
@@ -137,9 +138,9 @@ export function MissionsBoard(props: MissionsBoardProps) {
     ])
     .filter(Boolean);
   const peopleKey = [...new Set(people)].sort().join(",");
-  useEffect(() => {
+  useEffectOn([peopleKey], () => {
     if (peopleKey) props.resolveNames?.(peopleKey.split(","));
-  }, [peopleKey]);
+  });
   const choices = filterChoices(all, compare);
   const unfiltered = tabMissions(tab, live, history.missions);
   const rows = sortMissions(

@@ -9,6 +9,8 @@ import { seriousViolations } from "../../test/axe";
 import { type OpsFocus, OperationsPage } from "./OperationsPage";
 import { toPct } from "./ParticipationPanel";
 
+type Obj = Record<string, unknown>;
+
 const T = "2026-03-01T18:00:00Z";
 const operation = (o: Record<string, unknown> = {}) => ({
   id: "op-1",
@@ -49,18 +51,18 @@ async function page(
   snapshot: Record<string, unknown>,
   {
     caps = [] as string[],
-    answer = (_m: string, _p: any): unknown => null,
+    answer = (_m: string, _p: Obj): unknown => null,
     focus = null as OpsFocus | null,
   } = {},
 ) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const listeners = new Set<() => void>();
   const clock = manualClock(Date.parse(T));
   const hooks: RequestHooks = {
     request: async (method, params) => {
       if (method === "ops.snapshot") return { seq: 1, ...snapshot };
-      calls.push({ method, params });
-      return answer(method, params);
+      calls.push({ method, params: params as Obj });
+      return answer(method, params as Obj);
     },
     isOnline: () => true,
     emit: () => listeners.forEach((l) => l()),

@@ -1,4 +1,5 @@
 import { useEffect, useReducer, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import type { OpsClient } from "../../base/ops/client";
 import {
   type OpsTab,
@@ -95,10 +96,10 @@ const TABS: OpsTab[] = [
 ];
 
 export function OperationsPage(props: OpsPageProps) {
-  const { ops, online, roles } = props;
+  const { ops, online, roles, subscribe } = props;
   const { t, fmt } = useI18n();
   const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => props.subscribe(refresh), [props.subscribe]);
+  useEffect(() => subscribe(refresh), [subscribe]);
   // Relative times are redrawn every 30 s, and read the clock when drawn.
   const [, tick] = useReducer((n: number) => n + 1, 0);
   useEffect(() => {
@@ -117,12 +118,12 @@ export function OperationsPage(props: OpsPageProps) {
   const [confirmDelete, setConfirmDelete] = useState(false);
 
   const focus = props.focus ?? null;
-  useEffect(() => {
+  useEffectOn([focus?.nonce], () => {
     if (!focus) return;
     if (focus.operationId) setSelected(focus.operationId);
     if ((TABS as string[]).includes(focus.tab)) setTab(focus.tab as OpsTab);
     setCreating(false);
-  }, [focus?.nonce]);
+  });
 
   const s = ops.data;
   const operations = s.operations;
@@ -137,7 +138,7 @@ export function OperationsPage(props: OpsPageProps) {
   const registry = props.field?.telemetry;
   useEffect(() => registry?.subscribe(refresh), [registry]);
   const mine = op ? ops.participation(op.id, roles.selfId) : undefined;
-  useEffect(() => {
+  useEffectOn([registry, op?.id, online, mine], () => {
     if (!registry) return;
     if (!op || !online) {
       registry.release();
@@ -147,7 +148,7 @@ export function OperationsPage(props: OpsPageProps) {
       ops.write("ops.participation.set", patch),
     );
     if (mine) seedFromParticipation(hub, mine);
-  }, [registry, op?.id, online, mine]);
+  });
 
   const runner: Runner = {
     busy,

@@ -11,9 +11,11 @@ import { renderWithServices } from "../../test/render";
 import { chooseValue } from "../../test/select";
 import { OperationsPage } from "./OperationsPage";
 
+type Obj = Record<string, unknown>;
+
 describe("the participation panel with a telemetry hub", () => {
   it("reports the state through the hub and sends an unknown percentage directly", async () => {
-    const calls: { method: string; params: any }[] = [];
+    const calls: { method: string; params: Obj }[] = [];
     const listeners = new Set<() => void>();
     const clock = globalClock();
     const snapshot = {
@@ -42,7 +44,7 @@ describe("the participation panel with a telemetry hub", () => {
     const hooks: RequestHooks = {
       request: async (method, params) => {
         if (method === "ops.snapshot") return snapshot;
-        calls.push({ method, params });
+        calls.push({ method, params: params as Obj });
         return method === "actions.available" ? { actions: [], opsSeq: 1 } : {};
       },
       isOnline: () => true,

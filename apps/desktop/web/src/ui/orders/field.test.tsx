@@ -11,7 +11,9 @@ import { renderWithServices } from "../../test/render";
 import { ActionDeck } from "./ActionDeck";
 import { RequestsTab } from "./RequestsTab";
 
-type Answer = (method: string, params: any) => unknown;
+type Obj = Record<string, unknown>;
+
+type Answer = (method: string, params: Obj) => unknown;
 
 const listeners = new Set<() => void>();
 
@@ -26,12 +28,12 @@ function Live({ children }: { children: () => React.ReactNode }) {
 }
 
 function hooks(answer: Answer) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const clock = manualClock(Date.parse("2026-03-01T18:00:00Z"));
   const h: RequestHooks = {
     request: async (method, params) => {
-      calls.push({ method, params });
-      const a = answer(method, params);
+      calls.push({ method, params: params as Obj });
+      const a = answer(method, params as Obj);
       if (a instanceof Error) throw a;
       return a;
     },

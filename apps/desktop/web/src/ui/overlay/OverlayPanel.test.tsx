@@ -3,7 +3,7 @@ import { useReducer } from "react";
 import { describe, expect, it } from "vitest";
 import { memoryStore } from "../../base/env";
 import { OverlayController } from "../../base/overlay/controller";
-import { FakeOverlayHost } from "../../base/overlay/fakeHost";
+import { FakeOverlayHost } from "../../test/fakeOverlayHost";
 import { globalClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { OverlayPanel } from "./OverlayPanel";

@@ -10,6 +10,8 @@ import { seriousViolations } from "../../test/axe";
 import { PreflightTab } from "./PreflightTab";
 import type { PreflightContext } from "./shared";
 
+type Obj = Record<string, unknown>;
+
 const finding = (id: string, severity: string, check: string, key: string) => ({
   id,
   check,
@@ -58,12 +60,12 @@ const candidate = {
 };
 
 async function mount(answers: Record<string, unknown> = {}) {
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const clock = manualClock(Date.parse("2026-03-01T18:00:00Z"));
   const listeners = new Set<() => void>();
   const hooks: RequestHooks = {
     request: async (method, params) => {
-      calls.push({ method, params });
+      calls.push({ method, params: params as Obj });
       return method in answers ? answers[method] : evaluation;
     },
     isOnline: () => true,

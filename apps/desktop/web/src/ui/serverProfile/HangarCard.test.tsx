@@ -4,9 +4,11 @@ import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { chosenValue } from "../../test/select";
-import { PATCHES, fakeCatalog } from "../catalog/fakeCatalog";
+import { PATCHES, fakeCatalog } from "../../test/fakeCatalog";
 import { HangarCard } from "./HangarCard";
 import type { ProfilePort } from "./port";
+
+type Obj = Record<string, unknown>;
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
@@ -25,7 +27,7 @@ const ASSET = {
 
 function setup() {
   const clock = manualClock();
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const catalog = fakeCatalog((method) =>
     method === "catalog.patches"
       ? PATCHES
@@ -56,7 +58,7 @@ function setup() {
       { id: "def-1", name: "Cutlass Black", manufacturer: "Drake" },
     ],
     catalog: catalog.source,
-    async call(method: string, params: any) {
+    async call(method: string, params: Obj) {
       calls.push({ method, params });
       if (method === "ops.assetDefinition.create")
         return { id: "def-9", ...params };

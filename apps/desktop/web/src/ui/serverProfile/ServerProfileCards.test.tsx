@@ -4,6 +4,8 @@ import { renderWithServices } from "../../test/render";
 import { ServerProfileCards } from "./ServerProfileCards";
 import type { ProfilePort } from "./port";
 
+type Obj = Record<string, unknown>;
+
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 const LOADED = {
@@ -16,7 +18,7 @@ function fakePort(
   patch: Partial<ProfilePort> = {},
   plan: Record<string, unknown> = { decision: "up_to_date" },
 ) {
-  const calls: { what: string; args: any }[] = [];
+  const calls: { what: string; args: Obj }[] = [];
   let updatedAt = LOADED.updatedAt;
   const port: ProfilePort = {
     online: true,
@@ -27,7 +29,7 @@ function fakePort(
     qualifications: [],
     memberQualifications: [],
     catalog: null,
-    async call(method, params: any) {
+    async call(method, params: Obj) {
       calls.push({ what: method, args: params });
       if (method === "ops.profile.get") return { ...LOADED };
       if (method === "ops.hangar.list") return [];
@@ -48,7 +50,7 @@ function fakePort(
       };
     },
     async pushPayload(current) {
-      calls.push({ what: "payload", args: current });
+      calls.push({ what: "payload", args: { ...current } });
       return { callsign: current.callsign, bio: "from the local profile" };
     },
     async recordSync(args) {

@@ -1,3 +1,4 @@
+import type { OperationalProfile } from "../../base/serverProfile/form";
 import type { CatalogSource } from "../catalog/useCatalog";
 
 type Obj = Record<string, unknown>;
@@ -21,7 +22,7 @@ export interface ProfilePort {
     accountId: string;
     remoteMarker: string;
   }): Promise<unknown>;
-  pushPayload(current: Obj): Promise<unknown>;
+  pushPayload(current: OperationalProfile): Promise<unknown>;
   recordSync(args: {
     server: string;
     accountId: string;

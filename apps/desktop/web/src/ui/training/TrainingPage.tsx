@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { useEffectOn } from "../kit/effectOn";
 import type { OpsClient } from "../../base/ops/client";
 import { opsErrorSentence } from "../../base/ops/rules";
 import type { TrainingClient } from "../../base/server/clients";
@@ -86,12 +87,12 @@ export function TrainingPage(props: TrainingPageProps) {
   useEffect(() => {
     if (online && !client.loaded) void client.load();
   }, [online, client]);
-  useEffect(() => {
+  useEffectOn([props.focus?.nonce], () => {
     if (props.focus?.trackId) {
       setSelected(props.focus.trackId);
       setDraft(null);
     }
-  }, [props.focus?.nonce]);
+  });
 
   const state = toState(client.data.state);
   // Everyone the section names is resolved once it has the state.
@@ -102,13 +103,13 @@ export function TrainingPage(props: TrainingPageProps) {
     ...state.recommendations.flatMap((r) => [r.assigneeId, r.authorId]),
   ].filter(Boolean);
   const namedKey = named.join(",");
-  useEffect(() => {
+  useEffectOn([online, namedKey], () => {
     if (online) props.resolveUsers(named);
-  }, [online, namedKey]);
-  useEffect(() => {
+  });
+  useEffectOn([online, isManager], () => {
     if (online && isManager && props.members().length === 0)
       props.loadMembers();
-  }, [online, isManager]);
+  });
 
   if (!online) return <Muted>{t("common.offline")}</Muted>;
 

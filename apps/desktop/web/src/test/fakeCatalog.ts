@@ -1,17 +1,19 @@
 /** A catalogue client over scripted answers, for the views' tests. */
-import { CatalogClient } from "../../base/server/clients";
-import type { RequestHooks } from "../../base/server/domain";
+import { CatalogClient } from "../base/server/clients";
+import type { RequestHooks } from "../base/server/domain";
+
+type Obj = Record<string, unknown>;
 
 export function fakeCatalog(
-  answer: (method: string, params: any) => unknown,
+  answer: (method: string, params: Obj) => unknown,
   { online = true }: { online?: boolean } = {},
 ) {
   const listeners = new Set<() => void>();
-  const calls: { method: string; params: any }[] = [];
+  const calls: { method: string; params: Obj }[] = [];
   const hooks: RequestHooks = {
     async request(method, params) {
-      calls.push({ method, params });
-      const a = answer(method, params);
+      calls.push({ method, params: params as Obj });
+      const a = answer(method, params as Obj);
       if (a instanceof Error) throw a;
       return a;
     },

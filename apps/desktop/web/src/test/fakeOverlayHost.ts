@@ -6,9 +6,9 @@ import type {
   RawInputStatus,
   RestoreReport,
   TakeReport,
-} from "./host";
-import type { RawInputEvent } from "./inputRouter";
-import type { MonitorInfo, Rect } from "./settings";
+} from "../base/overlay/host";
+import type { RawInputEvent } from "../base/overlay/inputRouter";
+import type { MonitorInfo, Rect } from "../base/overlay/settings";
 
 export class FakeOverlayHost implements OverlayHost {
   readonly calls: string[] = [];
