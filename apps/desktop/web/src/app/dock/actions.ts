@@ -16,6 +16,8 @@ export interface DockHost {
   openChannel(channelId: string): void;
   /** Opens the knowledge section on that document. */
   openKnowledge?(docId: string): void;
+  /** Opens the Tactical section on that board. */
+  openTactical?(boardId: string): void;
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
@@ -51,7 +53,9 @@ export async function performDockAction(
       host.openChannel(text(action.channelId));
       return;
     case "openTactical":
-      host.navigate("tactical");
+      if (host.openTactical && text(action.boardId))
+        host.openTactical(text(action.boardId));
+      else host.navigate("tactical");
       return;
     case "openStatus":
       host.navigate("status");

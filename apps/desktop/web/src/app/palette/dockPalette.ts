@@ -85,7 +85,10 @@ export function registerDockPalette(
             id: `dock:open-tactical${suffix}`,
             group: "dock",
             label: t("actions.openTactical", { name }),
-            run: run({ type: "openTactical" }),
+            run: run({
+              type: "openTactical",
+              boardId: card.tacticalBoardId,
+            }),
           });
         out.push({
           id: `dock:requests${suffix}`,
