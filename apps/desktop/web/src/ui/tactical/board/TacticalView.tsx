@@ -18,7 +18,7 @@ import {
   useReactFlow,
 } from "@xyflow/react";
 import "@xyflow/react/dist/style.css";
-import "../../../styles/tactical.css";
+import "./board.css";
 import {
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
@@ -67,6 +67,7 @@ import type { TacticalStore } from "../../../base/tactical/store";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
+import { Select } from "../../kit/Select";
 import {
   EDGE_TYPES,
   type LinkEdgeType,
@@ -961,12 +962,12 @@ function TacticalScreen({
       <header className="cv-tac-head">
         <div className="cv-tac-row">
           <h2 className="cv-tac-title">Tactical</h2>
-          <select
+          <Select
             className="cv-tac-picker"
             aria-label="Board"
             data-testid="tac-board-picker"
             value={selectedId ?? ""}
-            onChange={(e) => select(e.target.value || null)}
+            onChange={(v) => select(v || null)}
           >
             {!selectedId && <option value="">—</option>}
             {boards.map((b) => (
@@ -974,7 +975,7 @@ function TacticalScreen({
                 {labels.get(b.id)}
               </option>
             ))}
-          </select>
+          </Select>
           {authority && <AuthorityChip authority={authority} />}
           <div className="cv-tac-menu-anchor">
             <button
@@ -1161,15 +1162,15 @@ function TacticalScreen({
                 Tree
               </button>
             </MenuButton>
-            <select
+            <Select
               className="cv-tac-picker"
               aria-label="Link kind"
               value={linkKind}
-              onChange={(e) => setLinkKind(e.target.value)}
+              onChange={(v) => setLinkKind(v)}
             >
               <option value="command">⌁ Command</option>
               <option value="buddy">⁐ Buddy</option>
-            </select>
+            </Select>
             <ToolButton
               text="⇢ Route"
               testId="tac-route-mode"
@@ -1189,14 +1190,14 @@ function TacticalScreen({
               }}
             />
             {mode.kind === "route" && (
-              <select
+              <Select
                 className="cv-tac-picker"
                 aria-label="Route kind"
                 data-testid="tac-route-kind"
                 value={mode.routeKind}
-                onChange={(e) => {
-                  setRouteKind(e.target.value);
-                  setMode({ ...mode, routeKind: e.target.value });
+                onChange={(v) => {
+                  setRouteKind(v);
+                  setMode({ ...mode, routeKind: v });
                 }}
               >
                 {ROUTE_STYLES.map((s) => (
@@ -1204,7 +1205,7 @@ function TacticalScreen({
                     {s.label}
                   </option>
                 ))}
-              </select>
+              </Select>
             )}
             <ToolButton
               text="✏︎"
@@ -1295,18 +1296,16 @@ function TacticalScreen({
             />
             {alert && (
               <span className="cv-tac-inline">
-                <select
+                <Select
                   className="cv-tac-picker"
                   aria-label="Alert category"
                   value={alert.category}
-                  onChange={(e) =>
-                    setAlert({ ...alert, category: e.target.value })
-                  }
+                  onChange={(v) => setAlert({ ...alert, category: v })}
                 >
                   <option value="info">Info</option>
                   <option value="warning">Warning</option>
                   <option value="critical">Critical</option>
-                </select>
+                </Select>
                 <input
                   autoFocus
                   className="cv-input"
@@ -1707,20 +1706,18 @@ function TacticalScreen({
           </div>
           {snapshot && mode.kind === "sketch" && (
             <div className="cv-tac-layers" role="group" aria-label="Layers">
-              <label>
-                Pen layer{" "}
-                <select
-                  className="cv-tac-picker"
-                  value={penLayer}
-                  onChange={(e) =>
-                    setPenLayer(e.target.value as typeof penLayer)
-                  }
-                >
-                  <option value="mission">Mission</option>
-                  <option value="personal">Personal</option>
-                  <option value="wing">Wing</option>
-                </select>
-              </label>
+              <span>Pen layer</span>
+              <Select
+                className="cv-tac-picker"
+                aria-label="Pen layer"
+                value={penLayer}
+                onChange={(v) => setPenLayer(v as typeof penLayer)}
+              >
+                <option value="mission">Mission</option>
+                <option value="personal">Personal</option>
+                <option value="wing">Wing</option>
+              </Select>
+
               <LayerChecks layers={layers} onChange={setLayers} />
               <button
                 type="button"
