@@ -54,6 +54,7 @@ import {
   escapeTarget,
   nextRole,
   nextStatus,
+  parseTPlus,
   pickBoard,
   placementFor,
   shownTab,
@@ -209,6 +210,11 @@ function TacticalScreen({
   const [headerMenu, setHeaderMenu] = useState<string | null>(null);
   const [shortcuts, setShortcuts] = useState(false);
   const [menu, setMenu] = useState<Menu | null>(null);
+  const [tPlusEdit, setTPlusEdit] = useState<{
+    routeId: string;
+    waypointId: string;
+    text: string;
+  } | null>(null);
   const [tab, setTab] = useState("objectives");
   const [callsign, setCallsign] = useState("");
   const [calloutText, setCalloutText] = useState("");
@@ -267,6 +273,7 @@ function TacticalScreen({
     setSelectedRouteId(null);
     setPreviews(new Map());
     setMenu(null);
+    setTPlusEdit(null);
     setHeaderMenu(null);
     setSnapshots([]);
     setLoadError(null);
@@ -408,7 +415,7 @@ function TacticalScreen({
         draggable: false,
         connectable: false,
         zIndex: -1,
-        ariaLabel: `Zone ${zone.label || "unlabelled"}`,
+        ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
       };
     });
     const unitNodes: UnitNodeType[] = snapshot.units.map((unit) => ({
@@ -821,6 +828,7 @@ function TacticalScreen({
     shortcuts,
     radial: menu?.kind === "radial",
     contextMenu: menu?.kind === "context",
+    tPlus: !!tPlusEdit,
     zoneSelection: !!selectedZone,
     merge: mode.kind === "merge",
     routeDrawing: mode.kind === "route",
@@ -833,6 +841,7 @@ function TacticalScreen({
     shortcuts: () => setShortcuts(false),
     radial: () => setMenu(null),
     contextMenu: () => setMenu(null),
+    tPlus: () => setTPlusEdit(null),
     zoneSelection: () =>
       setFlowNodes((ns) =>
         ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
@@ -1777,10 +1786,40 @@ function TacticalScreen({
           {menu && (
             <ActionMenu
               menu={menu}
-              readOnly={readOnly}
+              items={menuItems(menu.target)}
               onClose={() => setMenu(null)}
-              onRemove={() => removeTarget(menu.target)}
             />
+          )}
+          {tPlusEdit && (
+            <div className="cv-tac-tplus" data-testid="tac-tplus">
+              <input
+                autoFocus
+                className="cv-input"
+                aria-label="T+ (sec or m:ss)"
+                placeholder="e.g. 1:30 — empty clears"
+                value={tPlusEdit.text}
+                onChange={(e) =>
+                  setTPlusEdit({ ...tPlusEdit, text: e.target.value })
+                }
+                onKeyDown={(e) => {
+                  if (e.key === "Escape") setTPlusEdit(null);
+                  if (e.key !== "Enter") return;
+                  const eta = parseTPlus(e.currentTarget.value);
+                  if (eta === undefined) return;
+                  const r = routeById(tPlusEdit.routeId);
+                  setTPlusEdit(null);
+                  if (!r) return;
+                  sendRoute(
+                    r.route,
+                    r.waypoints.map((w) =>
+                      w.id === tPlusEdit.waypointId
+                        ? { ...w, etaSeconds: eta }
+                        : w,
+                    ),
+                  );
+                }}
+              />
+            </div>
           )}
           {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
         </div>
@@ -1843,6 +1882,33 @@ function TacticalScreen({
       if (ok) void tactical.send("removeRoute", { boardId, id: sourceId });
     });
     setSelectedRouteId(targetId);
+  }
+
+  /** What the menu offers for its target, until the board's full action list takes its place. */
+  function menuItems(target: string): { label: string; run(): void }[] {
+    if (target === "board" || readOnly) return [];
+    const [kind, id, sub] = target.split(":");
+    const items = [{ label: "Remove", run: () => removeTarget(target) }];
+    if (kind === "route")
+      items.unshift({
+        label: "Merge into…",
+        run: () => setMode({ kind: "merge", routeId: id }),
+      });
+    if (kind === "waypoint") {
+      const w = routeById(id)?.waypoints.find((x) => x.id === sub);
+      if (w)
+        items.unshift({
+          label: "Set T+ time…",
+          run: () =>
+            setTPlusEdit({
+              routeId: id,
+              waypointId: sub,
+              text:
+                w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
+            }),
+        });
+    }
+    return items;
   }
 
   function removeTarget(target: string) {
@@ -1976,16 +2042,13 @@ function LayerChecks({
 /** The action menu's place on the canvas; the board's full action list plugs in here. */
 function ActionMenu({
   menu,
-  readOnly,
+  items,
   onClose,
-  onRemove,
 }: {
   menu: Menu;
-  readOnly: boolean;
+  items: readonly { label: string; run(): void }[];
   onClose(): void;
-  onRemove(): void;
 }) {
-  const removable = menu.target !== "board" && !readOnly;
   return (
     <div
       className="cv-tac-menu cv-tac-action-menu"
@@ -1994,11 +2057,19 @@ function ActionMenu({
       data-testid={`tac-${menu.kind}-menu`}
       style={{ position: "fixed", left: menu.x, top: menu.y }}
     >
-      {removable && (
-        <button type="button" role="menuitem" onClick={onRemove}>
-          Remove
+      {items.map((item) => (
+        <button
+          key={item.label}
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            item.run();
+          }}
+        >
+          {item.label}
         </button>
-      )}
+      ))}
       <button type="button" role="menuitem" onClick={onClose}>
         Close
       </button>

@@ -124,7 +124,6 @@ export function RoutesLayer({
               data-route-kind={st.kind}
               data-waypoints={waypoints.length}
               opacity={finished ? 0.35 : 0.9}
-              aria-label={`${st.label} route, ${waypoints.length} waypoints`}
             >
               {mission && (
                 <polyline
@@ -182,7 +181,7 @@ export function RoutesLayer({
               )}
               {/* A wide transparent line takes the clicks: select, or insert on the selected route. */}
               <polyline
-                className="cv-tac-hit"
+                className="cv-tac-hit nopan nodrag"
                 data-testid="tac-route-hit"
                 points={points}
                 fill="none"
@@ -213,7 +212,7 @@ export function RoutesLayer({
                   <circle
                     data-testid="tac-waypoint"
                     data-index={i}
-                    className={`cv-tac-wp${w.status === "current" && !reducedMotion ? " is-current" : ""}${selected && editable ? " is-editable" : ""}`}
+                    className={`cv-tac-wp nopan nodrag${w.status === "current" && !reducedMotion ? " is-current" : ""}${selected && editable ? " is-editable" : ""}`}
                     cx={w.x}
                     cy={w.y}
                     r={selected ? 6 : 4}

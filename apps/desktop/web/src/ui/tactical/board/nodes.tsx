@@ -162,7 +162,6 @@ export const ZoneNode = memo(function ZoneNode({
       data-testid="tac-zone"
       data-zone-shape={zone.shape}
       data-zone-sides={zone.sides}
-      aria-label={`Zone ${zone.label || "unlabelled"}, ${zone.shape}${selected ? ", selected" : ""}`}
     >
       <svg width={width} height={height} aria-hidden="true">
         {zone.shape === "circle" ? (
