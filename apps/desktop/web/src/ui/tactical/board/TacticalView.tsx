@@ -1560,14 +1560,13 @@ function TacticalScreen({
               onMoveEnd={onMoveEnd}
               defaultViewport={initialView ?? undefined}
               fitView={!initialView}
-              fitViewOptions={{ padding: 0.2 }}
+              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
               snapToGrid={settings.tacticalSnapToGrid}
               snapGrid={[16, 16]}
               zoomOnDoubleClick={false}
               nodesConnectable={!readOnly && allowed("tactical.link.create")}
               minZoom={0.1}
               maxZoom={4}
-              colorMode="system"
               proOptions={{ hideAttribution: true }}
             >
               <Background gap={16} color="var(--cv-border)" />
@@ -1575,6 +1574,8 @@ function TacticalScreen({
                 <MiniMap
                   pannable
                   zoomable
+                  bgColor="var(--cv-panel)"
+                  maskColor="rgba(0, 0, 0, 0.3)"
                   ariaLabel="Board overview"
                   nodeColor={(n) =>
                     n.type === "zone"
