@@ -53,11 +53,20 @@ const drag = (from, to) => [
   { up: true },
 ];
 
-// The board's event of that op, once the second client has it.
+// The board's event of that op, once the second client has it; an event
+// that never comes fails the step by name instead of holding the run.
+function seen(client, match, what) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`no ${what} within 15 s`)), 15000);
+  });
+  return Promise.race([client.next(match, { what }), late]).finally(() => clearTimeout(timer));
+}
 const opSeen = (client, boardId, match, what) =>
-  client.next(
+  seen(
+    client,
     (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId && match(f.payload.event.op),
-    { what },
+    what,
   );
 
 async function shots(app, name) {
@@ -70,14 +79,35 @@ async function shots(app, name) {
   }
 }
 
+// The look is read when the page starts: stored, then the page reloaded,
+// signed in again when it asks, and back on the Tactical section.
 async function useTheme(app, theme) {
   const settings = await app.invoke("get_settings");
   await app.invoke("update_settings", {
     settings: { ...settings, theme, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
   });
-  await waitFor(() => app.driver.execute("return document.documentElement.dataset.theme === arguments[0]", [theme]), {
-    what: `the ${theme} theme`,
-  });
+  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+  const state = await waitFor(
+    () =>
+      app.driver.execute(
+        `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
+         if (document.documentElement.dataset.theme !== arguments[0]) return null;
+         const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
+         if (state === "online") return "online";
+         const form = !!document.querySelector('[data-testid=connect-form]');
+         return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
+        [theme],
+      ),
+    { what: `the page in the ${theme} theme`, timeout: 60000 },
+  );
+  if (state === "signed-out") await signIn(app, place.server.url, "ada");
+  await openTactical(app);
+}
+
+async function openTactical(app) {
+  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  if (!listed) await click(app, '[data-testid="nav-explore"]');
+  await click(app, '[data-testid="nav-tactical"]');
 }
 
 test("a board built on the canvas, seen live by a second client, and the slow load's Retry", async () => {
@@ -89,9 +119,7 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
 
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
+  await openTactical(app);
   await element(app, '[data-testid="tactical"]', { text: "No tactical boards yet — create one to begin." });
 
   await click(app, '[data-testid="tac-board-actions"]');
@@ -161,7 +189,7 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   // A double-click on empty board pings.
   const empty = at(0.9, 0.6);
   await pointer(app, [...clickAt(empty), ...clickAt(empty)]);
-  await other.next((f) => f.payload?.type === "tacticalPing", { what: "the ping" });
+  await seen(other, (f) => f.payload?.type === "tacticalPing", "the ping");
   await element(app, '[data-testid="tac-ping"]');
 
   // The other client moves Charlie: the canvas follows without a reload.
@@ -186,9 +214,11 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   assert.deepEqual(await seriousViolations(app), []);
   await shots(app, "dark");
   await useTheme(app, "light");
+  await element(app, '[data-testid="tac-unit"][data-callsign="Alpha"]');
   await other.request(T("ping"), { boardId, x: 600, y: 200, kind: "enemy" });
+  await element(app, '[data-testid="tac-ping"]');
+  assert.deepEqual(await seriousViolations(app), []);
   await shots(app, "light");
-  await useTheme(app, "dark");
   await setViewport(app, 1280, 800);
 
   // A snapshot held past ten seconds: the text, then Retry opens the board.
