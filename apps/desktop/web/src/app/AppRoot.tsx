@@ -29,6 +29,7 @@ import { telemetry } from "./ops/field";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
 import { type DockHost, performDockAction } from "./dock/actions";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
+import type { TacticalFocus } from "../ui/tactical/board/TacticalView";
 import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { RootStore } from "./root/store";
 import {
@@ -55,6 +56,7 @@ import {
   SettingsSection,
   SetupSection,
   StatusView,
+  TacticalSection,
   TelemetryPanel,
   TrainingSection,
 } from "./lazySections";
@@ -151,6 +153,7 @@ export function AppRoot({
     missionId: string;
     nonce: number;
   } | null>(null);
+  const [tacFocus, setTacFocus] = useState<TacticalFocus | null>(null);
   const [trackFocus, setTrackFocus] = useState<{
     trackId: string;
     nonce: number;
@@ -262,6 +265,10 @@ export function AppRoot({
     openMission: (missionId) => {
       setMissionFocus({ missionId, nonce: (missionFocus?.nonce ?? 0) + 1 });
       store.navigate("missions");
+    },
+    openTactical: (boardId) => {
+      setTacFocus({ boardId, nonce: (tacFocus?.nonce ?? 0) + 1 });
+      store.navigate("tactical");
     },
     openKnowledge: (docId) => {
       setDocFocus({
@@ -708,6 +715,14 @@ export function AppRoot({
                     />
                   ) : s.section === "calendar" && server.live ? (
                     <CalendarSection shell={server} host={dockHost} />
+                  ) : s.section === "tactical" && server.view?.connection ? (
+                    <TacticalSection
+                      shell={server}
+                      settings={s.settings}
+                      focus={tacFocus}
+                      onOpenOperations={() => store.navigate("operations")}
+                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
+                    />
                   ) : s.section === "status" ? (
                     <StatusView />
                   ) : s.section === "dock" && server.live ? (

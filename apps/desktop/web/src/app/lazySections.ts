@@ -185,3 +185,7 @@ export const AutomationSection = onDemand(
   () => import("./automation/AutomationSection"),
   "AutomationSection",
 );
+export const TacticalSection = onDemand(
+  () => import("./tactical/TacticalSection"),
+  "TacticalSection",
+);

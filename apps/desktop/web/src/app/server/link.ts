@@ -201,6 +201,7 @@ export class ServerLink {
   ): ServerConnection {
     const {
       ServerConnection,
+      joinTactical,
       deviceDescription,
       directPoster,
       directSocketFactory,
@@ -222,7 +223,7 @@ export class ServerLink {
       poster = directPoster(origin, this.deps.fetch);
       socketFactory = directSocketFactory(origin, this.deps.WebSocket);
     }
-    return new ServerConnection({
+    const connection = new ServerConnection({
       address,
       poster,
       socketFactory,
@@ -240,6 +241,8 @@ export class ServerLink {
             }
           : null,
     });
+    joinTactical(connection, clock, () => clock.now());
+    return connection;
   }
 
   /** Every change of the link's state goes to the diagnostic event log when the program keeps one. */

@@ -1,0 +1,41 @@
+import { useServices } from "../../ui/context";
+import type { Settings } from "../../base/settings/record";
+import {
+  type TacticalFocus,
+  TacticalView,
+} from "../../ui/tactical/board/TacticalView";
+import { useOrgSection } from "../server/orgSection";
+import type { ServerShell } from "../server/shell";
+import { tacticalOf } from "../server/tactical";
+
+/** The Tactical section of the server's shell: the board screen over this connection's boards. */
+export function TacticalSection({
+  shell,
+  settings,
+  focus,
+  onOpenOperations,
+  onOpenChannel,
+}: {
+  shell: ServerShell;
+  settings: Settings;
+  focus: TacticalFocus | null;
+  onOpenOperations(): void;
+  onOpenChannel(channelId: string): void;
+}) {
+  const { connection, online, nameOf } = useOrgSection(shell);
+  const { clock } = useServices().env;
+  const tactical = connection ? tacticalOf(connection) : null;
+  if (!tactical) return null;
+  return (
+    <TacticalView
+      tactical={tactical}
+      online={online}
+      settings={settings}
+      clock={clock}
+      nameOf={nameOf}
+      focus={focus}
+      onOpenOperations={onOpenOperations}
+      onOpenChannel={onOpenChannel}
+    />
+  );
+}

@@ -1,0 +1,153 @@
+/**
+ * The side panel beside the canvas: its tab list and the open tab's panel.
+ * Each tab's full panel arrives with its own screen; until then a tab lists
+ * the board records it is about.
+ */
+import { type KeyboardEvent, useRef } from "react";
+import type { TacticalSnapshot } from "../../../base/tactical/model";
+import {
+  type BoardTab,
+  routeStyle,
+  waypointsOf,
+} from "../../../base/tactical/screen";
+
+type Obj = Record<string, unknown>;
+
+const text = (o: Obj, key: string) =>
+  typeof o[key] === "string" ? (o[key] as string) : "";
+
+export function BoardTabs({
+  tabs,
+  current,
+  onTab,
+  snapshot,
+  nameOf,
+}: {
+  tabs: readonly BoardTab[];
+  current: string;
+  onTab(id: string): void;
+  snapshot: TacticalSnapshot;
+  nameOf(id: string): string;
+}) {
+  const list = useRef<HTMLDivElement>(null);
+  const onKey = (e: KeyboardEvent) => {
+    if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
+    e.preventDefault();
+    const i = tabs.findIndex((t) => t.id === current);
+    const next =
+      tabs[(i + (e.key === "ArrowRight" ? 1 : tabs.length - 1)) % tabs.length];
+    onTab(next.id);
+    list.current
+      ?.querySelector<HTMLButtonElement>(`#tac-tab-${next.id}`)
+      ?.focus();
+  };
+  return (
+    <aside className="cv-tac-side" data-testid="tac-side">
+      <div
+        className="cv-tac-tabs"
+        role="tablist"
+        aria-label="Board panels"
+        ref={list}
+        onKeyDown={onKey}
+      >
+        {tabs.map((t) => (
+          <button
+            key={t.id}
+            id={`tac-tab-${t.id}`}
+            type="button"
+            role="tab"
+            aria-selected={t.id === current}
+            aria-controls="tac-tabpanel"
+            tabIndex={t.id === current ? 0 : -1}
+            title={t.title}
+            className={t.id === current ? "is-on" : undefined}
+            onClick={() => onTab(t.id)}
+          >
+            {t.label}
+          </button>
+        ))}
+      </div>
+      <div
+        id="tac-tabpanel"
+        role="tabpanel"
+        aria-labelledby={`tac-tab-${current}`}
+        className="cv-tac-panel"
+        tabIndex={0}
+      >
+        <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+      </div>
+    </aside>
+  );
+}
+
+function Panel({
+  tab,
+  snapshot,
+  nameOf,
+}: {
+  tab: string;
+  snapshot: TacticalSnapshot;
+  nameOf(id: string): string;
+}) {
+  const rows = (
+    items: readonly Obj[],
+    line: (o: Obj) => string,
+    empty: string,
+  ) =>
+    items.length === 0 ? (
+      <p className="cv-muted">{empty}</p>
+    ) : (
+      <ul className="cv-tac-list">
+        {items.map((o, i) => (
+          <li key={typeof o.id === "string" ? o.id : i}>{line(o)}</li>
+        ))}
+      </ul>
+    );
+  switch (tab) {
+    case "objectives":
+      return rows(
+        snapshot.objectives,
+        (o) => `${text(o, "label")} · ${text(o, "status")}`,
+        "No objectives yet.",
+      );
+    case "orders":
+      return rows(
+        snapshot.orders,
+        (o) => `${text(o, "text")} · ${text(o, "status")}`,
+        "No orders yet.",
+      );
+    case "wings":
+      return rows(
+        snapshot.wings,
+        (o) =>
+          `${text(o, "name")} · ${(o.memberIds as unknown[]).length} units`,
+        "No wings yet.",
+      );
+    case "accountability":
+      return rows(
+        snapshot.incidents,
+        (o) => `${text(o, "title") || text(o, "kind")} · ${text(o, "status")}`,
+        "No incidents.",
+      );
+    case "routes":
+      return rows(
+        snapshot.routes,
+        (o) => {
+          const r = snapshot.routes.find((x) => x.id === o.id)!;
+          const owner =
+            snapshot.units.find((u) => u.id === r.unitId)?.callsign ??
+            "Mission";
+          return `${routeStyle(r.kind).label} · ${owner} · ${waypointsOf(r).length} waypoints · ${r.status}`;
+        },
+        "No routes yet.",
+      );
+    case "roster":
+      return rows(
+        snapshot.assignments,
+        (o) => `${nameOf(text(o, "accountId"))} · ${text(o, "assignment")}`,
+        "Nobody is assigned on this board yet.",
+      );
+    default:
+      return <p className="cv-muted">Nothing to show here yet.</p>;
+  }
+}

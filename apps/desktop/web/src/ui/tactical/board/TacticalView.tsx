@@ -1,0 +1,2119 @@
+/**
+ * The Tactical section: one board at a time, with its two header rows, the
+ * canvas of units, links, routes, zones and sketches, the short-lived pings
+ * and callouts, the overlays and the side panel's tabs.
+ */
+import {
+  Background,
+  type Connection,
+  type Edge,
+  type EdgeChange,
+  MiniMap,
+  type Node,
+  type NodeChange,
+  ReactFlow,
+  ReactFlowProvider,
+  applyEdgeChanges,
+  applyNodeChanges,
+  useReactFlow,
+} from "@xyflow/react";
+import "@xyflow/react/dist/style.css";
+import "./board.css";
+import {
+  type MouseEvent as ReactMouseEvent,
+  type PointerEvent as ReactPointerEvent,
+  type ReactNode,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
+import { can, requiresTitle } from "../../../base/tactical/authority";
+import type {
+  TacticalRoute,
+  TacticalSnapshot,
+  TacticalUnit,
+} from "../../../base/tactical/model";
+import { noticeTitle } from "../../../base/tactical/notices";
+import {
+  BoardOpener,
+  type Escapable,
+  LAST_BOARD_KEY,
+  LongPress,
+  REFIT_DELAY_MS,
+  ROUTE_STYLES,
+  VIEWPORT_DEBOUNCE_MS,
+  type Viewport,
+  type Waypoint,
+  boardLabels,
+  boardTabs,
+  distanceToSegment,
+  doneCount,
+  escapeTarget,
+  nextRole,
+  nextStatus,
+  parseTPlus,
+  pickBoard,
+  placementFor,
+  shownTab,
+  snapTo,
+  snapUnit,
+  unitColor,
+  waypointsOf,
+  withoutWaypoint,
+} from "../../../base/tactical/screen";
+import type { TacticalStore } from "../../../base/tactical/store";
+import type { Settings } from "../../../base/settings/record";
+import type { Clock } from "../../../base/env";
+import { AuthorityChip } from "../AuthorityChip";
+import { Select } from "../../kit/Select";
+import {
+  EDGE_TYPES,
+  type LinkEdgeType,
+  NODE_TYPES,
+  type UnitNodeType,
+  type ZoneNodeType,
+  zoneBox,
+} from "./nodes";
+import {
+  type Measure,
+  OverlayLayer,
+  type RouteView,
+  RoutesLayer,
+  type Stroke,
+} from "./layers";
+import { BoardTabs } from "./BoardTabs";
+
+type Obj = Record<string, unknown>;
+type Point = { x: number; y: number };
+
+export interface TacticalFocus {
+  boardId: string;
+  nonce: number;
+}
+
+export interface TacticalViewProps {
+  tactical: TacticalStore;
+  online: boolean;
+  settings: Settings;
+  clock: Clock;
+  nameOf(id: string): string;
+  focus: TacticalFocus | null;
+  onOpenOperations(): void;
+  onOpenChannel(channelId: string): void;
+}
+
+const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
+const ZONE_TYPES: [string, string][] = [
+  ["Attack", "attack"],
+  ["Rally", "rally"],
+  ["Staging", "staging"],
+  ["Danger", "danger"],
+  ["Extraction", "extraction"],
+  ["LZ", "lz"],
+  ["AO", "ao"],
+];
+const FORMATIONS = ["Line", "Column", "Wedge", "Grid", "Circle"];
+
+type Mode =
+  | { kind: "none" }
+  | { kind: "route"; unitId: string; routeKind: string }
+  | { kind: "sketch" }
+  | { kind: "measure" }
+  | { kind: "zone"; areaType: string }
+  | { kind: "merge"; routeId: string };
+
+type End = { unitId: string } | Point;
+type Menu = {
+  kind: "context" | "radial";
+  x: number;
+  y: number;
+  target: string;
+};
+
+const readStored = () => {
+  try {
+    return globalThis.localStorage?.getItem(LAST_BOARD_KEY) ?? null;
+  } catch {
+    return null;
+  }
+};
+const writeStored = (id: string) => {
+  try {
+    globalThis.localStorage?.setItem(LAST_BOARD_KEY, id);
+  } catch {
+    // A full or closed store only loses the remembered board.
+  }
+};
+
+const isTextField = (t: EventTarget | null) =>
+  t instanceof HTMLElement &&
+  (t.isContentEditable || /^(INPUT|TEXTAREA|SELECT)$/.test(t.tagName));
+
+const uuid = () =>
+  typeof crypto !== "undefined" && "randomUUID" in crypto
+    ? crypto.randomUUID()
+    : Math.random().toString(36).slice(2);
+
+export function TacticalView(props: TacticalViewProps) {
+  return (
+    <ReactFlowProvider>
+      <TacticalScreen {...props} />
+    </ReactFlowProvider>
+  );
+}
+
+function useTactical(store: TacticalStore) {
+  return useSyncExternalStore(store.subscribe, store.getState);
+}
+
+function TacticalScreen({
+  tactical,
+  online,
+  settings,
+  clock,
+  nameOf,
+  focus,
+}: TacticalViewProps) {
+  const state = useTactical(tactical);
+  const flow = useReactFlow();
+  const [boards, setBoards] = useState<{ id: string; name: string }[]>([]);
+  const [listed, setListed] = useState(false);
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [loadedId, setLoadedId] = useState<string | null>(null);
+  const [initialView, setInitialView] = useState<Viewport | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const [snapshots, setSnapshots] = useState<Obj[]>([]);
+  const [mode, setMode] = useState<Mode>({ kind: "none" });
+  const [routeKind, setRouteKind] = useState("movement");
+  const [draft, setDraft] = useState<Point[]>([]);
+  const [pointer, setPointer] = useState<Point | null>(null);
+  const [ends, setEnds] = useState<End[]>([]);
+  const [selectedRouteId, setSelectedRouteId] = useState<string | null>(null);
+  const [previews, setPreviews] = useState<
+    ReadonlyMap<string, { waypoints: Waypoint[]; revision: number }>
+  >(new Map());
+  const [layers, setLayers] = useState({
+    mission: true,
+    personal: true,
+    wing: true,
+  });
+  const [penLayer, setPenLayer] = useState<"mission" | "personal" | "wing">(
+    "mission",
+  );
+  const [sketchColor, setSketchColor] = useState(SKETCH_COLORS[0]);
+  const [linkKind, setLinkKind] = useState(
+    settings.tacticalDefaultLink === "buddy" ? "buddy" : "command",
+  );
+  const [headerMenu, setHeaderMenu] = useState<string | null>(null);
+  const [shortcuts, setShortcuts] = useState(false);
+  const [menu, setMenu] = useState<Menu | null>(null);
+  const [tPlusEdit, setTPlusEdit] = useState<{
+    routeId: string;
+    waypointId: string;
+    text: string;
+  } | null>(null);
+  const [tab, setTab] = useState("objectives");
+  const [callsign, setCallsign] = useState("");
+  const [calloutText, setCalloutText] = useState("");
+  const [broadcast, setBroadcast] = useState<string | null>(null);
+  const [alert, setAlert] = useState<{
+    category: string;
+    message: string;
+  } | null>(null);
+  const [naming, setNaming] = useState<{
+    kind: "new" | "rename";
+    text: string;
+  } | null>(null);
+  const [creating, setCreating] = useState(false);
+  const [deleteArmed, setDeleteArmed] = useState(false);
+  const [flowNodes, setFlowNodes] = useState<Node[]>([]);
+  const [flowEdges, setFlowEdges] = useState<Edge[]>([]);
+
+  const snapshot: TacticalSnapshot | null =
+    (selectedId && state.tacticalBoards.get(selectedId)) || null;
+  const boardId = selectedId ?? "";
+  const authority = selectedId
+    ? (state.authority.get(selectedId) ?? null)
+    : null;
+  const allowed = useCallback((c: string) => can(authority, c), [authority]);
+  const readOnly = !!snapshot?.board.locked;
+
+  // ---- opening boards --------------------------------------------------------
+
+  const opener = useMemo(
+    () =>
+      new BoardOpener({
+        load: (id) => tactical.loadTacticalBoard(id),
+        viewport: (id) => tactical.send("getViewport", { boardId: id }),
+        timers: clock,
+        done: (id, outcome) => {
+          if (outcome.kind === "error") {
+            setLoadError(outcome.text);
+            return;
+          }
+          setInitialView(outcome.viewport);
+          setLoadedId(id);
+          void tactical.loadAuthority(id);
+          void (
+            tactical.send("listSnapshots", { boardId: id }) as Promise<Obj[]>
+          ).then(setSnapshots);
+        },
+      }),
+    [tactical, clock],
+  );
+  useEffect(() => () => opener.cancel(), [opener]);
+
+  const resetTransient = () => {
+    setMode({ kind: "none" });
+    setDraft([]);
+    setEnds([]);
+    setSelectedRouteId(null);
+    setPreviews(new Map());
+    setMenu(null);
+    setTPlusEdit(null);
+    setHeaderMenu(null);
+    setSnapshots([]);
+    setLoadError(null);
+    setCalloutText("");
+    setBroadcast(null);
+    setAlert(null);
+    setNaming(null);
+    setFlowNodes([]);
+    setFlowEdges([]);
+  };
+
+  const select = (id: string | null) => {
+    resetTransient();
+    setSelectedId(id);
+    setLoadedId(null);
+    if (!id) {
+      opener.cancel();
+      return;
+    }
+    writeStored(id);
+    void opener.open(id);
+  };
+  const selectRef = useRef(select);
+  selectRef.current = select;
+  const selectedRef = useRef(selectedId);
+  selectedRef.current = selectedId;
+
+  const reloadBoards = useCallback(async () => {
+    const list = (await tactical.listTacticalBoards()).map((b) => ({
+      id: String(b.id ?? ""),
+      name: typeof b.name === "string" ? b.name : "",
+    }));
+    setBoards(list);
+    setListed(true);
+    return list;
+  }, [tactical]);
+
+  useEffect(() => {
+    if (!online) return;
+    let live = true;
+    void reloadBoards().then((list) => {
+      if (!live) return;
+      const next = pickBoard(
+        list.map((b) => b.id),
+        selectedRef.current,
+        readStored(),
+      );
+      if (next !== selectedRef.current) selectRef.current(next);
+    });
+    return () => {
+      live = false;
+    };
+  }, [online, state.tacticalBoardsRev, reloadBoards]);
+
+  // The dock or the palette asks for a board.
+  useEffect(() => {
+    if (focus?.boardId) selectRef.current(focus.boardId);
+  }, [focus?.boardId, focus?.nonce]);
+
+  // ---- derived drawing ---------------------------------------------------------
+
+  const units = useMemo(() => snapshot?.units ?? [], [snapshot]);
+  const routes: RouteView[] = useMemo(
+    () =>
+      (snapshot?.routes ?? [])
+        .map((route) => {
+          const preview = previews.get(route.id);
+          return {
+            route,
+            waypoints: preview ? preview.waypoints : waypointsOf(route),
+          };
+        })
+        .filter((r) => r.waypoints.length > 0),
+    [snapshot, previews],
+  );
+
+  // A preview stays until the route's next revision arrives.
+  useEffect(() => {
+    if (!snapshot || previews.size === 0) return;
+    const stale = [...previews].filter(([id, p]) => {
+      const r = snapshot.routes.find((x) => x.id === id);
+      return !r || r.revision > p.revision;
+    });
+    if (stale.length)
+      setPreviews((m) => {
+        const next = new Map(m);
+        for (const [id] of stale) next.delete(id);
+        return next;
+      });
+  }, [snapshot, previews]);
+
+  const strokes: Stroke[] = useMemo(() => {
+    if (!snapshot) return [];
+    const archived = snapshot.board.annotationsArchivedThrough ?? "";
+    const shared = layers.mission
+      ? snapshot.strokes.map((s) => {
+          const o = s as Obj;
+          const createdAt = typeof o.createdAt === "string" ? o.createdAt : "";
+          return {
+            id: s.id,
+            color: typeof o.color === "string" ? o.color : SKETCH_COLORS[0],
+            points: Array.isArray(o.points) ? (o.points as number[]) : [],
+            opacity:
+              archived && createdAt && createdAt <= archived ? 0.3 : 0.85,
+          };
+        })
+      : [];
+    const working = (state.tacticalWorkingStrokes.get(boardId) ?? [])
+      .filter((w) => layers[w.layer])
+      .map((w) => ({
+        id: w.id,
+        color: w.color,
+        points: w.points,
+        opacity: 0.85,
+      }));
+    return [...shared, ...working];
+  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
+
+  const derivedNodes = useMemo(() => {
+    if (!snapshot) return [];
+    const wingOf = (u: TacticalUnit) =>
+      snapshot.wings.find((w) => w.memberIds.includes(u.id)) ?? null;
+    const progressOf = (u: TacticalUnit) => {
+      const wing = wingOf(u);
+      const route = snapshot.routes.find(
+        (r) => r.unitId === u.id || (wing && r.wingId === wing.id),
+      );
+      if (!route) return null;
+      const wps = waypointsOf(route);
+      return { done: doneCount(wps), total: wps.length };
+    };
+    const zones: ZoneNodeType[] = snapshot.zones.map((zone) => {
+      const box = zoneBox(zone);
+      return {
+        id: `zone:${zone.id}`,
+        type: "zone",
+        position: { x: box.x, y: box.y },
+        data: { zone, width: box.width, height: box.height },
+        draggable: false,
+        connectable: false,
+        zIndex: -1,
+        ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
+      };
+    });
+    const unitNodes: UnitNodeType[] = snapshot.units.map((unit) => ({
+      id: unit.id,
+      type: "unit",
+      position: { x: unit.x, y: unit.y },
+      draggable: !readOnly,
+      ariaLabel: `Unit ${unit.callsign}`,
+      data: {
+        unit,
+        color: wingOf(unit)?.color || unitColor(unit.id),
+        progress: progressOf(unit),
+        readOnly,
+        onStatus: (u) =>
+          void tactical.send("updateUnitMeta", {
+            boardId: snapshot.boardId,
+            id: u.id,
+            role: u.role,
+            status: nextStatus(u.status),
+          }),
+        onRole: (u) =>
+          void tactical.send("updateUnitMeta", {
+            boardId: snapshot.boardId,
+            id: u.id,
+            role: nextRole(u.role),
+            status: u.status,
+          }),
+        onRemove: (u) =>
+          void tactical.send("removeEntity", {
+            boardId: snapshot.boardId,
+            id: u.id,
+          }),
+      },
+    }));
+    return [...zones, ...unitNodes] as Node[];
+  }, [snapshot, readOnly, tactical]);
+
+  const derivedEdges = useMemo(() => {
+    if (!snapshot) return [];
+    const callsign = (id: string) =>
+      snapshot.units.find((u) => u.id === id)?.callsign ?? id;
+    return snapshot.connections.map((l): LinkEdgeType => ({
+      id: l.id,
+      type: "link",
+      source: l.fromId,
+      target: l.toId,
+      sourceHandle: "out",
+      targetHandle: "in",
+      data: { kind: l.kind },
+      ariaLabel:
+        l.kind === "buddy"
+          ? `Buddy link: ${callsign(l.fromId)} and ${callsign(l.toId)}`
+          : `Command link: ${callsign(l.fromId)} to ${callsign(l.toId)}`,
+    }));
+  }, [snapshot]);
+
+  // The canvas keeps what it measured, selected and is dragging across board changes.
+  useEffect(() => {
+    setFlowNodes((prev) => {
+      const old = new Map(prev.map((n) => [n.id, n]));
+      return derivedNodes.map((n) => {
+        const o = old.get(n.id);
+        return o
+          ? {
+              ...n,
+              measured: o.measured,
+              selected: o.selected,
+              dragging: o.dragging,
+              position: o.dragging ? o.position : n.position,
+            }
+          : n;
+      });
+    });
+  }, [derivedNodes]);
+  useEffect(() => {
+    setFlowEdges((prev) => {
+      const old = new Map(prev.map((e) => [e.id, e]));
+      return derivedEdges.map((e) => ({
+        ...e,
+        selected: old.get(e.id)?.selected,
+      }));
+    });
+  }, [derivedEdges]);
+
+  const selectedUnits = flowNodes.filter(
+    (n) => n.selected && n.type === "unit",
+  );
+  const selectedZone =
+    flowNodes.find((n) => n.selected && n.type === "zone") ?? null;
+
+  // ---- requests ----------------------------------------------------------------
+
+  const addUnit = () => {
+    if (!snapshot) return;
+    const at = placementFor(snapshot.units);
+    const name = callsign.trim() || `U ${snapshot.units.length + 1}`;
+    void tactical.createUnit(boardId, name, at.x, at.y);
+    setCallsign("");
+  };
+
+  const refitLater = () =>
+    clock.setTimeout(
+      () => void flow.fitView({ padding: 0.2, duration: 300 }),
+      REFIT_DELAY_MS,
+    );
+
+  /** Removes what Delete or Backspace (or a menu) asks to remove, by the board's rules. */
+  const removeSelection = useCallback(
+    (nodes: readonly Node[], edges: readonly Edge[]) => {
+      if (readOnly || !selectedRef.current) return;
+      const id = selectedRef.current;
+      for (const n of nodes) {
+        if (n.type === "unit")
+          void tactical.send("removeEntity", { boardId: id, id: n.id });
+        else if (n.type === "zone" && can(authority, "tactical.zone.edit"))
+          void tactical.send("removeZone", {
+            boardId: id,
+            id: n.id.slice("zone:".length),
+          });
+      }
+      for (const e of edges)
+        void tactical.send("removeConnection", { boardId: id, id: e.id });
+    },
+    [tactical, readOnly, authority],
+  );
+
+  const viewportTimer = useRef<ReturnType<Clock["setTimeout"]> | null>(null);
+  const onMoveEnd = (_: unknown, v: Viewport) => {
+    if (viewportTimer.current !== null)
+      clock.clearTimeout(viewportTimer.current);
+    const id = boardId;
+    viewportTimer.current = clock.setTimeout(() => {
+      viewportTimer.current = null;
+      void tactical.send("setViewport", { boardId: id, viewport: v });
+    }, VIEWPORT_DEBOUNCE_MS);
+  };
+  useEffect(
+    () => () => {
+      if (viewportTimer.current !== null)
+        clock.clearTimeout(viewportTimer.current);
+    },
+    [clock],
+  );
+
+  const sendRoute = (route: TacticalRoute, waypoints: Waypoint[]) => {
+    setPreviews((m) =>
+      new Map(m).set(route.id, { waypoints, revision: route.revision }),
+    );
+    void (
+      tactical.send("updateRoute", {
+        boardId,
+        id: route.id,
+        kind: route.kind,
+        status: route.status,
+        waypoints,
+        priority: (route as Obj).priority ?? 3,
+        color: (route as Obj).color ?? "",
+        style: (route as Obj).style ?? "",
+        visibility: (route as Obj).visibility || "all",
+      }) as Promise<boolean>
+    ).then((ok) => {
+      if (!ok)
+        setPreviews((m) => {
+          const next = new Map(m);
+          next.delete(route.id);
+          return next;
+        });
+    });
+  };
+  const routeById = (id: string) =>
+    routes.find((r) => r.route.id === id) ?? null;
+
+  const onMoveWaypoint = (
+    routeId: string,
+    index: number,
+    at: Point,
+    done: boolean,
+  ) => {
+    const r = routeById(routeId);
+    if (!r) return;
+    const original = waypointsOf(r.route);
+    const p = { x: Math.round(at.x), y: Math.round(at.y) };
+    const next = r.waypoints.map((w, i) => (i === index ? { ...w, ...p } : w));
+    if (!done) {
+      setPreviews((m) =>
+        new Map(m).set(routeId, {
+          waypoints: next,
+          revision: r.route.revision,
+        }),
+      );
+      return;
+    }
+    const unchanged =
+      original[index] && original[index].x === p.x && original[index].y === p.y;
+    if (unchanged) {
+      setPreviews((m) => {
+        const n = new Map(m);
+        n.delete(routeId);
+        return n;
+      });
+      return;
+    }
+    sendRoute(r.route, next);
+  };
+
+  const finishRoute = (
+    points: Point[],
+    m: Extract<Mode, { kind: "route" }>,
+  ) => {
+    const distinct = points.filter(
+      (p, i) =>
+        i === 0 || Math.hypot(p.x - points[i - 1].x, p.y - points[i - 1].y) > 2,
+    );
+    if (distinct.length < 2) return false;
+    void tactical.send("createRoute", {
+      boardId,
+      unitId: m.unitId,
+      kind: m.routeKind,
+      color: "",
+      waypoints: distinct.map((p) => ({
+        id: `wp-${uuid()}`,
+        x: Math.round(p.x),
+        y: Math.round(p.y),
+        status: "pending",
+        type: "regular",
+      })),
+    });
+    return true;
+  };
+
+  // ---- the canvas's pointer ----------------------------------------------------
+
+  const toBoard = (e: { clientX: number; clientY: number }) =>
+    flow.screenToFlowPosition({ x: e.clientX, y: e.clientY });
+  const snapPoint = (p: Point) => ({
+    x: snapTo(p.x, settings.tacticalSnapToGrid),
+    y: snapTo(p.y, settings.tacticalSnapToGrid),
+  });
+
+  const endPoint = (e: End): Point | null =>
+    "unitId" in e ? (units.find((u) => u.id === e.unitId) ?? null) : e;
+  const measure: Measure | null =
+    mode.kind === "measure" && ends.length > 0
+      ? {
+          a: endPoint(ends[0]),
+          b: ends[1] ? endPoint(ends[1]) : pointer,
+        }
+      : null;
+
+  const press = useRef<{ start: Point; points: Point[] } | null>(null);
+  const onCaptureDown = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (e.button !== 0) return;
+    const p = toBoard(e);
+    if (mode.kind === "sketch" || mode.kind === "zone") {
+      e.currentTarget.setPointerCapture(e.pointerId);
+      press.current = { start: p, points: [p] };
+      setDraft([p]);
+    }
+  };
+  const onCaptureMove = (e: ReactPointerEvent<HTMLDivElement>) => {
+    const p = toBoard(e);
+    setPointer(p);
+    if (press.current) {
+      press.current.points.push(p);
+      setDraft(
+        mode.kind === "sketch"
+          ? [...press.current.points]
+          : [press.current.start, p],
+      );
+    }
+  };
+  const onCaptureUp = (e: ReactPointerEvent<HTMLDivElement>) => {
+    const held = press.current;
+    press.current = null;
+    if (!held) return;
+    const p = toBoard(e);
+    setDraft([]);
+    if (mode.kind === "zone") {
+      const w = Math.abs(p.x - held.start.x);
+      const h = Math.abs(p.y - held.start.y);
+      const box =
+        w < 24 || h < 24
+          ? {
+              x: held.start.x - 130,
+              y: held.start.y - 90,
+              width: 260,
+              height: 180,
+            }
+          : {
+              x: Math.min(p.x, held.start.x),
+              y: Math.min(p.y, held.start.y),
+              width: w,
+              height: h,
+            };
+      const type = mode.areaType;
+      void tactical.send("createZone", {
+        boardId,
+        label: type.charAt(0).toUpperCase() + type.slice(1),
+        shape: "rect",
+        areaType: type,
+        x: Math.round(box.x),
+        y: Math.round(box.y),
+        width: Math.round(box.width),
+        height: Math.round(box.height),
+      });
+      setMode({ kind: "none" });
+      return;
+    }
+    if (mode.kind === "sketch") {
+      const moved = held.points.some(
+        (q) => Math.hypot(q.x - held.start.x, q.y - held.start.y) > 3,
+      );
+      if (!moved) {
+        eraseStrokeAt(p);
+        return;
+      }
+      const flat = held.points.flatMap((q) => [
+        Math.round(q.x),
+        Math.round(q.y),
+      ]);
+      if (penLayer === "mission")
+        void tactical.send("createStroke", {
+          boardId,
+          color: sketchColor,
+          points: flat,
+        });
+      else
+        void tactical.createWorkingStroke(boardId, penLayer, sketchColor, flat);
+    }
+  };
+  const eraseStrokeAt = (p: Point) => {
+    const hit = [...strokes].reverse().find((s) => {
+      for (let i = 0; i + 3 < s.points.length; i += 2) {
+        const a = { x: s.points[i], y: s.points[i + 1] };
+        const b = { x: s.points[i + 2], y: s.points[i + 3] };
+        if (distanceToSegment(p, a, b) <= 8) return true;
+      }
+      return false;
+    });
+    if (!hit) return;
+    if (hit.id.startsWith("wstk-"))
+      void tactical.send("removeWorkingStroke", { boardId, id: hit.id });
+    else void tactical.send("removeStroke", { boardId, id: hit.id });
+  };
+  const onCaptureClick = (e: ReactMouseEvent<HTMLDivElement>) => {
+    const p = toBoard(e);
+    if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
+    else if (mode.kind === "measure") {
+      const unit = snapUnit(units, p);
+      const end: End = unit ? { unitId: unit.id } : p;
+      setEnds((cur) => (cur.length >= 2 ? [end] : [...cur, end]));
+    }
+  };
+  const onCaptureDoubleClick = () => {
+    if (mode.kind !== "route") return;
+    if (finishRoute(draft, mode)) {
+      setDraft([]);
+      setMode({ kind: "none" });
+    }
+  };
+
+  // Double-click on empty board pings there.
+  const onCanvasDoubleClick = (e: ReactMouseEvent<HTMLDivElement>) => {
+    const target = e.target as HTMLElement;
+    if (!target.classList?.contains("react-flow__pane") || !snapshot) return;
+    const p = toBoard(e);
+    void tactical.pingTactical(boardId, Math.round(p.x), Math.round(p.y));
+  };
+
+  // ---- menus: one way in, for the right button and the held press --------------
+
+  /** Opens the action menu for a target ("unit:…", "zone:…", "link:…", "route:…", "waypoint:…", "board"). */
+  const openMenu = (
+    kind: Menu["kind"],
+    at: { x: number; y: number },
+    target: string,
+  ) => {
+    if (
+      kind === "radial" &&
+      (readOnly || mode.kind === "sketch" || mode.kind === "route")
+    )
+      return;
+    setMenu({ kind, x: at.x, y: at.y, target });
+  };
+  const menuOpener = useRef(openMenu);
+  menuOpener.current = openMenu;
+  const longPress = useMemo(
+    () =>
+      new LongPress(clock, (x, y) =>
+        menuOpener.current("radial", { x, y }, "board"),
+      ),
+    [clock],
+  );
+  const swallowContext = useRef(false);
+  const contextMenu = (
+    e: React.MouseEvent | ReactPointerEvent,
+    target: string,
+  ) => {
+    e.preventDefault();
+    if (swallowContext.current) {
+      swallowContext.current = false;
+      return;
+    }
+    openMenu("context", { x: e.clientX, y: e.clientY }, target);
+  };
+
+  // ---- keys --------------------------------------------------------------------
+
+  const open: Partial<Record<Escapable, boolean>> = {
+    shortcuts,
+    radial: menu?.kind === "radial",
+    contextMenu: menu?.kind === "context",
+    tPlus: !!tPlusEdit,
+    zoneSelection: !!selectedZone,
+    merge: mode.kind === "merge",
+    routeDrawing: mode.kind === "route",
+    zoneDrawing: mode.kind === "zone",
+    measuring: mode.kind === "measure",
+    routeSelection: !!selectedRouteId,
+    sketch: mode.kind === "sketch",
+  };
+  const close: Partial<Record<Escapable, () => void>> = {
+    shortcuts: () => setShortcuts(false),
+    radial: () => setMenu(null),
+    contextMenu: () => setMenu(null),
+    tPlus: () => setTPlusEdit(null),
+    zoneSelection: () =>
+      setFlowNodes((ns) =>
+        ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
+      ),
+    merge: () => setMode({ kind: "none" }),
+    routeDrawing: () => {
+      setDraft([]);
+      setMode({ kind: "none" });
+    },
+    zoneDrawing: () => setMode({ kind: "none" }),
+    measuring: () => {
+      setEnds([]);
+      setMode({ kind: "none" });
+    },
+    routeSelection: () => setSelectedRouteId(null),
+    sketch: () => setMode({ kind: "none" }),
+  };
+  const keys = useRef({ open, close, boardId, readOnly, allowed });
+  keys.current = { open, close, boardId, readOnly, allowed };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const k = keys.current;
+      if (isTextField(e.target)) return;
+      if (e.key === "Escape") {
+        const target = escapeTarget(k.open);
+        if (target) {
+          e.preventDefault();
+          k.close[target]?.();
+        }
+      } else if (e.key === "?") setShortcuts((s) => !s);
+      else if (
+        (e.ctrlKey || e.metaKey) &&
+        e.key.toLowerCase() === "z" &&
+        k.boardId
+      ) {
+        if (k.readOnly || !k.allowed("tactical.history.undo")) return;
+        e.preventDefault();
+        void tactical.send(e.shiftKey ? "redo" : "undo", {
+          boardId: k.boardId,
+        });
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [tactical]);
+
+  // Notices that are not persistent leave on their own.
+  useEffect(() => {
+    if (!state.tacticalNotices.some((n) => !n.persistent)) return;
+    const id = clock.setTimeout(() => tactical.dismissExpiredNotices(), 1000);
+    return () => clock.clearTimeout(id);
+  }, [state.tacticalNotices, tactical, clock]);
+
+  useEffect(() => {
+    if (!deleteArmed) return;
+    const id = clock.setTimeout(() => setDeleteArmed(false), 3000);
+    return () => clock.clearTimeout(id);
+  }, [deleteArmed, clock]);
+
+  // ---- drawing -----------------------------------------------------------------
+
+  if (!online)
+    return (
+      <section className="cv-tac" aria-label="Tactical">
+        <p className="cv-tac-empty">Connect to load tactical boards.</p>
+      </section>
+    );
+
+  const labels = boardLabels(boards);
+  const gate = (capability: string) =>
+    allowed(capability) && !readOnly
+      ? {}
+      : { disabled: true, title: requiresTitle(capability) };
+  const pings = selectedId ? (state.tacticalPings.get(selectedId) ?? []) : [];
+  const callouts = selectedId
+    ? (state.tacticalCallouts.get(selectedId) ?? [])
+    : [];
+  const broadcasts = selectedId
+    ? (state.tacticalBroadcasts.get(selectedId) ?? [])
+    : [];
+  const notices = state.tacticalNotices;
+  const tabs = boardTabs(snapshot, allowed);
+  const capturing =
+    mode.kind === "route" ||
+    mode.kind === "sketch" ||
+    mode.kind === "measure" ||
+    mode.kind === "zone";
+  const selectedRoute = selectedRouteId ? routeById(selectedRouteId) : null;
+  const routeDraft =
+    mode.kind === "route"
+      ? {
+          points: pointer ? [...draft, pointer] : draft,
+          color:
+            ROUTE_STYLES.find((s) => s.kind === mode.routeKind)?.color ??
+            "var(--cv-cyan)",
+          dash: "6 4",
+          width: 2.5,
+        }
+      : mode.kind === "sketch"
+        ? { points: draft, color: sketchColor, width: 3 }
+        : null;
+  const zoneDraft =
+    mode.kind === "zone" && draft.length === 2
+      ? {
+          x: Math.min(draft[0].x, draft[1].x),
+          y: Math.min(draft[0].y, draft[1].y),
+          width: Math.abs(draft[1].x - draft[0].x),
+          height: Math.abs(draft[1].y - draft[0].y),
+        }
+      : null;
+  const toggleMenu = (name: string) =>
+    setHeaderMenu((m) => (m === name ? null : name));
+
+  const hint =
+    mode.kind === "measure"
+      ? "Click two points to measure — endpoints snap to units and follow them · board units · Esc to exit"
+      : mode.kind === "zone"
+        ? `Drag to draw the ${mode.areaType} zone — click for default size · Esc to cancel`
+        : mode.kind === "route"
+          ? "Click to add waypoints · double-click to finish · Esc to cancel"
+          : mode.kind === "merge"
+            ? "Merge mode — click the target route · Esc cancels"
+            : null;
+
+  return (
+    <section className="cv-tac" aria-label="Tactical" data-testid="tactical">
+      <header className="cv-tac-head">
+        <div className="cv-tac-row">
+          <h2 className="cv-tac-title">Tactical</h2>
+          <Select
+            className="cv-tac-picker"
+            aria-label="Board"
+            data-testid="tac-board-picker"
+            value={selectedId ?? ""}
+            onChange={(v) => select(v || null)}
+          >
+            {!selectedId && <option value="">—</option>}
+            {boards.map((b) => (
+              <option key={b.id} value={b.id}>
+                {labels.get(b.id)}
+              </option>
+            ))}
+          </Select>
+          {authority && <AuthorityChip authority={authority} />}
+          <div className="cv-tac-menu-anchor">
+            <button
+              type="button"
+              className="cv-button cv-button-ghost"
+              title="Board actions (new, rename, delete)"
+              aria-label="Board actions (new, rename, delete)"
+              aria-expanded={headerMenu === "board"}
+              data-testid="tac-board-actions"
+              onClick={() => toggleMenu("board")}
+            >
+              ⋯
+            </button>
+            {headerMenu === "board" && (
+              <div className="cv-tac-menu" role="menu">
+                <button
+                  type="button"
+                  role="menuitem"
+                  data-testid="tac-new-board"
+                  onClick={() => {
+                    setNaming({ kind: "new", text: "" });
+                    setHeaderMenu(null);
+                  }}
+                >
+                  New board…
+                </button>
+                {selectedId && (
+                  <button
+                    type="button"
+                    role="menuitem"
+                    {...(allowed("tactical.board.settings")
+                      ? {}
+                      : {
+                          disabled: true,
+                          title: requiresTitle("tactical.board.settings"),
+                        })}
+                    onClick={() => {
+                      setNaming({
+                        kind: "rename",
+                        text: snapshot?.board.name ?? "",
+                      });
+                      setHeaderMenu(null);
+                    }}
+                  >
+                    Rename board…
+                  </button>
+                )}
+                {selectedId && (
+                  <button
+                    type="button"
+                    role="menuitem"
+                    {...(allowed("tactical.board.delete")
+                      ? {}
+                      : {
+                          disabled: true,
+                          title: requiresTitle("tactical.board.delete"),
+                        })}
+                    onClick={() => {
+                      if (!deleteArmed) {
+                        setDeleteArmed(true);
+                        return;
+                      }
+                      setDeleteArmed(false);
+                      setHeaderMenu(null);
+                      const id = boardId;
+                      void tactical.deleteTacticalBoard(id).then(() => {
+                        select(null);
+                        void reloadBoards();
+                      });
+                    }}
+                  >
+                    {deleteArmed ? "Sure? Click to delete" : "Delete board"}
+                  </button>
+                )}
+              </div>
+            )}
+          </div>
+          {naming && (
+            <span className="cv-tac-inline">
+              <input
+                autoFocus
+                className="cv-input"
+                maxLength={60}
+                data-testid="tac-board-name"
+                aria-label={
+                  naming.kind === "new" ? "New board…" : "Rename board…"
+                }
+                placeholder={naming.kind === "new" ? "New board…" : undefined}
+                value={naming.text}
+                disabled={creating}
+                onChange={(e) => setNaming({ ...naming, text: e.target.value })}
+                onKeyDown={(e) => {
+                  if (e.key === "Escape") setNaming(null);
+                  if (e.key !== "Enter" || !naming.text.trim()) return;
+                  e.preventDefault();
+                  void submitName();
+                }}
+                onBlur={() => naming.kind === "rename" && setNaming(null)}
+              />
+              {naming.kind === "new" && (
+                <button
+                  type="button"
+                  className="cv-button cv-button-primary"
+                  data-testid="tac-create-board"
+                  disabled={creating || !naming.text.trim()}
+                  onClick={() => void submitName()}
+                >
+                  Create
+                </button>
+              )}
+            </span>
+          )}
+        </div>
+        {selectedId && snapshot && (
+          <div
+            className="cv-tac-row cv-tac-tools"
+            role="toolbar"
+            aria-label="Board tools"
+          >
+            <ToolButton
+              label="Undo"
+              text="↶"
+              {...gate("tactical.history.undo")}
+              onClick={() => void tactical.undoTactical(boardId)}
+            />
+            <ToolButton
+              label="Redo"
+              text="↷"
+              {...gate("tactical.history.undo")}
+              onClick={() => void tactical.redoTactical(boardId)}
+            />
+            <input
+              className="cv-input cv-tac-callsign-field"
+              maxLength={24}
+              placeholder="callsign"
+              aria-label="Callsign"
+              data-testid="tac-callsign"
+              value={callsign}
+              {...gate("tactical.unit.create")}
+              onChange={(e) => setCallsign(e.target.value)}
+              onKeyDown={(e) => e.key === "Enter" && addUnit()}
+            />
+            <ToolButton
+              text="+ Add unit"
+              testId="tac-add-unit"
+              {...gate("tactical.unit.create")}
+              onClick={addUnit}
+            />
+            <MenuButton
+              text="Formation…"
+              open={headerMenu === "formation"}
+              onToggle={() => toggleMenu("formation")}
+              {...gate("tactical.layout.apply")}
+            >
+              {FORMATIONS.map((f) => (
+                <button
+                  key={f}
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setHeaderMenu(null);
+                    void tactical
+                      .send("applyFormation", {
+                        boardId,
+                        formation: f.toLowerCase(),
+                      })
+                      .then(refitLater);
+                  }}
+                >
+                  {f}
+                </button>
+              ))}
+              <button
+                type="button"
+                role="menuitem"
+                title="Auto-layout the command tree (BFS layers)"
+                onClick={() => {
+                  setHeaderMenu(null);
+                  void tactical
+                    .send("treeLayout", { boardId })
+                    .then(refitLater);
+                }}
+              >
+                Tree
+              </button>
+            </MenuButton>
+            <Select
+              className="cv-tac-picker"
+              aria-label="Link kind"
+              value={linkKind}
+              onChange={(v) => setLinkKind(v)}
+            >
+              <option value="command">⌁ Command</option>
+              <option value="buddy">⁐ Buddy</option>
+            </Select>
+            <ToolButton
+              text="⇢ Route"
+              testId="tac-route-mode"
+              pressed={mode.kind === "route"}
+              {...gate("tactical.route.create")}
+              onClick={() => {
+                setDraft([]);
+                setMode(
+                  mode.kind === "route"
+                    ? { kind: "none" }
+                    : {
+                        kind: "route",
+                        unitId: selectedUnits[0]?.id ?? "",
+                        routeKind,
+                      },
+                );
+              }}
+            />
+            {mode.kind === "route" && (
+              <Select
+                className="cv-tac-picker"
+                aria-label="Route kind"
+                data-testid="tac-route-kind"
+                value={mode.routeKind}
+                onChange={(v) => {
+                  setRouteKind(v);
+                  setMode({ ...mode, routeKind: v });
+                }}
+              >
+                {ROUTE_STYLES.map((s) => (
+                  <option key={s.kind} value={s.kind}>
+                    {s.label}
+                  </option>
+                ))}
+              </Select>
+            )}
+            <ToolButton
+              text="✏︎"
+              label="Sketch"
+              testId="tac-sketch-mode"
+              pressed={mode.kind === "sketch"}
+              {...(mode.kind === "sketch"
+                ? {}
+                : gate("tactical.annotation.create"))}
+              onClick={() =>
+                setMode(
+                  mode.kind === "sketch"
+                    ? { kind: "none" }
+                    : { kind: "sketch" },
+                )
+              }
+            />
+            {mode.kind === "sketch" && (
+              <span
+                className="cv-tac-inline"
+                role="group"
+                aria-label="Sketch colour"
+              >
+                {SKETCH_COLORS.map((c) => (
+                  <button
+                    key={c}
+                    type="button"
+                    className={`cv-tac-dot${c === sketchColor ? " is-on" : ""}`}
+                    style={{ background: c }}
+                    aria-label={`Colour ${c}`}
+                    aria-pressed={c === sketchColor}
+                    onClick={() => setSketchColor(c)}
+                  />
+                ))}
+                <ToolButton
+                  text="clear"
+                  title="Clear all sketches (undoable)"
+                  {...gate("tactical.annotation.clear")}
+                  onClick={() =>
+                    void tactical.send("clearStrokes", { boardId })
+                  }
+                />
+              </span>
+            )}
+            <ToolButton
+              text="∡"
+              label="Measure"
+              testId="tac-measure-mode"
+              pressed={mode.kind === "measure"}
+              onClick={() => {
+                setEnds([]);
+                setMode(
+                  mode.kind === "measure"
+                    ? { kind: "none" }
+                    : { kind: "measure" },
+                );
+              }}
+            />
+            <MenuButton
+              text="+ Zone…"
+              testId="tac-zone-menu"
+              open={headerMenu === "zone"}
+              onToggle={() => toggleMenu("zone")}
+              {...gate("tactical.zone.create")}
+            >
+              {ZONE_TYPES.map(([label, type]) => (
+                <button
+                  key={type}
+                  type="button"
+                  role="menuitem"
+                  onClick={() => {
+                    setHeaderMenu(null);
+                    setMode({ kind: "zone", areaType: type });
+                  }}
+                >
+                  {label}
+                </button>
+              ))}
+            </MenuButton>
+            <ToolButton
+              text="⚠︎"
+              label="Alert"
+              pressed={!!alert}
+              {...gate("tactical.alert.raise")}
+              onClick={() =>
+                setAlert(alert ? null : { category: "warning", message: "" })
+              }
+            />
+            {alert && (
+              <span className="cv-tac-inline">
+                <Select
+                  className="cv-tac-picker"
+                  aria-label="Alert category"
+                  value={alert.category}
+                  onChange={(v) => setAlert({ ...alert, category: v })}
+                >
+                  <option value="info">Info</option>
+                  <option value="warning">Warning</option>
+                  <option value="critical">Critical</option>
+                </Select>
+                <input
+                  autoFocus
+                  className="cv-input"
+                  maxLength={140}
+                  placeholder="Alert…"
+                  aria-label="Alert…"
+                  value={alert.message}
+                  onChange={(e) =>
+                    setAlert({ ...alert, message: e.target.value })
+                  }
+                  onKeyDown={(e) => {
+                    if (e.key === "Escape") setAlert(null);
+                    if (e.key === "Enter" && alert.message.trim()) {
+                      void tactical.send("createAlert", {
+                        boardId,
+                        category: alert.category,
+                        message: alert.message.trim(),
+                      });
+                      setAlert(null);
+                    }
+                  }}
+                />
+              </span>
+            )}
+            {selectedUnits.length === 1 && (
+              <input
+                className="cv-input"
+                maxLength={80}
+                placeholder="Callout…"
+                aria-label="Callout…"
+                value={calloutText}
+                {...gate("tactical.callout.send")}
+                onChange={(e) => setCalloutText(e.target.value)}
+                onKeyDown={(e) => {
+                  if (e.key === "Enter" && calloutText.trim()) {
+                    void tactical.sendCallout(
+                      boardId,
+                      selectedUnits[0].id,
+                      calloutText.trim(),
+                    );
+                    setCalloutText("");
+                  }
+                }}
+              />
+            )}
+            {broadcast === null ? (
+              <ToolButton
+                text="📢︎"
+                label="Broadcast"
+                {...gate("tactical.broadcast.send")}
+                onClick={() => setBroadcast("")}
+              />
+            ) : (
+              <input
+                autoFocus
+                className="cv-input"
+                maxLength={140}
+                placeholder="Broadcast…"
+                aria-label="Broadcast…"
+                value={broadcast}
+                onChange={(e) => setBroadcast(e.target.value)}
+                onBlur={() => setBroadcast(null)}
+                onKeyDown={(e) => {
+                  if (e.key === "Escape") setBroadcast(null);
+                  if (e.key === "Enter" && broadcast.trim()) {
+                    void tactical.sendTacticalBroadcast(
+                      boardId,
+                      broadcast.trim(),
+                    );
+                    setBroadcast(null);
+                  }
+                }}
+              />
+            )}
+            <ToolButton
+              text="⭳ Save"
+              {...gate("tactical.snapshot.manage")}
+              onClick={() => {
+                const now = new Date(clock.now());
+                const name = `snap ${now.getHours()}:${String(now.getMinutes()).padStart(2, "0")}`;
+                void tactical
+                  .send("saveSnapshot", { boardId, name })
+                  .then(
+                    () =>
+                      tactical.send("listSnapshots", { boardId }) as Promise<
+                        Obj[]
+                      >,
+                  )
+                  .then(setSnapshots);
+              }}
+            />
+            {snapshots.length > 0 && (
+              <MenuButton
+                text="Restore…"
+                open={headerMenu === "restore"}
+                onToggle={() => toggleMenu("restore")}
+                {...gate("tactical.snapshot.manage")}
+              >
+                {snapshots.map((s) => (
+                  <button
+                    key={String(s.id)}
+                    type="button"
+                    role="menuitem"
+                    onClick={() => {
+                      setHeaderMenu(null);
+                      void tactical.send("restoreSnapshot", {
+                        boardId,
+                        snapshotId: s.id,
+                      });
+                    }}
+                  >
+                    {String(s.name ?? s.id)}
+                  </button>
+                ))}
+              </MenuButton>
+            )}
+            {snapshots.length > 0 && (
+              <MenuButton
+                text="Clone board…"
+                open={headerMenu === "clone"}
+                onToggle={() => toggleMenu("clone")}
+              >
+                {snapshots.map((s) => (
+                  <button
+                    key={String(s.id)}
+                    type="button"
+                    role="menuitem"
+                    onClick={() => {
+                      setHeaderMenu(null);
+                      void (
+                        tactical.send("cloneSnapshot", {
+                          boardId,
+                          snapshotId: s.id,
+                          name: `${String(s.name ?? "")} (new)`,
+                        }) as Promise<Obj | null>
+                      ).then(async (made) => {
+                        await reloadBoards();
+                        const id = made && (made.boardId ?? made.id);
+                        if (typeof id === "string") select(id);
+                      });
+                    }}
+                  >
+                    {String(s.name ?? s.id)}
+                  </button>
+                ))}
+              </MenuButton>
+            )}
+            <span className="cv-tac-count" data-testid="tac-count">
+              {snapshot.units.length}
+              {snapshot.units.length === 1 ? " unit" : " units"} · rev{" "}
+              {snapshot.revision}
+            </span>
+          </div>
+        )}
+      </header>
+
+      <div className="cv-tac-body">
+        <div
+          className="cv-tac-canvas"
+          onDoubleClick={onCanvasDoubleClick}
+          onPointerDown={(e) => {
+            if (e.button === 2) longPress.press(e.clientX, e.clientY);
+          }}
+          onPointerMove={(e) => longPress.move(e.clientX, e.clientY)}
+          onPointerUp={(e) => {
+            if (e.button === 2 && longPress.release())
+              swallowContext.current = true;
+          }}
+        >
+          {!listed ? (
+            <Spinner />
+          ) : boards.length === 0 ? (
+            <p className="cv-tac-empty">
+              No tactical boards yet — create one to begin.
+            </p>
+          ) : loadError ? (
+            <div
+              className="cv-tac-empty"
+              role="alert"
+              data-testid="tac-load-error"
+            >
+              <p>{loadError}</p>
+              <button
+                type="button"
+                className="cv-button cv-button-primary"
+                data-testid="tac-retry"
+                onClick={() => select(selectedId)}
+              >
+                Retry
+              </button>
+            </div>
+          ) : !snapshot || loadedId !== selectedId ? (
+            <Spinner />
+          ) : (
+            <ReactFlow
+              key={loadedId}
+              nodes={flowNodes}
+              edges={flowEdges}
+              nodeTypes={NODE_TYPES}
+              edgeTypes={EDGE_TYPES}
+              onNodesChange={(c: NodeChange[]) =>
+                setFlowNodes((ns) => applyNodeChanges(c, ns))
+              }
+              onEdgesChange={(c: EdgeChange[]) =>
+                setFlowEdges((es) => applyEdgeChanges(c, es))
+              }
+              onNodeDragStop={(_, __, moved) => {
+                for (const n of moved)
+                  if (n.type === "unit")
+                    void tactical.moveUnit(
+                      boardId,
+                      n.id,
+                      Math.round(n.position.x),
+                      Math.round(n.position.y),
+                    );
+              }}
+              onConnect={(c: Connection) => {
+                if (c.source && c.target && c.source !== c.target)
+                  void tactical.send("createConnection", {
+                    boardId,
+                    fromId: c.source,
+                    toId: c.target,
+                    kind: linkKind,
+                  });
+              }}
+              deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
+              onBeforeDelete={async ({ nodes, edges }) => {
+                removeSelection(nodes, edges);
+                // The board's events remove them, once the server agrees.
+                return false;
+              }}
+              onPaneClick={() => {
+                setSelectedRouteId(null);
+                setMenu(null);
+              }}
+              onNodeContextMenu={(e, n) =>
+                contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
+              }
+              onEdgeContextMenu={(e, edge) => contextMenu(e, `link:${edge.id}`)}
+              onPaneContextMenu={(e) =>
+                contextMenu(e as React.MouseEvent, "board")
+              }
+              onMoveEnd={onMoveEnd}
+              defaultViewport={initialView ?? undefined}
+              fitView={!initialView}
+              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
+              snapToGrid={settings.tacticalSnapToGrid}
+              snapGrid={[16, 16]}
+              zoomOnDoubleClick={false}
+              nodesConnectable={!readOnly && allowed("tactical.link.create")}
+              minZoom={0.1}
+              maxZoom={4}
+              proOptions={{ hideAttribution: true }}
+            >
+              <Background gap={16} color="var(--cv-border)" />
+              {settings.tacticalMinimap && (
+                <MiniMap
+                  pannable
+                  zoomable
+                  bgColor="var(--cv-panel)"
+                  maskColor="rgba(0, 0, 0, 0.3)"
+                  ariaLabel="Board overview"
+                  nodeColor={(n) =>
+                    n.type === "zone"
+                      ? "rgba(250, 204, 21, 0.25)"
+                      : "var(--cv-cyan)"
+                  }
+                />
+              )}
+              <RoutesLayer
+                routes={routes}
+                strokes={strokes}
+                selectedRouteId={
+                  mode.kind === "merge" ? mode.routeId : selectedRouteId
+                }
+                editable={
+                  !readOnly &&
+                  mode.kind === "none" &&
+                  allowed("tactical.route.edit")
+                }
+                reducedMotion={settings.reducedMotion}
+                onSelect={(id) => {
+                  if (mode.kind === "merge") {
+                    mergeInto(mode.routeId, id);
+                    return;
+                  }
+                  setSelectedRouteId(id);
+                }}
+                onMoveWaypoint={onMoveWaypoint}
+                onInsertWaypoint={(routeId, after, p) => {
+                  const r = routeById(routeId);
+                  if (!r) return;
+                  const next = [...r.waypoints];
+                  next.splice(after + 1, 0, {
+                    id: `wp-${uuid()}`,
+                    x: Math.round(p.x),
+                    y: Math.round(p.y),
+                    label: "",
+                    type: "regular",
+                    status: "pending",
+                    etaSeconds: null,
+                  });
+                  sendRoute(r.route, next);
+                }}
+                onRemoveWaypoint={(routeId, index) => {
+                  const r = routeById(routeId);
+                  const next = r && withoutWaypoint(r.waypoints, index);
+                  if (r && next) sendRoute(r.route, next);
+                }}
+                onContextMenu={contextMenu}
+              />
+              <OverlayLayer
+                pings={pings}
+                callouts={callouts}
+                units={units}
+                nameOf={nameOf}
+                measure={measure}
+                drawing={routeDraft}
+                zoneBox={zoneDraft}
+              />
+            </ReactFlow>
+          )}
+          {capturing && snapshot && loadedId === selectedId && (
+            <div
+              className="cv-tac-capture"
+              data-testid="tac-capture"
+              onPointerDown={onCaptureDown}
+              onPointerMove={onCaptureMove}
+              onPointerUp={onCaptureUp}
+              onClick={onCaptureClick}
+              onDoubleClick={onCaptureDoubleClick}
+            />
+          )}
+          {snapshot &&
+            loadedId === selectedId &&
+            snapshot.units.length === 0 &&
+            snapshot.zones.length === 0 && (
+              <div className="cv-tac-welcome" data-testid="tac-welcome">
+                <h3>New operation</h3>
+                <p>
+                  Write the Brief, then build your force: type a callsign and
+                  hit “+ Add unit”, drag between unit handles to form the
+                  command tree.
+                </p>
+                <p>
+                  Assign objectives in the side panel, and Advance the phase
+                  when the team is ready.
+                </p>
+              </div>
+            )}
+          {hint && (
+            <p className="cv-tac-hint" role="status">
+              {hint}
+            </p>
+          )}
+          {snapshot?.board.locked && (
+            <p className="cv-tac-banner cv-tac-lock" role="status">
+              🔒 Briefing lock — read-only
+              {snapshot.board.lockedBy
+                ? ` · engaged by ${nameOf(snapshot.board.lockedBy)}`
+                : ""}
+            </p>
+          )}
+          <div className="cv-tac-top">
+            {broadcasts.map((b) => (
+              <p
+                key={b.id}
+                className="cv-tac-banner"
+                role="status"
+                data-testid="tac-broadcast"
+              >
+                📢 {nameOf(b.byId)} {b.text}
+              </p>
+            ))}
+            {notices.length > 3 && (
+              <p className="cv-tac-more">
+                +{notices.length - 3} earlier notice
+                {notices.length - 3 === 1 ? "" : "s"}
+              </p>
+            )}
+            {notices.slice(-3).map((n) => (
+              <div
+                key={n.id}
+                className="cv-tac-notice"
+                role="alert"
+                data-testid="tac-notice"
+              >
+                <strong>{noticeTitle(n)}</strong> <span>{n.message}</span>
+                <button
+                  type="button"
+                  className="cv-button cv-button-ghost"
+                  aria-label="Dismiss"
+                  onClick={() => tactical.dismissTacticalNotice(n.id)}
+                >
+                  ×
+                </button>
+              </div>
+            ))}
+          </div>
+          {snapshot && mode.kind === "sketch" && (
+            <div className="cv-tac-layers" role="group" aria-label="Layers">
+              <span>Pen layer</span>
+              <Select
+                className="cv-tac-picker"
+                aria-label="Pen layer"
+                value={penLayer}
+                onChange={(v) => setPenLayer(v as typeof penLayer)}
+              >
+                <option value="mission">Mission</option>
+                <option value="personal">Personal</option>
+                <option value="wing">Wing</option>
+              </Select>
+
+              <LayerChecks layers={layers} onChange={setLayers} />
+              <button
+                type="button"
+                className="cv-button cv-button-ghost"
+                title={
+                  penLayer === "mission"
+                    ? "Clear the shared mission sketch layer (recorded)"
+                    : undefined
+                }
+                onClick={() =>
+                  penLayer === "mission"
+                    ? void tactical.send("clearStrokes", { boardId })
+                    : void tactical.clearWorkingStrokes(boardId, penLayer)
+                }
+              >
+                Clear {penLayer} layer
+              </button>
+            </div>
+          )}
+          {snapshot && mode.kind !== "sketch" && (
+            <div className="cv-tac-layers" role="group" aria-label="Layers">
+              <LayerChecks layers={layers} onChange={setLayers} />
+            </div>
+          )}
+          {selectedRoute && (
+            <div className="cv-tac-route-chip" data-testid="tac-route-chip">
+              <strong>
+                {ROUTE_STYLES.find((s) => s.kind === selectedRoute.route.kind)
+                  ?.label ?? "Movement"}
+              </strong>
+              {" · "}
+              {selectedRoute.route.status} · {selectedRoute.waypoints.length}{" "}
+              waypoints
+              <span className="cv-muted">
+                {" "}
+                drag waypoints · click segment to insert · dbl-click waypoint to
+                delete
+              </span>
+              <button
+                type="button"
+                className="cv-button cv-button-ghost"
+                title="Delete route (undoable)"
+                aria-label="Delete route (undoable)"
+                {...gate("tactical.route.delete")}
+                onClick={() => {
+                  void tactical.send("removeRoute", {
+                    boardId,
+                    id: selectedRoute.route.id,
+                  });
+                  setSelectedRouteId(null);
+                }}
+              >
+                ✕
+              </button>
+            </div>
+          )}
+          {menu && (
+            <ActionMenu
+              menu={menu}
+              items={menuItems(menu.target)}
+              onClose={() => setMenu(null)}
+            />
+          )}
+          {tPlusEdit && (
+            <div className="cv-tac-tplus" data-testid="tac-tplus">
+              <input
+                autoFocus
+                className="cv-input"
+                aria-label="T+ (sec or m:ss)"
+                placeholder="e.g. 1:30 — empty clears"
+                value={tPlusEdit.text}
+                onChange={(e) =>
+                  setTPlusEdit({ ...tPlusEdit, text: e.target.value })
+                }
+                onKeyDown={(e) => {
+                  if (e.key === "Escape") setTPlusEdit(null);
+                  if (e.key !== "Enter") return;
+                  const eta = parseTPlus(e.currentTarget.value);
+                  if (eta === undefined) return;
+                  const r = routeById(tPlusEdit.routeId);
+                  setTPlusEdit(null);
+                  if (!r) return;
+                  sendRoute(
+                    r.route,
+                    r.waypoints.map((w) =>
+                      w.id === tPlusEdit.waypointId
+                        ? { ...w, etaSeconds: eta }
+                        : w,
+                    ),
+                  );
+                }}
+              />
+            </div>
+          )}
+          {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
+        </div>
+        {snapshot && (
+          <BoardTabs
+            tabs={tabs}
+            current={shownTab(tabs, tab)}
+            onTab={setTab}
+            snapshot={snapshot}
+            nameOf={nameOf}
+          />
+        )}
+      </div>
+    </section>
+  );
+
+  async function submitName() {
+    if (!naming) return;
+    const name = naming.text.trim();
+    if (!name) return;
+    if (naming.kind === "rename") {
+      setNaming(null);
+      await tactical.send("renameBoard", { boardId, name });
+      await reloadBoards();
+      return;
+    }
+    setCreating(true);
+    try {
+      const made = await tactical.createTacticalBoard(name);
+      await reloadBoards();
+      const id =
+        made &&
+        (made.boardId ?? made.id ?? (made.board as Obj | undefined)?.id);
+      if (typeof id === "string") select(id);
+      setNaming(null);
+    } finally {
+      setCreating(false);
+    }
+  }
+
+  function mergeInto(sourceId: string, targetId: string) {
+    setMode({ kind: "none" });
+    if (sourceId === targetId) return;
+    const source = routeById(sourceId);
+    const target = routeById(targetId);
+    if (!source || !target) return;
+    void (
+      tactical.send("updateRoute", {
+        boardId,
+        id: target.route.id,
+        kind: target.route.kind,
+        status: target.route.status,
+        waypoints: [...target.waypoints, ...source.waypoints],
+        priority: (target.route as Obj).priority ?? 3,
+        color: (target.route as Obj).color ?? "",
+        style: (target.route as Obj).style ?? "",
+        visibility: (target.route as Obj).visibility || "all",
+      }) as Promise<boolean>
+    ).then((ok) => {
+      if (ok) void tactical.send("removeRoute", { boardId, id: sourceId });
+    });
+    setSelectedRouteId(targetId);
+  }
+
+  /** What the menu offers for its target, until the board's full action list takes its place. */
+  function menuItems(target: string): { label: string; run(): void }[] {
+    if (target === "board" || readOnly) return [];
+    const [kind, id, sub] = target.split(":");
+    const items = [{ label: "Remove", run: () => removeTarget(target) }];
+    if (kind === "route")
+      items.unshift({
+        label: "Merge into…",
+        run: () => setMode({ kind: "merge", routeId: id }),
+      });
+    if (kind === "waypoint") {
+      const w = routeById(id)?.waypoints.find((x) => x.id === sub);
+      if (w)
+        items.unshift({
+          label: "Set T+ time…",
+          run: () =>
+            setTPlusEdit({
+              routeId: id,
+              waypointId: sub,
+              text:
+                w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
+            }),
+        });
+    }
+    return items;
+  }
+
+  function removeTarget(target: string) {
+    setMenu(null);
+    const [kind, id, sub] = target.split(":");
+    if (kind === "unit") removeSelection([{ id, type: "unit" } as Node], []);
+    else if (kind === "zone")
+      removeSelection([{ id: `zone:${id}`, type: "zone" } as Node], []);
+    else if (kind === "link") removeSelection([], [{ id } as Edge]);
+    else if (kind === "route")
+      void tactical.send("removeRoute", { boardId, id });
+    else if (kind === "waypoint") {
+      const r = routeById(id);
+      const index = r ? r.waypoints.findIndex((w) => w.id === sub) : -1;
+      const next = r && withoutWaypoint(r.waypoints, index);
+      if (r && next) sendRoute(r.route, next);
+    }
+  }
+}
+
+function Spinner() {
+  return (
+    <div className="cv-tac-empty" role="status">
+      <span className="cv-tac-spinner" aria-hidden="true" />
+      Loading board…
+    </div>
+  );
+}
+
+function ToolButton({
+  text,
+  label,
+  title,
+  testId,
+  pressed,
+  disabled,
+  onClick,
+}: {
+  text: string;
+  label?: string;
+  title?: string;
+  testId?: string;
+  pressed?: boolean;
+  disabled?: boolean;
+  onClick(): void;
+}) {
+  return (
+    <button
+      type="button"
+      className={`cv-button cv-button-ghost cv-tac-tool${pressed ? " is-on" : ""}`}
+      aria-label={label}
+      aria-pressed={pressed}
+      title={title ?? label}
+      data-testid={testId}
+      disabled={disabled}
+      onClick={onClick}
+    >
+      {text}
+    </button>
+  );
+}
+
+function MenuButton({
+  text,
+  testId,
+  open,
+  disabled,
+  title,
+  onToggle,
+  children,
+}: {
+  text: string;
+  testId?: string;
+  open: boolean;
+  disabled?: boolean;
+  title?: string;
+  onToggle(): void;
+  children: ReactNode;
+}) {
+  return (
+    <span className="cv-tac-menu-anchor">
+      <button
+        type="button"
+        className="cv-button cv-button-ghost cv-tac-tool"
+        aria-haspopup="menu"
+        aria-expanded={open}
+        data-testid={testId}
+        disabled={disabled}
+        title={title}
+        onClick={onToggle}
+      >
+        {text}
+      </button>
+      {open && !disabled && (
+        <span className="cv-tac-menu" role="menu">
+          {children}
+        </span>
+      )}
+    </span>
+  );
+}
+
+function LayerChecks({
+  layers,
+  onChange,
+}: {
+  layers: { mission: boolean; personal: boolean; wing: boolean };
+  onChange(next: { mission: boolean; personal: boolean; wing: boolean }): void;
+}) {
+  const entries: [keyof typeof layers, string][] = [
+    ["mission", "Msn"],
+    ["personal", "Me"],
+    ["wing", "Wing"],
+  ];
+  return (
+    <>
+      {entries.map(([key, label]) => (
+        <label key={key}>
+          <input
+            type="checkbox"
+            checked={layers[key]}
+            onChange={(e) => onChange({ ...layers, [key]: e.target.checked })}
+          />{" "}
+          {label}
+        </label>
+      ))}
+    </>
+  );
+}
+
+/** The action menu's place on the canvas; the board's full action list plugs in here. */
+function ActionMenu({
+  menu,
+  items,
+  onClose,
+}: {
+  menu: Menu;
+  items: readonly { label: string; run(): void }[];
+  onClose(): void;
+}) {
+  return (
+    <div
+      className="cv-tac-menu cv-tac-action-menu"
+      role="menu"
+      aria-label={menu.kind === "radial" ? "Radial actions" : "Actions"}
+      data-testid={`tac-${menu.kind}-menu`}
+      style={{ position: "fixed", left: menu.x, top: menu.y }}
+    >
+      {items.map((item) => (
+        <button
+          key={item.label}
+          type="button"
+          role="menuitem"
+          onClick={() => {
+            onClose();
+            item.run();
+          }}
+        >
+          {item.label}
+        </button>
+      ))}
+      <button type="button" role="menuitem" onClick={onClose}>
+        Close
+      </button>
+    </div>
+  );
+}
+
+const SHORTCUTS: [string, string][] = [
+  ["Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"],
+  ["Delete", "Remove selected units or edges"],
+  ["Double-click canvas", "Ping"],
+  ["Drag handle → handle", "Link units (kind from picker)"],
+  ["Q", "Radial action menu on the selection"],
+  ["Esc", "Exit sketch / briefing / replay"],
+  ["Ctrl+Shift+T", "Open Tactical from anywhere"],
+  ["?", "Toggle this reference"],
+];
+
+function Shortcuts({ onClose }: { onClose(): void }) {
+  return (
+    <div
+      className="cv-tac-shortcuts"
+      role="dialog"
+      aria-label="Tactical shortcuts"
+    >
+      <h3>Tactical shortcuts</h3>
+      <dl>
+        {SHORTCUTS.map(([k, v]) => (
+          <div key={k}>
+            <dt>
+              <kbd>{k}</kbd>
+            </dt>
+            <dd>{v}</dd>
+          </div>
+        ))}
+      </dl>
+      <button
+        type="button"
+        className="cv-button cv-button-ghost"
+        onClick={onClose}
+      >
+        Close
+      </button>
+    </div>
+  );
+}
