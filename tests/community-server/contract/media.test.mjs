@@ -77,7 +77,10 @@ test("a member's tone reaches the other, with speaking updates that follow it", 
   ana.mute(track.sid, true);
   await bob.until(() => !speaking(bob, ana.sid), "Ana muted");
   await bob.until(
-    () => bob.messages.some((m) => m.case === "update" && m.value.participants.some((p) => p.tracks[0]?.muted)),
+    () =>
+      bob.messages.some(
+        (m) => m.case === "update" && m.value.participants.some((p) => p.tracks[0]?.muted),
+      ),
     "muted track in an update",
   );
 
@@ -120,7 +123,10 @@ test("a dropped media connection cuts the member and a rejoin hears again", asyn
 
   server.mediaFault("dropMedia", { identity: server.core.store.accounts.get("ana").id });
   await ana.until(() => ana.closed, "close");
-  await bob.until(() => stateOf(bob, ana.sid) === ParticipantInfo_State.DISCONNECTED, "Ana dropped");
+  await bob.until(
+    () => stateOf(bob, ana.sid) === ParticipantInfo_State.DISCONNECTED,
+    "Ana dropped",
+  );
 
   // A resume is answered with a leave asking for a full reconnect.
   const resume = await RoomClient.connect(url, tokens.ana.token, { reconnect: "1", sid: ana.sid });

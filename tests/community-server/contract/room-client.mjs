@@ -26,6 +26,7 @@ import {
 import WebSocket from "ws";
 
 import { LevelMeter } from "../lib/media/levels.mjs";
+import { closePeer } from "../lib/media/server.mjs";
 
 const OpusScript = createRequire(import.meta.url)("opusscript");
 const FRAME = 960; // 20 ms at 48 kHz
@@ -67,7 +68,9 @@ export class RoomClient {
       client.wake();
     });
     return new Promise((resolve, reject) => {
-      ws.once("unexpected-response", (_req, res) => reject(Object.assign(new Error("refused"), { status: res.statusCode })));
+      ws.once("unexpected-response", (_req, res) =>
+        reject(Object.assign(new Error("refused"), { status: res.statusCode })),
+      );
       ws.once("error", reject);
       ws.once("open", () => resolve(client));
     });
@@ -120,7 +123,10 @@ export class RoomClient {
   }
 
   next(kind, test = () => true) {
-    return this.until(() => this.messages.find((m) => m.case === kind && test(m.value))?.value, kind);
+    return this.until(
+      () => this.messages.find((m) => m.case === kind && test(m.value))?.value,
+      kind,
+    );
   }
 
   async receive(response) {
@@ -128,7 +134,8 @@ export class RoomClient {
     if (!kind) return;
     this.messages.push({ case: kind, value });
     if (kind === "offer") await this.answerSubscriber(value);
-    if (kind === "answer") await this.publisher.setRemoteDescription({ type: "answer", sdp: value.sdp });
+    if (kind === "answer")
+      await this.publisher.setRemoteDescription({ type: "answer", sdp: value.sdp });
     if (kind === "trickle") {
       const pc = value.target === SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;
       const init = JSON.parse(value.candidateInit);
@@ -196,7 +203,11 @@ export class RoomClient {
     await this.publisher.setLocalDescription(offer);
     this.send({
       case: "offer",
-      value: new SessionDescription({ type: "offer", sdp: this.publisher.localDescription.sdp, id: 1 }),
+      value: new SessionDescription({
+        type: "offer",
+        sdp: this.publisher.localDescription.sdp,
+        id: 1,
+      }),
     });
     await this.until(() => this.publisher.connectionState === "connected", "publisher connected");
     const encoder = new OpusScript(48000, 1, OpusScript.Application.AUDIO);
@@ -205,7 +216,9 @@ export class RoomClient {
     let sequenceNumber = 1;
     this.timer = setInterval(() => {
       for (let i = 0; i < FRAME; i++, sample++) {
-        const s = this.tone.frequency ? 0.3 * Math.sin((2 * Math.PI * this.tone.frequency * sample) / 48000) : 0;
+        const s = this.tone.frequency
+          ? 0.3 * Math.sin((2 * Math.PI * this.tone.frequency * sample) / 48000)
+          : 0;
         pcm.writeInt16LE(Math.round(s * 32767), i * 2);
       }
       const header = new RtpHeader({
@@ -232,6 +245,6 @@ export class RoomClient {
     clearInterval(this.timer);
     this.encoder?.delete?.();
     this.ws.terminate();
-    await Promise.all([this.publisher?.close(), this.subscriber?.close()]);
+    await Promise.all([this.publisher, this.subscriber].filter(Boolean).map(closePeer));
   }
 }

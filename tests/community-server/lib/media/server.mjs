@@ -61,6 +61,16 @@ function peerConfig(stunUrl) {
   };
 }
 
+// werift's close leaves each sender's and receiver's report loop running,
+// which keeps the process alive: stop them first.
+export function closePeer(pc) {
+  for (const t of pc.getTransceivers()) {
+    t.sender.stop();
+    t.receiver.stop?.();
+  }
+  return pc.close().catch(() => {});
+}
+
 function send(ws, message) {
   if (ws.readyState !== ws.OPEN) return;
   ws.send(new SignalResponse({ message }).toBinary());
@@ -84,8 +94,10 @@ class Participant {
     this.negotiating = false;
     this.renegotiate = false;
     this.heldCandidates = { [SignalTarget.PUBLISHER]: null, [SignalTarget.SUBSCRIBER]: null };
-    this.publisher.onicecandidate = ({ candidate }) => this.trickle(candidate, SignalTarget.PUBLISHER);
-    this.subscriber.onicecandidate = ({ candidate }) => this.trickle(candidate, SignalTarget.SUBSCRIBER);
+    this.publisher.onicecandidate = ({ candidate }) =>
+      this.trickle(candidate, SignalTarget.PUBLISHER);
+    this.subscriber.onicecandidate = ({ candidate }) =>
+      this.trickle(candidate, SignalTarget.SUBSCRIBER);
     this.publisher.ontrack = ({ track }) => this.onRemoteTrack(track);
   }
 
@@ -273,8 +285,8 @@ class Participant {
     this.state = ParticipantInfo_State.DISCONNECTED;
     for (const t of this.tracks.values()) t.meter.close();
     for (const out of this.forwards.values()) out.stop();
-    this.publisher.close().catch(() => {});
-    this.subscriber.close().catch(() => {});
+    closePeer(this.publisher);
+    closePeer(this.subscriber);
   }
 }
 
@@ -335,7 +347,9 @@ class MediaRoom {
       const level = Math.max(0, ...loud.map((t) => t.meter.level));
       if (speaking !== p.speaking) {
         p.speaking = speaking;
-        changed.push(new SpeakerInfo({ sid: p.sid, level: speaking ? level : 0, active: speaking }));
+        changed.push(
+          new SpeakerInfo({ sid: p.sid, level: speaking ? level : 0, active: speaking }),
+        );
       }
     }
     if (!changed.length) return;
@@ -414,8 +428,7 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
       while (queue.length) {
         try {
           await participant.handle(queue.shift());
-        } catch (e) {
-          if (process.env.MEDIA_DEBUG) console.error("media request failed", e);
+        } catch {
           // A malformed request from a test client ends nothing but itself.
         }
       }
