@@ -46,7 +46,7 @@ import type { CommunityRailProps } from "../../ui/community/CommunityRail";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import { shrinkIcon } from "./icon";
-import { type ShellVoice, standInVoice } from "./voice";
+import { callStatus, type ShellVoice, standInVoice } from "./voice";
 import { activeOperations } from "../../base/ops/rail";
 import { attentionCount } from "../../base/dock/model";
 import { shownName } from "../../base/kit/identity";
@@ -121,7 +121,12 @@ export function useCommunity(args: {
   const voice = args.voice ?? standIn;
   useSyncExternalStore(
     voice.subscribe,
-    () => voice.room() + String(voice.muted()) + String(voice.deafened()),
+    () =>
+      voice.room() +
+      voice.mediaState() +
+      String(voice.onAir()) +
+      String(voice.muted()) +
+      String(voice.deafened()),
   );
 
   // ---- the rail ---------------------------------------------------------
@@ -378,12 +383,11 @@ export function useCommunity(args: {
       ? {
           channelId: activeCall.id,
           channelName: activeCall.name,
-          status:
-            state === "reconnecting"
-              ? "reconnecting"
-              : voice.room() === activeCall.id
-                ? "connected"
-                : "joining",
+          status: callStatus(
+            state,
+            voice.mediaState(),
+            voice.room() === activeCall.id,
+          ),
           joinedAt: text(
             conn
               .callParticipants(activeCall.id)
@@ -391,7 +395,7 @@ export function useCommunity(args: {
           ),
           micMuted: voice.muted(),
           deafened: voice.deafened(),
-          onAir: false,
+          onAir: voice.room() === activeCall.id && voice.onAir(),
           pttKey: null,
           serverDown: state !== "online",
         }

@@ -6,13 +6,20 @@
  */
 import { useMemo, useRef } from "react";
 import type { CommsVoice } from "../../base/community/comms";
+import type { ConnectionState } from "../../base/server/core";
 import { Signal } from "../../base/store";
+import type { MediaState } from "../../base/voice/engine";
+import type { CallStatus } from "../../ui/community/ShellParts";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoicePort } from "../../ui/voice/port";
 
 export interface ShellVoice extends CommsVoice {
   /** The room the media is in, or null. */
   room(): string | null;
+  /** The media's state in that room. */
+  mediaState(): MediaState;
+  /** The microphone is published, unmuted and live in a connected room. */
+  onAir(): boolean;
   muted(): boolean;
   deafened(): boolean;
   setDeafened(deafened: boolean): void;
@@ -43,6 +50,8 @@ export function standInVoice(): ShellVoice {
       changed();
     },
     room: () => room,
+    mediaState: () => (room ? "connected" : "idle"),
+    onAir: () => false,
     muted: () => muted,
     deafened: () => deafened,
     setDeafened(next) {
@@ -94,6 +103,13 @@ export function useEngineVoice(
       suspendMic: () => now().access.session?.suspendMic() ?? null,
       onUserJoin: (listener) => now().access.onUserJoin(listener),
       room: () => now().port?.view.mediaChannel ?? null,
+      mediaState: () => now().port?.view.mediaState ?? "idle",
+      onAir: () => {
+        const port = now().port;
+        return (
+          !!port && port.view.mediaState === "connected" && port.transmitting
+        );
+      },
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,
       setDeafened(deafened) {
@@ -108,4 +124,20 @@ export function useEngineVoice(
       subscribe: () => () => {},
     };
   }, []);
+}
+
+/**
+ * The call panel's status line. It speaks of the media, not of the server's
+ * roster: a call is "connected" only while its room carries sound, and a
+ * failed room is a problem even though the server still lists the member.
+ */
+export function callStatus(
+  server: ConnectionState,
+  media: MediaState,
+  inThisRoom: boolean,
+): CallStatus {
+  if (inThisRoom && media === "error") return "problem";
+  if (inThisRoom && media === "reconnecting") return "reconnecting";
+  if (inThisRoom && media === "connected") return "connected";
+  return server === "online" ? "joining" : "notConnected";
 }
