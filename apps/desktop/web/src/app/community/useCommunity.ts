@@ -125,6 +125,7 @@ export function useCommunity(args: {
       voice.room() +
       voice.mediaState() +
       String(voice.onAir()) +
+      voice.speakingIds().join() +
       String(voice.muted()) +
       String(voice.deafened()),
   );
@@ -280,7 +281,7 @@ export function useCommunity(args: {
         presences,
         snapshot,
         selfId,
-        speaking: new Set(),
+        speaking: new Set(voice.speakingIds()),
         activeCallChannelId: activeCall?.id ?? null,
         selfDeafened: voice.deafened(),
         nameOf,

@@ -20,6 +20,8 @@ export interface ShellVoice extends CommsVoice {
   mediaState(): MediaState;
   /** The microphone is published, unmuted and live in a connected room. */
   onAir(): boolean;
+  /** Who the room hears speaking now (user ids). */
+  speakingIds(): readonly string[];
   muted(): boolean;
   deafened(): boolean;
   setDeafened(deafened: boolean): void;
@@ -52,6 +54,7 @@ export function standInVoice(): ShellVoice {
     room: () => room,
     mediaState: () => (room ? "connected" : "idle"),
     onAir: () => false,
+    speakingIds: () => [],
     muted: () => muted,
     deafened: () => deafened,
     setDeafened(next) {
@@ -110,6 +113,7 @@ export function useEngineVoice(
           !!port && port.view.mediaState === "connected" && port.transmitting
         );
       },
+      speakingIds: () => now().port?.view.speakingIds ?? [],
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,
       setDeafened(deafened) {
