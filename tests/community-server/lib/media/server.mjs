@@ -379,13 +379,15 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
   const http = createServer((req, res) => {
     const url = new URL(req.url, `http://${HOST}`);
     // Clients ask here why an upgrade failed: 404 on the newer path makes
-    // them fall back to /rtc; 401 carries the refusal's reason.
+    // them fall back to /rtc; 401 carries the refusal's reason. Pages ask
+    // from their own origin, so the answer must be readable across origins.
+    const headers = { "content-type": "text/plain", "access-control-allow-origin": "*" };
     if (url.pathname === "/rtc/validate") {
       const { status = 200, error } = check(url);
-      res.writeHead(status, { "content-type": "text/plain" }).end(error ?? "success");
+      res.writeHead(status, headers).end(error ?? "success");
       return;
     }
-    res.writeHead(404, { "content-type": "text/plain" }).end("not found");
+    res.writeHead(404, headers).end("not found");
   });
   const wss = new WebSocketServer({ noServer: true });
   http.on("upgrade", (req, socket, head) => {
