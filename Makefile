@@ -54,9 +54,10 @@ sanitize-run:
 check-format:
 	@git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
-# The test community server's own contract tests (node:test).
+# The test community server's own contract tests (node:test). Force-exit: the
+# WebRTC stack of the media server's tests leaves DTLS retransmit timers behind.
 test-server:
-	@cd tests/community-server && node --test --test-concurrency=$(JOBS) contract/
+	@cd tests/community-server && node --test --test-force-exit --test-concurrency=$(JOBS) contract/
 
 # Vitest runs one worker fewer than there are cores unless told: on two cores, one.
 # Then every page file as Prettier writes it (`npm run format` in the pages

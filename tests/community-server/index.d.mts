@@ -110,6 +110,16 @@ export interface CommunityServer {
       iceServers?: { urls: string | string[]; username?: string; credential?: string }[];
     } | null,
   ): void;
+  /** Starts the loopback media server; voice.token then signs per member and room. */
+  startMedia(): Promise<{ url: string }>;
+  mediaFault(
+    name: "refuseToken" | "dropMedia" | "delayJoin",
+    options?: { reason?: string; identity?: string; ms?: number },
+  ): void;
+  mediaRooms(): Record<
+    string,
+    { identity: string; sid: string; speaking: boolean; tracks: { sid: string; muted: boolean }[] }[]
+  >;
   setReport(script: {
     mode?: "answer" | "hang" | "reset" | "refuse";
     status?: number;

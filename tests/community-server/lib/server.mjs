@@ -179,7 +179,12 @@ export async function startServer(options = {}) {
     close() {
       closed ??= (async () => {
         for (const ws of wss.clients) ws.terminate();
-        await Promise.all([closeServer(server), report.close(), closeServer(controlServer)]);
+        await Promise.all([
+          closeServer(server),
+          report.close(),
+          closeServer(controlServer),
+          core.media?.close(),
+        ]);
       })();
       return closed;
     },

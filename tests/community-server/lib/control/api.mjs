@@ -2,6 +2,9 @@
 // in-process (the object `startCommunityServer` returns) and over the HTTP
 // control endpoint (POST /<name> {args: [...]}), so every argument and result
 // is plain JSON.
+import { randomBytes } from "node:crypto";
+
+import { startMediaServer } from "../media/server.mjs";
 import { addAccount, newToken, publicAccount, seedStore } from "../state/store.mjs";
 import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
@@ -19,6 +22,9 @@ export const CONTROL_FUNCTIONS = [
   "dropConnections",
   "sendFatal",
   "setVoice",
+  "startMedia",
+  "mediaFault",
+  "mediaRooms",
   "setReport",
   "received",
   "clearReceived",
@@ -72,6 +78,7 @@ export function createControl(core, report) {
     },
     clearFaults() {
       clearFaults(core.faults);
+      core.media?.clearFaults();
     },
     dropConnections() {
       for (const session of core.sessions) session.drop();
@@ -81,6 +88,24 @@ export function createControl(core, report) {
     },
     setVoice(config) {
       store.voice = config ?? null;
+    },
+    // Starts the loopback media server (once) and points voice.token at it:
+    // each token is then signed for the asking member and the channel's room.
+    async startMedia() {
+      if (!core.media) {
+        const secret = randomBytes(32).toString("hex");
+        core.media = await startMediaServer({ secret });
+        core.media.secret = secret;
+      }
+      store.voice = { url: core.media.url, secret: core.media.secret, iceServers: [] };
+      return { url: core.media.url };
+    },
+    mediaFault(name, options) {
+      if (!core.media) throw new Error("no media server: call startMedia first");
+      core.media.fault(name, options);
+    },
+    mediaRooms() {
+      return core.media?.rooms() ?? {};
     },
     setReport(script) {
       return report.set(script ?? {});

@@ -47,7 +47,7 @@ import type { CommunityRailProps } from "../../ui/community/CommunityRail";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import { shrinkIcon } from "./icon";
-import { type ShellVoice, standInVoice } from "./voice";
+import { callStatus, type ShellVoice, standInVoice } from "./voice";
 import { activeOperations } from "../../base/ops/rail";
 import { attentionCount } from "../../base/dock/model";
 import { shownName } from "../../base/kit/identity";
@@ -124,7 +124,13 @@ export function useCommunity(args: {
   const voice = args.voice ?? standIn;
   useSyncExternalStore(
     voice.subscribe,
-    () => voice.room() + String(voice.muted()) + String(voice.deafened()),
+    () =>
+      voice.room() +
+      voice.mediaState() +
+      String(voice.onAir()) +
+      voice.speakingIds().join() +
+      String(voice.muted()) +
+      String(voice.deafened()),
   );
 
   // ---- the rail ---------------------------------------------------------
@@ -296,7 +302,7 @@ export function useCommunity(args: {
         presences,
         snapshot,
         selfId,
-        speaking: new Set(voice.speaking()),
+        speaking: new Set(voice.speakingIds()),
         activeCallChannelId: activeCall?.id ?? null,
         selfDeafened: voice.deafened(),
         nameOf,
@@ -399,12 +405,11 @@ export function useCommunity(args: {
       ? {
           channelId: activeCall.id,
           channelName: activeCall.name,
-          status:
-            state === "reconnecting"
-              ? "reconnecting"
-              : voice.room() === activeCall.id
-                ? "connected"
-                : "joining",
+          status: callStatus(
+            state,
+            voice.mediaState(),
+            voice.room() === activeCall.id,
+          ),
           joinedAt: text(
             conn
               .callParticipants(activeCall.id)
@@ -412,7 +417,7 @@ export function useCommunity(args: {
           ),
           micMuted: voice.muted(),
           deafened: voice.deafened(),
-          onAir: false,
+          onAir: voice.room() === activeCall.id && voice.onAir(),
           pttKey: null,
           serverDown: state !== "online",
         }

@@ -6,20 +6,27 @@
  */
 import { useMemo, useRef } from "react";
 import type { CommsVoice } from "../../base/community/comms";
+import type { ConnectionState } from "../../base/server/core";
 import { Signal } from "../../base/store";
+import type { MediaState } from "../../base/voice/engine";
+import type { CallStatus } from "../../ui/community/ShellParts";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoicePort } from "../../ui/voice/port";
 
 export interface ShellVoice extends CommsVoice {
   /** The room the media is in, or null. */
   room(): string | null;
+  /** The media's state in that room. */
+  mediaState(): MediaState;
+  /** The microphone is published, unmuted and live in a connected room. */
+  onAir(): boolean;
+  /** Who the room hears speaking now (user ids). */
+  speakingIds(): readonly string[];
   muted(): boolean;
   deafened(): boolean;
   setDeafened(deafened: boolean): void;
   volumeOf(userId: string): number;
   setVolume(userId: string, volume: number): void;
-  /** Who is heard speaking in the room the media are in. */
-  speaking(): readonly string[];
   subscribe(listener: () => void): () => void;
 }
 
@@ -45,6 +52,9 @@ export function standInVoice(): ShellVoice {
       changed();
     },
     room: () => room,
+    mediaState: () => (room ? "connected" : "idle"),
+    onAir: () => false,
+    speakingIds: () => [],
     muted: () => muted,
     deafened: () => deafened,
     setDeafened(next) {
@@ -56,7 +66,6 @@ export function standInVoice(): ShellVoice {
       volumes.set(userId, volume);
       changed();
     },
-    speaking: () => [],
     subscribe: changes.subscribe,
   };
 }
@@ -97,6 +106,14 @@ export function useEngineVoice(
       suspendMic: () => now().access.session?.suspendMic() ?? null,
       onUserJoin: (listener) => now().access.onUserJoin(listener),
       room: () => now().port?.view.mediaChannel ?? null,
+      mediaState: () => now().port?.view.mediaState ?? "idle",
+      onAir: () => {
+        const port = now().port;
+        return (
+          !!port && port.view.mediaState === "connected" && port.transmitting
+        );
+      },
+      speakingIds: () => now().port?.view.speakingIds ?? [],
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,
       setDeafened(deafened) {
@@ -104,7 +121,6 @@ export function useEngineVoice(
         if (port && port.view.deafened !== deafened) port.toggleDeafen();
       },
       volumeOf: (userId) => now().port?.view.participantVolumes[userId] ?? 100,
-      speaking: () => now().port?.view.speakingIds ?? [],
       setVolume(userId, volume) {
         now().port?.setVolume(userId, volume);
       },
@@ -112,4 +128,20 @@ export function useEngineVoice(
       subscribe: () => () => {},
     };
   }, []);
+}
+
+/**
+ * The call panel's status line. It speaks of the media, not of the server's
+ * roster: a call is "connected" only while its room carries sound, and a
+ * failed room is a problem even though the server still lists the member.
+ */
+export function callStatus(
+  server: ConnectionState,
+  media: MediaState,
+  inThisRoom: boolean,
+): CallStatus {
+  if (inThisRoom && media === "error") return "problem";
+  if (inThisRoom && media === "reconnecting") return "reconnecting";
+  if (inThisRoom && media === "connected") return "connected";
+  return server === "online" ? "joining" : "notConnected";
 }

@@ -49,6 +49,10 @@ class LiveKitRoom implements VoiceRoom {
       // the host's engine the audio never enters the page, and the engine
       // applies the gain itself.
       webAudioMix: !usesHostMedia(),
+      // One connection for both directions lays out video receivers in the
+      // first offer, which the host's audio-only engine refuses; the
+      // publisher/subscriber pair negotiates only what is published.
+      singlePeerConnection: !usesHostMedia(),
       audioCaptureDefaults: { ...setup.audioCapture },
       publishDefaults: {
         audioPreset: {
