@@ -92,8 +92,9 @@ describe("the rule editor", () => {
     chooseValue(target, "manageLogistics");
     fireEvent.click(screen.getByTestId("aut-save"));
     await fake.flush();
-    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!;
-    expect(sent.params.definition.actions[0].target).toBe("manageLogistics");
+    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!
+      .params as { definition: { actions: { target: string }[] } };
+    expect(sent.definition.actions[0]!.target).toBe("manageLogistics");
   });
 
   it("refuses to save a rule without actions", async () => {

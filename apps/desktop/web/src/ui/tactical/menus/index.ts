@@ -15,7 +15,7 @@
  * - `installTacticalPaletteSource` while the screen is mounted, giving the
  *   palette the selection's and the board's contexts.
  */
-import "../../../styles/tacticalBoard.css";
+import "./tacticalBoard.css";
 
 export { tacticalActions } from "../../../base/tactical/actions";
 export { objectsAt, menuTargets } from "../../../base/tactical/actions/hit";

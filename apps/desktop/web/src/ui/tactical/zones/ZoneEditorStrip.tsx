@@ -21,6 +21,7 @@ import {
   sizeText,
 } from "../../../base/tactical/zones/names";
 import { useI18n } from "../../context";
+import { Select } from "../../kit/Select";
 
 export interface ZoneEditorStripProps {
   zone: TacticalZone;
@@ -209,10 +210,10 @@ export function ZoneEditorStrip({
       </label>
       <label className="cv-zone-editor-field">
         <span>{t("zone.editor.type")}</span>
-        <select
+        <Select
           value={zone.areaType}
           disabled={!editable}
-          onChange={(e) => onRelease({ ...zone, areaType: e.target.value })}
+          onChange={(areaType) => onRelease({ ...zone, areaType })}
         >
           {areaTypeChoices(zone.areaType).map((type) => {
             const key = `zone.area.${type}`;
@@ -223,7 +224,7 @@ export function ZoneEditorStrip({
               </option>
             );
           })}
-        </select>
+        </Select>
       </label>
       <span
         className="cv-zone-editor-size"
