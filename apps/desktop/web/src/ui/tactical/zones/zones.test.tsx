@@ -3,6 +3,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { TacticalZone } from "../../../base/tactical/model";
 import { seriousViolations } from "../../../test/axe";
 import { renderWithServices } from "../../../test/render";
+import { offered } from "../../../test/select";
 import { ZoneEditorStrip } from "./ZoneEditorStrip";
 import { ZoneNode } from "./ZoneNode";
 
@@ -70,11 +71,7 @@ describe("the zone editor strip", () => {
       shape: "circle",
     });
     // A type off the list stays, offered first.
-    const types = [
-      ...screen
-        .getByRole("combobox", { name: "Type" })
-        .querySelectorAll("option"),
-    ].map((o) => o.value);
+    const types = offered(screen.getByRole("combobox", { name: "Type" }));
     expect(types).toEqual([
       "custom",
       "attack",
