@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
+import { click, element, goToSection, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -32,25 +32,6 @@ async function shot(app, name, css = null) {
     if (css) await app.driver.execute("document.querySelector(arguments[0])?.scrollIntoView()", [css]);
     await screenshot(app, path.join(buildDir, "screenshots", `missions-${name}-${width}x${height}.png`));
   }
-}
-
-// A section of the sidebar, opening "Explore" when the mode keeps it there.
-// The mode may change once the dock has loaded, so the sidebar is read
-// afresh until the section is shown.
-async function go(app, section) {
-  await waitFor(
-    () =>
-      app.driver.execute(
-        `const shown = document.querySelector('[data-testid="section-' + arguments[0] + '"]');
-         if (shown) return true;
-         const button = document.querySelector('[data-testid="nav-' + arguments[0] + '"]');
-         if (button) button.click();
-         else document.querySelector('[data-testid="nav-explore"]')?.click();
-         return false;`,
-        [section],
-      ),
-    { what: `the ${section} section` },
-  );
 }
 
 const ADA = "acc-ada";
@@ -139,7 +120,7 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   await signIn(app, server.url, "ada");
 
   // The board: join the open mission, then leave it again.
-  await go(app, "missions");
+  await goToSection(app, "missions");
   await element(app, '[data-testid="missions-board"]');
   await click(app, '[data-testid="missions-tab-available"]');
   const row = '[data-testid="mission-row"][data-mission-id="mis-1"]';
@@ -165,12 +146,12 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   assert.deepEqual(await seriousViolations(app), []);
 
   // Mission Control shows the placeholder modules until the hub is live.
-  await go(app, "mission");
+  await goToSection(app, "mission");
   await element(app, '[data-testid="control-module"][data-module="vault"]');
   await shot(app, "control");
 
   // Orders: the one waiting for Ada is acknowledged.
-  await go(app, "operations");
+  await goToSection(app, "operations");
   await click(app, '[data-testid="ops-entry"][data-operation-id="op-live"]');
   await click(app, '[data-testid="ops-tab-orders"]');
   await element(app, '[data-testid="order-mine"]', { text: "Hold at WP-2" });

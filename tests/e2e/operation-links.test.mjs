@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, signIn } from "./lib/page.mjs";
+import { click, element, goToSection, signIn } from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -24,23 +24,6 @@ after(async () => {
 
 const ADA = "acc-ada";
 const T = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
-
-// A section of the sidebar, opening "Explore" when the mode keeps it there.
-async function go(app, section) {
-  await waitFor(
-    () =>
-      app.driver.execute(
-        `const shown = document.querySelector('[data-testid="section-' + arguments[0] + '"]');
-         if (shown) return true;
-         const button = document.querySelector('[data-testid="nav-' + arguments[0] + '"]');
-         if (button) button.click();
-         else document.querySelector('[data-testid="nav-explore"]')?.click();
-         return false;`,
-        [section],
-      ),
-    { what: `the ${section} section` },
-  );
-}
 
 const selectedOperation = (app) =>
   app.driver.execute(
@@ -90,7 +73,7 @@ test("the dock, the rail and the calendar open and act on the operation they nam
   await signIn(app, server.url, "ada");
 
   // The next operation's card opens that operation on its roster.
-  await go(app, "dock");
+  await goToSection(app, "dock");
   const nextCard = '[data-testid="dock-card"][data-operation-id="op-next"]';
   await click(app, `${nextCard} [data-testid="dock-open-operation"]`);
   await showsOperation(app, "op-next", "the next operation selected");
@@ -106,14 +89,14 @@ test("the dock, the rail and the calendar open and act on the operation they nam
   );
 
   // A live mission on the dock opens that mission's details.
-  await go(app, "dock");
+  await goToSection(app, "dock");
   const missionLink = '[data-testid="dock-live"] li:last-child [data-testid="dock-live-item"]';
   await element(app, missionLink, { text: "Escort the Hull C" });
   await click(app, missionLink);
   await element(app, '[data-testid="mission-drawer-title"]', { text: "Escort the Hull C" });
 
   // The calendar's Join joins the clicked operation and opens its roster.
-  await go(app, "calendar");
+  await goToSection(app, "calendar");
   await click(app, '[data-testid="cal-view-agenda"]');
   await click(app, '[data-entry-id="op:op-later"]');
   await element(app, '[data-testid="cal-staffing-name"]', { text: "Salvage Run" });

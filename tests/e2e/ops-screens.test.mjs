@@ -9,8 +9,8 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, seriousViolations, signIn } from "./lib/page.mjs";
+import { buildDir, startCommunityServer, startProgram } from "./lib/harness.mjs";
+import { click, element, goToSection, reloadInTheme, seriousViolations, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -110,37 +110,8 @@ async function look(app, { theme, locale }) {
   await app.invoke("update_settings", {
     settings: { ...settings, theme, locale, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
   });
-  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-  const state = await waitFor(
-    () =>
-      app.driver.execute(
-        `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
-         if (document.documentElement.dataset.theme !== arguments[0]) return null;
-         const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
-         if (state === "online") return "online";
-         const form = !!document.querySelector('[data-testid=connect-form]');
-         return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
-        [theme],
-      ),
-    { what: `the page in the ${theme} theme`, timeout: 60000 },
-  );
+  const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
-}
-
-async function go(app, section) {
-  await waitFor(
-    () =>
-      app.driver.execute(
-        `const shown = document.querySelector('[data-testid="section-' + arguments[0] + '"]');
-         if (shown) return true;
-         const button = document.querySelector('[data-testid="nav-' + arguments[0] + '"]');
-         if (button) button.click();
-         else document.querySelector('[data-testid="nav-explore"]')?.click();
-         return false;`,
-        [section],
-      ),
-    { what: `the ${section} section` },
-  );
 }
 
 async function shoot(app, name) {
@@ -159,11 +130,11 @@ test("the dock, the operations tabs and the calendar in every look", async () =>
   for (const l of LOOKS) {
     await look(app, l);
     const tag = `${l.theme}-${l.locale}`;
-    await go(app, "dock");
+    await goToSection(app, "dock");
     await element(app, '[data-testid="dock-card"][data-operation-id="op-live"]');
     await shoot(app, `dock-${tag}`);
 
-    await go(app, "operations");
+    await goToSection(app, "operations");
     await click(app, '[data-testid="ops-entry"][data-operation-id="op-live"]');
     for (const tab of TABS) {
       await click(app, `[data-testid="ops-tab-${tab}"]`);
@@ -171,7 +142,7 @@ test("the dock, the operations tabs and the calendar in every look", async () =>
       await shoot(app, `operations-${tab}-${tag}`);
     }
 
-    await go(app, "calendar");
+    await goToSection(app, "calendar");
     await element(app, '[data-testid="cal-grid"]', { timeout: 60000 });
     await shoot(app, `calendar-${tag}`);
   }

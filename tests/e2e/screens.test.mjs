@@ -10,7 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, clickInToolbar, element, hover, press, setValue, signIn } from "./lib/page.mjs";
+import { click, clickInToolbar, element, hover, KEY, press, reloadInTheme, setValue, signIn } from "./lib/page.mjs";
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, screenshot, setViewport, settled } from "./lib/shots.mjs";
 
@@ -257,25 +257,9 @@ describe("the community screens", () => {
     await element(app, `[data-testid="nav-${section}"][aria-current="page"]`);
   }
 
-  // The page takes a stored look on reload; signed in again if it asks. The
-  // connect form also shows while a remembered session is resuming, so only
-  // a form beside a link that is not trying counts as signed out.
+  // The page takes a stored look on reload; signed in again if it asks.
   async function lookAgain(app, theme) {
-    await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-    const settled = await waitFor(
-      () =>
-        app.driver.execute(
-          `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
-           if (document.documentElement.dataset.theme !== arguments[0]) return null;
-           const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
-           if (state === "online") return "online";
-           const form = !!document.querySelector('[data-testid=connect-form]');
-           return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
-          [theme],
-        ),
-      { what: `the page again in the ${theme} theme`, timeout: 60000 },
-    );
-    if (settled === "signed-out") await signIn(app, place.server.url, "ada");
+    if ((await reloadInTheme(app, theme)) === "signed-out") await signIn(app, place.server.url, "ada");
   }
 
   test("every section dark, a handful light and in German, the palette", async () => {

@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, rectOf, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import { choose, click, element, rectOf, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -86,20 +86,7 @@ async function useTheme(app, theme) {
   await app.invoke("update_settings", {
     settings: { ...settings, theme, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
   });
-  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-  const state = await waitFor(
-    () =>
-      app.driver.execute(
-        `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
-         if (document.documentElement.dataset.theme !== arguments[0]) return null;
-         const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
-         if (state === "online") return "online";
-         const form = !!document.querySelector('[data-testid=connect-form]');
-         return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
-        [theme],
-      ),
-    { what: `the page in the ${theme} theme`, timeout: 60000 },
-  );
+  const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
   await openTactical(app);
 }

@@ -256,3 +256,43 @@ export async function signIn(app, url, username, password = "correct horse") {
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
   console.log(`e2e: signed in as ${username} in ${Math.round(performance.now() - started)} ms`);
 }
+
+// A section of the sidebar, opening "Explore" when the mode keeps it there.
+// The mode may change once the dock has loaded, so the sidebar is read afresh
+// until the section is shown.
+export async function goToSection(app, section) {
+  await waitFor(
+    () =>
+      app.driver.execute(
+        `const shown = document.querySelector('[data-testid="section-' + arguments[0] + '"]');
+         if (shown) return true;
+         const button = document.querySelector('[data-testid="nav-' + arguments[0] + '"]');
+         if (button) button.click();
+         else document.querySelector('[data-testid="nav-explore"]')?.click();
+         return false;`,
+        [section],
+      ),
+    { what: `the ${section} section` },
+  );
+}
+
+// The page reloaded to take a stored look, once it has settled in that theme:
+// "online", or "signed-out" when it asks for a sign-in. The connect form also
+// shows while a remembered session is resuming, so only a form beside a link
+// that is not trying counts as signed out.
+export async function reloadInTheme(app, theme) {
+  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+  return waitFor(
+    () =>
+      app.driver.execute(
+        `if (window.__e2eOldPage || document.querySelector('[data-first-frame]')) return null;
+         if (document.documentElement.dataset.theme !== arguments[0]) return null;
+         const state = document.querySelector('[data-testid=connection-badge]')?.dataset.state;
+         if (state === "online") return "online";
+         const form = !!document.querySelector('[data-testid=connect-form]');
+         return form && state !== "connecting" && state !== "reconnecting" ? "signed-out" : null;`,
+        [theme],
+      ),
+    { what: `the page in the ${theme} theme`, timeout: 60000 },
+  );
+}
