@@ -78,8 +78,13 @@ export function auditLine(
 
 /** "⛨ role", with " · " and the assignment's label when the caller has one. */
 export function chipText(authority: TacticalAuthority): string {
+  return `⛨ ${chipLabel(authority)}`;
+}
+
+/** The chip's words without its shield, for a screen that draws the shield. */
+export function chipLabel(authority: TacticalAuthority): string {
   const label = authority.assignment?.assignment;
-  return `⛨ ${authority.role}${label ? ` · ${label}` : ""}`;
+  return `${authority.role}${label ? ` · ${label}` : ""}`;
 }
 
 /**

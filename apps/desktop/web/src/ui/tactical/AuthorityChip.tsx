@@ -4,8 +4,9 @@
  */
 import { useEffect, useRef, useState } from "react";
 import type { TacticalAuthority } from "../../base/tactical/authority";
-import { chipText, ownGrantLine } from "../../base/tactical/panel";
+import { chipLabel, chipText, ownGrantLine } from "../../base/tactical/panel";
 import { useI18n } from "../context";
+import { Icon } from "../kit/icons";
 
 export function AuthorityChip({ authority }: { authority: TacticalAuthority }) {
   const { t } = useI18n();
@@ -34,10 +35,12 @@ export function AuthorityChip({ authority }: { authority: TacticalAuthority }) {
         type="button"
         className="cv-chip"
         title={t("tactical.chip.title")}
+        aria-label={chipText(authority)}
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >
-        {chipText(authority)}
+        {/* The shield has no glyph in the fonts we ship, so it is drawn. */}
+        <Icon name="escort" size={12} /> {chipLabel(authority)}
       </button>
       {open && (
         <div

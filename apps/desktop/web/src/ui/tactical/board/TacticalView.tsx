@@ -69,6 +69,7 @@ import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
 import { Select } from "../../kit/Select";
+import { Icon, type IconName } from "../../kit/icons";
 import {
   EDGE_TYPES,
   type LinkEdgeType,
@@ -1390,7 +1391,8 @@ function TacticalScreen({
               />
             )}
             <ToolButton
-              text="⭳ Save"
+              icon="download"
+              text="Save"
               {...gate("tactical.snapshot.manage")}
               onClick={() => {
                 const now = new Date(clock.now());
@@ -1941,6 +1943,7 @@ function Spinner() {
 
 function ToolButton({
   text,
+  icon,
   label,
   title,
   testId,
@@ -1949,6 +1952,8 @@ function ToolButton({
   onClick,
 }: {
   text: string;
+  /** Drawn before the text, for a sign the fonts we ship have no glyph of. */
+  icon?: IconName;
   label?: string;
   title?: string;
   testId?: string;
@@ -1967,6 +1972,11 @@ function ToolButton({
       disabled={disabled}
       onClick={onClick}
     >
+      {icon && (
+        <>
+          <Icon name={icon} size={14} />{" "}
+        </>
+      )}
       {text}
     </button>
   );
