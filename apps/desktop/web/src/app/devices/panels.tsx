@@ -11,6 +11,7 @@ import type { Settings } from "../../base/settings/record";
 import { useServices } from "../../ui/context";
 import { useConnection } from "../../ui/server/useConnection";
 import { useGames } from "./useGames";
+import { reportPort } from "../../platform/host/ports";
 import { DevicesPanel, GamesPanel, ReportPanel } from "../lazySections";
 
 const none = () => () => {};
@@ -33,12 +34,7 @@ export function useDeviceSpecials(
 
   const reports = useMemo(
     () =>
-      new ReportClient(
-        host.isDesktop
-          ? (command, args) => host.invokeRaw(command, args)
-          : null,
-        translator.t,
-      ),
+      new ReportClient(host.isDesktop ? reportPort(host) : null, translator.t),
     [host, translator],
   );
   const [draftId, setDraftId] = useState(() => draftIdAt(env.clock.now()));

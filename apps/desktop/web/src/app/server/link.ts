@@ -26,6 +26,7 @@ import { errorText } from "../../base/server/errors";
 import { sessionStore } from "../../base/server/session";
 import type { HostBridge } from "../../platform/host/bridge";
 import { PROGRAM_COMMANDS } from "../../platform/host/commandTable.gen";
+import { bridgePort } from "../../platform/host/ports";
 import type { TrustRequest } from "../../platform/server/managed";
 import { type ServerCode, serverCode } from "./code";
 import { Signal } from "../../base/store";
@@ -236,7 +237,7 @@ export class ServerLink {
       bridgeHost: () =>
         host.isDesktop
           ? {
-              invoke: (command, args) => host.invokeRaw(command, args),
+              invoke: bridgePort(host),
               listen: (event, handler) => host.listen(event, handler),
             }
           : null,

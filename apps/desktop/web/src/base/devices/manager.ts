@@ -5,8 +5,9 @@
  * on the community server, answering its ticket once.
  */
 import { failureText } from "../errorText";
+import type { CommandInvoke, NoArgs } from "../hostPort";
 import { AreaStore, type RequestHooks } from "../server/domain";
-import { GUARDED_METHODS } from "../server/clients";
+import { GUARDED_METHODS, type OpsSnapshot } from "../server/clients";
 import {
   type ActionDescriptor,
   type BridgeStatus,
@@ -16,9 +17,35 @@ import {
   readTicket,
 } from "./records";
 
+/** The host's bridge commands, each with what the manager passes and reads. */
+export interface BridgeCommands {
+  bridge_start: { args: { port?: number | null }; result: string };
+  bridge_status: { args: NoArgs; result: unknown };
+  bridge_publish_state: {
+    args: { snapshot: OpsSnapshot; viewerId: string; link: string };
+    result: null;
+  };
+  bridge_pairing_code: { args: { scopes: string[] }; result: unknown };
+  bridge_revoke: { args: { deviceId: string }; result: boolean };
+  bridge_pause: {
+    args: { deviceId: string; paused: boolean };
+    result: boolean;
+  };
+  bridge_action_result: {
+    args: {
+      ticket: string;
+      ok: boolean;
+      message: string;
+      code?: number | null;
+      kind?: string | null;
+    };
+    result: null;
+  };
+}
+
 /** The host's command and event services, as far as the bridge needs them. */
 export interface BridgeHost {
-  invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke: CommandInvoke<BridgeCommands>;
   listen(
     event: string,
     handler: (payload: unknown) => void,
@@ -195,7 +222,13 @@ export class BridgeManager extends AreaStore {
     this.publishedSeq = seqNumber;
     this.lastLink = link;
     try {
-      await host.invoke("bridge_publish_state", { snapshot, viewerId, link });
+      // The host reads the snapshot with its own reader and refuses one it
+      // cannot read; the refusal is shown like any other.
+      await host.invoke("bridge_publish_state", {
+        snapshot: snapshot as OpsSnapshot,
+        viewerId,
+        link,
+      });
     } catch (e) {
       this.error = failureText(e);
       this.hooks.emit();

@@ -4,13 +4,8 @@
  * failure, and sending whatever is queued.
  */
 import { failureText } from "../errorText";
+import type { CommandInvoke, NoArgs } from "../hostPort";
 import { isObject } from "../records";
-
-/** The host's command service; null outside the desktop app. */
-export type ReportInvoke = (
-  command: string,
-  args: Record<string, unknown>,
-) => Promise<unknown>;
 
 export const NEEDS_DESKTOP = "Bug reporting needs the Corvalen desktop app.";
 export const BUILD = "0.3.1+0b364d7";
@@ -99,7 +94,69 @@ export interface SubmitOutcome {
   detail?: string;
 }
 
-type Obj = Record<string, unknown>;
+export type DiagEventKind = "error" | "connection" | "subsystem" | "lifecycle";
+
+/** What the host puts around a report for the receiver. */
+export interface ReportEnvelope {
+  submissionId: string;
+  payloadHash: string;
+  sentAt: string;
+  client?: string;
+  report: BugReport;
+}
+
+/** The host's report commands, each with what the client passes and reads. */
+export interface ReportCommands {
+  report_surfaces: { args: NoArgs; result: CaptureSurface[] };
+  report_capture: { args: { surface: string }; result: CaptureResult };
+  report_attach_capture: {
+    args: { draftId: string; surface: string; capturedAt: string };
+    result: StoredReport;
+  };
+  report_discard_capture: { args: { surface: string }; result: null };
+  report_diagnostics: {
+    args: { subsystem: string; correlationId: string };
+    result: unknown;
+  };
+  report_events: { args: NoArgs; result: DiagEvent[] };
+  report_endpoint: { args: NoArgs; result: string };
+  report_save_draft: {
+    args: { draftId: string; report: BugReport };
+    result: StoredReport;
+  };
+  report_approve: { args: { draftId: string }; result: StoredReport };
+  report_enqueue: { args: { draftId: string }; result: StoredReport };
+  report_cancel: { args: { draftId: string }; result: StoredReport };
+  report_load: { args: { draftId: string }; result: StoredReport | null };
+  report_export: { args: { draftId: string; path: string }; result: string };
+  report_sendable: { args: NoArgs; result: { draftId: string }[] };
+  report_envelope: { args: { draftId: string }; result: ReportEnvelope };
+  report_accept: {
+    args: { draftId: string; receipt: ReportReceipt };
+    result: StoredReport;
+  };
+  report_record_failure: {
+    args: { draftId: string; message: string };
+    result: StoredReport;
+  };
+  report_submit: {
+    args: { envelope: ReportEnvelope };
+    result: { status: number; json: unknown };
+  };
+  report_record_event: {
+    args: {
+      kind: DiagEventKind;
+      subsystem: string;
+      code: string;
+      correlationId: string;
+      detail: string;
+    };
+    result: null;
+  };
+}
+
+/** The host's command service; null outside the desktop app. */
+export type ReportInvoke = CommandInvoke<ReportCommands>;
 
 export const draftIdAt = (now: number): string => `r-${now.toString(36)}`;
 
@@ -115,53 +172,50 @@ export class ReportClient {
     private readonly say: Say,
   ) {}
 
-  private call<T>(command: string, args: Obj = {}): Promise<T> {
+  private call<C extends keyof ReportCommands>(
+    command: C,
+    args: ReportCommands[C]["args"],
+  ): Promise<ReportCommands[C]["result"]> {
     if (!this.invoke) return Promise.reject(new Error(NEEDS_DESKTOP));
-    return this.invoke(command, args) as Promise<T>;
+    return this.invoke(command, args);
   }
 
-  surfaces = () => this.call<CaptureSurface[]>("report_surfaces");
-  capture = (surface: string) =>
-    this.call<CaptureResult>("report_capture", { surface });
+  surfaces = () => this.call("report_surfaces", {});
+  capture = (surface: string) => this.call("report_capture", { surface });
   attachCapture = (draftId: string, surface: string, capturedAt: string) =>
-    this.call<StoredReport>("report_attach_capture", {
-      draftId,
-      surface,
-      capturedAt,
-    });
+    this.call("report_attach_capture", { draftId, surface, capturedAt });
   discardCapture = (surface: string) =>
-    this.call<null>("report_discard_capture", { surface });
-  diagnostics = (subsystem: string, correlationId: string) =>
-    this.call<Obj>("report_diagnostics", { subsystem, correlationId });
-  events = () => this.call<DiagEvent[]>("report_events");
-  endpoint = () => this.call<string>("report_endpoint");
-  saveDraft = (draftId: string, report: BugReport) =>
-    this.call<StoredReport>("report_save_draft", { draftId, report });
-  approve = (draftId: string) =>
-    this.call<StoredReport>("report_approve", { draftId });
-  enqueue = (draftId: string) =>
-    this.call<StoredReport>("report_enqueue", { draftId });
-  cancel = (draftId: string) =>
-    this.call<StoredReport>("report_cancel", { draftId });
-  load = (draftId: string) =>
-    this.call<StoredReport | null>("report_load", { draftId });
-  exportTo = (draftId: string, path: string) =>
-    this.call<string>("report_export", { draftId, path });
-  sendable = () => this.call<{ draftId: string }[]>("report_sendable");
-  envelope = (draftId: string) =>
-    this.call<Obj>("report_envelope", { draftId });
-  accept = (draftId: string, receipt: ReportReceipt) =>
-    this.call<StoredReport>("report_accept", { draftId, receipt });
-  recordFailure = (draftId: string, message: string) =>
-    this.call<StoredReport>("report_record_failure", { draftId, message });
-  submit = (envelope: Obj) =>
-    this.call<{ status: number; json: unknown }>("report_submit", {
-      envelope,
+    this.call("report_discard_capture", { surface });
+  /** The subsystem's figures; anything but a record reads as none. */
+  diagnostics = async (subsystem: string, correlationId: string) => {
+    const d = await this.call("report_diagnostics", {
+      subsystem,
+      correlationId,
     });
+    return isObject(d) ? d : {};
+  };
+  events = () => this.call("report_events", {});
+  endpoint = () => this.call("report_endpoint", {});
+  saveDraft = (draftId: string, report: BugReport) =>
+    this.call("report_save_draft", { draftId, report });
+  approve = (draftId: string) => this.call("report_approve", { draftId });
+  enqueue = (draftId: string) => this.call("report_enqueue", { draftId });
+  cancel = (draftId: string) => this.call("report_cancel", { draftId });
+  load = (draftId: string) => this.call("report_load", { draftId });
+  exportTo = (draftId: string, path: string) =>
+    this.call("report_export", { draftId, path });
+  sendable = () => this.call("report_sendable", {});
+  envelope = (draftId: string) => this.call("report_envelope", { draftId });
+  accept = (draftId: string, receipt: ReportReceipt) =>
+    this.call("report_accept", { draftId, receipt });
+  recordFailure = (draftId: string, message: string) =>
+    this.call("report_record_failure", { draftId, message });
+  submit = (envelope: ReportEnvelope) =>
+    this.call("report_submit", { envelope });
 
   /** Appends to the diagnostic event log; never waits, never fails. */
   record(
-    kind: string,
+    kind: DiagEventKind,
     subsystem: string,
     code: string,
     correlationId = "",

@@ -10,6 +10,8 @@ export type {
   CaptureResult,
   CaptureSurface,
   DiagEvent,
+  DiagEventKind,
+  ReportEnvelope,
   ReportReceipt,
   StoredReport,
 } from "../../base/reports/client";
@@ -37,7 +39,6 @@ export type {
   UserProfile,
   WorkspaceInfo,
 } from "./records";
-import type { BugReport } from "../../base/reports/client";
 import type { HitRect } from "../../base/overlay/page";
 
 export interface ProtocolInfo {
@@ -134,16 +135,6 @@ export interface GamesRunning {
 }
 
 // ---- diagnostic reports ----------------------------------------------------
-
-export type DiagEventKind = "error" | "connection" | "subsystem" | "lifecycle";
-
-export interface ReportEnvelope {
-  submissionId: string;
-  payloadHash: string;
-  sentAt: string;
-  client?: string;
-  report: BugReport;
-}
 
 export interface ReportSubmitReply {
   status: number;
