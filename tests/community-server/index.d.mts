@@ -83,6 +83,8 @@ export interface CommunityServer {
   identity: { publicKey: string; keyId: string };
   core: any;
   close(): Promise<void>;
+  /** The store as a fresh server starts, faults and the journal cleared. */
+  reset(): void;
   seed(data: Record<string, unknown>): void;
   addAccount(account: {
     username: string;

@@ -5,12 +5,14 @@
 import { randomBytes } from "node:crypto";
 
 import { startMediaServer } from "../media/server.mjs";
-import { addAccount, newToken, publicAccount, seedStore } from "../state/store.mjs";
+import { callsOf } from "../state/calls.mjs";
+import { addAccount, createStore, newToken, publicAccount, seedStore } from "../state/store.mjs";
 import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
 import { clearJournal, snapshotJournal } from "./journal.mjs";
 
 export const CONTROL_FUNCTIONS = [
+  "reset",
   "seed",
   "addAccount",
   "issueToken",
@@ -43,6 +45,18 @@ export function createControl(core, report) {
     return board;
   };
   return {
+    // The store as a fresh server starts, in place (the handlers hold it),
+    // with faults and the journal cleared: one server serves a file of tests.
+    // Sessions still open keep their accounts; close them first.
+    reset() {
+      const fresh = createStore();
+      for (const key of Object.keys(store)) delete store[key];
+      Object.assign(store, fresh);
+      callsOf(store).clear();
+      core.streams.setLast("ops", store.ops.seq);
+      clearFaults(core.faults);
+      clearJournal(core.journal);
+    },
     seed(data) {
       seedStore(store, data);
       if (data?.ops) core.streams.setLast("ops", store.ops.seq);

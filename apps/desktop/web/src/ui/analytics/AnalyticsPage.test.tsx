@@ -1,22 +1,19 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { AnalyticsClient } from "../../base/server/clients";
+import { rightsOf } from "../../base/analytics/model";
 import { renderWithServices } from "../../test/render";
-import { fakeHooks } from "../../test/orgHooks";
+import { orgServer } from "../../test/orgServer";
 import { AnalyticsPage } from "./AnalyticsPage";
 
-const policy = {
-  minCohort: 5,
-  retentionDays: 365,
-  telemetryEnabled: false,
-  revision: 0,
-  updatedBy: "",
-  updatedAt: "",
-};
-const report = {
-  from: "",
-  to: "",
-  computedAt: "",
+const org = orgServer();
+const PERIOD = { from: "2025-12-31T00:00:00Z", to: "2026-03-31T23:59:59Z" };
+
+// The server withholds every cohort metric alike; a report with one metric
+// shown and another withheld comes from a server counting cohorts per metric.
+const mixedCohorts = {
+  from: PERIOD.from,
+  to: PERIOD.to,
+  computedAt: "2026-03-31T12:00:00Z",
   operations: 4,
   membersInvolved: 12,
   policy: { minCohort: 5 },
@@ -34,37 +31,33 @@ const report = {
   ],
 };
 
-async function page(rights: { manage: boolean; view: boolean }) {
-  const fake = fakeHooks((method, params) => {
-    if (method === "analytics.policy.get") return policy;
-    if (method === "analytics.policy.set") return { ...policy, ...params };
-    if (method === "analytics.report") return report;
-    return null;
-  });
-  const client = new AnalyticsClient(fake.hooks);
+async function page(capabilities: string[], report?: unknown) {
+  const me = await org.member("ada", capabilities);
+  const reports = report
+    ? await org.madeAnswer(me, "analytics.report", PERIOD, report)
+    : [];
   renderWithServices(
     <AnalyticsPage
-      client={client}
-      subscribe={fake.subscribe}
+      client={me.connection.analytics}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      rights={rights}
+      rights={rightsOf((c) => me.connection.hasCapability(c))}
       now={() => Date.parse("2026-03-31T12:00:00Z")}
       nameOf={(id) => id}
     />,
   );
-  await fake.flush();
-  return fake;
+  return { me, reports };
 }
 
 describe("the analytics section", () => {
   it("shows an operations manager the report and a read-only policy, nothing to store or purge", async () => {
-    const fake = await page({ manage: false, view: true });
-    expect(
-      fake.calls.find((c) => c.method === "analytics.report")?.params,
-    ).toEqual({ from: "2025-12-31T00:00:00Z", to: "2026-03-31T23:59:59Z" });
-    expect(
-      screen.getAllByTestId("anl-value").map((v) => v.textContent),
-    ).toEqual(["88%", "—"]);
+    const { reports } = await page(["manageOperations"], mixedCohorts);
+    await waitFor(() =>
+      expect(
+        screen.getAllByTestId("anl-value").map((v) => v.textContent),
+      ).toEqual(["88%", "—"]),
+    );
+    expect(reports.map((r) => r.params)).toEqual([PERIOD]);
     expect(screen.getByText("Withheld: 3 of at least 5 members")).toBeTruthy();
     expect(screen.getByTestId("anl-min-cohort")).toHaveProperty(
       "disabled",
@@ -82,19 +75,29 @@ describe("the analytics section", () => {
   });
 
   it("sends a typed minimum cohort of 0 as 1, merged over the kept policy", async () => {
-    const fake = await page({ manage: true, view: true });
-    const field = screen.getByTestId("anl-min-cohort");
+    const { me } = await page(["manageServer"]);
+    const field = await screen.findByTestId("anl-min-cohort");
+    await waitFor(() => expect(field).toHaveProperty("disabled", false));
     fireEvent.change(field, { target: { value: "0" } });
     fireEvent.blur(field);
-    await fake.flush();
-    expect(
-      fake.calls.find((c) => c.method === "analytics.policy.set")?.params,
-    ).toEqual({ ...policy, minCohort: 1 });
+    await waitFor(() =>
+      expect(me.requests("analytics.policy.set")).toHaveLength(1),
+    );
+    expect(me.requests("analytics.policy.set")[0].params).toEqual({
+      minCohort: 1,
+      retentionDays: 365,
+      telemetryEnabled: false,
+      revision: 0,
+      updatedBy: "",
+      updatedAt: "",
+    });
   });
 
   it("tells members without the rights what the section is for", async () => {
-    const fake = await page({ manage: false, view: false });
+    const { me } = await page([]);
     expect(screen.getByTestId("anl-forbidden")).toBeTruthy();
-    expect(fake.calls).toEqual([]);
+    expect(
+      me.requests().filter((r) => r.method.startsWith("analytics.")),
+    ).toEqual([]);
   });
 });

@@ -1,8 +1,7 @@
 import { fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { KnowledgeClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
-import { fakeHooks } from "../../test/orgHooks";
+import { orgServer } from "../../test/orgServer";
 import { KnowledgePage } from "./KnowledgePage";
 
 const briefing = {
@@ -28,61 +27,51 @@ const briefing = {
   supersededById: "",
 };
 
-async function page(acks: unknown[] = []) {
-  const fake = fakeHooks((method) => {
-    switch (method) {
-      case "knowledge.list":
-        return { docs: [briefing], acks };
-      case "knowledge.get":
-        return briefing;
-      case "knowledge.revisions":
-        return [];
-      case "knowledge.ack":
-        return { docId: "d1", accountId: "me", revision: 3 };
-      default:
-        return null;
-    }
-  });
-  const client = new KnowledgeClient(fake.hooks);
+const org = orgServer();
+
+async function page(acks: (me: string) => unknown[] = () => []) {
+  const me = await org.member("ada");
+  org.server().seed({ knowledge: { docs: [briefing], acks: acks(me.id) } });
+  const client = me.connection.knowledge;
   await client.load();
   renderWithServices(
     <KnowledgePage
       client={client}
-      subscribe={fake.subscribe}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      selfId="me"
-      selfName="Me"
+      selfId={me.id}
+      selfName="Ada"
       isManager={false}
       nameOf={(id) => id}
       onOpenOperation={() => {}}
     />,
   );
-  await fake.flush();
-  return fake;
+  return me;
 }
 
 describe("the knowledge section", () => {
   it("asks for the acknowledgement once and drops the owed line after it", async () => {
-    const fake = await page([{ docId: "d1", accountId: "me", revision: 2 }]);
+    const me = await page((id) => [
+      { docId: "d1", accountId: id, revision: 2 },
+    ]);
     expect(screen.getByTestId("kb-owed").textContent).toBe(
       "1 briefing needs your acknowledgement",
     );
     fireEvent.click(screen.getByTestId("kb-entry"));
-    await fake.flush();
-    fireEvent.click(screen.getByTestId("kb-ack-confirm"));
-    await fake.flush();
-    expect(
-      fake.calls.find((c) => c.method === "knowledge.ack")?.params,
-    ).toEqual({ id: "d1" });
+    fireEvent.click(await screen.findByTestId("kb-ack-confirm"));
+    expect((await screen.findByTestId("kb-ack-done")).textContent).toContain(
+      "3",
+    );
+    expect(me.requests("knowledge.ack").map((c) => c.params)).toEqual([
+      { id: "d1" },
+    ]);
     expect(screen.queryByTestId("kb-owed")).toBeNull();
-    expect(screen.getByTestId("kb-ack-done").textContent).toContain("3");
   });
 
   it("draws the body as elements and lets only web addresses out", async () => {
-    const fake = await page();
+    await page();
     fireEvent.click(screen.getByTestId("kb-entry"));
-    await fake.flush();
-    const body = screen.getByTestId("kb-body");
+    const body = await screen.findByTestId("kb-body");
     expect(body.querySelector("h3")?.textContent).toBe("Plan");
     expect(body.querySelector("strong")?.textContent).toBe("Port Olisar");
     expect(body.querySelector("b")).toBeNull();
