@@ -56,7 +56,8 @@ export function orgServer() {
 
   /**
    * A member holding exactly `capabilities` through a role of their own,
-   * signed in with the connection's first loads answered.
+   * signed in with the connection's first loads answered. The account's id
+   * is its username, so a test can seed records naming it beforehand.
    */
   async function member(
     username: string,
@@ -72,6 +73,7 @@ export function orgServer() {
       ],
     });
     const { id } = s.addAccount({
+      id: username,
       username,
       password: "password1",
       displayName,

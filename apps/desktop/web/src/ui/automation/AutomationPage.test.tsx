@@ -1,23 +1,18 @@
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { AutomationClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
 import { chooseValue, chosenValue, offered } from "../../test/select";
-import { fakeHooks } from "../../test/orgHooks";
+import { orgServer } from "../../test/orgServer";
 import { AutomationPage } from "./AutomationPage";
 
+const org = orgServer();
+
 async function page() {
-  const fake = fakeHooks((method, params) => {
-    if (method === "automation.state")
-      return { rules: [], approvals: [], computedAt: "" };
-    if (method === "automation.rule.set") return { id: "rule-1", ...params };
-    return null;
-  });
-  const client = new AutomationClient(fake.hooks);
+  const me = await org.member("ada", ["manageOperations"]);
   renderWithServices(
     <AutomationPage
-      client={client}
-      subscribe={fake.subscribe}
+      client={me.connection.automation}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
       allowed
       capabilities={["manageLogistics", "manageOperations"]}
@@ -25,8 +20,15 @@ async function page() {
       onOpenOperation={() => {}}
     />,
   );
-  await fake.flush();
-  return fake;
+  return me;
+}
+
+/** The rule the page sent, once it has. */
+async function sentRule(me: Awaited<ReturnType<typeof page>>) {
+  await waitFor(() =>
+    expect(me.requests("automation.rule.set")).toHaveLength(1),
+  );
+  return me.requests("automation.rule.set")[0]!.params;
 }
 
 const change = (el: HTMLElement, value: string) =>
@@ -34,8 +36,10 @@ const change = (el: HTMLElement, value: string) =>
 
 describe("the rule editor", () => {
   it("marks gated actions, caps actions at five and reads typed numbers into their floors", async () => {
-    const fake = await page();
-    expect(screen.getByText(/No rules yet\. A rule reacts/)).toBeTruthy();
+    const me = await page();
+    expect(
+      await screen.findByText(/No rules yet\. A rule reacts/),
+    ).toBeTruthy();
     fireEvent.click(screen.getByTestId("aut-new"));
     change(screen.getByTestId("aut-name"), "  Escalate  ");
 
@@ -64,9 +68,7 @@ describe("the rule editor", () => {
     change(within(actions[0]!).getByLabelText("Delay (minutes)"), "-5");
     expect(screen.getByTestId("aut-save")).toHaveProperty("disabled", false);
     fireEvent.click(screen.getByTestId("aut-save"));
-    await fake.flush();
-    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!
-      .params as {
+    const sent = (await sentRule(me)) as {
       name: string;
       definition: {
         quotaPerHour: number;
@@ -84,22 +86,22 @@ describe("the rule editor", () => {
   });
 
   it("a notify action names one of the server's capabilities", async () => {
-    const fake = await page();
-    fireEvent.click(screen.getByTestId("aut-new"));
+    const me = await page();
+    fireEvent.click(await screen.findByTestId("aut-new"));
     change(screen.getByTestId("aut-name"), "Tell logistics");
     const target = screen.getByTestId("aut-action-target");
     expect(offered(target)).toEqual(["manageLogistics", "manageOperations"]);
     chooseValue(target, "manageLogistics");
     fireEvent.click(screen.getByTestId("aut-save"));
-    await fake.flush();
-    const sent = fake.calls.find((c) => c.method === "automation.rule.set")!
-      .params as { definition: { actions: { target: string }[] } };
+    const sent = (await sentRule(me)) as {
+      definition: { actions: { target: string }[] };
+    };
     expect(sent.definition.actions[0]!.target).toBe("manageLogistics");
   });
 
   it("refuses to save a rule without actions", async () => {
     await page();
-    fireEvent.click(screen.getByTestId("aut-new"));
+    fireEvent.click(await screen.findByTestId("aut-new"));
     change(screen.getByTestId("aut-name"), "Empty");
     const action = screen.getByTestId("aut-action");
     fireEvent.click(within(action).getByText("Delete"));

@@ -29,9 +29,9 @@ const briefing = {
 
 const org = orgServer();
 
-async function page(acks: (me: string) => unknown[] = () => []) {
+async function page(acks: unknown[] = []) {
+  org.server().seed({ knowledge: { docs: [briefing], acks } });
   const me = await org.member("ada");
-  org.server().seed({ knowledge: { docs: [briefing], acks: acks(me.id) } });
   const client = me.connection.knowledge;
   await client.load();
   renderWithServices(
@@ -51,9 +51,7 @@ async function page(acks: (me: string) => unknown[] = () => []) {
 
 describe("the knowledge section", () => {
   it("asks for the acknowledgement once and drops the owed line after it", async () => {
-    const me = await page((id) => [
-      { docId: "d1", accountId: id, revision: 2 },
-    ]);
+    const me = await page([{ docId: "d1", accountId: "ada", revision: 2 }]);
     expect(screen.getByTestId("kb-owed").textContent).toBe(
       "1 briefing needs your acknowledgement",
     );

@@ -1,46 +1,43 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { PacksClient } from "../../base/server/clients";
-import { OpsError } from "../../base/server/errors";
 import { renderWithServices } from "../../test/render";
-import { fakeHooks } from "../../test/orgHooks";
+import { type Member, orgServer } from "../../test/orgServer";
 import { PacksPage } from "./PacksPage";
 
+const org = orgServer();
 const manifest = JSON.stringify({
   schema: "corvalen.pack/1",
-  contents: { operations: [{ units: [1, 2, 3] }, { units: [1, 2] }] },
+  id: "fleet-night",
+  version: "1.0.0",
+  contents: {
+    qualifications: [{ name: "Medic" }],
+    operations: [
+      {
+        name: "Night run",
+        units: [{ name: "A" }, { name: "B" }, { name: "C" }],
+      },
+      { name: "Day run", units: [{ name: "D" }, { name: "E" }] },
+    ],
+  },
 });
 
-async function page() {
-  const fake = fakeHooks((method) => {
-    if (method === "packs.installs") return [];
-    if (method === "packs.preview")
-      return fake.calls.at(-1)!.params.manifest === "nope"
-        ? new OpsError(400, "manifest is not valid JSON")
-        : {
-            packId: "fleet-night",
-            version: "1.0.0",
-            integrityOk: true,
-            conflicts: [
-              { key: "pack.conflict.qualification", args: { name: "Medic" } },
-            ],
-            creates: [{ kind: "operation", name: "Night run" }],
-          };
-    return null;
+async function page(before: (me: Member) => Promise<void> = async () => {}) {
+  org.server().seed({
+    ops: { qualifications: [{ id: "q-medic", name: "Medic" }] },
   });
-  const client = new PacksClient(fake.hooks);
+  const me = await org.member("ada", ["manageOperations"]);
+  await before(me);
   renderWithServices(
     <PacksPage
-      client={client}
-      subscribe={fake.subscribe}
+      client={me.connection.packs}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
       allowed
       nameOf={(id) => id}
       choices={() => ({ operations: [], knowledge: [], tracks: [], rules: [] })}
     />,
   );
-  await fake.flush();
-  return fake;
+  return me;
 }
 
 const paste = (text: string) =>
@@ -50,14 +47,13 @@ const paste = (text: string) =>
 
 describe("the packs section", () => {
   it("counts the pasted manifest and installs only once its conflict is accepted", async () => {
-    const fake = await page();
+    const me = await page();
     paste(manifest);
     expect(screen.getByTestId("pack-counts").textContent).toBe(
-      "2 operation · 5 unit",
+      "1 qualification · 2 operation · 5 unit",
     );
     fireEvent.click(screen.getByTestId("pack-preview"));
-    await fake.flush();
-    expect(screen.getByTestId("pack-conflict").textContent).toBe(
+    expect((await screen.findByTestId("pack-conflict")).textContent).toBe(
       "A qualification named “Medic” already exists.",
     );
     const install = screen.getByTestId("pack-install-now");
@@ -65,62 +61,59 @@ describe("the packs section", () => {
     fireEvent.click(screen.getByTestId("pack-accept"));
     expect(install).toHaveProperty("disabled", false);
     fireEvent.click(install);
-    await fake.flush();
-    expect(
-      fake.calls.find((c) => c.method === "packs.install")?.params,
-    ).toEqual({ manifest, acceptConflicts: true });
-    expect(screen.getByTestId("pack-manifest")).toHaveProperty("value", "");
+    await waitFor(() =>
+      expect(screen.getByTestId("pack-manifest")).toHaveProperty("value", ""),
+    );
+    expect(me.requests("packs.install").map((c) => c.params)).toEqual([
+      { manifest, acceptConflicts: true },
+    ]);
   });
 
   it("previews text that is not JSON, without counts, and shows the server's answer", async () => {
-    const fake = await page();
+    await page();
     paste("nope");
     expect(screen.queryByTestId("pack-counts")).toBeNull();
     fireEvent.click(screen.getByTestId("pack-preview"));
-    await fake.flush();
-    expect(screen.getByTestId("pack-error").textContent).toContain(
+    expect((await screen.findByTestId("pack-error")).textContent).toContain(
       "manifest is not valid JSON",
     );
   });
 });
 
 it("asks before uninstalling, counting what was edited locally, and the row button closes the question", async () => {
-  const install = {
-    id: "inst-1",
-    name: "Night fleet",
-    packId: "fleet-night",
-    version: "1.0.0",
-    status: "installed",
-    created: [{}],
-    localOverrides: [{}, {}],
-  };
-  const fake = fakeHooks((method) =>
-    method === "packs.installs" ? [install] : null,
-  );
-  const client = new PacksClient(fake.hooks);
-  renderWithServices(
-    <PacksPage
-      client={client}
-      subscribe={fake.subscribe}
-      online
-      allowed
-      nameOf={(id) => id}
-      choices={() => ({ operations: [], knowledge: [], tracks: [], rules: [] })}
-    />,
-  );
-  await fake.flush();
-  fireEvent.click(screen.getByTestId("pack-uninstall"));
-  await fake.flush();
-  expect(screen.getByTestId("pack-uninstall-confirm").textContent).toContain(
-    "2 locally edited objects are kept.",
-  );
+  // The server records no local edits of a pack's objects; the list with
+  // two of them is made by hand, over a real install it is checked against.
+  let installed = "";
+  const me = await page(async (me) => {
+    const real = (await me.connection.core.request("packs.install", {
+      manifest,
+      acceptConflicts: true,
+    })) as { id: string };
+    installed = real.id;
+    await org.madeAnswer(me, "packs.installs", null, [
+      {
+        id: real.id,
+        name: "Night fleet",
+        packId: "fleet-night",
+        version: "1.0.0",
+        status: "installed",
+        created: [{}],
+        localOverrides: [{}, {}],
+      },
+    ]);
+    await me.connection.packs.load();
+  });
+  fireEvent.click(await screen.findByTestId("pack-uninstall"));
+  expect(
+    (await screen.findByTestId("pack-uninstall-confirm")).textContent,
+  ).toContain("2 locally edited objects are kept.");
   fireEvent.click(screen.getByTestId("pack-uninstall"));
   expect(screen.queryByTestId("pack-uninstall-confirm")).toBeNull();
   fireEvent.click(screen.getByTestId("pack-uninstall"));
-  await fake.flush();
-  fireEvent.click(screen.getByTestId("pack-uninstall-yes"));
-  await fake.flush();
-  expect(
-    fake.calls.find((c) => c.method === "packs.uninstall")?.params,
-  ).toEqual({ id: "inst-1" });
+  fireEvent.click(await screen.findByTestId("pack-uninstall-yes"));
+  await waitFor(() =>
+    expect(me.requests("packs.uninstall").map((c) => c.params)).toEqual([
+      { id: installed },
+    ]),
+  );
 });

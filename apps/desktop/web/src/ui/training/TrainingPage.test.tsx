@@ -1,15 +1,13 @@
-import { fireEvent, screen, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
-import { OpsError } from "../../base/server/errors";
-import { TrainingClient } from "../../base/server/clients";
 import { renderWithServices } from "../../test/render";
 import { chooseValue } from "../../test/select";
-import { fakeHooks } from "../../test/orgHooks";
+import { orgServer } from "../../test/orgServer";
 import { TrainingPage } from "./TrainingPage";
 
 const QUAL = "qual_3f2b8c1e-1234-4abc-9def-0123456789ab";
-const state = {
+const org = orgServer();
+const training = {
   tracks: [
     {
       id: "t1",
@@ -25,41 +23,32 @@ const state = {
   enrollments: [
     {
       trackId: "t1",
-      accountId: "me",
+      accountId: "ada",
       status: "in_progress",
       completions: [{ stepId: "s2", status: "rejected", note: "again" }],
     },
   ],
-  endorsementQueue: [],
-  succession: [],
-  recommendations: [],
-  computedAt: "",
 };
 
 async function page() {
-  const fake = fakeHooks((method) => {
-    if (method === "training.state") return state;
-    if (method === "training.reminders") return [];
-    if (method === "ops.snapshot")
-      return {
-        seq: 1,
-        qualifications: [{ id: QUAL, name: "Pilot", category: "flight" }],
-        memberQualifications: [],
-      };
-    if (method === "ops.qualification.grant")
-      return new OpsError(409, `member already holds ${QUAL}`);
-    return null;
+  org.server().addAccount({ id: "bea", username: "bea", password: "x" });
+  org.server().seed({
+    training,
+    ops: {
+      qualifications: [{ id: QUAL, name: "Pilot", category: "flight" }],
+      memberQualifications: [{ accountId: "bea", qualificationId: QUAL }],
+    },
   });
-  const client = new TrainingClient(fake.hooks);
-  const ops = new OpsClient(fake.hooks);
+  const me = await org.member("ada", ["manageOperations"]);
+  const { training: client, ops } = me.connection;
   await Promise.all([client.load(), ops.load()]);
   renderWithServices(
     <TrainingPage
       client={client}
       ops={ops}
-      subscribe={fake.subscribe}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      selfId="me"
+      selfId="ada"
       isManager
       nameOf={(id) => id}
       members={() => [{ id: "bea", name: "Bea", disabled: false }]}
@@ -68,13 +57,12 @@ async function page() {
       onOpenDebrief={() => {}}
     />,
   );
-  await fake.flush();
-  return fake;
+  return me;
 }
 
 describe("the training section", () => {
   it("marks steps only with the evidence they need, and a rejected step again", async () => {
-    const fake = await page();
+    const me = await page();
     fireEvent.click(screen.getByTestId("trn-entry"));
     expect(screen.getByTestId("trn-progress").textContent).toBe(
       "0 endorsed · 0 awaiting · 2 steps",
@@ -87,10 +75,11 @@ describe("the training section", () => {
     });
     expect(mark).toHaveProperty("disabled", false);
     fireEvent.click(mark);
-    await fake.flush();
-    expect(
-      fake.calls.find((c) => c.method === "training.step.mark")?.params,
-    ).toEqual({ trackId: "t1", stepId: "s1", evidence: "clip" });
+    await waitFor(() =>
+      expect(me.requests("training.step.mark").map((c) => c.params)).toEqual([
+        { trackId: "t1", stepId: "s1", evidence: "clip" },
+      ]),
+    );
     expect(within(landing!).getByTestId("trn-mark")).toHaveProperty(
       "disabled",
       false,
@@ -98,13 +87,12 @@ describe("the training section", () => {
   });
 
   it("names the qualification in a refused grant", async () => {
-    const fake = await page();
+    await page();
     fireEvent.click(screen.getByTestId("trn-quals-toggle"));
     chooseValue(screen.getByTestId("trn-grant-member"), "bea");
     chooseValue(screen.getByTestId("trn-grant-qual"), QUAL);
     fireEvent.click(screen.getByTestId("trn-grant"));
-    await fake.flush();
-    expect(screen.getByTestId("trn-error").textContent).toContain(
+    expect((await screen.findByTestId("trn-error")).textContent).toContain(
       "member already holds “Pilot”",
     );
   });
