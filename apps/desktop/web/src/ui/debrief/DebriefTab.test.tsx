@@ -1,13 +1,12 @@
 import { screen, within } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { DebriefClient } from "../../base/debrief/debrief";
 import type { Operation } from "../../base/ops/snapshot";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { offered } from "../../test/select";
+import { type Member, orgServer } from "../../test/orgServer";
 import { DebriefTab } from "./DebriefTab";
 
+const org = orgServer();
 const op = {
   id: "op-1",
   name: "Night Harvest",
@@ -15,25 +14,30 @@ const op = {
   tacticalBoardId: "",
 } as Operation;
 
-function client(page: Record<string, unknown>) {
-  const clock = manualClock(0);
-  const h: RequestHooks = {
-    request: async (method) => {
-      if (method === "debrief.summary")
-        return { name: "Night Harvest", status: "completed" };
-      if (method === "debrief.annotations") return [];
-      if (method === "debrief.timeline") return page;
-      return null;
+async function member() {
+  org.server().addAccount({ id: "bea", username: "bea", password: "x" });
+  org.server().seed({
+    ops: {
+      operations: [
+        {
+          id: "op-1",
+          name: "Night Harvest",
+          status: "completed",
+          startedAt: "2026-03-02T18:00:00Z",
+          completedAt: "2026-03-02T21:00:00Z",
+        },
+      ],
+      participations: [
+        {
+          operationId: "op-1",
+          accountId: "bea",
+          joinedAt: "2026-03-02T17:00:00Z",
+          checkedInAt: "2026-03-02T19:00:00Z",
+        },
+      ],
     },
-    isOnline: () => true,
-    emit: () => {},
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  return new DebriefClient(h);
+  });
+  return org.member("ada");
 }
 
 const entry = (seq: number, phase: string) => ({
@@ -46,30 +50,45 @@ const entry = (seq: number, phase: string) => ({
   provenance: "observed",
 });
 
-function show(page: Record<string, unknown>, leadership = false) {
-  return renderWithServices(
+async function show(
+  before: (me: Member) => Promise<void> = async () => {},
+  leadership = false,
+) {
+  const me = await member();
+  await before(me);
+  renderWithServices(
     <DebriefTab
-      debrief={client(page)}
+      debrief={me.connection.debrief}
       op={op}
       units={[]}
       participations={[]}
       online
       leadership={leadership}
-      selfId="me"
+      selfId="ada"
       nameOf={(id) => (id === "bea" ? "Bea Brandt" : id)}
       onOpenTactical={() => {}}
     />,
   );
+  return me;
 }
 
 describe("the debrief tab", () => {
   it("groups the timeline by runs of phase and warns when the history cap was reached", async () => {
-    show({
-      entries: [entry(1, "pre"), entry(2, "live"), entry(3, "pre")],
-      total: 3,
-      scanned: 5000,
-      truncated: true,
-      exhausted: true,
+    // The server's phases follow the clock and its cap is not reached by a
+    // small operation: both come from a made page.
+    await show(async (me) => {
+      await org.madeAnswer(
+        me,
+        "debrief.timeline",
+        { operationId: "op-1" },
+        {
+          entries: [entry(1, "pre"), entry(2, "live"), entry(3, "pre")],
+          total: 3,
+          scanned: 5000,
+          truncated: true,
+          exhausted: true,
+        },
+      );
     });
     expect(await screen.findByTestId("debrief-truncated")).toHaveProperty(
       "textContent",
@@ -83,7 +102,7 @@ describe("the debrief tab", () => {
   });
 
   it("offers members only the organisation audience", async () => {
-    show({ entries: [], exhausted: true });
+    await show();
     const audience = await screen.findByTestId("debrief-audience");
     expect(offered(audience)).toEqual(["org"]);
   });
