@@ -107,27 +107,32 @@ export function orgServer() {
   }
 
   /**
-   * A hand-made answer for a state the server cannot reach: from now on the
-   * member's connection gets `made` for `method`. It is first held against
-   * what the server's handler answers the member for `params`: every field it
-   * gives must be one the server gives, of the same kind, so the two cannot
-   * drift apart.
+   * Hand-made answers for a state the server cannot reach: from now on the
+   * member's connection gets them for `method`, one per call in turn, the
+   * last one for every call after. Each is first held against what the
+   * server's handler answers the member for `params`: every field it gives
+   * must be one the server gives, of the same kind, so the two cannot drift
+   * apart. (A list the server answers empty checks nothing of its items:
+   * seed one first.) Answers the calls it took, with their params.
    */
   async function madeAnswer(
     asker: Member,
     method: string,
     params: unknown,
-    made: unknown,
+    ...made: unknown[]
   ): Promise<{ params: unknown }[]> {
     const core = asker.connection.core;
     const real = await core.request(method, params);
-    expect(drift(made, real, method)).toEqual([]);
+    expect(made.flatMap((m, i) => drift(m, real, `${method}#${i}`))).toEqual(
+      [],
+    );
     const answered: { params: unknown }[] = [];
     const request = core.request.bind(core);
     core.request = (m, p) => {
       if (m !== method) return request(m, p);
+      const answer = made[Math.min(answered.length, made.length - 1)];
       answered.push({ params: p });
-      return Promise.resolve(structuredClone(made));
+      return Promise.resolve(structuredClone(answer));
     };
     return answered;
   }

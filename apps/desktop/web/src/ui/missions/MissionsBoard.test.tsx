@@ -1,12 +1,10 @@
 import { fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { type Member, orgServer } from "../../test/orgServer";
 import { MissionsBoard } from "./MissionsBoard";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
 const mission = (id: string, o: Record<string, unknown> = {}) => ({
   id,
@@ -21,53 +19,39 @@ const mission = (id: string, o: Record<string, unknown> = {}) => ({
   ...o,
 });
 
-async function board(missions: unknown[], pages: Record<string, unknown>) {
-  const calls: { method: string; params: Obj }[] = [];
-  const clock = manualClock(Date.parse("2026-03-01T12:00:00Z"));
-  const hooks: RequestHooks = {
-    request: async (method, params: Obj) => {
-      calls.push({ method, params });
-      if (method === "ops.snapshot") return { seq: 1, missions };
-      if (method === "ops.mission.history") return pages[String(params.before)];
-      return null;
-    },
-    isOnline: () => true,
-    emit: () => {},
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  const ops = new OpsClient(hooks);
+async function board(
+  missions: unknown[],
+  before: (me: Member) => Promise<void> = async () => {},
+) {
+  org.server().seed({ ops: { missions } });
+  const me = await org.member("ada");
+  await before(me);
+  const ops = me.connection.ops;
   await ops.load();
   renderWithServices(
     <MissionsBoard
       ops={ops}
-      subscribe={() => () => {}}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      roles={{ selfId: "me", hasCapability: () => false }}
+      roles={{ selfId: "ada", hasCapability: () => false }}
       nameOf={(id) => id}
       channels={[]}
       catalog={null}
       onOpenChannel={() => {}}
     />,
   );
-  return calls;
+  return me;
 }
 
 describe("the missions board", () => {
   it("offers Join only where the team has room", async () => {
-    await board(
-      [
-        mission("full", {
-          teamSlots: 2,
-          members: [{ accountId: "lead" }, { accountId: "x" }],
-        }),
-        mission("room", { teamSlots: 3 }),
-      ],
-      {},
-    );
+    await board([
+      mission("full", {
+        teamSlots: 2,
+        members: [{ accountId: "lead" }, { accountId: "x" }],
+      }),
+      mission("room", { teamSlots: 3 }),
+    ]);
     fireEvent.click(screen.getByTestId("missions-tab-available"));
     const rows = screen.getAllByTestId("mission-row");
     const join = (id: string) =>
@@ -82,23 +66,34 @@ describe("the missions board", () => {
   });
 
   it("pages the history and lists a repeated mission once", async () => {
-    const calls = await board([], {
-      "": {
-        missions: [
-          mission("a", { status: "completed" }),
-          mission("b", { status: "failed" }),
-        ],
-        nextBefore: "b",
-        exhausted: false,
-      },
-      b: {
-        missions: [
-          mission("b", { status: "failed" }),
-          mission("c", { status: "completed" }),
-        ],
-        nextBefore: "c",
-        exhausted: true,
-      },
+    // The server pages by position, so no mission comes twice; a mission
+    // closing between two pages does that on a live server.
+    org.server().seed({
+      missionHistory: [mission("z", { status: "completed" })],
+    });
+    let history: { params: unknown }[] = [];
+    await board([], async (me) => {
+      history = await org.madeAnswer(
+        me,
+        "ops.mission.history",
+        { before: "", limit: 50 },
+        {
+          missions: [
+            mission("a", { status: "completed" }),
+            mission("b", { status: "failed" }),
+          ],
+          nextBefore: "b",
+          exhausted: false,
+        },
+        {
+          missions: [
+            mission("b", { status: "failed" }),
+            mission("c", { status: "completed" }),
+          ],
+          nextBefore: "c",
+          exhausted: true,
+        },
+      );
     });
     fireEvent.click(screen.getByTestId("missions-tab-history"));
     await waitFor(() =>
@@ -109,11 +104,7 @@ describe("the missions board", () => {
       expect(screen.getAllByTestId("mission-row")).toHaveLength(3),
     );
     expect(screen.queryByTestId("missions-history-more")).toBeNull();
-    expect(
-      calls
-        .filter((c) => c.method === "ops.mission.history")
-        .map((c) => c.params),
-    ).toEqual([
+    expect(history.map((c) => c.params)).toEqual([
       { before: "", limit: 50 },
       { before: "b", limit: 50 },
     ]);
