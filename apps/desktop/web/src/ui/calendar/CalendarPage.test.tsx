@@ -1,14 +1,17 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
-import { ScheduleClient } from "../../base/schedule/client";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
+import { orgServer } from "../../test/orgServer";
 import { CalendarPage } from "./CalendarPage";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
 const NOW = Date.parse("2026-03-10T12:00:00Z");
 const schedule = {
@@ -50,41 +53,28 @@ const schedule = {
   ],
 };
 
-async function page(zone: string) {
-  const calls: { method: string; params: Obj }[] = [];
-  const clock = manualClock(NOW);
-  const hooks: RequestHooks = {
-    request: async (method, params) => {
-      if (method === "ops.snapshot") return { seq: 9 };
-      if (method === "schedule.snapshot") return schedule;
-      calls.push({ method, params: params as Obj });
-      return {};
-    },
-    isOnline: () => true,
-    emit: () => {},
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  const ops = new OpsClient(hooks);
-  const sched = new ScheduleClient(hooks);
+async function page(zone: string, username = "ada") {
+  org.server().seed({ loads: { "schedule.snapshot": schedule } });
+  const me = await org.member(username, ["manageOperations"]);
+  const { ops, schedule: sched } = me.connection;
   await Promise.all([ops.load(), sched.load()]);
   const view = renderWithServices(
     <CalendarPage
       ops={ops}
       schedule={sched}
-      subscribe={() => () => {}}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      roles={{ selfId: "me", hasCapability: (c) => c === "manageOperations" }}
+      roles={{
+        selfId: username,
+        hasCapability: (c) => me.connection.hasCapability(c),
+      }}
       nameOf={(id) => id}
       openRoster={() => {}}
       now={NOW}
       zone={zone}
     />,
   );
-  return { calls, view };
+  return { me, view };
 }
 
 const daysOf = (title: string) =>
@@ -102,7 +92,7 @@ describe("CalendarPage", () => {
     expect(await seriousViolations(view.container)).toEqual([]);
     view.unmount();
 
-    await page("Europe/Berlin");
+    await page("Europe/Berlin", "bea");
     expect(daysOf("Late patrol")).toEqual(["2026-03-12"]);
     const entry = screen
       .getAllByTestId("cal-entry")
@@ -130,7 +120,7 @@ describe("CalendarPage", () => {
   });
 
   it("a new series sends its fields with the reminders cleaned", async () => {
-    const { calls } = await page("UTC");
+    const { me } = await page("UTC");
     fireEvent.click(screen.getByTestId("cal-new-series"));
     fireEvent.change(screen.getByTestId("cal-series-name"), {
       target: { value: " Drill " },
@@ -148,18 +138,19 @@ describe("CalendarPage", () => {
     await act(async () => {
       fireEvent.click(screen.getByTestId("cal-series-save"));
     });
-    expect(calls.at(-1)).toMatchObject({
-      method: "schedule.series.create",
-      params: {
-        name: "Drill",
-        tz: "UTC",
-        startLocal: "2026-03-16T19:00",
-        freq: "weekly",
-        byWeekday: [1],
-        durationMinutes: 120,
-        reminderMinutes: [60, 1440],
+    await waitFor(() => expect(screen.queryByTestId("cal-series")).toBeNull());
+    expect(me.requests("schedule.series.create")).toMatchObject([
+      {
+        params: {
+          name: "Drill",
+          tz: "UTC",
+          startLocal: "2026-03-16T19:00",
+          freq: "weekly",
+          byWeekday: [1],
+          durationMinutes: 120,
+          reminderMinutes: [60, 1440],
+        },
       },
-    });
-    expect(screen.queryByTestId("cal-series")).toBeNull();
+    ]);
   });
 });
