@@ -1,13 +1,17 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
+import { orgServer } from "../../test/orgServer";
 import { type LogFocus, LogisticsPage } from "./LogisticsPage";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
 const T = "2026-03-01T18:00:00Z";
 const snapshot = {
@@ -67,48 +71,37 @@ const snapshot = {
       crewIds: [],
       status: "loaded",
       lines: [],
-      createdBy: "me",
+      createdBy: "ada",
       revision: 4,
     },
   ],
 };
 
 async function page(caps: string[], focus: LogFocus | null = null) {
-  const calls: { method: string; params: Obj }[] = [];
-  const clock = manualClock(Date.parse(T));
-  const hooks: RequestHooks = {
-    request: async (method, params) => {
-      if (method === "ops.snapshot") return { seq: 1, ...snapshot };
-      calls.push({ method, params: params as Obj });
-      return method === "ops.logistics.ledger" ? { entries: [] } : null;
-    },
-    isOnline: () => true,
-    emit: () => {},
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  const ops = new OpsClient(hooks);
+  org.server().seed({ ops: snapshot });
+  const me = await org.member("ada", caps);
+  const ops = me.connection.ops;
   await ops.load();
   const view = renderWithServices(
     <LogisticsPage
       ops={ops}
-      subscribe={() => () => {}}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      roles={{ selfId: "me", hasCapability: (c) => caps.includes(c) }}
-      nameOf={(id) => (id === "me" ? "You" : "member")}
+      roles={{
+        selfId: "ada",
+        hasCapability: (c) => me.connection.hasCapability(c),
+      }}
+      nameOf={(id) => (id === "ada" ? "You" : "member")}
       focus={focus}
     />,
   );
   await act(async () => {});
-  return { calls, view };
+  return { me, view };
 }
 
 describe("LogisticsPage", () => {
   it("shows the figures with counts on the tabs, and approval through the decision form", async () => {
-    const { calls, view } = await page(["approveLogistics"]);
+    const { me, view } = await page(["approveLogistics"]);
     expect(screen.getByTestId("log-figure-lowStock").textContent).toContain(
       "1",
     );
@@ -128,10 +121,12 @@ describe("LogisticsPage", () => {
     await act(async () => {
       fireEvent.click(screen.getByTestId("log-decision-submit"));
     });
-    const decide = calls.find(
-      (c) => c.method === "ops.logistics.request.decide",
-    )!;
-    expect(decide.params).toMatchObject({
+    await waitFor(() =>
+      expect(me.requests("ops.logistics.request.decide")).toHaveLength(1),
+    );
+    expect(
+      me.requests("ops.logistics.request.decide")[0]!.params,
+    ).toMatchObject({
       id: "lr-1",
       decision: "partially_approved",
       approvedQuantity: 2,
@@ -140,7 +135,7 @@ describe("LogisticsPage", () => {
   });
 
   it("offers the next stage of a transfer to its creator, and nothing to approve without the capability", async () => {
-    const { calls } = await page([]);
+    const { me } = await page([]);
     fireEvent.click(screen.getByTestId("log-tab-approvals"));
     expect(screen.queryByTestId("log-approve")).toBeNull();
     fireEvent.click(screen.getByTestId("log-tab-transfers"));
@@ -150,19 +145,22 @@ describe("LogisticsPage", () => {
     await act(async () => {
       fireEvent.click(advance);
     });
-    expect(calls.at(-1)).toMatchObject({
-      method: "ops.logistics.transfer.setStatus",
-      params: {
-        id: "tr-1",
-        status: "in_transit",
-        delivered: [],
-        expectedRevision: 4,
-      },
-    });
+    await waitFor(() =>
+      expect(me.requests("ops.logistics.transfer.setStatus")).toMatchObject([
+        {
+          params: {
+            id: "tr-1",
+            status: "in_transit",
+            delivered: [],
+            expectedRevision: 4,
+          },
+        },
+      ]),
+    );
   });
 
   it("opens the tab and the operation the host asks for", async () => {
-    const { calls } = await page([], {
+    const { me } = await page([], {
       tab: "operations",
       operationId: "op-2",
       nonce: 1,
@@ -170,8 +168,10 @@ describe("LogisticsPage", () => {
     expect(
       screen.getByTestId("log-tab-operations").getAttribute("aria-selected"),
     ).toBe("true");
-    expect(
-      calls.find((c) => c.method === "ops.logistics.readiness")?.params,
-    ).toEqual({ operationId: "op-2" });
+    await waitFor(() =>
+      expect(
+        me.requests("ops.logistics.readiness").map((c) => c.params),
+      ).toEqual([{ operationId: "op-2" }]),
+    );
   });
 });
