@@ -1,52 +1,34 @@
 import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { useEffect, useReducer } from "react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
 import { RequestOutbox } from "../../base/orders/outbox";
-import { ActionsClient } from "../../base/server/clients";
-import type { RequestHooks } from "../../base/server/domain";
-import { OpsError } from "../../base/server/errors";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
+import { orgServer } from "../../test/orgServer";
 import { ActionDeck } from "./ActionDeck";
 import { RequestsTab } from "./RequestsTab";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
-type Answer = (method: string, params: Obj) => unknown;
-
-const listeners = new Set<() => void>();
-
-/** Draws its child again whenever the fake connection says something changed. */
-function Live({ children }: { children: () => React.ReactNode }) {
+/** Draws its child again whenever the connection says something changed. */
+function Live({
+  subscribe,
+  children,
+}: {
+  subscribe: (listener: () => void) => () => void;
+  children: () => React.ReactNode;
+}) {
   const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => {
-    listeners.add(refresh);
-    return () => void listeners.delete(refresh);
-  }, []);
+  useEffect(() => subscribe(refresh), [subscribe]);
   return <>{children()}</>;
 }
 
-function hooks(answer: Answer) {
-  const calls: { method: string; params: Obj }[] = [];
-  const clock = manualClock(Date.parse("2026-03-01T18:00:00Z"));
-  const h: RequestHooks = {
-    request: async (method, params) => {
-      calls.push({ method, params: params as Obj });
-      const a = answer(method, params as Obj);
-      if (a instanceof Error) throw a;
-      return a;
-    },
-    isOnline: () => true,
-    emit: () => listeners.forEach((l) => l()),
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.25,
-  };
-  return { h, calls };
-}
+const operation = {
+  id: "op-1",
+  name: "Op",
+  status: "live",
+  commanderId: "boss",
+  revision: 1,
+};
 
 const action = (o: Record<string, unknown>) => ({
   id: "a",
@@ -84,13 +66,24 @@ describe("the action deck", () => {
         }),
       ],
     };
-    const { h, calls } = hooks((m) => (m === "actions.available" ? list : {}));
-    const client = new ActionsClient(h);
+    org.server().seed({
+      ops: { seq: list.opsSeq, operations: [operation] },
+      actions: list.actions,
+    });
+    const me = await org.member("ada");
+    const subscribe = (l: () => void) => me.connection.subscribe(l);
     renderWithServices(
-      <Live>
-        {() => <ActionDeck actions={client} operationId="op-1" online />}
+      <Live subscribe={subscribe}>
+        {() => (
+          <ActionDeck
+            actions={me.connection.actions}
+            operationId="op-1"
+            online
+          />
+        )}
       </Live>,
     );
+    const calls = () => me.requests();
     const cancel = await screen.findByRole("button", {
       name: "Cancel under attack request",
     });
@@ -98,18 +91,14 @@ describe("the action deck", () => {
     screen.getByText(/Actions marked in red ask once/);
 
     fireEvent.click(cancel);
-    expect(
-      calls.filter((c) => c.method === "ops.request.setStatus"),
-    ).toHaveLength(0);
+    expect(me.requests("ops.request.setStatus")).toHaveLength(0);
     fireEvent.click(
       screen.getByRole("button", {
         name: "Confirm: Cancel under attack request",
       }),
     );
     await waitFor(() =>
-      expect(
-        calls.find((c) => c.method === "ops.request.setStatus")?.params,
-      ).toMatchObject({
+      expect(me.requests("ops.request.setStatus")[0]?.params).toMatchObject({
         id: "r1",
         status: "cancelled",
         expectedRevision: 3,
@@ -118,7 +107,7 @@ describe("the action deck", () => {
 
     fireEvent.click(screen.getByRole("button", { name: "Return to base" }));
     await waitFor(() =>
-      expect(calls.some((c) => c.method === "ops.participation.set")).toBe(
+      expect(calls().some((c) => c.method === "ops.participation.set")).toBe(
         true,
       ),
     );
@@ -126,31 +115,23 @@ describe("the action deck", () => {
 });
 
 describe("the requests tab", () => {
-  const snapshot = {
-    seq: 1,
-    operations: [
-      {
-        id: "op-1",
-        name: "Op",
-        status: "live",
-        commanderId: "boss",
-        revision: 1,
+  async function tab() {
+    org.server().seed({
+      ops: {
+        operations: [operation],
+        participations: [
+          { operationId: "op-1", accountId: "ada", revision: 1 },
+        ],
       },
-    ],
-    participations: [{ operationId: "op-1", accountId: "me", revision: 1 }],
-  };
-
-  async function tab(answer: Answer) {
-    const { h, calls } = hooks((m, p) =>
-      m === "ops.snapshot" ? snapshot : answer(m, p),
-    );
-    const ops = new OpsClient(h);
+    });
+    const me = await org.member("ada");
+    const ops = me.connection.ops;
     await ops.load();
     const outbox = new RequestOutbox(
       () => 1000,
       () => 0.5,
     );
-    const roles = { selfId: "me", hasCapability: () => false };
+    const roles = { selfId: "ada", hasCapability: () => false };
     const runner = { busy: false, run: () => {} };
     const view = renderWithServices(
       <RequestsTab
@@ -164,25 +145,23 @@ describe("the requests tab", () => {
         now={Date.parse("2026-03-01T18:00:00Z")}
       />,
     );
-    return { calls, outbox, view };
+    return { me, outbox, view };
   }
 
   it("draws the escort's shield, which no shipped font has a glyph for", async () => {
-    await tab(() => null);
+    await tab();
     const escort = screen.getByTestId("request-quick-escort");
     expect(escort.querySelector('svg[data-icon="escort"]')).not.toBeNull();
     expect(escort.textContent).not.toContain("\u26e8");
   });
 
   it("shows a refused-for-now raise as unconfirmed, and retries it with the same key", async () => {
-    let down = true;
-    const { calls } = await tab((m) =>
-      m === "ops.request.create"
-        ? down
-          ? new OpsError(503, "unavailable")
-          : { id: "req-9" }
-        : null,
-    );
+    const { me } = await tab();
+    org.server().fault("deny", {
+      method: "ops.request.create",
+      code: 503,
+      message: "unavailable",
+    });
     fireEvent.click(screen.getByTestId("request-quick-repair"));
     const alert = await screen.findByText(
       /Your Repair request was sent but not confirmed/,
@@ -194,20 +173,25 @@ describe("the requests tab", () => {
     ).toBe("repair");
     expect(screen.queryByTestId("requests-error")).toBeNull();
 
-    down = false;
+    org.server().clearFaults();
     await act(async () => fireEvent.click(screen.getByTestId("request-retry")));
     await waitFor(() =>
       expect(screen.queryByTestId("request-retry")).toBeNull(),
     );
-    const keys = calls
-      .filter((c) => c.method === "ops.request.create")
+    const keys = me
+      .requests("ops.request.create")
       .map((c) => c.params.idempotencyKey);
     expect(keys).toHaveLength(2);
     expect(keys[1]).toBe(keys[0]);
   });
 
   it("shows a refusal as its sentence and keeps nothing", async () => {
-    const { outbox } = await tab(() => new OpsError(403, "forbidden"));
+    const { outbox } = await tab();
+    org.server().fault("deny", {
+      method: "ops.request.create",
+      code: 403,
+      message: "forbidden",
+    });
     fireEvent.click(screen.getByTestId("request-quick-medical"));
     expect((await screen.findByTestId("requests-error")).textContent).toBe(
       "You don't have permission to do that.",
