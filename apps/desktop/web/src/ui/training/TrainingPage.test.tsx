@@ -80,9 +80,12 @@ describe("the training section", () => {
         { trackId: "t1", stepId: "s1", evidence: "clip" },
       ]),
     );
-    expect(within(landing!).getByTestId("trn-mark")).toHaveProperty(
-      "disabled",
-      false,
+    // The rejected step can be marked again once the answer is in.
+    await waitFor(() =>
+      expect(within(landing!).getByTestId("trn-mark")).toHaveProperty(
+        "disabled",
+        false,
+      ),
     );
   });
 
