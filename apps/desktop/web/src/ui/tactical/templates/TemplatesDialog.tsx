@@ -304,6 +304,7 @@ export function TemplatesDialog({
                 <button
                   type="button"
                   className="cv-button"
+                  data-testid="tpl-export"
                   onClick={() => void exportCurrent()}
                 >
                   {t("templates.export")}
@@ -366,12 +367,18 @@ export function TemplatesDialog({
                   />
                 </label>
                 <div className="cv-tpl-actions">
-                  <button type="button" className="cv-button" onClick={preview}>
+                  <button
+                    type="button"
+                    className="cv-button"
+                    data-testid="tpl-preview"
+                    onClick={preview}
+                  >
                     {t("templates.preview")}
                   </button>
                   <button
                     type="button"
                     className="cv-button cv-button-primary"
+                    data-testid="tpl-create"
                     disabled={!steps || creating}
                     title={steps ? undefined : t("templates.createHint")}
                     onClick={() => void create()}
@@ -437,6 +444,9 @@ function PlaceholderField({
               key={axis}
               className="gu-input"
               aria-label={`${placeholder.key} ${axis}`}
+              data-testid="tpl-point"
+              data-key={placeholder.key}
+              data-axis={axis}
               inputMode="decimal"
               placeholder={axis}
               maxLength={POINT_FIELD_MAX}
@@ -453,6 +463,8 @@ function PlaceholderField({
       <span>{label}</span>
       <input
         className="gu-input"
+        data-testid="tpl-text"
+        data-key={placeholder.key}
         maxLength={TEXT_FIELD_MAX}
         value={typeof value === "string" ? value : ""}
         onChange={(e) => onChange(e.target.value)}
