@@ -54,12 +54,13 @@ async function fillIn(app, file, fields) {
   await click(app, '[data-testid="tpl-preview"]');
 }
 
-// The board writes the server received since the journal was last cleared, in order.
+// The board writes the server received since the journal was last cleared,
+// in order; where the canvas looks (setViewport) changes no board.
 async function writes(server) {
   const { requests } = await server.received();
   return requests
     .map((r) => r.method.slice(PREFIX.length))
-    .filter((m, i) => requests[i].method.startsWith(PREFIX) && /^(create|set|assign)/.test(m));
+    .filter((m, i) => requests[i].method.startsWith(PREFIX) && /^(create|set|assign)/.test(m) && m !== "setViewport");
 }
 
 test("a built-in template becomes a board in plan order, and a refused step stops the run", async () => {
