@@ -1,3 +1,4 @@
+import { useMemo } from "react";
 import { useServices } from "../../ui/context";
 import type { Settings } from "../../base/settings/record";
 import {
@@ -7,6 +8,7 @@ import {
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
+import { hostTemplateFiles } from "./templateFiles";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -23,7 +25,9 @@ export function TacticalSection({
   onOpenChannel(channelId: string): void;
 }) {
   const { connection, online, nameOf } = useOrgSection(shell);
-  const { clock } = useServices().env;
+  const { env, host } = useServices();
+  const { clock } = env;
+  const templateFiles = useMemo(() => hostTemplateFiles(host), [host]);
   const tactical = connection ? tacticalOf(connection) : null;
   if (!tactical) return null;
   return (
@@ -36,6 +40,7 @@ export function TacticalSection({
       focus={focus}
       onOpenOperations={onOpenOperations}
       onOpenChannel={onOpenChannel}
+      templateFiles={templateFiles}
     />
   );
 }

@@ -86,6 +86,13 @@ import {
   type Stroke,
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
+import { storeConnection } from "../../../base/tactical/templates/connection";
+import {
+  type TemplateFiles,
+  TemplatesButton,
+  TemplatesDialog,
+} from "../templates/TemplatesDialog";
+import { PAGE_TEMPLATE_FILES } from "../templates/files";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -104,6 +111,8 @@ export interface TacticalViewProps {
   focus: TacticalFocus | null;
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
+  /** Where mission template files are read from and saved to. */
+  templateFiles?: TemplateFiles;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -177,6 +186,7 @@ function TacticalScreen({
   clock,
   nameOf,
   focus,
+  templateFiles = PAGE_TEMPLATE_FILES,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -210,6 +220,7 @@ function TacticalScreen({
   );
   const [headerMenu, setHeaderMenu] = useState<string | null>(null);
   const [shortcuts, setShortcuts] = useState(false);
+  const [templatesOpen, setTemplatesOpen] = useState(false);
   const [menu, setMenu] = useState<Menu | null>(null);
   const [tPlusEdit, setTPlusEdit] = useState<{
     routeId: string;
@@ -827,6 +838,7 @@ function TacticalScreen({
 
   const open: Partial<Record<Escapable, boolean>> = {
     shortcuts,
+    templates: templatesOpen,
     radial: menu?.kind === "radial",
     contextMenu: menu?.kind === "context",
     tPlus: !!tPlusEdit,
@@ -840,6 +852,7 @@ function TacticalScreen({
   };
   const close: Partial<Record<Escapable, () => void>> = {
     shortcuts: () => setShortcuts(false),
+    templates: () => setTemplatesOpen(false),
     radial: () => setMenu(null),
     contextMenu: () => setMenu(null),
     tPlus: () => setTPlusEdit(null),
@@ -1063,6 +1076,7 @@ function TacticalScreen({
               </div>
             )}
           </div>
+          <TemplatesButton onClick={() => setTemplatesOpen(true)} />
           {naming && (
             <span className="cv-tac-inline">
               <input
@@ -1836,6 +1850,18 @@ function TacticalScreen({
           />
         )}
       </div>
+      {templatesOpen && (
+        <TemplatesDialog
+          connection={storeConnection(tactical)}
+          files={templateFiles}
+          snapshot={snapshot}
+          onClose={() => setTemplatesOpen(false)}
+          onCreated={(id) => {
+            setTemplatesOpen(false);
+            void reloadBoards().then(() => select(id));
+          }}
+        />
+      )}
     </section>
   );
 
