@@ -23,7 +23,8 @@ export function TacticalSection({
   onOpenChannel(channelId: string): void;
 }) {
   const { connection, online, nameOf } = useOrgSection(shell);
-  const { clock } = useServices().env;
+  const { env, host } = useServices();
+  const { clock } = env;
   const tactical = connection ? tacticalOf(connection) : null;
   if (!tactical) return null;
   return (
@@ -36,6 +37,7 @@ export function TacticalSection({
       focus={focus}
       onOpenOperations={onOpenOperations}
       onOpenChannel={onOpenChannel}
+      offerDownload={(name, data) => host.offerDownload(name, data)}
     />
   );
 }

@@ -5,6 +5,9 @@
  */
 import { type KeyboardEvent, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
+import type { TacticalStore } from "../../../base/tactical/store";
+import { ActivityPanel } from "../log/ActivityPanel";
+import { type LogPanelProps, MissionLogPanel } from "../log/MissionLogPanel";
 import {
   type BoardTab,
   routeStyle,
@@ -22,12 +25,16 @@ export function BoardTabs({
   onTab,
   snapshot,
   nameOf,
+  tactical,
+  offerDownload,
 }: {
   tabs: readonly BoardTab[];
   current: string;
   onTab(id: string): void;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  tactical?: TacticalStore;
+  offerDownload?: LogPanelProps["offerDownload"];
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -74,7 +81,13 @@ export function BoardTabs({
         className="cv-tac-panel"
         tabIndex={0}
       >
-        <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+        <Panel
+          tab={current}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          tactical={tactical}
+          offerDownload={offerDownload}
+        />
       </div>
     </aside>
   );
@@ -84,10 +97,14 @@ function Panel({
   tab,
   snapshot,
   nameOf,
+  tactical,
+  offerDownload,
 }: {
   tab: string;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  tactical?: TacticalStore;
+  offerDownload?: LogPanelProps["offerDownload"];
 }) {
   const rows = (
     items: readonly Obj[],
@@ -147,7 +164,28 @@ function Panel({
         (o) => `${nameOf(text(o, "accountId"))} · ${text(o, "assignment")}`,
         "Nobody is assigned on this board yet.",
       );
+    case "missionLog":
+      if (!tactical) break;
+      return (
+        <MissionLogPanel
+          key={snapshot.boardId}
+          tactical={tactical}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          offerDownload={offerDownload}
+        />
+      );
+    case "history":
+      if (!tactical) break;
+      return (
+        <ActivityPanel
+          key={snapshot.boardId}
+          tactical={tactical}
+          snapshot={snapshot}
+          nameOf={nameOf}
+        />
+      );
     default:
-      return <p className="cv-muted">Nothing to show here yet.</p>;
   }
+  return <p className="cv-muted">Nothing to show here yet.</p>;
 }

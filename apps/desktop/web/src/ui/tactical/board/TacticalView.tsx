@@ -65,6 +65,7 @@ import {
   withoutWaypoint,
 } from "../../../base/tactical/screen";
 import type { TacticalStore } from "../../../base/tactical/store";
+import type { DownloadOutcome } from "../../../platform/host/bridge";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
@@ -104,6 +105,8 @@ export interface TacticalViewProps {
   focus: TacticalFocus | null;
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
+  /** Saves a file the board offers (the after-action report). */
+  offerDownload?(name: string, data: Blob): Promise<DownloadOutcome>;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -177,6 +180,7 @@ function TacticalScreen({
   clock,
   nameOf,
   focus,
+  offerDownload,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -1833,6 +1837,8 @@ function TacticalScreen({
             onTab={setTab}
             snapshot={snapshot}
             nameOf={nameOf}
+            tactical={tactical}
+            offerDownload={offerDownload}
           />
         )}
       </div>
