@@ -4,6 +4,7 @@ import type { TacticalStore } from "../../../base/tactical/store";
 import { activityLine } from "../../../base/tactical/log/activity";
 import { useI18n } from "../../context";
 import { useAuditLog } from "./useAuditLog";
+import "./log.css";
 
 const SHOWN = 200;
 
@@ -35,14 +36,14 @@ export function ActivityPanel({
   );
   if (events === null)
     return (
-      <div data-testid="tac-activity">
+      <div data-testid="tac-activity" className="cv-tac-log">
         {head}
         <p className="cv-muted">Loading history…</p>
       </div>
     );
   if (events.length === 0)
     return (
-      <div data-testid="tac-activity">
+      <div data-testid="tac-activity" className="cv-tac-log">
         {head}
         <p className="cv-muted">
           No recorded history yet — every change from here on is logged.
@@ -51,7 +52,7 @@ export function ActivityPanel({
     );
   const newest = [...events].sort((a, b) => b.seq - a.seq).slice(0, SHOWN);
   return (
-    <div data-testid="tac-activity">
+    <div data-testid="tac-activity" className="cv-tac-log">
       {head}
       {events.length > SHOWN && (
         <p className="cv-muted">

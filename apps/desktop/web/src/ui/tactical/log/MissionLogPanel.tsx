@@ -30,6 +30,7 @@ import type { DownloadOutcome } from "../../../platform/host/bridge";
 import { useI18n } from "../../context";
 import { Select } from "../../kit/Select";
 import { useAuditLog } from "./useAuditLog";
+import "./log.css";
 
 function Lines({ lines }: { lines: ReportLine[] }) {
   return (
