@@ -6,7 +6,7 @@
 import { type KeyboardEvent, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
-import { ActivityPanel } from "../log/ActivityPanel";
+import { ActivityPanel, type Replay } from "../log/ActivityPanel";
 import { type LogPanelProps, MissionLogPanel } from "../log/MissionLogPanel";
 import {
   type BoardTab,
@@ -27,6 +27,7 @@ export function BoardTabs({
   nameOf,
   tactical,
   offerDownload,
+  onReplay,
 }: {
   tabs: readonly BoardTab[];
   current: string;
@@ -35,6 +36,7 @@ export function BoardTabs({
   nameOf(id: string): string;
   tactical?: TacticalStore;
   offerDownload?: LogPanelProps["offerDownload"];
+  onReplay?(replay: Replay | null): void;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -87,6 +89,7 @@ export function BoardTabs({
           nameOf={nameOf}
           tactical={tactical}
           offerDownload={offerDownload}
+          onReplay={onReplay}
         />
       </div>
     </aside>
@@ -99,12 +102,14 @@ function Panel({
   nameOf,
   tactical,
   offerDownload,
+  onReplay,
 }: {
   tab: string;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
   tactical?: TacticalStore;
   offerDownload?: LogPanelProps["offerDownload"];
+  onReplay?(replay: Replay | null): void;
 }) {
   const rows = (
     items: readonly Obj[],
@@ -183,6 +188,7 @@ function Panel({
           tactical={tactical}
           snapshot={snapshot}
           nameOf={nameOf}
+          onReplay={onReplay}
         />
       );
     default:

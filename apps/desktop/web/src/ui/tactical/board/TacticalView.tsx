@@ -66,6 +66,7 @@ import {
 } from "../../../base/tactical/screen";
 import type { TacticalStore } from "../../../base/tactical/store";
 import type { DownloadOutcome } from "../../../platform/host/bridge";
+import type { Replay } from "../log/ActivityPanel";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
@@ -237,14 +238,19 @@ function TacticalScreen({
   const [flowNodes, setFlowNodes] = useState<Node[]>([]);
   const [flowEdges, setFlowEdges] = useState<Edge[]>([]);
 
-  const snapshot: TacticalSnapshot | null =
-    (selectedId && state.tacticalBoards.get(selectedId)) || null;
+  // A replayed copy stands in for the live board, read-only, until the
+  // Activity tab leaves replay or another board opens.
+  const [replay, setReplay] = useState<Replay | null>(null);
+  const replaying = !!replay && replay.boardId === selectedId;
+  const snapshot: TacticalSnapshot | null = replaying
+    ? replay.snapshot
+    : (selectedId && state.tacticalBoards.get(selectedId)) || null;
   const boardId = selectedId ?? "";
   const authority = selectedId
     ? (state.authority.get(selectedId) ?? null)
     : null;
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
-  const readOnly = !!snapshot?.board.locked;
+  const readOnly = !!snapshot?.board.locked || replaying;
 
   // ---- opening boards --------------------------------------------------------
 
@@ -1676,6 +1682,11 @@ function TacticalScreen({
               {hint}
             </p>
           )}
+          {replaying && (
+            <p className="cv-tac-banner cv-tac-lock" role="status">
+              Replay · event {replay.seq} — live board unchanged
+            </p>
+          )}
           {snapshot?.board.locked && (
             <p className="cv-tac-banner cv-tac-lock" role="status">
               🔒 Briefing lock — read-only
@@ -1839,6 +1850,7 @@ function TacticalScreen({
             nameOf={nameOf}
             tactical={tactical}
             offerDownload={offerDownload}
+            onReplay={setReplay}
           />
         )}
       </div>

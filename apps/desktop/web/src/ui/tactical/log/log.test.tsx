@@ -120,3 +120,58 @@ describe("the Activity tab", () => {
     );
   });
 });
+
+describe("replay from the Activity tab", () => {
+  it("picks an event and hands over the board of that moment", async () => {
+    const live = normalizeSnapshot({
+      boardId: "b1",
+      seq: 2,
+      board: { id: "b1", name: "Op", phase: "formingUp" },
+    })!;
+    const history = [
+      ev(1, { type: "setPhase", toPhase: "briefing", actorId: "u1" }),
+      ev(2, { type: "setPhase", toPhase: "formingUp", actorId: "u1" }),
+    ];
+    const onReplay = vi.fn();
+    renderWithServices(
+      <ActivityPanel
+        tactical={store(history)}
+        snapshot={live}
+        nameOf={nameOf}
+        onReplay={onReplay}
+      />,
+    );
+    fireEvent.change(
+      await screen.findByRole("slider", { name: "Replay to event" }),
+      {
+        target: { value: "1" },
+      },
+    );
+    expect(onReplay).toHaveBeenLastCalledWith(
+      expect.objectContaining({
+        seq: 1,
+        snapshot: expect.objectContaining({
+          board: expect.objectContaining({ phase: "briefing" }),
+        }),
+      }),
+    );
+  });
+
+  it("is not offered when the history does not start at the first event", async () => {
+    const live = normalizeSnapshot({
+      boardId: "b1",
+      seq: 2,
+      board: { id: "b1" },
+    })!;
+    renderWithServices(
+      <ActivityPanel
+        tactical={store([ev(2, { type: "setPhase", toPhase: "briefing" })])}
+        snapshot={live}
+        nameOf={nameOf}
+        onReplay={vi.fn()}
+      />,
+    );
+    await screen.findByText(/Activity · 1 events/);
+    expect(screen.queryByRole("slider")).toBeNull();
+  });
+});
