@@ -15,9 +15,9 @@ TEST(Permissions, TheListHoldsEachGrantOnce) {
         << g.service << "|" << g.command;
     (g.windows == WindowMask::both ? both : g.windows == WindowMask::main ? main : overlay)++;
   }
-  EXPECT_EQ(names.size(), 120u);
+  EXPECT_EQ(names.size(), 121u);
   EXPECT_EQ(both, 92);
-  EXPECT_EQ(main, 27);
+  EXPECT_EQ(main, 28);
   EXPECT_EQ(overlay, 1);
 }
 
@@ -41,6 +41,8 @@ TEST(Permissions, ChecksTheCallingWindow) {
       {"plugin:dialog|open", "overlay", not_allowed},
       {"plugin:dialog|save", "main", granted},
       {"plugin:dialog|save", "overlay", not_allowed},
+      {"plugin:dialog|download", "main", granted},
+      {"plugin:dialog|download", "overlay", not_allowed},
       {"plugin:opener|open_url", "main", not_allowed},
       {"plugin:global-shortcut|register", "main", not_allowed},
       {"plugin:global-shortcut|register", "overlay", not_allowed},

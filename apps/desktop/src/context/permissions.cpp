@@ -123,6 +123,7 @@ constexpr Grant kGrants[] = {
     {"window", "set_size", main},
     {"window", "start_dragging", overlay},
     // dialog, notification, opener: main only
+    {"dialog", "download", main},
     {"dialog", "open", main},
     {"dialog", "save", main},
     {"notification", "batch", main},

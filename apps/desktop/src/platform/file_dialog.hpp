@@ -20,6 +20,7 @@ struct FileDialogRequest {
 struct FileSaveRequest {
   std::string parent;          // label of the window the chooser belongs to
   std::string suggested_name;  // file name offered in the name field
+  bool in_downloads = false;   // opens in the user's download folder
 };
 
 class FileDialog {

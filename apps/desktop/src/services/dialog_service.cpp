@@ -1,9 +1,13 @@
 // plugin:dialog: the file chooser. The call stays open while the user
 // chooses; the answer is the chosen path, the list of chosen paths when the
 // options ask for several, or null when the user cancels. The save chooser
-// answers the one path to write.
+// answers the one path to write. A download saves data the page offers
+// through the save chooser, opened in the user's download folder.
+#include <corvalen/base/atomic_write.hpp>
+
 #include "platform/desktop.hpp"
 #include "services/dialog_request.hpp"
+#include "services/download_offer.hpp"
 #include "services/host_services.hpp"
 
 namespace corvalen::desktop::services {
@@ -37,9 +41,34 @@ void save(Host& host, CallingWindow caller, std::optional<SaveDialogOptions> opt
                                     });
 }
 
+std::string download_failed(std::string_view reason) {
+  return R"({"state":"failed","reason":)" + json::to_compact(std::string(reason)) + "}";
+}
+
+// The outcome always resolves the call: {"state":"saved"}, {"state":
+// "cancelled"} or {"state":"failed","reason":…}. Refused data never opens the
+// chooser; the file is written on the command thread, whole or not at all.
+void download(Host& host, CallingWindow caller, std::string name, std::string url,
+              Responder responder) {
+  auto bytes = offered_bytes(url);
+  if (!bytes) return responder.resolve(download_failed(bytes.error()));
+  platform::FileSaveRequest request{caller.label, offered_file_name(name)};
+  request.in_downloads = true;
+  host.desktop().file_dialog().save(
+      request, [&host, responder, bytes = std::move(*bytes)](std::string path) mutable {
+        if (path.empty()) return responder.resolve(R"({"state":"cancelled"})");
+        host.run_on_command_thread([responder, path = std::move(path), bytes = std::move(bytes)] {
+          const auto written = base::atomic_write_file(path, bytes);
+          if (!written) return responder.resolve(download_failed(written.error().message));
+          responder.resolve(R"({"state":"saved"})");
+        });
+      });
+}
+
 constexpr commands::CommandEntry kDialogCommands[] = {
     command<"plugin:dialog|open", &open, "options">(),
     command<"plugin:dialog|save", &save, "options">(),
+    command<"plugin:dialog|download", &download, "name", "url">(),
 };
 
 }  // namespace

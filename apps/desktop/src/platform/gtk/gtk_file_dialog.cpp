@@ -80,6 +80,10 @@ class GtkFileDialog final : public platform::FileDialog {
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_local_only(files, TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+    if (request.in_downloads) {
+      if (const gchar* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD))
+        gtk_file_chooser_set_current_folder(files, folder);
+    }
     if (!request.suggested_name.empty())
       gtk_file_chooser_set_current_name(files, request.suggested_name.c_str());
     g_signal_connect(chooser, "response", G_CALLBACK(on_save_response),

@@ -266,6 +266,14 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   register_file_scheme(web_context, state_dir,
                        [this](WebKitWebView* view) { return is_own_page(view); });
 
+  // Pages save files through the host's download command, which asks the
+  // user where; the web view itself never writes a download anywhere.
+  g_signal_connect(web_context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     webkit_download_cancel(download);
+                   }),
+                   nullptr);
+
   webkit_web_context_set_automation_allowed(web_context, options.automation);
   if (options.automation) {
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), this);

@@ -41,6 +41,7 @@ export function TacticalSection({
       onOpenOperations={onOpenOperations}
       onOpenChannel={onOpenChannel}
       templateFiles={templateFiles}
+      offerDownload={(name, data) => host.offerDownload(name, data)}
     />
   );
 }

@@ -1,12 +1,12 @@
 import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { TemplateFiles } from "../../ui/tactical/templates/TemplatesDialog";
-import { anchorSave } from "../../ui/tactical/templates/files";
 
 /**
  * Template files through the host: the file chooser picks one, which is
  * taken in the way an attachment is (the pages may read only files the host
  * holds for them) and read back through its file address. A file that cannot
- * be taken in answers the host's reason.
+ * be taken in answers the host's reason. Exports go through the host's save
+ * dialog and answer what the user did there.
  */
 export function hostTemplateFiles(host: HostBridge): TemplateFiles {
   return {
@@ -29,6 +29,8 @@ export function hostTemplateFiles(host: HostBridge): TemplateFiles {
         return { name, error: failureText(error) };
       }
     },
-    saveFile: anchorSave,
+    // The host's save dialog: the web view itself keeps no downloads.
+    saveFile: (name, text) =>
+      host.offerDownload(name, new Blob([text], { type: "application/json" })),
   };
 }

@@ -48,6 +48,12 @@ export interface HostNotifications {
 
 export type Unlisten = () => void;
 
+/** What became of a file offered for download. */
+export type DownloadOutcome =
+  | { state: "saved" }
+  | { state: "cancelled" }
+  | { state: "failed"; reason: string };
+
 /**
  * Everything the pages ask of the desktop host. Views get it from a React
  * context, logic through its constructor; nothing else reaches the host.
@@ -74,6 +80,11 @@ export interface HostBridge {
   openFileDialog(
     options?: FileDialogOptions,
   ): Promise<string | string[] | null>;
+  /**
+   * Saves `data` where the user chooses in the save dialog, which opens in the
+   * download folder with `name` suggested.
+   */
+  offerDownload(name: string, data: Blob): Promise<DownloadOutcome>;
   /** An address the page can load for a local file; null outside the host. */
   fileAddress(path: string): string | null;
   openPath(path: string): Promise<void>;

@@ -1,5 +1,7 @@
 import type { CommandArgList, CommandName, CommandResult } from "./commands";
+import { failureText } from "../../base/errorText";
 import type {
+  DownloadOutcome,
   FileDialogOptions,
   HostBridge,
   HostNotifications,
@@ -107,6 +109,22 @@ export abstract class ServiceBridge implements HostBridge {
     }
   }
 
+  /**
+   * The host writes only data the page hands over itself, so the blob travels
+   * as a data: URL; the host's answer is the outcome, and a call the host
+   * could not take is a failure with its reason.
+   */
+  async offerDownload(name: string, data: Blob): Promise<DownloadOutcome> {
+    try {
+      const url = await dataUrlOf(data);
+      return downloadOutcome(
+        await this.invokeRaw("plugin:dialog|download", { name, url }),
+      );
+    } catch (error) {
+      return { state: "failed", reason: failureText(error) };
+    }
+  }
+
   async openPath(path: string): Promise<void> {
     await this.invokeRaw("plugin:opener|open_path", { path });
   }
@@ -127,4 +145,21 @@ export abstract class ServiceBridge implements HostBridge {
         body,
       })),
   };
+}
+
+function dataUrlOf(data: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.onerror = () => reject(reader.error ?? new Error("unreadable"));
+    reader.readAsDataURL(data);
+  });
+}
+
+function downloadOutcome(answer: unknown): DownloadOutcome {
+  const record = (answer ?? {}) as { state?: unknown; reason?: unknown };
+  if (record.state === "saved") return { state: "saved" };
+  if (record.state === "failed")
+    return { state: "failed", reason: String(record.reason ?? "") };
+  return { state: "cancelled" };
 }

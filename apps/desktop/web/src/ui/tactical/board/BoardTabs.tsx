@@ -5,6 +5,9 @@
  */
 import { type KeyboardEvent, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
+import type { TacticalStore } from "../../../base/tactical/store";
+import { ActivityPanel, type Replay } from "../log/ActivityPanel";
+import { type LogPanelProps, MissionLogPanel } from "../log/MissionLogPanel";
 import {
   type BoardTab,
   routeStyle,
@@ -22,12 +25,18 @@ export function BoardTabs({
   onTab,
   snapshot,
   nameOf,
+  tactical,
+  offerDownload,
+  onReplay,
 }: {
   tabs: readonly BoardTab[];
   current: string;
   onTab(id: string): void;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  tactical?: TacticalStore;
+  offerDownload?: LogPanelProps["offerDownload"];
+  onReplay?(replay: Replay | null): void;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -74,7 +83,14 @@ export function BoardTabs({
         className="cv-tac-panel"
         tabIndex={0}
       >
-        <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+        <Panel
+          tab={current}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          tactical={tactical}
+          offerDownload={offerDownload}
+          onReplay={onReplay}
+        />
       </div>
     </aside>
   );
@@ -84,10 +100,16 @@ function Panel({
   tab,
   snapshot,
   nameOf,
+  tactical,
+  offerDownload,
+  onReplay,
 }: {
   tab: string;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  tactical?: TacticalStore;
+  offerDownload?: LogPanelProps["offerDownload"];
+  onReplay?(replay: Replay | null): void;
 }) {
   const rows = (
     items: readonly Obj[],
@@ -147,7 +169,29 @@ function Panel({
         (o) => `${nameOf(text(o, "accountId"))} · ${text(o, "assignment")}`,
         "Nobody is assigned on this board yet.",
       );
+    case "missionLog":
+      if (!tactical) break;
+      return (
+        <MissionLogPanel
+          key={snapshot.boardId}
+          tactical={tactical}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          offerDownload={offerDownload}
+        />
+      );
+    case "history":
+      if (!tactical) break;
+      return (
+        <ActivityPanel
+          key={snapshot.boardId}
+          tactical={tactical}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          onReplay={onReplay}
+        />
+      );
     default:
-      return <p className="cv-muted">Nothing to show here yet.</p>;
   }
+  return <p className="cv-muted">Nothing to show here yet.</p>;
 }

@@ -65,6 +65,8 @@ import {
   withoutWaypoint,
 } from "../../../base/tactical/screen";
 import type { TacticalStore } from "../../../base/tactical/store";
+import type { DownloadOutcome } from "../../../platform/host/bridge";
+import type { Replay } from "../log/ActivityPanel";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
@@ -113,6 +115,8 @@ export interface TacticalViewProps {
   onOpenChannel(channelId: string): void;
   /** Where mission template files are read from and saved to. */
   templateFiles?: TemplateFiles;
+  /** Saves a file the board offers (the after-action report). */
+  offerDownload?(name: string, data: Blob): Promise<DownloadOutcome>;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -187,6 +191,7 @@ function TacticalScreen({
   nameOf,
   focus,
   templateFiles = PAGE_TEMPLATE_FILES,
+  offerDownload,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -244,14 +249,19 @@ function TacticalScreen({
   const [flowNodes, setFlowNodes] = useState<Node[]>([]);
   const [flowEdges, setFlowEdges] = useState<Edge[]>([]);
 
-  const snapshot: TacticalSnapshot | null =
-    (selectedId && state.tacticalBoards.get(selectedId)) || null;
+  // A replayed copy stands in for the live board, read-only, until the
+  // Activity tab leaves replay or another board opens.
+  const [replay, setReplay] = useState<Replay | null>(null);
+  const replaying = !!replay && replay.boardId === selectedId;
+  const snapshot: TacticalSnapshot | null = replaying
+    ? replay.snapshot
+    : (selectedId && state.tacticalBoards.get(selectedId)) || null;
   const boardId = selectedId ?? "";
   const authority = selectedId
     ? (state.authority.get(selectedId) ?? null)
     : null;
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
-  const readOnly = !!snapshot?.board.locked;
+  const readOnly = !!snapshot?.board.locked || replaying;
 
   // ---- opening boards --------------------------------------------------------
 
@@ -1686,6 +1696,11 @@ function TacticalScreen({
               {hint}
             </p>
           )}
+          {replaying && (
+            <p className="cv-tac-banner cv-tac-lock" role="status">
+              Replay · event {replay.seq} — live board unchanged
+            </p>
+          )}
           {snapshot?.board.locked && (
             <p className="cv-tac-banner cv-tac-lock" role="status">
               🔒 Briefing lock — read-only
@@ -1847,6 +1862,9 @@ function TacticalScreen({
             onTab={setTab}
             snapshot={snapshot}
             nameOf={nameOf}
+            tactical={tactical}
+            offerDownload={offerDownload}
+            onReplay={setReplay}
           />
         )}
       </div>

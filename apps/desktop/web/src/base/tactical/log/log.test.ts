@@ -1,0 +1,591 @@
+import { describe, expect, test } from "vitest";
+import { normalizeSnapshot, type TacticalEvent } from "../model";
+import { buildMissionLog } from "./missionLog";
+import { buildActors, buildOutcome } from "./outcome";
+import { canReplay, replayTo } from "./replay";
+import {
+  buildReport,
+  reportFileName,
+  reportJson,
+  reportMarkdown,
+  safeName,
+} from "./report";
+
+type Op = TacticalEvent["op"];
+const ev = (
+  seq: number,
+  op: Op,
+  at = `2026-03-01T20:${String(seq).padStart(2, "0")}:00Z`,
+): TacticalEvent => ({
+  boardId: "b1",
+  seq,
+  at,
+  op,
+});
+const events = (...ops: Op[]) => ops.map((op, i) => ev(i + 1, op));
+
+describe("mission log", () => {
+  test("segments: none without setPhase is one planning segment; a leading setPhase drops the empty first", () => {
+    const plain = buildMissionLog(
+      events({ type: "briefingLockSet", locked: true, actorId: "u1" }),
+    );
+    expect(plain.map((s) => [s.phase, s.enteredAt, s.entries.length])).toEqual([
+      ["planning", "", 1],
+    ]);
+    const led = buildMissionLog(
+      events(
+        { type: "setPhase", toPhase: "briefing", actorId: "u1" },
+        { type: "briefingLockSet", locked: true, actorId: "u1" },
+      ),
+    );
+    expect(led.map((s) => [s.phase, s.enteredSeq, s.enteredBy])).toEqual([
+      ["briefing", 1, "u1"],
+    ]);
+    expect(buildMissionLog([])).toEqual([]);
+  });
+
+  test("events arrive in any order and only the first upsert of an objective creates it", () => {
+    const log = buildMissionLog([
+      ev(2, {
+        type: "upsertObjective",
+        objective: { id: "obj-1", label: "Hold", status: "active" },
+      }),
+      ev(1, {
+        type: "upsertObjective",
+        objective: { id: "obj-1", label: "Take", status: "pending" },
+      }),
+      ev(3, { type: "upsertUnit", unit: { id: "u-1" } }),
+    ]);
+    expect(log[0].entries).toEqual([
+      {
+        id: "1",
+        seq: 1,
+        at: "2026-03-01T20:01:00Z",
+        phase: "planning",
+        kind: "objectiveCreated",
+        actorId: null,
+        objectiveId: "obj-1",
+        label: "Take",
+        status: "pending",
+      },
+    ]);
+  });
+
+  test("a ready check closed after three answers from two users counts two responded, the last answer winning", () => {
+    const log = buildMissionLog(
+      events(
+        {
+          type: "readyCheckStarted",
+          check: {
+            prompt: "Go?",
+            roster: [{ userId: "a" }, { userId: "b" }, { userId: "c" }],
+          },
+          actorId: "a",
+        },
+        {
+          type: "readyCheckResponded",
+          response: { userId: "a", response: "ready" },
+        },
+        {
+          type: "readyCheckResponded",
+          response: { userId: "b", response: "ready" },
+        },
+        {
+          type: "readyCheckResponded",
+          response: { userId: "b", response: "notReady" },
+        },
+        {
+          type: "readyCheckClosed",
+          check: { status: "completed", closedBy: "", roster: [{}, {}, {}] },
+          actorId: "a",
+        },
+      ),
+    );
+    expect(log[0].entries.map((e) => e.kind)).toEqual([
+      "readyCheckStarted",
+      "readyCheckClosed",
+    ]);
+    expect(log[0].entries[1]).toMatchObject({
+      actorId: "a",
+      status: "completed",
+      total: 3,
+      responded: 2,
+      ready: 1,
+    });
+  });
+
+  test("objective statuses order complete, failed, blocked, active, pending, unknown, then others", () => {
+    const statuses = [
+      "skipped",
+      "pending",
+      "",
+      "complete",
+      "blocked",
+      "failed",
+      "active",
+      "aborted",
+    ];
+    const log = buildMissionLog(
+      events(
+        ...statuses.map((status, i) => ({
+          type: "upsertObjective",
+          objective: { id: `obj-${i}`, label: `O${i}`, status },
+        })),
+      ),
+    );
+    expect(buildOutcome(log).objectives.byStatus.map((b) => b.status)).toEqual([
+      "complete",
+      "failed",
+      "blocked",
+      "active",
+      "pending",
+      "unknown",
+      "aborted",
+      "skipped",
+    ]);
+  });
+
+  test("actors come in order of first appearance with the system last; annotations count in no group", () => {
+    const log = buildMissionLog(
+      events(
+        {
+          type: "countdownStarted",
+          countdownId: "",
+          countdown: { label: "H" },
+          actorId: "",
+        },
+        { type: "setPhase", toPhase: "briefing", actorId: "u2" },
+        { type: "annotationArchiveSet", archivedThrough: "x", actorId: "u3" },
+        {
+          type: "objectiveStatusChanged",
+          objectiveId: "obj-1",
+          fromStatus: "a",
+          toStatus: "b",
+          actorId: "u2",
+        },
+        {
+          type: "upsertObjective",
+          objective: { id: "obj-2", label: "L", status: "pending" },
+        },
+      ),
+    );
+    expect(buildActors(log)).toEqual({
+      actors: [
+        {
+          actorId: "u2",
+          byGroup: [{ group: "objective", count: 1 }],
+          phaseChanges: 1,
+          total: 2,
+        },
+        { actorId: "u3", byGroup: [], phaseChanges: 0, total: 0 },
+        {
+          actorId: "",
+          byGroup: [{ group: "countdown", count: 1 }],
+          phaseChanges: 0,
+          total: 1,
+        },
+      ],
+      unattributedEntries: 1,
+    });
+  });
+});
+
+describe("report names", () => {
+  test.each([
+    ["Op: Night/Raid", "Op- Night-Raid"],
+    ["  --Ops:::  \t two--  ", "Ops- - two"],
+    ["Übung_3.1 ★", "Übung_3.1"],
+    ["///", "mission"],
+    ["x".repeat(90), "x".repeat(80)],
+  ])("%j is saved as %j", (name, safe) => expect(safeName(name)).toBe(safe));
+
+  test("the file name carries the generation time with ':' and '.' replaced", () => {
+    expect(
+      reportFileName("Op: Night/Raid", "2026-03-01T21:05:09.123Z", "md"),
+    ).toBe("AAR-Op- Night-Raid-2026-03-01T21-05-09-123Z.md");
+  });
+});
+
+const fixture = events(
+  {
+    type: "upsertObjective",
+    objective: { id: "obj-a", label: "Seize bridge", status: "pending" },
+    actorId: "u1",
+  },
+  {
+    type: "upsertIncident",
+    incident: {
+      id: "inc-1",
+      label: "2 injured",
+      kind: "casualty",
+      severity: "urgent",
+      count: 2,
+    },
+    actorId: "u2",
+  },
+  {
+    type: "setPhase",
+    fromPhase: "planning",
+    toPhase: "enRoute",
+    actorId: "u1",
+  },
+  {
+    type: "objectiveAssignmentChanged",
+    objectiveId: "obj-a",
+    fromUnitId: "",
+    fromWingId: "",
+    toUnitId: "unit-7",
+    toWingId: "",
+    actorId: "u1",
+  },
+  {
+    type: "countdownStarted",
+    countdownId: "",
+    countdown: { label: "H-hour", durationMs: 600000, pausedRemainingMs: 0 },
+    actorId: "u1",
+  },
+  {
+    type: "incidentStatusChanged",
+    incidentId: "inc-1",
+    fromStatus: "open",
+    toStatus: "resolved",
+    actorId: "u2",
+  },
+  {
+    type: "objectiveStatusChanged",
+    objectiveId: "obj-a",
+    fromStatus: "pending",
+    toStatus: "complete",
+    actorId: "u2",
+  },
+  {
+    type: "countdownCompleted",
+    countdownId: "",
+    countdown: { label: "", durationMs: 600000, pausedRemainingMs: 0 },
+    actorId: "",
+  },
+  { type: "briefingLockSet", locked: true },
+);
+
+const fixtureReport = () =>
+  buildReport(buildMissionLog(fixture), {
+    boardId: "b1",
+    boardName: "Op: Night/Raid",
+    generatedAt: "2026-03-01T21:00:00.000Z",
+    eventWindow: { fromSeq: 1, toSeq: 9, count: 9 },
+  });
+const names: Record<string, string> = { u1: "Rook", u2: "Medic" };
+
+describe("after-action report", () => {
+  test("Markdown", () => {
+    expect(
+      reportMarkdown(
+        fixtureReport(),
+        (id) => names[id] ?? id,
+        (iso) => iso.slice(11, 16),
+      ),
+    ).toBe(GOLDEN_MD);
+  });
+  test("JSON", () => {
+    expect(reportJson(fixtureReport())).toBe(GOLDEN_JSON);
+  });
+});
+
+describe("replay", () => {
+  const live = normalizeSnapshot({
+    boardId: "b1",
+    seq: 3,
+    board: {
+      id: "b1",
+      name: "Op",
+      phase: "enRoute",
+      locked: true,
+      revision: 3,
+    },
+    objectives: [
+      { id: "obj-a", label: "Seize", status: "pending", revision: 1 },
+    ],
+  })!;
+  const history = events(
+    {
+      type: "upsertObjective",
+      objective: {
+        id: "obj-a",
+        label: "Seize",
+        status: "pending",
+        revision: 1,
+      },
+    },
+    { type: "setPhase", toPhase: "briefing", actorId: "u1" },
+    { type: "setPhase", toPhase: "enRoute", actorId: "u1" },
+  );
+
+  test("an early event shows the phase of that moment, not today's", () => {
+    expect(replayTo(live, history, 1).board.phase).toBe("planning");
+    expect(replayTo(live, history, 2).board.phase).toBe("briefing");
+    expect(replayTo(live, history, 1).board.locked).toBe(false);
+  });
+
+  test("is offered only for a whole history that reproduces the live board", () => {
+    expect(canReplay(live, history)).toBe(true);
+    expect(canReplay(live, history.slice(1))).toBe(false);
+    expect(canReplay({ ...live, objectives: [] }, history)).toBe(false);
+    expect(canReplay(live, [])).toBe(false);
+  });
+});
+
+const GOLDEN_MD = `# After-Action Report -- Op: Night/Raid
+
+- **Board:** \`b1\`
+- **Generated:** 21:00
+- **Final phase:** En Route
+- **Events covered:** 9 (seq 1-9)
+
+## Outcome
+
+- **Final phase:** En Route
+- **Objectives:** 1 -- 1 complete
+  - Seize bridge -- complete
+- **H-hour:** completed
+- **Briefing lock:** engaged
+- **Casualties:** 2 across 1 record -- 0 unresolved
+- **Window:** 20:01 -> 20:09
+
+## Actors
+
+- **Rook:** 4 actions -- Objectives 2, Countdowns 1, Phase changes 1
+- **Medic:** 3 actions -- Objectives 1, Accountability 2
+- **system:** 1 action -- Countdowns 1
+- **Unattributed:** 1 entry without a recorded actor
+
+## Planning
+- 20:01 -- Objective created: **Seize bridge**
+- 20:02 -- Casualty reported: **2 injured** (urgent ×2)
+
+## En Route -- entered 20:03 by Rook
+- 20:04 -- Objective **Seize bridge** assigned to unit-7 (Rook)
+- 20:05 -- Countdown started "H-hour" (Rook)
+- 20:06 -- **2 injured** open -> **resolved** (Medic)
+- 20:07 -- Objective **Seize bridge** pending -> **complete** (Medic)
+- 20:08 -- Countdown completed (system)
+- 20:09 -- Briefing lock engaged (system)
+
+## Casualties & resources
+
+- **Casualties:** 2 across 1 record (urgent 2)
+  - 2 injured (urgent ×2) -- resolved 20:06 (reported 20:02)
+`;
+const GOLDEN_JSON = `{
+  "kind": "corvalen.aar",
+  "version": 1,
+  "meta": {
+    "boardId": "b1",
+    "boardName": "Op: Night/Raid",
+    "generatedAt": "2026-03-01T21:00:00.000Z",
+    "eventWindow": {
+      "fromSeq": 1,
+      "toSeq": 9,
+      "count": 9
+    },
+    "finalPhase": "enRoute"
+  },
+  "outcome": {
+    "finalPhase": "enRoute",
+    "objectives": {
+      "total": 1,
+      "removed": 0,
+      "byStatus": [
+        {
+          "status": "complete",
+          "count": 1
+        }
+      ],
+      "items": [
+        {
+          "objectiveId": "obj-a",
+          "label": "Seize bridge",
+          "finalStatus": "complete",
+          "removed": false
+        }
+      ]
+    },
+    "readyCheck": null,
+    "hHour": {
+      "countdownId": "",
+      "label": "H-hour",
+      "lastAction": "completed"
+    },
+    "supplementaryTimers": [],
+    "briefingLock": {
+      "locked": true
+    },
+    "casualties": {
+      "records": 1,
+      "total": 2,
+      "unresolved": 0
+    },
+    "resources": null,
+    "window": {
+      "firstAt": "2026-03-01T20:01:00Z",
+      "lastAt": "2026-03-01T20:09:00Z"
+    }
+  },
+  "actors": {
+    "actors": [
+      {
+        "actorId": "u1",
+        "byGroup": [
+          {
+            "group": "objective",
+            "count": 2
+          },
+          {
+            "group": "countdown",
+            "count": 1
+          }
+        ],
+        "phaseChanges": 1,
+        "total": 4
+      },
+      {
+        "actorId": "u2",
+        "byGroup": [
+          {
+            "group": "objective",
+            "count": 1
+          },
+          {
+            "group": "accountability",
+            "count": 2
+          }
+        ],
+        "phaseChanges": 0,
+        "total": 3
+      },
+      {
+        "actorId": "",
+        "byGroup": [
+          {
+            "group": "countdown",
+            "count": 1
+          }
+        ],
+        "phaseChanges": 0,
+        "total": 1
+      }
+    ],
+    "unattributedEntries": 1
+  },
+  "segments": [
+    {
+      "phase": "planning",
+      "enteredSeq": 0,
+      "enteredAt": "",
+      "enteredBy": "",
+      "entries": [
+        {
+          "id": "1",
+          "seq": 1,
+          "at": "2026-03-01T20:01:00Z",
+          "phase": "planning",
+          "kind": "objectiveCreated",
+          "actorId": "u1",
+          "objectiveId": "obj-a",
+          "label": "Seize bridge",
+          "status": "pending"
+        },
+        {
+          "id": "2",
+          "seq": 2,
+          "at": "2026-03-01T20:02:00Z",
+          "phase": "planning",
+          "kind": "incidentReported",
+          "actorId": "u2",
+          "incidentId": "inc-1",
+          "label": "2 injured",
+          "incidentKind": "casualty",
+          "severity": "urgent",
+          "count": 2
+        }
+      ]
+    },
+    {
+      "phase": "enRoute",
+      "enteredSeq": 3,
+      "enteredAt": "2026-03-01T20:03:00Z",
+      "enteredBy": "u1",
+      "entries": [
+        {
+          "id": "4",
+          "seq": 4,
+          "at": "2026-03-01T20:04:00Z",
+          "phase": "enRoute",
+          "kind": "objectiveAssignment",
+          "actorId": "u1",
+          "objectiveId": "obj-a",
+          "fromUnitId": "",
+          "fromWingId": "",
+          "toUnitId": "unit-7",
+          "toWingId": ""
+        },
+        {
+          "id": "5",
+          "seq": 5,
+          "at": "2026-03-01T20:05:00Z",
+          "phase": "enRoute",
+          "kind": "countdown",
+          "actorId": "u1",
+          "action": "started",
+          "countdownId": "",
+          "label": "H-hour",
+          "durationMs": 600000,
+          "remainingMs": 0
+        },
+        {
+          "id": "6",
+          "seq": 6,
+          "at": "2026-03-01T20:06:00Z",
+          "phase": "enRoute",
+          "kind": "incidentStatus",
+          "actorId": "u2",
+          "incidentId": "inc-1",
+          "fromStatus": "open",
+          "toStatus": "resolved"
+        },
+        {
+          "id": "7",
+          "seq": 7,
+          "at": "2026-03-01T20:07:00Z",
+          "phase": "enRoute",
+          "kind": "objectiveStatus",
+          "actorId": "u2",
+          "objectiveId": "obj-a",
+          "fromStatus": "pending",
+          "toStatus": "complete"
+        },
+        {
+          "id": "8",
+          "seq": 8,
+          "at": "2026-03-01T20:08:00Z",
+          "phase": "enRoute",
+          "kind": "countdown",
+          "actorId": "",
+          "action": "completed",
+          "countdownId": "",
+          "label": "",
+          "durationMs": 600000,
+          "remainingMs": 0
+        },
+        {
+          "id": "9",
+          "seq": 9,
+          "at": "2026-03-01T20:09:00Z",
+          "phase": "enRoute",
+          "kind": "briefingLock",
+          "actorId": null,
+          "locked": true
+        }
+      ]
+    }
+  ]
+}`;

@@ -1,0 +1,97 @@
+/**
+ * The board as it was after any recorded event. The replay starts from an
+ * empty board with the record's defaults rather than today's board record,
+ * so phase, countdown, ready check and lock at an early event are the ones
+ * the events had produced by then, not today's.
+ */
+import {
+  SNAPSHOT_LISTS,
+  type TacticalEvent,
+  type TacticalSnapshot,
+  normalizeSnapshot,
+} from "../model";
+import { applyTacticalEvent } from "../reducer";
+
+type Obj = Record<string, unknown>;
+
+function startOf(live: TacticalSnapshot): TacticalSnapshot {
+  return normalizeSnapshot({
+    boardId: live.boardId,
+    seq: 0,
+    revision: 0,
+    board: { id: live.board.id, name: live.board.name, revision: 0 },
+  })!;
+}
+
+/** The copy after every event with seq ≤ `through`. */
+export function replayTo(
+  live: TacticalSnapshot,
+  events: readonly TacticalEvent[],
+  through: number,
+): TacticalSnapshot {
+  let s = startOf(live);
+  for (const event of [...events].sort((a, b) => a.seq - b.seq)) {
+    if (event.seq > through) break;
+    const next = applyTacticalEvent(s, event);
+    if (next.kind !== "applied") break;
+    s = next.snapshot;
+  }
+  return s;
+}
+
+const n = (v: unknown) => (typeof v === "number" ? v : String(v ?? ""));
+const len = (v: unknown) => (Array.isArray(v) ? v.length : 0);
+
+/** What tells two copies apart, entity by entity. */
+function telling(list: string, r: Obj): unknown[] {
+  switch (list) {
+    case "units":
+      return [n(r.x), n(r.y)];
+    case "objectives":
+    case "orders":
+    case "alerts":
+      return [n(r.status)];
+    case "wings":
+      return [[...((r.memberIds as string[]) ?? [])].sort()];
+    case "routes":
+      return [n(r.status), len(r.waypoints)];
+    case "assignments":
+      return [n(r.accountId), n(r.assignment)];
+    case "readyResponses":
+      return [n(r.userId), n(r.response)];
+    case "incidents":
+      return [n(r.status), n(r.ownerUnitId), n(r.ownerWingId), n(r.count)];
+    case "countdowns":
+      return [n(r.status), n(r.endsAt), n(r.pausedRemainingMs)];
+    case "graphics":
+      return [n(r.kind), n(r.ref), len(r.points)];
+    default:
+      return [];
+  }
+}
+
+export function fingerprint(s: TacticalSnapshot): string {
+  const parts: unknown[] = [];
+  for (const list of SNAPSHOT_LISTS) {
+    const rows = ((s[list] ?? []) as Obj[])
+      .map((r) => [n(r.id), n(r.revision), ...telling(list, r)])
+      .sort((a, b) => (String(a[0]) < String(b[0]) ? -1 : 1));
+    parts.push(list, rows);
+  }
+  return JSON.stringify(parts);
+}
+
+/**
+ * Replay needs the whole history: the list must start at seq 1 and replaying
+ * all of it must arrive at the live board.
+ */
+export function canReplay(
+  live: TacticalSnapshot,
+  events: readonly TacticalEvent[],
+): boolean {
+  if (events.length === 0) return false;
+  const first = Math.min(...events.map((e) => e.seq));
+  if (first !== 1) return false;
+  const last = Math.max(...events.map((e) => e.seq));
+  return fingerprint(replayTo(live, events, last)) === fingerprint(live);
+}

@@ -1,0 +1,254 @@
+/**
+ * The Log tab: the mission's story by phase, its outcome and who did what,
+ * with filters, and the after-action report saved as Markdown or JSON.
+ */
+import { useMemo, useState } from "react";
+import type { TacticalSnapshot } from "../../../base/tactical/model";
+import type { TacticalStore } from "../../../base/tactical/store";
+import {
+  type LogFilter,
+  entryText,
+  filterLog,
+} from "../../../base/tactical/log/entryText";
+import {
+  KIND_GROUPS,
+  PHASE_LABELS,
+  buildMissionLog,
+} from "../../../base/tactical/log/missionLog";
+import { buildActors, buildOutcome } from "../../../base/tactical/log/outcome";
+import {
+  actorLines,
+  buildReport,
+  outcomeLines,
+  reportFileName,
+  reportJson,
+  reportMarkdown,
+  type ReportLine,
+} from "../../../base/tactical/log/report";
+import type { TacticalEvent } from "../../../base/tactical/model";
+import type { DownloadOutcome } from "../../../platform/host/bridge";
+import { useI18n } from "../../context";
+import { Select } from "../../kit/Select";
+import { useAuditLog } from "./useAuditLog";
+import "./log.css";
+
+function Lines({ lines }: { lines: ReportLine[] }) {
+  return (
+    <dl className="cv-tac-log-lines">
+      {lines.map((l) => (
+        <div key={l.label}>
+          <dt>{l.label}</dt>
+          <dd>
+            {l.value}
+            {l.sub.length > 0 && (
+              <ul>
+                {l.sub.map((s, i) => (
+                  <li key={i}>{s}</li>
+                ))}
+              </ul>
+            )}
+          </dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+export interface LogPanelProps {
+  tactical: TacticalStore;
+  snapshot: TacticalSnapshot;
+  nameOf(id: string): string;
+  offerDownload?(name: string, data: Blob): Promise<DownloadOutcome>;
+}
+
+export function MissionLogPanel({
+  tactical,
+  snapshot,
+  nameOf,
+  offerDownload,
+}: LogPanelProps) {
+  const { fmt } = useI18n();
+  const { events, refresh, fetchAll } = useAuditLog(tactical, snapshot.boardId);
+  const [filter, setFilter] = useState<LogFilter>({
+    phase: "",
+    actor: "",
+    group: "",
+  });
+  const [notice, setNotice] = useState("");
+  const log = useMemo(() => buildMissionLog(events ?? []), [events]);
+  const actors = useMemo(() => buildActors(log), [log]);
+  const time = (iso: string) => (iso ? fmt.dateTime(iso) : "-");
+  const name = (id: string | null) => (id ? nameOf(id) : "system");
+
+  const save = async (extension: "md" | "json") => {
+    if (log.length === 0) return;
+    const all: TacticalEvent[] = await fetchAll();
+    const fresh = buildMissionLog(all);
+    if (fresh.length === 0) return;
+    const seqs = all.map((e) => e.seq);
+    const generatedAt = new Date().toISOString();
+    const report = buildReport(fresh, {
+      boardId: snapshot.boardId,
+      boardName: snapshot.board.name || "Mission",
+      generatedAt,
+      eventWindow: {
+        fromSeq: seqs.length ? Math.min(...seqs) : 0,
+        toSeq: seqs.length ? Math.max(...seqs) : 0,
+        count: seqs.length,
+      },
+    });
+    const file = reportFileName(report.meta.boardName, generatedAt, extension);
+    const data =
+      extension === "json"
+        ? new Blob([reportJson(report)], { type: "application/json" })
+        : new Blob(
+            [reportMarkdown(report, nameOf, (iso) => fmt.dateTime(iso))],
+            {
+              type: "text/markdown",
+            },
+          );
+    const outcome: DownloadOutcome = offerDownload
+      ? await offerDownload(file, data)
+      : { state: "failed", reason: "saving files needs the desktop program" };
+    setNotice(
+      outcome.state === "saved"
+        ? `Saved ${file}`
+        : outcome.state === "failed"
+          ? `Could not save ${file}: ${outcome.reason}`
+          : "",
+    );
+  };
+
+  const shown = filterLog(log, filter);
+  const filtered =
+    filter.phase !== "" || filter.actor !== "" || filter.group !== "";
+  const noEntries = shown.every((s) => s.entries.length === 0);
+  return (
+    <div data-testid="tac-mission-log" className="cv-tac-log">
+      <div className="cv-tac-log-head">
+        <button
+          type="button"
+          className="cv-btn"
+          title="Re-fetch the mission log (the chronology does not update live while open)"
+          onClick={refresh}
+        >
+          ↻ Refresh
+        </button>
+        <button
+          type="button"
+          className="cv-btn"
+          disabled={log.length === 0}
+          onClick={() => void save("md")}
+        >
+          Export .md
+        </button>
+        <button
+          type="button"
+          className="cv-btn"
+          disabled={log.length === 0}
+          onClick={() => void save("json")}
+        >
+          Export .json
+        </button>
+      </div>
+      {notice && (
+        <p role="status" className="cv-muted">
+          {notice}
+        </p>
+      )}
+      {events === null ? (
+        <p className="cv-muted">Loading history…</p>
+      ) : log.length === 0 ? (
+        <p className="cv-muted">No mission events yet.</p>
+      ) : (
+        <>
+          <h3>Outcome</h3>
+          <Lines lines={outcomeLines(buildOutcome(log), nameOf, time)} />
+          <h3>Actors</h3>
+          <Lines lines={actorLines(actors, nameOf)} />
+          <div className="cv-tac-log-filters">
+            <Select
+              label="Phase"
+              value={filter.phase}
+              onChange={(value) => setFilter({ ...filter, phase: value })}
+            >
+              <option value="">All</option>
+              {Object.entries(PHASE_LABELS).map(([id, label]) => (
+                <option key={id} value={id}>
+                  {label}
+                </option>
+              ))}
+            </Select>
+            <Select
+              label="Actor"
+              value={filter.actor}
+              onChange={(value) => setFilter({ ...filter, actor: value })}
+            >
+              <option value="">All</option>
+              {actors.actors
+                .filter((a) => a.actorId !== "")
+                .map((a) => (
+                  <option key={a.actorId} value={a.actorId}>
+                    {nameOf(a.actorId)}
+                  </option>
+                ))}
+            </Select>
+            <Select
+              label="Kind"
+              value={filter.group}
+              onChange={(value) =>
+                setFilter({
+                  ...filter,
+                  group: value as LogFilter["group"],
+                })
+              }
+            >
+              <option value="">All</option>
+              {KIND_GROUPS.map(([id, label]) => (
+                <option key={id} value={id}>
+                  {label}
+                </option>
+              ))}
+            </Select>
+          </div>
+          {filtered && (
+            <p className="cv-muted">
+              Filtered view — the Outcome above and both exports always cover
+              the full log.
+            </p>
+          )}
+          {filtered && noEntries && shown.length === 0 && (
+            <p className="cv-muted">No entries match the current filters.</p>
+          )}
+          {shown.map((segment) => (
+            <section key={segment.enteredSeq} className="cv-tac-log-segment">
+              <h4>
+                {PHASE_LABELS[segment.phase] ?? segment.phase}
+                {segment.enteredAt && (
+                  <span className="cv-muted">
+                    {" "}
+                    entered {fmt.relative(segment.enteredAt)}
+                    {segment.enteredBy !== "" &&
+                      ` · ${name(segment.enteredBy)}`}
+                  </span>
+                )}
+              </h4>
+              <ul className="cv-tac-list">
+                {segment.entries.map((e) => (
+                  <li key={e.id} title={time(e.at)}>
+                    {entryText(e)}
+                    <span className="cv-muted">
+                      {" "}
+                      {e.actorId === null ? "" : `${name(e.actorId)} · `}
+                      {fmt.relative(e.at)}
+                    </span>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ))}
+        </>
+      )}
+    </div>
+  );
+}

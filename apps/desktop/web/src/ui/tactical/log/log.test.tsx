@@ -1,0 +1,177 @@
+import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
+import {
+  type TacticalEvent,
+  normalizeSnapshot,
+} from "../../../base/tactical/model";
+import type { TacticalStore } from "../../../base/tactical/store";
+import { renderWithServices } from "../../../test/render";
+import { chooseValue } from "../../../test/select";
+import { ActivityPanel } from "./ActivityPanel";
+import { MissionLogPanel } from "./MissionLogPanel";
+
+const snapshot = normalizeSnapshot({
+  boardId: "b1",
+  board: { id: "b1", name: "Op: Night/Raid" },
+  units: [{ id: "unit-1", callsign: "Alpha", x: 0, y: 0, revision: 1 }],
+})!;
+const at = "2026-03-01T20:00:00Z";
+const ev = (seq: number, op: TacticalEvent["op"]): TacticalEvent => ({
+  boardId: "b1",
+  seq,
+  at,
+  op,
+});
+const store = (events: TacticalEvent[]) =>
+  ({
+    fetchTacticalAuditLogFull: vi.fn(async () => events),
+  }) as unknown as TacticalStore;
+const textOf = (blob: Blob) =>
+  new Promise<string>((resolve) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(String(reader.result));
+    reader.readAsText(blob);
+  });
+const nameOf = (id: string) => ({ u1: "Rook" })[id] ?? id;
+
+describe("the Log tab", () => {
+  const events = [
+    ev(1, {
+      type: "upsertObjective",
+      objective: { id: "obj-1", label: "Bridge", status: "pending" },
+      actorId: "u1",
+    }),
+    ev(2, { type: "setPhase", toPhase: "enRoute", actorId: "u1" }),
+    ev(3, { type: "briefingLockSet", locked: true, actorId: "u1" }),
+  ];
+
+  it("exports the report under its safe name and filters the view, not the outcome", async () => {
+    const offerDownload = vi.fn(async () => ({ state: "saved" as const }));
+    renderWithServices(
+      <MissionLogPanel
+        tactical={store(events)}
+        snapshot={snapshot}
+        nameOf={nameOf}
+        offerDownload={offerDownload}
+      />,
+    );
+    await screen.findByText("Objective created: Bridge");
+    fireEvent.click(screen.getByRole("button", { name: "Export .json" }));
+    await waitFor(() => expect(offerDownload).toHaveBeenCalled());
+    const [file, blob] = offerDownload.mock.calls[0] as unknown as [
+      string,
+      Blob,
+    ];
+    expect(file).toMatch(
+      /^AAR-Op- Night-Raid-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\d-\d{3}Z\.json$/,
+    );
+    expect(blob.type).toBe("application/json");
+    expect(JSON.parse(await textOf(blob)).meta).toMatchObject({
+      boardName: "Op: Night/Raid",
+      finalPhase: "enRoute",
+    });
+    await screen.findByText(`Saved ${file}`);
+
+    chooseValue(screen.getByRole("combobox", { name: "Kind" }), "countdown");
+    screen.getByText("No entries match the current filters.");
+    screen.getByText("Briefing lock");
+    expect(screen.queryByText("Objective created: Bridge")).toBeNull();
+  });
+
+  it("says when there is nothing yet and offers no export", async () => {
+    renderWithServices(
+      <MissionLogPanel
+        tactical={store([])}
+        snapshot={snapshot}
+        nameOf={nameOf}
+      />,
+    );
+    await screen.findByText("No mission events yet.");
+    expect(
+      (screen.getByRole("button", { name: "Export .md" }) as HTMLButtonElement)
+        .disabled,
+    ).toBe(true);
+  });
+});
+
+describe("the Activity tab", () => {
+  it("shows the newest 200 of more, newest first, with board names", async () => {
+    const many = Array.from({ length: 205 }, (_, i) =>
+      ev(i + 1, {
+        type: "moveNode",
+        id: "unit-1",
+        x: i + 0.4,
+        y: 2,
+        actorId: "u1",
+      }),
+    );
+    renderWithServices(
+      <ActivityPanel
+        tactical={store(many)}
+        snapshot={snapshot}
+        nameOf={nameOf}
+      />,
+    );
+    await screen.findByText("Showing latest 200 of 205 events");
+    const items = screen.getAllByRole("listitem");
+    expect(items).toHaveLength(200);
+    expect(items[0].textContent).toContain(
+      "Alpha moved to (204, 2) #205 · Rook",
+    );
+  });
+});
+
+describe("replay from the Activity tab", () => {
+  it("picks an event and hands over the board of that moment", async () => {
+    const live = normalizeSnapshot({
+      boardId: "b1",
+      seq: 2,
+      board: { id: "b1", name: "Op", phase: "formingUp" },
+    })!;
+    const history = [
+      ev(1, { type: "setPhase", toPhase: "briefing", actorId: "u1" }),
+      ev(2, { type: "setPhase", toPhase: "formingUp", actorId: "u1" }),
+    ];
+    const onReplay = vi.fn();
+    renderWithServices(
+      <ActivityPanel
+        tactical={store(history)}
+        snapshot={live}
+        nameOf={nameOf}
+        onReplay={onReplay}
+      />,
+    );
+    fireEvent.change(
+      await screen.findByRole("slider", { name: "Replay to event" }),
+      {
+        target: { value: "1" },
+      },
+    );
+    expect(onReplay).toHaveBeenLastCalledWith(
+      expect.objectContaining({
+        seq: 1,
+        snapshot: expect.objectContaining({
+          board: expect.objectContaining({ phase: "briefing" }),
+        }),
+      }),
+    );
+  });
+
+  it("is not offered when the history does not start at the first event", async () => {
+    const live = normalizeSnapshot({
+      boardId: "b1",
+      seq: 2,
+      board: { id: "b1" },
+    })!;
+    renderWithServices(
+      <ActivityPanel
+        tactical={store([ev(2, { type: "setPhase", toPhase: "briefing" })])}
+        snapshot={live}
+        nameOf={nameOf}
+        onReplay={vi.fn()}
+      />,
+    );
+    await screen.findByText(/Activity · 1 events/);
+    expect(screen.queryByRole("slider")).toBeNull();
+  });
+});
