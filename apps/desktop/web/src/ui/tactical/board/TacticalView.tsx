@@ -86,6 +86,9 @@ import {
   type Stroke,
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
+import { pressedTarget, useBoardActions } from "./boardActions";
+import { ZoneEditingContext, useZoneEditing } from "./boardZones";
+import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -127,12 +130,6 @@ type Mode =
   | { kind: "merge"; routeId: string };
 
 type End = { unitId: string } | Point;
-type Menu = {
-  kind: "context" | "radial";
-  x: number;
-  y: number;
-  target: string;
-};
 
 const readStored = () => {
   try {
@@ -210,7 +207,6 @@ function TacticalScreen({
   );
   const [headerMenu, setHeaderMenu] = useState<string | null>(null);
   const [shortcuts, setShortcuts] = useState(false);
-  const [menu, setMenu] = useState<Menu | null>(null);
   const [tPlusEdit, setTPlusEdit] = useState<{
     routeId: string;
     waypointId: string;
@@ -273,7 +269,6 @@ function TacticalScreen({
     setEnds([]);
     setSelectedRouteId(null);
     setPreviews(new Map());
-    setMenu(null);
     setTPlusEdit(null);
     setHeaderMenu(null);
     setSnapshots([]);
@@ -393,6 +388,11 @@ function TacticalScreen({
     return [...shared, ...working];
   }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
 
+  const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
+  const shownZone = zoneEdits.shown;
+  const zonesEditable =
+    online && !readOnly && can(authority, "tactical.zone.edit");
+
   const derivedNodes = useMemo(() => {
     if (!snapshot) return [];
     const wingOf = (u: TacticalUnit) =>
@@ -406,14 +406,15 @@ function TacticalScreen({
       const wps = waypointsOf(route);
       return { done: doneCount(wps), total: wps.length };
     };
-    const zones: ZoneNodeType[] = snapshot.zones.map((zone) => {
+    const zones: ZoneNodeType[] = snapshot.zones.map((stored) => {
+      const zone = shownZone(stored);
       const box = zoneBox(zone);
       return {
         id: `zone:${zone.id}`,
         type: "zone",
         position: { x: box.x, y: box.y },
         data: { zone, width: box.width, height: box.height },
-        draggable: false,
+        draggable: zonesEditable,
         connectable: false,
         zIndex: -1,
         ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
@@ -452,7 +453,7 @@ function TacticalScreen({
       },
     }));
     return [...zones, ...unitNodes] as Node[];
-  }, [snapshot, readOnly, tactical]);
+  }, [snapshot, readOnly, tactical, shownZone, zonesEditable]);
 
   const derivedEdges = useMemo(() => {
     if (!snapshot) return [];
@@ -506,6 +507,63 @@ function TacticalScreen({
   );
   const selectedZone =
     flowNodes.find((n) => n.selected && n.type === "zone") ?? null;
+  const selectedZoneStored = selectedZone
+    ? (snapshot?.zones.find((z) => `zone:${z.id}` === selectedZone.id) ?? null)
+    : null;
+  const deselectZones = () => {
+    void zoneEdits.buffer.flush();
+    setFlowNodes((ns) =>
+      ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
+    );
+  };
+
+  const actions = useBoardActions({
+    tactical,
+    snapshot,
+    online,
+    authority,
+    selectedUnitIds: selectedUnits.map((n) => n.id),
+    selectedRouteId,
+    ui: {
+      startRouteDraw: ({ unitId }) => {
+        setDraft([]);
+        setMode({ kind: "route", unitId, routeKind });
+      },
+      selectRoute: setSelectedRouteId,
+      startMergeRoute: (routeId) => setMode({ kind: "merge", routeId }),
+      promptWaypointEta: (routeId, waypointId) => {
+        const route = snapshot?.routes.find((r) => r.id === routeId);
+        const w = route && waypointsOf(route).find((x) => x.id === waypointId);
+        if (w)
+          setTPlusEdit({
+            routeId,
+            waypointId,
+            text: w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
+          });
+      },
+    },
+    pieHotkey: settings.tacticalPieHotkey,
+    reducedMotion: settings.reducedMotion,
+    keysBlocked: shortcuts || !!tPlusEdit || !!headerMenu,
+    radialBlocked: readOnly || mode.kind === "sketch" || mode.kind === "route",
+  });
+  const menu = actions.menu;
+  const zoneEditing = {
+    editable: zonesEditable,
+    toBoard: (clientX: number, clientY: number) =>
+      flow.screenToFlowPosition({ x: clientX, y: clientY }),
+    release: zoneEdits.release,
+    gesture: zoneEdits.gesture,
+    remove: (id: string) => actions.remove([{ kind: "zone", id }]),
+  };
+
+  useZoneKeys({
+    zone: selectedZoneStored,
+    editable: zonesEditable,
+    blocked: shortcuts || !!tPlusEdit || !!menu || !!headerMenu,
+    buffer: zoneEdits.buffer,
+    onDeselect: deselectZones,
+  });
 
   // ---- requests ----------------------------------------------------------------
 
@@ -523,25 +581,23 @@ function TacticalScreen({
       REFIT_DELAY_MS,
     );
 
-  /** Removes what Delete or Backspace (or a menu) asks to remove, by the board's rules. */
-  const removeSelection = useCallback(
-    (nodes: readonly Node[], edges: readonly Edge[]) => {
-      if (readOnly || !selectedRef.current) return;
-      const id = selectedRef.current;
-      for (const n of nodes) {
-        if (n.type === "unit")
-          void tactical.send("removeEntity", { boardId: id, id: n.id });
-        else if (n.type === "zone" && can(authority, "tactical.zone.edit"))
-          void tactical.send("removeZone", {
-            boardId: id,
+  /** Delete or Backspace: the selection goes through the registry's remove actions, unconfirmed as keys are. */
+  const removeSelection = (nodes: readonly Node[], edges: readonly Edge[]) => {
+    if (readOnly) return;
+    const zones = nodes.filter((n) => n.type === "zone");
+    actions.remove([
+      ...nodes
+        .filter((n) => n.type === "unit")
+        .map((n) => ({ kind: "unit" as const, id: n.id })),
+      ...(zonesEditable
+        ? zones.map((n) => ({
+            kind: "zone" as const,
             id: n.id.slice("zone:".length),
-          });
-      }
-      for (const e of edges)
-        void tactical.send("removeConnection", { boardId: id, id: e.id });
-    },
-    [tactical, readOnly, authority],
-  );
+          }))
+        : []),
+      ...edges.map((e) => ({ kind: "connection" as const, id: e.id })),
+    ]);
+  };
 
   const viewportTimer = useRef<ReturnType<Clock["setTimeout"]> | null>(null);
   const onMoveEnd = (_: unknown, v: Viewport) => {
@@ -788,19 +844,18 @@ function TacticalScreen({
 
   // ---- menus: one way in, for the right button and the held press --------------
 
-  /** Opens the action menu for a target ("unit:…", "zone:…", "link:…", "route:…", "waypoint:…", "board"). */
+  /** Opens a menu at a gesture, on the element pressed ("unit:…", "zone:…", "link:…", "route:…", "waypoint:…", "board"). */
   const openMenu = (
-    kind: Menu["kind"],
+    kind: "context" | "radial",
     at: { x: number; y: number },
     target: string,
-  ) => {
-    if (
-      kind === "radial" &&
-      (readOnly || mode.kind === "sketch" || mode.kind === "route")
-    )
-      return;
-    setMenu({ kind, x: at.x, y: at.y, target });
-  };
+  ) =>
+    actions.openAt(
+      kind,
+      at,
+      toBoard({ clientX: at.x, clientY: at.y }),
+      pressedTarget(target),
+    );
   const menuOpener = useRef(openMenu);
   menuOpener.current = openMenu;
   const longPress = useMemo(
@@ -840,13 +895,10 @@ function TacticalScreen({
   };
   const close: Partial<Record<Escapable, () => void>> = {
     shortcuts: () => setShortcuts(false),
-    radial: () => setMenu(null),
-    contextMenu: () => setMenu(null),
+    radial: actions.close,
+    contextMenu: actions.close,
     tPlus: () => setTPlusEdit(null),
-    zoneSelection: () =>
-      setFlowNodes((ns) =>
-        ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
-      ),
+    zoneSelection: deselectZones,
     merge: () => setMode({ kind: "none" }),
     routeDrawing: () => {
       setDraft([]);
@@ -873,17 +925,6 @@ function TacticalScreen({
           k.close[target]?.();
         }
       } else if (e.key === "?") setShortcuts((s) => !s);
-      else if (
-        (e.ctrlKey || e.metaKey) &&
-        e.key.toLowerCase() === "z" &&
-        k.boardId
-      ) {
-        if (k.readOnly || !k.allowed("tactical.history.undo")) return;
-        e.preventDefault();
-        void tactical.send(e.shiftKey ? "redo" : "undo", {
-          boardId: k.boardId,
-        });
-      }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -1511,133 +1552,139 @@ function TacticalScreen({
           ) : !snapshot || loadedId !== selectedId ? (
             <Spinner />
           ) : (
-            <ReactFlow
-              key={loadedId}
-              nodes={flowNodes}
-              edges={flowEdges}
-              nodeTypes={NODE_TYPES}
-              edgeTypes={EDGE_TYPES}
-              onNodesChange={(c: NodeChange[]) =>
-                setFlowNodes((ns) => applyNodeChanges(c, ns))
-              }
-              onEdgesChange={(c: EdgeChange[]) =>
-                setFlowEdges((es) => applyEdgeChanges(c, es))
-              }
-              onNodeDragStop={(_, __, moved) => {
-                for (const n of moved)
-                  if (n.type === "unit")
-                    void tactical.moveUnit(
+            <ZoneEditingContext.Provider value={zoneEditing}>
+              <ReactFlow
+                key={loadedId}
+                nodes={flowNodes}
+                edges={flowEdges}
+                nodeTypes={NODE_TYPES}
+                edgeTypes={EDGE_TYPES}
+                onNodesChange={(c: NodeChange[]) =>
+                  setFlowNodes((ns) => applyNodeChanges(c, ns))
+                }
+                onEdgesChange={(c: EdgeChange[]) =>
+                  setFlowEdges((es) => applyEdgeChanges(c, es))
+                }
+                onNodeDragStop={(_, __, moved) => {
+                  for (const n of moved)
+                    if (n.type === "zone")
+                      zoneEdits.moved(n.id.slice("zone:".length), n.position);
+                    else if (n.type === "unit")
+                      void tactical.moveUnit(
+                        boardId,
+                        n.id,
+                        Math.round(n.position.x),
+                        Math.round(n.position.y),
+                      );
+                }}
+                onConnect={(c: Connection) => {
+                  if (c.source && c.target && c.source !== c.target)
+                    void tactical.send("createConnection", {
                       boardId,
-                      n.id,
-                      Math.round(n.position.x),
-                      Math.round(n.position.y),
-                    );
-              }}
-              onConnect={(c: Connection) => {
-                if (c.source && c.target && c.source !== c.target)
-                  void tactical.send("createConnection", {
-                    boardId,
-                    fromId: c.source,
-                    toId: c.target,
-                    kind: linkKind,
-                  });
-              }}
-              deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
-              onBeforeDelete={async ({ nodes, edges }) => {
-                removeSelection(nodes, edges);
-                // The board's events remove them, once the server agrees.
-                return false;
-              }}
-              onPaneClick={() => {
-                setSelectedRouteId(null);
-                setMenu(null);
-              }}
-              onNodeContextMenu={(e, n) =>
-                contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
-              }
-              onEdgeContextMenu={(e, edge) => contextMenu(e, `link:${edge.id}`)}
-              onPaneContextMenu={(e) =>
-                contextMenu(e as React.MouseEvent, "board")
-              }
-              onMoveEnd={onMoveEnd}
-              defaultViewport={initialView ?? undefined}
-              fitView={!initialView}
-              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
-              snapToGrid={settings.tacticalSnapToGrid}
-              snapGrid={[16, 16]}
-              zoomOnDoubleClick={false}
-              nodesConnectable={!readOnly && allowed("tactical.link.create")}
-              minZoom={0.1}
-              maxZoom={4}
-              proOptions={{ hideAttribution: true }}
-            >
-              <Background gap={16} color="var(--cv-border)" />
-              {settings.tacticalMinimap && (
-                <MiniMap
-                  pannable
-                  zoomable
-                  bgColor="var(--cv-panel)"
-                  maskColor="rgba(0, 0, 0, 0.3)"
-                  ariaLabel="Board overview"
-                  nodeColor={(n) =>
-                    n.type === "zone"
-                      ? "rgba(250, 204, 21, 0.25)"
-                      : "var(--cv-cyan)"
+                      fromId: c.source,
+                      toId: c.target,
+                      kind: linkKind,
+                    });
+                }}
+                deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
+                onBeforeDelete={async ({ nodes, edges }) => {
+                  removeSelection(nodes, edges);
+                  // The board's events remove them, once the server agrees.
+                  return false;
+                }}
+                onPaneClick={() => {
+                  setSelectedRouteId(null);
+                  actions.close();
+                }}
+                onNodeContextMenu={(e, n) =>
+                  contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
+                }
+                onEdgeContextMenu={(e, edge) =>
+                  contextMenu(e, `link:${edge.id}`)
+                }
+                onPaneContextMenu={(e) =>
+                  contextMenu(e as React.MouseEvent, "board")
+                }
+                onMoveEnd={onMoveEnd}
+                defaultViewport={initialView ?? undefined}
+                fitView={!initialView}
+                fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
+                snapToGrid={settings.tacticalSnapToGrid}
+                snapGrid={[16, 16]}
+                zoomOnDoubleClick={false}
+                nodesConnectable={!readOnly && allowed("tactical.link.create")}
+                minZoom={0.1}
+                maxZoom={4}
+                proOptions={{ hideAttribution: true }}
+              >
+                <Background gap={16} color="var(--cv-border)" />
+                {settings.tacticalMinimap && (
+                  <MiniMap
+                    pannable
+                    zoomable
+                    bgColor="var(--cv-panel)"
+                    maskColor="rgba(0, 0, 0, 0.3)"
+                    ariaLabel="Board overview"
+                    nodeColor={(n) =>
+                      n.type === "zone"
+                        ? "rgba(250, 204, 21, 0.25)"
+                        : "var(--cv-cyan)"
+                    }
+                  />
+                )}
+                <RoutesLayer
+                  routes={routes}
+                  strokes={strokes}
+                  selectedRouteId={
+                    mode.kind === "merge" ? mode.routeId : selectedRouteId
                   }
+                  editable={
+                    !readOnly &&
+                    mode.kind === "none" &&
+                    allowed("tactical.route.edit")
+                  }
+                  reducedMotion={settings.reducedMotion}
+                  onSelect={(id) => {
+                    if (mode.kind === "merge") {
+                      mergeInto(mode.routeId, id);
+                      return;
+                    }
+                    setSelectedRouteId(id);
+                  }}
+                  onMoveWaypoint={onMoveWaypoint}
+                  onInsertWaypoint={(routeId, after, p) => {
+                    const r = routeById(routeId);
+                    if (!r) return;
+                    const next = [...r.waypoints];
+                    next.splice(after + 1, 0, {
+                      id: `wp-${uuid()}`,
+                      x: Math.round(p.x),
+                      y: Math.round(p.y),
+                      label: "",
+                      type: "regular",
+                      status: "pending",
+                      etaSeconds: null,
+                    });
+                    sendRoute(r.route, next);
+                  }}
+                  onRemoveWaypoint={(routeId, index) => {
+                    const r = routeById(routeId);
+                    const next = r && withoutWaypoint(r.waypoints, index);
+                    if (r && next) sendRoute(r.route, next);
+                  }}
+                  onContextMenu={contextMenu}
                 />
-              )}
-              <RoutesLayer
-                routes={routes}
-                strokes={strokes}
-                selectedRouteId={
-                  mode.kind === "merge" ? mode.routeId : selectedRouteId
-                }
-                editable={
-                  !readOnly &&
-                  mode.kind === "none" &&
-                  allowed("tactical.route.edit")
-                }
-                reducedMotion={settings.reducedMotion}
-                onSelect={(id) => {
-                  if (mode.kind === "merge") {
-                    mergeInto(mode.routeId, id);
-                    return;
-                  }
-                  setSelectedRouteId(id);
-                }}
-                onMoveWaypoint={onMoveWaypoint}
-                onInsertWaypoint={(routeId, after, p) => {
-                  const r = routeById(routeId);
-                  if (!r) return;
-                  const next = [...r.waypoints];
-                  next.splice(after + 1, 0, {
-                    id: `wp-${uuid()}`,
-                    x: Math.round(p.x),
-                    y: Math.round(p.y),
-                    label: "",
-                    type: "regular",
-                    status: "pending",
-                    etaSeconds: null,
-                  });
-                  sendRoute(r.route, next);
-                }}
-                onRemoveWaypoint={(routeId, index) => {
-                  const r = routeById(routeId);
-                  const next = r && withoutWaypoint(r.waypoints, index);
-                  if (r && next) sendRoute(r.route, next);
-                }}
-                onContextMenu={contextMenu}
-              />
-              <OverlayLayer
-                pings={pings}
-                callouts={callouts}
-                units={units}
-                nameOf={nameOf}
-                measure={measure}
-                drawing={routeDraft}
-                zoneBox={zoneDraft}
-              />
-            </ReactFlow>
+                <OverlayLayer
+                  pings={pings}
+                  callouts={callouts}
+                  units={units}
+                  nameOf={nameOf}
+                  measure={measure}
+                  drawing={routeDraft}
+                  zoneBox={zoneDraft}
+                />
+              </ReactFlow>
+            </ZoneEditingContext.Provider>
           )}
           {capturing && snapshot && loadedId === selectedId && (
             <div
@@ -1786,11 +1833,23 @@ function TacticalScreen({
               </button>
             </div>
           )}
-          {menu && (
-            <ActionMenu
-              menu={menu}
-              items={menuItems(menu.target)}
-              onClose={() => setMenu(null)}
+          {actions.element}
+          {selectedZoneStored && (
+            <ZoneEditorStrip
+              zone={zoneEdits.shown(selectedZoneStored)}
+              readOnlyReason={readOnlyReasonKey({
+                replaying: false,
+                online,
+                canEdit: zonesEditable,
+              })}
+              onStep={(edited) =>
+                zoneEdits.buffer.step(edited, selectedZoneStored)
+              }
+              onRelease={zoneEdits.release}
+              onDelete={() =>
+                actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
+              }
+              onClose={deselectZones}
             />
           )}
           {tPlusEdit && (
@@ -1885,50 +1944,6 @@ function TacticalScreen({
       if (ok) void tactical.send("removeRoute", { boardId, id: sourceId });
     });
     setSelectedRouteId(targetId);
-  }
-
-  /** What the menu offers for its target, until the board's full action list takes its place. */
-  function menuItems(target: string): { label: string; run(): void }[] {
-    if (target === "board" || readOnly) return [];
-    const [kind, id, sub] = target.split(":");
-    const items = [{ label: "Remove", run: () => removeTarget(target) }];
-    if (kind === "route")
-      items.unshift({
-        label: "Merge into…",
-        run: () => setMode({ kind: "merge", routeId: id }),
-      });
-    if (kind === "waypoint") {
-      const w = routeById(id)?.waypoints.find((x) => x.id === sub);
-      if (w)
-        items.unshift({
-          label: "Set T+ time…",
-          run: () =>
-            setTPlusEdit({
-              routeId: id,
-              waypointId: sub,
-              text:
-                w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
-            }),
-        });
-    }
-    return items;
-  }
-
-  function removeTarget(target: string) {
-    setMenu(null);
-    const [kind, id, sub] = target.split(":");
-    if (kind === "unit") removeSelection([{ id, type: "unit" } as Node], []);
-    else if (kind === "zone")
-      removeSelection([{ id: `zone:${id}`, type: "zone" } as Node], []);
-    else if (kind === "link") removeSelection([], [{ id } as Edge]);
-    else if (kind === "route")
-      void tactical.send("removeRoute", { boardId, id });
-    else if (kind === "waypoint") {
-      const r = routeById(id);
-      const index = r ? r.waypoints.findIndex((w) => w.id === sub) : -1;
-      const next = r && withoutWaypoint(r.waypoints, index);
-      if (r && next) sendRoute(r.route, next);
-    }
   }
 }
 
@@ -2047,44 +2062,6 @@ function LayerChecks({
         </label>
       ))}
     </>
-  );
-}
-
-/** The action menu's place on the canvas; the board's full action list plugs in here. */
-function ActionMenu({
-  menu,
-  items,
-  onClose,
-}: {
-  menu: Menu;
-  items: readonly { label: string; run(): void }[];
-  onClose(): void;
-}) {
-  return (
-    <div
-      className="cv-tac-menu cv-tac-action-menu"
-      role="menu"
-      aria-label={menu.kind === "radial" ? "Radial actions" : "Actions"}
-      data-testid={`tac-${menu.kind}-menu`}
-      style={{ position: "fixed", left: menu.x, top: menu.y }}
-    >
-      {items.map((item) => (
-        <button
-          key={item.label}
-          type="button"
-          role="menuitem"
-          onClick={() => {
-            onClose();
-            item.run();
-          }}
-        >
-          {item.label}
-        </button>
-      ))}
-      <button type="button" role="menuitem" onClick={onClose}>
-        Close
-      </button>
-    </div>
   );
 }
 
