@@ -2,7 +2,11 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeAll, describe, expect, it } from "vitest";
 import { memoryStore } from "../../../base/env";
 import { Keybinds } from "../../../base/keybinds/keybinds";
+import { CATALOGUES } from "../../../base/i18n/catalogues";
+import { Translator } from "../../../base/i18n/translator";
+import { collectActions } from "../../../base/palette/registry";
 import { defaultPageSettings } from "../../../base/settings/normalize";
+import { registerTacticalPalette } from "../../../base/tactical/actions/palette";
 import { TacticalStore } from "../../../base/tactical/store";
 import { manualClock } from "../../../test/env";
 import { renderWithServices } from "../../../test/render";
@@ -83,7 +87,7 @@ function board() {
     timers: clock,
     now: clock.now,
   });
-  renderWithServices(
+  const view = renderWithServices(
     <KeybindsContext.Provider value={new Keybinds(memoryStore())}>
       <TacticalView
         tactical={tactical}
@@ -99,7 +103,7 @@ function board() {
   );
   const of = (method: string) =>
     sent.filter((s) => s.method === P + method).map((s) => s.params);
-  return { clock, of };
+  return { clock, of, unmount: view.unmount };
 }
 
 const nodeOf = (id: string) =>
@@ -167,5 +171,40 @@ describe("the board view's action surfaces", () => {
     expect(of("updateZone")).toEqual([
       expect.objectContaining({ id: "zone-1", x: 48, expectedRevision: 3 }),
     ]);
+  });
+
+  it("gives the palette the selection's and the board's actions while it is shown", async () => {
+    const off = registerTacticalPalette();
+    const translator = new Translator(CATALOGUES, {
+      systemLanguages: () => ["en"],
+      now: () => 0,
+    });
+    const tacticalItems = () =>
+      collectActions({
+        section: "tactical",
+        online: true,
+        capabilities: [],
+        t: translator.t,
+      }).filter((a) => a.id.startsWith("tactical:"));
+    try {
+      const { of, unmount } = await loaded();
+      fireEvent.click(nodeOf("u1"));
+      const items = tacticalItems();
+      const ids = items.map((a) => a.id);
+      expect(ids).toContain("tactical:unit.status.down@selection");
+      expect(ids).toContain("tactical:canvas.createUnit@canvas");
+      await act(async () => {
+        await items
+          .find((a) => a.id === "tactical:unit.status.down@selection")!
+          .run();
+      });
+      expect(of("updateUnitMeta")).toEqual([
+        expect.objectContaining({ id: "u1", status: "down" }),
+      ]);
+      unmount();
+      expect(tacticalItems()).toEqual([]);
+    } finally {
+      off();
+    }
   });
 });
