@@ -88,6 +88,18 @@ import {
 import { BoardTabs } from "./BoardTabs";
 import { pressedTarget, useBoardActions } from "./boardActions";
 import { ZoneEditingContext, useZoneEditing } from "./boardZones";
+import {
+  GraphicEditor,
+  type GraphicPlacing,
+  GraphicsLayer,
+  useGraphicPlacing,
+} from "./boardGraphics";
+import {
+  graphicLabel,
+  graphicsOf,
+  markerEntry,
+} from "../../../base/tactical/graphics";
+import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
 
 type Obj = Record<string, unknown>;
@@ -120,6 +132,11 @@ const ZONE_TYPES: [string, string][] = [
   ["AO", "ao"],
 ];
 const FORMATIONS = ["Line", "Column", "Wedge", "Grid", "Circle"];
+const GRAPHIC_CAPABILITIES = [
+  "tactical.annotation.create",
+  "tactical.zone.create",
+  "tactical.route.create",
+];
 
 type Mode =
   | { kind: "none" }
@@ -127,7 +144,8 @@ type Mode =
   | { kind: "sketch" }
   | { kind: "measure" }
   | { kind: "zone"; areaType: string }
-  | { kind: "merge"; routeId: string };
+  | { kind: "merge"; routeId: string }
+  | { kind: "graphic"; placing: GraphicPlacing };
 
 type End = { unitId: string } | Point;
 
@@ -269,6 +287,7 @@ function TacticalScreen({
     setEnds([]);
     setSelectedRouteId(null);
     setPreviews(new Map());
+    graphic.reset();
     setTPlusEdit(null);
     setHeaderMenu(null);
     setSnapshots([]);
@@ -389,6 +408,17 @@ function TacticalScreen({
   }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
 
   const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
+  const graphicList = useMemo(
+    () => (snapshot && layers.mission ? graphicsOf(snapshot) : []),
+    [snapshot, layers.mission],
+  );
+  const graphic = useGraphicPlacing({
+    tactical,
+    boardId,
+    graphics: graphicList,
+    placing: mode.kind === "graphic" ? mode.placing : null,
+    onDone: () => setMode({ kind: "none" }),
+  });
   const shownZone = zoneEdits.shown;
   const zonesEditable =
     online && !readOnly && can(authority, "tactical.zone.edit");
@@ -726,6 +756,7 @@ function TacticalScreen({
   const onCaptureDown = (e: ReactPointerEvent<HTMLDivElement>) => {
     if (e.button !== 0) return;
     const p = toBoard(e);
+    if (mode.kind === "graphic") return graphic.down(e, p);
     if (mode.kind === "sketch" || mode.kind === "zone") {
       e.currentTarget.setPointerCapture(e.pointerId);
       press.current = { start: p, points: [p] };
@@ -735,6 +766,7 @@ function TacticalScreen({
   const onCaptureMove = (e: ReactPointerEvent<HTMLDivElement>) => {
     const p = toBoard(e);
     setPointer(p);
+    if (mode.kind === "graphic") graphic.move(e, p);
     if (press.current) {
       press.current.points.push(p);
       setDraft(
@@ -745,38 +777,16 @@ function TacticalScreen({
     }
   };
   const onCaptureUp = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (mode.kind === "graphic") return graphic.up();
     const held = press.current;
     press.current = null;
     if (!held) return;
     const p = toBoard(e);
     setDraft([]);
     if (mode.kind === "zone") {
-      const w = Math.abs(p.x - held.start.x);
-      const h = Math.abs(p.y - held.start.y);
-      const box =
-        w < 24 || h < 24
-          ? {
-              x: held.start.x - 130,
-              y: held.start.y - 90,
-              width: 260,
-              height: 180,
-            }
-          : {
-              x: Math.min(p.x, held.start.x),
-              y: Math.min(p.y, held.start.y),
-              width: w,
-              height: h,
-            };
-      const type = mode.areaType;
       void tactical.send("createZone", {
         boardId,
-        label: type.charAt(0).toUpperCase() + type.slice(1),
-        shape: "rect",
-        areaType: type,
-        x: Math.round(box.x),
-        y: Math.round(box.y),
-        width: Math.round(box.width),
-        height: Math.round(box.height),
+        ...drawnZone(mode.areaType, drawnBox(held.start, p)),
       });
       setMode({ kind: "none" });
       return;
@@ -819,7 +829,8 @@ function TacticalScreen({
   };
   const onCaptureClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const p = toBoard(e);
-    if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
+    if (mode.kind === "graphic") graphic.click(e, p);
+    else if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
     else if (mode.kind === "measure") {
       const unit = snapUnit(units, p);
       const end: End = unit ? { unitId: unit.id } : p;
@@ -827,6 +838,7 @@ function TacticalScreen({
     }
   };
   const onCaptureDoubleClick = () => {
+    if (mode.kind === "graphic") graphic.doubleClick();
     if (mode.kind !== "route") return;
     if (finishRoute(draft, mode)) {
       setDraft([]);
@@ -885,6 +897,8 @@ function TacticalScreen({
     radial: menu?.kind === "radial",
     contextMenu: menu?.kind === "context",
     tPlus: !!tPlusEdit,
+    graphicEditor: !!graphic.editing,
+    graphicPlacing: mode.kind === "graphic",
     zoneSelection: !!selectedZone,
     merge: mode.kind === "merge",
     routeDrawing: mode.kind === "route",
@@ -898,6 +912,12 @@ function TacticalScreen({
     radial: actions.close,
     contextMenu: actions.close,
     tPlus: () => setTPlusEdit(null),
+    graphicEditor: graphic.closeEditor,
+    graphicPlacing: () => {
+      if (graphic.dragging) return graphic.abandonDrag();
+      graphic.reset();
+      setMode({ kind: "none" });
+    },
     zoneSelection: deselectZones,
     merge: () => setMode({ kind: "none" }),
     routeDrawing: () => {
@@ -970,7 +990,8 @@ function TacticalScreen({
     mode.kind === "route" ||
     mode.kind === "sketch" ||
     mode.kind === "measure" ||
-    mode.kind === "zone";
+    mode.kind === "zone" ||
+    mode.kind === "graphic";
   const selectedRoute = selectedRouteId ? routeById(selectedRouteId) : null;
   const routeDraft =
     mode.kind === "route"
@@ -984,7 +1005,14 @@ function TacticalScreen({
         }
       : mode.kind === "sketch"
         ? { points: draft, color: sketchColor, width: 3 }
-        : null;
+        : mode.kind === "graphic" && graphic.draft.length > 0
+          ? {
+              points: pointer ? [...graphic.draft, pointer] : graphic.draft,
+              color: "var(--cv-cyan)",
+              dash: "6 4",
+              width: 2.5,
+            }
+          : null;
   const zoneDraft =
     mode.kind === "zone" && draft.length === 2
       ? {
@@ -1336,6 +1364,35 @@ function TacticalScreen({
                 </button>
               ))}
             </MenuButton>
+            <MenuButton
+              text="+ Graphic…"
+              testId="tac-graphic-menu"
+              open={headerMenu === "graphic"}
+              onToggle={() => toggleMenu("graphic")}
+              {...(readOnly || !GRAPHIC_CAPABILITIES.some((c) => allowed(c))
+                ? {
+                    disabled: true,
+                    title: requiresTitle(GRAPHIC_CAPABILITIES[0]),
+                  }
+                : {})}
+            >
+              {graphicMenu().map((entry) => (
+                <button
+                  key={entry.label}
+                  type="button"
+                  role="menuitem"
+                  {...gate(entry.capability)}
+                  onClick={() => {
+                    setHeaderMenu(null);
+                    setDraft([]);
+                    graphic.reset();
+                    setMode(entry.mode);
+                  }}
+                >
+                  {entry.label}
+                </button>
+              ))}
+            </MenuButton>
             <ToolButton
               text="⚠︎"
               label="Alert"
@@ -1632,6 +1689,13 @@ function TacticalScreen({
                     }
                   />
                 )}
+                <GraphicsLayer
+                  graphics={graphic.drawn}
+                  labelOf={(g) => graphicLabel(g, snapshot)}
+                  archivedThrough={
+                    snapshot.board.annotationsArchivedThrough ?? ""
+                  }
+                />
                 <RoutesLayer
                   routes={routes}
                   strokes={strokes}
@@ -1834,6 +1898,22 @@ function TacticalScreen({
             </div>
           )}
           {actions.element}
+          {graphic.editing && (
+            <GraphicEditor
+              key={graphic.editing.id}
+              graphic={graphic.editing}
+              onClose={graphic.closeEditor}
+              onSave={(label, color) =>
+                void tactical.send("updateGraphic", {
+                  boardId,
+                  id: graphic.editing!.id,
+                  points: graphic.editing!.points.flatMap((q) => [q.x, q.y]),
+                  label,
+                  color,
+                })
+              }
+            />
+          )}
           {selectedZoneStored && (
             <ZoneEditorStrip
               zone={zoneEdits.shown(selectedZoneStored)}
@@ -1897,6 +1977,47 @@ function TacticalScreen({
       </div>
     </section>
   );
+
+  /** "+ Graphic…": markers (one per objective too), a boundary, the zone kinds it shares, and the two mission routes. */
+  function graphicMenu(): { label: string; capability: string; mode: Mode }[] {
+    const marker = (label: string, refId: string) => ({
+      label,
+      capability: "tactical.annotation.create",
+      mode: {
+        kind: "graphic" as const,
+        placing: { graphic: "marker" as const, refId },
+      },
+    });
+    const zone = (label: string, areaType: string) => ({
+      label,
+      capability: "tactical.zone.create",
+      mode: { kind: "zone" as const, areaType },
+    });
+    const route = (label: string, routeKind: string) => ({
+      label,
+      capability: "tactical.route.create",
+      mode: { kind: "route" as const, unitId: "", routeKind },
+    });
+    return [
+      marker("Marker", ""),
+      ...(snapshot?.objectives ?? []).map((o) =>
+        marker(markerEntry(String(o.label ?? "")), o.id),
+      ),
+      {
+        label: "Boundary",
+        capability: "tactical.annotation.create",
+        mode: {
+          kind: "graphic",
+          placing: { graphic: "boundary", refId: "" },
+        },
+      },
+      zone("Rally", "rally"),
+      zone("LZ", "lz"),
+      zone("AO", "ao"),
+      route("Movement Route", "movement"),
+      route("Attack Arrow", "assault"),
+    ];
+  }
 
   async function submitName() {
     if (!naming) return;

@@ -179,13 +179,14 @@ describe("the board view's action surfaces", () => {
       systemLanguages: () => ["en"],
       now: () => 0,
     });
+    const palette = {
+      section: "tactical",
+      online: true,
+      capabilities: [],
+      t: translator.t,
+    };
     const tacticalItems = () =>
-      collectActions({
-        section: "tactical",
-        online: true,
-        capabilities: [],
-        t: translator.t,
-      }).filter((a) => a.id.startsWith("tactical:"));
+      collectActions(palette).filter((a) => a.id.startsWith("tactical:"));
     try {
       const { of, unmount } = await loaded();
       fireEvent.click(nodeOf("u1"));
@@ -196,7 +197,7 @@ describe("the board view's action surfaces", () => {
       await act(async () => {
         await items
           .find((a) => a.id === "tactical:unit.status.down@selection")!
-          .run();
+          .run(palette);
       });
       expect(of("updateUnitMeta")).toEqual([
         expect.objectContaining({ id: "u1", status: "down" }),
