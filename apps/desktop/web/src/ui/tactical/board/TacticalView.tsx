@@ -87,7 +87,7 @@ import {
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
 import { pressedTarget, useBoardActions } from "./boardActions";
-import { ZoneEditingContext, useZoneEditing } from "./boardZones";
+import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import {
   GraphicEditor,
   type GraphicPlacing,
@@ -408,6 +408,7 @@ function TacticalScreen({
   }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
 
   const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
+  const editing = useRef<ZoneEditing | null>(null);
   const graphicList = useMemo(
     () => (snapshot && layers.mission ? graphicsOf(snapshot) : []),
     [snapshot, layers.mission],
@@ -443,7 +444,7 @@ function TacticalScreen({
         id: `zone:${zone.id}`,
         type: "zone",
         position: { x: box.x, y: box.y },
-        data: { zone, width: box.width, height: box.height },
+        data: { zone, width: box.width, height: box.height, editing },
         draggable: zonesEditable,
         connectable: false,
         zIndex: -1,
@@ -578,7 +579,7 @@ function TacticalScreen({
     radialBlocked: readOnly || mode.kind === "sketch" || mode.kind === "route",
   });
   const menu = actions.menu;
-  const zoneEditing = {
+  editing.current = {
     editable: zonesEditable,
     toBoard: (clientX: number, clientY: number) =>
       flow.screenToFlowPosition({ x: clientX, y: clientY }),
@@ -1609,146 +1610,142 @@ function TacticalScreen({
           ) : !snapshot || loadedId !== selectedId ? (
             <Spinner />
           ) : (
-            <ZoneEditingContext.Provider value={zoneEditing}>
-              <ReactFlow
-                key={loadedId}
-                nodes={flowNodes}
-                edges={flowEdges}
-                nodeTypes={NODE_TYPES}
-                edgeTypes={EDGE_TYPES}
-                onNodesChange={(c: NodeChange[]) =>
-                  setFlowNodes((ns) => applyNodeChanges(c, ns))
-                }
-                onEdgesChange={(c: EdgeChange[]) =>
-                  setFlowEdges((es) => applyEdgeChanges(c, es))
-                }
-                onNodeDragStop={(_, __, moved) => {
-                  for (const n of moved)
-                    if (n.type === "zone")
-                      zoneEdits.moved(n.id.slice("zone:".length), n.position);
-                    else if (n.type === "unit")
-                      void tactical.moveUnit(
-                        boardId,
-                        n.id,
-                        Math.round(n.position.x),
-                        Math.round(n.position.y),
-                      );
-                }}
-                onConnect={(c: Connection) => {
-                  if (c.source && c.target && c.source !== c.target)
-                    void tactical.send("createConnection", {
+            <ReactFlow
+              key={loadedId}
+              nodes={flowNodes}
+              edges={flowEdges}
+              nodeTypes={NODE_TYPES}
+              edgeTypes={EDGE_TYPES}
+              onNodesChange={(c: NodeChange[]) =>
+                setFlowNodes((ns) => applyNodeChanges(c, ns))
+              }
+              onEdgesChange={(c: EdgeChange[]) =>
+                setFlowEdges((es) => applyEdgeChanges(c, es))
+              }
+              onNodeDragStop={(_, __, moved) => {
+                for (const n of moved)
+                  if (n.type === "zone")
+                    zoneEdits.moved(n.id.slice("zone:".length), n.position);
+                  else if (n.type === "unit")
+                    void tactical.moveUnit(
                       boardId,
-                      fromId: c.source,
-                      toId: c.target,
-                      kind: linkKind,
-                    });
-                }}
-                deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
-                onBeforeDelete={async ({ nodes, edges }) => {
-                  removeSelection(nodes, edges);
-                  // The board's events remove them, once the server agrees.
-                  return false;
-                }}
-                onPaneClick={() => {
-                  setSelectedRouteId(null);
-                  actions.close();
-                }}
-                onNodeContextMenu={(e, n) =>
-                  contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
-                }
-                onEdgeContextMenu={(e, edge) =>
-                  contextMenu(e, `link:${edge.id}`)
-                }
-                onPaneContextMenu={(e) =>
-                  contextMenu(e as React.MouseEvent, "board")
-                }
-                onMoveEnd={onMoveEnd}
-                defaultViewport={initialView ?? undefined}
-                fitView={!initialView}
-                fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
-                snapToGrid={settings.tacticalSnapToGrid}
-                snapGrid={[16, 16]}
-                zoomOnDoubleClick={false}
-                nodesConnectable={!readOnly && allowed("tactical.link.create")}
-                minZoom={0.1}
-                maxZoom={4}
-                proOptions={{ hideAttribution: true }}
-              >
-                <Background gap={16} color="var(--cv-border)" />
-                {settings.tacticalMinimap && (
-                  <MiniMap
-                    pannable
-                    zoomable
-                    bgColor="var(--cv-panel)"
-                    maskColor="rgba(0, 0, 0, 0.3)"
-                    ariaLabel="Board overview"
-                    nodeColor={(n) =>
-                      n.type === "zone"
-                        ? "rgba(250, 204, 21, 0.25)"
-                        : "var(--cv-cyan)"
-                    }
-                  />
-                )}
-                <GraphicsLayer
-                  graphics={graphic.drawn}
-                  labelOf={(g) => graphicLabel(g, snapshot)}
-                  archivedThrough={
-                    snapshot.board.annotationsArchivedThrough ?? ""
+                      n.id,
+                      Math.round(n.position.x),
+                      Math.round(n.position.y),
+                    );
+              }}
+              onConnect={(c: Connection) => {
+                if (c.source && c.target && c.source !== c.target)
+                  void tactical.send("createConnection", {
+                    boardId,
+                    fromId: c.source,
+                    toId: c.target,
+                    kind: linkKind,
+                  });
+              }}
+              deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
+              onBeforeDelete={async ({ nodes, edges }) => {
+                removeSelection(nodes, edges);
+                // The board's events remove them, once the server agrees.
+                return false;
+              }}
+              onPaneClick={() => {
+                setSelectedRouteId(null);
+                actions.close();
+              }}
+              onNodeContextMenu={(e, n) =>
+                contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
+              }
+              onEdgeContextMenu={(e, edge) => contextMenu(e, `link:${edge.id}`)}
+              onPaneContextMenu={(e) =>
+                contextMenu(e as React.MouseEvent, "board")
+              }
+              onMoveEnd={onMoveEnd}
+              defaultViewport={initialView ?? undefined}
+              fitView={!initialView}
+              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
+              snapToGrid={settings.tacticalSnapToGrid}
+              snapGrid={[16, 16]}
+              zoomOnDoubleClick={false}
+              nodesConnectable={!readOnly && allowed("tactical.link.create")}
+              minZoom={0.1}
+              maxZoom={4}
+              proOptions={{ hideAttribution: true }}
+            >
+              <Background gap={16} color="var(--cv-border)" />
+              {settings.tacticalMinimap && (
+                <MiniMap
+                  pannable
+                  zoomable
+                  bgColor="var(--cv-panel)"
+                  maskColor="rgba(0, 0, 0, 0.3)"
+                  ariaLabel="Board overview"
+                  nodeColor={(n) =>
+                    n.type === "zone"
+                      ? "rgba(250, 204, 21, 0.25)"
+                      : "var(--cv-cyan)"
                   }
                 />
-                <RoutesLayer
-                  routes={routes}
-                  strokes={strokes}
-                  selectedRouteId={
-                    mode.kind === "merge" ? mode.routeId : selectedRouteId
+              )}
+              <GraphicsLayer
+                graphics={graphic.drawn}
+                labelOf={(g) => graphicLabel(g, snapshot)}
+                archivedThrough={
+                  snapshot.board.annotationsArchivedThrough ?? ""
+                }
+              />
+              <RoutesLayer
+                routes={routes}
+                strokes={strokes}
+                selectedRouteId={
+                  mode.kind === "merge" ? mode.routeId : selectedRouteId
+                }
+                editable={
+                  !readOnly &&
+                  mode.kind === "none" &&
+                  allowed("tactical.route.edit")
+                }
+                reducedMotion={settings.reducedMotion}
+                onSelect={(id) => {
+                  if (mode.kind === "merge") {
+                    mergeInto(mode.routeId, id);
+                    return;
                   }
-                  editable={
-                    !readOnly &&
-                    mode.kind === "none" &&
-                    allowed("tactical.route.edit")
-                  }
-                  reducedMotion={settings.reducedMotion}
-                  onSelect={(id) => {
-                    if (mode.kind === "merge") {
-                      mergeInto(mode.routeId, id);
-                      return;
-                    }
-                    setSelectedRouteId(id);
-                  }}
-                  onMoveWaypoint={onMoveWaypoint}
-                  onInsertWaypoint={(routeId, after, p) => {
-                    const r = routeById(routeId);
-                    if (!r) return;
-                    const next = [...r.waypoints];
-                    next.splice(after + 1, 0, {
-                      id: `wp-${uuid()}`,
-                      x: Math.round(p.x),
-                      y: Math.round(p.y),
-                      label: "",
-                      type: "regular",
-                      status: "pending",
-                      etaSeconds: null,
-                    });
-                    sendRoute(r.route, next);
-                  }}
-                  onRemoveWaypoint={(routeId, index) => {
-                    const r = routeById(routeId);
-                    const next = r && withoutWaypoint(r.waypoints, index);
-                    if (r && next) sendRoute(r.route, next);
-                  }}
-                  onContextMenu={contextMenu}
-                />
-                <OverlayLayer
-                  pings={pings}
-                  callouts={callouts}
-                  units={units}
-                  nameOf={nameOf}
-                  measure={measure}
-                  drawing={routeDraft}
-                  zoneBox={zoneDraft}
-                />
-              </ReactFlow>
-            </ZoneEditingContext.Provider>
+                  setSelectedRouteId(id);
+                }}
+                onMoveWaypoint={onMoveWaypoint}
+                onInsertWaypoint={(routeId, after, p) => {
+                  const r = routeById(routeId);
+                  if (!r) return;
+                  const next = [...r.waypoints];
+                  next.splice(after + 1, 0, {
+                    id: `wp-${uuid()}`,
+                    x: Math.round(p.x),
+                    y: Math.round(p.y),
+                    label: "",
+                    type: "regular",
+                    status: "pending",
+                    etaSeconds: null,
+                  });
+                  sendRoute(r.route, next);
+                }}
+                onRemoveWaypoint={(routeId, index) => {
+                  const r = routeById(routeId);
+                  const next = r && withoutWaypoint(r.waypoints, index);
+                  if (r && next) sendRoute(r.route, next);
+                }}
+                onContextMenu={contextMenu}
+              />
+              <OverlayLayer
+                pings={pings}
+                callouts={callouts}
+                units={units}
+                nameOf={nameOf}
+                measure={measure}
+                drawing={routeDraft}
+                zoneBox={zoneDraft}
+              />
+            </ReactFlow>
           )}
           {capturing && snapshot && loadedId === selectedId && (
             <div

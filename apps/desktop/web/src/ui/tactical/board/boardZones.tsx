@@ -5,15 +5,7 @@
  * canvas draws it in place of the stored zone.
  */
 import { NodeResizer, type NodeProps } from "@xyflow/react";
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-} from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Clock } from "../../../base/env";
 import type {
   TacticalSnapshot,
@@ -31,7 +23,7 @@ import type { ZoneNodeType } from "./nodes";
 
 type Point = { x: number; y: number };
 
-/** What a zone node may do; the screen provides it around the canvas. */
+/** What a zone node may do; the screen hands it over in the node's data. */
 export interface ZoneEditing {
   editable: boolean;
   toBoard(clientX: number, clientY: number): Point;
@@ -42,10 +34,8 @@ export interface ZoneEditing {
   remove(zoneId: string): void;
 }
 
-export const ZoneEditingContext = createContext<ZoneEditing | null>(null);
-
 export function BoardZoneNode({ data, selected }: NodeProps<ZoneNodeType>) {
-  const editing = useContext(ZoneEditingContext);
+  const editing = data.editing?.current ?? null;
   const { zone } = data;
   const editable = !!editing?.editable;
   const round = !(zone.shape === "rect" || zone.shape === "freeform");

@@ -16,7 +16,7 @@ import { memo } from "react";
 import type { TacticalUnit, TacticalZone } from "../../../base/tactical/model";
 import { roleGlyph } from "../../../base/tactical/screen";
 import { boundingBox } from "../../../base/tactical/zones/geometry";
-import { BoardZoneNode } from "./boardZones";
+import { BoardZoneNode, type ZoneEditing } from "./boardZones";
 
 export interface UnitData extends Record<string, unknown> {
   unit: TacticalUnit;
@@ -100,6 +100,8 @@ export interface ZoneData extends Record<string, unknown> {
   zone: TacticalZone;
   width: number;
   height: number;
+  /** What the node may do, as the screen has it now. */
+  editing?: { current: ZoneEditing | null };
 }
 
 export type ZoneNodeType = Node<ZoneData, "zone">;
