@@ -143,7 +143,7 @@ export function useBoardActions(o: BoardActionsOptions) {
   useTacticalActionKeys({
     registry,
     selection: c?.selection ?? null,
-    canvas: c?.canvas ?? (null as unknown as ActionContext),
+    canvas: c?.canvas ?? null,
     pieHotkey: o.pieHotkey,
     enabled: !!c && !o.keysBlocked && !menu,
     openRadial: (ctx) => {

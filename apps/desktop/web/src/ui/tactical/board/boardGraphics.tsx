@@ -7,6 +7,7 @@ import { EdgeLabelRenderer } from "@xyflow/react";
 import {
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
+  useRef,
   useState,
 } from "react";
 import {
@@ -127,7 +128,8 @@ export function useGraphicPlacing({
   const [points, setPoints] = useState<Point[]>([]);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [editing, setEditing] = useState<BoardGraphic | null>(null);
-  const [swallowClick, setSwallowClick] = useState(false);
+  // The click that ends a drag places nothing.
+  const swallowClick = useRef(false);
 
   const down = (e: ReactPointerEvent<HTMLElement>, p: Point) => {
     if (e.button !== 0 || e.shiftKey) return;
@@ -158,7 +160,7 @@ export function useGraphicPlacing({
     const d = drag;
     setDrag(null);
     if (!d?.moved) return;
-    setSwallowClick(true);
+    swallowClick.current = true;
     const next = draggedPoints(d.graphic, d.corner, offset.x, offset.y);
     setOffset({ x: 0, y: 0 });
     const same = next.every(
@@ -176,8 +178,8 @@ export function useGraphicPlacing({
   };
 
   const click = (e: ReactMouseEvent<HTMLElement>, p: Point) => {
-    if (swallowClick) {
-      setSwallowClick(false);
+    if (swallowClick.current) {
+      swallowClick.current = false;
       return;
     }
     if (!placing) return;
