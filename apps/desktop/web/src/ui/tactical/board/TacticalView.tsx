@@ -884,7 +884,10 @@ function TacticalScreen({
     target: string,
   ) => {
     e.preventDefault();
-    if (swallowContext.current) {
+    // The menu takes the button's release, so the held press ends here:
+    // one that already opened the radial menu opens no context menu.
+    const held = longPress.release();
+    if (held || swallowContext.current) {
       swallowContext.current = false;
       return;
     }
