@@ -879,24 +879,15 @@ function TacticalScreen({
     [clock],
   );
   const swallowContext = useRef(false);
-  const rightHeld = useRef(false);
-  const deferredContext = useRef<{
-    x: number;
-    y: number;
-    target: string;
-  } | null>(null);
   const contextMenu = (
     e: React.MouseEvent | ReactPointerEvent,
     target: string,
   ) => {
     e.preventDefault();
-    // Where the menu comes at the press, it waits for the release: a press
-    // held long enough opens the radial menu instead.
-    if (rightHeld.current) {
-      deferredContext.current = { x: e.clientX, y: e.clientY, target };
-      return;
-    }
-    if (swallowContext.current) {
+    // The menu takes the button's release, so the held press ends here:
+    // one that already opened the radial menu opens no context menu.
+    const held = longPress.release();
+    if (held || swallowContext.current) {
       swallowContext.current = false;
       return;
     }
@@ -1589,24 +1580,12 @@ function TacticalScreen({
           className="cv-tac-canvas"
           onDoubleClick={onCanvasDoubleClick}
           onPointerDown={(e) => {
-            if (e.button !== 2) return;
-            rightHeld.current = true;
-            deferredContext.current = null;
-            longPress.press(e.clientX, e.clientY);
+            if (e.button === 2) longPress.press(e.clientX, e.clientY);
           }}
           onPointerMove={(e) => longPress.move(e.clientX, e.clientY)}
           onPointerUp={(e) => {
-            if (e.button !== 2) return;
-            rightHeld.current = false;
-            const deferred = deferredContext.current;
-            deferredContext.current = null;
-            if (longPress.release()) swallowContext.current = !deferred;
-            else if (deferred)
-              openMenu(
-                "context",
-                { x: deferred.x, y: deferred.y },
-                deferred.target,
-              );
+            if (e.button === 2 && longPress.release())
+              swallowContext.current = true;
           }}
         >
           {!listed ? (
