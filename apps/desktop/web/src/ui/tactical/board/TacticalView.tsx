@@ -95,6 +95,21 @@ import {
   TemplatesDialog,
 } from "../templates/TemplatesDialog";
 import { PAGE_TEMPLATE_FILES } from "../templates/files";
+import { pressedTarget, useBoardActions } from "./boardActions";
+import { type ZoneEditing, useZoneEditing } from "./boardZones";
+import {
+  GraphicEditor,
+  type GraphicPlacing,
+  GraphicsLayer,
+  useGraphicPlacing,
+} from "./boardGraphics";
+import {
+  graphicLabel,
+  graphicsOf,
+  markerEntry,
+} from "../../../base/tactical/graphics";
+import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
+import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -130,6 +145,11 @@ const ZONE_TYPES: [string, string][] = [
   ["AO", "ao"],
 ];
 const FORMATIONS = ["Line", "Column", "Wedge", "Grid", "Circle"];
+const GRAPHIC_CAPABILITIES = [
+  "tactical.annotation.create",
+  "tactical.zone.create",
+  "tactical.route.create",
+];
 
 type Mode =
   | { kind: "none" }
@@ -137,15 +157,10 @@ type Mode =
   | { kind: "sketch" }
   | { kind: "measure" }
   | { kind: "zone"; areaType: string }
-  | { kind: "merge"; routeId: string };
+  | { kind: "merge"; routeId: string }
+  | { kind: "graphic"; placing: GraphicPlacing };
 
 type End = { unitId: string } | Point;
-type Menu = {
-  kind: "context" | "radial";
-  x: number;
-  y: number;
-  target: string;
-};
 
 const readStored = () => {
   try {
@@ -226,7 +241,6 @@ function TacticalScreen({
   const [headerMenu, setHeaderMenu] = useState<string | null>(null);
   const [shortcuts, setShortcuts] = useState(false);
   const [templatesOpen, setTemplatesOpen] = useState(false);
-  const [menu, setMenu] = useState<Menu | null>(null);
   const [tPlusEdit, setTPlusEdit] = useState<{
     routeId: string;
     waypointId: string;
@@ -294,7 +308,7 @@ function TacticalScreen({
     setEnds([]);
     setSelectedRouteId(null);
     setPreviews(new Map());
-    setMenu(null);
+    graphic.reset();
     setTPlusEdit(null);
     setHeaderMenu(null);
     setSnapshots([]);
@@ -414,6 +428,23 @@ function TacticalScreen({
     return [...shared, ...working];
   }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
 
+  const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
+  const editing = useRef<ZoneEditing | null>(null);
+  const graphicList = useMemo(
+    () => (snapshot && layers.mission ? graphicsOf(snapshot) : []),
+    [snapshot, layers.mission],
+  );
+  const graphic = useGraphicPlacing({
+    tactical,
+    boardId,
+    graphics: graphicList,
+    placing: mode.kind === "graphic" ? mode.placing : null,
+    onDone: () => setMode({ kind: "none" }),
+  });
+  const shownZone = zoneEdits.shown;
+  const zonesEditable =
+    online && !readOnly && can(authority, "tactical.zone.edit");
+
   const derivedNodes = useMemo(() => {
     if (!snapshot) return [];
     const wingOf = (u: TacticalUnit) =>
@@ -427,14 +458,15 @@ function TacticalScreen({
       const wps = waypointsOf(route);
       return { done: doneCount(wps), total: wps.length };
     };
-    const zones: ZoneNodeType[] = snapshot.zones.map((zone) => {
+    const zones: ZoneNodeType[] = snapshot.zones.map((stored) => {
+      const zone = shownZone(stored);
       const box = zoneBox(zone);
       return {
         id: `zone:${zone.id}`,
         type: "zone",
         position: { x: box.x, y: box.y },
-        data: { zone, width: box.width, height: box.height },
-        draggable: false,
+        data: { zone, width: box.width, height: box.height, editing },
+        draggable: zonesEditable,
         connectable: false,
         zIndex: -1,
         ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
@@ -473,7 +505,7 @@ function TacticalScreen({
       },
     }));
     return [...zones, ...unitNodes] as Node[];
-  }, [snapshot, readOnly, tactical]);
+  }, [snapshot, readOnly, tactical, shownZone, zonesEditable]);
 
   const derivedEdges = useMemo(() => {
     if (!snapshot) return [];
@@ -527,6 +559,63 @@ function TacticalScreen({
   );
   const selectedZone =
     flowNodes.find((n) => n.selected && n.type === "zone") ?? null;
+  const selectedZoneStored = selectedZone
+    ? (snapshot?.zones.find((z) => `zone:${z.id}` === selectedZone.id) ?? null)
+    : null;
+  const deselectZones = () => {
+    void zoneEdits.buffer.flush();
+    setFlowNodes((ns) =>
+      ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
+    );
+  };
+
+  const actions = useBoardActions({
+    tactical,
+    snapshot,
+    online,
+    authority,
+    selectedUnitIds: selectedUnits.map((n) => n.id),
+    selectedRouteId,
+    ui: {
+      startRouteDraw: ({ unitId }) => {
+        setDraft([]);
+        setMode({ kind: "route", unitId, routeKind });
+      },
+      selectRoute: setSelectedRouteId,
+      startMergeRoute: (routeId) => setMode({ kind: "merge", routeId }),
+      promptWaypointEta: (routeId, waypointId) => {
+        const route = snapshot?.routes.find((r) => r.id === routeId);
+        const w = route && waypointsOf(route).find((x) => x.id === waypointId);
+        if (w)
+          setTPlusEdit({
+            routeId,
+            waypointId,
+            text: w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
+          });
+      },
+    },
+    pieHotkey: settings.tacticalPieHotkey,
+    reducedMotion: settings.reducedMotion,
+    keysBlocked: shortcuts || !!tPlusEdit || !!headerMenu,
+    radialBlocked: readOnly || mode.kind === "sketch" || mode.kind === "route",
+  });
+  const menu = actions.menu;
+  editing.current = {
+    editable: zonesEditable,
+    toBoard: (clientX: number, clientY: number) =>
+      flow.screenToFlowPosition({ x: clientX, y: clientY }),
+    release: zoneEdits.release,
+    gesture: zoneEdits.gesture,
+    remove: (id: string) => actions.remove([{ kind: "zone", id }]),
+  };
+
+  useZoneKeys({
+    zone: selectedZoneStored,
+    editable: zonesEditable,
+    blocked: shortcuts || !!tPlusEdit || !!menu || !!headerMenu,
+    buffer: zoneEdits.buffer,
+    onDeselect: deselectZones,
+  });
 
   // ---- requests ----------------------------------------------------------------
 
@@ -544,25 +633,23 @@ function TacticalScreen({
       REFIT_DELAY_MS,
     );
 
-  /** Removes what Delete or Backspace (or a menu) asks to remove, by the board's rules. */
-  const removeSelection = useCallback(
-    (nodes: readonly Node[], edges: readonly Edge[]) => {
-      if (readOnly || !selectedRef.current) return;
-      const id = selectedRef.current;
-      for (const n of nodes) {
-        if (n.type === "unit")
-          void tactical.send("removeEntity", { boardId: id, id: n.id });
-        else if (n.type === "zone" && can(authority, "tactical.zone.edit"))
-          void tactical.send("removeZone", {
-            boardId: id,
+  /** Delete or Backspace: the selection goes through the registry's remove actions, unconfirmed as keys are. */
+  const removeSelection = (nodes: readonly Node[], edges: readonly Edge[]) => {
+    if (readOnly) return;
+    const zones = nodes.filter((n) => n.type === "zone");
+    actions.remove([
+      ...nodes
+        .filter((n) => n.type === "unit")
+        .map((n) => ({ kind: "unit" as const, id: n.id })),
+      ...(zonesEditable
+        ? zones.map((n) => ({
+            kind: "zone" as const,
             id: n.id.slice("zone:".length),
-          });
-      }
-      for (const e of edges)
-        void tactical.send("removeConnection", { boardId: id, id: e.id });
-    },
-    [tactical, readOnly, authority],
-  );
+          }))
+        : []),
+      ...edges.map((e) => ({ kind: "connection" as const, id: e.id })),
+    ]);
+  };
 
   const viewportTimer = useRef<ReturnType<Clock["setTimeout"]> | null>(null);
   const onMoveEnd = (_: unknown, v: Viewport) => {
@@ -691,6 +778,7 @@ function TacticalScreen({
   const onCaptureDown = (e: ReactPointerEvent<HTMLDivElement>) => {
     if (e.button !== 0) return;
     const p = toBoard(e);
+    if (mode.kind === "graphic") return graphic.down(e, p);
     if (mode.kind === "sketch" || mode.kind === "zone") {
       e.currentTarget.setPointerCapture(e.pointerId);
       press.current = { start: p, points: [p] };
@@ -700,6 +788,7 @@ function TacticalScreen({
   const onCaptureMove = (e: ReactPointerEvent<HTMLDivElement>) => {
     const p = toBoard(e);
     setPointer(p);
+    if (mode.kind === "graphic") graphic.move(e, p);
     if (press.current) {
       press.current.points.push(p);
       setDraft(
@@ -710,38 +799,16 @@ function TacticalScreen({
     }
   };
   const onCaptureUp = (e: ReactPointerEvent<HTMLDivElement>) => {
+    if (mode.kind === "graphic") return graphic.up();
     const held = press.current;
     press.current = null;
     if (!held) return;
     const p = toBoard(e);
     setDraft([]);
     if (mode.kind === "zone") {
-      const w = Math.abs(p.x - held.start.x);
-      const h = Math.abs(p.y - held.start.y);
-      const box =
-        w < 24 || h < 24
-          ? {
-              x: held.start.x - 130,
-              y: held.start.y - 90,
-              width: 260,
-              height: 180,
-            }
-          : {
-              x: Math.min(p.x, held.start.x),
-              y: Math.min(p.y, held.start.y),
-              width: w,
-              height: h,
-            };
-      const type = mode.areaType;
       void tactical.send("createZone", {
         boardId,
-        label: type.charAt(0).toUpperCase() + type.slice(1),
-        shape: "rect",
-        areaType: type,
-        x: Math.round(box.x),
-        y: Math.round(box.y),
-        width: Math.round(box.width),
-        height: Math.round(box.height),
+        ...drawnZone(mode.areaType, drawnBox(held.start, p)),
       });
       setMode({ kind: "none" });
       return;
@@ -784,7 +851,8 @@ function TacticalScreen({
   };
   const onCaptureClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const p = toBoard(e);
-    if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
+    if (mode.kind === "graphic") graphic.click(e, p);
+    else if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
     else if (mode.kind === "measure") {
       const unit = snapUnit(units, p);
       const end: End = unit ? { unitId: unit.id } : p;
@@ -792,6 +860,7 @@ function TacticalScreen({
     }
   };
   const onCaptureDoubleClick = () => {
+    if (mode.kind === "graphic") graphic.doubleClick();
     if (mode.kind !== "route") return;
     if (finishRoute(draft, mode)) {
       setDraft([]);
@@ -809,19 +878,18 @@ function TacticalScreen({
 
   // ---- menus: one way in, for the right button and the held press --------------
 
-  /** Opens the action menu for a target ("unit:…", "zone:…", "link:…", "route:…", "waypoint:…", "board"). */
+  /** Opens a menu at a gesture, on the element pressed ("unit:…", "zone:…", "link:…", "route:…", "waypoint:…", "board"). */
   const openMenu = (
-    kind: Menu["kind"],
+    kind: "context" | "radial",
     at: { x: number; y: number },
     target: string,
-  ) => {
-    if (
-      kind === "radial" &&
-      (readOnly || mode.kind === "sketch" || mode.kind === "route")
-    )
-      return;
-    setMenu({ kind, x: at.x, y: at.y, target });
-  };
+  ) =>
+    actions.openAt(
+      kind,
+      at,
+      toBoard({ clientX: at.x, clientY: at.y }),
+      pressedTarget(target),
+    );
   const menuOpener = useRef(openMenu);
   menuOpener.current = openMenu;
   const longPress = useMemo(
@@ -837,7 +905,10 @@ function TacticalScreen({
     target: string,
   ) => {
     e.preventDefault();
-    if (swallowContext.current) {
+    // The menu takes the button's release, so the held press ends here:
+    // one that already opened the radial menu opens no context menu.
+    const held = longPress.release();
+    if (held || swallowContext.current) {
       swallowContext.current = false;
       return;
     }
@@ -852,6 +923,8 @@ function TacticalScreen({
     radial: menu?.kind === "radial",
     contextMenu: menu?.kind === "context",
     tPlus: !!tPlusEdit,
+    graphicEditor: !!graphic.editing,
+    graphicPlacing: mode.kind === "graphic",
     zoneSelection: !!selectedZone,
     merge: mode.kind === "merge",
     routeDrawing: mode.kind === "route",
@@ -863,13 +936,16 @@ function TacticalScreen({
   const close: Partial<Record<Escapable, () => void>> = {
     shortcuts: () => setShortcuts(false),
     templates: () => setTemplatesOpen(false),
-    radial: () => setMenu(null),
-    contextMenu: () => setMenu(null),
+    radial: actions.close,
+    contextMenu: actions.close,
     tPlus: () => setTPlusEdit(null),
-    zoneSelection: () =>
-      setFlowNodes((ns) =>
-        ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
-      ),
+    graphicEditor: graphic.closeEditor,
+    graphicPlacing: () => {
+      if (graphic.dragging) return graphic.abandonDrag();
+      graphic.reset();
+      setMode({ kind: "none" });
+    },
+    zoneSelection: deselectZones,
     merge: () => setMode({ kind: "none" }),
     routeDrawing: () => {
       setDraft([]);
@@ -896,17 +972,6 @@ function TacticalScreen({
           k.close[target]?.();
         }
       } else if (e.key === "?") setShortcuts((s) => !s);
-      else if (
-        (e.ctrlKey || e.metaKey) &&
-        e.key.toLowerCase() === "z" &&
-        k.boardId
-      ) {
-        if (k.readOnly || !k.allowed("tactical.history.undo")) return;
-        e.preventDefault();
-        void tactical.send(e.shiftKey ? "redo" : "undo", {
-          boardId: k.boardId,
-        });
-      }
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -952,7 +1017,8 @@ function TacticalScreen({
     mode.kind === "route" ||
     mode.kind === "sketch" ||
     mode.kind === "measure" ||
-    mode.kind === "zone";
+    mode.kind === "zone" ||
+    mode.kind === "graphic";
   const selectedRoute = selectedRouteId ? routeById(selectedRouteId) : null;
   const routeDraft =
     mode.kind === "route"
@@ -966,7 +1032,14 @@ function TacticalScreen({
         }
       : mode.kind === "sketch"
         ? { points: draft, color: sketchColor, width: 3 }
-        : null;
+        : mode.kind === "graphic" && graphic.draft.length > 0
+          ? {
+              points: pointer ? [...graphic.draft, pointer] : graphic.draft,
+              color: "var(--cv-cyan)",
+              dash: "6 4",
+              width: 2.5,
+            }
+          : null;
   const zoneDraft =
     mode.kind === "zone" && draft.length === 2
       ? {
@@ -1319,6 +1392,35 @@ function TacticalScreen({
                 </button>
               ))}
             </MenuButton>
+            <MenuButton
+              text="+ Graphic…"
+              testId="tac-graphic-menu"
+              open={headerMenu === "graphic"}
+              onToggle={() => toggleMenu("graphic")}
+              {...(readOnly || !GRAPHIC_CAPABILITIES.some((c) => allowed(c))
+                ? {
+                    disabled: true,
+                    title: requiresTitle(GRAPHIC_CAPABILITIES[0]),
+                  }
+                : {})}
+            >
+              {graphicMenu().map((entry) => (
+                <button
+                  key={entry.label}
+                  type="button"
+                  role="menuitem"
+                  {...gate(entry.capability)}
+                  onClick={() => {
+                    setHeaderMenu(null);
+                    setDraft([]);
+                    graphic.reset();
+                    setMode(entry.mode);
+                  }}
+                >
+                  {entry.label}
+                </button>
+              ))}
+            </MenuButton>
             <ToolButton
               text="⚠︎"
               label="Alert"
@@ -1549,7 +1651,9 @@ function TacticalScreen({
               }
               onNodeDragStop={(_, __, moved) => {
                 for (const n of moved)
-                  if (n.type === "unit")
+                  if (n.type === "zone")
+                    zoneEdits.moved(n.id.slice("zone:".length), n.position);
+                  else if (n.type === "unit")
                     void tactical.moveUnit(
                       boardId,
                       n.id,
@@ -1574,7 +1678,7 @@ function TacticalScreen({
               }}
               onPaneClick={() => {
                 setSelectedRouteId(null);
-                setMenu(null);
+                actions.close();
               }}
               onNodeContextMenu={(e, n) =>
                 contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
@@ -1610,6 +1714,13 @@ function TacticalScreen({
                   }
                 />
               )}
+              <GraphicsLayer
+                graphics={graphic.drawn}
+                labelOf={(g) => graphicLabel(g, snapshot)}
+                archivedThrough={
+                  snapshot.board.annotationsArchivedThrough ?? ""
+                }
+              />
               <RoutesLayer
                 routes={routes}
                 strokes={strokes}
@@ -1815,11 +1926,39 @@ function TacticalScreen({
               </button>
             </div>
           )}
-          {menu && (
-            <ActionMenu
-              menu={menu}
-              items={menuItems(menu.target)}
-              onClose={() => setMenu(null)}
+          {actions.element}
+          {graphic.editing && (
+            <GraphicEditor
+              key={graphic.editing.id}
+              graphic={graphic.editing}
+              onClose={graphic.closeEditor}
+              onSave={(label, color) =>
+                void tactical.send("updateGraphic", {
+                  boardId,
+                  id: graphic.editing!.id,
+                  points: graphic.editing!.points.flatMap((q) => [q.x, q.y]),
+                  label,
+                  color,
+                })
+              }
+            />
+          )}
+          {selectedZoneStored && (
+            <ZoneEditorStrip
+              zone={zoneEdits.shown(selectedZoneStored)}
+              readOnlyReason={readOnlyReasonKey({
+                replaying: false,
+                online,
+                canEdit: zonesEditable,
+              })}
+              onStep={(edited) =>
+                zoneEdits.buffer.step(edited, selectedZoneStored)
+              }
+              onRelease={zoneEdits.release}
+              onDelete={() =>
+                actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
+              }
+              onClose={deselectZones}
             />
           )}
           {tPlusEdit && (
@@ -1883,6 +2022,47 @@ function TacticalScreen({
     </section>
   );
 
+  /** "+ Graphic…": markers (one per objective too), a boundary, the zone kinds it shares, and the two mission routes. */
+  function graphicMenu(): { label: string; capability: string; mode: Mode }[] {
+    const marker = (label: string, refId: string) => ({
+      label,
+      capability: "tactical.annotation.create",
+      mode: {
+        kind: "graphic" as const,
+        placing: { graphic: "marker" as const, refId },
+      },
+    });
+    const zone = (label: string, areaType: string) => ({
+      label,
+      capability: "tactical.zone.create",
+      mode: { kind: "zone" as const, areaType },
+    });
+    const route = (label: string, routeKind: string) => ({
+      label,
+      capability: "tactical.route.create",
+      mode: { kind: "route" as const, unitId: "", routeKind },
+    });
+    return [
+      marker("Marker", ""),
+      ...(snapshot?.objectives ?? []).map((o) =>
+        marker(markerEntry(String(o.label ?? "")), o.id),
+      ),
+      {
+        label: "Boundary",
+        capability: "tactical.annotation.create",
+        mode: {
+          kind: "graphic",
+          placing: { graphic: "boundary", refId: "" },
+        },
+      },
+      zone("Rally", "rally"),
+      zone("LZ", "lz"),
+      zone("AO", "ao"),
+      route("Movement Route", "movement"),
+      route("Attack Arrow", "assault"),
+    ];
+  }
+
   async function submitName() {
     if (!naming) return;
     const name = naming.text.trim();
@@ -1929,50 +2109,6 @@ function TacticalScreen({
       if (ok) void tactical.send("removeRoute", { boardId, id: sourceId });
     });
     setSelectedRouteId(targetId);
-  }
-
-  /** What the menu offers for its target, until the board's full action list takes its place. */
-  function menuItems(target: string): { label: string; run(): void }[] {
-    if (target === "board" || readOnly) return [];
-    const [kind, id, sub] = target.split(":");
-    const items = [{ label: "Remove", run: () => removeTarget(target) }];
-    if (kind === "route")
-      items.unshift({
-        label: "Merge into…",
-        run: () => setMode({ kind: "merge", routeId: id }),
-      });
-    if (kind === "waypoint") {
-      const w = routeById(id)?.waypoints.find((x) => x.id === sub);
-      if (w)
-        items.unshift({
-          label: "Set T+ time…",
-          run: () =>
-            setTPlusEdit({
-              routeId: id,
-              waypointId: sub,
-              text:
-                w.etaSeconds === null ? "" : String(Math.round(w.etaSeconds)),
-            }),
-        });
-    }
-    return items;
-  }
-
-  function removeTarget(target: string) {
-    setMenu(null);
-    const [kind, id, sub] = target.split(":");
-    if (kind === "unit") removeSelection([{ id, type: "unit" } as Node], []);
-    else if (kind === "zone")
-      removeSelection([{ id: `zone:${id}`, type: "zone" } as Node], []);
-    else if (kind === "link") removeSelection([], [{ id } as Edge]);
-    else if (kind === "route")
-      void tactical.send("removeRoute", { boardId, id });
-    else if (kind === "waypoint") {
-      const r = routeById(id);
-      const index = r ? r.waypoints.findIndex((w) => w.id === sub) : -1;
-      const next = r && withoutWaypoint(r.waypoints, index);
-      if (r && next) sendRoute(r.route, next);
-    }
   }
 }
 
@@ -2091,44 +2227,6 @@ function LayerChecks({
         </label>
       ))}
     </>
-  );
-}
-
-/** The action menu's place on the canvas; the board's full action list plugs in here. */
-function ActionMenu({
-  menu,
-  items,
-  onClose,
-}: {
-  menu: Menu;
-  items: readonly { label: string; run(): void }[];
-  onClose(): void;
-}) {
-  return (
-    <div
-      className="cv-tac-menu cv-tac-action-menu"
-      role="menu"
-      aria-label={menu.kind === "radial" ? "Radial actions" : "Actions"}
-      data-testid={`tac-${menu.kind}-menu`}
-      style={{ position: "fixed", left: menu.x, top: menu.y }}
-    >
-      {items.map((item) => (
-        <button
-          key={item.label}
-          type="button"
-          role="menuitem"
-          onClick={() => {
-            onClose();
-            item.run();
-          }}
-        >
-          {item.label}
-        </button>
-      ))}
-      <button type="button" role="menuitem" onClick={onClose}>
-        Close
-      </button>
-    </div>
   );
 }
 

@@ -61,7 +61,8 @@ export interface ActionKeysOptions {
   registry: ActionRegistry;
   /** The selection's context (the selected route, else units), or null. */
   selection: ActionContext | null;
-  canvas: ActionContext;
+  /** The board's context; null while no board is shown. */
+  canvas: ActionContext | null;
   /** The radial hotkey setting ("off" switches it off). */
   pieHotkey?: string;
   /** Nothing else holds the keyboard. */
@@ -77,6 +78,7 @@ export function useTacticalActionKeys(options: ActionKeysOptions): void {
     const onKey = (e: KeyboardEvent) => {
       const o = latest.current;
       if (!o.enabled || e.defaultPrevented || isTypingTarget(e.target)) return;
+      if (!o.canvas) return;
       if (opensRadial(e, o.pieHotkey, o.selection !== null)) {
         e.preventDefault();
         o.openRadial(o.selection!);

@@ -1,0 +1,211 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import { beforeAll, describe, expect, it } from "vitest";
+import { memoryStore } from "../../../base/env";
+import { Keybinds } from "../../../base/keybinds/keybinds";
+import { CATALOGUES } from "../../../base/i18n/catalogues";
+import { Translator } from "../../../base/i18n/translator";
+import { collectActions } from "../../../base/palette/registry";
+import { defaultPageSettings } from "../../../base/settings/normalize";
+import { registerTacticalPalette } from "../../../base/tactical/actions/palette";
+import { TacticalStore } from "../../../base/tactical/store";
+import { manualClock } from "../../../test/env";
+import { renderWithServices } from "../../../test/render";
+import { KeybindsContext } from "../../keybinds/context";
+import { TacticalView } from "./TacticalView";
+
+type Obj = Record<string, unknown>;
+const P = "commander.tactical.";
+
+// The canvas measures what it draws; jsdom measures nothing, so give it the calls it makes.
+beforeAll(() => {
+  Object.assign(globalThis, {
+    ResizeObserver: class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+    DOMMatrixReadOnly: class {
+      m22 = 1;
+      constructor(public transform?: string) {}
+    },
+  });
+  if (!("PointerEvent" in window))
+    Object.assign(window, { PointerEvent: class extends MouseEvent {} });
+});
+
+const unit = (id: string, x: number) => ({
+  id,
+  callsign: id.toUpperCase(),
+  x,
+  y: 100,
+  status: "ready",
+  role: "member",
+  revision: 1,
+});
+
+function board() {
+  const clock = manualClock(1000);
+  const sent: { method: string; params: Obj }[] = [];
+  const answers: Record<string, (p: Obj) => unknown> = {
+    [P + "listBoards"]: () => [{ id: "b1", name: "Ops" }],
+    [P + "snapshot"]: () => ({
+      boardId: "b1",
+      seq: 1,
+      revision: 1,
+      board: { id: "b1", name: "Ops", revision: 1 },
+      units: [unit("u1", 0), unit("u2", 200), unit("u3", 400)],
+      zones: [
+        {
+          id: "zone-1",
+          label: "Alpha",
+          shape: "rect",
+          areaType: "ao",
+          x: 0,
+          y: 300,
+          width: 100,
+          height: 100,
+          radius: 0,
+          sides: 0,
+          points: [],
+          revision: 3,
+        },
+      ],
+    }),
+    [P + "workingStrokes"]: () => [],
+    [P + "listSnapshots"]: () => [],
+    [P + "updateZone"]: () => ({ ok: true }),
+    [P + "removeEntity"]: () => ({ ok: true }),
+  };
+  const tactical = new TacticalStore({
+    request: async (method, params) => {
+      sent.push({ method, params: params as Obj });
+      return answers[method]?.(params as Obj) ?? null;
+    },
+    isOnline: () => true,
+    emit: () => {},
+    selfId: () => "acc-me",
+    timers: clock,
+    now: clock.now,
+  });
+  const view = renderWithServices(
+    <KeybindsContext.Provider value={new Keybinds(memoryStore())}>
+      <TacticalView
+        tactical={tactical}
+        online
+        settings={defaultPageSettings()}
+        clock={clock}
+        nameOf={(id) => id}
+        focus={null}
+        onOpenOperations={() => {}}
+        onOpenChannel={() => {}}
+      />
+    </KeybindsContext.Provider>,
+  );
+  const of = (method: string) =>
+    sent.filter((s) => s.method === P + method).map((s) => s.params);
+  return { clock, of, unmount: view.unmount };
+}
+
+const nodeOf = (id: string) =>
+  document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)!;
+
+async function loaded() {
+  const view = board();
+  await screen.findByText("U1");
+  return view;
+}
+
+describe("the board view's action surfaces", () => {
+  it("right click on a unit opens the registry's menu; a confirmed delete removes it", async () => {
+    const { of } = await loaded();
+    fireEvent.contextMenu(nodeOf("u2"), { clientX: 300, clientY: 120 });
+    const menu = screen.getByRole("menu", { name: /Unit/ });
+    const items = within(menu)
+      .getAllByRole("menuitem")
+      .map((i) => i.textContent);
+    for (const label of ["Ready", "Commander", "Plot route…", "Delete unit"])
+      expect(items.some((t) => t?.startsWith(label))).toBe(true);
+    // Deleting asks first on the context menu, then runs for that unit.
+    fireEvent.click(
+      within(menu).getByRole("menuitem", { name: /Delete unit/ }),
+    );
+    expect(of("removeEntity")).toEqual([]);
+    fireEvent.click(
+      within(menu).getByRole("menuitem", { name: /Confirm: Delete unit\?/ }),
+    );
+    await act(async () => {});
+    expect(of("removeEntity")).toEqual([
+      expect.objectContaining({ boardId: "b1", id: "u2" }),
+    ]);
+    expect(screen.queryByRole("menu", { name: /Unit/ })).toBeNull();
+  });
+
+  it("Q opens the radial menu on the selected unit, and Escape closes it", async () => {
+    await loaded();
+    fireEvent.keyDown(window, { key: "q" });
+    expect(document.querySelector(".cv-radial-ring")).toBeNull();
+    fireEvent.click(nodeOf("u1"));
+    fireEvent.keyDown(window, { key: "q" });
+    screen.getByRole("menu", { name: /Unit/ });
+    expect(document.querySelector(".cv-radial-ring")).not.toBeNull();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(document.querySelector(".cv-radial-ring")).toBeNull();
+  });
+
+  it("Delete removes a selected unit through the registry, without asking", async () => {
+    const { of } = await loaded();
+    fireEvent.click(nodeOf("u3"));
+    fireEvent.keyDown(document.body, { key: "Delete" });
+    await act(async () => {});
+    expect(of("removeEntity")).toEqual([expect.objectContaining({ id: "u3" })]);
+  });
+
+  it("a burst of zone keys commits once, from the revision before the first", async () => {
+    const { clock, of } = await loaded();
+    fireEvent.click(nodeOf("zone:zone-1"));
+    screen.getByTestId("zone-editor-strip");
+    for (let i = 0; i < 3; i++)
+      fireEvent.keyDown(window, { key: "ArrowRight", shiftKey: true });
+    expect(of("updateZone")).toEqual([]);
+    await act(async () => clock.advance(300));
+    expect(of("updateZone")).toEqual([
+      expect.objectContaining({ id: "zone-1", x: 48, expectedRevision: 3 }),
+    ]);
+  });
+
+  it("gives the palette the selection's and the board's actions while it is shown", async () => {
+    const off = registerTacticalPalette();
+    const translator = new Translator(CATALOGUES, {
+      systemLanguages: () => ["en"],
+      now: () => 0,
+    });
+    const palette = {
+      section: "tactical",
+      online: true,
+      capabilities: [],
+      t: translator.t,
+    };
+    const tacticalItems = () =>
+      collectActions(palette).filter((a) => a.id.startsWith("tactical:"));
+    try {
+      const { of, unmount } = await loaded();
+      fireEvent.click(nodeOf("u1"));
+      const items = tacticalItems();
+      const ids = items.map((a) => a.id);
+      expect(ids).toContain("tactical:unit.status.down@selection");
+      expect(ids).toContain("tactical:canvas.createUnit@canvas");
+      await act(async () => {
+        await items
+          .find((a) => a.id === "tactical:unit.status.down@selection")!
+          .run(palette);
+      });
+      expect(of("updateUnitMeta")).toEqual([
+        expect.objectContaining({ id: "u1", status: "down" }),
+      ]);
+      unmount();
+      expect(tacticalItems()).toEqual([]);
+    } finally {
+      off();
+    }
+  });
+});

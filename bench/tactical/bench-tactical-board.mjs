@@ -1,0 +1,191 @@
+// Measures the Tactical board in the real program against the test
+// community server: a board of 500 units, 200 routes and 100 zones beside an
+// empty board, side by side in the same program, each round on both.
+//   1. the p95 frame interval during a scripted pan of the canvas
+//      (goal: at most 2× the empty board's);
+//   2. the p95 frame interval while another client sends 20 unit moves a
+//      second (goal: at most 2× the empty board's);
+//   3. opening the large board, from choosing it to its units on the canvas
+//      (goal: at most 1 s).
+// Medians of the rounds; prints each ratio beside its goal, a line ending in
+// "MISSED" for a goal missed, and fails then.
+//
+//   CORVALEN_BUILD_DIR=build node bench/tactical/bench-tactical-board.mjs
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { TestClient } from "../../tests/community-server/contract/client.mjs";
+import { startCommunityServer, startProgram, waitFor } from "../../tests/e2e/lib/harness.mjs";
+import { choose, click, rectOf, signIn } from "../../tests/e2e/lib/page.mjs";
+import { setViewport } from "../../tests/e2e/lib/shots.mjs";
+
+const ROUNDS = 5;
+const RECORD_MS = 3000;
+const T = (name) => `commander.tactical.${name}`;
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Frame intervals from requestAnimationFrame for the given time, as p95.
+const FRAMES = `
+  const [ms, done] = arguments;
+  const stamps = [];
+  const start = performance.now();
+  const tick = (t) => {
+    stamps.push(t);
+    if (t - start < ms) requestAnimationFrame(tick);
+    else {
+      const gaps = stamps.slice(1).map((s, i) => s - stamps[i]).sort((a, b) => a - b);
+      done(gaps.length ? gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * 0.95))] : 0);
+    }
+  };
+  requestAnimationFrame(tick);`;
+
+async function seedLarge(client, boardId) {
+  const calls = [];
+  for (let i = 0; i < 500; i++)
+    calls.push(client.request(T("createUnit"), { boardId, callsign: `U${i}`, x: (i % 25) * 190, y: Math.floor(i / 25) * 100 }));
+  await Promise.all(calls.splice(0));
+  for (let i = 0; i < 200; i++)
+    calls.push(
+      client.request(T("createRoute"), {
+        boardId,
+        unitId: "",
+        kind: "movement",
+        color: "",
+        waypoints: Array.from({ length: 4 }, (_, w) => ({
+          id: `wp-${i}-${w}`,
+          x: (i % 20) * 240 + w * 50,
+          y: Math.floor(i / 20) * 200 + w * 20,
+          status: "pending",
+          type: "regular",
+        })),
+      }),
+    );
+  for (let i = 0; i < 100; i++)
+    calls.push(
+      client.request(T("createZone"), {
+        boardId,
+        label: `Z${i}`,
+        shape: "rect",
+        areaType: "ao",
+        x: (i % 10) * 480,
+        y: Math.floor(i / 10) * 200,
+        width: 200,
+        height: 120,
+        radius: 0,
+        sides: 0,
+        points: [],
+      }),
+    );
+  await Promise.all(calls);
+}
+
+// A pan of the canvas by the mouse, back and forth, while frames are counted.
+async function panFrames(app) {
+  const r = await rectOf(app, ".cv-tac-canvas .react-flow__pane");
+  const from = { x: Math.round(r.left + r.width * 0.3), y: Math.round(r.top + r.height * 0.5) };
+  const counting = app.driver.executeAsync(FRAMES, [RECORD_MS]);
+  const actions = [{ type: "pointerMove", duration: 0, origin: "viewport", ...from }, { type: "pointerDown", button: 0 }];
+  for (let k = 0; k < 4; k++)
+    actions.push({
+      type: "pointerMove",
+      duration: 600,
+      origin: "viewport",
+      x: from.x + (k % 2 === 0 ? 400 : 0),
+      y: from.y + (k % 2 === 0 ? 120 : 0),
+    });
+  actions.push({ type: "pointerUp", button: 0 });
+  await app.driver.command("POST", "/actions", {
+    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+  });
+  await app.driver.command("DELETE", "/actions");
+  return counting;
+}
+
+// Frames while the other client moves a unit 20 times a second.
+async function eventFrames(app, client, boardId, unitIds) {
+  const counting = app.driver.executeAsync(FRAMES, [RECORD_MS]);
+  let n = 0;
+  const timer = setInterval(() => {
+    // The empty board has nothing to move: its canvas is the idle baseline.
+    if (unitIds.length === 0) return;
+    const id = unitIds[n % unitIds.length];
+    void client.request(T("moveNode"), { boardId, id, x: 40 + (n % 30) * 7, y: 40 + (n % 17) * 5 }).catch(() => {});
+    n++;
+  }, 50);
+  try {
+    return await counting;
+  } finally {
+    clearInterval(timer);
+  }
+}
+
+const unitsShown = (app) =>
+  app.driver.execute(`return document.querySelectorAll('[data-testid="tac-unit"]').length`);
+
+const server = await startCommunityServer();
+const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-tactical-"));
+let app;
+let client;
+let failed = false;
+try {
+  await server.seed({
+    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+  });
+  client = await TestClient.open(server.wsUrl);
+  await client.hello({ auth: await server.issueToken("ada") });
+  const boardOf = (made) => made.boardId ?? made.id ?? made.board?.id;
+  const empty = boardOf(await client.request(T("createBoard"), { name: "Empty" }));
+  const large = boardOf(await client.request(T("createBoard"), { name: "Large" }));
+  await seedLarge(client, large);
+  const largeUnits = (await client.request(T("snapshot"), { boardId: large })).units.map((u) => u.id);
+
+  app = await startProgram({ stateDir, windowManager: true });
+  await setViewport(app, 1280, 800);
+  await signIn(app, server.url, "ada");
+  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  if (!listed) await click(app, '[data-testid="nav-explore"]');
+  await click(app, '[data-testid="nav-tactical"]');
+
+  const open = async (boardId, units) => {
+    const started = performance.now();
+    await choose(app, '[data-testid="tac-board-picker"]', boardId);
+    await waitFor(async () => (await unitsShown(app)) >= units, { what: `${units} units shown`, timeout: 30000 });
+    return performance.now() - started;
+  };
+
+  const figures = { pan: [[], []], events: [[], []], open: [] };
+  for (let round = 0; round < ROUNDS; round++) {
+    await open(empty, 0);
+    await waitFor(async () => !!(await app.driver.execute(`return document.querySelector('.cv-tac-canvas .react-flow__pane')`)), {
+      what: "the empty canvas",
+    });
+    figures.pan[0].push(await panFrames(app));
+    figures.events[0].push(await eventFrames(app, client, empty, []));
+    figures.open.push(await open(large, 500));
+    figures.pan[1].push(await panFrames(app));
+    figures.events[1].push(await eventFrames(app, client, large, largeUnits));
+  }
+
+  const line = (what, value, goal, met) => {
+    console.log(`${what}: ${value} (goal ${goal})${met ? "" : " MISSED"}`);
+    if (!met) failed = true;
+  };
+  for (const [key, what] of [
+    ["pan", "p95 frame interval while panning"],
+    ["events", "p95 frame interval with 20 remote events/s"],
+  ]) {
+    const [small, big] = figures[key].map(median);
+    const ratio = big / Math.max(small, 1);
+    console.log(`${what}: large board ${big.toFixed(1)} ms, empty board ${small.toFixed(1)} ms (median of ${ROUNDS})`);
+    line(`${what}, ratio`, `${ratio.toFixed(2)}×`, "≤ 2×", ratio <= 2);
+  }
+  const opened = median(figures.open);
+  line(`opening the large board (median of ${ROUNDS})`, `${opened.toFixed(0)} ms`, "≤ 1000 ms", opened <= 1000);
+} finally {
+  client?.close();
+  await app?.close();
+  await server.close();
+  await rm(stateDir, { recursive: true, force: true });
+}
+process.exit(failed ? 1 : 0);
