@@ -4,6 +4,7 @@ import {
   type TacticalFocus,
   TacticalView,
 } from "../../ui/tactical/board/TacticalView";
+import { useCatalogSource } from "../catalog/CatalogSection";
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
@@ -22,7 +23,8 @@ export function TacticalSection({
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
 }) {
-  const { connection, online, nameOf } = useOrgSection(shell);
+  const { connection, online, nameOf, selfId } = useOrgSection(shell);
+  const catalog = useCatalogSource(shell);
   const { clock } = useServices().env;
   const tactical = connection ? tacticalOf(connection) : null;
   if (!tactical) return null;
@@ -36,6 +38,8 @@ export function TacticalSection({
       focus={focus}
       onOpenOperations={onOpenOperations}
       onOpenChannel={onOpenChannel}
+      selfId={selfId ?? undefined}
+      catalog={catalog}
     />
   );
 }

@@ -5,11 +5,8 @@
  */
 import { type KeyboardEvent, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
-import {
-  type BoardTab,
-  routeStyle,
-  waypointsOf,
-} from "../../../base/tactical/screen";
+import type { BoardTab } from "../../../base/tactical/screen";
+import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
 
 type Obj = Record<string, unknown>;
 
@@ -22,12 +19,14 @@ export function BoardTabs({
   onTab,
   snapshot,
   nameOf,
+  mission,
 }: {
   tabs: readonly BoardTab[];
   current: string;
   onTab(id: string): void;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  mission: MissionTabProps;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -74,7 +73,12 @@ export function BoardTabs({
         className="cv-tac-panel"
         tabIndex={0}
       >
-        <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+        <Panel
+          tab={current}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          mission={mission}
+        />
       </div>
     </aside>
   );
@@ -84,10 +88,12 @@ function Panel({
   tab,
   snapshot,
   nameOf,
+  mission,
 }: {
   tab: string;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  mission: MissionTabProps;
 }) {
   const rows = (
     items: readonly Obj[],
@@ -105,42 +111,11 @@ function Panel({
     );
   switch (tab) {
     case "objectives":
-      return rows(
-        snapshot.objectives,
-        (o) => `${text(o, "label")} · ${text(o, "status")}`,
-        "No objectives yet.",
-      );
-    case "orders":
-      return rows(
-        snapshot.orders,
-        (o) => `${text(o, "text")} · ${text(o, "status")}`,
-        "No orders yet.",
-      );
-    case "wings":
-      return rows(
-        snapshot.wings,
-        (o) =>
-          `${text(o, "name")} · ${(o.memberIds as unknown[]).length} units`,
-        "No wings yet.",
-      );
     case "accountability":
-      return rows(
-        snapshot.incidents,
-        (o) => `${text(o, "title") || text(o, "kind")} · ${text(o, "status")}`,
-        "No incidents.",
-      );
+    case "orders":
+    case "wings":
     case "routes":
-      return rows(
-        snapshot.routes,
-        (o) => {
-          const r = snapshot.routes.find((x) => x.id === o.id)!;
-          const owner =
-            snapshot.units.find((u) => u.id === r.unitId)?.callsign ??
-            "Mission";
-          return `${routeStyle(r.kind).label} · ${owner} · ${waypointsOf(r).length} waypoints · ${r.status}`;
-        },
-        "No routes yet.",
-      );
+      return <MissionTab tab={tab} {...mission} />;
     case "roster":
       return rows(
         snapshot.assignments,

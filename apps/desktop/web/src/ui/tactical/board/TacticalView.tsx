@@ -86,6 +86,10 @@ import {
   type Stroke,
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
+import { MissionBar } from "../panels/MissionBar";
+import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
+import { cardRoute } from "../../../base/tactical/mission/rules";
+import type { CatalogSource } from "../../catalog/useCatalog";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -104,6 +108,8 @@ export interface TacticalViewProps {
   focus: TacticalFocus | null;
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
+  selfId?: string;
+  catalog?: CatalogSource | null;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -120,7 +126,7 @@ const FORMATIONS = ["Line", "Column", "Wedge", "Grid", "Circle"];
 
 type Mode =
   | { kind: "none" }
-  | { kind: "route"; unitId: string; routeKind: string }
+  | { kind: "route"; unitId: string; routeKind: string; wingId?: string }
   | { kind: "sketch" }
   | { kind: "measure" }
   | { kind: "zone"; areaType: string }
@@ -177,6 +183,8 @@ function TacticalScreen({
   clock,
   nameOf,
   focus,
+  selfId,
+  catalog,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -634,6 +642,7 @@ function TacticalScreen({
     void tactical.send("createRoute", {
       boardId,
       unitId: m.unitId,
+      ...(m.wingId ? { wingId: m.wingId } : {}),
       kind: m.routeKind,
       color: "",
       waypoints: distinct.map((p) => ({
@@ -925,6 +934,24 @@ function TacticalScreen({
     : [];
   const notices = state.tacticalNotices;
   const tabs = boardTabs(snapshot, allowed);
+  // Under the briefing lock only those who may lift it keep editing.
+  const missionAllowed = (c: string) =>
+    allowed(c) && (!readOnly || allowed("tactical.board.lock"));
+  const panel = snapshot && {
+    tactical,
+    snapshot,
+    allowed: missionAllowed,
+    nameOf,
+    clock,
+    selfId,
+  };
+  const focusRoute = snapshot
+    ? cardRoute(
+        snapshot,
+        selectedRouteId,
+        selectedUnits.map((n) => n.id),
+      )
+    : null;
   const capturing =
     mode.kind === "route" ||
     mode.kind === "sketch" ||
@@ -1471,6 +1498,7 @@ function TacticalScreen({
             </span>
           </div>
         )}
+        {panel && <MissionBar {...panel} />}
       </header>
 
       <div className="cv-tac-body">
@@ -1825,6 +1853,20 @@ function TacticalScreen({
             </div>
           )}
           {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
+          {panel && <AlertStack {...panel} />}
+          {panel && (
+            <div className="cv-tac-bottom">
+              <StatusStrip {...panel} />
+              {focusRoute && (
+                <RouteCard
+                  {...panel}
+                  route={focusRoute}
+                  authority={authority}
+                  selectedUnitIds={selectedUnits.map((n) => n.id)}
+                />
+              )}
+            </div>
+          )}
         </div>
         {snapshot && (
           <BoardTabs
@@ -1833,6 +1875,16 @@ function TacticalScreen({
             onTab={setTab}
             snapshot={snapshot}
             nameOf={nameOf}
+            mission={{
+              ...panel!,
+              authority,
+              catalog,
+              selectedUnitIds: selectedUnits.map((n) => n.id),
+              selectedRouteId,
+              onSelectRoute: setSelectedRouteId,
+              onWingRoute: (wingId) =>
+                setMode({ kind: "route", unitId: "", wingId, routeKind }),
+            }}
           />
         )}
       </div>
