@@ -248,7 +248,8 @@ function TacticalScreen({
     ? (state.authority.get(selectedId) ?? null)
     : null;
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
-  const readOnly = !!snapshot?.board.locked;
+  // The briefing lock holds the board still for everyone who may not lift it.
+  const readOnly = !!snapshot?.board.locked && !allowed("tactical.board.lock");
 
   // ---- opening boards --------------------------------------------------------
 
@@ -934,9 +935,7 @@ function TacticalScreen({
     : [];
   const notices = state.tacticalNotices;
   const tabs = boardTabs(snapshot, allowed);
-  // Under the briefing lock only those who may lift it keep editing.
-  const missionAllowed = (c: string) =>
-    allowed(c) && (!readOnly || allowed("tactical.board.lock"));
+  const missionAllowed = (c: string) => allowed(c) && !readOnly;
   const panel = snapshot && {
     tactical,
     snapshot,
