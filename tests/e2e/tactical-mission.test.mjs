@@ -102,17 +102,17 @@ test("two instances run a mission: phase, ready check, briefing lock and an aler
   await element(bob, '[data-testid="tac-ready-tally"]', { text: "1/2 responded" });
   await element(ada, '[data-testid="tac-ready-tally"]', { text: "1/2 responded" });
 
+  // An alert raised by Ada shows on Bob's canvas.
+  await click(ada, 'button[aria-label="Alert"]');
+  await type(ada, 'input[aria-label="Alert…"]', `Contact at the ridge${ENTER}`);
+  await element(bob, '[data-testid="tac-alert"]', { text: "Contact at the ridge" });
+
   // The briefing lock: Bob's board turns read-only under the banner.
   await click(ada, '[data-testid="tac-lock"]');
   await element(ada, '[data-testid="tac-lock"]', { text: "Locked" });
   await element(bob, ".cv-tac-lock", { text: "Briefing lock — read-only · engaged by Ada" });
   await element(bob, '[data-testid="tac-lock-state"]', { text: "Briefing lock" });
   await waitFor(() => isDisabled(bob, '[data-testid="tac-add-unit"]'), { what: "Bob's Add unit turned off" });
-
-  // An alert raised by Ada shows on Bob's canvas.
-  await click(ada, 'button[aria-label="Alert"]');
-  await type(ada, 'input[aria-label="Alert…"]', `Contact at the ridge${ENTER}`);
-  await element(bob, '[data-testid="tac-alert"]', { text: "Contact at the ridge" });
 
   // Each tab, as it looks and as axe reads it, dark then light.
   for (const theme of ["dark", "light"]) {
