@@ -361,6 +361,11 @@ test("phase, lock, countdown, ready check and archive go out as their own ops an
     actorId: "acc-ana",
   });
   assert.equal((await op(ana, "setBriefingLock", { locked: true })).lockedBy, "acc-ana");
+  // Under the lock only those who may lift it change the board.
+  assert.deepEqual((await bob.call(T("ping"), { boardId, x: 1, y: 1 })).error, {
+    code: 403,
+    message: "the board is locked for briefing",
+  });
   const started = await op(ana, "startCountdown", { durationMs: 60000, label: "H-hour" });
   assert.equal(started.countdownId, "");
   assert.equal(started.countdown.generation, 1);

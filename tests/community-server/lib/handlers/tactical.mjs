@@ -39,6 +39,14 @@ function authorize(ctx, board, name, p) {
   if (enforcing) throw forbidden(decision.reason);
 }
 
+// While the board is locked for briefing, only those who may lift the lock
+// change it; answering a ready check needs no capability and stays open.
+function checkLock(ctx, board, name) {
+  if (!board.record.locked || !capabilityOf(name)) return;
+  const decision = evaluate(subjectOf(ctx.store, board, ctx.account), "tactical.board.lock");
+  if (!decision.allowed) throw forbidden("the board is locked for briefing");
+}
+
 // A request that names an entity may guard itself with the revision it last
 // saw (`updateZone` always does).
 function checkRevision(board, params) {
@@ -68,6 +76,7 @@ function perform(name, spec, params, ctx) {
   const board = tacticalOf(ctx.store).boards.get(p.boardId);
   if (!board) throw notFound("tactical board");
   authorize(ctx, board, name, p);
+  checkLock(ctx, board, name);
   checkRevision(board, params);
   const t = {
     ...ctx,

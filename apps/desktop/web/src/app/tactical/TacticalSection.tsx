@@ -5,6 +5,7 @@ import {
   type TacticalFocus,
   TacticalView,
 } from "../../ui/tactical/board/TacticalView";
+import { useCatalogSource } from "../catalog/CatalogSection";
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
@@ -24,7 +25,8 @@ export function TacticalSection({
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
 }) {
-  const { connection, online, nameOf } = useOrgSection(shell);
+  const { connection, online, nameOf, selfId } = useOrgSection(shell);
+  const catalog = useCatalogSource(shell);
   const { env, host } = useServices();
   const { clock } = env;
   const templateFiles = useMemo(() => hostTemplateFiles(host), [host]);
@@ -42,6 +44,8 @@ export function TacticalSection({
       onOpenChannel={onOpenChannel}
       templateFiles={templateFiles}
       offerDownload={(name, data) => host.offerDownload(name, data)}
+      selfId={selfId ?? undefined}
+      catalog={catalog}
     />
   );
 }

@@ -8,11 +8,8 @@ import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
 import { ActivityPanel, type Replay } from "../log/ActivityPanel";
 import { type LogPanelProps, MissionLogPanel } from "../log/MissionLogPanel";
-import {
-  type BoardTab,
-  routeStyle,
-  waypointsOf,
-} from "../../../base/tactical/screen";
+import type { BoardTab } from "../../../base/tactical/screen";
+import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
 
 type Obj = Record<string, unknown>;
 
@@ -28,6 +25,7 @@ export function BoardTabs({
   tactical,
   offerDownload,
   onReplay,
+  mission,
 }: {
   tabs: readonly BoardTab[];
   current: string;
@@ -37,6 +35,7 @@ export function BoardTabs({
   tactical?: TacticalStore;
   offerDownload?: LogPanelProps["offerDownload"];
   onReplay?(replay: Replay | null): void;
+  mission: MissionTabProps;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -90,6 +89,7 @@ export function BoardTabs({
           tactical={tactical}
           offerDownload={offerDownload}
           onReplay={onReplay}
+          mission={mission}
         />
       </div>
     </aside>
@@ -103,6 +103,7 @@ function Panel({
   tactical,
   offerDownload,
   onReplay,
+  mission,
 }: {
   tab: string;
   snapshot: TacticalSnapshot;
@@ -110,6 +111,7 @@ function Panel({
   tactical?: TacticalStore;
   offerDownload?: LogPanelProps["offerDownload"];
   onReplay?(replay: Replay | null): void;
+  mission: MissionTabProps;
 }) {
   const rows = (
     items: readonly Obj[],
@@ -127,42 +129,11 @@ function Panel({
     );
   switch (tab) {
     case "objectives":
-      return rows(
-        snapshot.objectives,
-        (o) => `${text(o, "label")} · ${text(o, "status")}`,
-        "No objectives yet.",
-      );
-    case "orders":
-      return rows(
-        snapshot.orders,
-        (o) => `${text(o, "text")} · ${text(o, "status")}`,
-        "No orders yet.",
-      );
-    case "wings":
-      return rows(
-        snapshot.wings,
-        (o) =>
-          `${text(o, "name")} · ${(o.memberIds as unknown[]).length} units`,
-        "No wings yet.",
-      );
     case "accountability":
-      return rows(
-        snapshot.incidents,
-        (o) => `${text(o, "title") || text(o, "kind")} · ${text(o, "status")}`,
-        "No incidents.",
-      );
+    case "orders":
+    case "wings":
     case "routes":
-      return rows(
-        snapshot.routes,
-        (o) => {
-          const r = snapshot.routes.find((x) => x.id === o.id)!;
-          const owner =
-            snapshot.units.find((u) => u.id === r.unitId)?.callsign ??
-            "Mission";
-          return `${routeStyle(r.kind).label} · ${owner} · ${waypointsOf(r).length} waypoints · ${r.status}`;
-        },
-        "No routes yet.",
-      );
+      return <MissionTab tab={tab} {...mission} />;
     case "roster":
       return rows(
         snapshot.assignments,

@@ -110,6 +110,10 @@ import {
 } from "../../../base/tactical/graphics";
 import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
+import { MissionBar } from "../panels/MissionBar";
+import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
+import { cardRoute } from "../../../base/tactical/mission/rules";
+import type { CatalogSource } from "../../catalog/useCatalog";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -132,6 +136,8 @@ export interface TacticalViewProps {
   templateFiles?: TemplateFiles;
   /** Saves a file the board offers (the after-action report). */
   offerDownload?(name: string, data: Blob): Promise<DownloadOutcome>;
+  selfId?: string;
+  catalog?: CatalogSource | null;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -153,7 +159,7 @@ const GRAPHIC_CAPABILITIES = [
 
 type Mode =
   | { kind: "none" }
-  | { kind: "route"; unitId: string; routeKind: string }
+  | { kind: "route"; unitId: string; routeKind: string; wingId?: string }
   | { kind: "sketch" }
   | { kind: "measure" }
   | { kind: "zone"; areaType: string }
@@ -207,6 +213,8 @@ function TacticalScreen({
   focus,
   templateFiles = PAGE_TEMPLATE_FILES,
   offerDownload,
+  selfId,
+  catalog,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -275,7 +283,10 @@ function TacticalScreen({
     ? (state.authority.get(selectedId) ?? null)
     : null;
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
-  const readOnly = !!snapshot?.board.locked || replaying;
+  // The briefing lock holds the board still for everyone who may not lift it;
+  // a replay is never edited.
+  const readOnly =
+    (!!snapshot?.board.locked && !allowed("tactical.board.lock")) || replaying;
 
   // ---- opening boards --------------------------------------------------------
 
@@ -742,6 +753,7 @@ function TacticalScreen({
     void tactical.send("createRoute", {
       boardId,
       unitId: m.unitId,
+      ...(m.wingId ? { wingId: m.wingId } : {}),
       kind: m.routeKind,
       color: "",
       waypoints: distinct.map((p) => ({
@@ -1013,6 +1025,22 @@ function TacticalScreen({
     : [];
   const notices = state.tacticalNotices;
   const tabs = boardTabs(snapshot, allowed);
+  const missionAllowed = (c: string) => allowed(c) && !readOnly;
+  const panel = snapshot && {
+    tactical,
+    snapshot,
+    allowed: missionAllowed,
+    nameOf,
+    clock,
+    selfId,
+  };
+  const focusRoute = snapshot
+    ? cardRoute(
+        snapshot,
+        selectedRouteId,
+        selectedUnits.map((n) => n.id),
+      )
+    : null;
   const capturing =
     mode.kind === "route" ||
     mode.kind === "sketch" ||
@@ -1597,6 +1625,7 @@ function TacticalScreen({
             </span>
           </div>
         )}
+        {panel && <MissionBar {...panel} />}
       </header>
 
       <div className="cv-tac-body">
@@ -1993,6 +2022,20 @@ function TacticalScreen({
             </div>
           )}
           {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
+          {panel && <AlertStack {...panel} />}
+          {panel && (
+            <div className="cv-tac-bottom">
+              <StatusStrip {...panel} />
+              {focusRoute && (
+                <RouteCard
+                  {...panel}
+                  route={focusRoute}
+                  authority={authority}
+                  selectedUnitIds={selectedUnits.map((n) => n.id)}
+                />
+              )}
+            </div>
+          )}
         </div>
         {snapshot && (
           <BoardTabs
@@ -2004,6 +2047,16 @@ function TacticalScreen({
             tactical={tactical}
             offerDownload={offerDownload}
             onReplay={setReplay}
+            mission={{
+              ...panel!,
+              authority,
+              catalog,
+              selectedUnitIds: selectedUnits.map((n) => n.id),
+              selectedRouteId,
+              onSelectRoute: setSelectedRouteId,
+              onWingRoute: (wingId) =>
+                setMode({ kind: "route", unitId: "", wingId, routeKind }),
+            }}
           />
         )}
       </div>

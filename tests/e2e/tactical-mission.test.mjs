@@ -1,0 +1,136 @@
+// Running a mission from the board, with two program instances on one board
+// against the test community server: the commander advances the phase,
+// polls a ready check and locks the board for briefing; the member sees the
+// phase, answers (the tally moves on both screens) and finds the board
+// read-only under the lock banner; an alert raised by one shows on the
+// other. Then each side-panel tab is pictured and checked with axe, dark and
+// light.
+import assert from "node:assert/strict";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { TestClient } from "../community-server/contract/client.mjs";
+import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import { click, element, reloadInTheme, seriousViolations, setValue, signIn, ENTER, type } from "./lib/page.mjs";
+import { screenshot, setViewport } from "./lib/shots.mjs";
+
+const T = (name) => `commander.tactical.${name}`;
+const TABS = ["objectives", "accountability", "orders", "wings", "routes"];
+
+const place = {};
+before(async () => {
+  place.dirs = await Promise.all(["ada", "bob"].map((n) => mkdtemp(path.join(tmpdir(), `corvalen-e2e-mission-${n}-`))));
+});
+after(async () => {
+  place.setup?.close();
+  await Promise.all((place.apps ?? []).map((app) => app.close()));
+  await place.server?.close();
+  await Promise.all(place.dirs.map((dir) => rm(dir, { recursive: true, force: true })));
+});
+
+async function openTactical(app) {
+  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  if (!listed) await click(app, '[data-testid="nav-explore"]');
+  await click(app, '[data-testid="nav-tactical"]');
+}
+
+const isDisabled = (app, css) =>
+  app.driver.execute("return document.querySelector(arguments[0])?.disabled === true", [css]);
+
+test("two instances run a mission: phase, ready check, briefing lock and an alert", async () => {
+  const server = (place.server = await startCommunityServer());
+  await server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] },
+      { username: "bob", password: "correct horse", id: "acc-bob", displayName: "Bob" },
+    ],
+  });
+
+  // The board as planned before the session: Bob assigned, a little of everything.
+  const setup = (place.setup = await TestClient.open(server.wsUrl));
+  await setup.hello({ auth: await server.issueToken("ada") });
+  const boardId = (await setup.request(T("createBoard"), { name: "Night Harvest" })).id;
+  const b = (name, params) => setup.request(T(name), { boardId, ...params });
+  await b("setAssignment", { accountId: "acc-bob", assignment: "Alpha lead" });
+  const alpha = (await b("createUnit", { callsign: "Alpha", x: 200, y: 160 })).op.unit.id;
+  const bravo = (await b("createUnit", { callsign: "Bravo", x: 420, y: 160 })).op.unit.id;
+  const wolf = (await b("createWing", { name: "Wolf", color: "#22d3ee" })).op.wing.id;
+  await b("createWing", { name: "Hawk", color: "#f87171" });
+  await b("assignUnitWing", { wingId: wolf, unitId: alpha });
+  const take = (await b("createObjective", { label: "Take the ridge", status: "pending", priority: 1 })).op.objective.id;
+  await b("assignObjective", { id: take, assignedUnitId: alpha, assignedWingId: "" });
+  await b("createObjective", { label: "Hold the pass", status: "active", priority: 2 });
+  await b("createIncident", { kind: "casualty", label: "2 injured at ridge", severity: "urgent", count: 2 });
+  await b("createIncident", { kind: "resource", label: "O2 cylinders", severity: "critical", count: 1 });
+  await b("createOrder", { text: "Hold fire until H-hour" });
+  await b("createRoute", {
+    unitId: bravo,
+    kind: "movement",
+    waypoints: [
+      { id: "wp-1", x: 460, y: 240, status: "current", type: "regular", label: "Gate" },
+      { id: "wp-2", x: 700, y: 320, status: "pending", type: "regular" },
+    ],
+  });
+  const route = (await b("snapshot", {})).routes[0].id;
+  await b("setRouteStatus", { id: route, status: "moving" });
+
+  const [ada, bob] = (place.apps = await Promise.all(
+    place.dirs.map((stateDir) => startProgram({ stateDir, windowManager: true })),
+  ));
+  for (const [app, name] of [
+    [ada, "ada"],
+    [bob, "bob"],
+  ]) {
+    await setViewport(app, 1280, 800);
+    await signIn(app, server.url, name);
+    await openTactical(app);
+    await element(app, '[data-testid="tac-mission"]');
+  }
+
+  // Ada advances the phase; Bob sees it, and cannot change it himself.
+  await element(ada, '[data-testid="tac-phase-advance"]', { text: "Advance ▸ Briefing" });
+  await click(ada, '[data-testid="tac-phase-advance"]');
+  await element(bob, '[data-testid="tac-phase"]', { text: "Briefing" });
+  assert.equal(await isDisabled(bob, '[data-testid="tac-phase-advance"]'), true);
+
+  // A ready check over the roster (Ada, who started it, and Bob): Bob answers.
+  await click(ada, '[data-testid="tac-ready-poll"]');
+  await element(ada, '[data-testid="tac-ready-tally"]', { text: "0/2 responded" });
+  await click(bob, '[data-testid="tac-ready-ready"]');
+  await element(bob, '[data-testid="tac-ready-tally"]', { text: "1/2 responded" });
+  await element(ada, '[data-testid="tac-ready-tally"]', { text: "1/2 responded" });
+
+  // An alert raised by Ada shows on Bob's canvas.
+  await click(ada, 'button[aria-label="Alert"]');
+  await type(ada, 'input[aria-label="Alert…"]', `Contact at the ridge${ENTER}`);
+  await element(bob, '[data-testid="tac-alert"]', { text: "Contact at the ridge" });
+
+  // The briefing lock: Bob's board turns read-only under the banner.
+  await click(ada, '[data-testid="tac-lock"]');
+  await element(ada, '[data-testid="tac-lock"]', { text: "Locked" });
+  await element(bob, ".cv-tac-lock", { text: "Briefing lock — read-only · engaged by Ada" });
+  await element(bob, '[data-testid="tac-lock-state"]', { text: "Briefing lock" });
+  await waitFor(() => isDisabled(bob, '[data-testid="tac-add-unit"]'), { what: "Bob's Add unit turned off" });
+
+  // Each tab, as it looks and as axe reads it, dark then light.
+  for (const theme of ["dark", "light"]) {
+    if (theme === "light") {
+      const settings = await ada.invoke("get_settings");
+      await ada.invoke("update_settings", { settings: { ...settings, theme, themePreset: "warm-light" } });
+      if ((await reloadInTheme(ada, theme)) === "signed-out") await signIn(ada, server.url, "ada");
+      await openTactical(ada);
+      await element(ada, '[data-testid="tac-mission"]');
+    }
+    for (const tab of TABS) {
+      await click(ada, `#tac-tab-${tab}`);
+      await element(ada, `[data-testid="tac-${tab}"]`);
+      assert.deepEqual(await seriousViolations(ada), [], `${tab} tab, ${theme}`);
+      await screenshot(ada, path.join(buildDir, "screenshots", `tactical-tab-${tab}-${theme}.png`));
+    }
+  }
+  // The objective of Alpha's wing is listed under Wolf.
+  await click(ada, "#tac-tab-objectives");
+  await element(ada, '[data-testid="tac-objectives"] section[aria-label="Wolf"]', { text: "Take the ridge" });
+});
