@@ -10,6 +10,7 @@ import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../platform/host/fake";
 import type { MessageInfo } from "../../platform/host/records";
 import { renderApp } from "../../test/app";
+import { parseChord } from "../../base/keybinds/chord";
 
 const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
 
@@ -273,6 +274,16 @@ describe("search", () => {
       ]),
     );
     expect(screen.queryByTestId("search-summary")).toBeNull();
+  });
+
+  it("opens on the user's focus-search chord, not on a fixed Ctrl+F", async () => {
+    const { user, keybinds } = await openOps(["hello"]);
+    const searchbox = () => screen.queryByPlaceholderText("Search…");
+    keybinds.set("focus-search", parseChord("Ctrl+Shift+G"));
+    await user.keyboard("{Control>}f{/Control}");
+    expect(searchbox()).toBeNull();
+    await user.keyboard("{Control>}{Shift>}G{/Shift}{/Control}");
+    expect(document.activeElement).toBe(searchbox());
   });
 
   it("leaves search mode on Escape and shows the channel again", async () => {
