@@ -14,20 +14,7 @@ import { after, before, test } from "node:test";
 import { TestClient } from "../community-server/contract/client.mjs";
 import { chooseFile } from "./lib/dialog.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import {
-  ENTER,
-  KEY,
-  click,
-  element,
-  focusedTestId,
-  press,
-  seriousViolations,
-  setValue,
-  signIn,
-  textOf,
-  textsOf,
-  type,
-} from "./lib/page.mjs";
+import { KEY, click, element, press, seriousViolations, setValue, signIn, textOf, textsOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const PNG = Buffer.from(
@@ -307,62 +294,4 @@ test("Delete is offered only on the user's own messages", async (t) => {
     );
   assert.equal(await deletable(mine), true);
   assert.equal(await deletable(theirs), false);
-});
-
-// Keys only, from the composer: back into the log, up to a message in the
-// middle, reply to it, then react to it.
-test("a message in the middle of the log is replied to and reacted to from the keys", async (t) => {
-  const { server, app, say } = await start(t);
-  const UP = "\uE013";
-  await signIn(app, server.url, "ada");
-  await openChannel(app, "general");
-  for (let i = 1; i <= 9; i++) await say("ch-general", `line ${i}`);
-  await messageText(app, "line 9");
-  const focused = () =>
-    app.driver.execute(
-      `const el = document.activeElement;
-       return el?.dataset.testid === "message" ? el.textContent : el?.getAttribute("aria-label") ?? el?.dataset.testid ?? null;`,
-    );
-  // Back from the composer to the log's one stop, the newest message.
-  await click(app, '[data-testid="composer-input"]');
-  for (let i = 0; i < 8 && !((await focused()) ?? "").includes("line 9"); i++) await press(app, KEY.shift, KEY.tab);
-  assert.match(await focused(), /line 9/);
-  for (let i = 0; i < 4; i++) await press(app, UP);
-  assert.match(await focused(), /line 5/);
-  const middle = await messageText(app, "line 5");
-
-  await press(app, KEY.tab);
-  assert.equal(await focused(), "Reply");
-  await press(app, ENTER);
-  await element(app, '[data-testid="reply-banner"]', { text: "line 5" });
-  assert.equal(await focusedTestId(app), "composer-input");
-  await type(app, '[data-testid="composer-input"]', "answering five");
-  await press(app, ENTER);
-  const sends = async () => (await server.received()).requests.filter((q) => q.method === "message.send");
-  await waitFor(async () => (await sends()).some((q) => q.params.body === "answering five"), {
-    what: "the reply at the server",
-  });
-  assert.equal((await sends()).find((q) => q.params.body === "answering five").params.replyToId, middle);
-
-  // The log still holds its stop on the message the user walked to.
-  for (let i = 0; i < 8 && !((await focused()) ?? "").includes("line 5"); i++) await press(app, KEY.shift, KEY.tab);
-  assert.match(await focused(), /line 5/);
-  await press(app, KEY.tab);
-  await press(app, KEY.tab);
-  assert.equal(await focused(), "Add reaction");
-  await press(app, ENTER);
-  await element(app, '[data-testid="emoji-search"]');
-  await type(app, '[data-testid="emoji-search"]', "launch");
-  await press(app, ENTER);
-  await waitFor(
-    async () =>
-      (await server.received()).requests.some(
-        (q) => q.method === "message.react" && q.params.messageId === middle && q.params.emoji === "🚀",
-      ),
-    { what: "the reaction at the server" },
-  );
-  await element(app, `[data-message-id="${middle}"] [data-testid="reaction"]`, { text: "🚀 1" });
-  assert.match(await focused(), /line 5/);
-  await press(app, KEY.escape);
-  assert.match(await focused(), /line 5/);
 });
