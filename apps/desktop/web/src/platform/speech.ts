@@ -9,6 +9,10 @@ export function webSpeechEngine(
   return {
     voices: () =>
       local().map((v) => ({ uri: v.voiceURI, name: v.name, lang: v.lang })),
+    onVoicesChanged(listener) {
+      synth.addEventListener("voiceschanged", listener);
+      return () => synth.removeEventListener("voiceschanged", listener);
+    },
     speak(text, options, onEnd) {
       const voices = local();
       const voice =

@@ -29,13 +29,23 @@ export async function renderApp(host?: FakeHost) {
     effects: { apply: () => {} },
     setTitle: (t) => titles.push(t),
   });
+  const keybinds = new Keybinds(env.storage);
   const view = renderWithServices(
-    <KeybindsContext.Provider value={new Keybinds(env.storage)}>
+    <KeybindsContext.Provider value={keybinds}>
       <AppRoot store={store} isDesktop />
     </KeybindsContext.Provider>,
     fake,
     env,
   );
   await act(() => store.start());
-  return { ...view, host: fake, store, clock, clipboard, env, titles };
+  return {
+    ...view,
+    host: fake,
+    store,
+    clock,
+    clipboard,
+    env,
+    titles,
+    keybinds,
+  };
 }

@@ -10,6 +10,7 @@ import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../platform/host/fake";
 import type { MessageInfo } from "../../platform/host/records";
 import { renderApp } from "../../test/app";
+import { parseChord } from "../../base/keybinds/chord";
 
 const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
 
@@ -197,6 +198,40 @@ describe("message actions", () => {
     await waitFor(() => expect(screen.queryByTestId("reaction")).toBeNull());
   });
 
+  it("walks the log from the keys: one tab stop, arrows move it, react from it", async () => {
+    const { user } = await openOps(["one", "two", "three", "four", "five"]);
+    const stops = () => messages().filter((m) => m.tabIndex === 0);
+    expect(stops()).toEqual([messages()[4]]);
+    expect(screen.getByTestId("message-list").tabIndex).toBe(-1);
+    act(() => messages()[4]!.focus());
+    await user.keyboard("{ArrowUp}{ArrowUp}");
+    const middle = messages()[2]!;
+    expect(document.activeElement).toBe(middle);
+    expect(stops()).toEqual([middle]);
+    await user.keyboard("{Home}");
+    expect(document.activeElement).toBe(messages()[0]);
+    await user.keyboard("{End}{ArrowUp}{ArrowUp}");
+    expect(document.activeElement).toBe(middle);
+
+    // Tab reaches the message's own actions (local chat has no Reply).
+    await user.tab();
+    expect(document.activeElement).toBe(
+      within(middle).getByRole("button", { name: "Add reaction" }),
+    );
+    await user.keyboard("{Enter}");
+    await user.keyboard("launch{Enter}");
+    await waitFor(() =>
+      expect(within(middle).getByTestId("reaction").textContent).toBe("🚀 1"),
+    );
+    expect(document.activeElement).toBe(middle);
+
+    // Escape from an action returns to the message.
+    await user.tab();
+    await user.tab();
+    await user.keyboard("{Escape}");
+    expect(document.activeElement).toBe(middle);
+  });
+
   it("shows a reply to a message that is not loaded as unavailable", async () => {
     await openOps(["hi"], (host) => {
       const stored = host.state.messages[0] as MessageInfo;
@@ -239,6 +274,16 @@ describe("search", () => {
       ]),
     );
     expect(screen.queryByTestId("search-summary")).toBeNull();
+  });
+
+  it("opens on the user's focus-search chord, not on a fixed Ctrl+F", async () => {
+    const { user, keybinds } = await openOps(["hello"]);
+    const searchbox = () => screen.queryByPlaceholderText("Search…");
+    keybinds.set("focus-search", parseChord("Ctrl+Shift+G"));
+    await user.keyboard("{Control>}f{/Control}");
+    expect(searchbox()).toBeNull();
+    await user.keyboard("{Control>}{Shift>}G{/Shift}{/Control}");
+    expect(document.activeElement).toBe(searchbox());
   });
 
   it("leaves search mode on Escape and shows the channel again", async () => {

@@ -267,6 +267,17 @@ export function useCommunity(args: {
   useEffect(() => {
     if (!activeKnown) store.nav.forgetChannel();
   }, [activeKnown, store.nav]);
+  // And the other way: once the link is no longer live (signed out,
+  // disconnected) the chat is the local one, so a server channel left open
+  // is let go too.
+  const wasLive = useRef(live);
+  useEffect(() => {
+    const ended = wasLive.current && !live;
+    wasLive.current = live;
+    if (!ended || activeId === null) return;
+    if (!store.channels().some((c) => c.channelId === activeId))
+      store.nav.forgetChannel();
+  }, [live, activeId, store]);
 
   // ---- rooms and members --------------------------------------------------
   const snapshot = conn?.ops.loaded ? conn.ops.data : null;

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import type { SpokenOrder } from "../../base/notify/spoken";
 import type { Settings } from "../../base/settings/record";
 import { SoundPlayer } from "../../base/voice/sounds";
@@ -31,6 +31,12 @@ export function HubSoundsPanel({
   const [engine] = useState(() =>
     webSpeechEngine(globalThis.window?.speechSynthesis),
   );
+  // The voices list is read again whenever the engine reports a change.
+  const [voices, setVoices] = useState(() => engine?.voices() ?? []);
+  useEffect(
+    () => engine?.onVoicesChanged?.(() => setVoices(engine.voices())),
+    [engine],
+  );
   const { env } = useServices();
   const { t } = useI18n();
   const [player] = useState(() =>
@@ -42,7 +48,8 @@ export function HubSoundsPanel({
     <SoundsPanel
       settings={settings}
       onPatch={onPatch}
-      voices={engine?.voices() ?? []}
+      voices={voices}
+      micLive={() => hub.micLive()}
       playCue={(cue) => player?.play(cue)}
       readSample={() => {
         const refused = hub.spoken.readNow(SAMPLE, "your commander", {

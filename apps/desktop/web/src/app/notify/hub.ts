@@ -133,7 +133,7 @@ export class NotifyHub {
           this.settings.orderSpeech &&
           this.settings.soundEffects &&
           this.settings.speechVolume > 0,
-        micLive: () => this.voice?.micLive() ?? deps.micLive?.() ?? false,
+        micLive: () => this.micLive(),
         stillValid: (id) => this.orderValid(id),
         options: () => ({
           voiceUri: this.settings.speechVoice,
@@ -176,6 +176,10 @@ export class NotifyHub {
    * of `deps.sound`, and its microphone holds back and interrupts spoken
    * orders. `null` lets go of it.
    */
+  micLive(): boolean {
+    return this.voice?.micLive() ?? this.deps.micLive?.() ?? false;
+  }
+
   followVoice(voice: VoiceSignals | null): void {
     this.offVoice?.();
     this.offVoice = null;

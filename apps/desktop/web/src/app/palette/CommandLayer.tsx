@@ -121,8 +121,31 @@ export function CommandLayer({
       },
       navigate: (s) => s !== "channel" && store.navigate(s),
       openSettings: (id) => store.openSettings(id),
-      channels: () =>
-        latest.current.channels.map((c) => ({ id: c.channelId, name: c.name })),
+      channels: () => {
+        const conn = latest.current.conn;
+        if (!conn)
+          return latest.current.channels.map((c) => ({
+            id: c.channelId,
+            name: c.name,
+          }));
+        // The server's records carry what the list entries do not: the
+        // category, the kind, the topic and who is in the call.
+        const records = new Map(conn.channels.map((c) => [c.id, c]));
+        const categories = new Map(conn.categories.map((c) => [c.id, c.name]));
+        const calls = conn.calls.state.callByChannel;
+        return latest.current.channels.map((entry) => {
+          const c = records.get(entry.channelId);
+          const text = (v: unknown) => (typeof v === "string" ? v : "");
+          return {
+            id: entry.channelId,
+            name: entry.name,
+            kind: text(c?.kind) || "text",
+            topic: text(c?.topic),
+            category: categories.get(text(c?.categoryId)) ?? "",
+            inVoice: calls.get(entry.channelId)?.length ?? 0,
+          };
+        });
+      },
       people: () => {
         const conn = latest.current.conn;
         if (!conn) return [];

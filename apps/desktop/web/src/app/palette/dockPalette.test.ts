@@ -26,6 +26,11 @@ const dock = {
   }),
 } as unknown as DockSnapshot;
 const ops = {
+  // Only a net with a channel can be joined.
+  commsGroups: [
+    { operationId: "op1", name: "Unplanned", channelId: "" },
+    { operationId: "op2", name: "Salvage net", channelId: "ch-net" },
+  ],
   orders: [
     {
       id: "o1",
@@ -68,6 +73,7 @@ describe("dock actions in the palette", () => {
       "dock:check-in",
       "dock:requests",
       "dock:open-active:op2",
+      "dock:join-comms:op2",
       "dock:requests:op2",
       "dock:open-next",
     ]);
@@ -81,6 +87,10 @@ describe("dock actions in the palette", () => {
       id: "o1",
       state: "acknowledged",
     });
+    const join = actions.find((a) => a.id === "dock:join-comms:op2")!;
+    expect(join.label).toBe('actions.joinComms {"name":"Salvage net"}');
+    await join.run(ctx);
+    expect(host.openChannel).toHaveBeenCalledWith("ch-net");
     expect(
       collectActions({ ...ctx, online: false }).some((a) =>
         a.id.startsWith("dock:"),

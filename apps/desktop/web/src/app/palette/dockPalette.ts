@@ -44,6 +44,18 @@ export function registerDockPalette(
           label: t("actions.openActive", { name }),
           run: run({ tab: "roster" }),
         });
+        // The assigned net: the first of the operation's comms groups that
+        // has a channel to join.
+        const net = (ops()?.commsGroups ?? []).find(
+          (g) => g.operationId === card.operationId && g.channelId !== "",
+        );
+        if (net)
+          out.push({
+            id: `dock:join-comms${suffix}`,
+            group: "dock",
+            label: t("actions.joinComms", { name: net.name }),
+            run: () => host().openChannel(net.channelId),
+          });
         if (card.pendingOrders > 0) {
           const pending = (ops()?.orders ?? [])
             .map(asOrder)

@@ -2,6 +2,7 @@ import type { OpsSnapshot } from "../../base/ops/snapshot";
 import {
   type PaletteAction,
   registerProvider,
+  wordOf,
 } from "../../base/palette/registry";
 import {
   type SearchCandidate,
@@ -150,7 +151,7 @@ export function registerOpsPalette(
         title: [t(`ops.requests.kind.${r.kind}`), text(r.location)]
           .filter(Boolean)
           .join(" · "),
-        subtitle: `${r.status} · ${opName(r.operationId)}`,
+        subtitle: `${wordOf(t, "ops.requests.status", r.status)} · ${opName(r.operationId)}`,
         freshness: "",
         action: {
           kind: "openSection",

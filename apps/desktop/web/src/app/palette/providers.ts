@@ -2,6 +2,7 @@ import {
   type PaletteAction,
   type Translate,
   registerProvider,
+  wordOf,
 } from "../../base/palette/registry";
 import {
   type SearchCandidate,
@@ -142,8 +143,8 @@ export function registerRootPalette(d: RootPaletteDeps): () => void {
         title: p.displayName || p.username,
         subtitle:
           p.displayName && p.displayName !== p.username
-            ? `@${p.username} · ${p.presence}`
-            : p.presence,
+            ? `@${p.username} · ${wordOf(t, "presence", p.presence)}`
+            : wordOf(t, "presence", p.presence),
         freshness: t("search.freshness.live"),
         action: { kind: "none" },
         texts: [p.displayName, p.username],

@@ -370,6 +370,32 @@ describe("the connect form", () => {
     expect(r.link.getState().connection?.address).toBe("http://127.0.0.1:8787");
   });
 
+  it("folds away and stays folded on the next start; a sign-in problem opens it again", async () => {
+    const first = renderLink({ managed_zone: () => PUBLIC });
+    await act(() => first.link.start());
+    fireEvent.click(screen.getByTestId("connect-fold"));
+    expect(screen.queryByTestId("connect-address")).toBeNull();
+    expect(screen.getByTestId("connect-unfold").textContent).toBe("Sign in…");
+    const remembered = first.env.storage.get("corvalen.connectForm.folded.v1");
+    first.unmount();
+
+    const again = renderLink({ managed_zone: () => PUBLIC }, undefined, {
+      "corvalen.connectForm.folded.v1": remembered ?? "",
+    });
+    await act(() => again.link.start());
+    expect(screen.queryByTestId("connect-address")).toBeNull();
+    fireEvent.click(screen.getByTestId("connect-unfold"));
+    field("connect-address", "http://example.com");
+    field("connect-username", "ada");
+    field("connect-password", "password1");
+    fireEvent.click(screen.getByTestId("connect-submit"));
+    fireEvent.click(screen.getByTestId("connect-fold"));
+    // The refusal is still to be read, so the form does not fold over it.
+    expect(screen.getByTestId("connect-error").textContent).toContain(
+      "only over https://",
+    );
+  });
+
   it("reads an invite and asks for the address when it carries none", async () => {
     const { container } = renderLink({ managed_zone: () => PUBLIC });
     expect(await seriousViolations(container)).toEqual([]);

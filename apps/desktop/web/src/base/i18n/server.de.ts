@@ -71,6 +71,8 @@ export const serverDe: Catalogue = {
   "server.form.cancel": "Abbrechen",
   "server.form.cancel.title":
     "Nicht mehr versuchen, diesen Server zu erreichen",
+  "server.form.fold": "Ausblenden",
+  "server.form.unfold": "Anmelden…",
   "server.invite.title": "Mit Einladung beitreten",
   "server.invite.back": "← Zurück zum Verbinden",
   "server.invite.field": "Einladung",

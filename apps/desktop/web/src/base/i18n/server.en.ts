@@ -54,6 +54,8 @@ export const serverEn: Catalogue = {
   "server.form.invite": "Join with invite",
   "server.form.cancel": "Cancel",
   "server.form.cancel.title": "Stop trying to reach this server",
+  "server.form.fold": "Hide",
+  "server.form.unfold": "Sign in…",
   "server.invite.title": "Join with invite",
   "server.invite.back": "← Back to Connect",
   "server.invite.field": "Invite",

@@ -16,6 +16,8 @@ export interface SpeechOptions {
 }
 export interface SpeechEngine {
   voices(): SpeechVoice[];
+  /** Tells when the platform's list of voices changes (they load late). */
+  onVoicesChanged?(listener: () => void): () => void;
   speak(text: string, options: SpeechOptions, onEnd: () => void): void;
   cancel(): void;
 }

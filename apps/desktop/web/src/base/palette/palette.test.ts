@@ -5,6 +5,7 @@ import {
   collectActions,
   registerProvider,
   scoreAction,
+  wordOf,
 } from "./registry";
 import { paletteGroups, pushRecent, readRecent } from "./rows";
 import {
@@ -203,5 +204,22 @@ describe("palette rows", () => {
     expect(recent).toHaveLength(10);
     expect(new Set(recent).size).toBe(10);
     expect(readRecent("{")).toEqual([]);
+  });
+});
+
+describe("state words", () => {
+  it("says a state in the catalogue's words and shows an unknown one as sent", () => {
+    const words: Record<string, string> = {
+      "presence.away": "away",
+      "ops.requests.status.in_progress": "In progress",
+    };
+    const t = (key: string) => words[key] ?? key;
+    expect(
+      [
+        ["presence", "away"],
+        ["ops.requests.status", "in_progress"],
+        ["presence", "streaming"],
+      ].map(([prefix, value]) => wordOf(t, prefix!, value!)),
+    ).toEqual(["away", "In progress", "streaming"]);
   });
 });

@@ -10,6 +10,16 @@ export type Translate = (
 ) => string;
 
 /**
+ * The catalogue's word for a state the server sent ("presence" + "away" →
+ * "away"); a state the catalogue does not know is shown as it was sent.
+ */
+export function wordOf(t: Translate, prefix: string, value: string): string {
+  const key = `${prefix}.${value}`;
+  const word = t(key);
+  return word === "" || word === key ? value : word;
+}
+
+/**
  * What providers see. The root fills the common fields; features read their
  * own state from `extra` (keyed by their provider key) or from closures.
  */

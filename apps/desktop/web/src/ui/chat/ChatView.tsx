@@ -10,6 +10,7 @@ import { type Author, ComposerFocus, type MessageLook } from "./MessageItem";
 import { MessageList } from "./MessageList";
 import type { ChatPort } from "./port";
 import { SearchBar } from "./SearchBar";
+import { useKeybindHandlers } from "../keybinds/context";
 import { Name } from "../kit/identity";
 
 const REDRAW_MS = 60_000;
@@ -80,22 +81,18 @@ export function ChatView(p: ChatViewProps) {
     if (p.mention) composer.current?.insertMention(p.mention.name);
   });
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (
-        (e.ctrlKey || e.metaKey) &&
-        !e.shiftKey &&
-        !e.altKey &&
-        e.key.toLowerCase() === "f"
-      ) {
-        e.preventDefault();
+  // The search opens on the user's "focus-search" chord, whatever it is
+  // bound to; the chat takes it before the page-wide handler does.
+  useKeybindHandlers(
+    {
+      "focus-search": () => {
         setSearchOpen(true);
         searchBox.current?.focus();
-      }
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  }, []);
+      },
+    },
+    [],
+    { target: document },
+  );
 
   const focusComposer = () => composer.current?.focus();
 

@@ -165,6 +165,8 @@ export interface MessageItemProps {
   replied: MessageInfo | null | undefined;
   onJump(id: string): void;
   highlighted: boolean;
+  /** The one message of the list that Tab reaches; the arrows move it. */
+  tabStop: boolean;
   /** Search results link to their channel. */
   channelLink?: { name: string; open(): void };
 }
@@ -201,9 +203,28 @@ export function MessageItem(p: MessageItemProps) {
     setEditing(false);
     focusComposer();
   };
+  const self = useRef<HTMLElement>(null);
+  const closePicker = () => {
+    setPicking(false);
+    // A picker put away from the keys hands the focus back to its message.
+    if (
+      self.current?.contains(document.activeElement) ||
+      document.activeElement === document.body
+    )
+      self.current?.focus();
+  };
 
   return (
     <article
+      ref={self}
+      tabIndex={p.tabStop ? 0 : -1}
+      onKeyDown={(e) => {
+        // Escape from an action brings the keys back to the message.
+        if (e.key === "Escape" && e.target !== e.currentTarget && !editing) {
+          e.preventDefault();
+          self.current?.focus();
+        }
+      }}
       className={[
         "cv-message",
         p.grouped && "cv-message-grouped",
@@ -310,7 +331,10 @@ export function MessageItem(p: MessageItemProps) {
           {p.chat.canReply && (
             <IconButton
               label={t("chat.reply")}
-              onClick={() => p.chat.setReply(m)}
+              onClick={() => {
+                p.chat.setReply(m);
+                focusComposer();
+              }}
             >
               <Icon name="reply" />
             </IconButton>
@@ -354,7 +378,7 @@ export function MessageItem(p: MessageItemProps) {
       {picking && (
         <EmojiPicker
           recent={p.recent}
-          onClose={() => setPicking(false)}
+          onClose={closePicker}
           onPick={(emoji) => void p.chat.react(m.id, emoji, true)}
         />
       )}

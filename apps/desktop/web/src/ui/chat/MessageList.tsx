@@ -1,4 +1,12 @@
-import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
+import {
+  type FocusEvent,
+  type KeyboardEvent,
+  useCallback,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { messageRows } from "../../base/chat/rows";
 import { dayLabel } from "../../base/chat/time";
 import type { MessageInfo } from "../../platform/host/records";
@@ -51,6 +59,9 @@ export function MessageList(p: MessageListProps) {
   const [unseenAbove, setUnseenAbove] = useState(false);
   const content = useRef<HTMLDivElement>(null);
   const [highlighted, setHighlighted] = useState<string | null>(null);
+  // Roving focus: one message is the list's tab stop (the newest until the
+  // user moves), and the arrow keys carry it through the log.
+  const [current, setCurrent] = useState<string | null>(null);
 
   const rows = useMemo(
     () =>
@@ -137,6 +148,45 @@ export function MessageList(p: MessageListProps) {
     void p.chat.loadOlder();
   };
 
+  const tabStop =
+    current !== null && byId.has(current)
+      ? current
+      : (p.messages[p.messages.length - 1]?.id ?? null);
+
+  const stepFocus = (e: KeyboardEvent<HTMLElement>) => {
+    const target = e.target as HTMLElement;
+    if (!target.matches('[data-testid="message"]')) return;
+    const all = [
+      ...(box.current?.querySelectorAll<HTMLElement>(
+        '[data-testid="message"]',
+      ) ?? []),
+    ];
+    const at = all.indexOf(target);
+    const to =
+      e.key === "ArrowDown"
+        ? at + 1
+        : e.key === "ArrowUp"
+          ? at - 1
+          : e.key === "Home"
+            ? 0
+            : e.key === "End"
+              ? all.length - 1
+              : null;
+    if (to === null) return;
+    e.preventDefault();
+    const next = all[Math.max(0, Math.min(all.length - 1, to))];
+    if (!next || next === target) return;
+    readerMoves();
+    next.focus({ preventScroll: true });
+    next.scrollIntoView?.({ block: "nearest" });
+  };
+  const followFocus = (e: FocusEvent<HTMLElement>) => {
+    const id = (e.target as HTMLElement).closest<HTMLElement>(
+      "[data-message-id]",
+    )?.dataset.messageId;
+    if (id) setCurrent(id);
+  };
+
   const jumpTo = (id: string) => {
     const el = [
       ...(box.current?.querySelectorAll<HTMLElement>("[data-message-id]") ??
@@ -184,14 +234,20 @@ export function MessageList(p: MessageListProps) {
         onScroll={onScroll}
         onWheel={readerMoves}
         onPointerDown={readerMoves}
-        onKeyDown={(e) => e.target === e.currentTarget && readerMoves()}
+        onKeyDown={(e) => {
+          if (e.target === e.currentTarget) readerMoves();
+          else stepFocus(e);
+        }}
+        onFocus={followFocus}
         onTouchStart={readerMoves}
         // A picture that arrives late must not leave the newest message short of the bottom.
         onLoadCapture={() => {
           const el = box.current;
           if (el && atBottom.current) el.scrollTop = el.scrollHeight;
         }}
-        tabIndex={0}
+        // With messages, the focused message is the stop; an empty log
+        // keeps one of its own so it can still be scrolled from the keys.
+        tabIndex={tabStop === null ? 0 : -1}
       >
         <div ref={content}>
           {p.hasMore && !p.searching && (
@@ -237,6 +293,7 @@ export function MessageList(p: MessageListProps) {
                 }
                 onJump={jumpTo}
                 highlighted={highlighted === row.message.id}
+                tabStop={tabStop === row.message.id}
                 channelLink={p.channelLink?.(row.message)}
               />
             ),

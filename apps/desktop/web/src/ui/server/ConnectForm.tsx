@@ -4,7 +4,7 @@ import { serverText } from "../../base/i18n/server";
 import { checkAddress, parseInviteText } from "../../base/server/invite";
 import type { ConnectionView } from "../../base/connection/connection";
 import { Button, ErrorText, Field } from "../kit/basics";
-import { useI18n, useStreamer } from "../context";
+import { useI18n, useServices, useStreamer } from "../context";
 import type { LinkPort, LinkView } from "./port";
 
 type Mode = "connect" | "invite";
@@ -15,6 +15,9 @@ const FATAL_KEYS: Record<string, string> = {
   authFailed: "server.signIn.tokenInvalid",
   sessionExpired: "server.signIn.tokenExpired",
 };
+
+// Whether the user put the form away; it stays so across starts.
+const FOLDED_KEY = "corvalen.connectForm.folded.v1";
 
 /** Connect, register or join with an invite; while connected, who and where, with sign-out. */
 export function ConnectForm({
@@ -28,6 +31,12 @@ export function ConnectForm({
 }) {
   const { t } = useI18n();
   const streamer = useStreamer();
+  const { storage } = useServices().env;
+  const [folded, setFolded] = useState(() => storage.get(FOLDED_KEY) === "1");
+  const fold = (on: boolean) => {
+    setFolded(on);
+    storage.set(FOLDED_KEY, on ? "1" : "0");
+  };
   const [mode, setMode] = useState<Mode>("connect");
   const [address, setAddress] = useState(view.address);
   const [username, setUsername] = useState("");
@@ -298,6 +307,27 @@ export function ConnectForm({
     );
   }
 
+  // A sign-in under way or a problem to read keeps the form open.
+  if (folded && !busy && !error && !view.unreadableAddress) {
+    return (
+      <section
+        className="cv-connect cv-connect-folded"
+        data-testid="connect-folded"
+      >
+        <div className="cv-connect-head">
+          <h2>{t("server.form.title")}</h2>
+          <Button
+            expanded={false}
+            onClick={() => fold(false)}
+            testId="connect-unfold"
+          >
+            {t("server.form.unfold")}
+          </Button>
+        </div>
+      </section>
+    );
+  }
+
   const onConnect = (e: FormEvent) => {
     e.preventDefault();
     if (usable) submit(typedAddress(), false, null);
@@ -308,7 +338,18 @@ export function ConnectForm({
       onSubmit={onConnect}
       data-testid="connect-form"
     >
-      <h2>{t("server.form.title")}</h2>
+      <div className="cv-connect-head">
+        <h2>{t("server.form.title")}</h2>
+        <button
+          type="button"
+          className="cv-link"
+          aria-expanded={true}
+          onClick={() => fold(true)}
+          data-testid="connect-fold"
+        >
+          {t("server.form.fold")}
+        </button>
+      </div>
       {view.unreadableAddress && (
         <p className="cv-text-warning" data-testid="address-unreadable">
           {t("server.address.unreadable")}
