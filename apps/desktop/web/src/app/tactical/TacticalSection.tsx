@@ -1,3 +1,4 @@
+import { useMemo } from "react";
 import { useServices } from "../../ui/context";
 import type { Settings } from "../../base/settings/record";
 import {
@@ -7,6 +8,7 @@ import {
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
+import { radarLinkOf } from "./radarLink";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -25,6 +27,17 @@ export function TacticalSection({
   const { connection, online, nameOf } = useOrgSection(shell);
   const { clock } = useServices().env;
   const tactical = connection ? tacticalOf(connection) : null;
+  const radar = useMemo(
+    () =>
+      connection
+        ? radarLinkOf(connection, {
+            nameOf,
+            now: () => clock.now(),
+            openOperations: onOpenOperations,
+          })
+        : undefined,
+    [connection, nameOf, clock, onOpenOperations],
+  );
   if (!tactical) return null;
   return (
     <TacticalView
@@ -36,6 +49,7 @@ export function TacticalSection({
       focus={focus}
       onOpenOperations={onOpenOperations}
       onOpenChannel={onOpenChannel}
+      radar={radar}
     />
   );
 }

@@ -12,6 +12,8 @@ import { settingsDe } from "./settings.de";
 import { settingsEn } from "./settings.en";
 import { tacticalBoardDe } from "./tacticalBoard.de";
 import { tacticalBoardEn } from "./tacticalBoard.en";
+import { radarDe } from "./radar.de";
+import { radarEn } from "./radar.en";
 import { themeDe } from "./theme.de";
 import { themeEn } from "./theme.en";
 
@@ -27,6 +29,7 @@ describe.each([
   ["theme", themeEn, themeDe],
   ["kit", kitEn, kitDe],
   ["tactical board", tacticalBoardEn, tacticalBoardDe],
+  ["radar", radarEn, radarDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

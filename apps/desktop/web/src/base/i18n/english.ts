@@ -20,6 +20,7 @@ import { themeEn } from "./theme.en";
 import { voiceEn } from "./voice.en";
 import { tacticalEn } from "./tactical.en";
 import { tacticalBoardEn } from "./tacticalBoard.en";
+import { radarEn } from "./radar.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -46,4 +47,5 @@ export const ENGLISH: Catalogue = {
   ...kitEn,
   ...tacticalEn,
   ...tacticalBoardEn,
+  ...radarEn,
 };

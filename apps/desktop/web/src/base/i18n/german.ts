@@ -20,6 +20,7 @@ import { themeDe } from "./theme.de";
 import { voiceDe } from "./voice.de";
 import { tacticalDe } from "./tactical.de";
 import { tacticalBoardDe } from "./tacticalBoard.de";
+import { radarDe } from "./radar.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -46,4 +47,5 @@ export const GERMAN: Catalogue = {
   ...kitDe,
   ...tacticalDe,
   ...tacticalBoardDe,
+  ...radarDe,
 };

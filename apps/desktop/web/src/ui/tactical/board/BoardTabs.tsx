@@ -10,6 +10,8 @@ import {
   routeStyle,
   waypointsOf,
 } from "../../../base/tactical/screen";
+import type { RadarLink } from "../../../base/tactical/radar/link";
+import { RadarTab } from "../radar/RadarTab";
 
 type Obj = Record<string, unknown>;
 
@@ -22,12 +24,14 @@ export function BoardTabs({
   onTab,
   snapshot,
   nameOf,
+  radar,
 }: {
   tabs: readonly BoardTab[];
   current: string;
   onTab(id: string): void;
   snapshot: TacticalSnapshot;
   nameOf(id: string): string;
+  radar?: RadarLink;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -74,7 +78,11 @@ export function BoardTabs({
         className="cv-tac-panel"
         tabIndex={0}
       >
-        <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+        {current === "radar" && radar ? (
+          <RadarTab link={radar} boardId={snapshot.boardId} />
+        ) : (
+          <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
+        )}
       </div>
     </aside>
   );

@@ -86,6 +86,7 @@ import {
   type Stroke,
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
+import type { RadarLink } from "../../../base/tactical/radar/link";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -104,6 +105,7 @@ export interface TacticalViewProps {
   focus: TacticalFocus | null;
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
+  radar?: RadarLink;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -177,6 +179,7 @@ function TacticalScreen({
   clock,
   nameOf,
   focus,
+  radar,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -1833,6 +1836,7 @@ function TacticalScreen({
             onTab={setTab}
             snapshot={snapshot}
             nameOf={nameOf}
+            radar={radar}
           />
         )}
       </div>

@@ -1,0 +1,87 @@
+/** The board's squad radar and follow tokens. */
+export const radarEn: Record<string, string> = {
+  "radar.tab": "Radar",
+  "radar.noOperation": "No operation to share positions in.",
+  "radar.pickOperation": "Operation",
+  "radar.openOperations": "Open operations",
+  "radar.status.title": "Your position sharing",
+  "radar.status.off": "Not sharing",
+  "radar.status.paused": "Paused",
+  "radar.status.active": "Sharing",
+  "radar.status.reconnecting": "Reconnecting…",
+  "radar.sharing": "Sharing & privacy",
+  "radar.share.start": "Share my position",
+  "radar.share.pause": "Pause",
+  "radar.share.resume": "Resume",
+  "radar.share.stop": "Stop sharing",
+  "radar.share.first": "Share your position first.",
+  "radar.scope": "Who sees it",
+  "radar.scope.operation": "Whole operation",
+  "radar.scope.unit": "My unit",
+  "radar.scope.note.operation":
+    "Everyone taking part in this operation sees your position.",
+  "radar.scope.note.unit":
+    "Members of your unit see your position. Operation leadership — the commander and anyone with the manage-operations permission — sees it too, whichever unit they are in. There is no scope that hides your position from leadership.",
+  "radar.consent":
+    "You choose to share the position you report here. Nothing is read from the game.",
+  "radar.consent.more": "More about sharing",
+  "radar.consent.detail":
+    "Nothing is read from the game. To stop sharing, you must be connected. While disconnected, Stop sharing cannot take effect. Others may retain your last position until the server removes it after detecting the disconnect. Reconnect and confirm sharing is off.",
+  "radar.view": "View",
+  "radar.view.scope": "Scope",
+  "radar.view.list": "List",
+  "radar.panel.filters": "Filters",
+  "radar.contacts.count": "{n} contacts",
+  "radar.scope.compact": "Widen the panel to see names on the scope.",
+  "radar.scope.pick": "Pick a contact to see its details.",
+  "radar.range": "Range",
+  "radar.headingUp": "Heading up",
+  "radar.headingUp.unavailable": "Your position carries no heading.",
+  "radar.hideStale": "Hide stale",
+  "radar.unitFilter": "Unit",
+  "radar.unitFilter.all": "All units",
+  "radar.ownFrame": "Your frame",
+  "radar.source.adapter": "adapter",
+  "radar.contacts":
+    "Members who share their position in this operation, relative to your own shared position.",
+  "radar.noContacts": "Nobody else shares a position here.",
+  "radar.differentFrame":
+    "Some members are in another reference frame; distance and bearing cannot be shown for them.",
+  "radar.noOwnPosition":
+    "You have no shared position yet, so nobody can be placed relative to you.",
+  "radar.frame.other": "other frame",
+  "radar.elevation.above": "{distance} above",
+  "radar.elevation.below": "{distance} below",
+  "radar.elevation.level": "level",
+  "radar.elevation.unknown": "elevation unknown",
+  "radar.elevation.help":
+    "▲ above and ▼ below you by more than 10 m; a contact stays above or below until back within 7 m.",
+  "radar.contact.shipLimitation":
+    "Ships are not drawn as contacts: nothing in this build reports a ship's own position. A crew station is shown as an assignment — it does not mean the member is aboard.",
+  "radar.state.live": "live",
+  "radar.state.stale": "stale",
+  "radar.state.paused": "paused",
+  "radar.state.disconnected": "offline",
+  "radar.sources": "Position sources",
+  "radar.sources.note":
+    "Report your position by hand, or try the radar with a labelled replay or simulation.",
+  "radar.frame": "Frame",
+  "radar.manual.report": "Report position",
+  "radar.manual.invalid": "Enter numeric x/y (and z, heading 0–359 if given).",
+  "radar.replay.start": "Start replay",
+  "radar.replay.stop": "Stop replay",
+  "radar.replay.label": "REPLAY — sample data, not live",
+  "radar.replay.paste": "Paste a replay sample (optional)",
+  "radar.replay.invalid":
+    "That is not a valid replay sample (needs provenance, a frame id and ordered points).",
+  "radar.sim.start": "Start simulation",
+  "radar.sim.stop": "Stop simulation",
+  "radar.sim.label": "SIMULATION — not live",
+  "radar.sim.label.title":
+    "These positions are made up on this computer; they are not where anyone is.",
+  "radar.experimental.none": "No game adapters are available in this build.",
+  "radar.scope.label":
+    "Squad radar, range {range}, {n} contacts, {orientation}",
+  "radar.northUp": "north up",
+  "radar.headingUpShort": "heading up",
+};
