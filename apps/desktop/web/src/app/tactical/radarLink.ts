@@ -5,6 +5,7 @@
  * the board share one reporter.
  */
 import type { ServerConnection } from "../../base/connection/connection";
+import { FollowStore } from "../../base/tactical/radar/followStore";
 import type { RadarLink } from "../../base/tactical/radar/link";
 import { positionReporter, positionsLink, telemetry } from "../ops/field";
 
@@ -84,5 +85,6 @@ export function radarLinkOf(
     reportManual: (position) =>
       telemetry.current()?.reportManual({ position }) ?? Promise.resolve(),
     openOperations: p.openOperations,
+    follow: new FollowStore(),
   };
 }

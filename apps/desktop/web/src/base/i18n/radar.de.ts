@@ -86,4 +86,66 @@ export const radarDe: Record<string, string> = {
     "Trupp-Radar, Reichweite {range}, {n} Kontakte, {orientation}",
   "radar.northUp": "Norden oben",
   "radar.headingUpShort": "Kurs oben",
+  "follow.panel": "Trupp-Folgemarken",
+  "follow.noOperation":
+    "Verknüpfe dieses Board mit einer Operation, um Positionen von Mitgliedern zu folgen.",
+  "follow.noContacts": "In dieser Operation teilt noch niemand eine Position.",
+  "follow.pickUnit": "Trupp",
+  "follow.pickMember": "Mitglied",
+  "follow.member.unknown": "Mitglied",
+  "follow.start": "Folgen",
+  "follow.following": "folgt",
+  "follow.followingShort": "folgt",
+  "follow.stop": "Beenden",
+  "follow.stop.hint": "Der Trupp kehrt zu seinem manuellen Knoten zurück.",
+  "follow.consent":
+    "Hier erscheinen nur Mitglieder, die sich zum Teilen entschieden haben.",
+  "follow.notMembership":
+    "Einem Mitglied zu folgen, nimmt es nicht in den Trupp auf.",
+  "follow.arcs":
+    "Jeder folgende Trupp ist mit der Marke seines Mitglieds durch einen Bogen verbunden.",
+  "follow.error.noPosition":
+    "Dieses Mitglied hat gerade keine Position, die du sehen kannst.",
+  "follow.scale.unit": "m pro Board-Einheit",
+  "follow.cal.title": "Kalibrierung",
+  "follow.cal.local":
+    "Eine LOKALE Anzeige-Kalibrierung für deine Ansicht dieses Boards. Sie gibt dem Board keinen physischen Maßstab, wird nicht geteilt, und ein anderer Betrachter kann eine andere setzen und dieselben Mitglieder woanders sehen.",
+  "follow.cal.pickOrigin": "Ursprungsmitglied",
+  "follow.cal.pickAnchor": "Anker",
+  "follow.cal.anchorOrigin": "Board-Ursprung (0, 0)",
+  "follow.cal.anchorAt": "Bei {squad}",
+  "follow.cal.scale": "Maßstab",
+  "follow.cal.apply": "Kalibrieren",
+  "follow.cal.clear": "Kalibrierung löschen",
+  "follow.cal.clear.hint": "Marken ruhen, bis du erneut kalibrierst.",
+  "follow.cal.origin": "Ursprung",
+  "follow.cal.anchor": "Anker",
+  "follow.cal.unsupported": "Bezugssystem nicht kalibrierbar",
+  "follow.cal.axes":
+    "Nur Bezugssysteme mit festgelegter Achsenkonvention lassen sich kalibrieren. Eine passende Kennung sagt nicht, wohin die Achsen zeigen, daher wird ein nicht festgelegtes System abgelehnt statt geraten.",
+  "follow.cal.noRoutes": "Marken bewegen keine Routen oder Einheiten.",
+  "follow.refusal.operation_mismatch":
+    "Dieses Mitglied teilt nicht in der Operation dieses Boards.",
+  "follow.refusal.unsupported_frame":
+    "Das Bezugssystem dieses Mitglieds lässt sich nicht kalibrieren.",
+  "follow.refusal.unsupported_source":
+    "Die Positionsquelle dieses Mitglieds lässt sich nicht kalibrieren.",
+  "follow.refusal.invalid_scale": "Wähle einen Maßstab.",
+  "follow.refusal.invalid_origin":
+    "Diese Position hat keine brauchbaren Koordinaten.",
+  "follow.roster.ambiguous":
+    "{n} Operationen nutzen dieses Board; Folgen braucht genau eine.",
+  "follow.state.notInSquad": "Mitglied ist nicht in der Einheit des Trupps",
+  "follow.state.manual": "manueller Knoten",
+  "follow.state.uncalibrated": "keine Kalibrierung",
+  "follow.state.noPosition": "keine Position",
+  "follow.state.frameMismatch":
+    "anderes Bezugssystem — kalibriert für {expected}, gemeldet {actual}",
+  "follow.state.unsupportedFrame":
+    "Bezugssystem {frame} lässt sich nicht kalibrieren",
+  "follow.state.unsupportedSource":
+    "Quelle {source} lässt sich nicht kalibrieren",
+  "follow.state.paused": "Teilen pausiert — zeigt den manuellen Knoten",
+  "follow.state.disconnected": "offline — zeigt den manuellen Knoten",
+  "follow.state.moved": "in eine andere Einheit gewechselt",
 };

@@ -84,4 +84,62 @@ export const radarEn: Record<string, string> = {
     "Squad radar, range {range}, {n} contacts, {orientation}",
   "radar.northUp": "north up",
   "radar.headingUpShort": "heading up",
+  "follow.panel": "Squad follow tokens",
+  "follow.noOperation":
+    "Link this board to an operation to follow members' positions.",
+  "follow.noContacts": "Nobody shares a position in this operation yet.",
+  "follow.pickUnit": "Squad",
+  "follow.pickMember": "Member",
+  "follow.member.unknown": "Member",
+  "follow.start": "Follow",
+  "follow.following": "following",
+  "follow.followingShort": "following",
+  "follow.stop": "Stop",
+  "follow.stop.hint": "The squad goes back to its manual node.",
+  "follow.consent": "Only members who chose to share appear here.",
+  "follow.notMembership": "Following a member does not put them in the squad.",
+  "follow.arcs":
+    "Each followed squad is joined to its member's token by an arc.",
+  "follow.error.noPosition":
+    "That member has no position you can see right now.",
+  "follow.scale.unit": "m per board unit",
+  "follow.cal.title": "Calibration",
+  "follow.cal.local":
+    "A LOCAL display calibration for your view of this board. It does not give the board a physical scale, it is not shared, and another viewer may set a different one and see the same members elsewhere.",
+  "follow.cal.pickOrigin": "Origin member",
+  "follow.cal.pickAnchor": "Anchor",
+  "follow.cal.anchorOrigin": "Board origin (0, 0)",
+  "follow.cal.anchorAt": "At {squad}",
+  "follow.cal.scale": "Scale",
+  "follow.cal.apply": "Calibrate",
+  "follow.cal.clear": "Clear calibration",
+  "follow.cal.clear.hint": "Tokens stop until you calibrate again.",
+  "follow.cal.origin": "Origin",
+  "follow.cal.anchor": "Anchor",
+  "follow.cal.unsupported": "frame not calibratable",
+  "follow.cal.axes":
+    "Only frames whose coordinate convention is established can be calibrated. A matching frame id alone does not say which way its axes point, so an unestablished frame is refused rather than guessed at.",
+  "follow.cal.noRoutes": "Tokens do not move routes or units.",
+  "follow.refusal.operation_mismatch":
+    "That member is not sharing in this board's operation.",
+  "follow.refusal.unsupported_frame":
+    "That member's frame cannot be calibrated.",
+  "follow.refusal.unsupported_source":
+    "That member's position source cannot be calibrated.",
+  "follow.refusal.invalid_scale": "Pick a scale.",
+  "follow.refusal.invalid_origin":
+    "That position does not carry usable coordinates.",
+  "follow.roster.ambiguous":
+    "{n} operations use this board; follow needs exactly one.",
+  "follow.state.notInSquad": "member is not in the squad's unit",
+  "follow.state.manual": "manual node",
+  "follow.state.uncalibrated": "no calibration",
+  "follow.state.noPosition": "no position",
+  "follow.state.frameMismatch":
+    "different frame — calibrated for {expected}, reported {actual}",
+  "follow.state.unsupportedFrame": "frame {frame} cannot be calibrated",
+  "follow.state.unsupportedSource": "source {source} cannot be calibrated",
+  "follow.state.paused": "sharing paused — showing the manual node",
+  "follow.state.disconnected": "offline — showing the manual node",
+  "follow.state.moved": "moved to another unit",
 };

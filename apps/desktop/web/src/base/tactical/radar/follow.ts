@@ -249,3 +249,35 @@ export function followArc(
   const r = (v: number) => Math.round(v * 100) / 100;
   return `M ${r(from.x)} ${r(from.y)} Q ${r(cx)} ${r(cy)} ${r(to.x)} ${r(to.y)}`;
 }
+
+/**
+ * A member as the follow pickers name them: the callsign, else a display
+ * name that is more than the id, else a short code from the id's tail.
+ */
+export function memberLabel(
+  row: { accountId: string; callsign: string },
+  displayName: string,
+  unknown: string,
+): string {
+  if (row.callsign.trim()) return row.callsign.trim();
+  if (displayName && displayName !== row.accountId) return displayName;
+  const code = row.accountId
+    .replace(/^[a-z]+_/, "")
+    .slice(-6)
+    .toUpperCase();
+  return `${unknown} ${code || "UNKNOWN"}`;
+}
+
+/** The operation linked to the board, when exactly one is. */
+export function boardOperationOf(
+  ops: readonly { id: string; status: string; tacticalBoardId: string }[],
+  boardId: string,
+): { id: string | null; ambiguous: number } {
+  const linked = ops.filter(
+    (o) => o.tacticalBoardId === boardId && o.status !== "archived",
+  );
+  return {
+    id: linked.length === 1 ? linked[0]!.id : null,
+    ambiguous: linked.length > 1 ? linked.length : 0,
+  };
+}

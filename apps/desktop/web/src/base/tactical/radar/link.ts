@@ -1,6 +1,7 @@
 /** What the Radar tab needs from the connection, the reporter and the telemetry hub. */
 import type { PositionReporter } from "../../telemetry/position";
 import type { PositionValue, TelemetryAdapter } from "../../telemetry/types";
+import type { FollowStore } from "./followStore";
 
 export interface RadarOperation {
   id: string;
@@ -43,4 +44,5 @@ export interface RadarLink {
   removeAdapter(id: string): void;
   reportManual(position: PositionValue): Promise<void>;
   openOperations(): void;
+  readonly follow: FollowStore;
 }

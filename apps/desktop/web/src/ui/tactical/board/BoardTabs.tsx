@@ -79,7 +79,11 @@ export function BoardTabs({
         tabIndex={0}
       >
         {current === "radar" && radar ? (
-          <RadarTab link={radar} boardId={snapshot.boardId} />
+          <RadarTab
+            link={radar}
+            boardId={snapshot.boardId}
+            units={snapshot.units}
+          />
         ) : (
           <Panel tab={current} snapshot={snapshot} nameOf={nameOf} />
         )}

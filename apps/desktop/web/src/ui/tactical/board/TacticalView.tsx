@@ -87,6 +87,7 @@ import {
 } from "./layers";
 import { BoardTabs } from "./BoardTabs";
 import type { RadarLink } from "../../../base/tactical/radar/link";
+import { FollowLayer } from "../radar/FollowLayer";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -1640,6 +1641,13 @@ function TacticalScreen({
                 drawing={routeDraft}
                 zoneBox={zoneDraft}
               />
+              {radar && (
+                <FollowLayer
+                  link={radar}
+                  boardId={snapshot.boardId}
+                  units={units}
+                />
+              )}
             </ReactFlow>
           )}
           {capturing && snapshot && loadedId === selectedId && (

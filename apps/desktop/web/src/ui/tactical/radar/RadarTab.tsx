@@ -37,24 +37,13 @@ import {
 } from "../../../base/telemetry/adapters";
 import { FRAMES } from "../../../base/telemetry/types";
 import { RadarScope, type ScopeContact } from "./RadarScope";
+import { FollowPanel } from "./FollowPanel";
+import { boardOperationOf } from "../../../base/tactical/radar/follow";
+import type { TacticalUnit } from "../../../base/tactical/model";
 import { Select } from "../../kit/Select";
 
 const CLOSED = new Set(["completed", "archived", "cancelled", "aborted"]);
 const SIM_ID = "simulated";
-
-/** The operation linked to the board, when exactly one is. */
-export function boardOperationOf(
-  ops: readonly { id: string; status: string; tacticalBoardId: string }[],
-  boardId: string,
-): { id: string | null; ambiguous: number } {
-  const linked = ops.filter(
-    (o) => o.tacticalBoardId === boardId && o.status !== "archived",
-  );
-  return {
-    id: linked.length === 1 ? linked[0]!.id : null,
-    ambiguous: linked.length > 1 ? linked.length : 0,
-  };
-}
 
 function useLink(link: RadarLink) {
   const [, bump] = useState(0);
@@ -69,15 +58,18 @@ function useLink(link: RadarLink) {
 export function RadarTab({
   link,
   boardId,
+  units,
 }: {
   link: RadarLink;
   boardId: string;
+  units: readonly TacticalUnit[];
 }) {
   const { t } = useI18n();
   useLink(link);
   const state = link.reporter.snapshot();
   const open = link.operations().filter((o) => o.mine && !CLOSED.has(o.status));
-  const linked = boardOperationOf(link.operations(), boardId).id;
+  const boardOp = boardOperationOf(link.operations(), boardId);
+  const linked = boardOp.id;
   const [picked, setPicked] = useState<string>("");
   const operationId = linked ?? (picked || null);
   const [now, setNow] = useState(() => link.now());
@@ -454,6 +446,19 @@ export function RadarTab({
         rangeM={state.rangeM}
         frameId={state.frameId}
       />
+      <details open>
+        <summary>{t("follow.panel")}</summary>
+        <FollowPanel
+          link={link}
+          boardId={boardId}
+          operationId={boardOp.id}
+          ambiguous={boardOp.ambiguous}
+          units={units}
+          rows={rows}
+          offsetMs={view.offsetMs}
+          now={now}
+        />
+      </details>
     </div>
   );
 }
