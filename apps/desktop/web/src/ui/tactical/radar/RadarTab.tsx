@@ -265,6 +265,7 @@ export function RadarTab({
             <button
               key={v}
               type="button"
+              data-testid={`radar-view-${v}`}
               aria-pressed={state.contactView === v}
               onClick={() => link.reporter.setRadarPrefs({ contactView: v })}
             >
@@ -672,6 +673,7 @@ function Sources({
         type="button"
         disabled={!canReport}
         title={canReport ? undefined : t("radar.share.first")}
+        data-testid="radar-manual-report"
         onClick={report}
       >
         {t("radar.manual.report")}
