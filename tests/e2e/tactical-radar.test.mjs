@@ -5,6 +5,7 @@
 // the feed with the server's text, and nothing of the viewer's calibration
 // ever reaches the server.
 import assert from "node:assert/strict";
+import { rm } from "node:fs/promises";
 import path from "node:path";
 import { after, test } from "node:test";
 
@@ -23,7 +24,7 @@ after(async () => {
   const dir = place.app?.stateDir;
   await place.app?.close();
   await place.server?.close();
-  if (dir) await (await import("node:fs/promises")).rm(dir, { recursive: true, force: true });
+  if (dir) await rm(dir, { recursive: true, force: true });
 });
 
 const attr = (app, css, name) =>
