@@ -25,6 +25,7 @@ import {
   distanceText,
   frameLabel,
   readRow,
+  rowState,
   scopeSize,
   isCompact,
   sourceTag,
@@ -301,7 +302,7 @@ export function RadarTab({
               own={
                 own
                   ? {
-                      state: own.state === "paused" ? "paused" : "live",
+                      state: rowState(own, now, view.offsetMs),
                       source: own.observation.source,
                       headingDeg: ownHeading,
                     }
