@@ -86,7 +86,7 @@ test("a member's reports move the radar and a follow token; withdrawn access sto
   await element(app, '[data-testid="radar-status"]', { text: "Sharing" });
 
   // The viewer's own position, by hand, on Daymar.
-  await choose(app, '[aria-label="Frame"]', FRAME);
+  await choose(app, '[data-testid="radar-frame"]', FRAME);
   await setValue(app, 'input[aria-label="x m"]', "1000");
   await setValue(app, 'input[aria-label="y m"]', "2000");
   await click(app, '[data-testid="radar-manual-report"]:not([disabled])');

@@ -152,6 +152,7 @@ export function FollowPanel({
             value={anchor}
             onChange={setAnchor}
             aria-label={t("follow.cal.pickAnchor")}
+            data-testid="follow-anchor"
           >
             <option value="">{t("follow.cal.anchorOrigin")}</option>
             {units.map((u) => (

@@ -650,7 +650,12 @@ function Sources({
       <p className="cv-muted">{t("radar.sources.note")}</p>
       <span className="cv-radar-field">
         {t("radar.frame")}{" "}
-        <Select value={frame} onChange={setFrame} aria-label={t("radar.frame")}>
+        <Select
+          value={frame}
+          onChange={setFrame}
+          aria-label={t("radar.frame")}
+          data-testid="radar-frame"
+        >
           {FRAMES.map((f) => (
             <option key={f.id} value={f.id}>
               {frameLabel(f.id)}
