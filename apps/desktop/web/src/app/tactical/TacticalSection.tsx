@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { useServices } from "../../ui/context";
 import type { Settings } from "../../base/settings/record";
 import {
@@ -27,16 +27,19 @@ export function TacticalSection({
   const { connection, online, nameOf } = useOrgSection(shell);
   const { clock } = useServices().env;
   const tactical = connection ? tacticalOf(connection) : null;
+  // The link lives as long as the connection; the callbacks are read fresh.
+  const latest = useRef({ nameOf, onOpenOperations });
+  latest.current = { nameOf, onOpenOperations };
   const radar = useMemo(
     () =>
       connection
         ? radarLinkOf(connection, {
-            nameOf,
+            nameOf: (id) => latest.current.nameOf(id),
             now: () => clock.now(),
-            openOperations: onOpenOperations,
+            openOperations: () => latest.current.onOpenOperations(),
           })
         : undefined,
-    [connection, nameOf, clock, onOpenOperations],
+    [connection, clock],
   );
   if (!tactical) return null;
   return (

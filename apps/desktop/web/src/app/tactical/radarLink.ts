@@ -12,6 +12,18 @@ import { positionReporter, positionsLink, telemetry } from "../ops/field";
 const isObj = (v: unknown): v is Record<string, unknown> =>
   typeof v === "object" && v !== null;
 
+// Bindings and the calibration outlive a re-render of the section, not the
+// connection: a new connection starts without them.
+const followStores = new WeakMap<ServerConnection, FollowStore>();
+const followOf = (connection: ServerConnection) => {
+  let store = followStores.get(connection);
+  if (!store) {
+    store = new FollowStore();
+    followStores.set(connection, store);
+  }
+  return store;
+};
+
 export function radarLinkOf(
   connection: ServerConnection,
   p: { nameOf(id: string): string; now(): number; openOperations(): void },
@@ -85,6 +97,6 @@ export function radarLinkOf(
     reportManual: (position) =>
       telemetry.current()?.reportManual({ position }) ?? Promise.resolve(),
     openOperations: p.openOperations,
-    follow: new FollowStore(),
+    follow: followOf(connection),
   };
 }
