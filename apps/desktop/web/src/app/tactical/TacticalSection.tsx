@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useMemo, useRef } from "react";
 import { useServices } from "../../ui/context";
 import type { Settings } from "../../base/settings/record";
 import {
@@ -10,6 +10,7 @@ import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
 import { hostTemplateFiles } from "./templateFiles";
+import { radarLinkOf } from "./radarLink";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -31,6 +32,20 @@ export function TacticalSection({
   const { clock } = env;
   const templateFiles = useMemo(() => hostTemplateFiles(host), [host]);
   const tactical = connection ? tacticalOf(connection) : null;
+  // The link lives as long as the connection; the callbacks are read fresh.
+  const latest = useRef({ nameOf, onOpenOperations });
+  latest.current = { nameOf, onOpenOperations };
+  const radar = useMemo(
+    () =>
+      connection
+        ? radarLinkOf(connection, {
+            nameOf: (id) => latest.current.nameOf(id),
+            now: () => clock.now(),
+            openOperations: () => latest.current.onOpenOperations(),
+          })
+        : undefined,
+    [connection, clock],
+  );
   if (!tactical) return null;
   return (
     <TacticalView
@@ -46,6 +61,7 @@ export function TacticalSection({
       offerDownload={(name, data) => host.offerDownload(name, data)}
       selfId={selfId ?? undefined}
       catalog={catalog}
+      radar={radar}
     />
   );
 }

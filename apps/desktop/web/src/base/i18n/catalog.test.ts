@@ -14,6 +14,8 @@ import { tacticalBoardDe } from "./tacticalBoard.de";
 import { tacticalBoardEn } from "./tacticalBoard.en";
 import { tacticalTemplatesDe } from "./tacticalTemplates.de";
 import { tacticalTemplatesEn } from "./tacticalTemplates.en";
+import { radarDe } from "./radar.de";
+import { radarEn } from "./radar.en";
 import { themeDe } from "./theme.de";
 import { themeEn } from "./theme.en";
 
@@ -30,6 +32,7 @@ describe.each([
   ["kit", kitEn, kitDe],
   ["tactical board", tacticalBoardEn, tacticalBoardDe],
   ["mission templates", tacticalTemplatesEn, tacticalTemplatesDe],
+  ["radar", radarEn, radarDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

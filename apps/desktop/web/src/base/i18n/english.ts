@@ -21,6 +21,7 @@ import { voiceEn } from "./voice.en";
 import { tacticalEn } from "./tactical.en";
 import { tacticalBoardEn } from "./tacticalBoard.en";
 import { tacticalTemplatesEn } from "./tacticalTemplates.en";
+import { radarEn } from "./radar.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -48,4 +49,5 @@ export const ENGLISH: Catalogue = {
   ...tacticalEn,
   ...tacticalBoardEn,
   ...tacticalTemplatesEn,
+  ...radarEn,
 };

@@ -21,6 +21,7 @@ import { voiceDe } from "./voice.de";
 import { tacticalDe } from "./tactical.de";
 import { tacticalBoardDe } from "./tacticalBoard.de";
 import { tacticalTemplatesDe } from "./tacticalTemplates.de";
+import { radarDe } from "./radar.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -48,4 +49,5 @@ export const GERMAN: Catalogue = {
   ...tacticalDe,
   ...tacticalBoardDe,
   ...tacticalTemplatesDe,
+  ...radarDe,
 };

@@ -6,75 +6,13 @@
  */
 import type { OverlayRadar, RadarContactView } from "./page";
 import { isObject } from "../records";
-
-export interface PositionRow {
-  accountId: string;
-  operationId: string;
-  state: string;
-  receivedAt: number | string | null;
-  observation: {
-    frameId: string;
-    x: number;
-    y: number;
-    z: number;
-    headingDeg: number | null;
-    source: string;
-  };
-}
-
-/** A row older than this (server time) is shown as stale. */
-export const STALE_AFTER_MS = 15000;
-
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
-
-function readRow(v: unknown): PositionRow | null {
-  if (
-    !isObject(v) ||
-    typeof v.accountId !== "string" ||
-    !isObject(v.observation)
-  )
-    return null;
-  const o = v.observation;
-  return {
-    accountId: v.accountId,
-    operationId: typeof v.operationId === "string" ? v.operationId : "",
-    state: typeof v.state === "string" ? v.state : "live",
-    receivedAt:
-      typeof v.receivedAt === "number" || typeof v.receivedAt === "string"
-        ? v.receivedAt
-        : null,
-    observation: {
-      frameId: typeof o.frameId === "string" ? o.frameId : "",
-      x: num(o.x),
-      y: num(o.y),
-      z: num(o.z),
-      headingDeg:
-        typeof o.headingDeg === "number" && Number.isFinite(o.headingDeg)
-          ? o.headingDeg
-          : null,
-      source: typeof o.source === "string" ? o.source : "adapter",
-    },
-  };
-}
-
-const receivedMs = (r: PositionRow): number | null => {
-  if (typeof r.receivedAt === "number")
-    return Number.isFinite(r.receivedAt) ? r.receivedAt : null;
-  if (typeof r.receivedAt === "string") {
-    const t = Date.parse(r.receivedAt);
-    return Number.isNaN(t) ? null : t;
-  }
-  return null;
-};
-
-/** paused and disconnected come from the server; otherwise age decides. */
-export function rowState(r: PositionRow, now: number, offsetMs: number) {
-  if (r.state === "paused" || r.state === "disconnected") return r.state;
-  const at = receivedMs(r);
-  if (at === null || now + offsetMs - at > STALE_AFTER_MS) return "stale";
-  return "live";
-}
+import {
+  type PositionRow,
+  ageMs,
+  readRow,
+  relation,
+  rowState,
+} from "../tactical/radar/geometry";
 
 export interface PictureInput {
   operationName: string;
@@ -165,25 +103,18 @@ export class RadarFeed {
         otherFrames += 1;
         continue;
       }
-      const dx = b.x - a.x;
-      const dy = b.y - a.y;
-      const dz = b.z - a.z;
-      const horizontal = Math.hypot(dx, dy);
-      if (horizontal > p.rangeM) continue;
-      const bearing =
-        horizontal === 0
-          ? 0
-          : ((Math.atan2(dx, dy) * 180) / Math.PI + 360) % 360;
-      const at = receivedMs(r);
+      const rel = relation(a, b);
+      if (rel.kind !== "same_frame" || rel.horizontalM > p.rangeM) continue;
+      const age = ageMs(r, p.now, this.offsetMs);
       contacts.push({
         id: r.accountId,
         name: p.nameOf(r.accountId),
-        distanceM: Math.hypot(dx, dy, dz),
-        bearingDeg: bearing,
-        verticalM: dz,
+        distanceM: rel.distanceM,
+        bearingDeg: rel.bearingDeg,
+        verticalM: rel.verticalM,
         state: rowState(r, p.now, this.offsetMs),
         source: b.source,
-        ageMs: at === null ? null : Math.max(0, p.now + this.offsetMs - at),
+        ageMs: age === null ? null : Math.max(0, age),
       });
     }
     contacts.sort(

@@ -263,6 +263,10 @@ export class CatalogClient extends DomainClient<CatalogData> {
 export class PositionsClient extends AreaStore {
   readonly rows = new Map<string, unknown[]>();
   readonly withdrawn = new Set<string>();
+  /** Per operation: the user's own share, the server clock's lead and the last listing failure. */
+  readonly statuses = new Map<string, unknown>();
+  readonly offsets = new Map<string, number>();
+  readonly failures = new Map<string, string>();
   private readonly generations = new Map<string, number>();
   /** Every pushed position change, as the server sent it. */
   readonly updates = new Signal<unknown>();
@@ -282,6 +286,7 @@ export class PositionsClient extends AreaStore {
       answer = await this.hooks.request("position.list", { operationId });
     } catch (error) {
       const failure = toOpsError(error);
+      if (failure.code !== 409) this.failures.set(operationId, failure.message);
       if (failure.code === 403 || failure.code === 404) {
         this.withdrawn.add(operationId);
         this.rows.delete(operationId);
@@ -297,6 +302,12 @@ export class PositionsClient extends AreaStore {
         ? answer.rows
         : [];
     this.withdrawn.delete(operationId);
+    this.failures.delete(operationId);
+    if (isObject(answer)) {
+      this.statuses.set(operationId, answer.status);
+      if (typeof answer.serverNowMs === "number")
+        this.offsets.set(operationId, answer.serverNowMs - Date.now());
+    }
     this.rows.set(operationId, rows);
     this.hooks.emit();
     return rows;

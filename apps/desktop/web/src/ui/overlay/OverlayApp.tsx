@@ -1,4 +1,10 @@
 import { useEffect, useLayoutEffect, useRef } from "react";
+import {
+  type FrameRelation,
+  band,
+  distanceText,
+} from "../../base/tactical/radar/geometry";
+import { RadarScope, type ScopeContact } from "../tactical/radar/RadarScope";
 import type {
   ActionDescriptor,
   BridgeContext,
@@ -270,6 +276,8 @@ export function OverlayApp(p: OverlayAppProps) {
 }
 
 /** The radar picture as a list, until the scope drawing exists. */
+const OVERLAY_SCOPE = 132;
+
 function RadarList({
   radar,
   streamer,
@@ -292,6 +300,7 @@ function RadarList({
         {(radar.otherFrames ?? 0) > 0 &&
           ` +${radar.otherFrames} ${t("overlay.radar.otherFrame")}`}
       </div>
+      <OverlayScope radar={radar} streamer={streamer} />
       {contacts.length === 0 ? (
         <div className="cv-ov-muted">{t("overlay.radar.noContacts")}</div>
       ) : (
@@ -324,5 +333,56 @@ function RadarList({
         <div className="cv-ov-muted">{t("overlay.radar.notLive")}</div>
       )}
     </div>
+  );
+}
+
+/** The overlay's scope: the same drawing as the board's, at its fixed size. */
+function OverlayScope({
+  radar,
+  streamer,
+}: {
+  radar: NonNullable<PageState["radar"]>;
+  streamer: boolean;
+}) {
+  const { t } = useI18n();
+  const rangeM = radar.rangeM ?? 20000;
+  const contacts: ScopeContact[] = (radar.contacts ?? []).map((c, i) => {
+    const distanceM = c.distanceM ?? 0;
+    const verticalM = c.verticalM ?? 0;
+    const rel: FrameRelation = {
+      kind: "same_frame",
+      distanceM,
+      horizontalM: Math.sqrt(Math.max(0, distanceM ** 2 - verticalM ** 2)),
+      bearingDeg: c.bearingDeg ?? 0,
+      verticalM,
+    };
+    const name = shownName(c.name ?? c.id ?? "", streamer);
+    return {
+      id: c.id ?? String(i),
+      name,
+      relation: rel,
+      state: c.state ?? "live",
+      source: c.source ?? "adapter",
+      headingDeg: null,
+      band: band(rel, "unknown"),
+      assignment: "",
+      description: `${name}, ${distanceText(distanceM)}`,
+    };
+  });
+  return (
+    <RadarScope
+      contacts={contacts}
+      rangeM={rangeM}
+      headingUpDeg={radar.headingUpDeg ?? null}
+      own={radar.self ?? null}
+      size={OVERLAY_SCOPE}
+      label={t("radar.scope.label", {
+        range: distanceText(rangeM),
+        n: contacts.length,
+        orientation: t(
+          radar.headingUpDeg != null ? "radar.headingUpShort" : "radar.northUp",
+        ),
+      })}
+    />
   );
 }

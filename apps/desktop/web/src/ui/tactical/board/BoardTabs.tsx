@@ -10,6 +10,8 @@ import { ActivityPanel, type Replay } from "../log/ActivityPanel";
 import { type LogPanelProps, MissionLogPanel } from "../log/MissionLogPanel";
 import type { BoardTab } from "../../../base/tactical/screen";
 import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
+import type { RadarLink } from "../../../base/tactical/radar/link";
+import { RadarTab } from "../radar/RadarTab";
 
 type Obj = Record<string, unknown>;
 
@@ -26,6 +28,7 @@ export function BoardTabs({
   offerDownload,
   onReplay,
   mission,
+  radar,
 }: {
   tabs: readonly BoardTab[];
   current: string;
@@ -36,6 +39,7 @@ export function BoardTabs({
   offerDownload?: LogPanelProps["offerDownload"];
   onReplay?(replay: Replay | null): void;
   mission: MissionTabProps;
+  radar?: RadarLink;
 }) {
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
@@ -82,15 +86,23 @@ export function BoardTabs({
         className="cv-tac-panel"
         tabIndex={0}
       >
-        <Panel
-          tab={current}
-          snapshot={snapshot}
-          nameOf={nameOf}
-          tactical={tactical}
-          offerDownload={offerDownload}
-          onReplay={onReplay}
-          mission={mission}
-        />
+        {current === "radar" && radar ? (
+          <RadarTab
+            link={radar}
+            boardId={snapshot.boardId}
+            units={snapshot.units}
+          />
+        ) : (
+          <Panel
+            tab={current}
+            snapshot={snapshot}
+            nameOf={nameOf}
+            tactical={tactical}
+            offerDownload={offerDownload}
+            onReplay={onReplay}
+            mission={mission}
+          />
+        )}
       </div>
     </aside>
   );

@@ -114,6 +114,8 @@ import { MissionBar } from "../panels/MissionBar";
 import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
 import { cardRoute } from "../../../base/tactical/mission/rules";
 import type { CatalogSource } from "../../catalog/useCatalog";
+import type { RadarLink } from "../../../base/tactical/radar/link";
+import { FollowLayer } from "../radar/FollowLayer";
 
 type Obj = Record<string, unknown>;
 type Point = { x: number; y: number };
@@ -138,6 +140,7 @@ export interface TacticalViewProps {
   offerDownload?(name: string, data: Blob): Promise<DownloadOutcome>;
   selfId?: string;
   catalog?: CatalogSource | null;
+  radar?: RadarLink;
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
@@ -215,6 +218,7 @@ function TacticalScreen({
   offerDownload,
   selfId,
   catalog,
+  radar,
 }: TacticalViewProps) {
   const state = useTactical(tactical);
   const flow = useReactFlow();
@@ -1801,6 +1805,13 @@ function TacticalScreen({
                 drawing={routeDraft}
                 zoneBox={zoneDraft}
               />
+              {radar && (
+                <FollowLayer
+                  link={radar}
+                  boardId={snapshot.boardId}
+                  units={units}
+                />
+              )}
             </ReactFlow>
           )}
           {capturing && snapshot && loadedId === selectedId && (
@@ -2057,6 +2068,7 @@ function TacticalScreen({
               onWingRoute: (wingId) =>
                 setMode({ kind: "route", unitId: "", wingId, routeKind }),
             }}
+            radar={radar}
           />
         )}
       </div>

@@ -1,0 +1,190 @@
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+import { FollowStore } from "../../../base/tactical/radar/followStore";
+import type { RadarLink } from "../../../base/tactical/radar/link";
+import { Signal } from "../../../base/store";
+import { HubRegistry } from "../../../base/telemetry/registry";
+import { PositionReporter } from "../../../base/telemetry/position";
+import { TelemetryHub } from "../../../base/telemetry/hub";
+import { renderWithServices } from "../../../test/render";
+import { chooseValue } from "../../../test/select";
+import { RadarTab } from "./RadarTab";
+
+const FRAME = "planetary:stanton.crusader.daymar";
+const NOW = 1_000_000;
+
+/** A link over a pretend server: it records the calls and answers like one. */
+function fakeLink() {
+  const calls: { method: string; params: Record<string, unknown> }[] = [];
+  const changes = new Signal();
+  const rows: Record<string, unknown>[] = [
+    {
+      accountId: "acc-bo",
+      operationId: "op-1",
+      unitId: "unit-1",
+      callsign: "Rook",
+      state: "live",
+      receivedAt: NOW,
+      observation: {
+        frameId: FRAME,
+        x: 1500,
+        y: 1500,
+        z: 0,
+        headingDeg: null,
+        source: "manual",
+      },
+    },
+  ];
+  const reporter = new PositionReporter();
+  const record =
+    (method: string) => async (params: Record<string, unknown>) => {
+      calls.push({ method, params });
+      if (method === "position.share.set")
+        return {
+          enabled: params.enabled,
+          paused: params.paused,
+          scope: "operation",
+        };
+      const o = params.observation as Record<string, unknown>;
+      rows.push({
+        accountId: "acc-me",
+        operationId: "op-1",
+        unitId: "",
+        callsign: "Lead",
+        state: "live",
+        receivedAt: NOW,
+        observation: { ...o },
+      });
+      changes.emit();
+      return { accepted: true };
+    };
+  reporter.attach({
+    share: record("position.share.set"),
+    report: record("position.report"),
+  });
+  const telemetry = new HubRegistry(reporter);
+  const link: RadarLink = {
+    subscribe: (l) => {
+      const stops = [changes.subscribe(l), reporter.subscribe(l)];
+      return () => stops.forEach((s) => s());
+    },
+    now: () => NOW,
+    selfId: () => "acc-me",
+    online: () => true,
+    operations: () => [
+      {
+        id: "op-1",
+        name: "Night Harvest",
+        status: "live",
+        tacticalBoardId: "board-1",
+        mine: true,
+      },
+    ],
+    units: () => [],
+    nameOf: (id) => id,
+    view: () => ({ rows, offsetMs: 0, status: null, error: null }),
+    list: async () => {},
+    use: (id) => {
+      reporter.bind(id);
+      telemetry.hubFor(id, () => new TelemetryHub({ send: async () => {} }));
+    },
+    reporter,
+    addAdapter: (a) => telemetry.addAdapter(a),
+    removeAdapter: (id) => telemetry.removeAdapter(id),
+    reportManual: (position) => telemetry.current()!.reportManual({ position }),
+    openOperations: () => {},
+    follow: new FollowStore(),
+  };
+  return { link, calls };
+}
+
+describe("the Radar tab", () => {
+  it("shares only after consent, reports by hand, and follows a member onto the board", async () => {
+    const { link, calls } = fakeLink();
+    renderWithServices(
+      <RadarTab
+        link={link}
+        boardId="board-1"
+        units={[
+          {
+            id: "u-alpha",
+            callsign: "Alpha",
+            x: 300,
+            y: 400,
+            role: "",
+            status: "",
+            revision: 1,
+          },
+        ]}
+      />,
+    );
+    expect(screen.getByTestId("radar-consent").textContent).toContain(
+      "Nothing is read from the game.",
+    );
+    expect(screen.getByTestId("radar-status").textContent).toBe("Not sharing");
+    // Nobody is placed until the viewer has a position of their own.
+    expect(screen.getByTestId("radar-frame-note").textContent).toContain(
+      "no shared position",
+    );
+    expect(calls).toEqual([]);
+
+    fireEvent.click(screen.getByTestId("radar-share-start"));
+    await waitFor(() =>
+      expect(screen.getByTestId("radar-status").textContent).toBe("Sharing"),
+    );
+    expect(calls[0]).toMatchObject({
+      method: "position.share.set",
+      params: { operationId: "op-1", enabled: true },
+    });
+
+    chooseValue(screen.getByTestId("radar-frame"), FRAME);
+    fireEvent.change(screen.getByLabelText("x m"), {
+      target: { value: "1000" },
+    });
+    fireEvent.change(screen.getByLabelText("y m"), {
+      target: { value: "2000" },
+    });
+    fireEvent.click(screen.getByTestId("radar-manual-report"));
+    await waitFor(() =>
+      expect(calls.some((c) => c.method === "position.report")).toBe(true),
+    );
+    const report = calls.find((c) => c.method === "position.report")!;
+    expect(report.params.observation).toMatchObject({
+      frameId: FRAME,
+      x: 1000,
+      y: 2000,
+      z: 0,
+      source: "manual",
+    });
+    // 500 m east and 500 m south of the viewer.
+    await waitFor(() =>
+      expect(screen.getByTestId("radar-distance-acc-bo").textContent).toMatch(
+        /^707 m 135°/,
+      ),
+    );
+
+    // Calibrated on the viewer at Alpha, 100 m a unit: the member is 5 units
+    // east and 5 south of Alpha.
+    chooseValue(screen.getByTestId("follow-origin"), "acc-me");
+    chooseValue(screen.getByTestId("follow-anchor"), "u-alpha");
+    fireEvent.click(screen.getByTestId("follow-cal-apply"));
+    expect(screen.getByTestId("follow-calibration").textContent).toContain(
+      "local calibration · 100 m/u · north-up",
+    );
+    chooseValue(screen.getByTestId("follow-squad"), "u-alpha");
+    chooseValue(screen.getByTestId("follow-member"), "acc-bo");
+    fireEvent.click(screen.getByTestId("follow-start"));
+    const r = link.follow.list()[0]!;
+    expect(r).toMatchObject({
+      unitId: "u-alpha",
+      accountId: "acc-bo",
+      memberCallsign: "Rook",
+    });
+    expect(screen.getByTestId("follow-bound-u-alpha").textContent).toContain(
+      "MAN · now",
+    );
+    // Nothing of the calibration went to the server.
+    expect(JSON.stringify(calls)).not.toMatch(/metresPerUnit|anchor|origin/i);
+    act(() => link.reporter.clear());
+  });
+});
