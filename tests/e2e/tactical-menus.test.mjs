@@ -47,7 +47,10 @@ async function pressAt(app, p, button = 0) {
 }
 const centre = (r) => ({ x: r.left + r.width / 2, y: r.top + r.height / 2 });
 
+// The next matching event after the frames already received: the client keeps
+// every frame, and an earlier event of the same entity must not answer.
 function seen(client, boardId, match, what) {
+  const from = client.frames.length;
   let timer;
   const late = new Promise((_, reject) => {
     timer = setTimeout(() => reject(new Error(`no ${what} within 15 s`)), 15000);
@@ -55,7 +58,7 @@ function seen(client, boardId, match, what) {
   return Promise.race([
     client.next(
       (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId && match(f.payload.event.op),
-      { what },
+      { from, what },
     ),
     late,
   ]).finally(() => clearTimeout(timer));
@@ -108,8 +111,9 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
     assert.deepEqual(await seriousViolations(app), []);
     await shot(app, `context-menu-${theme}`);
     const status = theme === "dark" ? "standby" : "down";
+    const statusSeen = seen(other, boardId, (op) => op.unit?.status === status, `the unit set to ${status}`);
     await click(app, `.cv-tactical-menu [data-action="unit.status.${status}"]`);
-    await seen(other, boardId, (op) => op.unit?.status === status, `the unit set to ${status}`);
+    await statusSeen;
 
     // Selected, then Q: the radial menu on it; Escape closes it.
     await pressAt(app, await unitAt());
@@ -129,8 +133,9 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
     await shot(app, `zone-editor-${theme}`);
     const before = await other.request(T("snapshot"), { boardId });
     const zone = before.zones[0];
+    const shapeSeen = seen(other, boardId, (op) => op.zone?.id === zone.id && op.zone.shape !== zone.shape, "the zone's new shape");
     await click(app, '[data-testid="zone-editor-strip"] button[aria-label="Next shape"]');
-    const changed = await seen(other, boardId, (op) => op.zone?.id === zone.id && op.zone.shape !== zone.shape, "the zone's new shape");
+    const changed = await shapeSeen;
     assert.ok(changed.frame.payload.event.op.zone.revision > zone.revision);
     await press(app, KEY.escape);
   };
