@@ -1500,6 +1500,7 @@ function TacticalScreen({
       <div className="cv-tac-body">
         <div
           className="cv-tac-canvas"
+          data-phase={snapshot?.board.phase}
           onDoubleClick={onCanvasDoubleClick}
           onPointerDown={(e) => {
             if (e.button === 2) longPress.press(e.clientX, e.clientY);

@@ -106,6 +106,7 @@ export function ActivityPanel({
             <button
               type="button"
               className="cv-btn"
+              data-action="live"
               onClick={() => onReplay(null)}
             >
               Back to live
@@ -128,6 +129,7 @@ export function ActivityPanel({
           return (
             <li
               key={e.seq}
+              data-seq={e.seq}
               title={fmt.dateTime(e.at)}
               className={
                 current !== null && e.seq > current ? "is-later" : undefined

@@ -115,7 +115,7 @@ export function MissionLogPanel({
         ? `Saved ${file}`
         : outcome.state === "failed"
           ? `Could not save ${file}: ${outcome.reason}`
-          : "",
+          : "Export cancelled — nothing was saved.",
     );
   };
 
@@ -137,6 +137,7 @@ export function MissionLogPanel({
         <button
           type="button"
           className="cv-btn"
+          data-format="md"
           disabled={log.length === 0}
           onClick={() => void save("md")}
         >
@@ -145,6 +146,7 @@ export function MissionLogPanel({
         <button
           type="button"
           className="cv-btn"
+          data-format="json"
           disabled={log.length === 0}
           onClick={() => void save("json")}
         >
