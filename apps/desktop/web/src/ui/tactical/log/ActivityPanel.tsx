@@ -64,7 +64,7 @@ export function ActivityPanel({
       )}
       <button
         type="button"
-        className="cv-btn"
+        className="cv-button"
         title="Re-fetch the activity log (the list does not update live while open)"
         onClick={refresh}
       >
@@ -105,7 +105,7 @@ export function ActivityPanel({
           {current !== null && (
             <button
               type="button"
-              className="cv-btn"
+              className="cv-button"
               data-action="live"
               onClick={() => onReplay(null)}
             >
