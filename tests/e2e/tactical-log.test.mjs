@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 import { TestClient } from "../community-server/contract/client.mjs";
 import { answerSave } from "./lib/dialog.mjs";
 import { buildDir, startCommunityServer, startProgram } from "./lib/harness.mjs";
-import { click, element, reloadInTheme, seriousViolations, signIn, textOf } from "./lib/page.mjs";
+import { KEY, click, element, press, reloadInTheme, seriousViolations, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -170,4 +170,8 @@ test("the after-action report is saved through the save chooser, and a replay sh
   await click(app, `[data-testid="tac-activity"] li[data-seq="1"]`);
   await element(app, '.cv-tac-canvas[data-phase="planning"]');
   await screenshot(app, path.join(buildDir, "screenshots", "tactical-log-replay-light-1280x800.png"));
+  // Escape leaves the replay for the live board.
+  await press(app, KEY.escape);
+  await element(app, '.cv-tac-canvas[data-phase="enRoute"]');
+  await element(app, '[data-testid="tac-activity"] h3', { text: `Activity · ${events.length} events` });
 });

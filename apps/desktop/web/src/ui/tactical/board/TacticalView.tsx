@@ -399,11 +399,16 @@ function TacticalScreen({
             color: typeof o.color === "string" ? o.color : SKETCH_COLORS[0],
             points: Array.isArray(o.points) ? (o.points as number[]) : [],
             opacity:
-              archived && createdAt && createdAt <= archived ? 0.3 : 0.85,
+              !replaying && archived && createdAt && createdAt <= archived
+                ? 0.3
+                : 0.85,
           };
         })
       : [];
-    const working = (state.tacticalWorkingStrokes.get(boardId) ?? [])
+    // The past had no one sketching in it: a replay shows shared strokes only.
+    const working = (
+      replaying ? [] : (state.tacticalWorkingStrokes.get(boardId) ?? [])
+    )
       .filter((w) => layers[w.layer])
       .map((w) => ({
         id: w.id,
@@ -412,7 +417,7 @@ function TacticalScreen({
         opacity: 0.85,
       }));
     return [...shared, ...working];
-  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
+  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId, replaying]);
 
   const derivedNodes = useMemo(() => {
     if (!snapshot) return [];
@@ -859,6 +864,7 @@ function TacticalScreen({
     measuring: mode.kind === "measure",
     routeSelection: !!selectedRouteId,
     sketch: mode.kind === "sketch",
+    replay: replaying,
   };
   const close: Partial<Record<Escapable, () => void>> = {
     shortcuts: () => setShortcuts(false),
@@ -882,6 +888,7 @@ function TacticalScreen({
     },
     routeSelection: () => setSelectedRouteId(null),
     sketch: () => setMode({ kind: "none" }),
+    replay: () => setReplay(null),
   };
   const keys = useRef({ open, close, boardId, readOnly, allowed });
   keys.current = { open, close, boardId, readOnly, allowed };
@@ -939,10 +946,10 @@ function TacticalScreen({
     allowed(capability) && !readOnly
       ? {}
       : { disabled: true, title: requiresTitle(capability) };
-  const pings = selectedId ? (state.tacticalPings.get(selectedId) ?? []) : [];
-  const callouts = selectedId
-    ? (state.tacticalCallouts.get(selectedId) ?? [])
-    : [];
+  // Pings and callouts are of the present, so a replay leaves them out.
+  const live = selectedId && !replaying ? selectedId : null;
+  const pings = live ? (state.tacticalPings.get(live) ?? []) : [];
+  const callouts = live ? (state.tacticalCallouts.get(live) ?? []) : [];
   const broadcasts = selectedId
     ? (state.tacticalBroadcasts.get(selectedId) ?? [])
     : [];
