@@ -428,11 +428,16 @@ function TacticalScreen({
             color: typeof o.color === "string" ? o.color : SKETCH_COLORS[0],
             points: Array.isArray(o.points) ? (o.points as number[]) : [],
             opacity:
-              archived && createdAt && createdAt <= archived ? 0.3 : 0.85,
+              !replaying && archived && createdAt && createdAt <= archived
+                ? 0.3
+                : 0.85,
           };
         })
       : [];
-    const working = (state.tacticalWorkingStrokes.get(boardId) ?? [])
+    // The past had no one sketching in it: a replay shows shared strokes only.
+    const working = (
+      replaying ? [] : (state.tacticalWorkingStrokes.get(boardId) ?? [])
+    )
       .filter((w) => layers[w.layer])
       .map((w) => ({
         id: w.id,
@@ -441,7 +446,7 @@ function TacticalScreen({
         opacity: 0.85,
       }));
     return [...shared, ...working];
-  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId]);
+  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId, replaying]);
 
   const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
   const editing = useRef<ZoneEditing | null>(null);
@@ -948,6 +953,7 @@ function TacticalScreen({
     measuring: mode.kind === "measure",
     routeSelection: !!selectedRouteId,
     sketch: mode.kind === "sketch",
+    replay: replaying,
   };
   const close: Partial<Record<Escapable, () => void>> = {
     shortcuts: () => setShortcuts(false),
@@ -974,6 +980,7 @@ function TacticalScreen({
     },
     routeSelection: () => setSelectedRouteId(null),
     sketch: () => setMode({ kind: "none" }),
+    replay: () => setReplay(null),
   };
   const keys = useRef({ open, close, boardId, readOnly, allowed });
   keys.current = { open, close, boardId, readOnly, allowed };
@@ -1020,10 +1027,10 @@ function TacticalScreen({
     allowed(capability) && !readOnly
       ? {}
       : { disabled: true, title: requiresTitle(capability) };
-  const pings = selectedId ? (state.tacticalPings.get(selectedId) ?? []) : [];
-  const callouts = selectedId
-    ? (state.tacticalCallouts.get(selectedId) ?? [])
-    : [];
+  // Pings and callouts are of the present, so a replay leaves them out.
+  const live = selectedId && !replaying ? selectedId : null;
+  const pings = live ? (state.tacticalPings.get(live) ?? []) : [];
+  const callouts = live ? (state.tacticalCallouts.get(live) ?? []) : [];
   const broadcasts = selectedId
     ? (state.tacticalBroadcasts.get(selectedId) ?? [])
     : [];
@@ -1635,6 +1642,7 @@ function TacticalScreen({
       <div className="cv-tac-body">
         <div
           className="cv-tac-canvas"
+          data-phase={snapshot?.board.phase}
           onDoubleClick={onCanvasDoubleClick}
           onPointerDown={(e) => {
             if (e.button === 2) longPress.press(e.clientX, e.clientY);

@@ -64,7 +64,7 @@ export function ActivityPanel({
       )}
       <button
         type="button"
-        className="cv-btn"
+        className="cv-button"
         title="Re-fetch the activity log (the list does not update live while open)"
         onClick={refresh}
       >
@@ -105,7 +105,8 @@ export function ActivityPanel({
           {current !== null && (
             <button
               type="button"
-              className="cv-btn"
+              className="cv-button"
+              data-action="live"
               onClick={() => onReplay(null)}
             >
               Back to live
@@ -128,6 +129,7 @@ export function ActivityPanel({
           return (
             <li
               key={e.seq}
+              data-seq={e.seq}
               title={fmt.dateTime(e.at)}
               className={
                 current !== null && e.seq > current ? "is-later" : undefined

@@ -115,7 +115,7 @@ export function MissionLogPanel({
         ? `Saved ${file}`
         : outcome.state === "failed"
           ? `Could not save ${file}: ${outcome.reason}`
-          : "",
+          : "Export cancelled — nothing was saved.",
     );
   };
 
@@ -128,7 +128,7 @@ export function MissionLogPanel({
       <div className="cv-tac-log-head">
         <button
           type="button"
-          className="cv-btn"
+          className="cv-button"
           title="Re-fetch the mission log (the chronology does not update live while open)"
           onClick={refresh}
         >
@@ -136,7 +136,8 @@ export function MissionLogPanel({
         </button>
         <button
           type="button"
-          className="cv-btn"
+          className="cv-button"
+          data-format="md"
           disabled={log.length === 0}
           onClick={() => void save("md")}
         >
@@ -144,7 +145,8 @@ export function MissionLogPanel({
         </button>
         <button
           type="button"
-          className="cv-btn"
+          className="cv-button"
+          data-format="json"
           disabled={log.length === 0}
           onClick={() => void save("json")}
         >

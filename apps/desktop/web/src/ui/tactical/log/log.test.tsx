@@ -78,6 +78,29 @@ describe("the Log tab", () => {
     expect(screen.queryByText("Objective created: Bridge")).toBeNull();
   });
 
+  it.each([
+    [{ state: "cancelled" as const }, "Export cancelled — nothing was saved."],
+    [
+      { state: "failed" as const, reason: "disk full" },
+      /^Could not save AAR-.*\.md: disk full$/,
+    ],
+  ])(
+    "says what became of an export that was not saved",
+    async (outcome, says) => {
+      renderWithServices(
+        <MissionLogPanel
+          tactical={store(events)}
+          snapshot={snapshot}
+          nameOf={nameOf}
+          offerDownload={async () => outcome}
+        />,
+      );
+      await screen.findByText("Objective created: Bridge");
+      fireEvent.click(screen.getByRole("button", { name: "Export .md" }));
+      expect((await screen.findByRole("status")).textContent).toMatch(says);
+    },
+  );
+
   it("says when there is nothing yet and offers no export", async () => {
     renderWithServices(
       <MissionLogPanel
