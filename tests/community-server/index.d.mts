@@ -84,6 +84,19 @@ export interface CommunityServer {
   core: any;
   close(): Promise<void>;
   seed(data: Record<string, unknown>): void;
+  /**
+   * An organisation of the given size in one call: members `acc-org-NNNNNN`
+   * (usernames `memberNNNNNN`, password "member-password"), channels
+   * `ch-org-NNNNNN` holding messages a second apart, operations
+   * `op-org-NNNNNN` each with its participations.
+   */
+  seedOrganisation(size?: {
+    members?: number;
+    channels?: number;
+    messagesPerChannel?: number;
+    operations?: number;
+    participationsPerOperation?: number;
+  }): { members: number; channels: number; messages: number; operations: number; participations: number };
   addAccount(account: {
     username: string;
     password: string;

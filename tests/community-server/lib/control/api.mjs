@@ -5,6 +5,7 @@
 import { randomBytes } from "node:crypto";
 
 import { startMediaServer } from "../media/server.mjs";
+import { seedOrganisation } from "../state/organisation.mjs";
 import { addAccount, newToken, publicAccount, seedStore } from "../state/store.mjs";
 import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
@@ -12,6 +13,7 @@ import { clearJournal, snapshotJournal } from "./journal.mjs";
 
 export const CONTROL_FUNCTIONS = [
   "seed",
+  "seedOrganisation",
   "addAccount",
   "issueToken",
   "expireTokens",
@@ -46,6 +48,11 @@ export function createControl(core, report) {
     seed(data) {
       seedStore(store, data);
       if (data?.ops) core.streams.setLast("ops", store.ops.seq);
+    },
+    // Members, channels with messages and operations with participations,
+    // in one call however large; answers what it laid down.
+    seedOrganisation(size) {
+      return seedOrganisation(store, size ?? {});
     },
     addAccount(account) {
       return publicAccount(addAccount(store, account));
