@@ -53,23 +53,18 @@ export function placeMessage<M extends Ordered>(
   message: M,
   known: boolean,
 ): M[] {
+  // Each path copies the list once, at its final length: a large channel's
+  // cost per message is that one copy.
   if (known) {
     const at = list.findIndex((m) => m.id === message.id);
     if (at >= 0) {
-      const held = list[at];
-      const next = list.slice();
-      if (instantOf(held) === instantOf(message)) {
-        next[at] = message;
-        return next;
-      }
+      if (instantOf(list[at]) === instantOf(message))
+        return list.with(at, message);
       // A changed time moves the message: out of its old place, into its new.
-      next.splice(at, 1);
+      const next = list.toSpliced(at, 1);
       next.splice(placeOf(next, message), 0, message);
       return next;
     }
   }
-  const at = placeOf(list, message);
-  const next = list.slice();
-  next.splice(at, 0, message);
-  return next;
+  return list.toSpliced(placeOf(list, message), 0, message);
 }
