@@ -397,11 +397,22 @@ describe("chat under a stream of messages", () => {
     t.clock.advance(1000);
     t.conn.markRead("c1");
     expect(reads()).toBe(before + 4);
+    // Leaving the channel sends its waiting mark at once, so what arrives
+    // afterwards is not counted as read.
+    t.conn.setActiveChannel("c1");
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 4);
+    t.conn.setActiveChannel("c2");
+    expect(reads()).toBe(before + 6);
+    t.clock.advance(1000);
+    expect(reads()).toBe(before + 6);
     // A mark waiting when the link drops is not sent.
     t.conn.markRead("c1");
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 7);
     t.conn.disconnect();
     t.clock.advance(1000);
-    expect(reads()).toBe(before + 4);
+    expect(reads()).toBe(before + 7);
   });
 
   it("one summaries reload answers many asks, and the echo of the client's own read starts none", async () => {

@@ -282,6 +282,18 @@ export class ChatStore extends StateStore<ChatState> {
     }, wait);
   }
 
+  /**
+   * Sends the channel's waiting read mark now. Called when the user leaves
+   * the channel: what arrives afterwards must not be counted as read.
+   */
+  settleRead(channelId: string): void {
+    const mark = this.reads.get(channelId);
+    if (mark?.timer === undefined) return;
+    this.core.timers.clearTimeout(mark.timer);
+    mark.timer = undefined;
+    if (this.core.isOnline()) this.sendRead(channelId);
+  }
+
   private sendRead(channelId: string): void {
     const mark = this.reads.get(channelId) ?? { sentAt: 0, echoes: 0 };
     mark.sentAt = this.core.now();
@@ -437,6 +449,8 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   setActiveChannel(channelId: string | null): void {
+    const left = this.state.activeChannel;
+    if (left !== null && left !== channelId) this.settleRead(left);
     const unreadByChannel =
       channelId === null
         ? this.state.unreadByChannel
