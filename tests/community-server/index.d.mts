@@ -86,6 +86,19 @@ export interface CommunityServer {
   /** The store as a fresh server starts, faults and the journal cleared. */
   reset(): void;
   seed(data: Record<string, unknown>): void;
+  /**
+   * An organisation of the given size in one call: members `acc-org-NNNNNN`
+   * (usernames `memberNNNNNN`, password "member-password"), channels
+   * `ch-org-NNNNNN` holding messages a second apart, operations
+   * `op-org-NNNNNN` each with its participations.
+   */
+  seedOrganisation(size?: {
+    members?: number;
+    channels?: number;
+    messagesPerChannel?: number;
+    operations?: number;
+    participationsPerOperation?: number;
+  }): { members: number; channels: number; messages: number; operations: number; participations: number };
   addAccount(account: {
     username: string;
     password: string;

@@ -6,6 +6,7 @@ import { randomBytes } from "node:crypto";
 
 import { startMediaServer } from "../media/server.mjs";
 import { callsOf } from "../state/calls.mjs";
+import { seedOrganisation } from "../state/organisation.mjs";
 import { addAccount, createStore, newToken, publicAccount, seedStore } from "../state/store.mjs";
 import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
@@ -14,6 +15,7 @@ import { clearJournal, snapshotJournal } from "./journal.mjs";
 export const CONTROL_FUNCTIONS = [
   "reset",
   "seed",
+  "seedOrganisation",
   "addAccount",
   "issueToken",
   "expireTokens",
@@ -60,6 +62,11 @@ export function createControl(core, report) {
     seed(data) {
       seedStore(store, data);
       if (data?.ops) core.streams.setLast("ops", store.ops.seq);
+    },
+    // Members, channels with messages and operations with participations,
+    // in one call however large; answers what it laid down.
+    seedOrganisation(size) {
+      return seedOrganisation(store, size ?? {});
     },
     addAccount(account) {
       return publicAccount(addAccount(store, account));

@@ -608,6 +608,10 @@ describe("the chat source follows the community", () => {
     expect(screen.queryByTestId("new-divider")).toBeNull();
 
     act(() => r.store.navigate("calendar"));
+    // Leaving sends the channel's waiting read mark: it lands first.
+    await waitFor(() =>
+      expect(server.core.store.readMarks.get("acc-ada ch-general")).toBe(1),
+    );
     const away = await say("came while away");
     // Away from the channel, its unread count rises instead of being wiped.
     const badge = () =>

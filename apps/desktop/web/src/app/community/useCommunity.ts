@@ -438,8 +438,14 @@ export function useCommunity(args: {
   // The open channel, when the window has the focus, is read at once; any
   // other message moves the server's unread counts, so they are fetched again.
   const openChannelRef = useRef<string | null>(null);
-  openChannelRef.current =
-    args.section === "channel" ? args.activeChannelId : null;
+  const openChannel = args.section === "channel" ? args.activeChannelId : null;
+  openChannelRef.current = openChannel;
+  // Read marks of a busy channel wait up to a second; leaving the channel
+  // sends the waiting one at once, before anything arrives unseen.
+  useEffect(() => {
+    if (!conn || !openChannel) return;
+    return () => conn.settleRead(openChannel);
+  }, [conn, openChannel]);
   useEffect(() => {
     if (!conn) return;
     const previous = conn.onMessage;

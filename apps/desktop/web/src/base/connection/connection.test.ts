@@ -376,3 +376,76 @@ describe("areas of the connection", () => {
     expect([automation, all]).toEqual([1, 1]);
   });
 });
+
+describe("chat under a stream of messages", () => {
+  const count = (t: { requests(): string[] }, method: string) =>
+    t.requests().filter((m) => m === method).length;
+
+  it("marks a channel read at most once a second, and the last mark always goes out", async () => {
+    const t = await online();
+    const reads = () => count(t, "channel.read");
+    const before = reads();
+    for (let i = 0; i < 5; i++) t.conn.markRead("c1");
+    t.conn.markRead("c2");
+    expect(reads()).toBe(before + 2);
+    t.clock.advance(999);
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 2);
+    t.clock.advance(1);
+    expect(reads()).toBe(before + 3);
+    // Quiet for a second: the next mark goes out at once.
+    t.clock.advance(1000);
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 4);
+    // Leaving the channel sends its waiting mark at once, so what arrives
+    // afterwards is not counted as read.
+    t.conn.setActiveChannel("c1");
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 4);
+    t.conn.setActiveChannel("c2");
+    expect(reads()).toBe(before + 6);
+    t.clock.advance(1000);
+    expect(reads()).toBe(before + 6);
+    // A mark waiting when the link drops is not sent.
+    t.conn.markRead("c1");
+    t.conn.markRead("c1");
+    expect(reads()).toBe(before + 7);
+    t.conn.disconnect();
+    t.clock.advance(1000);
+    expect(reads()).toBe(before + 7);
+  });
+
+  it("one summaries reload answers many asks, and the echo of the client's own read starts none", async () => {
+    const t = await online();
+    await flush();
+    t.answer("channel.summaries", []);
+    await flush();
+    const loads = () => count(t, "channel.summaries");
+    const before = loads();
+    const asks = Array.from({ length: 5 }, () => t.conn.loadSummaries());
+    expect(loads()).toBe(before + 1);
+    t.answer("channel.summaries", []);
+    await flush();
+    // The asks made during the first fetch share one more.
+    expect(loads()).toBe(before + 2);
+    t.answer("channel.summaries", [{ channelId: "c1", unread: 0 }]);
+    await Promise.all(asks);
+    expect(loads()).toBe(before + 2);
+    expect(t.conn.chat.state.summaries).toEqual([
+      { channelId: "c1", unread: 0 },
+    ]);
+
+    t.conn.markRead("c1");
+    t.event({ type: "read", channelId: "c1", userId: "me" }, "chat");
+    t.event({ type: "read", channelId: "c1", userId: "someone" }, "chat");
+    expect(loads()).toBe(before + 2);
+    t.answer("channel.read", null);
+    await flush();
+    expect(loads()).toBe(before + 3);
+    t.answer("channel.summaries", []);
+    await flush();
+    // A read made on the member's other device is news.
+    t.event({ type: "read", channelId: "c1", userId: "me" }, "chat");
+    expect(loads()).toBe(before + 4);
+  });
+});

@@ -407,6 +407,10 @@ export class ServerConnection {
     this.chat.markRead(channelId);
   }
 
+  settleRead(channelId: string): void {
+    this.chat.settleRead(channelId);
+  }
+
   listMessages(channelId: string, limit?: number, before?: string) {
     return this.chat.listMessages(channelId, limit, before);
   }

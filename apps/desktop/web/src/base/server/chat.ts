@@ -3,8 +3,9 @@
  * the messages of each channel (ordered by time, then id), unread counts, the
  * active channel, and the outbox of messages written while the link was down.
  */
+import { placeMessage } from "../chat/order";
+import type { TimerId } from "../env";
 import { isList, isObject } from "../records";
-import { timestampMillis } from "../time";
 import type { OpenPhase, SessionCore } from "./core";
 import { type EventHandlers, StateStore } from "./domain";
 import { newIdempotencyKey } from "./errors";
@@ -42,19 +43,28 @@ export interface ChatState {
   activeChannel: string | null;
 }
 
-const byTimeThenId = (a: ServerMessage, b: ServerMessage) =>
-  timestampMillis(a.sentAt) - timestampMillis(b.sentAt) ||
-  (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
-
 /** A failure the server sent (it has a code), as against a link that went away. */
 const answeredByServer = (error: unknown) =>
   isObject(error) && typeof error.code === "number";
+
+/** The shortest time between two read marks of one channel. */
+export const READ_MARK_GAP_MS = 1000;
 
 const isMessage = (m: unknown): m is ServerMessage =>
   isObject(m) && typeof m.channelId === "string";
 
 export class ChatStore extends StateStore<ChatState> {
   readonly outbox = new Outbox();
+  /** Per channel: when the last read mark went out, the one waiting, and
+   * how many of this client's marks the server has still to echo. */
+  private readonly reads = new Map<
+    string,
+    { sentAt: number; timer?: TimerId; echoes: number }
+  >();
+  private summariesRun: Promise<void> | null = null;
+  private summariesNext: Promise<void> | null = null;
+  /** The ids each channel's list holds, so a new message needs no search. */
+  private readonly idsByChannel = new Map<string, Set<string>>();
   /** The one observer of received chat messages. */
   onMessage: ((message: ServerMessage) => void) | null = null;
 
@@ -76,7 +86,11 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   open(phase: OpenPhase): void {
-    if (phase === "resend") this.flushOutbox();
+    if (phase === "resend") {
+      // Marks of an earlier session are not echoed on this one.
+      this.forgetReads();
+      this.flushOutbox();
+    }
     if (phase === "show") {
       void this.listChannels();
       void this.loadSummaries();
@@ -85,6 +99,13 @@ export class ChatStore extends StateStore<ChatState> {
 
   signedOut(): void {
     this.outbox.clear();
+    this.forgetReads();
+  }
+
+  private forgetReads(): void {
+    for (const mark of this.reads.values())
+      if (mark.timer !== undefined) this.core.timers.clearTimeout(mark.timer);
+    this.reads.clear();
   }
 
   readonly events: EventHandlers = {
@@ -126,7 +147,18 @@ export class ChatStore extends StateStore<ChatState> {
         summaries: this.state.summaries.filter((s) => s.channelId !== id),
       });
     },
-    read: () => {
+    // A read by someone else leaves this member's counts as they were, and
+    // the echo of this client's own mark is answered by the reload the mark
+    // makes itself; only a read from the member's other devices reloads.
+    read: (p) => {
+      if (typeof p.userId === "string" && p.userId !== this.core.selfId())
+        return;
+      const mark =
+        typeof p.channelId === "string" ? this.reads.get(p.channelId) : null;
+      if (mark && mark.echoes > 0) {
+        mark.echoes -= 1;
+        return;
+      }
       void this.loadSummaries();
     },
     messageDeleted: (p) => {
@@ -196,7 +228,27 @@ export class ChatStore extends StateStore<ChatState> {
     return created;
   }
 
-  async loadSummaries(): Promise<void> {
+  /**
+   * Fetches the summaries again. Asked while a fetch is out, one more fetch
+   * follows it (its answer may predate the change the caller saw), and every
+   * caller until then shares that one.
+   */
+  loadSummaries(): Promise<void> {
+    if (!this.summariesRun) {
+      const run = this.fetchSummaries().finally(() => {
+        if (this.summariesRun === run) this.summariesRun = null;
+      });
+      this.summariesRun = run;
+      return run;
+    }
+    this.summariesNext ??= this.summariesRun.then(() => {
+      this.summariesNext = null;
+      return this.loadSummaries();
+    });
+    return this.summariesNext;
+  }
+
+  private async fetchSummaries(): Promise<void> {
     try {
       const answer = await this.core.request("channel.summaries", null);
       if (isList(answer))
@@ -210,8 +262,43 @@ export class ChatStore extends StateStore<ChatState> {
     this.notify();
   }
 
+  /**
+   * Marks a channel read on the server, at most once a second per channel:
+   * asked again sooner, one more mark goes out when the second is over, so
+   * the messages that arrived meanwhile are read too.
+   */
   markRead(channelId: string): void {
     if (!this.core.isOnline()) return;
+    const mark = this.reads.get(channelId);
+    if (mark?.timer !== undefined) return;
+    const wait = mark ? mark.sentAt + READ_MARK_GAP_MS - this.core.now() : 0;
+    if (wait <= 0) {
+      this.sendRead(channelId);
+      return;
+    }
+    mark!.timer = this.core.timers.setTimeout(() => {
+      mark!.timer = undefined;
+      if (this.core.isOnline()) this.sendRead(channelId);
+    }, wait);
+  }
+
+  /**
+   * Sends the channel's waiting read mark now. Called when the user leaves
+   * the channel: what arrives afterwards must not be counted as read.
+   */
+  settleRead(channelId: string): void {
+    const mark = this.reads.get(channelId);
+    if (mark?.timer === undefined) return;
+    this.core.timers.clearTimeout(mark.timer);
+    mark.timer = undefined;
+    if (this.core.isOnline()) this.sendRead(channelId);
+  }
+
+  private sendRead(channelId: string): void {
+    const mark = this.reads.get(channelId) ?? { sentAt: 0, echoes: 0 };
+    mark.sentAt = this.core.now();
+    mark.echoes += 1;
+    this.reads.set(channelId, mark);
     this.core.request("channel.read", { channelId }).then(
       () => this.loadSummaries(),
       () => {},
@@ -250,12 +337,14 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   private put(message: ServerMessage): void {
-    const list = this.messagesIn(message.channelId);
-    const at = list.findIndex((m) => m.id === message.id);
-    const next =
-      at >= 0
-        ? list.map((m, i) => (i === at ? message : m))
-        : [...list, message].sort(byTimeThenId);
+    let ids = this.idsByChannel.get(message.channelId);
+    if (!ids) this.idsByChannel.set(message.channelId, (ids = new Set()));
+    const next = placeMessage(
+      this.messagesIn(message.channelId),
+      message,
+      ids.has(message.id),
+    );
+    ids.add(message.id);
     this.replace({
       ...this.state,
       messagesByChannel: new Map(this.state.messagesByChannel).set(
@@ -267,6 +356,7 @@ export class ChatStore extends StateStore<ChatState> {
 
   private removeMessage(channelId: string, messageId: string): void {
     const list = this.state.messagesByChannel.get(channelId);
+    this.idsByChannel.get(channelId)?.delete(messageId);
     if (list)
       this.replace({
         ...this.state,
@@ -359,6 +449,8 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   setActiveChannel(channelId: string | null): void {
+    const left = this.state.activeChannel;
+    if (left !== null && left !== channelId) this.settleRead(left);
     const unreadByChannel =
       channelId === null
         ? this.state.unreadByChannel
