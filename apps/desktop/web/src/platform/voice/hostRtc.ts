@@ -98,7 +98,7 @@ interface EngineEvent {
 }
 
 export class HostMediaStreamTrack extends Target {
-  readonly kind = "audio";
+  readonly kind: "audio" | "video" = "audio";
   readonly id: string;
   readonly label: string;
   readonly muted = false;
@@ -110,10 +110,16 @@ export class HostMediaStreamTrack extends Target {
     private readonly engine: Engine,
     /** What the engine calls it: a microphone ("mic…") or a received track ("rx…"). */
     readonly engineId: string,
-    options: { id?: string; label?: string; settings?: MediaTrackSettings },
+    options: {
+      id?: string;
+      label?: string;
+      settings?: MediaTrackSettings;
+      kind?: "audio" | "video";
+    },
     private readonly settings: MediaTrackSettings = options.settings ?? {},
   ) {
     super();
+    this.kind = options.kind ?? "audio";
     this.id = options.id || newId();
     this.label = options.label ?? "";
     engine.on(engineId, (e) => {
@@ -554,7 +560,7 @@ export class HostPeerConnection extends Target {
     init: RTCRtpTransceiverInit = {},
   ): HostRtpTransceiver {
     if (typeof trackOrKind === "string") {
-      if (trackOrKind !== "audio") throw notSupported();
+      if (trackOrKind !== "audio") return this.idleVideo(init.direction);
       const transceiver = new HostRtpTransceiver(
         null,
         new HostRtpSender(this, null),
@@ -572,6 +578,32 @@ export class HostPeerConnection extends Target {
       init.streams?.[0]?.id ?? "",
       init.direction ?? "sendrecv",
     );
+  }
+
+  /**
+   * A place for video the far side might send. Clients lay these out before
+   * they know what the room carries; the engine has no video, so the section
+   * stays out of the offer and never receives. Asking to send video is refused.
+   */
+  private idleVideo(
+    direction: RTCRtpTransceiverDirection = "sendrecv",
+  ): HostRtpTransceiver {
+    if (direction !== "recvonly" && direction !== "inactive")
+      throw notSupported();
+    const track = new HostMediaStreamTrack(this.engine, "", {
+      kind: "video",
+      label: "video",
+    });
+    track.end();
+    const transceiver = new HostRtpTransceiver(
+      null,
+      new HostRtpSender(this, null),
+      new HostRtpReceiver(track),
+      "inactive",
+    );
+    transceiver.currentDirection = "inactive";
+    this.transceivers.push(transceiver);
+    return transceiver;
   }
 
   private send(
@@ -740,7 +772,11 @@ export class HostPeerConnection extends Target {
     const stream = new HostMediaStream([track], e.streamId || undefined);
     const receiver = new HostRtpReceiver(track);
     let transceiver = this.transceivers.find(
-      (t) => t.mid === null && !t.sender.track && t.direction !== "stopped",
+      (t) =>
+        t.mid === null &&
+        !t.sender.track &&
+        t.receiver.track.kind === "audio" &&
+        t.direction !== "stopped",
     );
     if (transceiver) transceiver.mid = e.mid ?? null;
     transceiver = new HostRtpTransceiver(
