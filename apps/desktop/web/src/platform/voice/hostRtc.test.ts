@@ -237,6 +237,43 @@ describe("WebRTC over the host's media engine", () => {
     expect(video.every((t) => t.mid === null)).toBe(true);
   });
 
+  it("stays the engine's, with each event delivered once, after livekit-client's adapter wraps it", async () => {
+    // The adapter livekit-client loads takes this web view for Safari and
+    // replaces the constructor with a wrapper and the handler properties with
+    // accessors; the voice layer must still see the engine behind them.
+    const { w, host } = shimmed();
+    const bare = w as unknown as Record<string, unknown>;
+    Object.assign(bare, {
+      navigator: {
+        userAgent:
+          "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15",
+        mediaDevices: w.navigator.mediaDevices,
+      },
+    });
+    const { adapterFactory } = (await import(
+      // @ts-expect-error -- the adapter ships no types for its factory
+      "webrtc-adapter/src/js/adapter_factory.js"
+    )) as {
+      adapterFactory(o: { window: unknown }): {
+        browserDetails: { browser: string };
+      };
+    };
+    expect(adapterFactory({ window: w }).browserDetails.browser).toBe("safari");
+    expect(usesHostMedia(w)).toBe(true);
+
+    const pc = new w.RTCPeerConnection();
+    const seen: (string | null)[] = [];
+    pc.onicecandidate = (e) => seen.push(e.candidate?.candidate ?? null);
+    await pc.setLocalDescription(await pc.createOffer());
+    host.fire("media://event", {
+      type: "icecandidate",
+      peer: "pc1",
+      candidate: "candidate:1 1 UDP 2 10.0.0.1 5000 typ host",
+      sdpMLineIndex: 0,
+    });
+    expect(seen).toEqual(["candidate:1 1 UDP 2 10.0.0.1 5000 typ host"]);
+  });
+
   it("lets media elements hold the engine's streams, which the engine plays itself", async () => {
     const host = engineHost();
     const w = { navigator: {}, HTMLMediaElement } as unknown as Window;

@@ -28,7 +28,10 @@ function notSupported(message = VIDEO_UNSUPPORTED): DOMException {
 class Target extends EventTarget {
   [key: `on${string}`]: Handler | undefined;
   fire(event: Event): void {
-    const handler = this[`on${event.type}`];
+    // A handler property that a wrapper library turned into an accessor on the
+    // prototype registers a listener itself: calling it here too would run it twice.
+    const key = `on${event.type}` as const;
+    const handler = Object.hasOwn(this, key) ? this[key] : undefined;
     if (typeof handler === "function") handler.call(this, event);
     this.dispatchEvent(event);
   }
@@ -917,15 +920,33 @@ function patchMediaElements(w: Window, engine: Engine) {
   };
 }
 
-/** Whether the shapes above are in place in this window. */
+/**
+ * Whether this window's peer connections are the engine's. Libraries may wrap
+ * the constructor (keeping its prototype), so the prototype is what tells.
+ */
 export function usesHostMedia(w: Window = window): boolean {
-  return (
-    (w as unknown as { RTCPeerConnection?: unknown }).RTCPeerConnection ===
-    installed.get(w)
-  );
+  const made = (w as unknown as { RTCPeerConnection?: { prototype?: unknown } })
+    .RTCPeerConnection?.prototype;
+  return installed.has(w) && made instanceof HostPeerConnection;
 }
 
-const installed = new WeakMap<Window, unknown>();
+const installed = new WeakMap<Window, Engine>();
+
+/**
+ * Where the engine plays everything it receives ("" or "default" for the
+ * system's choice). livekit-client takes this web view for Safari and will
+ * not switch outputs itself.
+ */
+export function setHostOutputDevice(
+  deviceId: string,
+  w: Window = window,
+): Promise<void> {
+  const engine = installed.get(w);
+  if (!engine) return Promise.reject(new Error("no host media here"));
+  return engine.call("media_set_output_device", {
+    deviceId: deviceId === "default" ? "" : deviceId,
+  });
+}
 
 /**
  * Offers the engine in the standard shapes where the web view lacks WebRTC
@@ -941,7 +962,7 @@ export function installHostMedia(w: Window, host: HostBridge): boolean {
       super(engine, config);
     }
   }
-  installed.set(w, RTCPeerConnection);
+  installed.set(w, engine);
   Object.assign(g, {
     RTCPeerConnection,
     RTCSessionDescription: HostSessionDescription,
