@@ -11,7 +11,7 @@
 //
 //   node bench/voice/room.mjs [build dir]
 import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -137,11 +137,6 @@ try {
   for (const who of names) {
     const stateDir = path.join(dir, who);
     await mkdir(stateDir);
-    // Steady tones are what a noise suppressor removes.
-    await writeFile(
-      path.join(stateDir, "settings.json"),
-      JSON.stringify({ settingsVersion: 1, noiseSuppression: false, echoCancellation: false, autoGainControl: false }),
-    );
     const env = { ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` };
     const app = await startProgram({ stateDir, env });
     apps.push(app);

@@ -5,7 +5,7 @@
 // Each hears the other, leaving takes the member out on both sides, and a
 // room that can no longer be reached says so in the call panel.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, test } from "node:test";
@@ -24,22 +24,9 @@ after(async () => {
   for (const dir of places) await rm(dir, { recursive: true, force: true });
 });
 
-// A steady tone is what a noise suppressor takes away: the microphones here
-// run without processing.
-async function startMember(dir, name, devices, settings) {
+async function startMember(dir, name, devices) {
   const stateDir = path.join(dir, name);
-  await rm(stateDir, { recursive: true, force: true });
   await mkdir(stateDir, { recursive: true });
-  await writeFile(
-    path.join(stateDir, "settings.json"),
-    JSON.stringify({
-      settingsVersion: 1,
-      noiseSuppression: false,
-      echoCancellation: false,
-      autoGainControl: false,
-      ...settings,
-    }),
-  );
   return startProgram({ stateDir, env: devices });
 }
 
@@ -80,9 +67,9 @@ test("two members in a voice room hear each other and leave; an unreachable room
   await server.startMedia();
 
   const device = (who) => ({ ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` });
-  const ada = await startMember(dir, "ada", device("ada"), {});
+  const ada = await startMember(dir, "ada", device("ada"));
   t.after(() => ada.close());
-  const bob = await startMember(dir, "bob", device("bob"), {});
+  const bob = await startMember(dir, "bob", device("bob"));
   t.after(() => bob.close());
   const adaEar = record("adaEar.monitor", sound.env);
   const bobEar = record("bobEar.monitor", sound.env);
