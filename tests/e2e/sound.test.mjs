@@ -8,8 +8,7 @@
 // track silences it; closing the call ends the far end's track. The voice
 // settings' microphone test shows the engine's level of the tone.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
@@ -18,130 +17,13 @@ import { after, test } from "node:test";
 import { buildDir, startProgram, toolsDir, waitFor } from "./lib/harness.mjs";
 import { click, element } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
+import { carriesTone, lastWindow, record, RATE, run, silent, startSoundServer, stopChildren } from "./lib/sound.mjs";
 
-const RATE = 48000;
 const places = [];
-const children = [];
 after(async () => {
-  for (const child of children.reverse()) {
-    if (child.exitCode === null && child.signalCode === null) {
-      child.kill("SIGTERM");
-      await new Promise((resolve) => child.once("exit", resolve));
-    }
-  }
+  await stopChildren();
   for (const dir of places) await rm(dir, { recursive: true, force: true });
 });
-
-function run(command, args, env) {
-  const child = spawn(command, args, { env: { ...process.env, ...env } });
-  children.push(child);
-  child.log = "";
-  child.stderr.on("data", (chunk) => (child.log += chunk));
-  return child;
-}
-
-// A sound server on a socket of its own, with "mic" (fed a 440 Hz tone) and
-// "ear" as its devices.
-async function startSoundServer(dir) {
-  const socket = path.join(dir, "native");
-  await writeFile(
-    path.join(dir, "server.pa"),
-    [
-      `load-module module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-      `load-module module-null-sink sink_name=mic rate=${RATE} channels=1`,
-      `load-module module-null-sink sink_name=ear rate=${RATE} channels=1`,
-      `load-module module-sine sink=mic frequency=440`,
-      "set-default-source mic.monitor",
-      "",
-    ].join("\n"),
-  );
-  const server = run(
-    "pulseaudio",
-    [
-      "-n",
-      "-F",
-      path.join(dir, "server.pa"),
-      "--daemonize=no",
-      "--exit-idle-time=-1",
-      "--use-pid-file=no",
-      "--log-target=stderr",
-    ],
-    { HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: dir },
-  );
-  const env = { PULSE_SERVER: `unix:${socket}` };
-  await waitFor(
-    () =>
-      new Promise((resolve) => {
-        const probe = spawn("pactl", ["list", "short", "sinks"], {
-          env: { ...process.env, ...env },
-        });
-        let out = "";
-        probe.stdout.on("data", (c) => (out += c));
-        probe.on("exit", () => resolve(out.includes("ear")));
-      }),
-    { what: `the sound server (${server.log})` },
-  );
-  return env;
-}
-
-// What a device's monitor plays, as it comes: samples in [-1, 1).
-function record(device, env) {
-  const parec = run(
-    "parec",
-    [
-      `--device=${device}`,
-      "--raw",
-      "--format=s16le",
-      `--rate=${RATE}`,
-      "--channels=1",
-      "--latency-msec=20",
-    ],
-    env,
-  );
-  const recording = { samples: new Float32Array(RATE * 120), length: 0 };
-  let rest = Buffer.alloc(0);
-  parec.stdout.on("data", (chunk) => {
-    const bytes = Buffer.concat([rest, chunk]);
-    const whole = bytes.length & ~1;
-    for (
-      let i = 0;
-      i < whole && recording.length < recording.samples.length;
-      i += 2
-    )
-      recording.samples[recording.length++] = bytes.readInt16LE(i) / 32768;
-    rest = bytes.subarray(whole);
-  });
-  return recording;
-}
-
-// The amplitude of 440 Hz and the root mean square over the last 100 ms.
-function lastWindow(recording) {
-  const n = RATE / 10;
-  if (recording.length < n) return null;
-  const w = recording.samples.subarray(recording.length - n, recording.length);
-  const k = 2 * Math.cos((2 * Math.PI * 440) / RATE);
-  let s1 = 0;
-  let s2 = 0;
-  let sum = 0;
-  for (const x of w) {
-    const s0 = x + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-    sum += x * x;
-  }
-  const power = s1 * s1 + s2 * s2 - k * s1 * s2;
-  return { tone: (2 * Math.sqrt(power)) / n, rms: Math.sqrt(sum / n) };
-}
-
-const carriesTone = (r) => {
-  const w = lastWindow(r);
-  // The tone is most of what is heard: a sine of amplitude A has an RMS of A/√2.
-  return w && w.tone > 0.05 && w.tone / Math.SQRT2 > 0.8 * w.rms;
-};
-const silent = (r) => {
-  const w = lastWindow(r);
-  return w && w.rms < 0.001;
-};
 
 // The far end: JSON lines in and out.
 function startPeer(env) {
@@ -189,7 +71,7 @@ const CALL = `
 test("a tone from the program's microphone is heard at the far end, muting silences it and closing ends it", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-sound-"));
   places.push(dir);
-  const sound = await startSoundServer(dir);
+  const { env: sound } = await startSoundServer(dir);
   const app = await startProgram({ env: sound });
   t.after(() => app.close());
   const peer = startPeer(sound);
@@ -304,7 +186,7 @@ test("a tone from the program's microphone is heard at the far end, muting silen
 test("the microphone test in the voice settings shows the engine's level of the microphone", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-sound-"));
   places.push(dir);
-  const app = await startProgram({ env: await startSoundServer(dir) });
+  const app = await startProgram({ env: (await startSoundServer(dir)).env });
   t.after(() => app.close());
   await click(app, '[data-testid="nav-settings"]');
   await click(app, '[data-testid="settings-category-voice"]');

@@ -74,6 +74,16 @@ GstElement* make(const char* factory) {
   return gst_element_factory_make(factory, nullptr);
 }
 
+// Stops an element and takes it out of its bin. Its state is locked first: a
+// bin regaining PLAYING (after any child's asynchronous change) sets every
+// child it holds, and would start a stopped element again just before it is
+// removed and freed while it runs.
+void discard(GstElement* bin, GstElement* element) {
+  gst_element_set_locked_state(element, TRUE);
+  gst_element_set_state(element, GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(bin), element);
+}
+
 // A bin from a pipeline description with its one free pad ghosted.
 GstElement* parse_bin(const std::string& description) {
   GError* err = nullptr;
@@ -279,6 +289,7 @@ class GstMediaEngine final : public MediaEngine {
   // ---- peer connections ----------------------------------------------------
 
   Result<std::string> create_peer(const PeerConfig& config) override {
+    std::lock_guard changing(change_mutex_);
     GstElement* webrtc = gst_element_factory_make("webrtcbin", nullptr);
     if (!webrtc) return fail(ErrorCode::Unavailable, "The peer connection could not be made.");
     gst_object_ref_sink(webrtc);
@@ -370,6 +381,7 @@ class GstMediaEngine final : public MediaEngine {
 
   Result<std::string> add_track(std::string_view peer_id, std::string_view track_id,
                                 std::string_view stream_id) override {
+    std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
     auto peer = find_peer(peer_id);
     if (!peer) return std::unexpected(peer.error());
@@ -440,6 +452,7 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   Result<void> remove_track(std::string_view peer_id, std::string_view sender_id) override {
+    std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
     auto peer = find_peer(peer_id);
     if (!peer) return std::unexpected(peer.error());
@@ -535,6 +548,7 @@ class GstMediaEngine final : public MediaEngine {
   // ---- tracks and devices --------------------------------------------------
 
   Result<std::string> open_microphone(const CaptureOptions& options) override {
+    std::lock_guard changing(change_mutex_);
     const bool processing =
         options.echo_cancellation || options.noise_suppression || options.auto_gain_control;
     if (options.echo_cancellation) ensure_output();
@@ -602,6 +616,7 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   void stop_track(std::string_view track_id) override {
+    std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
     const auto it = tracks_.find(track_id);
     if (it == tracks_.end() || it->second->ended) return;
@@ -622,8 +637,7 @@ class GstMediaEngine final : public MediaEngine {
     }
     lock.unlock();
     for (const Sender& sender : senders) unlink_sender(sender, track->tee);
-    for (GstElement* e : track->chain) gst_element_set_state(e, GST_STATE_NULL);
-    for (GstElement* e : track->chain) gst_bin_remove(GST_BIN(pipeline_), e);
+    for (GstElement* e : track->chain) discard(pipeline_, e);
     track->chain.clear();
   }
 
@@ -638,6 +652,7 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   Result<void> set_output_device(std::string_view device_id) override {
+    std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
     output_device_ = std::string(device_id);
     GstElement* sink = output_sink_;
@@ -941,11 +956,10 @@ class GstMediaEngine final : public MediaEngine {
     }
     gst_object_unref(pay_sink);
     // The transceiver stays; it sends nothing from now on.
-    gst_element_set_state(sender.pay, GST_STATE_NULL);
     GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
     gst_pad_unlink(pay_src, sender.webrtc_pad);
     gst_object_unref(pay_src);
-    gst_bin_remove(GST_BIN(pipeline_), sender.pay);
+    discard(pipeline_, sender.pay);
     if (sender.webrtc_pad) gst_object_unref(sender.webrtc_pad);
   }
 
@@ -964,26 +978,31 @@ class GstMediaEngine final : public MediaEngine {
 
   void finish_close(const std::shared_ptr<Peer>& peer,
                     const std::vector<std::pair<Sender, GstElement*>>& senders) {
+    std::lock_guard changing(change_mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      peers_.erase(peer->id);
+      retired_.push_back(peer);
+    }
+    for (const auto& [sender, tee] : senders) unlink_sender(sender, tee);
+    // The connection stops first: that waits for its streaming threads, so a
+    // remote track still being set up on one of them is complete before the
+    // tracks are taken down.
+    discard(pipeline_, peer->webrtc);
     std::vector<std::shared_ptr<RemoteTrack>> tracks;
     std::vector<std::shared_ptr<Channel>> channels;
     {
       std::lock_guard lock(mutex_);
       tracks = take_of_peer(remote_, peer->id);
       channels = take_of_peer(channels_, peer->id);
-      peers_.erase(peer->id);
-      retired_.push_back(peer);
     }
-    for (const auto& [sender, tee] : senders) unlink_sender(sender, tee);
-    gst_element_set_state(peer->webrtc, GST_STATE_NULL);
     for (const auto& track : tracks) {
-      for (GstElement* e : track->chain) gst_element_set_state(e, GST_STATE_NULL);
-      for (GstElement* e : track->chain) gst_bin_remove(GST_BIN(pipeline_), e);
+      for (GstElement* e : track->chain) discard(pipeline_, e);
       if (track->mixer_pad) {
         gst_element_release_request_pad(mixer_, track->mixer_pad);
         gst_object_unref(track->mixer_pad);
       }
     }
-    gst_bin_remove(GST_BIN(pipeline_), peer->webrtc);
     for (const auto& channel : channels) g_object_unref(channel->channel);
   }
 
@@ -1263,6 +1282,10 @@ class GstMediaEngine final : public MediaEngine {
   GSource* bus_source_ = nullptr;
   std::thread thread_;
 
+  // Changes to the pipeline's elements, one at a time: the commands that make
+  // them come from several threads at once (a join opens two connections and
+  // the microphone together).
+  std::mutex change_mutex_;
   std::mutex output_mutex_;  // making the playback mix, once
   std::mutex mutex_;         // everything below
   std::uint64_t counter_ = 0;

@@ -192,6 +192,88 @@ describe("WebRTC over the host's media engine", () => {
     expect(pc.connectionState).toBe("closed");
   });
 
+  it("takes the receive-only layout a client sets up before joining, and never sends video", async () => {
+    const { w, host } = shimmed();
+    host.on("media_add_receiver", () => null);
+    const pc = new w.RTCPeerConnection();
+    // What livekit-client lays out on its first offer: receive-only audio and
+    // video sections, and its data channels.
+    for (let i = 0; i < 3; i++)
+      pc.addTransceiver("audio", { direction: "recvonly" });
+    const video = [0, 1, 2].map(() =>
+      pc.addTransceiver("video", { direction: "recvonly" }),
+    );
+    pc.createDataChannel("_reliable");
+    await pc.setLocalDescription(await pc.createOffer());
+    expect(
+      names(host).filter((n) => n !== "media_create_data_channel"),
+    ).toEqual([
+      "media_create_peer",
+      "media_add_receiver",
+      "media_add_receiver",
+      "media_add_receiver",
+      "media_create_offer",
+      "media_set_local_description",
+    ]);
+    expect(video[0]!.currentDirection).toBe("inactive");
+    expect(video[0]!.receiver.track.kind).toBe("video");
+
+    // Sending video stays refused with the sentence.
+    expect(() => pc.addTransceiver("video", { direction: "sendrecv" })).toThrow(
+      VIDEO_UNSUPPORTED,
+    );
+    expect(() => pc.addTransceiver("video")).toThrow(VIDEO_UNSUPPORTED);
+
+    // Audio the far side sends lands on an audio section, not a video one.
+    const tracks: RTCTrackEvent[] = [];
+    pc.addEventListener("track", (e) => tracks.push(e as RTCTrackEvent));
+    host.fire("media://event", {
+      type: "track",
+      peer: "pc1",
+      track: "rx1",
+      mid: "0",
+    });
+    expect(tracks[0]?.track.kind).toBe("audio");
+    expect(video.every((t) => t.mid === null)).toBe(true);
+  });
+
+  it("stays the engine's, with each event delivered once, after livekit-client's adapter wraps it", async () => {
+    // The adapter livekit-client loads takes this web view for Safari and
+    // replaces the constructor with a wrapper and the handler properties with
+    // accessors; the voice layer must still see the engine behind them.
+    const { w, host } = shimmed();
+    const bare = w as unknown as Record<string, unknown>;
+    Object.assign(bare, {
+      navigator: {
+        userAgent:
+          "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15",
+        mediaDevices: w.navigator.mediaDevices,
+      },
+    });
+    const { adapterFactory } = (await import(
+      // @ts-expect-error -- the adapter ships no types for its factory
+      "webrtc-adapter/src/js/adapter_factory.js"
+    )) as {
+      adapterFactory(o: { window: unknown }): {
+        browserDetails: { browser: string };
+      };
+    };
+    expect(adapterFactory({ window: w }).browserDetails.browser).toBe("safari");
+    expect(usesHostMedia(w)).toBe(true);
+
+    const pc = new w.RTCPeerConnection();
+    const seen: (string | null)[] = [];
+    pc.onicecandidate = (e) => seen.push(e.candidate?.candidate ?? null);
+    await pc.setLocalDescription(await pc.createOffer());
+    host.fire("media://event", {
+      type: "icecandidate",
+      peer: "pc1",
+      candidate: "candidate:1 1 UDP 2 10.0.0.1 5000 typ host",
+      sdpMLineIndex: 0,
+    });
+    expect(seen).toEqual(["candidate:1 1 UDP 2 10.0.0.1 5000 typ host"]);
+  });
+
   it("lets media elements hold the engine's streams, which the engine plays itself", async () => {
     const host = engineHost();
     const w = { navigator: {}, HTMLMediaElement } as unknown as Window;

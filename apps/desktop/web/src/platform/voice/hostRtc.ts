@@ -28,7 +28,10 @@ function notSupported(message = VIDEO_UNSUPPORTED): DOMException {
 class Target extends EventTarget {
   [key: `on${string}`]: Handler | undefined;
   fire(event: Event): void {
-    const handler = this[`on${event.type}`];
+    // A handler property that a wrapper library turned into an accessor on the
+    // prototype registers a listener itself: calling it here too would run it twice.
+    const key = `on${event.type}` as const;
+    const handler = Object.hasOwn(this, key) ? this[key] : undefined;
     if (typeof handler === "function") handler.call(this, event);
     this.dispatchEvent(event);
   }
@@ -98,7 +101,7 @@ interface EngineEvent {
 }
 
 export class HostMediaStreamTrack extends Target {
-  readonly kind = "audio";
+  readonly kind: "audio" | "video" = "audio";
   readonly id: string;
   readonly label: string;
   readonly muted = false;
@@ -110,10 +113,16 @@ export class HostMediaStreamTrack extends Target {
     private readonly engine: Engine,
     /** What the engine calls it: a microphone ("mic…") or a received track ("rx…"). */
     readonly engineId: string,
-    options: { id?: string; label?: string; settings?: MediaTrackSettings },
+    options: {
+      id?: string;
+      label?: string;
+      settings?: MediaTrackSettings;
+      kind?: "audio" | "video";
+    },
     private readonly settings: MediaTrackSettings = options.settings ?? {},
   ) {
     super();
+    this.kind = options.kind ?? "audio";
     this.id = options.id || newId();
     this.label = options.label ?? "";
     engine.on(engineId, (e) => {
@@ -554,7 +563,7 @@ export class HostPeerConnection extends Target {
     init: RTCRtpTransceiverInit = {},
   ): HostRtpTransceiver {
     if (typeof trackOrKind === "string") {
-      if (trackOrKind !== "audio") throw notSupported();
+      if (trackOrKind !== "audio") return this.idleVideo(init.direction);
       const transceiver = new HostRtpTransceiver(
         null,
         new HostRtpSender(this, null),
@@ -572,6 +581,32 @@ export class HostPeerConnection extends Target {
       init.streams?.[0]?.id ?? "",
       init.direction ?? "sendrecv",
     );
+  }
+
+  /**
+   * A place for video the far side might send. Clients lay these out before
+   * they know what the room carries; the engine has no video, so the section
+   * stays out of the offer and never receives. Asking to send video is refused.
+   */
+  private idleVideo(
+    direction: RTCRtpTransceiverDirection = "sendrecv",
+  ): HostRtpTransceiver {
+    if (direction !== "recvonly" && direction !== "inactive")
+      throw notSupported();
+    const track = new HostMediaStreamTrack(this.engine, "", {
+      kind: "video",
+      label: "video",
+    });
+    track.end();
+    const transceiver = new HostRtpTransceiver(
+      null,
+      new HostRtpSender(this, null),
+      new HostRtpReceiver(track),
+      "inactive",
+    );
+    transceiver.currentDirection = "inactive";
+    this.transceivers.push(transceiver);
+    return transceiver;
   }
 
   private send(
@@ -740,7 +775,11 @@ export class HostPeerConnection extends Target {
     const stream = new HostMediaStream([track], e.streamId || undefined);
     const receiver = new HostRtpReceiver(track);
     let transceiver = this.transceivers.find(
-      (t) => t.mid === null && !t.sender.track && t.direction !== "stopped",
+      (t) =>
+        t.mid === null &&
+        !t.sender.track &&
+        t.receiver.track.kind === "audio" &&
+        t.direction !== "stopped",
     );
     if (transceiver) transceiver.mid = e.mid ?? null;
     transceiver = new HostRtpTransceiver(
@@ -881,15 +920,33 @@ function patchMediaElements(w: Window, engine: Engine) {
   };
 }
 
-/** Whether the shapes above are in place in this window. */
+/**
+ * Whether this window's peer connections are the engine's. Libraries may wrap
+ * the constructor (keeping its prototype), so the prototype is what tells.
+ */
 export function usesHostMedia(w: Window = window): boolean {
-  return (
-    (w as unknown as { RTCPeerConnection?: unknown }).RTCPeerConnection ===
-    installed.get(w)
-  );
+  const made = (w as unknown as { RTCPeerConnection?: { prototype?: unknown } })
+    .RTCPeerConnection?.prototype;
+  return installed.has(w) && made instanceof HostPeerConnection;
 }
 
-const installed = new WeakMap<Window, unknown>();
+const installed = new WeakMap<Window, Engine>();
+
+/**
+ * Where the engine plays everything it receives ("" or "default" for the
+ * system's choice). livekit-client takes this web view for Safari and will
+ * not switch outputs itself.
+ */
+export function setHostOutputDevice(
+  deviceId: string,
+  w: Window = window,
+): Promise<void> {
+  const engine = installed.get(w);
+  if (!engine) return Promise.reject(new Error("no host media here"));
+  return engine.call("media_set_output_device", {
+    deviceId: deviceId === "default" ? "" : deviceId,
+  });
+}
 
 /**
  * Offers the engine in the standard shapes where the web view lacks WebRTC
@@ -905,7 +962,7 @@ export function installHostMedia(w: Window, host: HostBridge): boolean {
       super(engine, config);
     }
   }
-  installed.set(w, RTCPeerConnection);
+  installed.set(w, engine);
   Object.assign(g, {
     RTCPeerConnection,
     RTCSessionDescription: HostSessionDescription,

@@ -6,6 +6,8 @@
 import { ConnectionQuality, Room, RoomEvent, Track } from "livekit-client";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { RoomObserver, RoomSetup } from "../../base/voice/room";
+import { FakeHost } from "../host/fake";
+import { installHostMedia } from "./hostRtc";
 import { makeLiveKitRoom } from "./livekit";
 
 const setup: RoomSetup = {
@@ -174,5 +176,21 @@ describe("the livekit-client room as the voice layer sees it", () => {
     room.emit(RoomEvent.Disconnected);
     expect(document.body.querySelectorAll("audio")).toHaveLength(0);
     expect(calls.at(-1)).toEqual(["signal", "disconnected"]);
+  });
+
+  // Last: the engine stays installed on this window from here on.
+  it("over the host's engine, joins with two connections and switches the output through the engine", async () => {
+    const host = new FakeHost();
+    host.on("media_set_output_device", () => null);
+    expect(installHostMedia(window, host)).toBe(true);
+    const { room, adapter } = open();
+    expect(room.options.singlePeerConnection).toBe(false);
+    expect(room.options.webAudioMix).toBe(false);
+    await adapter.switchDevice("audiooutput", "alsa_output.usb");
+    await adapter.switchDevice("audiooutput", "default");
+    expect(host.callsOf("media_set_output_device").map((c) => c.args)).toEqual([
+      { deviceId: "alsa_output.usb" },
+      { deviceId: "" },
+    ]);
   });
 });

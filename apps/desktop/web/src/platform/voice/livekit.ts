@@ -24,7 +24,11 @@ import type {
   VoiceRoom,
 } from "../../base/voice/room";
 import { MicAcquisitionSupersededError } from "../../base/voice/room";
-import { HostMediaStreamTrack, usesHostMedia } from "./hostRtc";
+import {
+  HostMediaStreamTrack,
+  setHostOutputDevice,
+  usesHostMedia,
+} from "./hostRtc";
 
 const QUALITY: Record<string, string> = {
   [ConnectionQuality.Excellent]: "excellent",
@@ -70,10 +74,12 @@ class LiveKitRoom implements VoiceRoom {
             }
           : {}),
       },
-      ...(setup.outputDeviceId
+      ...(setup.outputDeviceId && !usesHostMedia()
         ? { audioOutput: { deviceId: setup.outputDeviceId } }
         : {}),
     });
+    if (setup.outputDeviceId && usesHostMedia())
+      void setHostOutputDevice(setup.outputDeviceId).catch(() => {});
     this.observe();
   }
 
@@ -220,7 +226,9 @@ class LiveKitRoom implements VoiceRoom {
     kind: "audioinput" | "audiooutput",
     deviceId: string,
   ): Promise<void> {
-    await this.room.switchActiveDevice(kind, deviceId || "default");
+    if (kind === "audiooutput" && usesHostMedia())
+      await setHostOutputDevice(deviceId);
+    else await this.room.switchActiveDevice(kind, deviceId || "default");
   }
 
   setVolume(identity: string, gain: number): void {

@@ -1,0 +1,148 @@
+// Two members in one voice room, each in a program of their own, through the
+// test community server's loopback media server. One PulseAudio server holds
+// every device: Ada's microphone plays 440 Hz and Bob's 660 Hz, and each
+// program plays into an "ear" sink of its own, recorded from its monitor.
+// Each hears the other, muting stops and starts the sound, a dropped media
+// connection comes back by itself, leaving takes the member out on both
+// sides, and a room that can no longer be reached says so in the call panel.
+import assert from "node:assert/strict";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { after, test } from "node:test";
+
+import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import { click, signIn } from "./lib/page.mjs";
+import { screenshot } from "./lib/shots.mjs";
+import { carriesTone, lastWindow, RATE, record, startSoundServer, stopChildren } from "./lib/sound.mjs";
+
+const ADA_TONE = 440;
+const BOB_TONE = 660;
+
+const places = [];
+after(async () => {
+  await stopChildren();
+  for (const dir of places) await rm(dir, { recursive: true, force: true });
+});
+
+// Whether the recording since `mark` had a stretch of 100 ms with no sound.
+function hadSilenceSince(recording, mark) {
+  const n = RATE / 10;
+  for (let end = mark + n; end <= recording.length; end += n / 4) {
+    const w = lastWindow({ samples: recording.samples, length: end });
+    if (w && w.rms < 0.001) return true;
+  }
+  return false;
+}
+
+const quiet = (recording, frequency) => {
+  const w = lastWindow(recording, frequency);
+  return !!w && w.tone < 0.005;
+};
+
+async function startMember(dir, name, devices) {
+  const stateDir = path.join(dir, name);
+  await mkdir(stateDir, { recursive: true });
+  return startProgram({ stateDir, env: devices });
+}
+
+const people = (app) =>
+  app.driver.execute(
+    `return [...document.querySelectorAll('[data-testid="voice-participant"]')].map((row) => row.title.replace(/ \\(.*\\)$/, "")).sort();`,
+  );
+const panelMic = (app) =>
+  app.driver.execute(
+    `const p = document.querySelector('[data-testid="call-panel"]');
+     return p ? [...p.querySelectorAll("p")].map((l) => l.textContent).join(" | ") : "";`,
+  );
+
+const stripIn = (app, state) =>
+  waitFor(
+    async () =>
+      (await app.driver.execute(
+        `return document.querySelector('[data-testid="voice-strip"]')?.dataset.state ?? null;`,
+      )) === state,
+    { timeout: 30000, what: `the voice strip ${state}` },
+  );
+
+test("two members in a voice room hear each other, mute, reconnect and leave; an unreachable room is a voice problem", async (t) => {
+  const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-room-"));
+  places.push(dir);
+  const sound = await startSoundServer(dir, { adaMic: ADA_TONE, bobMic: BOB_TONE, adaEar: null, bobEar: null });
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  await server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada" },
+      { username: "bob", password: "correct horse", displayName: "Bob" },
+    ],
+    channels: [
+      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
+      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+    ],
+  });
+  await server.startMedia();
+
+  const device = (who) => ({ ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` });
+  const ada = await startMember(dir, "ada", device("ada"));
+  t.after(() => ada.close());
+  const bob = await startMember(dir, "bob", device("bob"));
+  t.after(() => bob.close());
+  const adaEar = record("adaEar.monitor", sound.env);
+  const bobEar = record("bobEar.monitor", sound.env);
+
+  for (const [app, name] of [
+    [ada, "ada"],
+    [bob, "bob"],
+  ]) {
+    await signIn(app, server.url, name);
+    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(app, '[data-testid="voice-join"]');
+  }
+  for (const app of [ada, bob]) {
+    await stripIn(app, "connected");
+    await waitFor(async () => (await people(app)).join() === "Ada,Bob", { what: "both members in the strip" });
+  }
+
+  // Each hears the other's tone.
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone at Bob's ear" });
+  await waitFor(() => carriesTone(adaEar, BOB_TONE), { timeout: 30000, what: "Bob's tone at Ada's ear" });
+  await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-call.png"));
+
+  // Mute silences Ada for Bob and clears her ring; unmuting brings both back.
+  await click(ada, '[data-testid="voice-mute"]');
+  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop" });
+  await waitFor(async () => (await panelMic(ada)).includes("⊘ Mic muted"), { what: "Ada's panel muted" });
+  await click(ada, '[data-testid="voice-mute"]');
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone back" });
+
+  // The media server drops every connection: both reconnect by themselves
+  // and the sound comes back.
+  const mark = bobEar.length;
+  await server.mediaFault("dropMedia");
+  await waitFor(() => hadSilenceSince(bobEar, mark), { timeout: 10000, what: "the drop heard as a gap" });
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone after the reconnect" });
+  for (const app of [ada, bob]) await stripIn(app, "connected");
+  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "both back in the room" });
+
+  // Bob leaves: he is gone from the media room, from Ada's strip and his own.
+  await click(bob, '[data-testid="voice-leave"]');
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.map((p) => p.identity).length === 1,
+    { what: "Bob out of the media room" },
+  );
+  for (const app of [ada, bob])
+    await waitFor(async () => (await people(app)).join() === "Ada", { what: "only Ada in the strip" });
+  await waitFor(() => bob.driver.execute(`return !!document.querySelector('[data-testid="voice-join"]');`), {
+    what: "Bob's Join button",
+  });
+
+  // The room can no longer be reached: the call panel says so.
+  await server.mediaFault("refuseToken", { reason: "room closed by test" });
+  await server.mediaFault("dropMedia");
+  await waitFor(async () => (await panelMic(ada)).includes("Voice problem — see the channel"), {
+    timeout: 60000,
+    what: "the call panel's voice problem",
+  });
+  assert.doesNotMatch(await panelMic(ada), /● On air/);
+  await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-problem.png"));
+});
