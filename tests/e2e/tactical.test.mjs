@@ -143,12 +143,13 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   await opSeen(other, boardId, (op) => op.connection?.fromId === alpha && op.connection?.toId === bravo, "the link");
   await element(app, `.react-flow__edge[aria-label="Command link: Alpha to Bravo"]`);
 
-  // A mission route of three waypoints below the units.
+  // A mission route of three waypoints above the units, clear of the status
+  // strip and the route card at the bottom left.
   const canvas = await rectOf(app, ".cv-tac-canvas");
   const at = (fx, fy) => ({ x: canvas.left + canvas.width * fx, y: canvas.top + canvas.height * fy });
   await click(app, '[data-testid="tac-route-mode"]');
   await element(app, '[data-testid="tac-capture"]');
-  const [p1, p2, p3] = [at(0.15, 0.8), at(0.4, 0.7), at(0.65, 0.85)];
+  const [p1, p2, p3] = [at(0.1, 0.4), at(0.3, 0.3), at(0.5, 0.42)];
   await pointer(app, [...clickAt(p1), { pause: 300 }, ...clickAt(p2), { pause: 300 }, ...clickAt(p3), ...clickAt(p3)]);
   const created = await opSeen(other, boardId, (op) => op.route?.waypoints?.length === 3, "the route");
   const route = created.frame.payload.event.op.route;
