@@ -58,15 +58,7 @@ export function groupOf(kind: EntryKind): KindGroup {
   return kind as KindGroup;
 }
 
-export const PHASE_LABELS: Record<string, string> = {
-  planning: "Planning",
-  briefing: "Briefing",
-  formingUp: "Forming Up",
-  enRoute: "En Route",
-  objective: "Objective",
-  extraction: "Extraction",
-  debrief: "Debrief",
-};
+export { PHASE_LABELS } from "../mission/rules";
 
 /** "formingUp" → "Forming Up": a blank before each capital, first letter up. */
 export function phaseWords(phase: string): string {

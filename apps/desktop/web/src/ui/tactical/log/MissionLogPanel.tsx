@@ -15,6 +15,7 @@ import {
   PHASE_LABELS,
   buildMissionLog,
 } from "../../../base/tactical/log/missionLog";
+import { phaseLabel } from "../../../base/tactical/mission/rules";
 import { buildActors, buildOutcome } from "../../../base/tactical/log/outcome";
 import {
   actorLines,
@@ -225,7 +226,7 @@ export function MissionLogPanel({
           {shown.map((segment) => (
             <section key={segment.enteredSeq} className="cv-tac-log-segment">
               <h4>
-                {PHASE_LABELS[segment.phase] ?? segment.phase}
+                {phaseLabel(segment.phase)}
                 {segment.enteredAt && (
                   <span className="cv-muted">
                     {" "}
