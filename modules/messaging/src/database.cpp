@@ -1,5 +1,7 @@
 #include "corvalen/messaging/database.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <system_error>
 #include <unordered_map>
 
@@ -33,6 +35,7 @@ constexpr std::string_view kSelectEveryAttachment =
     "SELECT id,name,mime,size,path,message_id FROM attachments";
 constexpr std::string_view kSelectEveryMessage =
     "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages";
+constexpr std::string_view kCountMessages = "SELECT COUNT(*) FROM messages";
 constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
     "WHERE message_id IN (SELECT value FROM json_each(?1))";
@@ -271,10 +274,18 @@ Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
 }
 
 Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
+  // The count first: a list of 100 000 messages grown by doubling moved every
+  // message it held some seventeen times.
+  auto count = db.prepare(kCountMessages);
+  if (!count) return std::unexpected(std::move(count.error()));
+  if (auto row = count->step(); !row) return std::unexpected(std::move(row.error()));
+  auto total = count->column_int64(0);
+  if (!total) return std::unexpected(std::move(total.error()));
   // Every row, unordered: the send order below is the one that counts.
   auto select = db.prepare(kSelectEveryMessage);
   if (!select) return std::unexpected(std::move(select.error()));
-  auto rows = collect_rows(*select, message_from_row);
+  auto rows = collect_rows(*select, message_from_row,
+                           static_cast<std::size_t>(std::max<std::int64_t>(*total, 0)));
   if (!rows) return std::unexpected(std::move(rows.error()));
   auto messages = hydrate(db, std::move(*rows), true);
   if (messages) sort_in_send_order(*messages);

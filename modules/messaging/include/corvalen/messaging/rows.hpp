@@ -55,12 +55,14 @@ std::string user_ids_to_json(const std::vector<std::string>& user_ids);
 std::optional<std::vector<std::string>> user_ids_from_json(std::string_view text);
 
 // Steps through a query's rows and maps each with `map`; the first failing row
-// ends it with that row's error.
+// ends it with that row's error. `expected` rows are room made up front: a
+// list of large records grown by doubling moves every record it already holds.
 template <class Map>
-auto collect_rows(Statement& query, Map map)
+auto collect_rows(Statement& query, Map map, std::size_t expected = 0)
     -> Result<std::vector<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
   using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
   std::vector<Record> out;
+  out.reserve(expected);
   for (;;) {
     auto row = query.step();
     if (!row) return std::unexpected(std::move(row.error()));
