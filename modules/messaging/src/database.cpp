@@ -274,8 +274,8 @@ Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
 }
 
 Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
-  // The count first: a list of 100 000 messages grown by doubling moved every
-  // message it held some seventeen times.
+  // The count first, only as room to make: a list of 100 000 messages grown by
+  // doubling was moved whole seventeen times on its way there.
   auto count = db.prepare(kCountMessages);
   if (!count) return std::unexpected(std::move(count.error()));
   if (auto row = count->step(); !row) return std::unexpected(std::move(row.error()));
