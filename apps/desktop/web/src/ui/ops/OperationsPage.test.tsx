@@ -146,13 +146,14 @@ describe("the operations page", () => {
   });
 
   it("abort asks first; setting the same status again says it already is", async () => {
-    const { writes } = await page({
+    const { me, writes } = await page({
       operations: [operation({ status: "live", commanderId: "me" })],
     });
     // Another commander aborted it a moment ago; that change has not
     // reached this page yet.
     org.server().core.store.ops.operations[0].status = "aborted";
     fireEvent.click(screen.getByTestId("ops-move-aborted"));
+    await me.arrived();
     expect(writes()).toEqual([]);
     const dialog = screen.getByTestId("ops-confirm-move");
     expect(dialog.textContent).toContain(
