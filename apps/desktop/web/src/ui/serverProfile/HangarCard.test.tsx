@@ -111,12 +111,11 @@ describe("hangar", () => {
         catalogEntityId: "ent-caterpillar",
       },
     });
-    const created = org
-      .server()
-      .opsSnapshot()
-      .assetDefinitions.find(
-        (d: { name: string }) => d.name === "Caterpillar",
-      )!;
+    const assetDefinitions = org.server().opsSnapshot().assetDefinitions as {
+      id: string;
+      name: string;
+    }[];
+    const created = assetDefinitions.find((d) => d.name === "Caterpillar")!;
     await waitFor(() =>
       expect(chosenValue(screen.getByTestId("hangar-form-definition"))).toBe(
         created.id,
