@@ -136,7 +136,7 @@ export interface CommunityServer {
     { identity: string; sid: string; speaking: boolean; tracks: { sid: string; muted: boolean }[] }[]
   >;
   setReport(script: {
-    mode?: "answer" | "hang" | "reset" | "refuse";
+    mode?: "answer" | "receipt" | "hang" | "reset" | "refuse";
     status?: number;
     body?: unknown;
   }): Promise<void>;

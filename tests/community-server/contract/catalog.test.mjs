@@ -102,3 +102,18 @@ test("import validates a bundle, refuses text that is not JSON, and the conflict
   await root.request("catalog.resolveConflict", { id: conflict.id, choice: "keep" });
   assert.deepEqual(await root.request("catalog.conflicts", { patch: "4.1", state: "open", limit: 200 }), []);
 });
+
+test("a seeded run held running stays so on every read until seeded finished", async (t) => {
+  const server = await start(t);
+  const root = await admin(server);
+  t.after(() => root.close());
+  const run = { id: "run-1", state: "running", providerId: "uex", dryRun: false, reads: 0, log: [] };
+  server.seed({ catalog: { runs: [{ ...run, held: true }] } });
+  for (let i = 0; i < 3; i += 1) {
+    const { runs } = await root.request("catalog.syncRuns", { providerId: "", limit: 20 });
+    assert.deepEqual(runs.map((r) => [r.id, r.state, "held" in r]), [["run-1", "running", false]]);
+  }
+  server.seed({ catalog: { runs: [{ ...run, state: "succeeded" }] } });
+  const { runs } = await root.request("catalog.syncRuns", { providerId: "", limit: 20 });
+  assert.equal(runs[0].state, "succeeded");
+});

@@ -58,3 +58,19 @@ test("the hangar takes a new definition, an edit and a removal", async (t) => {
   await ana.request("ops.hangar.remove", { id: asset.id });
   assert.equal((await ana.request("ops.hangar.list", {})).some((a) => a.id === asset.id), false);
 });
+
+test("a seeded hangar is what the owner lists, each ship completed from the default one", async (t) => {
+  const server = await start(t);
+  const ana = await signedIn(server);
+  t.after(() => ana.close());
+  const { id } = server.core.store.accounts.get("ana");
+  server.seed({ hangar: { [id]: [{ id: "own-9", definitionName: "Prospector", nickname: "Digger" }, {}] } });
+  const list = await ana.request("ops.hangar.list", {});
+  assert.deepEqual(
+    list.map((a) => [a.id, a.definitionName, a.nickname, a.ownerId, a.contributable]),
+    [
+      ["own-9", "Prospector", "Digger", id, true],
+      [`own-${id}-2`, "Cutlass Black", "", id, true],
+    ],
+  );
+});

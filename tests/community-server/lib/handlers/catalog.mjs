@@ -63,7 +63,8 @@ function validation(bundle) {
 
 function advanceRuns(c, emit) {
   for (const run of c.runs) {
-    if (run.state !== "running") continue;
+    // A seeded run marked `held` runs until the test seeds it finished.
+    if (run.state !== "running" || run.held) continue;
     run.reads += 1;
     if (run.reads < 2) continue;
     run.state = "succeeded";
@@ -96,7 +97,7 @@ function advanceRuns(c, emit) {
   }
 }
 
-const publicRun = ({ reads, log, ...run }) => run;
+const publicRun = ({ reads, log, held, ...run }) => run;
 
 export const methods = {
   "catalog.patches": (_, { store }) => cat(store).patches,

@@ -3,6 +3,7 @@
 // out as an "opsEvent" with the next seq; the server keeps no rules of who
 // may do what beyond a signed-in account.
 import { badRequest, notFound, RpcError } from "../errors.mjs";
+import { ownedShip } from "../state/hangar.mjs";
 import { make } from "../state/ops-records.mjs";
 import { nextId } from "../state/store.mjs";
 import { tacticalOf } from "../tactical/board.mjs";
@@ -82,21 +83,9 @@ const TEMPLATE_FIELDS = [
   "notes",
 ];
 
-// Each account owns one ship until a test says otherwise; all of them are
-// offered to operations.
 export function hangarOf(store, accountId) {
   store.hangar ??= new Map();
-  if (!store.hangar.has(accountId))
-    store.hangar.set(accountId, [
-      {
-        id: `own-${accountId}-1`,
-        definitionId: "def-1",
-        definitionName: "Cutlass Black",
-        nickname: "",
-        ownerId: accountId,
-        contributable: true,
-      },
-    ]);
+  if (!store.hangar.has(accountId)) store.hangar.set(accountId, [ownedShip(accountId, 0)]);
   return store.hangar.get(accountId);
 }
 

@@ -9,6 +9,7 @@ import { debriefOf } from "./debrief.mjs";
 import { missionsOf } from "./missions.mjs";
 import { seedCommunity } from "./community.mjs";
 import { defaultSeed } from "./seed.mjs";
+import { seedHangar } from "./hangar.mjs";
 import { seedKnowledge } from "./knowledge.mjs";
 import { seedTraining } from "./training.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
@@ -159,6 +160,7 @@ export function seedStore(store, data = {}) {
   if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
   if (data.knowledge) seedKnowledge(store, data.knowledge);
   if (data.training) seedTraining(store, data.training);
+  if (data.hangar) seedHangar(store, data.hangar);
   seedCommunity(store, data);
 }
 

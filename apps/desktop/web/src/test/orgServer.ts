@@ -40,6 +40,12 @@ export interface Member {
   connection: ServerConnection;
   /** The requests this member sent, oldest first. */
   requests(method?: string): { method: string; params: Obj }[];
+  /**
+   * Resolves once every request the member sent so far has reached the
+   * server: one connection's requests arrive in order, so one more answered
+   * means the earlier ones are in `requests()`.
+   */
+  arrived(): Promise<void>;
 }
 
 export function orgServer() {
@@ -107,7 +113,10 @@ export function orgServer() {
           (r) => r.accountId === id && (!method || r.method === method),
         )
         .map((r) => ({ method: r.method, params: r.params as Obj }));
-    return { id, connection, requests };
+    const arrived = async () => {
+      await connection.core.request("server.info", null);
+    };
+    return { id, connection, requests, arrived };
   }
 
   /**

@@ -1,103 +1,102 @@
-import { act, fireEvent, screen } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../platform/host/fake";
+import { catalogSource } from "../../test/catalogSource";
 import { manualClock, testEnv } from "../../test/env";
+import { orgServer } from "../../test/orgServer";
 import { renderWithServices } from "../../test/render";
 import { CatalogAdmin } from "./CatalogAdmin";
-import { PATCHES, fakeCatalog } from "../../test/fakeCatalog";
 
-const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
+const org = orgServer();
+
+type Obj = Record<string, unknown>;
 
 describe("catalogue administration", () => {
   it("reads everything, polls the runs every 3 s while one runs and stops after", async () => {
-    const clock = manualClock();
-    let runReads = 0;
-    const cat = fakeCatalog((method) => {
-      switch (method) {
-        case "catalog.patches":
-          return PATCHES;
-        case "catalog.providers":
-          return [
-            {
-              id: "uex",
-              label: "UEX",
-              attribution: "UEX Corp",
-              state: "enabled",
-              recordCount: 3,
-            },
-          ];
-        case "catalog.snapshots":
-          return [
-            {
-              id: "snap-2",
-              state: "promoted",
-              patch: "4.1",
-              entityCount: 7,
-              providerId: "scwiki",
-            },
-          ];
-        case "catalog.conflicts":
-          return [];
-        case "catalog.syncRuns":
-          runReads += 1;
-          return {
-            runs: [
-              {
-                id: "run-1",
-                state: runReads < 3 ? "running" : "succeeded",
-                providerId: "uex",
-              },
-            ],
-            httpEnabled: true,
-          };
-        case "catalog.providerSecret":
-          return { configured: true, hint: "…7f3a" };
-        case "catalog.providerPermission":
-          return { permission: null };
-        case "catalog.autoRefresh":
-          return new Error("not here");
-        default:
-          return null;
-      }
+    const s = org.server();
+    s.seed({ catalog: {} });
+    const fixture = s.core.store.catalog as Record<string, Obj[]>;
+    const run = {
+      id: "run-1",
+      state: "running",
+      dryRun: false,
+      providerId: "uex",
+      patch: "",
+      requests: 0,
+      records: 0,
+      startedAt: "2026-03-01T18:00:00Z",
+      startedBy: "admin",
+      error: "",
+      snapshotId: "",
+      warnings: [],
+      reads: 0,
+      log: ["started"],
+    };
+    // UEX may sync, one snapshot is promoted, and a UEX sync runs until the
+    // test ends it.
+    const catalog = (runs: Obj[]) => ({
+      catalog: {
+        providers: fixture.providers!.map((p) =>
+          p.id === "uex" ? { ...p, state: "enabled" } : p,
+        ),
+        snapshots: fixture.snapshots!.filter((x) => x.state === "promoted"),
+        runs,
+      },
     });
+    s.seed(catalog([{ ...run, held: true }]));
+    const me = await org.member("ada", ["manageServer"]);
+    const runReads = () => me.requests("catalog.syncRuns").length;
+    const clock = manualClock();
     renderWithServices(
-      <CatalogAdmin source={cat.source} />,
+      <CatalogAdmin source={catalogSource(me)} />,
       new FakeHost(),
       testEnv({ clock }),
     );
-    await flush();
-    await flush();
-    expect(screen.getByTestId("catalog-snapshot").textContent).toContain(
-      "Promoted",
+    await waitFor(() =>
+      expect(screen.getByTestId("catalog-snapshot").textContent).toContain(
+        "Promoted",
+      ),
     );
-    expect(screen.getByText("API key configured").getAttribute("title")).toBe(
-      "Key ending …7f3a",
+    await waitFor(() =>
+      expect(screen.getByText("API key configured").getAttribute("title")).toBe(
+        "Key ending …7f3a",
+      ),
     );
+    await waitFor(() => expect(screen.getByTestId("catalog-run")).toBeTruthy());
     expect(
       (screen.getByTestId("catalog-sync-uex") as HTMLButtonElement).disabled,
     ).toBe(true);
-    const reads = runReads;
+    const reads = runReads();
     await act(async () => clock.advance(3000));
-    await flush();
-    expect(runReads).toBe(reads + 1);
+    await waitFor(() => expect(runReads()).toBeGreaterThan(reads));
+    expect(screen.getByTestId("catalog-run").textContent).toContain("Running");
+    s.seed(catalog([{ ...run, state: "succeeded" }]));
     await act(async () => clock.advance(3000));
-    await flush();
-    expect(screen.getByTestId("catalog-run").textContent).toContain(
-      "Succeeded",
+    await waitFor(() =>
+      expect(screen.getByTestId("catalog-run").textContent).toContain(
+        "Succeeded",
+      ),
     );
-    const settled = runReads;
+    const settled = runReads();
     await act(async () => clock.advance(30_000));
-    expect(runReads).toBe(settled);
     expect(
       (screen.getByTestId("catalog-sync-uex") as HTMLButtonElement).disabled,
     ).toBe(false);
     fireEvent.click(screen.getByTestId("catalog-sync-uex"));
-    await flush();
-    expect(cat.calls.find((c) => c.method === "catalog.sync")!.params).toEqual({
+    await waitFor(() => expect(me.requests("catalog.sync")).toHaveLength(1));
+    expect(me.requests("catalog.sync")[0]!.params).toEqual({
       providerId: "uex",
       patch: "",
       kinds: [],
       dryRun: false,
     });
+    // Requests arrive in order: no read of the runs came between the run's
+    // end and the new sync.
+    const sent = me.requests().map((r) => r.method);
+    expect(
+      sent
+        .slice(0, sent.indexOf("catalog.sync"))
+        .filter((m) => m === "catalog.syncRuns"),
+    ).toHaveLength(settled);
   });
 });

@@ -1,14 +1,20 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { CatalogPage } from "./CatalogPage";
-import { PATCHES, PROVIDERS, fakeCatalog } from "../../test/fakeCatalog";
+import { catalogSource } from "../../test/catalogSource";
+import { orgServer } from "../../test/orgServer";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
-const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 const NOW = Date.parse("2026-03-10T12:00:00Z");
 const hoursAgo = (h: number) => new Date(NOW - h * 3_600_000).toISOString();
 
@@ -35,64 +41,48 @@ const ENTITIES: Record<
   c: { ...ship("c", "Laranite", ""), kind: "commodity", fields: { tier: 2 } },
 };
 
-function answer(method: string, params: Obj) {
-  switch (method) {
-    case "catalog.patches":
-      return PATCHES;
-    case "catalog.providers":
-      return PROVIDERS;
-    case "catalog.search":
-      return {
-        hits: Object.values(ENTITIES)
-          .filter((e) => e.name.toLowerCase().includes(String(params.query)))
-          .map(({ fields: _f, provenance: _p, aliases: _a, ...hit }) => hit),
-        total: 2,
-      };
-    case "catalog.get":
-      return ENTITIES[String(params.id)];
-    case "catalog.prices":
-      return {
-        patch: "4.1",
-        rows: [
-          {
-            id: "1",
-            providerId: "uex",
-            kind: "buy",
-            price: 1234.567,
-            unit: "aUEC",
-            terminalName: "TDD",
-            locationName: "Area18",
-            observedAt: hoursAgo(47),
-            patch: "4.1",
-          },
-          {
-            id: "2",
-            providerId: "uex",
-            kind: "sell",
-            price: 15,
-            unit: "aUEC",
-            quantity: 1200,
-            terminalName: "Shubin",
-            locationName: "",
-            observedAt: hoursAgo(170),
-            patch: "4.1",
-          },
-        ],
-      };
-    default:
-      return [];
-  }
-}
+const PRICES = [
+  {
+    id: "1",
+    entityId: "c",
+    providerId: "uex",
+    kind: "buy",
+    price: 1234.567,
+    unit: "aUEC",
+    quantity: null,
+    terminalName: "TDD",
+    locationName: "Area18",
+    observedAt: hoursAgo(47),
+    patch: "4.1",
+  },
+  {
+    id: "2",
+    entityId: "c",
+    providerId: "uex",
+    kind: "sell",
+    price: 15,
+    unit: "aUEC",
+    quantity: 1200,
+    terminalName: "Shubin",
+    locationName: "",
+    observedAt: hoursAgo(170),
+    patch: "4.1",
+  },
+];
 
-function renderPage() {
+/** The section for a member, over the test server's catalogue holding these entities. */
+async function renderPage() {
+  org.server().seed({
+    catalog: { entities: Object.values(ENTITIES), prices: PRICES },
+  });
+  const me = await org.member("ada");
   const clock = manualClock(NOW);
-  const cat = fakeCatalog(answer);
   renderWithServices(
-    <CatalogPage source={cat.source} canManage={false} />,
+    <CatalogPage source={catalogSource(me)} canManage={false} />,
     new FakeHost(),
     testEnv({ clock }),
   );
-  return { clock, cat };
+  return { clock, me };
 }
 
 async function search(clock: ReturnType<typeof manualClock>, query: string) {
@@ -100,18 +90,16 @@ async function search(clock: ReturnType<typeof manualClock>, query: string) {
     target: { value: query },
   });
   await act(async () => clock.advance(150));
-  await flush();
 }
 
 describe("catalogue section", () => {
   it("searches 150 ms after typing, opens hits and compares them field by field", async () => {
-    const { clock, cat } = renderPage();
-    await flush();
+    const { clock, me } = await renderPage();
+    const searches = () => me.requests("catalog.search");
+    // The search field shows once the catalogue's patches are in.
+    await screen.findByTestId("catalog-search");
     await act(async () => clock.advance(150));
-    await flush();
-    const searches = () =>
-      cat.calls.filter((c) => c.method === "catalog.search");
-    expect(searches()).toHaveLength(1);
+    await waitFor(() => expect(searches()).toHaveLength(1));
     expect(searches()[0]!.params).toMatchObject({
       query: "",
       kinds: [],
@@ -122,17 +110,21 @@ describe("catalogue section", () => {
       target: { value: "c" },
     });
     await act(async () => clock.advance(149));
+    await me.arrived();
     expect(searches()).toHaveLength(1);
     await act(async () => clock.advance(1));
-    await flush();
-    expect(screen.getByTestId("catalog-total").textContent).toBe("2 results");
+    await waitFor(() =>
+      expect(screen.getByTestId("catalog-total").textContent).toBe("2 results"),
+    );
+    expect(searches()).toHaveLength(2);
 
     for (const name of ["Cutlass", "Caterpillar"]) {
       fireEvent.click(screen.getByRole("button", { name }));
-      await flush();
-      expect(
-        screen.getByTestId("catalog-entity").querySelector("h3")?.textContent,
-      ).toBe(name);
+      await waitFor(() =>
+        expect(
+          screen.getByTestId("catalog-entity").querySelector("h3")?.textContent,
+        ).toBe(name),
+      );
       // 40 days since the observation: past the amber line.
       expect(screen.getByTestId("catalog-freshness").className).toContain(
         "cv-chip-amber",
@@ -151,14 +143,12 @@ describe("catalogue section", () => {
   });
 
   it("shows a commodity's prices with grouped numbers, ages and the stale one amber", async () => {
-    const { clock } = renderPage();
-    await flush();
+    const { clock } = await renderPage();
+    await screen.findByTestId("catalog-search");
     await search(clock, "lar");
-    fireEvent.click(screen.getByRole("button", { name: "Laranite" }));
-    await flush();
-    await flush();
-    const prices = screen.getByTestId("catalog-prices");
-    expect(prices.textContent).toContain("1,234.57 aUEC");
+    fireEvent.click(await screen.findByRole("button", { name: "Laranite" }));
+    const prices = await screen.findByTestId("catalog-prices");
+    await waitFor(() => expect(prices.textContent).toContain("1,234.57 aUEC"));
     expect(prices.textContent).toContain("TDD · Area18");
     expect(prices.textContent).toContain("1,200 SCU");
     expect(

@@ -13,6 +13,7 @@ import type { Settings } from "../../base/settings/record";
 import { OFF } from "../../base/games/poller";
 import { renderWithServices } from "../../test/render";
 import { manualClock, testEnv } from "../../test/env";
+import { orgServer } from "../../test/orgServer";
 import { CATALOGUES } from "../../base/i18n/catalogues";
 import { Translator } from "../../base/i18n/translator";
 import { GamesPanel } from "../games/GamesPanel";
@@ -20,6 +21,9 @@ import { ReportPanel } from "../reports/ReportPanel";
 import { DevicesPanel } from "./DevicesPanel";
 
 type Obj = Record<string, unknown>;
+
+// The report receiver the program posts to.
+const org = orgServer();
 
 const english = new Translator(CATALOGUES, {
   systemLanguages: () => ["en"],
@@ -256,11 +260,16 @@ describe("the report screen", () => {
           return stored;
         case "report_envelope":
           return { submissionId: "sub-1" };
-        case "report_submit":
-          return {
-            status: 201,
-            json: { receipt: { reportId: "R-1", submissionId: "sub-1" } },
-          };
+        case "report_submit": {
+          // The program posts the envelope to the receiver and hands back
+          // its answer.
+          const answer = await fetch(`${org.server().reportUrl}/report`, {
+            method: "POST",
+            headers: { "content-type": "application/json" },
+            body: JSON.stringify(args.envelope),
+          });
+          return { status: answer.status, json: await answer.json() };
+        }
         case "report_accept":
           stored = {
             ...current(),
@@ -276,6 +285,7 @@ describe("the report screen", () => {
       }
       return null;
     }, english);
+    org.server().setReport({ mode: "receipt" });
     const chosen: string[] = [];
     renderWithServices(
       <ReportPanel
@@ -316,6 +326,12 @@ describe("the report screen", () => {
       ),
     );
     expect(screen.getByTestId("report-send").textContent).toContain("Sent");
+    expect(
+      org
+        .server()
+        .received()
+        .reports.map((r) => r.body),
+    ).toEqual([{ submissionId: "sub-1" }]);
     await act(async () => fireEvent.click(screen.getByTestId("report-export")));
     expect(chosen).toEqual(["r-1.corvalen-report.json"]);
     expect(calls.at(-1)).toEqual({

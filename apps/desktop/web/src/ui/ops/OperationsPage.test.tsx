@@ -1,15 +1,19 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { OpsClient } from "../../base/ops/client";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { chooseValue, offered } from "../../test/select";
 import { seriousViolations } from "../../test/axe";
+import { orgServer } from "../../test/orgServer";
 import { type OpsFocus, OperationsPage } from "./OperationsPage";
 import { toPct } from "./ParticipationPanel";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
 const T = "2026-03-01T18:00:00Z";
 const operation = (o: Record<string, unknown> = {}) => ({
@@ -46,52 +50,56 @@ const participation = (o: Record<string, unknown> = {}) => ({
   ...o,
 });
 
-/** The page over a client whose server the test answers. */
+/**
+ * The page for the member "me" (or `self`) over the test server holding
+ * `snapshot`. `writes()` gives the operations requests sent after the page
+ * drew, apart from snapshot loads; the connection's own loads of other areas
+ * are not the page's doing.
+ */
 async function page(
   snapshot: Record<string, unknown>,
   {
     caps = [] as string[],
-    answer = (_m: string, _p: Obj): unknown => null,
     focus = null as OpsFocus | null,
+    self = "me",
+    hangar = undefined as Record<string, unknown>[] | undefined,
   } = {},
 ) {
-  const calls: { method: string; params: Obj }[] = [];
-  const listeners = new Set<() => void>();
-  const clock = manualClock(Date.parse(T));
-  const hooks: RequestHooks = {
-    request: async (method, params) => {
-      if (method === "ops.snapshot") return { seq: 1, ...snapshot };
-      calls.push({ method, params: params as Obj });
-      return answer(method, params as Obj);
-    },
-    isOnline: () => true,
-    emit: () => listeners.forEach((l) => l()),
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  const ops = new OpsClient(hooks);
+  org
+    .server()
+    .seed({ ops: snapshot, ...(hangar ? { hangar: { [self]: hangar } } : {}) });
+  const me = await org.member(self, caps);
+  const ops = me.connection.ops;
   await ops.load();
   const view = renderWithServices(
     <OperationsPage
       ops={ops}
-      subscribe={(l) => {
-        listeners.add(l);
-        return () => listeners.delete(l);
-      }}
+      subscribe={(l) => me.connection.subscribe(l)}
       online
-      roles={{ selfId: "me", hasCapability: (c) => caps.includes(c) }}
+      roles={{
+        selfId: me.id,
+        hasCapability: (c) => me.connection.hasCapability(c),
+      }}
       nameOf={(id) => id}
       onOpenChannel={() => {}}
       onOpenTactical={() => {}}
       focus={focus}
     />,
   );
-  const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
-  await flush();
-  return { ops, calls, view, flush };
+  await act(async () => {});
+  const sent = () =>
+    me
+      .requests()
+      .filter(
+        (r) => r.method.startsWith("ops.") && r.method !== "ops.snapshot",
+      );
+  let seen = sent().length;
+  const writes = () => sent().slice(seen);
+  /** From now on `writes()` starts afresh. */
+  const mark = () => {
+    seen = sent().length;
+  };
+  return { me, view, writes, mark };
 }
 
 const moveButtons = () =>
@@ -138,102 +146,96 @@ describe("the operations page", () => {
   });
 
   it("abort asks first; setting the same status again says it already is", async () => {
-    const { calls, flush } = await page(
-      { operations: [operation({ status: "live", commanderId: "me" })] },
-      {
-        answer: (_m, p) => ({
-          changed: false,
-          operation: operation({ status: p.status }),
-        }),
-      },
-    );
+    const { me, writes } = await page({
+      operations: [operation({ status: "live", commanderId: "me" })],
+    });
+    // Another commander aborted it a moment ago; that change has not
+    // reached this page yet.
+    org.server().core.store.ops.operations[0].status = "aborted";
     fireEvent.click(screen.getByTestId("ops-move-aborted"));
-    expect(calls).toEqual([]);
+    await me.arrived();
+    expect(writes()).toEqual([]);
     const dialog = screen.getByTestId("ops-confirm-move");
     expect(dialog.textContent).toContain(
       "Abort? This ends the operation for everyone.",
     );
     fireEvent.click(within(dialog).getByRole("button", { name: "Abort" }));
-    await flush();
-    expect(calls).toEqual([
+    await waitFor(() =>
+      expect(screen.getByTestId("ops-status-line").textContent).toBe(
+        "Already Aborted.",
+      ),
+    );
+    expect(writes()).toMatchObject([
       {
         method: "ops.operation.setStatus",
         params: { id: "op-1", status: "aborted" },
       },
     ]);
-    expect(screen.getByTestId("ops-status-line").textContent).toBe(
-      "Already Aborted.",
-    );
     expect(screen.queryByTestId("ops-confirm-move")).toBeNull();
   });
 
   it("during staging an ordinary member cannot change their unit; a unit leader can", async () => {
-    const units = [
-      {
-        id: "u1",
-        operationId: "op-1",
-        name: "Alpha",
-        kind: "squadron",
-        parentId: "",
-        leaderId: "lead",
-        supportRadius: 0,
-        position: 0,
-        createdAt: T,
-        revision: 1,
-      },
-    ];
-    const member = await page({
+    const snapshot = {
       operations: [operation({ status: "staging" })],
-      units,
-      participations: [participation()],
-    });
+      units: [
+        {
+          id: "u1",
+          operationId: "op-1",
+          name: "Alpha",
+          kind: "squadron",
+          leaderId: "lead",
+        },
+      ],
+      participations: [participation(), participation({ accountId: "lead" })],
+    };
+    const member = await page(snapshot);
     expect(screen.getByTestId("ops-me-unit")).toHaveProperty("disabled", true);
     member.view.unmount();
-    await page({
-      operations: [operation({ status: "staging" })],
-      units: [{ ...units[0], leaderId: "me" }],
-      participations: [participation()],
-    });
+    await page(snapshot, { self: "lead" });
     expect(screen.getByTestId("ops-me-unit")).toHaveProperty("disabled", false);
   });
 
   it("joining sends rsvp yes; the change shows once its event arrives", async () => {
-    const { ops, calls, flush } = await page({
+    const { writes } = await page({
       operations: [operation({ status: "published" })],
     });
+    // The write is held so its event cannot arrive before the test looks.
+    org.server().fault("hang", { method: "ops.participation.set" });
     fireEvent.click(screen.getByTestId("ops-join"));
-    await flush();
-    expect(calls).toEqual([
-      {
-        method: "ops.participation.set",
-        params: {
-          operationId: "op-1",
-          rsvp: "yes",
-          expectedRevision: 0,
-          idempotencyKey: expect.stringMatching(/^ops\.participation\.set#/),
+    await waitFor(() =>
+      expect(writes()).toEqual([
+        {
+          method: "ops.participation.set",
+          params: {
+            operationId: "op-1",
+            rsvp: "yes",
+            expectedRevision: 0,
+            idempotencyKey: expect.stringMatching(/^ops\.participation\.set#/),
+          },
         },
-      },
-    ]);
-    expect(screen.getByTestId("ops-join")).toBeTruthy();
-    act(() =>
-      ops.onEvent({
-        seq: 2,
-        op: { type: "upsertParticipation", participation: participation() },
-      }),
+      ]),
     );
-    expect(screen.getByTestId("ops-leave")).toBeTruthy();
+    expect(screen.getByTestId("ops-join")).toBeTruthy();
+    await act(async () => {
+      await org.server().pushOps({
+        type: "upsertParticipation",
+        participation: participation(),
+      });
+    });
+    await waitFor(() => expect(screen.getByTestId("ops-leave")).toBeTruthy());
     expect(screen.getByTestId("ops-tab-roster").textContent).toBe("Roster (1)");
   });
 
   it("starter rooms are four creates in order, the chat named with the placeholder kept", async () => {
-    const { calls, flush } = await page({
+    const { writes } = await page({
       operations: [operation({ status: "published", commanderId: "me" })],
     });
     fireEvent.click(screen.getByTestId("ops-tab-comms"));
     fireEvent.click(screen.getByTestId("rooms-starter"));
-    await flush();
+    await waitFor(() => expect(writes()).toHaveLength(4));
     expect(
-      calls.map((c) => [
+      writes().map((c) => [
+        c.method,
         c.params.name,
         c.params.kind,
         c.params.channelKind,
@@ -242,39 +244,39 @@ describe("the operations page", () => {
         c.params.retention,
         c.params.position,
       ]),
-    ).toEqual([
-      ["{op} chat", "operations", "text", "all", "published", "keep", 0],
-      ["Staging", "operations", "voice", "all", "staging", "delete", 1],
-      ["Command", "leaders", "voice", "leaders", "staging", "delete", 2],
-      ["chat", "unit", "text", "unit", "live", "delete", 3],
-    ]);
+    ).toEqual(
+      [
+        ["{op} chat", "operations", "text", "all", "published", "keep", 0],
+        ["Staging", "operations", "voice", "all", "staging", "delete", 1],
+        ["Command", "leaders", "voice", "leaders", "staging", "delete", 2],
+        ["chat", "unit", "text", "unit", "live", "delete", 3],
+      ].map((row) => ["ops.roomTemplate.create", ...row]),
+    );
   });
 
   it("a refused write shows its sentence and changes nothing", async () => {
-    const { flush } = await page(
-      { operations: [operation({ status: "draft", commanderId: "me" })] },
-      {
-        answer: () => {
-          throw { code: 409, message: "stale revision" };
-        },
-      },
-    );
+    await page({
+      operations: [operation({ status: "draft", commanderId: "me" })],
+    });
+    org.server().fault("deny", {
+      method: "ops.operation.setStatus",
+      code: 409,
+      message: "stale revision",
+    });
     fireEvent.click(screen.getByTestId("ops-move-published"));
-    await flush();
     fireEvent.click(screen.getByTestId("ops-tab-units"));
-    expect(screen.getByTestId("ops-error").textContent).toBe(
-      "That change conflicts with the current state: stale revision",
+    await waitFor(() =>
+      expect(screen.getByTestId("ops-error").textContent).toBe(
+        "That change conflicts with the current state: stale revision",
+      ),
     );
     expect(screen.getByTestId("ops-status").textContent).toContain("Draft");
   });
 
   it("the create form needs a name and selects what the server made", async () => {
-    const { calls, flush } = await page(
+    const { writes } = await page(
       { operations: [] },
-      {
-        caps: ["manageOperations"],
-        answer: (_m, p) => operation({ id: "op-9", name: p.name }),
-      },
+      { caps: ["manageOperations"] },
     );
     fireEvent.click(screen.getByTestId("ops-new"));
     fireEvent.click(screen.getByTestId("ops-form-submit"));
@@ -285,8 +287,10 @@ describe("the operations page", () => {
       target: { value: "  Dawn Patrol " },
     });
     fireEvent.click(screen.getByTestId("ops-form-submit"));
-    await flush();
-    expect(calls[0]).toEqual({
+    await waitFor(() =>
+      expect(screen.queryByTestId("ops-create-form")).toBeNull(),
+    );
+    expect(writes()[0]).toEqual({
       method: "ops.operation.create",
       params: {
         name: "Dawn Patrol",
@@ -298,11 +302,18 @@ describe("the operations page", () => {
         autoJoin: "prompt",
       },
     });
-    expect(screen.queryByTestId("ops-create-form")).toBeNull();
+    await waitFor(() =>
+      expect(
+        screen
+          .getAllByTestId("ops-entry")
+          .filter((e) => e.getAttribute("aria-current") === "true")
+          .map((e) => e.textContent),
+      ).toEqual([expect.stringContaining("Dawn Patrol")]),
+    );
   });
 
   it("leadership sets a role inline: Enter sends it trimmed, Escape closes without sending", async () => {
-    const { calls, flush } = await page({
+    const { writes } = await page({
       operations: [operation({ status: "live", commanderId: "me" })],
       participations: [participation({ accountId: "ann", callsign: "Anvil" })],
     });
@@ -313,8 +324,8 @@ describe("the operations page", () => {
     const field = screen.getByTestId("roster-role") as HTMLInputElement;
     fireEvent.change(field, { target: { value: "  medic " } });
     fireEvent.keyDown(field, { key: "Enter" });
-    await flush();
-    expect(calls).toEqual([
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    expect(writes()).toEqual([
       {
         method: "ops.participation.set",
         params: expect.objectContaining({
@@ -327,7 +338,7 @@ describe("the operations page", () => {
   });
 
   it("the start policy is sent as an operation update; without a start there is nothing to schedule", async () => {
-    const { calls, flush } = await page({
+    const { writes } = await page({
       operations: [operation({ status: "published", commanderId: "me" })],
     });
     fireEvent.click(screen.getByTestId("ops-tab-comms"));
@@ -336,8 +347,8 @@ describe("the operations page", () => {
     expect(autoStart).toHaveProperty("disabled", true);
     expect(policy.textContent).toContain("No scheduled start.");
     chooseValue(autoJoin!, "connect");
-    await flush();
-    expect(calls).toEqual([
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    expect(writes()).toEqual([
       {
         method: "ops.operation.update",
         params: { id: "op-1", autoJoin: "connect" },
@@ -368,7 +379,7 @@ describe("the operations page", () => {
       committedBy: "me",
       revision: 1,
     });
-    const { calls, flush } = await page({
+    const { me } = await page({
       operations: [operation({ status: "live" })],
       eventAssets: [
         asset("Cutlass", "active", [{ station: "pilot", accountId: "" }]),
@@ -393,8 +404,10 @@ describe("the operations page", () => {
     });
     expect(update()).toHaveProperty("disabled", false);
     fireEvent.click(update());
-    await flush();
-    expect(calls[0]!.params).toMatchObject({
+    await waitFor(() =>
+      expect(me.requests("ops.participation.set")).toHaveLength(1),
+    );
+    expect(me.requests("ops.participation.set")[0]!.params).toMatchObject({
       fuelPct: 80,
       ammoPct: -1,
       hullPct: 100,
@@ -402,7 +415,7 @@ describe("the operations page", () => {
   });
 
   it("a ship already committed and active is not offered again; a repeated crew station is not added", async () => {
-    const { calls, flush } = await page(
+    const { writes, mark } = await page(
       {
         operations: [operation({ status: "live" })],
         participations: [participation()],
@@ -422,41 +435,29 @@ describe("the operations page", () => {
         ],
       },
       {
-        answer: (method) =>
-          method === "ops.hangar.list"
-            ? [
-                {
-                  id: "own-1",
-                  definitionName: "Cutlass Black",
-                  nickname: "",
-                  ownerId: "me",
-                },
-                {
-                  id: "own-2",
-                  definitionName: "Prospector",
-                  nickname: "Digger",
-                  ownerId: "me",
-                },
-              ]
-            : null,
+        hangar: [
+          { id: "own-1", definitionName: "Cutlass Black", nickname: "" },
+          { id: "own-2", definitionName: "Prospector", nickname: "Digger" },
+        ],
       },
     );
     fireEvent.click(screen.getByTestId("ops-tab-assets"));
-    await flush();
-    expect(offered(screen.getByTestId("assets-mine"), "label")).toEqual([
-      "Pick a ship",
-      "Prospector · Digger",
-    ]);
-    calls.length = 0;
+    await waitFor(() =>
+      expect(offered(screen.getByTestId("assets-mine"), "label")).toEqual([
+        "Pick a ship",
+        "Prospector · Digger",
+      ]),
+    );
+    mark();
     const add = screen.getByTestId("asset-add-station");
     fireEvent.change(add, { target: { value: " pilot " } });
     fireEvent.keyDown(add, { key: "Enter" });
-    await flush();
-    expect(calls).toEqual([]);
     fireEvent.change(add, { target: { value: "turret 1" } });
     fireEvent.keyDown(add, { key: "Enter" });
-    await flush();
-    expect(calls).toEqual([
+    // Only the second station is sent: had the first gone out, it would
+    // be the first write.
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    expect(writes()).toEqual([
       {
         method: "ops.eventAsset.update",
         params: {

@@ -1,95 +1,69 @@
-import { act, fireEvent, screen, within } from "@testing-library/react";
+import {
+  act,
+  fireEvent,
+  screen,
+  waitFor,
+  within,
+} from "@testing-library/react";
 import { useEffect, useReducer } from "react";
 import { describe, expect, it, vi } from "vitest";
-import { PreflightClient } from "../../base/preflight/client";
 import { seatCrew } from "../../base/preflight/model";
-import type { RequestHooks } from "../../base/server/domain";
-import { manualClock } from "../../test/env";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
+import { orgServer } from "../../test/orgServer";
 import { PreflightTab } from "./PreflightTab";
 import type { PreflightContext } from "./shared";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
-const finding = (id: string, severity: string, check: string, key: string) => ({
-  id,
-  check,
-  severity,
-  label: { key, args: { unit: "Alpha", asset: "Cutlass", station: "gunner" } },
-  hint: { key: "", args: {} },
-  provenance: "derived",
-  refs: [
-    { kind: "unit", id: "u1", label: "Alpha" },
-    { kind: "operation", id: "op-1", label: "Night Harvest" },
+const T = "2026-03-01T18:00:00Z";
+// Op-1 lacks a commander and has a gunner's seat open, and no qualification
+// is required: a blocker, a warning and an info. Everything else it needs is
+// there, and nothing asks for logistics, so that check cannot run.
+const snapshot = {
+  operations: [
+    { id: "op-1", name: "Night Harvest", commanderId: "", scheduledAt: T },
+    { id: "op-2", name: "Dawn Patrol", commanderId: "", scheduledAt: T },
   ],
-  observedAt: "",
-  overrideRecord: null,
-});
-const evaluation = {
-  operationId: "op-1",
-  verdict: "noGo",
-  blockers: 1,
-  warnings: 1,
-  findings: [
-    finding("q", "info", "qualifications", "pfl.qual.noRequirements"),
-    finding("s", "warning", "stations", "pfl.stations.open"),
-    finding("c", "blocker", "commander", "pfl.commander.missing"),
+  units: [
+    { id: "u1", operationId: "op-1", name: "Alpha", leaderId: "bea" },
+    { id: "u2", operationId: "op-2", name: "Bravo", leaderId: "bea" },
   ],
-  checks: { logistics: "skipped" },
-  sources: [{ domain: "operations", state: "live" }],
-};
-const candidate = {
-  accountId: "bea",
-  callsign: "Viper",
-  total: 0.72,
-  factors: [
+  participations: [
+    // Cy is the one the plan's drop-out offers first.
+    { operationId: "op-1", accountId: "cy", unitId: "u1", callsign: "Cyan" },
+    { operationId: "op-1", accountId: "bea", unitId: "u1", callsign: "Viper" },
+    { operationId: "op-2", accountId: "bea", unitId: "u2", callsign: "Viper" },
+  ],
+  eventAssets: [
     {
-      key: "qualification",
-      weight: 3,
-      score: 1,
-      label: { key: "mat.factor.qual.all", args: {} },
-    },
-    {
-      key: "availability",
-      weight: 2,
-      score: null,
-      label: { key: "mat.factor.avail.unknown", args: {} },
+      id: "ea1",
+      operationId: "op-1",
+      label: "Cutlass",
+      crew: [
+        { station: "pilot", accountId: "me" },
+        { station: "gunner", accountId: "" },
+      ],
     },
   ],
+  roomTemplates: [{ id: "room-1", operationId: "op-1", name: "Chat" }],
+  qualifications: [{ id: "qual-1", name: "Medic" }],
+  memberQualifications: [{ accountId: "bea", qualificationId: "qual-1" }],
 };
 
-async function mount(answers: Record<string, unknown> = {}) {
-  const calls: { method: string; params: Obj }[] = [];
-  const clock = manualClock(Date.parse("2026-03-01T18:00:00Z"));
-  const listeners = new Set<() => void>();
-  const hooks: RequestHooks = {
-    request: async (method, params) => {
-      calls.push({ method, params: params as Obj });
-      return method in answers ? answers[method] : evaluation;
-    },
-    isOnline: () => true,
-    emit: () => listeners.forEach((l) => l()),
-    selfId: () => "me",
-    current: () => ({ snapshot: null, viewerId: "me", link: "online" }),
-    timers: clock,
-    now: clock.now,
-    random: () => 0.5,
-  };
-  const preflight = new PreflightClient(hooks);
+async function mount() {
+  const s = org.server();
+  s.seed({ ops: snapshot, voice: { url: "wss://voice.invalid", token: "t" } });
+  for (const username of ["bea", "cy"])
+    s.addAccount({ id: username, username, password: "password1" });
+  const me = await org.member("me");
+  const { ops, preflight } = me.connection;
+  await ops.load();
   const ctx: PreflightContext = {
     op: { id: "op-1", name: "Night Harvest" } as PreflightContext["op"],
     units: [{ id: "u1", name: "Alpha" }] as PreflightContext["units"],
-    participations: [
-      { accountId: "bea", unitId: "u1" },
-    ] as PreflightContext["participations"],
-    eventAssets: [
-      {
-        id: "ea1",
-        label: "Cutlass",
-        crew: [{ station: "pilot", accountId: "me" }],
-      },
-    ] as PreflightContext["eventAssets"],
+    participations: ops.participationsOf("op-1"),
+    eventAssets: ops.eventAssetsOf("op-1"),
     qualifications: [{ id: "qual-1", name: "Medic" }],
     online: true,
     manage: true,
@@ -98,33 +72,43 @@ async function mount(answers: Record<string, unknown> = {}) {
     assign: vi.fn(async () => null),
     seat: vi.fn(async () => null),
   };
+  const listeners = new Set<() => void>();
   // Redrawn on every change of the client, as the operations page does.
   function Host() {
     const [, redraw] = useReducer((n: number) => n + 1, 0);
     useEffect(() => {
       listeners.add(redraw);
-      return () => void listeners.delete(redraw);
+      const stop = me.connection.subscribe(redraw);
+      return () => {
+        listeners.delete(redraw);
+        stop();
+      };
     }, []);
     return <PreflightTab preflight={preflight} ctx={ctx} />;
   }
   const view = renderWithServices(<Host />);
-  const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
-  await flush();
+  await waitFor(() =>
+    expect(screen.getAllByTestId("pfl-finding").length).toBeGreaterThan(0),
+  );
   // Choosing another operation, as the page's list does.
   const switchTo = (id: string) =>
     act(() => {
       ctx.op = { ...ctx.op, id };
       listeners.forEach((l) => l());
     });
-  return { calls, ctx, view, flush, switchTo };
+  return { me, ctx, view, switchTo };
 }
 
 describe("the readiness tab", () => {
   it("lists findings by severity; info offers no override and a blank reason records none", async () => {
-    const { calls, view, flush } = await mount();
+    const { me, view } = await mount();
     const rows = screen.getAllByTestId("pfl-finding");
-    expect(rows.map((r) => r.dataset.finding)).toEqual(["c", "s", "q"]);
-    expect(within(rows[0]!).getByText("Commander · Unit: Alpha")).toBeTruthy();
+    expect(rows.map((r) => r.dataset.finding)).toEqual([
+      "commander:missing",
+      "stations:open:ea1:gunner",
+      "qual:none",
+    ]);
+    expect(within(rows[1]!).getByText(/^Crew stations · /)).toBeTruthy();
     expect(within(rows[2]!).queryByTestId("pfl-override")).toBeNull();
     expect(screen.getByTestId("pfl-summary").dataset.preflightVerdict).toBe(
       "noGo",
@@ -146,50 +130,51 @@ describe("the readiness tab", () => {
       target: { value: " Ana leads tonight " },
     });
     fireEvent.click(confirm());
-    await flush();
-    expect(
-      calls.find((c) => c.method === "preflight.override.set")?.params,
-    ).toEqual({
+    await waitFor(() =>
+      expect(me.requests("preflight.override.set")).toHaveLength(1),
+    );
+    expect(me.requests("preflight.override.set")[0]!.params).toEqual({
       operationId: "op-1",
-      findingId: "c",
+      findingId: "commander:missing",
       reason: "Ana leads tonight",
     });
     expect(await seriousViolations(view.container)).toEqual([]);
   });
 
   it("a plan that changes nothing says so", async () => {
-    const { flush } = await mount();
+    await mount();
+    // Cy drops out; Bea still fills the unit.
     fireEvent.click(screen.getByTestId("pfl-whatif-add-drop"));
     fireEvent.click(screen.getByTestId("pfl-whatif-evaluate"));
-    await flush();
-    expect(screen.getByTestId("pfl-whatif-same").textContent).toBe(
-      "The plan does not change the findings.",
+    await waitFor(() =>
+      expect(screen.getByTestId("pfl-whatif-same").textContent).toBe(
+        "The plan does not change the findings.",
+      ),
     );
   });
 
   it("a plan and its result, and a crew suggestion, stay with their operation", async () => {
-    const { flush, switchTo } = await mount({
-      "preflight.match": {
-        candidates: [candidate],
-        considered: 3,
-        requiredQualifications: [],
-        policy: { fairnessEnabled: false },
-      },
-    });
+    const { switchTo } = await mount();
     fireEvent.click(screen.getByTestId("pfl-whatif-add-drop"));
     fireEvent.click(screen.getByTestId("pfl-whatif-evaluate"));
-    await flush();
+    await waitFor(() =>
+      expect(screen.queryByTestId("pfl-whatif-result")).not.toBeNull(),
+    );
     fireEvent.click(screen.getByTestId("mat-target-station"));
     fireEvent.click(screen.getByTestId("mat-suggest"));
-    await flush();
+    await waitFor(() =>
+      expect(screen.queryAllByTestId("mat-candidate").length).toBeGreaterThan(
+        0,
+      ),
+    );
     expect(
       screen.getByTestId("pfl-whatif-plan").querySelectorAll("li"),
     ).toHaveLength(1);
-    expect(screen.queryByTestId("pfl-whatif-result")).not.toBeNull();
-    expect(screen.queryAllByTestId("mat-candidate")).toHaveLength(1);
 
     await switchTo("op-2");
-    await flush();
+    await waitFor(() =>
+      expect(screen.getByTestId("pfl-summary").textContent).not.toBe(""),
+    );
     expect(
       screen.queryByTestId("pfl-whatif-plan")?.querySelectorAll("li") ?? [],
     ).toHaveLength(0);
@@ -198,46 +183,54 @@ describe("the readiness tab", () => {
   });
 
   it("a candidate's unknown factor reads ?; seating confirms, sends feedback and clears the result", async () => {
-    const { calls, ctx, flush } = await mount({
-      "preflight.match": {
-        candidates: [candidate],
-        considered: 3,
-        requiredQualifications: ["qual-1"],
-        policy: { fairnessEnabled: false },
-      },
-      "preflight.match.feedback": { accepted: 1 },
+    const { me, ctx } = await mount();
+    const request = (method: string, params: unknown) =>
+      me.connection.core.request(method, params);
+    await request("preflight.requirement.set", {
+      operationId: "op-1",
+      scope: "station",
+      station: "pilot",
+      qualificationId: "qual-1",
     });
+    await request("preflight.policy.set", { fairnessEnabled: false });
     fireEvent.click(screen.getByTestId("mat-target-station"));
     fireEvent.click(screen.getByTestId("mat-suggest"));
-    await flush();
-    expect(
-      calls.find((c) => c.method === "preflight.match")?.params,
-    ).toMatchObject({
+    await waitFor(() =>
+      expect(screen.queryAllByTestId("mat-candidate").length).toBeGreaterThan(
+        0,
+      ),
+    );
+    expect(me.requests("preflight.match")[0]!.params).toMatchObject({
       eventAssetId: "ea1",
       station: "pilot",
     });
     expect(screen.getByTestId("mat-results").textContent).toContain(
-      "Showing 1 of 3 members considered · requires Medic · Fairness is off",
+      "of 3 members considered · requires Medic · Fairness is off",
     );
-    fireEvent.click(screen.getByTestId("mat-why"));
+    // Bea alone holds the qualification, so she leads.
+    fireEvent.click(screen.getAllByTestId("mat-why")[0]!);
     expect(
-      screen.getAllByTestId("mat-factor").map((f) => f.textContent),
+      screen
+        .getAllByTestId("mat-factor")
+        .map((f) => f.textContent)
+        .filter((f) => /^(Qualification|Availability)/.test(f ?? "")),
     ).toEqual([
       "Qualification ×3: 100% Holds every required qualification",
       "Availability ×2: ? Availability unknown",
     ]);
-    fireEvent.click(screen.getByTestId("mat-assign"));
+    fireEvent.click(screen.getAllByTestId("mat-assign")[0]!);
     fireEvent.click(
       within(screen.getByTestId("mat-confirm")).getByText("Confirm"),
     );
-    await flush();
+    await waitFor(() => expect(screen.queryByTestId("mat-results")).toBeNull());
     expect(ctx.seat).toHaveBeenCalledWith("ea1", "pilot", "bea");
-    expect(
-      calls.some(
-        (c) => c.method === "preflight.match.feedback" && c.params.accepted,
-      ),
-    ).toBe(true);
-    expect(screen.queryByTestId("mat-results")).toBeNull();
+    await waitFor(() =>
+      expect(
+        me
+          .requests("preflight.match.feedback")
+          .some((c) => c.params.accepted === true),
+      ).toBe(true),
+    );
   });
 
   it("seating at a station not in the crew appends it with the member", () => {

@@ -1,142 +1,135 @@
-import { act, fireEvent, screen } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
+import { assetsFrom } from "../../base/serverProfile/hangar";
 import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
+import { orgServer } from "../../test/orgServer";
+import { profilePort } from "../../test/profilePort";
 import { renderWithServices } from "../../test/render";
 import { chosenValue } from "../../test/select";
-import { PATCHES, fakeCatalog } from "../../test/fakeCatalog";
 import { HangarCard } from "./HangarCard";
-import type { ProfilePort } from "./port";
 
-type Obj = Record<string, unknown>;
+const org = orgServer();
 
-const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
-
-const ASSET = {
-  id: "own-1",
-  definitionId: "def-1",
-  definitionName: "Cutlass Black",
-  nickname: "Mule",
-  serial: "CB-7",
-  visibility: "org",
-  availability: "visible",
-  status: "damaged",
-  loadout: "",
-  notes: "",
-};
-
-function setup() {
-  const clock = manualClock();
-  const calls: { method: string; params: Obj }[] = [];
-  const catalog = fakeCatalog((method) =>
-    method === "catalog.patches"
-      ? PATCHES
-      : method === "catalog.providers"
-        ? []
-        : {
-            hits: [
-              {
-                id: "ent-cat",
-                name: "Caterpillar",
-                kind: "ship",
-                manufacturer: "Drake",
-                summary: {
-                  role: "Heavy Freight",
-                  crewMin: 2,
-                  crewMax: 4,
-                  cargoCapacityScu: 576,
-                },
-                openConflicts: 0,
-              },
-            ],
-            total: 1,
-          },
-  );
-  const port = {
-    online: true,
-    definitions: [
-      { id: "def-1", name: "Cutlass Black", manufacturer: "Drake" },
-    ],
-    catalog: catalog.source,
-    async call(method: string, params: Obj) {
-      calls.push({ method, params });
-      if (method === "ops.assetDefinition.create")
-        return { id: "def-9", ...params };
-      return null;
+/** The card over the test server, for a member owning one damaged Cutlass. */
+async function setup() {
+  const s = org.server();
+  s.seed({
+    ops: {
+      assetDefinitions: [
+        { id: "def-1", name: "Cutlass Black", manufacturer: "Drake" },
+      ],
     },
-  } as unknown as ProfilePort;
+    hangar: {
+      me: [
+        {
+          id: "own-1",
+          definitionId: "def-1",
+          definitionName: "Cutlass Black",
+          nickname: "Mule",
+          serial: "CB-7",
+          visibility: "org",
+          availability: "visible",
+          status: "damaged",
+          loadout: "",
+          notes: "",
+        },
+      ],
+    },
+  });
+  const me = await org.member("me");
+  await me.connection.ops.load();
+  const port = profilePort(me);
+  const assets = assetsFrom(await port.call("ops.hangar.list", {}));
+  const clock = manualClock();
   let reads = 0;
   renderWithServices(
     <HangarCard
       port={port}
-      assets={[ASSET]}
+      assets={assets}
       error={null}
       onChanged={async () => void (reads += 1)}
     />,
     new FakeHost(),
     testEnv({ clock }),
   );
-  return { clock, calls, reads: () => reads };
+  const writes = () =>
+    me
+      .requests()
+      .filter(
+        (r) =>
+          /^ops\.(hangar|assetDefinition)\./.test(r.method) &&
+          r.method !== "ops.hangar.list",
+      );
+  return { me, clock, writes, reads: () => reads };
 }
 
 describe("hangar", () => {
   it("asks before removing, then reads the list again", async () => {
-    const { calls, reads } = setup();
+    const { me, writes, reads } = await setup();
     expect(screen.getByTestId("hangar-asset").textContent).toContain("CB-7");
     fireEvent.click(screen.getByRole("button", { name: "Remove" }));
-    expect(calls).toEqual([]);
+    await me.arrived();
+    expect(writes()).toEqual([]);
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
-    await flush();
-    expect(calls).toEqual([
+    await waitFor(() => expect(reads()).toBe(1));
+    expect(writes()).toEqual([
       { method: "ops.hangar.remove", params: { id: "own-1" } },
     ]);
-    expect(reads()).toBe(1);
+    expect(org.server().core.store.hangar.get("me")).toEqual([]);
   });
 
   it("saves only with a definition; a new one from the catalogue is created and chosen", async () => {
-    const { clock, calls } = setup();
+    const { clock, writes } = await setup();
     fireEvent.click(screen.getByTestId("hangar-add"));
     expect(
       (screen.getByTestId("hangar-save") as HTMLButtonElement).disabled,
     ).toBe(true);
     fireEvent.click(screen.getByTestId("hangar-new-definition"));
-    await flush();
+    // Searching starts once the catalogue is in: its attribution shows.
+    await screen.findByText(/Wiki contributors/);
     fireEvent.change(screen.getByTestId("hangar-picker-query"), {
       target: { value: "cat" },
     });
     await act(async () => clock.advance(120));
-    await flush();
-    fireEvent.click(screen.getByTestId("hangar-picker-hit"));
+    fireEvent.click(await screen.findByTestId("hangar-picker-hit"));
     expect(
       (screen.getByTestId("hangar-def-name") as HTMLInputElement).value,
     ).toBe("Caterpillar");
     fireEvent.click(screen.getByTestId("hangar-def-create"));
-    await flush();
-    expect(calls[0]).toEqual({
+    await waitFor(() => expect(writes()).toHaveLength(1));
+    expect(writes()[0]).toEqual({
       method: "ops.assetDefinition.create",
       params: {
         name: "Caterpillar",
-        manufacturer: "Drake",
+        manufacturer: "Drake Interplanetary",
         kind: "ship",
         class: "Heavy Freight",
         crewMin: 2,
         crewMax: 4,
         cargoCapacity: 576,
-        catalogEntityId: "ent-cat",
+        catalogEntityId: "ent-caterpillar",
       },
     });
-    expect(chosenValue(screen.getByTestId("hangar-form-definition"))).toBe(
-      "def-9",
+    const assetDefinitions = org.server().opsSnapshot().assetDefinitions as {
+      id: string;
+      name: string;
+    }[];
+    const created = assetDefinitions.find((d) => d.name === "Caterpillar")!;
+    await waitFor(() =>
+      expect(chosenValue(screen.getByTestId("hangar-form-definition"))).toBe(
+        created.id,
+      ),
     );
     fireEvent.change(screen.getByTestId("hangar-form-nickname"), {
       target: { value: "  Big Cat " },
     });
     fireEvent.click(screen.getByTestId("hangar-save"));
-    await flush();
-    expect(calls[1]).toEqual({
+    await waitFor(() => expect(screen.queryByTestId("hangar-form")).toBeNull());
+    expect(writes()[1]).toEqual({
       method: "ops.hangar.upsert",
       params: {
-        definitionId: "def-9",
+        definitionId: created.id,
         nickname: "Big Cat",
         serial: "",
         visibility: "org",
@@ -146,6 +139,5 @@ describe("hangar", () => {
         notes: "",
       },
     });
-    expect(screen.queryByTestId("hangar-form")).toBeNull();
   });
 });
