@@ -51,6 +51,8 @@ export interface ConnectionView {
   state: ConnectionState;
   lastError: string | null;
   presences: ReadonlyMap<string, Presence>;
+  /** How many known presences are not "offline". */
+  online: number;
   typing: ReadonlyMap<string, string[]>;
   pending: number;
 }
@@ -179,6 +181,7 @@ export class ServerConnection {
       state: this.state,
       lastError: this.lastError,
       presences: this.presences,
+      online: this.presence.state.online,
       typing: this.typing,
       pending: this.chat.pendingCount,
     };

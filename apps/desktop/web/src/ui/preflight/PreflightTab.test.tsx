@@ -79,10 +79,12 @@ async function mount(answers: Record<string, unknown> = {}) {
   const preflight = new PreflightClient(hooks);
   const ctx: PreflightContext = {
     op: { id: "op-1", name: "Night Harvest" } as PreflightContext["op"],
-    units: [{ id: "u1", name: "Alpha" }] as PreflightContext["units"],
+    units: [
+      { id: "u1", name: "Alpha" },
+    ] as unknown as PreflightContext["units"],
     participations: [
       { accountId: "bea", unitId: "u1" },
-    ] as PreflightContext["participations"],
+    ] as unknown as PreflightContext["participations"],
     eventAssets: [
       {
         id: "ea1",
