@@ -147,7 +147,9 @@ export class ServerConnection {
     );
     const publish = () => void this.bridge.publishCurrent();
     core.add({
-      events: { opsEvent: publish },
+      // A busy operation sends many events a second; the bridge gets the
+      // newest snapshot a few times a second instead of one per event.
+      events: { opsEvent: () => this.bridge.publishSoon() },
       open: (phase) => {
         if (phase === "load") void this.ops.load().then(publish);
       },
