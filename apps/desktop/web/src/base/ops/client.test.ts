@@ -81,7 +81,19 @@ describe("the operations client", () => {
       "p4",
     ]);
     expect(ops.participation("a", "p3")?.accountId).toBe("p3");
-    ops.onEvent({ seq: 3, op: { type: "removeOperation", id: "a" } });
+    const b2 = ops.participationsOf("b");
+    ops.onEvent({
+      seq: 3,
+      op: { type: "upsertParticipation", participation: person("a", "p3", 2) },
+    });
+    expect(ops.participationsOf("b")).toBe(b2);
+    expect(
+      ops.participationsOf("a").map((p) => [p.accountId, p.revision]),
+    ).toEqual([
+      ["p1", 1],
+      ["p3", 2],
+    ]);
+    ops.onEvent({ seq: 4, op: { type: "removeOperation", id: "a" } });
     expect(ops.participationsOf("a")).toEqual([]);
     expect(ops.participation("a", "p3")).toBeUndefined();
   });

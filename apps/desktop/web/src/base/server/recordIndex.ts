@@ -31,6 +31,12 @@ export class GroupIndex<T> {
 
   of(list: readonly T[]): ReadonlyMap<string, readonly T[]> {
     if (list === this.list) return this.groups;
+    const patched = this.list && this.patch(this.list, list);
+    if (patched) {
+      this.list = list;
+      this.groups = patched;
+      return patched;
+    }
     const fresh = new Map<string, T[]>();
     for (const record of list) {
       const key = this.keyOf(record);
@@ -50,12 +56,57 @@ export class GroupIndex<T> {
     return next;
   }
 
+  /**
+   * Most events replace a few records in place or add some at the end: only
+   * their groups are copied. Anything else (a removal, a record moving to
+   * another group) is left to a rebuild.
+   */
+  private patch(
+    before: readonly T[],
+    after: readonly T[],
+  ): Map<string, readonly T[]> | null {
+    if (after.length < before.length) return null;
+    const next = new Map(this.groups);
+    const copied = new Set<string>();
+    const own = (key: string): T[] => {
+      const group = next.get(key);
+      const copy =
+        group && copied.has(key) ? (group as T[]) : [...(group ?? [])];
+      copied.add(key);
+      next.set(key, copy);
+      return copy;
+    };
+    let changes = 0;
+    for (let i = 0; i < before.length; i++) {
+      const old = before[i]!;
+      const record = after[i]!;
+      if (old === record) continue;
+      if (++changes > PATCH_LIMIT) return null;
+      const key = this.keyOf(old);
+      if (key !== this.keyOf(record)) return null;
+      if (typeof key !== "string") continue;
+      const group = own(key);
+      const at = group.indexOf(old);
+      if (at < 0) return null;
+      group[at] = record;
+    }
+    if (after.length - before.length > PATCH_LIMIT) return null;
+    for (let i = before.length; i < after.length; i++) {
+      const key = this.keyOf(after[i]!);
+      if (typeof key === "string") own(key).push(after[i]!);
+    }
+    return next;
+  }
+
   group(list: readonly T[], key: string): readonly T[] {
     return this.of(list).get(key) ?? NONE;
   }
 }
 
 const NONE: readonly never[] = Object.freeze([]);
+
+/** More changed records than this at once: rebuilding is as cheap. */
+const PATCH_LIMIT = 32;
 
 const sameRecords = <T>(a: readonly T[], b: readonly T[]) =>
   a.length === b.length && a.every((record, i) => record === b[i]);
