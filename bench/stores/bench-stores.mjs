@@ -211,6 +211,8 @@ function measure(label, ours, floor) {
   for (let r = -WARM; r < RUNS; r++) {
     const f = floor();
     const o = ours();
+    // A subscriber never told would make the figure meaningless.
+    if (o.seen === 0) throw new Error(`${label}: the view was never told`);
     if (r >= 0) {
       b.push(f.ms);
       a.push(o.ms);
