@@ -346,6 +346,24 @@ describe("the server connection", () => {
 });
 
 describe("areas of the connection", () => {
+  it("finds a member's roles by id, and anew after the list is read again", async () => {
+    const t = await online();
+    t.answer("server.roles", [{ id: "r1", name: "Pilot" }, { id: "r2" }]);
+    t.answer("server.members", [
+      { id: "u1", roleIds: ["r1"] },
+      { id: "u1", roleIds: ["r2"] },
+      { id: "u2", roleIds: ["r2"] },
+    ]);
+    await flush();
+    expect(t.conn.memberRoleIds("u1")).toEqual(["r1"]);
+    expect(t.conn.role("r1")?.name).toBe("Pilot");
+    const again = t.conn.community.fetchServerMembers();
+    t.answer("server.members", [{ id: "u1", roleIds: ["r2"] }]);
+    await again;
+    expect(t.conn.memberRoleIds("u1")).toEqual(["r2"]);
+    expect(t.conn.memberRoleIds("u2")).toEqual([]);
+  });
+
   it("an event reaches the area that follows its type and the whole connection, not the other areas", async () => {
     const t = await online();
     const heard = { chat: 0, presence: 0, hub: 0, all: 0 };

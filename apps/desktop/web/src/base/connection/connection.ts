@@ -366,6 +366,10 @@ export class ServerConnection {
     return this.community.state.serverRoles;
   }
 
+  role(roleId: string) {
+    return this.community.role(roleId);
+  }
+
   members() {
     return this.community.state.serverMembers;
   }

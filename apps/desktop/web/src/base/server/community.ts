@@ -156,10 +156,6 @@ export class CommunityStore extends StateStore<CommunityState> {
     return member ? texts(member.roleIds) : [];
   }
 
-  member(userId: string): Member | undefined {
-    return this.members.get(userId);
-  }
-
   role(roleId: string): Role | undefined {
     return this.roles.get(roleId);
   }
