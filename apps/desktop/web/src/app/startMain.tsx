@@ -118,5 +118,24 @@ function serverLinkFor(p: PageStart): ServerLink | undefined {
     userAgent: win.navigator.userAgent,
     fetch: (input, init) => win.fetch(input, init),
     WebSocket: win.WebSocket,
+    frame: beforeNextFrame(win),
   });
+}
+
+/** A hidden window draws no frames, so a timer answers when no frame comes. */
+const NO_FRAME_MS = 100;
+
+function beforeNextFrame(win: Window): ((fn: () => void) => void) | undefined {
+  if (typeof win.requestAnimationFrame !== "function") return undefined;
+  return (fn) => {
+    let done = false;
+    const once = () => {
+      if (done) return;
+      done = true;
+      win.clearTimeout(timer);
+      fn();
+    };
+    const timer = win.setTimeout(once, NO_FRAME_MS);
+    win.requestAnimationFrame(once);
+  };
 }

@@ -321,10 +321,9 @@ export function useCommunity(args: {
       if (room.kind !== "none") rooms.set(c.id, room);
     }
 
-  const roles = conn?.roles() ?? [];
   const rolesOf = (id: string) =>
     (conn?.memberRoleIds(id) ?? [])
-      .map((rid) => roles.find((r) => r.id === rid))
+      .map((rid) => conn?.role(rid))
       .filter((r) => r !== undefined)
       .sort((a, b) => Number(a.position ?? 0) - Number(b.position ?? 0));
   const statusText = (id: string) => {

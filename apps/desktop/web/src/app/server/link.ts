@@ -41,6 +41,8 @@ export interface LinkDeps {
   userAgent: string;
   fetch: (input: string, init: RequestInit) => Promise<Response>;
   WebSocket: new (url: string) => WebSocket;
+  /** Runs a function before the page's next frame: server events are told once per frame. */
+  frame?: (fn: () => void) => void;
 }
 
 export interface ConnectRequest {
@@ -234,6 +236,7 @@ export class ServerLink {
       now: () => clock.now(),
       random: this.deps.random,
       onStateRecord: (record) => this.record(record),
+      frame: this.deps.frame,
       bridgeHost: () =>
         host.isDesktop
           ? {

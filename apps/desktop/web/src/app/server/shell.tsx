@@ -47,6 +47,7 @@ const RESUMING: ConnectionView = {
   state: "connecting",
   lastError: null,
   presences: new Map(),
+  online: 0,
   typing: new Map(),
   pending: 0,
 };

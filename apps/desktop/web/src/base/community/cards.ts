@@ -15,8 +15,9 @@ export interface ProfileCard {
 export const CARD_BATCH = 8;
 export const CARD_PASS_DELAY_MS = 60;
 export const CARD_FRESH_MS = 5 * 60_000;
-export const CARD_LIMIT = 240;
 export const WANTED_LIMIT = 400;
+/** Room for every wanted card and some more, so a wanted card is never pushed out. */
+export const CARD_LIMIT = WANTED_LIMIT + 100;
 
 interface CardEntry {
   card: ProfileCard | null;
@@ -26,7 +27,8 @@ interface CardEntry {
 export class CardCache {
   private entries = new Map<string, CardEntry>();
   private inFlight = new Set<string>();
-  private wanted: string[] = [];
+  /** Ids in the order they were last asked for, the newest last. */
+  private wanted = new Set<string>();
   private generation = 0;
   private pass: TimerId | null = null;
   private passRunning = false;
@@ -57,7 +59,7 @@ export class CardCache {
     this.generation += 1;
     this.entries.clear();
     this.inFlight.clear();
-    this.wanted = [];
+    this.wanted.clear();
     this.changed();
   }
 
@@ -65,12 +67,13 @@ export class CardCache {
     return this.entries.get(id)?.card ?? null;
   }
 
+  /** Asked by every row at every render, so it costs the same at any list size. */
   request(id: string): void {
-    this.wanted = [id, ...this.wanted.filter((w) => w !== id)].slice(
-      0,
-      WANTED_LIMIT,
-    );
-    this.schedule();
+    this.wanted.delete(id);
+    this.wanted.add(id);
+    if (this.wanted.size > WANTED_LIMIT)
+      this.wanted.delete(this.wanted.values().next().value!);
+    if (this.due(id, this.clock.now())) this.schedule();
   }
 
   /** The server said this member's card changed. */
@@ -97,7 +100,8 @@ export class CardCache {
     const fetch = this.fetchCards;
     if (this.passRunning || !fetch) return;
     const now = this.clock.now();
-    const ids = this.wanted
+    const ids = [...this.wanted]
+      .reverse()
       .filter((id) => this.due(id, now))
       .slice(0, CARD_BATCH);
     if (ids.length === 0) return;
@@ -113,8 +117,7 @@ export class CardCache {
           this.entries.delete(id); // moved to the end of the order
           this.entries.set(id, { card: byId.get(id) ?? null, at });
         }
-        while (this.entries.size > CARD_LIMIT)
-          this.entries.delete(this.entries.keys().next().value!);
+        this.evict();
         this.changed();
       }
     } catch {
@@ -125,8 +128,25 @@ export class CardCache {
       this.passRunning = false;
     }
     // Whatever was wanted meanwhile gets its own pass.
-    if (this.wanted.some((id) => this.due(id, this.clock.now())))
-      this.schedule();
+    const later = this.clock.now();
+    if ([...this.wanted].some((id) => this.due(id, later))) this.schedule();
+  }
+
+  /** The oldest cards nobody wants go first; a wanted card only when nothing else is left. */
+  private evict(): void {
+    let over = this.entries.size - CARD_LIMIT;
+    if (over <= 0) return;
+    for (const id of this.entries.keys()) {
+      if (over === 0) return;
+      if (this.wanted.has(id)) continue;
+      this.entries.delete(id);
+      over -= 1;
+    }
+    for (const id of this.entries.keys()) {
+      if (over === 0) return;
+      this.entries.delete(id);
+      over -= 1;
+    }
   }
 }
 

@@ -8,7 +8,7 @@ import type {
 } from "../ops/snapshot";
 import { emptySnapshot } from "../ops/snapshot";
 import type { SavedCommunity } from "../settings/record";
-import { CardCache, safeImage } from "./cards";
+import { CardCache, WANTED_LIMIT, safeImage } from "./cards";
 import {
   AssignedComms,
   type CommsInput,
@@ -706,6 +706,36 @@ describe("card cache", () => {
     cache.request("m3");
     await settle();
     expect(batches[3]![0]).toBe("m3");
+  });
+
+  it("keeps every wanted card of a long list, so a re-render asks for nothing", async () => {
+    const clock = manualClock(0);
+    let asked = 0;
+    const cache = new CardCache(clock, async (ids) => {
+      asked += ids.length;
+      return ids.map((accountId) => ({ accountId }));
+    });
+    cache.setSession("srv|me", cache["fetchCards"]);
+    const rows = Array.from({ length: WANTED_LIMIT }, (_, i) => `m${i}`);
+    const render = async () => {
+      rows.forEach((id) => cache.request(id));
+      for (let i = 0; i < WANTED_LIMIT / 8 + 10; i++) {
+        clock.advance(60);
+        await new Promise((r) => setTimeout(r, 0));
+      }
+    };
+    await render();
+    expect(asked).toBe(WANTED_LIMIT);
+    // Cards of members no longer shown make room before any wanted one.
+    for (let i = 0; i < 200; i++) cache.request(`gone${i}`);
+    rows.slice(200).forEach((id) => cache.request(id));
+    rows.slice(0, 200).forEach((id) => cache.request(id));
+    await render();
+    asked = 0;
+    clock.advance(10_000);
+    await render();
+    expect(asked).toBe(0);
+    expect(cache.card("m0")).toEqual({ accountId: "m0" });
   });
 });
 

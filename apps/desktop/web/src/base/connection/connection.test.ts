@@ -346,6 +346,24 @@ describe("the server connection", () => {
 });
 
 describe("areas of the connection", () => {
+  it("finds a member's roles by id, and anew after the list is read again", async () => {
+    const t = await online();
+    t.answer("server.roles", [{ id: "r1", name: "Pilot" }, { id: "r2" }]);
+    t.answer("server.members", [
+      { id: "u1", roleIds: ["r1"] },
+      { id: "u1", roleIds: ["r2"] },
+      { id: "u2", roleIds: ["r2"] },
+    ]);
+    await flush();
+    expect(t.conn.memberRoleIds("u1")).toEqual(["r1"]);
+    expect(t.conn.role("r1")?.name).toBe("Pilot");
+    const again = t.conn.community.fetchServerMembers();
+    t.answer("server.members", [{ id: "u1", roleIds: ["r2"] }]);
+    await again;
+    expect(t.conn.memberRoleIds("u1")).toEqual(["r2"]);
+    expect(t.conn.memberRoleIds("u2")).toEqual([]);
+  });
+
   it("an event reaches the area that follows its type and the whole connection, not the other areas", async () => {
     const t = await online();
     const heard = { chat: 0, presence: 0, hub: 0, all: 0 };
@@ -357,6 +375,7 @@ describe("areas of the connection", () => {
       type: "presence",
       presence: { userId: "u2", state: "online", customStatus: null },
     });
+    await flush();
     expect(heard).toEqual({ chat: 0, presence: 1, hub: 0, all: 1 });
     expect(t.conn.snapshot().presences.get("u2")?.state).toBe("online");
     t.event({ type: "typing", channelId: "c1", userId: "u2", typing: true });
@@ -372,8 +391,56 @@ describe("areas of the connection", () => {
     t.conn.subscribe(() => all++);
     t.event({ type: "automationNotice", executionId: "x1", text: "go" });
     t.event({ type: "automationNotice", executionId: "x1", text: "again" });
+    await flush();
     expect(t.conn.automation.notices.map((n) => n.text)).toEqual(["go"]);
     expect([automation, all]).toEqual([1, 1]);
+  });
+
+  it("applies events arriving together at once and tells each view once", async () => {
+    const t = await online();
+    const heard = { presence: 0, all: 0 };
+    t.event({
+      type: "presence",
+      presence: { userId: "u0", state: "online", customStatus: null },
+    });
+    await flush();
+    const first = t.conn.presence.state.presences.get("u0");
+    t.conn.presence.subscribe(() => heard.presence++);
+    t.conn.subscribe(() => heard.all++);
+    for (let i = 1; i <= 100; i++)
+      t.event({
+        type: "presence",
+        presence: {
+          userId: `u${i}`,
+          state: i % 4 === 0 ? "offline" : "online",
+          customStatus: null,
+        },
+      });
+    // Applied as they arrive: a request made meanwhile sees them.
+    expect(t.conn.presence.state.presences.size).toBe(101);
+    expect(heard).toEqual({ presence: 0, all: 0 });
+    await flush();
+    expect(heard).toEqual({ presence: 1, all: 1 });
+    expect(t.conn.snapshot().online).toBe(76);
+    // A change names one member; everybody else's record stays the same.
+    t.event({
+      type: "presence",
+      presence: { userId: "u4", state: "away", customStatus: null },
+    });
+    await flush();
+    expect(t.conn.snapshot().online).toBe(77);
+    expect(t.conn.presence.state.presences.get("u0")).toBe(first);
+    // A snapshot replaces them all and counts again.
+    t.event({
+      type: "presenceSnapshot",
+      presences: [
+        { userId: "u1", state: "offline", customStatus: null },
+        { userId: "u2", state: "idle", customStatus: null },
+      ],
+    });
+    await flush();
+    expect(t.conn.snapshot().online).toBe(1);
+    expect(heard).toEqual({ presence: 3, all: 3 });
   });
 });
 

@@ -51,6 +51,8 @@ export interface ConnectionView {
   state: ConnectionState;
   lastError: string | null;
   presences: ReadonlyMap<string, Presence>;
+  /** How many known presences are not "offline". */
+  online: number;
   typing: ReadonlyMap<string, string[]>;
   pending: number;
 }
@@ -145,7 +147,9 @@ export class ServerConnection {
     );
     const publish = () => void this.bridge.publishCurrent();
     core.add({
-      events: { opsEvent: publish },
+      // A busy operation sends many events a second; the bridge gets the
+      // newest snapshot a few times a second instead of one per event.
+      events: { opsEvent: () => this.bridge.publishSoon() },
       open: (phase) => {
         if (phase === "load") void this.ops.load().then(publish);
       },
@@ -179,6 +183,7 @@ export class ServerConnection {
       state: this.state,
       lastError: this.lastError,
       presences: this.presences,
+      online: this.presence.state.online,
       typing: this.typing,
       pending: this.chat.pendingCount,
     };
@@ -359,6 +364,10 @@ export class ServerConnection {
 
   roles() {
     return this.community.state.serverRoles;
+  }
+
+  role(roleId: string) {
+    return this.community.role(roleId);
   }
 
   members() {

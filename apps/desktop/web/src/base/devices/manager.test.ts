@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { RequestHooks } from "../server/domain";
+import { manualClock } from "../../test/env";
 import {
   type BridgeHost,
   BridgeManager,
   OFFLINE_PRESS,
+  PUBLISH_GAP_MS,
   PRESS_NOT_OFFERED,
   PRESS_NO_ACTION,
 } from "./manager";
@@ -46,6 +48,7 @@ function setup(
   } = {},
 ) {
   const requests: { method: string; params: Obj }[] = [];
+  const clock = manualClock(Date.parse("2026-01-01T10:00:00Z"));
   const view = {
     snapshot: { seq: 3 } as unknown,
     viewerId: "acc-1",
@@ -61,8 +64,8 @@ function setup(
     emit: () => {},
     selfId: () => "acc-1",
     current: () => view,
-    timers: {} as never,
-    now: () => Date.parse("2026-01-01T10:00:00Z"),
+    timers: clock,
+    now: clock.now,
     random: () => 0.5,
   };
   const h = fakeHost({
@@ -79,12 +82,46 @@ function setup(
     }),
   });
   const manager = new BridgeManager(hooks, () => h.host);
-  return { manager, h, view, state, requests };
+  return { manager, h, view, state, requests, clock };
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
 describe("publishing the operations snapshot", () => {
+  it("a burst of operations events goes out as a few whole snapshots, the newest last", async () => {
+    const { manager, h, view, clock } = setup();
+    await manager.start();
+    const published = () =>
+      h
+        .of("bridge_publish_state")
+        .map((c) => (c.args.snapshot as { seq: number }).seq);
+    for (let seq = 4; seq <= 103; seq++) {
+      view.snapshot = { seq };
+      manager.publishSoon();
+    }
+    await flush();
+    expect(published()).toEqual([3, 4]);
+    clock.advance(PUBLISH_GAP_MS - 1);
+    await flush();
+    expect(published()).toEqual([3, 4]);
+    clock.advance(1);
+    await flush();
+    expect(published()).toEqual([3, 4, 103]);
+    clock.advance(10 * PUBLISH_GAP_MS);
+    await flush();
+    expect(published()).toHaveLength(3);
+    // A quiet bridge sends the next change at once; a reset drops a waiting one.
+    view.snapshot = { seq: 104 };
+    manager.publishSoon();
+    view.snapshot = { seq: 105 };
+    manager.publishSoon();
+    await flush();
+    manager.reset();
+    clock.advance(PUBLISH_GAP_MS);
+    await flush();
+    expect(published()).toEqual([3, 4, 103, 104]);
+  });
+
   it("sends nothing before the bridge runs, then once per sequence and link", async () => {
     const { manager, h, view } = setup();
     await manager.publish({ seq: 1 }, "acc-1", "online");

@@ -6,7 +6,7 @@
  */
 import { failureText } from "../errorText";
 import type { CommandInvoke, NoArgs } from "../hostPort";
-import { AreaStore, type RequestHooks } from "../server/domain";
+import { AreaStore, type RequestHooks, type TimerId } from "../server/domain";
 import { GUARDED_METHODS, type OpsSnapshot } from "../server/clients";
 import {
   type ActionDescriptor,
@@ -110,6 +110,13 @@ function uuidHex(random: () => number): string {
   return out;
 }
 
+/**
+ * The least time between two whole publishes caused by operations events: a
+ * publish costs the host far more than an event, so a burst of events goes
+ * out as a few snapshots a second, the newest always last.
+ */
+export const PUBLISH_GAP_MS = 250;
+
 export class BridgeManager extends AreaStore {
   status: BridgeStatus = emptyStatus();
   offer: PairingTicket | null = null;
@@ -126,6 +133,10 @@ export class BridgeManager extends AreaStore {
   private publishedSeq = -1;
   private lastLink = "";
   private readonly answered = new Set<string>();
+  private publishTimer: TimerId | null = null;
+  private lastPublishAt = -Infinity;
+  private publishing = false;
+  private publishWanted = false;
 
   constructor(
     hooks: RequestHooks,
@@ -238,6 +249,44 @@ export class BridgeManager extends AreaStore {
   publishCurrent(): Promise<void> {
     const { snapshot, viewerId, link } = this.hooks.current();
     return this.publish(snapshot, viewerId, link);
+  }
+
+  /**
+   * The snapshot changed: it goes out now when the last publish is at least
+   * `PUBLISH_GAP_MS` old, else once when the gap is over; never two at once.
+   */
+  publishSoon(): void {
+    this.publishWanted = true;
+    if (this.publishTimer !== null || this.publishing) return;
+    const wait = this.lastPublishAt + PUBLISH_GAP_MS - this.hooks.now();
+    if (wait <= 0) {
+      void this.publishWantedNow();
+      return;
+    }
+    this.publishTimer = this.hooks.timers.setTimeout(() => {
+      this.publishTimer = null;
+      void this.publishWantedNow();
+    }, wait);
+  }
+
+  private async publishWantedNow(): Promise<void> {
+    if (!this.publishWanted) return;
+    this.publishWanted = false;
+    this.publishing = true;
+    this.lastPublishAt = this.hooks.now();
+    try {
+      await this.publishCurrent();
+    } finally {
+      this.publishing = false;
+      if (this.publishWanted) this.publishSoon();
+    }
+  }
+
+  private cancelPublishSoon(): void {
+    if (this.publishTimer !== null)
+      this.hooks.timers.clearTimeout(this.publishTimer);
+    this.publishTimer = null;
+    this.publishWanted = false;
   }
 
   async issueCode(scopes: string[]): Promise<PairingTicket | null> {
@@ -387,11 +436,13 @@ export class BridgeManager extends AreaStore {
     this.offer = null;
     this.error = null;
     this.publishedSeq = -1;
+    this.cancelPublishSoon();
   }
 
   /** The connection is replaced: presses stop reaching this manager. */
   override dispose(): void {
     super.dispose();
+    this.cancelPublishSoon();
     this.generation += 1;
     this.unlisten?.();
     this.unlisten = null;

@@ -44,6 +44,60 @@ async function loadedAt(seq: number) {
 }
 
 describe("the operations client", () => {
+  it("finds units and participations by operation; an event leaves other operations' lists as they were", async () => {
+    const t = hooks();
+    const ops = new OpsClient(t.h);
+    const load = ops.load();
+    const person = (operationId: string, accountId: string, revision = 1) => ({
+      operationId,
+      accountId,
+      revision,
+    });
+    t.sent[0]!.answer({
+      seq: 1,
+      operations: [{ id: "a" }, { id: "b" }],
+      units: [
+        { id: "u1", operationId: "a" },
+        { id: "u2", operationId: "b" },
+      ],
+      participations: [person("a", "p1"), person("b", "p2"), person("a", "p3")],
+    });
+    await load;
+    const a = ops.participationsOf("a");
+    const b = ops.participationsOf("b");
+    const unitsA = ops.unitsOf("a");
+    expect(a.map((p) => p.accountId)).toEqual(["p1", "p3"]);
+    expect(ops.unitsOf("b").map((u) => u.id)).toEqual(["u2"]);
+    expect(ops.participationsOf("none")).toEqual([]);
+    ops.onEvent({
+      seq: 2,
+      op: { type: "upsertParticipation", participation: person("b", "p4") },
+    });
+    expect(ops.participationsOf("a")).toBe(a);
+    expect(ops.unitsOf("a")).toBe(unitsA);
+    expect(ops.participationsOf("b")).not.toBe(b);
+    expect(ops.participationsOf("b").map((p) => p.accountId)).toEqual([
+      "p2",
+      "p4",
+    ]);
+    expect(ops.participation("a", "p3")?.accountId).toBe("p3");
+    const b2 = ops.participationsOf("b");
+    ops.onEvent({
+      seq: 3,
+      op: { type: "upsertParticipation", participation: person("a", "p3", 2) },
+    });
+    expect(ops.participationsOf("b")).toBe(b2);
+    expect(
+      ops.participationsOf("a").map((p) => [p.accountId, p.revision]),
+    ).toEqual([
+      ["p1", 1],
+      ["p3", 2],
+    ]);
+    ops.onEvent({ seq: 4, op: { type: "removeOperation", id: "a" } });
+    expect(ops.participationsOf("a")).toEqual([]);
+    expect(ops.participation("a", "p3")).toBeUndefined();
+  });
+
   it("lays the answer over the empty snapshot and counts loads", async () => {
     const { ops } = await loadedAt(10);
     expect(ops.loaded).toBe(true);

@@ -11,6 +11,7 @@ import {
   isObject,
 } from "../server/domain";
 import { GUARDED_METHODS } from "../server/clients";
+import { GroupIndex } from "../server/recordIndex";
 import { newIdempotencyKey } from "../server/errors";
 import { type OpsEvent, reduceOps } from "./reducer";
 import {
@@ -53,6 +54,12 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
   /** The highest seq dropped while behind; a load that stays below it loads again. */
   private behind = 0;
   private catchingUp: Promise<void> | null = null;
+  private readonly unitsByOperation = new GroupIndex<Unit>(
+    (u) => u.operationId,
+  );
+  private readonly participationsByOperation = new GroupIndex<Participation>(
+    (p) => p.operationId,
+  );
 
   protected override readonly loadsAtOpen = true;
 
@@ -124,16 +131,19 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
     return this.data.missions.find((m) => m.id === id);
   }
   participation(operationId: string, accountId: string) {
-    return this.data.participations.find(
-      (p) => p.operationId === operationId && p.accountId === accountId,
+    return this.participationsOf(operationId).find(
+      (p) => p.accountId === accountId,
     );
   }
-  unitsOf(operationId: string): Unit[] {
-    return this.data.units.filter((r) => r.operationId === operationId);
+  /** The same list while the operation's units do not change. */
+  unitsOf(operationId: string): readonly Unit[] {
+    return this.unitsByOperation.group(this.data.units, operationId);
   }
-  participationsOf(operationId: string): Participation[] {
-    return this.data.participations.filter(
-      (r) => r.operationId === operationId,
+  /** The same list while the operation's participations do not change. */
+  participationsOf(operationId: string): readonly Participation[] {
+    return this.participationsByOperation.group(
+      this.data.participations,
+      operationId,
     );
   }
   eventAssetsOf(operationId: string): EventAsset[] {

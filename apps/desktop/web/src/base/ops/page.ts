@@ -23,7 +23,7 @@ export const mayCommand = (r: Roles, op: Operation) =>
   r.hasCapability("manageOperations") ||
   (r.selfId !== "" && op.commanderId === r.selfId);
 
-export const isLeadership = (r: Roles, op: Operation, units: Unit[]) =>
+export const isLeadership = (r: Roles, op: Operation, units: readonly Unit[]) =>
   mayCommand(r, op) ||
   (r.selfId !== "" && units.some((u) => u.leaderId === r.selfId));
 
@@ -45,7 +45,7 @@ const byPlace = (a: Unit, b: Unit) =>
  * or runs deeper than the tree shows is listed at the top level instead, so
  * its members never vanish from the roster.
  */
-export function unitTree(units: Unit[]): TreeUnit[] {
+export function unitTree(units: readonly Unit[]): TreeUnit[] {
   const ids = new Set(units.map((u) => u.id));
   const children = new Map<string, Unit[]>();
   const top: Unit[] = [];
@@ -82,8 +82,8 @@ export interface RosterGroup {
 const counted = (p: Participation) => p.rsvp !== "no";
 
 export function rosterGroups(
-  units: Unit[],
-  participations: Participation[],
+  units: readonly Unit[],
+  participations: readonly Participation[],
   locale?: string,
 ): RosterGroup[] {
   const tree = unitTree(units);
@@ -109,7 +109,7 @@ export function rosterGroups(
   return groups;
 }
 
-export const participantCount = (participations: Participation[]) =>
+export const participantCount = (participations: readonly Participation[]) =>
   participations.filter(counted).length;
 
 export type OpsTab =

@@ -8,6 +8,7 @@ import { isList, isObject, texts } from "../records";
 import type { Account } from "./auth";
 import type { OpenPhase, SessionCore } from "./core";
 import { StateStore } from "./domain";
+import { IdIndex } from "./recordIndex";
 
 export interface Role {
   id: string;
@@ -149,10 +150,26 @@ export class CommunityStore extends StateStore<CommunityState> {
     return mine.includes("administrator") || mine.includes(capability);
   }
 
+  /** Every member row asks, so the answer comes from an index, not a scan. */
   memberRoleIds(userId: string): string[] {
-    const member = this.state.serverMembers.find((m) => m.id === userId);
+    const member = this.members.get(userId);
     return member ? texts(member.roleIds) : [];
   }
+
+  role(roleId: string): Role | undefined {
+    return this.roles.get(roleId);
+  }
+
+  private get members(): ReadonlyMap<string, Member> {
+    return this.memberIndex.of(this.state.serverMembers);
+  }
+
+  private get roles(): ReadonlyMap<string, Role> {
+    return this.roleIndex.of(this.state.serverRoles);
+  }
+
+  private readonly memberIndex = new IdIndex<Member>();
+  private readonly roleIndex = new IdIndex<Role>();
 
   supportsFeature(name: string): boolean {
     return this.state.serverFeatures.includes(name);

@@ -60,6 +60,11 @@ export interface ConnectionDeps {
   onStateRecord?: (record: StateRecord) => void;
   /** Runs a function at the end of the current turn of the event loop. */
   defer?: (fn: () => void) => void;
+  /**
+   * When the views hear of a batch of server events: before the next frame
+   * is drawn in the page, at the end of the turn (`defer`) without one.
+   */
+  frame?: (fn: () => void) => void;
 }
 
 export interface LinkState {
@@ -106,6 +111,16 @@ export class SessionCore {
   private retrying = false;
   private readonly routes = new Map<string, EventHandler[]>();
   private readonly areas: Area[] = [];
+  /**
+   * Server events apply at once, but what they change is told once per
+   * batch: every event until the batch's frame, each store once, then the
+   * whole connection once.
+   */
+  private batch: {
+    notices: Set<() => void>;
+    changed: boolean;
+    telling: boolean;
+  } | null = null;
 
   constructor(private readonly deps: ConnectionDeps) {
     this.address = deps.address;
@@ -138,6 +153,7 @@ export class SessionCore {
       request: (method, params) => this.request(method, params),
       isOnline: () => this.isOnline(),
       emit: () => this.emit(),
+      settle: (notify) => this.settle(notify),
       selfId: () => this.selfId(),
       current: (): BridgeView => ({
         snapshot: null,
@@ -192,7 +208,32 @@ export class SessionCore {
   }
 
   emit(): void {
-    this.changes.emit();
+    if (this.batch) this.batch.changed = true;
+    else this.changes.emit();
+  }
+
+  /** A store's notification: now, or once when the current batch is told. */
+  settle(notify: () => void): void {
+    if (this.batch && !this.batch.telling) this.batch.notices.add(notify);
+    else notify();
+  }
+
+  private openBatch(): void {
+    if (this.batch) return;
+    this.batch = { notices: new Set(), changed: false, telling: false };
+    (this.deps.frame ?? ((fn) => this.defer(fn)))(() => this.tellBatch());
+  }
+
+  private tellBatch(): void {
+    const batch = this.batch;
+    if (!batch) return;
+    batch.telling = true;
+    try {
+      for (const notify of batch.notices) notify();
+    } finally {
+      this.batch = null;
+      if (batch.changed) this.changes.emit();
+    }
   }
 
   /** Runs a function at the end of the current turn of the event loop. */
@@ -227,7 +268,10 @@ export class SessionCore {
   private route(frame: Envelope): void {
     const p = frame.payload;
     if (!isObject(p) || typeof p.type !== "string") return;
-    for (const handler of this.routes.get(p.type) ?? []) handler(p);
+    const handlers = this.routes.get(p.type);
+    if (!handlers) return;
+    this.openBatch();
+    for (const handler of handlers) handler(p);
   }
 
   // ---- lifecycle --------------------------------------------------------

@@ -24,6 +24,12 @@ export interface RequestHooks {
   isOnline(): boolean;
   /** Tells every subscriber of the connection that something changed. */
   emit(): void;
+  /**
+   * Runs a notification now, or once at the end of the batch of server
+   * events being applied: a store that changes many times in one batch tells
+   * its views once. Without it, notifications run at once.
+   */
+  settle?(notify: () => void): void;
   /** The signed-in account's id, or empty text. */
   selfId(): string;
   current(): BridgeView;
@@ -46,13 +52,17 @@ export type EventHandlers = Record<string, EventHandler>;
  * draws while views of the whole connection still hear every change.
  */
 function areaHooks(hooks: RequestHooks, area: Signal): RequestHooks {
-  return {
-    ...hooks,
-    emit: () => {
-      area.emit();
-      hooks.emit();
-    },
+  const tell = () => {
+    area.emit();
+    hooks.emit();
   };
+  return { ...hooks, emit: () => settle(hooks, tell) };
+}
+
+/** Runs the notification through the connection's batch when it has one. */
+export function settle(hooks: RequestHooks, notify: () => void): void {
+  if (hooks.settle) hooks.settle(notify);
+  else notify();
 }
 
 /** What every area store offers its views: one subscription to its changes. */
@@ -85,9 +95,13 @@ export abstract class StateStore<S> extends Store<S> {
   }
 
   protected override notify(): void {
+    settle(this.hooks, this.tell);
+  }
+
+  private readonly tell = () => {
     super.notify();
     this.hooks.emit();
-  }
+  };
 }
 
 export abstract class DomainClient<D> extends AreaStore {

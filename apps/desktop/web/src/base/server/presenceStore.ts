@@ -6,14 +6,24 @@ import {
   type CustomStatusValue,
   type Presence,
   normalizeCustomStatus,
+  onlineCount,
 } from "./presence";
+
+const counts = (p: Presence | undefined) =>
+  p !== undefined && p.state !== "offline" ? 1 : 0;
 
 /**
  * Who is online, who is typing where, and the user's own custom status,
  * which is sent again whenever a session opens.
  */
 export interface PresenceArea {
+  /**
+   * Changed in place: one member's change must not copy the presences of
+   * tens of thousands. A change gives a new area object, so views still see it.
+   */
   presences: ReadonlyMap<string, Presence>;
+  /** How many known presences are not "offline", kept as changes arrive. */
+  online: number;
   typing: ReadonlyMap<string, string[]>;
   myCustomStatus: CustomStatusValue | null;
 }
@@ -24,7 +34,12 @@ export class PresenceStore extends StateStore<PresenceArea> {
     private readonly names: NamesStore,
   ) {
     super(
-      { presences: new Map(), typing: new Map(), myCustomStatus: null },
+      {
+        presences: new Map(),
+        online: 0,
+        typing: new Map(),
+        myCustomStatus: null,
+      },
       core.hooks,
     );
   }
@@ -39,11 +54,14 @@ export class PresenceStore extends StateStore<PresenceArea> {
     presence: (p) => {
       const presence = p.presence;
       if (!isObject(presence) || typeof presence.userId !== "string") return;
+      const presences = this.state.presences as Map<string, Presence>;
+      const before = presences.get(presence.userId);
+      presences.set(presence.userId, presence as unknown as Presence);
       this.patch({
-        presences: new Map(this.state.presences).set(
-          presence.userId,
-          presence as unknown as Presence,
-        ),
+        online:
+          this.state.online -
+          counts(before) +
+          counts(presence as unknown as Presence),
       });
       this.names.displayNameOf(presence.userId);
     },
@@ -53,7 +71,7 @@ export class PresenceStore extends StateStore<PresenceArea> {
       for (const x of all)
         if (isObject(x) && typeof x.userId === "string")
           next.set(x.userId, x as unknown as Presence);
-      this.patch({ presences: next });
+      this.patch({ presences: next, online: onlineCount(next.values()) });
       this.names.resolveUsers(next.keys());
     },
     typing: (p) => {

@@ -82,8 +82,8 @@ const emptyForm = (): AnnForm => ({
 export interface DebriefTabProps {
   debrief: DebriefClient;
   op: Operation;
-  units: Unit[];
-  participations: Participation[];
+  units: readonly Unit[];
+  participations: readonly Participation[];
   online: boolean;
   leadership: boolean;
   selfId: string;

@@ -12,8 +12,8 @@ import { Select } from "../kit/Select";
 /** What the operations page gives the readiness tab. */
 export interface PreflightContext {
   op: Operation;
-  units: Unit[];
-  participations: Participation[];
+  units: readonly Unit[];
+  participations: readonly Participation[];
   eventAssets: EventAsset[];
   qualifications: Obj[];
   online: boolean;
@@ -52,7 +52,7 @@ export const findingLabel = (
   t: ReturnType<typeof useI18n>["t"],
 ) => t(f.label.key, f.label.args);
 
-export const unitName = (units: Unit[], id: string) =>
+export const unitName = (units: readonly Unit[], id: string) =>
   units.find((u) => u.id === id)?.name || id;
 
 export const qualificationName = (qualifications: Obj[], id: string) => {

@@ -1,4 +1,3 @@
-import { onlineCount } from "../../base/server/presence";
 import type { ConnectionView } from "../../base/connection/connection";
 import { useI18n } from "../context";
 import { Select } from "../kit/Select";
@@ -18,7 +17,7 @@ export function PresenceSelector({
 }) {
   const { t } = useI18n();
   const online = view.state === "online";
-  const count = onlineCount(view.presences.values());
+  const count = view.online;
   return (
     <span className="cv-presence" data-testid="presence">
       <span className="cv-presence-choice">

@@ -9,6 +9,7 @@ const OFFLINE: ConnectionView = {
   state: "offline",
   lastError: null,
   presences: new Map(),
+  online: 0,
   typing: new Map(),
   pending: 0,
 };
