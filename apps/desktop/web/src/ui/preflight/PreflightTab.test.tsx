@@ -61,7 +61,9 @@ async function mount() {
   await ops.load();
   const ctx: PreflightContext = {
     op: { id: "op-1", name: "Night Harvest" } as PreflightContext["op"],
-    units: [{ id: "u1", name: "Alpha" }] as PreflightContext["units"],
+    units: [
+      { id: "u1", name: "Alpha" },
+    ] as unknown as PreflightContext["units"],
     participations: ops.participationsOf("op-1"),
     eventAssets: ops.eventAssetsOf("op-1"),
     qualifications: [{ id: "qual-1", name: "Medic" }],
