@@ -2,9 +2,11 @@
 // test community server's loopback media server. One PulseAudio server holds
 // every device: Ada's microphone plays 440 Hz and Bob's 660 Hz, and each
 // program plays into an "ear" sink of its own, recorded from its monitor.
-// Each hears the other, muting stops and starts the sound, a dropped media
-// connection comes back by itself, leaving takes the member out on both
-// sides, and a room that can no longer be reached says so in the call panel.
+// Each hears the other and sees the other speaking while their tone plays,
+// muting stops and starts the sound, a dropped media connection comes back by
+// itself, leaving takes the member out on both sides, and a room that can no
+// longer be reached says so in the call panel. Push-to-talk sends sound only
+// while its key is held.
 import assert from "node:assert/strict";
 import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -14,7 +16,7 @@ import { after, test } from "node:test";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
 import { click, signIn } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
-import { carriesTone, lastWindow, RATE, record, startSoundServer, stopChildren } from "./lib/sound.mjs";
+import { carriesTone, lastWindow, RATE, record, run, startSoundServer, stopChildren } from "./lib/sound.mjs";
 
 const ADA_TONE = 440;
 const BOB_TONE = 660;
@@ -54,6 +56,20 @@ const panelMic = (app) =>
   app.driver.execute(
     `const p = document.querySelector('[data-testid="call-panel"]');
      return p ? [...p.querySelectorAll("p")].map((l) => l.textContent).join(" | ") : "";`,
+  );
+
+// The names whose avatar rings as speaking.
+const speaking = (app) =>
+  app.driver.execute(
+    `return [...document.querySelectorAll('[data-testid="voice-participant"].cv-voice-speaking')].map((row) => row.title.replace(/ \\(.*\\)$/, "")).sort();`,
+  );
+
+// A microphone's tone stops or plays again (its sink muted or not).
+const toneOn = (sound, sink, on) =>
+  new Promise((resolve, reject) =>
+    run("pactl", ["set-sink-mute", sink, on ? "0" : "1"], sound.env).on("exit", (code) =>
+      code === 0 ? resolve() : reject(new Error(`pactl set-sink-mute ${sink} failed`)),
+    ),
   );
 
 const stripIn = (app, state) =>
@@ -106,7 +122,24 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   // Each hears the other's tone.
   await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone at Bob's ear" });
   await waitFor(() => carriesTone(adaEar, BOB_TONE), { timeout: 30000, what: "Bob's tone at Ada's ear" });
+
+  // Each sees the other speaking while the tone plays, and Ada is on air.
+  for (const [app, other] of [
+    [ada, "Bob"],
+    [bob, "Ada"],
+  ])
+    await waitFor(async () => (await speaking(app)).includes(other), { what: `${other} speaking` });
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air" });
   await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-call.png"));
+
+  // Ada's tone stops: her ring goes out on both sides while Bob's stays, and
+  // comes back with the tone.
+  await toneOn(sound, "adaMic", false);
+  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop" });
+  for (const app of [ada, bob])
+    await waitFor(async () => (await speaking(app)).join() === "Bob", { what: "only Bob speaking" });
+  await toneOn(sound, "adaMic", true);
+  await waitFor(async () => (await speaking(bob)).join() === "Ada,Bob", { what: "Ada speaking again" });
 
   // Mute silences Ada for Bob and clears her ring; unmuting brings both back.
   await click(ada, '[data-testid="voice-mute"]');
@@ -123,6 +156,8 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone after the reconnect" });
   for (const app of [ada, bob]) await stripIn(app, "connected");
   await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "both back in the room" });
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air again" });
+  await waitFor(async () => (await speaking(bob)).includes("Ada"), { what: "Ada speaking after the reconnect" });
 
   // Bob leaves: he is gone from the media room, from Ada's strip and his own.
   await click(bob, '[data-testid="voice-leave"]');
@@ -145,4 +180,66 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   });
   assert.doesNotMatch(await panelMic(ada), /● On air/);
   await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-problem.png"));
+});
+
+// Holds the push-to-talk key ("`") down, or lets it go.
+const pttKey = (app, down) =>
+  app.driver.command("POST", "/actions", {
+    actions: [{ type: "key", id: "keyboard", actions: [{ type: down ? "keyDown" : "keyUp", value: "`" }] }],
+  });
+
+test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
+  const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-ptt-"));
+  places.push(dir);
+  const sound = await startSoundServer(dir, { adaMic: ADA_TONE, bobMic: BOB_TONE, adaEar: null, bobEar: null });
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  await server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada" },
+      { username: "bob", password: "correct horse", displayName: "Bob" },
+    ],
+    channels: [{ id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 0, topic: "" }],
+  });
+  await server.startMedia();
+  const device = (who) => ({ ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` });
+  const ada = await startMember(dir, "ada", device("ada"));
+  t.after(() => ada.close());
+  const bob = await startMember(dir, "bob", device("bob"));
+  t.after(() => bob.close());
+  const bobEar = record("bobEar.monitor", sound.env);
+
+  // Ada chooses push-to-talk in the settings, as a user does.
+  await signIn(ada, server.url, "ada");
+  await click(ada, '[data-testid="nav-settings"]');
+  await click(ada, '[data-testid="settings-category-voice"]');
+  await click(ada, '[data-testid="setting-voiceMode"] button[role="radio"]:last-child');
+  await waitFor(async () => (await ada.invoke("get_settings")).voiceMode === "ptt", { what: "push-to-talk saved" });
+  await signIn(bob, server.url, "bob");
+  for (const app of [ada, bob]) {
+    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(app, '[data-testid="voice-join"]');
+    await stripIn(app, "connected");
+  }
+  await waitFor(() => quiet(bobEar, ADA_TONE), {
+    what: "nothing from Ada before she presses",
+  });
+  await waitFor(async () => (await panelMic(ada)).includes("Hold"), { what: "Ada's panel: hold to talk" });
+
+  // The key held: Ada is heard and on air; let go, the sound stops once the
+  // release delay has passed.
+  await ada.driver.execute("document.activeElement?.blur()");
+  await pttKey(ada, true);
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 15000, what: "Ada's tone while the key is held" });
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air while pressing" });
+  await waitFor(async () => (await speaking(bob)).includes("Ada"), { what: "Ada speaking while pressing" });
+  await pttKey(ada, false);
+  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop after the release" });
+  await waitFor(async () => !(await panelMic(ada)).includes("● On air"), { what: "Ada off air" });
+  await waitFor(async () => !(await speaking(bob)).includes("Ada"), { what: "Ada no longer speaking" });
+
+  // And again: a second press is heard as well.
+  await pttKey(ada, true);
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 15000, what: "Ada's tone on a second press" });
+  await pttKey(ada, false);
+  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop again" });
 });

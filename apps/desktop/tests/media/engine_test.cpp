@@ -169,5 +169,36 @@ TEST_F(EnginePair, BadDescriptionsAndCandidatesAreRefusedWithASentence) {
   EXPECT_TRUE(b.log.wait(is_event("track")));
 }
 
+// Echo cancellation needs a probe of what is played, and a probe serves one
+// canceller: two microphones open at once while the other side's tone plays,
+// and one opened again after another closed, each keep carrying sound.
+TEST_F(EnginePair, EveryEchoCancelledMicrophoneHasAProbeOfItsOwn) {
+  auto tone = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(tone);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *tone, "s"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; })) << "B never heard the tone";
+
+  auto first = b.engine->open_microphone({});
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = b.engine->open_microphone({});
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_TRUE(eventually([&] { return b.level(*first) > kHeard && b.level(*second) > kHeard; }))
+      << "a microphone is silent";
+  b.engine->stop_track(*first);
+  auto again = b.engine->open_microphone({});
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_TRUE(eventually([&] { return b.level(*again) > kHeard && b.level(*second) > kHeard; }))
+      << "the reopened microphone is silent";
+  EXPECT_GT(b.level(rx), kHeard) << "the playback stopped";
+
+  for (const auto& e : b.log.all())
+    EXPECT_TRUE(text_of(e, "type") != "trackended" && text_of(e, "type") != "error")
+        << json::to_compact(e);
+}
+
 }  // namespace
 }  // namespace corvalen::desktop::platform::gst::testing

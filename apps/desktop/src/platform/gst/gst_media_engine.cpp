@@ -195,6 +195,15 @@ struct LocalTrack {
   bool ended = false;
 };
 
+// An echo canceller's view of what is played. A probe serves one canceller at
+// a time, so each microphone with echo cancellation holds one of its own; the
+// probes sit one after another in the playback mix and are kept for reuse.
+struct EchoProbe {
+  std::string name;
+  GstElement* element = nullptr;
+  std::string track;  // the microphone holding it; empty when free
+};
+
 struct Peer {
   GstMediaEngine* engine = nullptr;
   std::string id;
@@ -552,6 +561,9 @@ class GstMediaEngine final : public MediaEngine {
     const bool processing =
         options.echo_cancellation || options.noise_suppression || options.auto_gain_control;
     if (options.echo_cancellation) ensure_output();
+    std::string track_id = next_id("mic");
+    std::string probe;
+    if (options.echo_cancellation) probe = hold_probe(track_id);
     GstElement* source = nullptr;
     if (!options_.capture_description.empty()) {
       source = parse_bin(replace_all(options_.capture_description, "{device}", options.device_id));
@@ -576,8 +588,8 @@ class GstMediaEngine final : public MediaEngine {
       GstElement* dsp = make("webrtcdsp");
       g_object_set(dsp, "echo-cancel", options.echo_cancellation ? TRUE : FALSE,
                    "noise-suppression", options.noise_suppression ? TRUE : FALSE, "gain-control",
-                   options.auto_gain_control ? TRUE : FALSE, "probe", probe_name().c_str(),
-                   nullptr);
+                   options.auto_gain_control ? TRUE : FALSE, nullptr);
+      if (!probe.empty()) g_object_set(dsp, "probe", probe.c_str(), nullptr);
       track->chain.push_back(dsp);
     }
     track->gate = make("volume");
@@ -591,10 +603,13 @@ class GstMediaEngine final : public MediaEngine {
     g_object_set(track->tee, "allow-not-linked", TRUE, nullptr);
     track->chain.insert(track->chain.end(), {track->gate, encoder, track->tee});
     for (GstElement* e : track->chain)
-      if (!e) return fail(ErrorCode::Unavailable, "The microphone chain could not be made.");
+      if (!e) {
+        release_probe(track_id);
+        return fail(ErrorCode::Unavailable, "The microphone chain could not be made.");
+      }
     {
       std::lock_guard lock(mutex_);
-      track->id = next_id_locked("mic");
+      track->id = track_id;
       tracks_.emplace(track->id, track);
     }
     add_meter(track->gate, &track->meter);
@@ -639,6 +654,8 @@ class GstMediaEngine final : public MediaEngine {
     for (const Sender& sender : senders) unlink_sender(sender, track->tee);
     for (GstElement* e : track->chain) discard(pipeline_, e);
     track->chain.clear();
+    // The canceller let go of its probe when it stopped.
+    release_probe(track->id);
   }
 
   Result<void> set_volume(std::string_view track_id, double gain) override {
@@ -723,7 +740,52 @@ class GstMediaEngine final : public MediaEngine {
     return next_id_locked(prefix);
   }
 
-  std::string probe_name() const { return "corvalen-echo-" + std::to_string(number_); }
+  // A free probe of the playback mix for the microphone `track`, added to the
+  // mix when every probe is held; its name, or empty without a mix.
+  std::string hold_probe(const std::string& track) {
+    std::lock_guard lock(output_mutex_);
+    for (EchoProbe& p : probes_)
+      if (p.track.empty()) {
+        p.track = track;
+        return p.name;
+      }
+    if (probes_.empty() || !output_convert_) return {};
+    EchoProbe probe{
+        "corvalen-echo-" + std::to_string(number_) + "-" + std::to_string(probes_.size() + 1),
+        nullptr, track};
+    // Made, the probe can be found by its name at once; the canceller needs
+    // nothing more until sound flows through it.
+    probe.element = gst_element_factory_make("webrtcechoprobe", probe.name.c_str());
+    if (!probe.element) return {};
+    gst_bin_add(GST_BIN(pipeline_), probe.element);
+    gst_element_sync_state_with_parent(probe.element);
+    // Spliced in after the last probe, between two buffers of the mix.
+    struct Splice {
+      GstElement* before;
+      GstElement* added;
+      GstElement* after;
+    };
+    GstPad* pad = gst_element_get_static_pad(probes_.back().element, "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          auto* s = static_cast<Splice*>(data);
+          gst_element_unlink(s->before, s->after);
+          gst_element_link_many(s->before, s->added, s->after, nullptr);
+          return GST_PAD_PROBE_REMOVE;
+        },
+        new Splice{probes_.back().element, probe.element, output_convert_},
+        [](gpointer data) { delete static_cast<Splice*>(data); });
+    gst_object_unref(pad);
+    probes_.push_back(std::move(probe));
+    return probes_.back().name;
+  }
+
+  void release_probe(const std::string& track) {
+    std::lock_guard lock(output_mutex_);
+    for (EchoProbe& p : probes_)
+      if (p.track == track) p.track.clear();
+  }
 
   Result<Peer*> find_peer(std::string_view id) {
     const auto it = peers_.find(id);
@@ -796,7 +858,8 @@ class GstMediaEngine final : public MediaEngine {
     GstCaps* caps = gst_caps_from_string(kRawCaps);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
-    GstElement* probe = gst_element_factory_make("webrtcechoprobe", probe_name().c_str());
+    const std::string probe_name = "corvalen-echo-" + std::to_string(number_) + "-1";
+    GstElement* probe = gst_element_factory_make("webrtcechoprobe", probe_name.c_str());
     GstElement* convert_out = make("audioconvert");
     GstElement* sink = nullptr;
     if (!options_.playback_description.empty()) {
@@ -819,6 +882,8 @@ class GstMediaEngine final : public MediaEngine {
     for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
     for (std::size_t i = 0; i + 1 < std::size(chain); ++i) gst_element_link(chain[i], chain[i + 1]);
     for (std::size_t i = std::size(chain); i-- > 0;) gst_element_sync_state_with_parent(chain[i]);
+    probes_.push_back({probe_name, probe, {}});
+    output_convert_ = convert_out;
     std::lock_guard state(mutex_);
     mixer_ = mixer;
     output_sink_ = sink;
@@ -1286,8 +1351,10 @@ class GstMediaEngine final : public MediaEngine {
   // them come from several threads at once (a join opens two connections and
   // the microphone together).
   std::mutex change_mutex_;
-  std::mutex output_mutex_;  // making the playback mix, once
-  std::mutex mutex_;         // everything below
+  std::mutex output_mutex_;  // making the playback mix, once, and its probes
+  std::vector<EchoProbe> probes_;
+  GstElement* output_convert_ = nullptr;  // what follows the last probe
+  std::mutex mutex_;                      // everything below
   std::uint64_t counter_ = 0;
   std::map<std::string, std::shared_ptr<Peer>, std::less<>> peers_;
   std::vector<std::shared_ptr<Peer>> retired_;  // closed; their callbacks may still run

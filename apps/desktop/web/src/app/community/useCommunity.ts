@@ -428,7 +428,7 @@ export function useCommunity(args: {
           micMuted: voice.muted(),
           deafened: voice.deafened(),
           onAir: voice.room() === activeCall.id && voice.onAir(),
-          pttKey: null,
+          pttKey: voice.pttKey(),
           serverDown: state !== "online",
         }
       : null;

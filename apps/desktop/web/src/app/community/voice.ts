@@ -22,6 +22,8 @@ export interface ShellVoice extends CommsVoice {
   onAir(): boolean;
   /** Who the room hears speaking now (user ids). */
   speakingIds(): readonly string[];
+  /** The push-to-talk key in push-to-talk mode, else null. */
+  pttKey(): string | null;
   muted(): boolean;
   deafened(): boolean;
   setDeafened(deafened: boolean): void;
@@ -55,6 +57,7 @@ export function standInVoice(): ShellVoice {
     mediaState: () => (room ? "connected" : "idle"),
     onAir: () => false,
     speakingIds: () => [],
+    pttKey: () => null,
     muted: () => muted,
     deafened: () => deafened,
     setDeafened(next) {
@@ -114,6 +117,7 @@ export function useEngineVoice(
         );
       },
       speakingIds: () => now().port?.view.speakingIds ?? [],
+      pttKey: () => now().port?.pttKey ?? null,
       muted: () => now().port?.muted ?? true,
       deafened: () => now().port?.view.deafened ?? false,
       setDeafened(deafened) {

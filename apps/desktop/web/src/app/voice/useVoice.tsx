@@ -40,6 +40,7 @@ import { useServices } from "../../ui/context";
 import { serverCode } from "../server/code";
 import { useKeybinds } from "../../ui/keybinds/context";
 import { isTypingTarget } from "../../base/keybinds/keybinds";
+import { chordText } from "../../base/keybinds/chord";
 import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoiceSignals } from "../notify/hub";
@@ -417,6 +418,7 @@ export function useVoice(
           link,
           available: support.available,
           ptt: pttMode,
+          pttKey: pttMode ? pttKeyText(keybinds) : null,
           muted,
           transmitting: view.micLive,
           noiseSuppression: settings.noiseSuppression,
@@ -527,4 +529,10 @@ export function useVoice(
     notificationSound: (kind, options) => notifyRef.current(kind, options),
     signals,
   };
+}
+
+/** The push-to-talk key as the user reads it; null when it is unbound. */
+function pttKeyText(keybinds: ReturnType<typeof useKeybinds>): string | null {
+  const chord = keybinds?.binding("push-to-talk");
+  return chord ? chordText(chord) : null;
 }

@@ -10,6 +10,13 @@ import { FakeHost } from "../host/fake";
 import { installHostMedia } from "./hostRtc";
 import { makeLiveKitRoom } from "./livekit";
 
+// The microphone a room captures: an event emitter standing in for the track.
+const captured = vi.hoisted(() => ({ track: null as unknown }));
+vi.mock("livekit-client", async (original) => ({
+  ...(await original<typeof import("livekit-client")>()),
+  createLocalAudioTrack: vi.fn(async () => captured.track),
+}));
+
 const setup: RoomSetup = {
   audioCapture: {
     echoCancellation: true,
@@ -176,6 +183,24 @@ describe("the livekit-client room as the voice layer sees it", () => {
     room.emit(RoomEvent.Disconnected);
     expect(document.body.querySelectorAll("audio")).toHaveLength(0);
     expect(calls.at(-1)).toEqual(["signal", "disconnected"]);
+  });
+
+  it("tells the observer when the microphone ends or restarts by itself", async () => {
+    const { calls, room, adapter } = open();
+    const handlers = new Map<string, () => void>();
+    const track = {
+      on: (event: string, fn: () => void) => void handlers.set(event, fn),
+      emit: (event: string) => handlers.get(event)?.(),
+      mute: vi.fn(),
+    };
+    captured.track = track;
+    room.localParticipant.publishTrack = vi.fn(async () => ({}) as never);
+    await adapter.setMicrophoneEnabled(true);
+    const told = () => calls.filter(([n]) => n === "localTracksChanged").length;
+    track.emit("ended");
+    expect(told()).toBe(1);
+    track.emit("restarted");
+    expect(told()).toBe(2);
   });
 
   // Last: the engine stays installed on this window from here on.

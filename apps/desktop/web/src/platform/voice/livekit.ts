@@ -11,6 +11,7 @@ import {
   Room,
   RoomEvent,
   Track,
+  TrackEvent,
   createLocalAudioTrack,
 } from "livekit-client";
 import type {
@@ -196,6 +197,12 @@ class LiveKitRoom implements VoiceRoom {
       throw new MicAcquisitionSupersededError();
     }
     if (how === "use-muted") await track.mute();
+    // A microphone that stops by itself (its device gone, the engine's chain
+    // failed) or is restarted in place changes whether it is live, and no
+    // room event says so.
+    const changed = () => this.observer.localTracksChanged();
+    track.on(TrackEvent.Ended, changed);
+    track.on(TrackEvent.Restarted, changed);
     await this.room.localParticipant.publishTrack(track, {
       source: Track.Source.Microphone,
     });

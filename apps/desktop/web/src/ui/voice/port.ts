@@ -8,6 +8,8 @@ export interface VoicePort {
   /** This runtime can carry calls (WebRTC and microphone capture). */
   available: boolean;
   ptt: boolean;
+  /** The push-to-talk key as the user reads it, in push-to-talk mode; else null. */
+  pttKey?: string | null;
   /** The user's mute in the call the media are in. */
   muted: boolean;
   transmitting: boolean;
