@@ -520,8 +520,13 @@ function MemberCard({
       }),
     ],
   );
+  return <Rows rows={rows} testId="tac-member-card" />;
+}
+
+function Rows({ rows, testId }: { rows: [string, string][]; testId?: string }) {
+  if (rows.length === 0) return null;
   return (
-    <dl className="cv-tac-card" data-testid="tac-member-card">
+    <dl className="cv-tac-card" data-testid={testId}>
       {rows.map(([label, value]) => (
         <div key={label}>
           <dt>{label}</dt>
@@ -623,17 +628,12 @@ function MemberDetail({
       {profile === undefined ? (
         <Muted>{t("common.loading")}</Muted>
       ) : (
-        <dl className="cv-tac-card">
-          {profileRows
-            .filter(([, v]) => v)
-            .map(([label, value]) => (
-              <div key={label}>
-                <dt>{label}</dt>
-                <dd>{value}</dd>
-              </div>
-            ))}
-          {text(profile?.bio) && <p>{text(profile?.bio)}</p>}
-        </dl>
+        <>
+          <Rows rows={profileRows.filter(([, v]) => v)} />
+          {text(profile?.bio) && (
+            <p className="cv-tac-bio">{text(profile?.bio)}</p>
+          )}
+        </>
       )}
       <h4 className="cv-tac-label">{t("tac.detail.qualifications")}</h4>
       {qualifications.length === 0 ? (
