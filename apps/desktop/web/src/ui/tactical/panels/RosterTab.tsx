@@ -140,10 +140,10 @@ function Roster({
     : undefined;
   return (
     <div className="cv-tac-roster" data-testid="tac-roster">
-      <h3 className="cv-tac-roster-head">
-        <span className="cv-tac-grow" data-testid="tac-roster-operation">
+      <div className="cv-tac-roster-head">
+        <h3 className="cv-tac-grow" data-testid="tac-roster-operation">
           {op.name}
-        </span>
+        </h3>
         <span className="cv-chip" data-status={op.status}>
           {STATUS_ICON[op.status] ?? ""} {t(`ops.status.${op.status}`)}
         </span>
@@ -163,7 +163,7 @@ function Roster({
             ⨯
           </IconButton>
         )}
-      </h3>
+      </div>
       {member ? (
         <MemberDetail
           source={source}
