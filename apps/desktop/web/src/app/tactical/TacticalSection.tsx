@@ -68,23 +68,26 @@ export function TacticalSection({
     [connection, subscribe, roles, online],
   );
   if (!tactical) return null;
+  const view = (
+    <TacticalView
+      tactical={tactical}
+      online={online}
+      settings={settings}
+      clock={clock}
+      nameOf={nameOf}
+      focus={focus}
+      onOpenOperations={onOpenOperations}
+      onOpenChannel={onOpenChannel}
+      templateFiles={templateFiles}
+      offerDownload={(name, data) => host.offerDownload(name, data)}
+      selfId={selfId ?? undefined}
+      catalog={catalog}
+      radar={radar}
+    />
+  );
   return (
     <RosterSourceContext.Provider value={roster}>
-      <TacticalView
-        tactical={tactical}
-        online={online}
-        settings={settings}
-        clock={clock}
-        nameOf={nameOf}
-        focus={focus}
-        onOpenOperations={onOpenOperations}
-        onOpenChannel={onOpenChannel}
-        templateFiles={templateFiles}
-        offerDownload={(name, data) => host.offerDownload(name, data)}
-        selfId={selfId ?? undefined}
-        catalog={catalog}
-        radar={radar}
-      />
+      {view}
     </RosterSourceContext.Provider>
   );
 }
