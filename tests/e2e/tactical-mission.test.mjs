@@ -159,9 +159,13 @@ test("two instances run a mission: phase, ready check, briefing lock and an aler
     for (const tab of TABS) {
       await click(ada, `#tac-tab-${tab}`);
       await element(ada, `[data-testid="tac-${tab}"]`);
-      // The roster is pictured with a member's card open over it.
+      // The roster is pictured with a member's card open over it. Focus opens
+      // it as hovering does; after the reload the pointer already rests on the
+      // row, so moving it there again would enter nothing.
       if (tab === "roster") {
-        await hover(ada, '[data-testid="tac-roster-member"][data-account-id="acc-bob"]');
+        await ada.driver.execute(
+          `document.querySelector('[data-testid="tac-roster-member"][data-account-id="acc-bob"]').focus()`,
+        );
         await element(ada, '[data-testid="tac-member-card"]');
       }
       assert.deepEqual(await seriousViolations(ada), [], `${tab} tab, ${theme}`);
