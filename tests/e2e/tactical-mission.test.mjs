@@ -3,8 +3,9 @@
 // polls a ready check and locks the board for briefing; the member sees the
 // phase, answers (the tally moves on both screens) and finds the board
 // read-only under the lock banner; an alert raised by one shows on the
-// other. Then each side-panel tab is pictured and checked with axe, dark and
-// light.
+// other. Ada links an operation from the Roster tab and Bob's tab follows,
+// with Bob's card on hover. Then each side-panel tab is pictured and checked
+// with axe, dark and light.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -13,11 +14,11 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, reloadInTheme, seriousViolations, setValue, signIn, ENTER, type } from "./lib/page.mjs";
+import { click, element, hover, reloadInTheme, seriousViolations, setValue, signIn, ENTER, type } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
-const TABS = ["objectives", "accountability", "orders", "wings", "routes"];
+const TABS = ["objectives", "accountability", "orders", "wings", "routes", "roster"];
 
 const place = {};
 before(async () => {
@@ -114,6 +115,38 @@ test("two instances run a mission: phase, ready check, briefing lock and an aler
   await element(bob, '[data-testid="tac-lock-state"]', { text: "Briefing lock" });
   await waitFor(() => isDisabled(bob, '[data-testid="tac-add-unit"]'), { what: "Bob's Add unit turned off" });
 
+  // The operation behind the board, not linked yet: Ada links it from the
+  // Roster tab, and Bob's tab shows its roster with his own card.
+  const op = await setup.request("ops.operation.create", { name: "Harvest run" });
+  const wing = await setup.request("ops.unit.create", { operationId: op.id, name: "Wolf wing", kind: "wing" });
+  await setup.request("ops.unit.create", { operationId: op.id, name: "Wolf 1", kind: "fireteam", parentId: wing.id });
+  await setup.request("ops.participation.set", {
+    operationId: op.id,
+    accountId: "acc-bob",
+    unitId: wing.id,
+    callsign: "Bobcat",
+    role: "Pilot",
+    rsvp: "yes",
+    checkedIn: true,
+    ammoPct: 80,
+    fuelPct: 60,
+    hullPct: 100,
+    location: "Ridge",
+  });
+  await click(ada, "#tac-tab-roster");
+  await element(ada, '[data-testid="tac-roster"]', { text: "No operation is linked to this board." });
+  await click(ada, '[data-testid="tac-roster-link"]');
+  await element(ada, '[data-testid="tac-roster-operation"]', { text: "Harvest run" });
+  await click(bob, "#tac-tab-roster");
+  await element(bob, '[data-testid="tac-roster-operation"]', { text: "Harvest run" });
+  assert.equal(
+    await bob.driver.execute(`return !!document.querySelector('[data-testid="tac-roster-unlink"]')`),
+    false,
+    "only the operation's manager may unlink it",
+  );
+  await hover(bob, '[data-testid="tac-roster-member"][data-account-id="acc-bob"]');
+  await element(bob, '[data-testid="tac-member-card"]', { text: "80% · 60% · 100%" });
+
   // Each tab, as it looks and as axe reads it, dark then light.
   for (const theme of ["dark", "light"]) {
     if (theme === "light") {
@@ -126,6 +159,15 @@ test("two instances run a mission: phase, ready check, briefing lock and an aler
     for (const tab of TABS) {
       await click(ada, `#tac-tab-${tab}`);
       await element(ada, `[data-testid="tac-${tab}"]`);
+      // The roster is pictured with a member's card open over it. Focus opens
+      // it as hovering does; after the reload the pointer already rests on the
+      // row, so moving it there again would enter nothing.
+      if (tab === "roster") {
+        await ada.driver.execute(
+          `document.querySelector('[data-testid="tac-roster-member"][data-account-id="acc-bob"]').focus()`,
+        );
+        await element(ada, '[data-testid="tac-member-card"]');
+      }
       assert.deepEqual(await seriousViolations(ada), [], `${tab} tab, ${theme}`);
       await screenshot(ada, path.join(buildDir, "screenshots", `tactical-tab-${tab}-${theme}.png`));
     }

@@ -11,6 +11,10 @@ import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
 import { hostTemplateFiles } from "./templateFiles";
 import { radarLinkOf } from "./radarLink";
+import {
+  type RosterSource,
+  RosterSourceContext,
+} from "../../ui/tactical/panels/RosterTab";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -26,7 +30,8 @@ export function TacticalSection({
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
 }) {
-  const { connection, online, nameOf, selfId } = useOrgSection(shell);
+  const { connection, online, nameOf, selfId, subscribe, roles } =
+    useOrgSection(shell);
   const catalog = useCatalogSource(shell);
   const { env, host } = useServices();
   const { clock } = env;
@@ -35,6 +40,8 @@ export function TacticalSection({
   // The link lives as long as the connection; the callbacks are read fresh.
   const latest = useRef({ nameOf, onOpenOperations });
   latest.current = { nameOf, onOpenOperations };
+  const latestChannel = useRef(onOpenChannel);
+  latestChannel.current = onOpenChannel;
   const radar = useMemo(
     () =>
       connection
@@ -46,8 +53,22 @@ export function TacticalSection({
         : undefined,
     [connection, clock],
   );
+  const roster = useMemo<RosterSource | null>(
+    () =>
+      connection
+        ? {
+            ops: connection.ops,
+            subscribe,
+            roles,
+            online,
+            openOperations: () => latest.current.onOpenOperations(),
+            openChannel: (id) => latestChannel.current(id),
+          }
+        : null,
+    [connection, subscribe, roles, online],
+  );
   if (!tactical) return null;
-  return (
+  const view = (
     <TacticalView
       tactical={tactical}
       online={online}
@@ -63,5 +84,10 @@ export function TacticalSection({
       catalog={catalog}
       radar={radar}
     />
+  );
+  return (
+    <RosterSourceContext.Provider value={roster}>
+      {view}
+    </RosterSourceContext.Provider>
   );
 }

@@ -16,6 +16,8 @@ import { tacticalTemplatesDe } from "./tacticalTemplates.de";
 import { tacticalTemplatesEn } from "./tacticalTemplates.en";
 import { radarDe } from "./radar.de";
 import { radarEn } from "./radar.en";
+import { tacticalRosterDe } from "./tacticalRoster.de";
+import { tacticalRosterEn } from "./tacticalRoster.en";
 import { themeDe } from "./theme.de";
 import { themeEn } from "./theme.en";
 
@@ -33,6 +35,7 @@ describe.each([
   ["tactical board", tacticalBoardEn, tacticalBoardDe],
   ["mission templates", tacticalTemplatesEn, tacticalTemplatesDe],
   ["radar", radarEn, radarDe],
+  ["board roster", tacticalRosterEn, tacticalRosterDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

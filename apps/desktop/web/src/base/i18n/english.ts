@@ -22,6 +22,7 @@ import { tacticalEn } from "./tactical.en";
 import { tacticalBoardEn } from "./tacticalBoard.en";
 import { tacticalTemplatesEn } from "./tacticalTemplates.en";
 import { radarEn } from "./radar.en";
+import { tacticalRosterEn } from "./tacticalRoster.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -50,4 +51,5 @@ export const ENGLISH: Catalogue = {
   ...tacticalBoardEn,
   ...tacticalTemplatesEn,
   ...radarEn,
+  ...tacticalRosterEn,
 };

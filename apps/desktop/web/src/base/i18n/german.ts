@@ -22,6 +22,7 @@ import { tacticalDe } from "./tactical.de";
 import { tacticalBoardDe } from "./tacticalBoard.de";
 import { tacticalTemplatesDe } from "./tacticalTemplates.de";
 import { radarDe } from "./radar.de";
+import { tacticalRosterDe } from "./tacticalRoster.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -50,4 +51,5 @@ export const GERMAN: Catalogue = {
   ...tacticalBoardDe,
   ...tacticalTemplatesDe,
   ...radarDe,
+  ...tacticalRosterDe,
 };

@@ -12,11 +12,7 @@ import type { BoardTab } from "../../../base/tactical/screen";
 import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import { RadarTab } from "../radar/RadarTab";
-
-type Obj = Record<string, unknown>;
-
-const text = (o: Obj, key: string) =>
-  typeof o[key] === "string" ? (o[key] as string) : "";
+import { RosterTab } from "../panels/RosterTab";
 
 export function BoardTabs({
   tabs,
@@ -125,20 +121,6 @@ function Panel({
   onReplay?(replay: Replay | null): void;
   mission: MissionTabProps;
 }) {
-  const rows = (
-    items: readonly Obj[],
-    line: (o: Obj) => string,
-    empty: string,
-  ) =>
-    items.length === 0 ? (
-      <p className="cv-muted">{empty}</p>
-    ) : (
-      <ul className="cv-tac-list">
-        {items.map((o, i) => (
-          <li key={typeof o.id === "string" ? o.id : i}>{line(o)}</li>
-        ))}
-      </ul>
-    );
   switch (tab) {
     case "objectives":
     case "accountability":
@@ -147,11 +129,7 @@ function Panel({
     case "routes":
       return <MissionTab tab={tab} {...mission} />;
     case "roster":
-      return rows(
-        snapshot.assignments,
-        (o) => `${nameOf(text(o, "accountId"))} · ${text(o, "assignment")}`,
-        "Nobody is assigned on this board yet.",
-      );
+      return <RosterTab {...mission} />;
     case "missionLog":
       if (!tactical) break;
       return (

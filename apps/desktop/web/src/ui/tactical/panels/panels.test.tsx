@@ -112,6 +112,40 @@ describe("the mission row", () => {
     });
   });
 
+  it('lists running timers first and folds all but three behind "+n more"', () => {
+    const at = (ms: number) => new Date(NOW + ms).toISOString();
+    render(
+      MissionBar,
+      board(
+        {},
+        {
+          countdowns: [
+            timer("cd-1", "completed"),
+            { ...timer("cd-2", "running"), endsAt: at(90_000) },
+            { ...timer("cd-3", "paused"), pausedRemainingMs: 30_000 },
+            { ...timer("cd-4", "running"), endsAt: at(45_000) },
+            timer("cd-5", "cancelled"),
+          ],
+        },
+      ),
+      { may: false },
+    );
+    fireEvent.click(screen.getByTestId("tac-timers"));
+    const shown = () =>
+      screen.getAllByTestId("tac-timer").map((r) => r.textContent);
+    expect(shown()).toEqual(["cd-4 0:45", "cd-2 1:30", "cd-3 PAUSED"]);
+    fireEvent.click(screen.getByText("+2 more ▾"));
+    expect(shown()).toEqual([
+      "cd-4 0:45",
+      "cd-2 1:30",
+      "cd-3 PAUSED",
+      "cd-1 DONE",
+      "cd-5 ENDED",
+    ]);
+    fireEvent.click(screen.getByText("show fewer ▴"));
+    expect(shown()).toHaveLength(3);
+  });
+
   it.each([
     ["a roster member answers", "acc-me", true],
     ["someone outside the roster has nothing to answer", "acc-other", false],
