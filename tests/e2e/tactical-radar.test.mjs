@@ -21,6 +21,7 @@ const place = {};
 after(async () => {
   clearInterval(place.reporting);
   place.member?.close();
+  place.lead?.close();
   const dir = place.app?.stateDir;
   await place.app?.close();
   await place.server?.close();
@@ -151,9 +152,14 @@ test("a member's reports move the radar and a follow token; withdrawn access sto
   assert.deepEqual(await seriousViolations(app), []);
   await screenshot(app, path.join(buildDir, "screenshots", "tactical-radar-dark-1280x800.png"));
 
-  // A replay of the board's past shows no live token; back to live, it returns.
+  // A replay of the board's past shows no live token; back to live, it
+  // returns. The lead nudges Alpha from elsewhere so there is a past to replay.
+  const lead = (place.lead = await TestClient.open(server.wsUrl));
+  await lead.hello({ auth: await server.issueToken("ada") });
+  await lead.request("commander.tactical.moveNode", { boardId: BOARD, id: "u-alpha", x: 220, y: 200 });
   await click(app, "#tac-tab-history");
-  await click(app, '[data-testid="tac-activity"] li[data-seq]');
+  await element(app, '[data-testid="tac-activity"] li[data-seq="2"]');
+  await click(app, '[data-testid="tac-activity"] li[data-seq="1"]');
   await element(app, ".cv-tac-banner", { text: "live board unchanged" });
   await waitFor(() => app.driver.execute("return !document.querySelector(arguments[0])", [token]), {
     what: "the follow token gone during the replay",
