@@ -21,6 +21,7 @@ const place = {};
 after(async () => {
   clearInterval(place.reporting);
   place.member?.close();
+  place.lead?.close();
   const dir = place.app?.stateDir;
   await place.app?.close();
   await place.server?.close();
@@ -66,9 +67,10 @@ test("a member's reports move the radar and a follow token; withdrawn access sto
           tacticalBoardId: BOARD,
         },
       ],
+      units: [{ id: "unit-1", operationId: OP, name: "Wolves" }],
       participations: [
         { operationId: OP, accountId: "acc-ada", callsign: "Lead" },
-        { operationId: OP, accountId: "acc-bo", callsign: "Rook" },
+        { operationId: OP, accountId: "acc-bo", callsign: "Rook", unitId: "unit-1" },
       ],
     },
   });
@@ -134,8 +136,38 @@ test("a member's reports move the radar and a follow token; withdrawn access sto
   await element(app, '[data-follow-arc="u-alpha"]');
   await moves(app, () => attr(app, token, "data-x"), "the follow token on the board");
 
+  // Alpha stands for the Wolves from now on: the board records the link and
+  // the member, one of the Wolves, still represents it.
+  await choose(app, '[data-testid="follow-roster-unit"]', "unit-1");
+  await element(app, '[data-testid="follow-roster"]', { text: "Linked to Wolves" });
+  await waitFor(
+    async () =>
+      (await server.received()).requests.some(
+        (r) => r.method === "commander.tactical.setUnitRoster" && r.params?.rosterUnitId === "unit-1",
+      ),
+    { what: "the roster link at the server" },
+  );
+  await element(app, token);
+
   assert.deepEqual(await seriousViolations(app), []);
   await screenshot(app, path.join(buildDir, "screenshots", "tactical-radar-dark-1280x800.png"));
+
+  // A replay of the board's past shows no live token; back to live, it
+  // returns. The lead nudges Alpha from elsewhere so there is a past to replay.
+  const lead = (place.lead = await TestClient.open(server.wsUrl));
+  await lead.hello({ auth: await server.issueToken("ada") });
+  await lead.request("commander.tactical.moveNode", { boardId: BOARD, id: "u-alpha", x: 220, y: 200 });
+  await click(app, "#tac-tab-history");
+  await element(app, '[data-testid="tac-activity"] li[data-seq="2"]');
+  await click(app, '[data-testid="tac-activity"] li[data-seq="1"]');
+  await element(app, ".cv-tac-banner", { text: "live board unchanged" });
+  await waitFor(() => app.driver.execute("return !document.querySelector(arguments[0])", [token]), {
+    what: "the follow token gone during the replay",
+  });
+  await click(app, '[data-testid="tac-activity"] button[data-action="live"]');
+  await element(app, token);
+  await click(app, "#tac-tab-radar");
+  await element(app, '[data-testid="radar-tab"]');
 
   // The server withdraws access: the next listing is refused, the feed stops
   // with the server's text and the token goes.

@@ -8,6 +8,7 @@ import type { ServerConnection } from "../../base/connection/connection";
 import { FollowStore } from "../../base/tactical/radar/followStore";
 import type { RadarLink } from "../../base/tactical/radar/link";
 import { positionReporter, positionsLink, telemetry } from "../ops/field";
+import { tacticalOf } from "../server/tactical";
 
 const isObj = (v: unknown): v is Record<string, unknown> =>
   typeof v === "object" && v !== null;
@@ -61,6 +62,30 @@ export function radarLinkOf(
         .filter((u) => u.operationId === operationId)
         .map((u) => ({ id: u.id, name: u.name })),
     nameOf: p.nameOf,
+    rosterMembers: (operationId, unitId) =>
+      ops.data.participations
+        .filter((x) => x.operationId === operationId && x.unitId === unitId)
+        .map((x) => x.accountId),
+    crew: (operationId) =>
+      ops.data.eventAssets
+        .filter((a) => a.operationId === operationId)
+        .flatMap((a) =>
+          (a.crew ?? []).map((c) => ({
+            assetId: a.id,
+            assetLabel: a.label,
+            station: c.station,
+            accountId: c.accountId,
+          })),
+        ),
+    setUnitRoster: async (boardId, unitId, rosterUnitId) => {
+      const tactical = tacticalOf(connection);
+      if (!tactical) throw new Error("no board connection");
+      await tactical.send("setUnitRoster", {
+        boardId,
+        id: unitId,
+        rosterUnitId,
+      });
+    },
     view: (operationId) => {
       const positions = connection.positions;
       const status = positions.statuses.get(operationId);

@@ -133,6 +133,17 @@ export const radarDe: Record<string, string> = {
   "follow.refusal.invalid_scale": "Wähle einen Maßstab.",
   "follow.refusal.invalid_origin":
     "Diese Position hat keine brauchbaren Koordinaten.",
+  "radar.contact.person": "Person",
+  "radar.contact.ship": "Schiff",
+  "radar.contact.unknown": "unbekannt",
+  "follow.roster.label": "Einheit der Aufstellung",
+  "follow.roster.none": "Nicht verknüpft",
+  "follow.roster.linked":
+    "Mit {unit} verknüpft: nur ihre Mitglieder können diesen Trupp vertreten.",
+  "follow.roster.unlinked":
+    "Mit keiner Einheit verknüpft: jedes teilende Mitglied kann diesen Trupp vertreten.",
+  "follow.roster.noVisibleMembers":
+    "Niemand aus dieser Einheit teilt eine Position, die du sehen kannst.",
   "follow.roster.ambiguous":
     "{n} Operationen nutzen dieses Board; Folgen braucht genau eine.",
   "follow.state.notInSquad": "Mitglied ist nicht in der Einheit des Trupps",

@@ -129,6 +129,17 @@ export const radarEn: Record<string, string> = {
   "follow.refusal.invalid_scale": "Pick a scale.",
   "follow.refusal.invalid_origin":
     "That position does not carry usable coordinates.",
+  "radar.contact.person": "person",
+  "radar.contact.ship": "ship",
+  "radar.contact.unknown": "unknown",
+  "follow.roster.label": "Roster unit",
+  "follow.roster.none": "Not linked",
+  "follow.roster.linked":
+    "Linked to {unit}: only its members can represent this squad.",
+  "follow.roster.unlinked":
+    "Not linked to a roster unit: any sharing member can represent this squad.",
+  "follow.roster.noVisibleMembers":
+    "Nobody in that unit shares a position you can see.",
   "follow.roster.ambiguous":
     "{n} operations use this board; follow needs exactly one.",
   "follow.state.notInSquad": "member is not in the squad's unit",

@@ -1,6 +1,7 @@
 /** What the Radar tab needs from the connection, the reporter and the telemetry hub. */
 import type { PositionReporter } from "../../telemetry/position";
 import type { PositionValue, TelemetryAdapter } from "../../telemetry/types";
+import type { CrewSeat } from "./crew";
 import type { FollowStore } from "./followStore";
 
 export interface RadarOperation {
@@ -35,6 +36,16 @@ export interface RadarLink {
   operations(): RadarOperation[];
   units(operationId: string): { id: string; name: string }[];
   nameOf(accountId: string): string;
+  /** The accounts on one of the operation's roster units. */
+  rosterMembers(operationId: string, unitId: string): string[];
+  /** Who holds which crew station on the operation's assets. */
+  crew(operationId: string): CrewSeat[];
+  /** Links a board squad to a roster unit ("" unlinks); fails with the server's text. */
+  setUnitRoster(
+    boardId: string,
+    unitId: string,
+    rosterUnitId: string,
+  ): Promise<void>;
   view(operationId: string): RadarView;
   list(operationId: string): Promise<void>;
   /** Makes the operation the one the reporter and the telemetry hub serve. */

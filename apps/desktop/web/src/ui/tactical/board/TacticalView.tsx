@@ -1813,7 +1813,8 @@ function TacticalScreen({
                 drawing={routeDraft}
                 zoneBox={zoneDraft}
               />
-              {radar && (
+              {/* Live positions have no place over a replayed past. */}
+              {radar && !replaying && (
                 <FollowLayer
                   link={radar}
                   boardId={snapshot.boardId}

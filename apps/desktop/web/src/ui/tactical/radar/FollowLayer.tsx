@@ -3,7 +3,7 @@
  * board, joined to its squad's node by an arc, and the calibration's anchor.
  */
 import { useEffect, useState, useSyncExternalStore } from "react";
-import { ViewportPortal } from "@xyflow/react";
+import { ViewportPortal, useNodes } from "@xyflow/react";
 import type { TacticalUnit } from "../../../base/tactical/model";
 import {
   boardOperationOf,
@@ -17,6 +17,16 @@ import {
   sourceTag,
 } from "../../../base/tactical/radar/geometry";
 import type { RadarLink } from "../../../base/tactical/radar/link";
+import {
+  type Rect,
+  TOKEN_GAP,
+  placeTokenLabels,
+  tokenLabelWidth,
+} from "../../../base/tactical/radar/tokenLabels";
+import { squadRoster } from "./squadRoster";
+
+const lineOf = (member: string, tag: string, live: boolean) =>
+  `Following ${member} · ${tag}${live ? "" : " · stale"}`;
 
 export function FollowLayer({
   link,
@@ -39,6 +49,8 @@ export function FollowLayer({
     );
   }, [follow, boardId, boardOp.id, boardOp.ambiguous, unitIds]);
   useSyncExternalStore(follow.subscribe, follow.getVersion);
+  const nodes = useNodes();
+  const sizes = new Map(nodes.map((n) => [n.id, n.measured]));
   const [, tick] = useState(0);
   const bindings = follow.list();
   const cal = follow.calibration();
@@ -51,6 +63,59 @@ export function FollowLayer({
   }, [active]);
   if (!active && !cal) return null;
   const now = link.now();
+  const tracked = bindings.flatMap((b) => {
+    const view = link.view(b.operationId);
+    const rows = view.rows.flatMap((r) => {
+      const row = readRow(r);
+      return row ? [row] : [];
+    });
+    const unit = units.find((u) => u.id === b.unitId);
+    const r = resolveFollow({
+      binding: b,
+      rosterMembers: squadRoster(link, b.operationId, unit),
+      rows,
+      calibration: cal,
+      now,
+      serverOffsetMs: view.offsetMs,
+    });
+    return r.kind === "tracking" && unit ? [{ b, unit, r }] : [];
+  });
+  // Labels keep clear of the squads' nodes (a token usually sits by its
+  // own), the anchor's label and each other.
+  const obstacles: Rect[] = units.map((u) => {
+    const m = sizes.get(u.id);
+    return { x: u.x, y: u.y, w: m?.width ?? 130, h: m?.height ?? 34 };
+  });
+  if (cal) {
+    const chars = Math.max(
+      calibrationLabel(cal).length,
+      frameLabel(cal.frameId).length,
+    );
+    obstacles.push({
+      x: cal.anchorX - 9,
+      y: cal.anchorY - 14,
+      w: 21 + tokenLabelWidth(chars),
+      h: 26,
+    });
+  }
+  const placed = new Map(
+    placeTokenLabels(
+      tracked.map(({ b, r }) => ({
+        id: b.unitId,
+        x: r.x,
+        y: r.y,
+        chars: Math.max(
+          b.squadCallsign.length,
+          lineOf(
+            r.memberCallsign,
+            sourceTag(r.source) || r.source,
+            r.state === "live",
+          ).length,
+        ),
+      })),
+      obstacles,
+    ).map((p) => [p.id, p]),
+  );
   return (
     <ViewportPortal>
       <svg className="cv-tac-layer" data-testid="follow-layer">
@@ -72,24 +137,13 @@ export function FollowLayer({
             </text>
           </g>
         )}
-        {bindings.map((b) => {
-          const view = link.view(b.operationId);
-          const rows = view.rows.flatMap((r) => {
-            const row = readRow(r);
-            return row ? [row] : [];
-          });
-          const r = resolveFollow({
-            binding: b,
-            rosterMembers: null,
-            rows,
-            calibration: cal,
-            now,
-            serverOffsetMs: view.offsetMs,
-          });
-          const unit = units.find((u) => u.id === b.unitId);
-          if (r.kind !== "tracking" || !unit) return null;
+        {tracked.map(({ b, unit, r }) => {
           const live = r.state === "live";
           const tag = sourceTag(r.source) || r.source;
+          const place = placed.get(b.unitId);
+          const dx = place?.dx ?? TOKEN_GAP;
+          const dy = place?.dy ?? 0;
+          const anchor = place?.anchor ?? "start";
           return (
             <g key={b.unitId}>
               <path
@@ -118,11 +172,30 @@ export function FollowLayer({
                   fill={live ? "var(--cv-cyan)" : "none"}
                   stroke="var(--cv-cyan)"
                 />
-                <text x={12} y={-2} fill="var(--cv-text)">
+                {place?.moved && (
+                  <line
+                    className="cv-radar-leader"
+                    x1={0}
+                    y1={0}
+                    x2={dx}
+                    y2={dy}
+                  />
+                )}
+                <text
+                  x={dx}
+                  y={dy - 2}
+                  textAnchor={anchor}
+                  fill="var(--cv-text)"
+                >
                   {b.squadCallsign}
                 </text>
-                <text x={12} y={10} fill="var(--cv-muted)">
-                  {`Following ${r.memberCallsign} · ${tag}${live ? "" : " · stale"}`}
+                <text
+                  x={dx}
+                  y={dy + 10}
+                  textAnchor={anchor}
+                  fill="var(--cv-muted)"
+                >
+                  {lineOf(r.memberCallsign, tag, live)}
                 </text>
               </g>
             </g>

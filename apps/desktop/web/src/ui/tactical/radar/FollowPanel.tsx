@@ -22,6 +22,8 @@ import {
   sourceTag,
 } from "../../../base/tactical/radar/geometry";
 import type { RadarLink } from "../../../base/tactical/radar/link";
+import { RosterLink } from "./RosterLink";
+import { squadRoster } from "./squadRoster";
 
 export function FollowPanel({
   link,
@@ -71,6 +73,12 @@ export function FollowPanel({
     );
   const cal = follow.calibration();
   const bound = follow.list();
+  const squadUnit = units.find((u) => u.id === squad);
+  // A squad linked to a roster unit is represented by one of its members.
+  const roster = squadRoster(link, operationId, squadUnit);
+  const candidates = roster
+    ? sharing.filter((r) => roster.includes(r.accountId))
+    : sharing;
   const apply = () => {
     const row = sharing.find((r) => r.accountId === origin) ?? null;
     const unit = units.find((u) => u.id === anchor);
@@ -89,8 +97,8 @@ export function FollowPanel({
     }
   };
   const start = () => {
-    const unit = units.find((u) => u.id === squad);
-    const row = sharing.find((r) => r.accountId === member);
+    const unit = squadUnit;
+    const row = candidates.find((r) => r.accountId === member);
     if (!unit) return;
     if (!row) {
       setProblem(t("follow.error.noPosition"));
@@ -103,7 +111,7 @@ export function FollowPanel({
       accountId: row.accountId,
       memberCallsign: labelOf(row),
       operationId,
-      rosterUnitId: unit.rosterUnitId ?? "",
+      rosterUnitId: row.unitId,
       enabledAt: link.now(),
     });
   };
@@ -205,7 +213,7 @@ export function FollowPanel({
           data-testid="follow-member"
         >
           <option value="">{t("follow.pickMember")}</option>
-          {sharing.map((r) => (
+          {candidates.map((r) => (
             <option key={r.accountId} value={r.accountId}>
               {labelOf(r)}
             </option>
@@ -221,6 +229,15 @@ export function FollowPanel({
         </button>
       </div>
       {problem && <p className="cv-radar-error">{problem}</p>}
+      {squadUnit && (
+        <RosterLink
+          link={link}
+          boardId={boardId}
+          operationId={operationId}
+          squad={squadUnit}
+          sharing={sharing}
+        />
+      )}
       {sharing.length === 0 && (
         <p className="cv-muted">{t("follow.noContacts")}</p>
       )}
@@ -228,7 +245,11 @@ export function FollowPanel({
         {bound.map((b) => {
           const r = resolveFollow({
             binding: b,
-            rosterMembers: null,
+            rosterMembers: squadRoster(
+              link,
+              b.operationId,
+              units.find((u) => u.id === b.unitId),
+            ),
             rows,
             calibration: cal,
             now,

@@ -7,14 +7,15 @@ import { HubRegistry } from "../../../base/telemetry/registry";
 import { PositionReporter } from "../../../base/telemetry/position";
 import { TelemetryHub } from "../../../base/telemetry/hub";
 import { renderWithServices } from "../../../test/render";
-import { chooseValue } from "../../../test/select";
+import { chooseValue, offered } from "../../../test/select";
+import { ServicesProvider } from "../../context";
 import { RadarTab } from "./RadarTab";
 
 const FRAME = "planetary:stanton.crusader.daymar";
 const NOW = 1_000_000;
 
 /** A link over a pretend server: it records the calls and answers like one. */
-function fakeLink() {
+function fakeLink(rosterRefusal?: string) {
   const calls: { method: string; params: Record<string, unknown> }[] = [];
   const changes = new Signal();
   const rows: Record<string, unknown>[] = [
@@ -80,8 +81,27 @@ function fakeLink() {
         mine: true,
       },
     ],
-    units: () => [],
+    units: () => [
+      { id: "unit-1", name: "Wolves" },
+      { id: "unit-2", name: "Hawks" },
+    ],
     nameOf: (id) => id,
+    rosterMembers: (_op, unitId) => (unitId === "unit-1" ? ["acc-bo"] : []),
+    crew: () => [
+      {
+        assetId: "asset-1",
+        assetLabel: "Carrack",
+        station: "turret",
+        accountId: "acc-bo",
+      },
+    ],
+    setUnitRoster: async (boardId, id, rosterUnitId) => {
+      calls.push({
+        method: "commander.tactical.setUnitRoster",
+        params: { boardId, id, rosterUnitId },
+      });
+      if (rosterRefusal) throw new Error(rosterRefusal);
+    },
     view: () => ({ rows, offsetMs: 0, status: null, error: null }),
     list: async () => {},
     use: (id) => {
@@ -163,6 +183,16 @@ describe("the Radar tab", () => {
       ),
     );
 
+    // On the scope the member's crew station is an assignment, not a ship.
+    fireEvent.click(screen.getByTestId("radar-view-scope"));
+    const marker = screen.getByTestId("radar-contact-acc-bo");
+    expect(marker.getAttribute("aria-label")).toBe(
+      "Rook, person, Assigned: turret on Carrack, 707 m, level",
+    );
+    expect(marker.textContent).toContain("assigned · turret");
+    fireEvent.click(marker);
+    expect(screen.getByText(/^Rook · 707 m · level · Assigned/)).toBeTruthy();
+
     // Calibrated on the viewer at Alpha, 100 m a unit: the member is 5 units
     // east and 5 south of Alpha.
     chooseValue(screen.getByTestId("follow-origin"), "acc-me");
@@ -186,5 +216,63 @@ describe("the Radar tab", () => {
     // Nothing of the calibration went to the server.
     expect(JSON.stringify(calls)).not.toMatch(/metresPerUnit|anchor|origin/i);
     act(() => link.reporter.clear());
+  });
+
+  it("links the chosen squad to a roster unit and offers only that unit's members", async () => {
+    const { link, calls } = fakeLink(
+      "rosterUnitId: unit-1 is not a unit of this board's operation",
+    );
+    const alpha = (rosterUnitId: string) => [
+      {
+        id: "u-alpha",
+        callsign: "Alpha",
+        x: 0,
+        y: 0,
+        role: "",
+        status: "",
+        rosterUnitId,
+        revision: 1,
+      },
+    ];
+    const view = renderWithServices(
+      <RadarTab link={link} boardId="board-1" units={alpha("unit-2")} />,
+    );
+    chooseValue(screen.getByTestId("follow-squad"), "u-alpha");
+    const roster = screen.getByTestId("follow-roster");
+    expect(roster.textContent).toContain("Linked to Hawks");
+    // Hawks has nobody sharing, so nobody may represent Alpha.
+    expect(roster.textContent).toContain("Nobody in that unit shares");
+    expect(offered(screen.getByTestId("follow-member"))).toEqual([""]);
+
+    chooseValue(screen.getByTestId("follow-roster-unit"), "unit-1");
+    expect(calls.at(-1)).toEqual({
+      method: "commander.tactical.setUnitRoster",
+      params: { boardId: "board-1", id: "u-alpha", rosterUnitId: "unit-1" },
+    });
+    expect((await screen.findByRole("alert")).textContent).toBe(
+      "rosterUnitId: unit-1 is not a unit of this board's operation",
+    );
+
+    // Once the board says Alpha stands for Wolves, its member is offered.
+    view.rerender(
+      <ServicesProvider value={view.services}>
+        <RadarTab link={link} boardId="board-1" units={alpha("unit-1")} />
+      </ServicesProvider>,
+    );
+    expect(offered(screen.getByTestId("follow-member"))).toEqual([
+      "",
+      "acc-bo",
+    ]);
+    expect(screen.getByTestId("follow-roster").textContent).not.toContain(
+      "Nobody in that unit shares",
+    );
+
+    // Unlinking sends an empty roster unit.
+    chooseValue(screen.getByTestId("follow-roster-unit"), "");
+    expect(calls.at(-1)?.params).toEqual({
+      boardId: "board-1",
+      id: "u-alpha",
+      rosterUnitId: "",
+    });
   });
 });

@@ -39,6 +39,7 @@ import {
 import { FRAMES } from "../../../base/telemetry/types";
 import { RadarScope, type ScopeContact } from "./RadarScope";
 import { FollowPanel } from "./FollowPanel";
+import { crewAssignment } from "../../../base/tactical/radar/crew";
 import { boardOperationOf } from "../../../base/tactical/radar/follow";
 import type { TacticalUnit } from "../../../base/tactical/model";
 import { Select } from "../../kit/Select";
@@ -203,6 +204,8 @@ export function RadarTab({
       </p>
     ) : null;
   const size = scopeSize(box.w, box.h);
+  const seats = link.crew(operationId);
+  const lines = new Map<string, string>();
   const scopeContacts: ScopeContact[] = same.map((c) => {
     const b = bandOf.get(c.position.accountId) ?? "unknown";
     const name = labelOf(c.position);
@@ -210,6 +213,12 @@ export function RadarTab({
       c.relation.kind === "same_frame"
         ? distanceText(c.relation.distanceM)
         : t("radar.frame.other");
+    const crew = crewAssignment(seats, c.position.accountId);
+    const said = crew ? [crew.long] : [];
+    lines.set(
+      c.position.accountId,
+      [name, distance, elevation(c, b), ...said].join(" · "),
+    );
     return {
       id: c.position.accountId,
       name,
@@ -218,8 +227,14 @@ export function RadarTab({
       source: c.position.observation.source,
       headingDeg: c.headingDeg,
       band: b,
-      assignment: "",
-      description: [name, distance, elevation(c, b)].join(", "),
+      assignment: crew?.short ?? "",
+      description: [
+        name,
+        t("radar.contact.person"),
+        ...said,
+        distance,
+        elevation(c, b),
+      ].join(", "),
     };
   });
   const chosen = scopeContacts.find((c) => c.id === selected) ?? null;
@@ -321,7 +336,7 @@ export function RadarTab({
             />
             <p className="cv-muted">
               {chosen
-                ? chosen.description.split(", ").join(" · ")
+                ? lines.get(chosen.id)
                 : t(
                     isCompact(size)
                       ? "radar.scope.compact"
@@ -497,12 +512,18 @@ function ContactRows({
               aria-pressed={selected === id}
               onClick={() => onSelect(id)}
             >
-              <span>
+              <span
+                className="cv-radar-row-name"
+                title={`${labelOf(c.position)} ${nameOf(id)}`}
+              >
                 {labelOf(c.position)}{" "}
                 <span className="cv-muted">{nameOf(id)}</span>
               </span>
               {rel.kind === "same_frame" ? (
-                <span data-testid={`radar-distance-${id}`}>
+                <span
+                  className="cv-radar-row-where"
+                  data-testid={`radar-distance-${id}`}
+                >
                   {distanceText(rel.distanceM)}{" "}
                   {String(Math.round(rel.bearingDeg) % 360).padStart(3, "0")}°
                   {Math.abs(rel.verticalM) >= 1 &&
@@ -510,12 +531,14 @@ function ContactRows({
                     ` ${b === "above" ? "▲" : "▼"} ${distanceText(Math.abs(rel.verticalM))}`}
                 </span>
               ) : (
-                <span>{t("radar.frame.other")}</span>
+                <span className="cv-radar-row-where">
+                  {t("radar.frame.other")}
+                </span>
               )}
               <span className={`cv-radar-badge is-${c.state}`}>
                 {t(`radar.state.${c.state}`)}
               </span>
-              <span>{tag}</span>
+              <span className="cv-radar-row-tag">{tag}</span>
             </button>
           </li>
         );
