@@ -96,11 +96,20 @@ export function useWindowed(o: WindowOptions): Windowed {
     const scroller = o.scroller.current;
     const list = o.list.current;
     if (!scroller || !list) return 0;
-    return (
-      list.getBoundingClientRect().top -
-      scroller.getBoundingClientRect().top +
-      scroller.scrollTop
-    );
+    // Offsets, not client rectangles: they do not move with the scroll.
+    let y = 0;
+    let el: Element | null = list;
+    while (
+      el instanceof HTMLElement &&
+      el !== scroller &&
+      el !== scroller.offsetParent
+    ) {
+      y += el.offsetTop;
+      el = el.offsetParent;
+    }
+    // Rows measured from a shared positioned ancestor start where the scroller does.
+    if (el !== scroller && el !== null) y -= scroller.offsetTop;
+    return y;
   }, [o.scroller, o.list]);
 
   const readView = useCallback((): View => {
