@@ -6,6 +6,8 @@ import { renderWithServices } from "../../test/render";
 import { MessageList } from "../chat/MessageList";
 import type { ChatPort } from "../chat/port";
 import { type PaneMember, MemberPane } from "../community/MemberPane";
+import { useRef } from "react";
+import { WindowedList } from "./WindowedList";
 
 // Without a layout engine every row counts at its estimate, so the view is
 // moved by setting the scroll position and announcing the scroll.
@@ -153,5 +155,47 @@ describe("a long message log", () => {
       within(screen.getByTestId("message-list")).getAllByTestId("message")
         .length,
     ).toBeLessThan(80);
+  });
+});
+
+function Operations({ chosen }: { chosen: string }) {
+  const box = useRef<HTMLDivElement>(null);
+  const items = Array.from({ length: 2000 }, (_, i) => `op${i}`);
+  return (
+    <div ref={box} data-testid="box">
+      <WindowedList
+        items={items}
+        keyOf={(id) => id}
+        estimate={50}
+        scroller={box}
+        keepKey={chosen}
+      >
+        {(id) => <button type="button">{id}</button>}
+      </WindowedList>
+    </div>
+  );
+}
+
+describe("a windowed list", () => {
+  it("keeps the chosen item drawn far from the view, in its place", () => {
+    renderWithServices(<Operations chosen="op1500" />);
+    const items = () =>
+      screen
+        .getAllByRole("listitem")
+        .map((li) => [li.textContent, li.getAttribute("aria-posinset")]);
+    expect(items()[0]).toEqual(["op0", "1"]);
+    expect(items()).toContainEqual(["op1500", "1501"]);
+    expect(items().length).toBeLessThan(60);
+    scrollTo(screen.getByTestId("box"), 50 * 1000);
+    expect(items()).toContainEqual(["op1000", "1001"]);
+    expect(items()).not.toContainEqual(["op0", "1"]);
+    // Spacers stand in for the rest: the list keeps its whole height.
+    const spacers = [...screen.getByRole("list").children].filter(
+      (li) => li.getAttribute("role") === "presentation",
+    ) as HTMLElement[];
+    const drawnCount = items().length;
+    expect(
+      spacers.reduce((sum, li) => sum + parseFloat(li.style.height), 0),
+    ).toBe(50 * (2000 - drawnCount));
   });
 });

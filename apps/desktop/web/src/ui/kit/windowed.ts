@@ -2,7 +2,6 @@ import {
   type RefObject,
   useCallback,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -121,7 +120,9 @@ export function useWindowed(o: WindowOptions): Windowed {
     };
   }, [o.scroller, listStart]);
 
-  useLayoutEffect(() => {
+  // After layout, not during: a scroller outside the list (a parent's
+  // element) has its ref only once the whole tree is committed.
+  useEffect(() => {
     const scroller = o.scroller.current;
     if (!scroller) return;
     const update = () => {
