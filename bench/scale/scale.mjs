@@ -77,7 +77,7 @@ async function signedIn(members, dir) {
   const app = await startProgram({ stateDir });
   const signInMs = await timedSignIn(app, server);
   await waitFor(async () => (await scale.membersListed(app)) === members, { ...LONG, what: "every member listed" });
-  await scale.openChannel(app);
+  await scale.openChannel(app, undefined, LONG);
   await waitFor(() => scale.newestHeld(app), { ...LONG, what: "the channel's history" });
   return { server, app, stateDir, signInMs };
 }

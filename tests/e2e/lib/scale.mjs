@@ -28,7 +28,8 @@ export async function otherMember(server, username = "member000001") {
   return client;
 }
 
-export async function openChannel(app, name = CHANNEL) {
+export async function openChannel(app, name = CHANNEL, { timeout = 60_000 } = {}) {
+  await element(app, `[data-testid="channel-list"] button[data-channel-name="${name}"]`, { timeout });
   await click(app, `[data-testid="channel-list"] button[data-channel-name="${name}"]`);
   await element(app, '[data-testid="chat-view"] h2', { text: `# ${name}`, timeout: 60_000 });
 }
