@@ -74,5 +74,5 @@ test("a 5 000-member organisation: a burst of 100 a second is held whole, the me
   const end = await waitFor(() => scrollMembersToEnd(app), { ...LONG, what: "the member list's last member" });
   assert.ok(end.of > 1000, `the last group holds ${end.of}`);
   assert.ok(end.drawn < 200, `${end.drawn} member rows drawn`);
-  await screenshot(app, path.join(buildDir, "screenshots", "scale-members-end-1280x800.png"));
+  await screenshot(app, path.join(buildDir, "screenshots", "scale-members-end.png"));
 });
