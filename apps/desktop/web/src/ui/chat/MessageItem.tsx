@@ -1,4 +1,11 @@
-import { createContext, useContext, useEffect, useRef, useState } from "react";
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useRef,
+  useState,
+} from "react";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
 import { BODY_LIMIT } from "../../base/chat/body";
@@ -169,6 +176,10 @@ export interface MessageItemProps {
   tabStop: boolean;
   /** Search results link to their channel. */
   channelLink?: { name: string; open(): void };
+  /** Its place among the list's messages, for screen readers when the list is drawn in part. */
+  place?: { at: number; of: number };
+  /** Measures the message for the list's windowing. */
+  rowRef?(el: HTMLElement | null): void;
 }
 
 export function MessageItem(p: MessageItemProps) {
@@ -204,6 +215,14 @@ export function MessageItem(p: MessageItemProps) {
     focusComposer();
   };
   const self = useRef<HTMLElement>(null);
+  const { rowRef } = p;
+  const bind = useCallback(
+    (el: HTMLElement | null) => {
+      self.current = el;
+      rowRef?.(el);
+    },
+    [rowRef],
+  );
   const closePicker = () => {
     setPicking(false);
     // A picker put away from the keys hands the focus back to its message.
@@ -216,8 +235,10 @@ export function MessageItem(p: MessageItemProps) {
 
   return (
     <article
-      ref={self}
+      ref={bind}
       tabIndex={p.tabStop ? 0 : -1}
+      aria-setsize={p.place?.of}
+      aria-posinset={p.place === undefined ? undefined : p.place.at + 1}
       onKeyDown={(e) => {
         // Escape from an action brings the keys back to the message.
         if (e.key === "Escape" && e.target !== e.currentTarget && !editing) {

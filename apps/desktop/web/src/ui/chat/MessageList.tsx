@@ -11,6 +11,7 @@ import { messageRows } from "../../base/chat/rows";
 import { dayLabel } from "../../base/chat/time";
 import type { MessageInfo } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
+import { useWindowed } from "../kit/windowed";
 import { type Author, type MessageLook, MessageItem } from "./MessageItem";
 import type { ChatPort } from "./port";
 
@@ -90,6 +91,20 @@ export function MessageList(p: MessageListProps) {
     () => new Map(p.messages.map((m) => [m.id, m])),
     [p.messages],
   );
+  const { keys, rowOf, order } = useMemo(() => {
+    const rowOf = new Map<string, number>();
+    // Each message's place among the messages (dividers left out).
+    const order = new Map<string, number>();
+    rows.forEach((row, i) => {
+      if (row.kind !== "message") return;
+      rowOf.set(row.message.id, i);
+      order.set(row.message.id, order.size);
+    });
+    return { keys: rows.map((row) => row.key), rowOf, order };
+  }, [rows]);
+  const rowsBox = useRef<HTMLDivElement>(null);
+  // A message the keys moved to takes the focus once it is drawn.
+  const focusNext = useRef<string | null>(null);
 
   useLayoutEffect(() => {
     const el = box.current;
@@ -153,15 +168,42 @@ export function MessageList(p: MessageListProps) {
       ? current
       : (p.messages[p.messages.length - 1]?.id ?? null);
 
+  const newAt = rows.findIndex((row) => row.kind === "new");
+  const win = useWindowed({
+    keys,
+    estimate: (i) => {
+      const row = rows[i];
+      return row?.kind !== "message" ? 32 : row.grouped ? 26 : 52;
+    },
+    scroller: box,
+    list: rowsBox,
+    // The tab stop, the "New" divider and a highlighted message stay drawn
+    // wherever the reader scrolls, so the focus and the jumps find them.
+    keep: [
+      tabStop === null ? -1 : (rowOf.get(tabStop) ?? -1),
+      newAt,
+      highlighted === null ? -1 : (rowOf.get(highlighted) ?? -1),
+    ],
+  });
+
+  useLayoutEffect(() => {
+    const id = focusNext.current;
+    if (id === null) return;
+    focusNext.current = null;
+    const next = [
+      ...(box.current?.querySelectorAll<HTMLElement>("[data-message-id]") ??
+        []),
+    ].find((node) => node.dataset.messageId === id);
+    if (!next || next === document.activeElement) return;
+    next.focus({ preventScroll: true });
+    next.scrollIntoView?.({ block: "nearest" });
+  });
+
   const stepFocus = (e: KeyboardEvent<HTMLElement>) => {
     const target = e.target as HTMLElement;
     if (!target.matches('[data-testid="message"]')) return;
-    const all = [
-      ...(box.current?.querySelectorAll<HTMLElement>(
-        '[data-testid="message"]',
-      ) ?? []),
-    ];
-    const at = all.indexOf(target);
+    const all = p.messages;
+    const at = order.get(target.dataset.messageId ?? "") ?? -1;
     const to =
       e.key === "ArrowDown"
         ? at + 1
@@ -175,10 +217,12 @@ export function MessageList(p: MessageListProps) {
     if (to === null) return;
     e.preventDefault();
     const next = all[Math.max(0, Math.min(all.length - 1, to))];
-    if (!next || next === target) return;
+    if (!next || next.id === target.dataset.messageId) return;
     readerMoves();
-    next.focus({ preventScroll: true });
-    next.scrollIntoView?.({ block: "nearest" });
+    focusNext.current = next.id;
+    setCurrent(next.id);
+    const row = rowOf.get(next.id);
+    if (row !== undefined) win.scrollTo(row, "nearest");
   };
   const followFocus = (e: FocusEvent<HTMLElement>) => {
     const id = (e.target as HTMLElement).closest<HTMLElement>(
@@ -192,10 +236,13 @@ export function MessageList(p: MessageListProps) {
       ...(box.current?.querySelectorAll<HTMLElement>("[data-message-id]") ??
         []),
     ].find((node) => node.dataset.messageId === id);
-    el?.scrollIntoView?.({
-      block: "center",
-      behavior: p.reducedMotion ? "auto" : "smooth",
-    });
+    const row = rowOf.get(id);
+    if (el)
+      el.scrollIntoView?.({
+        block: "center",
+        behavior: p.reducedMotion ? "auto" : "smooth",
+      });
+    else if (row !== undefined) win.scrollTo(row, "center");
     setHighlighted(id);
     clock.setTimeout(
       () => setHighlighted((h) => (h === id ? null : h)),
@@ -210,9 +257,11 @@ export function MessageList(p: MessageListProps) {
     userMoved.current = true;
     el.scrollTop = divider.offsetTop - el.offsetTop;
     // The first unseen message takes the focus, so the keys carry on from it.
-    const first = divider.nextElementSibling;
-    if (first instanceof HTMLElement && first.tabIndex >= 0)
-      first.focus({ preventScroll: true });
+    const first = rows[newAt + 1];
+    if (first?.kind === "message") {
+      focusNext.current = first.message.id;
+      setCurrent(first.message.id);
+    }
   };
 
   const latest = () => {
@@ -260,44 +309,66 @@ export function MessageList(p: MessageListProps) {
               {t("chat.loadOlder")}
             </button>
           )}
-          {rows.map((row) =>
-            row.kind === "day" ? (
-              <div key={row.key} className="cv-divider" role="separator">
-                <span>
-                  {dayText(dayLabel(row.ms, p.look.now, p.look.locale))}
-                </span>
-              </div>
-            ) : row.kind === "new" ? (
-              <div
-                key={row.key}
-                className="cv-divider cv-divider-new"
-                role="separator"
-                data-testid="new-divider"
-              >
-                <span>{t("chat.new")}</span>
-              </div>
-            ) : (
-              <MessageItem
-                key={row.key}
-                message={row.message}
-                grouped={row.grouped}
-                look={p.look}
-                chat={p.chat}
-                selfId={p.selfId}
-                recent={p.recent}
-                authorOf={p.authorOf}
-                replied={
-                  row.message.replyToId === null
-                    ? undefined
-                    : (byId.get(row.message.replyToId) ?? null)
-                }
-                onJump={jumpTo}
-                highlighted={highlighted === row.message.id}
-                tabStop={tabStop === row.message.id}
-                channelLink={p.channelLink?.(row.message)}
-              />
-            ),
-          )}
+          <div ref={rowsBox}>
+            {win.pieces(0, rows.length).map((piece) => {
+              if ("gap" in piece)
+                return (
+                  <div
+                    key={piece.key}
+                    aria-hidden="true"
+                    style={{ height: piece.gap }}
+                  />
+                );
+              const row = rows[piece.row]!;
+              return row.kind === "day" ? (
+                <div
+                  key={row.key}
+                  ref={win.measure(row.key)}
+                  className="cv-divider"
+                  role="separator"
+                >
+                  <span>
+                    {dayText(dayLabel(row.ms, p.look.now, p.look.locale))}
+                  </span>
+                </div>
+              ) : row.kind === "new" ? (
+                <div
+                  key={row.key}
+                  ref={win.measure(row.key)}
+                  className="cv-divider cv-divider-new"
+                  role="separator"
+                  data-testid="new-divider"
+                >
+                  <span>{t("chat.new")}</span>
+                </div>
+              ) : (
+                <MessageItem
+                  key={row.key}
+                  message={row.message}
+                  grouped={row.grouped}
+                  look={p.look}
+                  chat={p.chat}
+                  selfId={p.selfId}
+                  recent={p.recent}
+                  authorOf={p.authorOf}
+                  replied={
+                    row.message.replyToId === null
+                      ? undefined
+                      : (byId.get(row.message.replyToId) ?? null)
+                  }
+                  onJump={jumpTo}
+                  highlighted={highlighted === row.message.id}
+                  tabStop={tabStop === row.message.id}
+                  channelLink={p.channelLink?.(row.message)}
+                  place={{
+                    at: order.get(row.message.id) ?? 0,
+                    of: p.messages.length,
+                  }}
+                  rowRef={win.measure(row.key)}
+                />
+              );
+            })}
+          </div>
         </div>
       </div>
       {unseenAbove && hasNew && !p.searching && (

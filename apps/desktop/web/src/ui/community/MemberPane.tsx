@@ -1,4 +1,4 @@
-import { useRef, useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import {
   MEMBER_PANE_MAX,
   MEMBER_PANE_MIN,
@@ -8,6 +8,7 @@ import {
 import { isHexColour, nameColour } from "../../base/kit/identity";
 import { useI18n } from "../context";
 import { Avatar, Name, PresenceDot } from "../kit/identity";
+import { useWindowed } from "../kit/windowed";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
 export interface PaneMember {
@@ -41,9 +42,33 @@ export function MemberPane({
   const cards = useMemberCards();
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
-  const sorted = byPresence(members);
-  const online = sorted.filter((m) => m.presence !== "offline");
-  const offline = sorted.filter((m) => m.presence === "offline");
+  const { online, offline, keys } = useMemo(() => {
+    const sorted = byPresence(members);
+    const online = sorted.filter((m) => m.presence !== "offline");
+    const offline = sorted.filter((m) => m.presence === "offline");
+    // One row list for both groups: each group's heading, then its members.
+    const keys = [
+      ...(online.length > 0 ? ["head-online"] : []),
+      ...online.map((m) => m.id),
+      ...(offline.length > 0 ? ["head-offline"] : []),
+      ...offline.map((m) => m.id),
+    ];
+    return { online, offline, keys };
+  }, [members]);
+  const pane = useRef<HTMLElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const [focused, setFocused] = useState<string | null>(null);
+  const onlineHead = online.length > 0 ? 0 : -1;
+  const offlineHead = online.length > 0 ? online.length + 1 : 0;
+  const focusedAt = focused === null ? -1 : keys.indexOf(focused);
+  const win = useWindowed({
+    keys,
+    estimate: (i) => (i === onlineHead || i === offlineHead ? 32 : 44),
+    scroller: pane,
+    list,
+    // Headings stay, and so does the row holding the focus when it scrolls away.
+    keep: [onlineHead, offline.length > 0 ? offlineHead : -1, focusedAt],
+  });
 
   if (hidden)
     return (
@@ -62,13 +87,19 @@ export function MemberPane({
     );
 
   const shownWidth = dragWidth ?? width;
-  const row = (m: PaneMember, dim: boolean) => {
+  const row = (m: PaneMember, dim: boolean, at: number, of: number) => {
     const colour =
       m.roleColour && isHexColour(m.roleColour)
         ? m.roleColour
         : nameColour(m.id);
     return (
-      <li key={m.id} className={dim ? "cv-member cv-member-dim" : "cv-member"}>
+      <li
+        key={m.id}
+        ref={win.measure(m.id)}
+        className={dim ? "cv-member cv-member-dim" : "cv-member"}
+        aria-setsize={of}
+        aria-posinset={at + 1}
+      >
         <div
           className="cv-member-main"
           role="button"
@@ -134,10 +165,17 @@ export function MemberPane({
 
   return (
     <aside
+      ref={pane}
       className="cv-member-pane"
       aria-label={t("members.title")}
       style={{ width: shownWidth }}
       data-testid="member-pane"
+      onFocus={(e) => {
+        const id = (e.target as HTMLElement).closest<HTMLElement>(
+          "[data-member]",
+        )?.dataset.member;
+        if (id !== undefined) setFocused(id);
+      }}
     >
       <div
         className="cv-member-edge"
@@ -184,22 +222,59 @@ export function MemberPane({
         </button>
       </div>
       {members.length === 0 && <p className="cv-muted">{t("members.empty")}</p>}
-      {online.length > 0 && (
-        <>
-          <h3 className="cv-member-group">
-            {t("members.online")} — {online.length}
-          </h3>
-          <ul>{online.map((m) => row(m, false))}</ul>
-        </>
-      )}
-      {offline.length > 0 && (
-        <>
-          <h3 className="cv-member-group">
-            {t("members.offline")} — {offline.length}
-          </h3>
-          <ul>{offline.map((m) => row(m, true))}</ul>
-        </>
-      )}
+      <div ref={list}>
+        {online.length > 0 && (
+          <>
+            <h3 className="cv-member-group" ref={win.measure("head-online")}>
+              {t("members.online")} — {online.length}
+            </h3>
+            <ul>
+              {win
+                .pieces(1, online.length + 1)
+                .map((piece) =>
+                  "gap" in piece ? (
+                    <Gap key={piece.key} height={piece.gap} />
+                  ) : (
+                    row(
+                      online[piece.row - 1]!,
+                      false,
+                      piece.row - 1,
+                      online.length,
+                    )
+                  ),
+                )}
+            </ul>
+          </>
+        )}
+        {offline.length > 0 && (
+          <>
+            <h3 className="cv-member-group" ref={win.measure("head-offline")}>
+              {t("members.offline")} — {offline.length}
+            </h3>
+            <ul>
+              {win
+                .pieces(offlineHead + 1, keys.length)
+                .map((piece) =>
+                  "gap" in piece ? (
+                    <Gap key={piece.key} height={piece.gap} />
+                  ) : (
+                    row(
+                      offline[piece.row - offlineHead - 1]!,
+                      true,
+                      piece.row - offlineHead - 1,
+                      offline.length,
+                    )
+                  ),
+                )}
+            </ul>
+          </>
+        )}
+      </div>
     </aside>
   );
+}
+
+/** Stands in for the rows scrolled out of view. */
+function Gap({ height }: { height: number }) {
+  return <li role="presentation" aria-hidden="true" style={{ height }} />;
 }

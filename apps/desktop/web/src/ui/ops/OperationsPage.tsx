@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useState } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import type { OpsClient } from "../../base/ops/client";
 import {
@@ -24,6 +24,7 @@ import { useI18n } from "../context";
 import { AlertDialog } from "../kit/AlertDialog";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { TabRow } from "../kit/TabRow";
+import { WindowedList } from "../kit/WindowedList";
 import { CommsTab } from "./CommsTab";
 import { CreateOperationForm } from "./CreateOperationForm";
 import { ParticipationPanel } from "./ParticipationPanel";
@@ -95,6 +96,8 @@ const TABS: OpsTab[] = [
   "debrief",
 ];
 
+const operationKey = (o: Operation) => o.id;
+
 export function OperationsPage(props: OpsPageProps) {
   const { ops, online, roles, subscribe } = props;
   const { t, fmt } = useI18n();
@@ -112,6 +115,7 @@ export function OperationsPage(props: OpsPageProps) {
   const [tab, setTab] = useState<OpsTab>("roster");
   const [creating, setCreating] = useState(false);
   const [busy, setBusy] = useState(false);
+  const listBox = useRef<HTMLElement>(null);
   const [error, setError] = useState<string | null>(null);
   const [status, setStatus] = useState<string | null>(null);
   const [confirmMove, setConfirmMove] = useState<string | null>(null);
@@ -180,7 +184,7 @@ export function OperationsPage(props: OpsPageProps) {
     );
 
   const list = (
-    <nav className="cv-ops-list" aria-label={t("ops.title")}>
+    <nav className="cv-ops-list" aria-label={t("ops.title")} ref={listBox}>
       <div className="cv-ops-list-head">
         <h2>{t("ops.title")}</h2>
         {mayCreate(roles) && (
@@ -206,42 +210,46 @@ export function OperationsPage(props: OpsPageProps) {
         </div>
       )}
       {ops.loaded && operations.length === 0 && <Muted>{t("ops.empty")}</Muted>}
-      <ul>
-        {operations.map((o) => (
-          <li key={o.id}>
-            <button
-              type="button"
-              className="cv-ops-entry"
-              aria-current={o.id === op?.id ? "true" : undefined}
-              data-testid="ops-entry"
-              data-operation-id={o.id}
-              onClick={() => {
-                setSelected(o.id);
-                setCreating(false);
-              }}
-            >
-              <span className="cv-ops-entry-name">
-                <span aria-hidden="true" data-status={o.status}>
-                  {STATUS_ICON[o.status] ?? "·"}
-                </span>{" "}
-                {o.name}
-              </span>
-              <span className="cv-muted cv-ops-entry-meta">
-                {statusLabel(o.status)} ·{" "}
-                {t("ops.list.participants", {
-                  count: participantCount(ops.participationsOf(o.id)),
-                })}{" "}
-                ·{" "}
-                {o.scheduledAt
-                  ? t("ops.list.scheduled", {
-                      when: fmt.relative(o.scheduledAt, now),
-                    })
-                  : t("ops.list.unscheduled")}
-              </span>
-            </button>
-          </li>
-        ))}
-      </ul>
+      <WindowedList
+        items={operations}
+        keyOf={operationKey}
+        estimate={52}
+        scroller={listBox}
+        keepKey={op?.id ?? null}
+      >
+        {(o) => (
+          <button
+            type="button"
+            className="cv-ops-entry"
+            aria-current={o.id === op?.id ? "true" : undefined}
+            data-testid="ops-entry"
+            data-operation-id={o.id}
+            onClick={() => {
+              setSelected(o.id);
+              setCreating(false);
+            }}
+          >
+            <span className="cv-ops-entry-name">
+              <span aria-hidden="true" data-status={o.status}>
+                {STATUS_ICON[o.status] ?? "·"}
+              </span>{" "}
+              {o.name}
+            </span>
+            <span className="cv-muted cv-ops-entry-meta">
+              {statusLabel(o.status)} ·{" "}
+              {t("ops.list.participants", {
+                count: participantCount(ops.participationsOf(o.id)),
+              })}{" "}
+              ·{" "}
+              {o.scheduledAt
+                ? t("ops.list.scheduled", {
+                    when: fmt.relative(o.scheduledAt, now),
+                  })
+                : t("ops.list.unscheduled")}
+            </span>
+          </button>
+        )}
+      </WindowedList>
     </nav>
   );
 

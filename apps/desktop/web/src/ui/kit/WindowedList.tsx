@@ -1,0 +1,84 @@
+import {
+  type HTMLAttributes,
+  type ReactNode,
+  type RefObject,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import { useWindowed } from "./windowed";
+
+export interface WindowedListProps<T> {
+  items: readonly T[];
+  keyOf(item: T): string;
+  /** An item's height before it is drawn. */
+  estimate: number;
+  /** The element that scrolls the list. */
+  scroller: RefObject<HTMLElement | null>;
+  /** An item drawn wherever the view is (the chosen one). */
+  keepKey?: string | null;
+  /** The list element's own attributes (class, label, test id). */
+  listProps?: HTMLAttributes<HTMLUListElement>;
+  /** The item's attributes on its `li` (a class, a test id). */
+  itemProps?(item: T): HTMLAttributes<HTMLLIElement>;
+  children(item: T): ReactNode;
+}
+
+/**
+ * A `ul` that draws only the items near the view. Each item tells screen
+ * readers its place in the whole list, and the item holding the focus stays
+ * drawn when it scrolls away, so the focus is not lost.
+ */
+export function WindowedList<T>(p: WindowedListProps<T>) {
+  const list = useRef<HTMLUListElement>(null);
+  const [focused, setFocused] = useState<string | null>(null);
+  const { items, keyOf } = p;
+  const keys = useMemo(() => items.map(keyOf), [items, keyOf]);
+  const indexOf = (key: string | null | undefined) =>
+    key === null || key === undefined ? -1 : keys.indexOf(key);
+  const win = useWindowed({
+    keys,
+    estimate: () => p.estimate,
+    scroller: p.scroller,
+    list,
+    keep: [indexOf(focused), indexOf(p.keepKey)],
+  });
+  return (
+    <ul
+      {...p.listProps}
+      ref={list}
+      onFocus={(e) => {
+        const key = (e.target as HTMLElement).closest<HTMLElement>(
+          "[data-window-key]",
+        )?.dataset.windowKey;
+        if (key !== undefined) setFocused(key);
+      }}
+    >
+      {win.pieces(0, items.length).map((piece) => {
+        if ("gap" in piece)
+          return (
+            <li
+              key={piece.key}
+              role="presentation"
+              aria-hidden="true"
+              style={{ height: piece.gap }}
+            />
+          );
+        const item = items[piece.row]!;
+        const key = keys[piece.row]!;
+        return (
+          <li
+            {...p.itemProps?.(item)}
+            key={key}
+            ref={win.measure(key)}
+            data-window-key={key}
+            aria-setsize={items.length}
+            aria-posinset={piece.row + 1}
+          >
+            {p.children(item)}
+          </li>
+        );
+      })}
+    </ul>
+  );
+}

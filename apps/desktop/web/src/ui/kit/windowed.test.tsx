@@ -1,0 +1,201 @@
+import { act, fireEvent, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { describe, expect, it } from "vitest";
+import type { MessageInfo } from "../../platform/host/records";
+import { renderWithServices } from "../../test/render";
+import { MessageList } from "../chat/MessageList";
+import type { ChatPort } from "../chat/port";
+import { type PaneMember, MemberPane } from "../community/MemberPane";
+import { useRef } from "react";
+import { WindowedList } from "./WindowedList";
+
+// Without a layout engine every row counts at its estimate, so the view is
+// moved by setting the scroll position and announcing the scroll.
+const scrollTo = (el: HTMLElement, top: number) =>
+  act(() => {
+    el.scrollTop = top;
+    fireEvent.scroll(el);
+  });
+
+const members = (online: number, offline: number): PaneMember[] =>
+  Array.from({ length: online + offline }, (_, i) => ({
+    id: `m${String(i).padStart(5, "0")}`,
+    name: `Member ${String(i).padStart(5, "0")}`,
+    presence: i < online ? "online" : "offline",
+    roleColour: null,
+    roleName: null,
+    statusText: "",
+    game: null,
+    image: null,
+  }));
+
+const pane = (list: PaneMember[]) =>
+  renderWithServices(
+    <MemberPane
+      members={list}
+      hidden={false}
+      width={240}
+      onHidden={() => {}}
+      onWidth={() => {}}
+    />,
+  );
+
+const places = () =>
+  screen
+    .getAllByTestId("member-row")
+    .map((row) => row.closest("li")!)
+    .map((li) => [
+      li.querySelector(".cv-member-name")!.textContent,
+      li.getAttribute("aria-posinset"),
+      li.getAttribute("aria-setsize"),
+    ]);
+
+describe("a long member list", () => {
+  it("draws the rows near the view, each with its place in its group", () => {
+    pane(members(1200, 800));
+    const first = places();
+    expect(first.length).toBeLessThan(60);
+    expect(first[0]).toEqual(["Member 00000", "1", "1200"]);
+    expect(first[1]).toEqual(["Member 00001", "2", "1200"]);
+    expect(screen.getByText("Online — 1200")).toBeTruthy();
+
+    // Far down, into the offline group: its rows count from its own start.
+    scrollTo(screen.getByTestId("member-pane"), 44 * 1500);
+    const far = places();
+    expect(far.length).toBeLessThan(60);
+    const [name, at, of] = far[0]!;
+    expect(of).toBe("800");
+    expect(name).toBe(`Member ${String(1199 + Number(at)).padStart(5, "0")}`);
+    expect(Number(at)).toBeGreaterThan(250);
+    expect(Number(at)).toBeLessThan(320);
+    // Both headings stay, whatever is in view.
+    expect(screen.getByText("Online — 1200")).toBeTruthy();
+    expect(screen.getByText("Offline — 800")).toBeTruthy();
+  });
+
+  it("keeps the focused row, the same element, while it is scrolled out and back", () => {
+    pane(members(2000, 0));
+    const row = screen.getAllByTestId("member-row")[3]!;
+    act(() => row.focus());
+    const box = screen.getByTestId("member-pane");
+    scrollTo(box, 44 * 1000);
+    expect(row.isConnected).toBe(true);
+    expect(document.activeElement).toBe(row);
+    expect(places()).toContainEqual(["Member 00003", "4", "2000"]);
+    scrollTo(box, 0);
+    expect(screen.getAllByTestId("member-row")[3]).toBe(row);
+    expect(document.activeElement).toBe(row);
+  });
+});
+
+const message = (i: number): MessageInfo => ({
+  id: `msg${i}`,
+  channelId: "c",
+  authorId: i % 2 ? "a" : "b",
+  body: `body ${i}`,
+  sentAt: new Date(Date.UTC(2026, 0, 1, 12, 0, i)).toISOString(),
+  editedAt: null,
+  reactions: [],
+  attachments: [],
+  replyToId: null,
+});
+
+describe("a long message log", () => {
+  it("walks from the keys across rows not drawn, each message placed for screen readers", async () => {
+    const all = Array.from({ length: 1000 }, (_, i) => message(i));
+    renderWithServices(
+      <MessageList
+        messages={all}
+        hasMore={false}
+        searching={false}
+        grouping={false}
+        lastSeenId={null}
+        selfId={null}
+        look={{
+          markdown: false,
+          selfName: null,
+          emojiSize: "normal",
+          highlight: null,
+          showTimestamps: false,
+          timestampStyle: "short",
+          showAvatars: false,
+          now: Date.UTC(2026, 0, 1, 13),
+          locale: "en",
+        }}
+        chat={{} as ChatPort}
+        recent={[]}
+        reducedMotion
+        authorOf={(id) => ({ name: id, colour: null, image: null })}
+      />,
+    );
+    const drawn = () => screen.getAllByTestId("message");
+    expect(drawn().length).toBeLessThan(80);
+    // The log follows the newest message, which is its one tab stop.
+    const last = drawn().find((m) => m.tabIndex === 0)!;
+    expect(last.dataset.messageId).toBe("msg999");
+    expect(last.getAttribute("aria-posinset")).toBe("1000");
+    expect(last.getAttribute("aria-setsize")).toBe("1000");
+
+    const user = userEvent.setup();
+    act(() => last.focus());
+    await user.keyboard("{Home}");
+    const first = document.activeElement as HTMLElement;
+    expect(first.dataset.messageId).toBe("msg0");
+    expect(first.getAttribute("aria-posinset")).toBe("1");
+    expect(drawn().filter((m) => m.tabIndex === 0)).toEqual([first]);
+    await user.keyboard("{ArrowDown}{ArrowDown}");
+    expect((document.activeElement as HTMLElement).dataset.messageId).toBe(
+      "msg2",
+    );
+    await user.keyboard("{End}");
+    expect((document.activeElement as HTMLElement).dataset.messageId).toBe(
+      "msg999",
+    );
+    expect(
+      within(screen.getByTestId("message-list")).getAllByTestId("message")
+        .length,
+    ).toBeLessThan(80);
+  });
+});
+
+function Operations({ chosen }: { chosen: string }) {
+  const box = useRef<HTMLDivElement>(null);
+  const items = Array.from({ length: 2000 }, (_, i) => `op${i}`);
+  return (
+    <div ref={box} data-testid="box">
+      <WindowedList
+        items={items}
+        keyOf={(id) => id}
+        estimate={50}
+        scroller={box}
+        keepKey={chosen}
+      >
+        {(id) => <button type="button">{id}</button>}
+      </WindowedList>
+    </div>
+  );
+}
+
+describe("a windowed list", () => {
+  it("keeps the chosen item drawn far from the view, in its place", () => {
+    renderWithServices(<Operations chosen="op1500" />);
+    const items = () =>
+      screen
+        .getAllByRole("listitem")
+        .map((li) => [li.textContent, li.getAttribute("aria-posinset")]);
+    expect(items()[0]).toEqual(["op0", "1"]);
+    expect(items()).toContainEqual(["op1500", "1501"]);
+    expect(items().length).toBeLessThan(60);
+    scrollTo(screen.getByTestId("box"), 50 * 1000);
+    expect(items()).toContainEqual(["op1000", "1001"]);
+    expect(items()).not.toContainEqual(["op0", "1"]);
+    // Spacers stand in for the rest: the list keeps its whole height.
+    const spacers = [...screen.getByRole("list").children].filter(
+      (li) => li.getAttribute("role") === "presentation",
+    ) as HTMLElement[];
+    const drawnCount = items().length;
+    expect(
+      spacers.reduce((sum, li) => sum + parseFloat(li.style.height), 0),
+    ).toBe(50 * (2000 - drawnCount));
+  });
+});

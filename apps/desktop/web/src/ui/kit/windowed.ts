@@ -1,0 +1,250 @@
+import {
+  type RefObject,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import {
+  type Piece,
+  type RowRange,
+  drawnRows,
+  piecesOf,
+  rowOffsets,
+  scrollFor,
+  visibleRows,
+} from "../../base/kit/windowing";
+
+/** Rows drawn beyond each edge of the view. */
+const OVERSCAN_ROWS = 8;
+/** Lists this short are drawn whole: windowing them saves nothing. */
+const WHOLE_UP_TO = 150;
+/** The view's height before layout has given one (or where there is none). */
+const UNLAID_HEIGHT = 1000;
+
+export interface WindowOptions {
+  /** One stable key per row, in order (memoise it: a new array re-measures the offsets). */
+  keys: readonly string[];
+  /** A row's height before it has been drawn. */
+  estimate(i: number): number;
+  /** The element that scrolls. */
+  scroller: RefObject<HTMLElement | null>;
+  /** The element whose top is the top of row 0. */
+  list: RefObject<HTMLElement | null>;
+  /** Rows drawn wherever the view is: the focused row, headings. */
+  keep?: readonly number[];
+}
+
+export interface Windowed {
+  /** The rows of `from`..`to` to draw, with spacers for the rows left out. */
+  pieces(from: number, to: number): Piece[];
+  /** A ref for row `key`'s element, so its height is measured. */
+  measure(key: string): (el: HTMLElement | null) => void;
+  /** Scrolls row `i` into view (and draws it). */
+  scrollTo(i: number, align: "nearest" | "center"): void;
+  /** The top of row `i` within the scroller's content. */
+  topOf(i: number): number;
+}
+
+interface View {
+  top: number;
+  height: number;
+}
+
+/**
+ * Draws only the rows of a long list near the view. Drawn rows are measured
+ * and remembered by key, so the spacers keep the scroll height honest; a row
+ * above the view that changes height moves the scroll position with it, so
+ * what the reader looks at stays put.
+ */
+export function useWindowed(o: WindowOptions): Windowed {
+  const heights = useRef(new Map<string, number>());
+  const [version, setVersion] = useState(0);
+  const estimate = useRef(o.estimate);
+  estimate.current = o.estimate;
+
+  const indexOf = useMemo(
+    () => new Map(o.keys.map((key, i) => [key, i])),
+    [o.keys],
+  );
+  const offsets = useMemo(() => {
+    void version;
+    const known = heights.current;
+    return rowOffsets(
+      o.keys.map((key, i) => known.get(key) ?? estimate.current(i)),
+    );
+  }, [o.keys, version]);
+
+  const [view, setView] = useState<View>({ top: 0, height: 0 });
+  const whole = o.keys.length <= WHOLE_UP_TO;
+  const rangeOf = useCallback(
+    (v: View, at: Float64Array): RowRange =>
+      whole
+        ? { from: 0, to: at.length - 1 }
+        : visibleRows(at, v.top, v.height || UNLAID_HEIGHT, OVERSCAN_ROWS),
+    [whole],
+  );
+  const range = rangeOf(view, offsets);
+
+  // The scroll handler reads the latest offsets without re-binding.
+  const latest = useRef({ offsets, range, view });
+  latest.current = { offsets, range, view };
+
+  const listStart = useCallback(() => {
+    const scroller = o.scroller.current;
+    const list = o.list.current;
+    if (!scroller || !list) return 0;
+    // Offsets, not client rectangles: they do not move with the scroll.
+    let y = 0;
+    let el: Element | null = list;
+    while (
+      el instanceof HTMLElement &&
+      el !== scroller &&
+      el !== scroller.offsetParent
+    ) {
+      y += el.offsetTop;
+      el = el.offsetParent;
+    }
+    // Rows measured from a shared positioned ancestor start where the scroller does.
+    if (el !== scroller && el !== null) y -= scroller.offsetTop;
+    return y;
+  }, [o.scroller, o.list]);
+
+  const readView = useCallback((): View => {
+    const scroller = o.scroller.current;
+    if (!scroller) return { top: 0, height: 0 };
+    return {
+      top: scroller.scrollTop - listStart(),
+      height: scroller.clientHeight,
+    };
+  }, [o.scroller, listStart]);
+
+  // After layout, not during: a scroller outside the list (a parent's
+  // element) has its ref only once the whole tree is committed.
+  useEffect(() => {
+    const scroller = o.scroller.current;
+    if (!scroller) return;
+    const update = () => {
+      const next = readView();
+      const now = latest.current;
+      const r = rangeOf(next, now.offsets);
+      // Only a change of the drawn rows is worth a render.
+      if (
+        r.from !== now.range.from ||
+        r.to !== now.range.to ||
+        next.height !== now.view.height
+      )
+        setView(next);
+      else latest.current.view = next;
+    };
+    update();
+    scroller.addEventListener("scroll", update, { passive: true });
+    const observer =
+      typeof ResizeObserver === "undefined" ? null : new ResizeObserver(update);
+    observer?.observe(scroller);
+    return () => {
+      scroller.removeEventListener("scroll", update);
+      observer?.disconnect();
+    };
+  }, [o.scroller, readView, rangeOf]);
+
+  // One observer measures every drawn row.
+  const observed = useRef(new Map<Element, string>());
+  const rowObserver = useRef<ResizeObserver | null>(null);
+  const noteHeight = useCallback(
+    (key: string, el: HTMLElement) => {
+      const h = el.offsetHeight;
+      // A row without layout (hidden, or no layout engine) keeps its estimate.
+      if (h <= 0) return;
+      const before = heights.current.get(key);
+      if (before === h) return;
+      heights.current.set(key, h);
+      const i = indexOf.get(key);
+      const { offsets: at, view: v } = latest.current;
+      const scroller = o.scroller.current;
+      if (scroller && i !== undefined && at[i + 1]! <= v.top) {
+        // A row wholly above the view grew or shrank: keep the view on what it showed.
+        scroller.scrollTop += h - (before ?? estimate.current(i));
+      }
+      setVersion((n) => n + 1);
+    },
+    [indexOf, o.scroller],
+  );
+  const noteRef = useRef(noteHeight);
+  noteRef.current = noteHeight;
+  useEffect(() => {
+    if (typeof ResizeObserver === "undefined") return;
+    const map = observed.current;
+    const observer = new ResizeObserver((entries) => {
+      for (const entry of entries) {
+        const key = map.get(entry.target);
+        if (key !== undefined)
+          noteRef.current(key, entry.target as HTMLElement);
+      }
+    });
+    rowObserver.current = observer;
+    for (const el of map.keys()) observer.observe(el);
+    return () => {
+      observer.disconnect();
+      rowObserver.current = null;
+    };
+  }, []);
+
+  const refs = useRef(new Map<string, (el: HTMLElement | null) => void>());
+  const measure = useCallback((key: string) => {
+    let ref = refs.current.get(key);
+    if (!ref) {
+      let held: HTMLElement | null = null;
+      ref = (el) => {
+        if (held) {
+          observed.current.delete(held);
+          rowObserver.current?.unobserve(held);
+        }
+        held = el;
+        if (!el) {
+          // A row gone from the list needs no ref kept for it.
+          refs.current.delete(key);
+          return;
+        }
+        observed.current.set(el, key);
+        rowObserver.current?.observe(el);
+        noteRef.current(key, el);
+      };
+      refs.current.set(key, ref);
+    }
+    return ref;
+  }, []);
+
+  const drawn = useMemo(
+    () => drawnRows(range, o.keep ?? [], o.keys.length),
+    // The kept rows are compared by value: callers pass a fresh array.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [range.from, range.to, (o.keep ?? []).join(), o.keys.length],
+  );
+
+  const scrollTo = useCallback(
+    (i: number, align: "nearest" | "center") => {
+      const scroller = o.scroller.current;
+      if (!scroller) return;
+      const v = readView();
+      const top = scrollFor(
+        latest.current.offsets,
+        i,
+        v.top,
+        v.height || UNLAID_HEIGHT,
+        align,
+      );
+      scroller.scrollTop = top + listStart();
+      setView(readView());
+    },
+    [o.scroller, readView, listStart],
+  );
+
+  return {
+    pieces: (from, to) => piecesOf(offsets, drawn, from, to),
+    measure,
+    scrollTo,
+    topOf: (i) => offsets[i] ?? 0,
+  };
+}

@@ -1,0 +1,202 @@
+// A 50 000-member organisation in the real program against the test community
+// server, each figure printed beside its goal:
+//   - sign-in → channel list: from the click on "Sign in" to the community's
+//     channels listed;
+//   - burst → all shown: 500 messages a second for 10 s from another member,
+//     from the burst's last answer to its last message in the log;
+//   - key-to-screen p95 during the burst: a key sent through the driver every
+//     100 ms, until the frame after the composer took it (both times on this
+//     machine's wall clock);
+//   - event-loop lag p95 under 200 presence changes a second for 10 s: how
+//     late a 20 ms timer in the page fires;
+//   - the web process's memory with the members loaded, against the same
+//     program signed in to a 50-member organisation and idle.
+//
+//   node bench/scale/scale.mjs [build dir]
+import { readdir, readFile } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+if (process.argv[2]) process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
+const { startCommunityServer, startProgram, waitFor } = await import("../../tests/e2e/lib/harness.mjs");
+const { click, element, setValue } = await import("../../tests/e2e/lib/page.mjs");
+const scale = await import("../../tests/e2e/lib/scale.mjs");
+
+const RATE = 500;
+const SECONDS = 10;
+const PRESENCE_RATE = 200;
+const LONG = { timeout: 600_000 };
+const PAGE_BYTES = 1024;
+
+let missed = 0;
+function goal(label, figure, target, met) {
+  console.log(`${label}: ${figure} (goal: ${target}) ${met ? "met" : "MISSED"}`);
+  if (!met) missed += 1;
+}
+const p95 = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? NaN;
+};
+const ms = (n) => `${Math.round(n)} ms`;
+
+// The program's web process: the one of its processes WebKit named so.
+async function webProcessPss(stateDir) {
+  const mark = `CORVALEN_DESKTOP_STATE_DIR=${stateDir}\0`;
+  let kb = 0;
+  for (const pid of await readdir("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(() => "");
+    if (!environ.includes(mark)) continue;
+    const comm = (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")).trim();
+    if (!comm.startsWith("WebKitWebProces")) continue;
+    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
+    kb += Number(rollup.match(/^Pss:\s+(\d+)/m)?.[1] ?? 0);
+  }
+  return kb / PAGE_BYTES;
+}
+
+// Signs in and times the click on "Sign in" to the channel list shown.
+async function timedSignIn(app, server) {
+  await element(app, '[data-testid="connect-form"]');
+  await setValue(app, '[data-testid="connect-address"]', server.url);
+  await setValue(app, '[data-testid="connect-username"]', scale.SIGN_IN.username);
+  await setValue(app, '[data-testid="connect-password"]', scale.SIGN_IN.password);
+  const started = performance.now();
+  await click(app, '[data-testid="connect-submit"]');
+  await element(app, `[data-testid="channel-list"] button[data-channel-name="${scale.CHANNEL}"]`, LONG);
+  return performance.now() - started;
+}
+
+// A program signed in to an organisation of `members`, the channel open and
+// every member listed.
+async function signedIn(members, dir) {
+  const server = await startCommunityServer();
+  await scale.seedBusyOrganisation(server, members);
+  const stateDir = await mkdtemp(path.join(dir, "state-"));
+  const app = await startProgram({ stateDir });
+  const signInMs = await timedSignIn(app, server);
+  await waitFor(async () => (await scale.membersListed(app)) === members, { ...LONG, what: "every member listed" });
+  await scale.openChannel(app, undefined, LONG);
+  await waitFor(() => scale.newestHeld(app), { ...LONG, what: "the channel's history" });
+  return { server, app, stateDir, signInMs };
+}
+
+// Settles, then the web process's memory, the median of five readings.
+async function settledPss(stateDir) {
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const readings = [];
+  for (let i = 0; i < 5; i++) {
+    readings.push(await webProcessPss(stateDir));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+  }
+  return readings.sort((a, b) => a - b)[2];
+}
+
+const dir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-scale-"));
+const open = [];
+try {
+  const idle = await signedIn(50, dir);
+  open.push(idle);
+  const idleMb = await settledPss(idle.stateDir);
+
+  const big = await signedIn(scale.MEMBERS, dir);
+  open.push(big);
+  goal("sign-in → channel list, 50 000 members", ms(big.signInMs), "≤ 3000 ms", big.signInMs <= 3000);
+  const bigMb = await settledPss(big.stateDir);
+  goal(
+    "web process memory, 50 000 members against idle",
+    `${bigMb.toFixed(0)} MiB / ${idleMb.toFixed(0)} MiB = ${(bigMb / idleMb).toFixed(2)}×`,
+    "≤ 2×",
+    bigMb <= 2 * idleMb,
+  );
+
+  const { app, server } = big;
+  // The burst, with a key every 100 ms into the composer meanwhile.
+  await app.driver.execute(
+    `const input = document.querySelector('[data-testid="composer-input"]');
+     window.__keyFrames = [];
+     input.addEventListener('input', () =>
+       requestAnimationFrame(() => window.__keyFrames.push(performance.timeOrigin + performance.now())));`,
+  );
+  const bea = await scale.otherMember(server);
+  const before = await scale.newestHeld(app);
+  let bursting = true;
+  const sending = scale.burst(bea, { rate: RATE, seconds: SECONDS, body: (i) => `burst ${i}` }).finally(() => {
+    bursting = false;
+  });
+  const input = await element(app, '[data-testid="composer-input"]');
+  const sent = [];
+  while (bursting) {
+    sent.push(Date.now());
+    await app.driver.command("POST", `/element/${Object.values(input)[0]}/value`, { text: "x" });
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const { total, ended } = await sending;
+  await waitFor(
+    async () => {
+      const newest = await scale.newestHeld(app);
+      return newest?.text.includes(`burst ${total - 1}`) && newest.held === before.held + total;
+    },
+    { ...LONG, interval: 10, what: "the burst's last message" },
+  );
+  const shownMs = performance.now() - ended;
+  goal("500 msg/s for 10 s: burst end → all shown", ms(shownMs), "≤ 1000 ms", shownMs <= 1000);
+  const frames = await app.driver.execute("return window.__keyFrames");
+  const keyMs = sent.map((at, i) => (frames[i] ?? Infinity) - at);
+  goal(
+    `key-to-screen p95 during the burst (${sent.length} keys)`,
+    ms(p95(keyMs)),
+    "≤ 50 ms",
+    p95(keyMs) <= 50,
+  );
+  bea.close();
+
+  // Presence changes at 200 a second, the page's timer lag meanwhile.
+  await app.driver.execute(
+    `window.__lags = [];
+     let due = performance.now() + 20;
+     const tick = () => { const now = performance.now(); window.__lags.push(Math.max(0, now - due));
+       due = now + 20; window.__lagTimer = setTimeout(tick, 20); };
+     window.__lagTimer = setTimeout(tick, 20);`,
+  );
+  const STATES = ["online", "idle", "away", "offline"];
+  const started = performance.now();
+  const pushes = [];
+  for (let sentCount = 0; sentCount < PRESENCE_RATE * SECONDS; ) {
+    const owed = Math.min(
+      PRESENCE_RATE * SECONDS,
+      Math.floor(((performance.now() - started) / 1000) * PRESENCE_RATE) + 1,
+    );
+    for (; sentCount < owed; sentCount++) {
+      const i = (sentCount * 7919) % scale.MEMBERS;
+      pushes.push(
+        server.pushEvent("presence", {
+          type: "presence",
+          presence: {
+            userId: `acc-org-${String(i).padStart(6, "0")}`,
+            state: STATES[sentCount % 4],
+            customStatus: null,
+            activity: null,
+          },
+        }),
+      );
+    }
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  await Promise.all(pushes);
+  const lags = await app.driver.execute("clearTimeout(window.__lagTimer); return window.__lags");
+  goal(
+    "event-loop lag p95, 200 presence changes/s at 50 000 members",
+    ms(p95(lags)),
+    "≤ 50 ms",
+    p95(lags) <= 50,
+  );
+} finally {
+  for (const { app, server } of open.reverse()) {
+    await app.close().catch(() => {});
+    await server.close().catch(() => {});
+  }
+  await rm(dir, { recursive: true, force: true });
+}
+process.exit(missed > 0 ? 1 : 0);
