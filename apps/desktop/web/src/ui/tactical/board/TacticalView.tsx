@@ -920,20 +920,13 @@ function TacticalScreen({
       ),
     [clock],
   );
-  const swallowContext = useRef(false);
   const contextMenu = (
     e: React.MouseEvent | ReactPointerEvent,
     target: string,
   ) => {
     e.preventDefault();
-    // The menu takes the button's release, so the held press ends here:
-    // one that already opened the radial menu opens no context menu.
-    const held = longPress.release();
-    if (held || swallowContext.current) {
-      swallowContext.current = false;
-      return;
-    }
-    openMenu("context", { x: e.clientX, y: e.clientY }, target);
+    const at = { x: e.clientX, y: e.clientY };
+    longPress.context(() => menuOpener.current("context", at, target));
   };
 
   // ---- keys --------------------------------------------------------------------
@@ -1649,8 +1642,7 @@ function TacticalScreen({
           }}
           onPointerMove={(e) => longPress.move(e.clientX, e.clientY)}
           onPointerUp={(e) => {
-            if (e.button === 2 && longPress.release())
-              swallowContext.current = true;
+            if (e.button === 2) longPress.release();
           }}
         >
           {!listed ? (
