@@ -206,6 +206,7 @@ describe("the held right button", () => {
     expect(open).not.toHaveBeenCalled();
     press.release();
     if (when === "release") press.context(open);
+    clock.advance(0);
     expect(open).toHaveBeenCalledTimes(opened);
     // The next click is a click again, and a menu asked without a press
     // (the keyboard) opens at once.
@@ -213,6 +214,7 @@ describe("the held right button", () => {
     press.context(open);
     press.release();
     press.context(open);
+    clock.advance(0);
     expect(open).toHaveBeenCalledTimes(opened + 2);
   });
 });

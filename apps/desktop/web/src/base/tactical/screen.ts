@@ -423,6 +423,11 @@ export class LongPress {
     }, LONG_PRESS_MS);
   }
 
+  /** Whether a press is held now. */
+  pressed(): boolean {
+    return this.held;
+  }
+
   move(x: number, y: number): void {
     if (!this.start || this.timer === null) return;
     if (Math.hypot(x - this.start.x, y - this.start.y) > LONG_PRESS_SLOP_PX)
@@ -448,6 +453,7 @@ export class LongPress {
 
   /** Ends the press; true when it had opened the radial menu. */
   release(): boolean {
+    if (!this.held) return false;
     this.cancel();
     const fired = this.fired;
     const pending = this.pending;
@@ -457,7 +463,8 @@ export class LongPress {
     this.held = false;
     this.asked = false;
     this.pending = null;
-    if (!fired) pending?.();
+    // After the release's own click, which may close what opens here.
+    if (!fired && pending) this.timers.setTimeout(pending, 0);
     return fired;
   }
 
