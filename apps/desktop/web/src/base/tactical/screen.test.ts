@@ -188,6 +188,35 @@ describe("the held right button", () => {
     expect(fire).not.toHaveBeenCalled();
     expect(press.release()).toBe(false);
   });
+
+  // Platforms ask for the context menu on the press (Linux) or after the
+  // release; either way a short click opens it once and a held one never.
+  it.each([
+    ["asked on the press, short click", "press", 100, 1],
+    ["asked on the press, held", "press", 400, 0],
+    ["asked after the release, short click", "release", 100, 1],
+    ["asked after the release, held", "release", 400, 0],
+  ] as const)("context menu %s", (_, when, heldMs, opened) => {
+    const clock = manualClock();
+    const press = new LongPress(clock, vi.fn());
+    const open = vi.fn();
+    press.press(10, 10);
+    if (when === "press") press.context(open);
+    clock.advance(heldMs);
+    expect(open).not.toHaveBeenCalled();
+    press.release();
+    if (when === "release") press.context(open);
+    clock.advance(0);
+    expect(open).toHaveBeenCalledTimes(opened);
+    // The next click is a click again, and a menu asked without a press
+    // (the keyboard) opens at once.
+    press.press(10, 10);
+    press.context(open);
+    press.release();
+    press.context(open);
+    clock.advance(0);
+    expect(open).toHaveBeenCalledTimes(opened + 2);
+  });
 });
 
 describe("the screen's chrome", () => {

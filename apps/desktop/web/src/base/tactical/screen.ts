@@ -389,13 +389,19 @@ export function snapUnit<U extends { id: string; x: number; y: number }>(
 
 /**
  * A right-button press held still becomes the radial menu; moving further
- * than the slop first cancels it. Releasing after it fired swallows the
- * context menu that the same click would open.
+ * than the slop first cancels it. The context menu of the same click waits
+ * for the release: some platforms ask for it on the press, which would
+ * otherwise open it before the hold could count. A press that fired opens no
+ * context menu, whether it was asked for during the hold or after it.
  */
 export class LongPress {
   private timer: ReturnType<Timers["setTimeout"]> | null = null;
   private start: { x: number; y: number } | null = null;
   private fired = false;
+  private held = false;
+  private pending: (() => void) | null = null;
+  private asked = false;
+  private swallow = false;
 
   constructor(
     private readonly timers: Timers,
@@ -405,6 +411,10 @@ export class LongPress {
   press(x: number, y: number): void {
     this.cancel();
     this.fired = false;
+    this.held = true;
+    this.pending = null;
+    this.asked = false;
+    this.swallow = false;
     this.start = { x, y };
     this.timer = this.timers.setTimeout(() => {
       this.timer = null;
@@ -413,17 +423,48 @@ export class LongPress {
     }, LONG_PRESS_MS);
   }
 
+  /** Whether a press is held now. */
+  pressed(): boolean {
+    return this.held;
+  }
+
   move(x: number, y: number): void {
     if (!this.start || this.timer === null) return;
     if (Math.hypot(x - this.start.x, y - this.start.y) > LONG_PRESS_SLOP_PX)
       this.cancel();
   }
 
+  /**
+   * The context menu was asked for: opened now, kept for the release while
+   * the button is held, or dropped when the press opened the radial menu.
+   */
+  context(open: () => void): void {
+    if (this.held) {
+      this.asked = true;
+      if (!this.fired) this.pending = open;
+      return;
+    }
+    if (this.swallow) {
+      this.swallow = false;
+      return;
+    }
+    open();
+  }
+
   /** Ends the press; true when it had opened the radial menu. */
   release(): boolean {
+    if (!this.held) return false;
     this.cancel();
     const fired = this.fired;
+    const pending = this.pending;
+    // A platform that asked during the hold asks no more after the release.
+    this.swallow = fired && !this.asked;
     this.fired = false;
+    this.held = false;
+    this.asked = false;
+    this.pending = null;
+    // After the release's own click, which may close what opens here.
+    if (!fired && pending) this.timers.setTimeout(pending, 0);
     return fired;
   }
 

@@ -97,6 +97,7 @@ import {
 import { PAGE_TEMPLATE_FILES } from "../templates/files";
 import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
+import { ZoneStripDock } from "./ZoneStripDock";
 import {
   GraphicEditor,
   type GraphicPlacing,
@@ -920,20 +921,13 @@ function TacticalScreen({
       ),
     [clock],
   );
-  const swallowContext = useRef(false);
   const contextMenu = (
     e: React.MouseEvent | ReactPointerEvent,
     target: string,
   ) => {
     e.preventDefault();
-    // The menu takes the button's release, so the held press ends here:
-    // one that already opened the radial menu opens no context menu.
-    const held = longPress.release();
-    if (held || swallowContext.current) {
-      swallowContext.current = false;
-      return;
-    }
-    openMenu("context", { x: e.clientX, y: e.clientY }, target);
+    const at = { x: e.clientX, y: e.clientY };
+    longPress.context(() => menuOpener.current("context", at, target));
   };
 
   // ---- keys --------------------------------------------------------------------
@@ -1199,6 +1193,7 @@ function TacticalScreen({
             )}
           </div>
           <TemplatesButton onClick={() => setTemplatesOpen(true)} />
+          {panel && <MissionBar {...panel} />}
           {naming && (
             <span className="cv-tac-inline">
               <input
@@ -1636,7 +1631,6 @@ function TacticalScreen({
             </span>
           </div>
         )}
-        {panel && <MissionBar {...panel} />}
       </header>
 
       <div className="cv-tac-body">
@@ -1644,14 +1638,19 @@ function TacticalScreen({
           className="cv-tac-canvas"
           data-phase={snapshot?.board.phase}
           onDoubleClick={onCanvasDoubleClick}
-          onPointerDown={(e) => {
+          // Captured: the canvas's pane keeps its presses to itself.
+          onPointerDownCapture={(e) => {
             if (e.button === 2) longPress.press(e.clientX, e.clientY);
           }}
-          onPointerMove={(e) => longPress.move(e.clientX, e.clientY)}
-          onPointerUp={(e) => {
-            if (e.button === 2 && longPress.release())
-              swallowContext.current = true;
+          onMouseDownCapture={(e) => {
+            // A press the pointer events missed (a second right press
+            // before its release was told) still counts.
+            if (e.button === 2 && !longPress.pressed())
+              longPress.press(e.clientX, e.clientY);
           }}
+          onPointerMoveCapture={(e) => longPress.move(e.clientX, e.clientY)}
+          onPointerUpCapture={() => longPress.release()}
+          onMouseUpCapture={() => longPress.release()}
         >
           {!listed ? (
             <Spinner />
@@ -1993,22 +1992,24 @@ function TacticalScreen({
             />
           )}
           {selectedZoneStored && (
-            <ZoneEditorStrip
-              zone={zoneEdits.shown(selectedZoneStored)}
-              readOnlyReason={readOnlyReasonKey({
-                replaying: false,
-                online,
-                canEdit: zonesEditable,
-              })}
-              onStep={(edited) =>
-                zoneEdits.buffer.step(edited, selectedZoneStored)
-              }
-              onRelease={zoneEdits.release}
-              onDelete={() =>
-                actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
-              }
-              onClose={deselectZones}
-            />
+            <ZoneStripDock zone={zoneEdits.shown(selectedZoneStored)}>
+              <ZoneEditorStrip
+                zone={zoneEdits.shown(selectedZoneStored)}
+                readOnlyReason={readOnlyReasonKey({
+                  replaying: false,
+                  online,
+                  canEdit: zonesEditable,
+                })}
+                onStep={(edited) =>
+                  zoneEdits.buffer.step(edited, selectedZoneStored)
+                }
+                onRelease={zoneEdits.release}
+                onDelete={() =>
+                  actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
+                }
+                onClose={deselectZones}
+              />
+            </ZoneStripDock>
           )}
           {tPlusEdit && (
             <div className="cv-tac-tplus" data-testid="tac-tplus">

@@ -1,0 +1,36 @@
+/**
+ * Where the selected zone's editor strip floats: over the canvas's top edge,
+ * or over its bottom edge when the zone itself reaches into the top band, so
+ * the strip never hides the zone's body or its handles.
+ */
+import { useStore, useViewport } from "@xyflow/react";
+import type { ReactNode } from "react";
+import type { TacticalZone } from "../../../base/tactical/model";
+import { boundingBox } from "../../../base/tactical/zones/geometry";
+
+/** The height the strip takes at either edge, in screen pixels. */
+const BAND_PX = 96;
+
+export function ZoneStripDock({
+  zone,
+  children,
+}: {
+  zone: TacticalZone;
+  children: ReactNode;
+}) {
+  const { y, zoom } = useViewport();
+  const height = useStore((s) => s.height);
+  const box = boundingBox(zone);
+  const top = box.y * zoom + y;
+  const bottom = (box.y + box.height) * zoom + y;
+  // A zone filling both bands keeps the strip on top.
+  const atBottom = top < BAND_PX && bottom < height - BAND_PX;
+  return (
+    <div
+      className={`cv-tac-zone-float${atBottom ? " is-bottom" : ""}`}
+      data-edge={atBottom ? "bottom" : "top"}
+    >
+      {children}
+    </div>
+  );
+}
