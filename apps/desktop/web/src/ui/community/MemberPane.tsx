@@ -5,7 +5,7 @@ import {
   byPresence,
   paneWidthKey,
 } from "../../base/community/rooms";
-import { isHexColour, nameColour } from "../../base/kit/identity";
+import { isHexColour, nameInk } from "../../base/kit/identity";
 import { useI18n } from "../context";
 import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { memberTrigger, useMemberCards } from "./MemberCards";
@@ -64,9 +64,7 @@ export function MemberPane({
   const shownWidth = dragWidth ?? width;
   const row = (m: PaneMember, dim: boolean) => {
     const colour =
-      m.roleColour && isHexColour(m.roleColour)
-        ? m.roleColour
-        : nameColour(m.id);
+      m.roleColour && isHexColour(m.roleColour) ? m.roleColour : nameInk(m.id);
     return (
       <li key={m.id} className={dim ? "cv-member cv-member-dim" : "cv-member"}>
         <div
