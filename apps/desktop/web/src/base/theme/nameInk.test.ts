@@ -1,11 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { readFileSync } from "node:fs";
 import { contrastRatio } from "./contrast";
 import { PRESETS } from "./tokens";
 import { nameColour, nameInk } from "../kit/identity";
 
 // Style sheets are not modules in the page tests, so the file is read as
-// text, from the pages' folder where the tests run.
+// text through Node, from the pages' folder where the tests run.
+const fsModule = "node:fs";
+const { readFileSync } = (await import(/* @vite-ignore */ fsModule)) as {
+  readFileSync(path: string, encoding: "utf8"): string;
+};
 const tokensCss = readFileSync("src/styles/tokens.css", "utf8");
 
 /** The custom properties of the first rule with exactly this selector. */
