@@ -122,6 +122,34 @@ describe("local identity card", () => {
     expect(screen.queryByText("Unsaved changes")).toBeNull();
   });
 
+  it("shows the saved picture on the user's own messages in local chat", async () => {
+    const { user, host, store } = await openProfile((h) => {
+      h.state.files.set("/home/me/face.png", PNG);
+      h.on("plugin:dialog|open", () => "/home/me/face.png");
+    });
+    const ops = await host.invoke("create_channel", { name: "ops" });
+    await host.invoke("send_message", {
+      channelId: ops.id,
+      body: "before the picture",
+      attachments: [],
+    });
+    await user.click(screen.getByTestId("choose-avatar"));
+    await screen.findByTestId("avatar-image");
+    await user.click(screen.getByTestId("save-profile"));
+    await waitFor(() =>
+      expect(host.state.profile?.avatarImageKey).not.toBe(""),
+    );
+    await act(() => store.openChannel(ops.id, "ops"));
+    const message = await screen.findByTestId("message");
+    await waitFor(() =>
+      expect(
+        within(message)
+          .getByRole("img", { name: "New User" })
+          .getAttribute("src"),
+      ).toBe(PNG),
+    );
+  });
+
   it("cannot save a blank name, stops the name at the host's limit and keeps what was typed when the host refuses", async () => {
     const { user, host } = await openProfile();
     await user.clear(nameField());
