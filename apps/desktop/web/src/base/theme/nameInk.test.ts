@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { contrastRatio } from "./contrast";
+import { contrastRatio, inkOnLight } from "./contrast";
 import { PRESETS } from "./tokens";
 import { nameColour, nameInk } from "../kit/identity";
 
@@ -56,5 +56,14 @@ describe("member name inks", () => {
           `${ink} on ${ground}`,
         ).toBeGreaterThanOrEqual(4.5);
     }
+  });
+
+  it("darkens a role's colour for the light look only as far as it must", () => {
+    for (const role of ["#8b949e", "#f1c40f", "#35c9e0", "#ffffff"]) {
+      const ink = inkOnLight(role);
+      expect(contrastRatio(ink, "#efe8dc"), role).toBeGreaterThanOrEqual(4.5);
+      expect(contrastRatio(ink, "#eef3f4"), role).toBeGreaterThanOrEqual(4.5);
+    }
+    expect(inkOnLight("#1d3557")).toBe("#1d3557");
   });
 });

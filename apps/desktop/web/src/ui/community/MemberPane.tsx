@@ -6,7 +6,9 @@ import {
   paneWidthKey,
 } from "../../base/community/rooms";
 import { isHexColour, nameInk } from "../../base/kit/identity";
+import { inkOnLight } from "../../base/theme/contrast";
 import { useI18n } from "../context";
+import { useLightLook } from "../theme/mode";
 import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
@@ -38,6 +40,7 @@ export function MemberPane({
   onWidth(width: number): void;
 }) {
   const { t } = useI18n();
+  const light = useLightLook();
   const cards = useMemberCards();
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
@@ -64,7 +67,11 @@ export function MemberPane({
   const shownWidth = dragWidth ?? width;
   const row = (m: PaneMember, dim: boolean) => {
     const colour =
-      m.roleColour && isHexColour(m.roleColour) ? m.roleColour : nameInk(m.id);
+      m.roleColour && isHexColour(m.roleColour)
+        ? light
+          ? inkOnLight(m.roleColour)
+          : m.roleColour
+        : nameInk(m.id);
     return (
       <li key={m.id} className={dim ? "cv-member cv-member-dim" : "cv-member"}>
         <div
