@@ -222,9 +222,7 @@ test("the unread channel in the light theme and in German", async (t) => {
     await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
     await element(app, '[data-testid="jump-unread"]');
     await setViewport(app, 1280, 800);
-    // The member names' colours are made for a dark ground; in the light
-    // theme they are still short of contrast (left for the name colours).
-    if (look.theme === "dark") assert.deepEqual(await seriousViolations(app), []);
+    assert.deepEqual(await seriousViolations(app), []);
     await shoot(app, `${look.theme}-${look.locale}`);
   }
 });

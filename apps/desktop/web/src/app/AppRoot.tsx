@@ -169,7 +169,7 @@ export function AppRoot({
     setNavHidden(narrow);
   }
   const floating = narrow && !navHidden;
-  const selfImage = useProfileImage(s.profile?.avatarImageKey);
+  const selfImage = useProfileImage(s.profile?.avatarImageKey, store.identity);
 
   useEffect(() => {
     void store.start();

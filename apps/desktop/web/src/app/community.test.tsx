@@ -580,6 +580,35 @@ describe("the chat source follows the community", () => {
     expect(r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`)).toBe(before);
   });
 
+  it("after sign-out no place is read or written under the old account", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    act(() => r.store.togglePin({ section: "calendar" }));
+    const userKey = r.store.getState().userKey!;
+    const stored = () => [
+      r.env.storage.get(`corvalen.nav.pins.v1:${userKey}`),
+      r.env.storage.get(`corvalen.nav.recents.v1:${userKey}`),
+    ];
+    const before = stored();
+    expect(before[0]).toContain("calendar");
+    expect(before[1]).toContain("ch-general");
+
+    await act(() => r.link.logout());
+    await waitFor(() => expect(r.store.getState().userKey).toBeNull());
+    expect(r.store.getState()).toMatchObject({ pins: [], recents: [] });
+    act(() => r.store.navigate("missions"));
+    act(() => r.store.togglePin({ section: "missions" }));
+    expect(stored()).toEqual(before);
+  });
+
   it("puts the New divider before messages that came while the user was elsewhere", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,

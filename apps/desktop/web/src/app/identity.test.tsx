@@ -14,6 +14,8 @@ async function openProfile(prepare: (host: FakeHost) => void = () => {}) {
   return { ...app, user: userEvent.setup() };
 }
 
+const pick = { next: "" };
+
 const nameField = () => screen.getByTestId("display-name") as HTMLInputElement;
 
 describe("local identity card", () => {
@@ -83,19 +85,69 @@ describe("local identity card", () => {
     });
   });
 
-  it("shows a refused preview and leaves the picture as it was", async () => {
+  it("says each picture's limit before the pick, and a refusal beside that picture as a sentence", async () => {
+    const big = `${PNG}${"A".repeat(98306 - PNG.length)}`;
     const { user } = await openProfile((h) => {
       h.state.files.set("/doc.pdf", "data:application/pdf;base64,JVBERi0x");
-      h.on("plugin:dialog|open", () => "/doc.pdf");
+      h.state.files.set("/huge.png", big);
+      h.on("plugin:dialog|open", () => pick.next);
     });
-    await user.click(screen.getByTestId("choose-avatar"));
-    expect((await screen.findByTestId("identity-error")).textContent).toBe(
-      "unsupported image type (PNG, JPEG, GIF and WebP are stored)",
+    expect(
+      screen.getByTestId("choose-avatar").getAttribute("aria-describedby"),
+    ).toBe("picture-limit-avatar");
+    expect(document.getElementById("picture-limit-avatar")!.textContent).toBe(
+      "PNG, JPEG, GIF or WebP, up to 71 KB",
     );
+    expect(document.getElementById("picture-limit-banner")!.textContent).toBe(
+      "PNG, JPEG, GIF or WebP, up to 287 KB",
+    );
+
+    pick.next = "/doc.pdf";
+    await user.click(screen.getByTestId("choose-avatar"));
+    expect(
+      (await screen.findByTestId("picture-error-avatar")).textContent,
+    ).toBe("This file is not a PNG, JPEG, GIF or WebP picture.");
+    pick.next = "/huge.png";
+    await user.click(screen.getByTestId("choose-avatar"));
+    await waitFor(() =>
+      expect(screen.getByTestId("picture-error-avatar").textContent).toBe(
+        "This picture is 72 KB; a profile picture can be up to 71 KB. Choose a smaller one.",
+      ),
+    );
+    expect(screen.queryByTestId("picture-error-banner")).toBeNull();
+    expect(screen.queryByTestId("identity-error")).toBeNull();
     expect(screen.getByTestId("choose-avatar").textContent).toBe(
       "Choose picture",
     );
     expect(screen.queryByText("Unsaved changes")).toBeNull();
+  });
+
+  it("shows the saved picture on the user's own messages in local chat", async () => {
+    const { user, host, store } = await openProfile((h) => {
+      h.state.files.set("/home/me/face.png", PNG);
+      h.on("plugin:dialog|open", () => "/home/me/face.png");
+    });
+    const ops = await host.invoke("create_channel", { name: "ops" });
+    await host.invoke("send_message", {
+      channelId: ops.id,
+      body: "before the picture",
+      attachments: [],
+    });
+    await user.click(screen.getByTestId("choose-avatar"));
+    await screen.findByTestId("avatar-image");
+    await user.click(screen.getByTestId("save-profile"));
+    await waitFor(() =>
+      expect(host.state.profile?.avatarImageKey).not.toBe(""),
+    );
+    await act(() => store.openChannel(ops.id, "ops"));
+    const message = await screen.findByTestId("message");
+    await waitFor(() =>
+      expect(
+        within(message)
+          .getByRole("img", { name: "New User" })
+          .getAttribute("src"),
+      ).toBe(PNG),
+    );
   });
 
   it("cannot save a blank name, stops the name at the host's limit and keeps what was typed when the host refuses", async () => {

@@ -243,6 +243,20 @@ export function useOverlay(
     };
   }, [controller, connection, env]);
 
+  // A snapshot the bridge refused leaves the overlay on an older one; the
+  // overlay says so rather than showing that as current.
+  useEffect(() => {
+    if (!controller) return;
+    if (!connection) {
+      controller.setSnapshotRefused(false);
+      return;
+    }
+    const follow = () =>
+      controller.setSnapshotRefused(connection.bridge.publishRefusal !== null);
+    follow();
+    return connection.subscribe(follow);
+  }, [controller, connection]);
+
   // The quick action follows the offered actions of the connection.
   useEffect(() => {
     if (!controller || !connection) {

@@ -20,10 +20,13 @@ interface Call {
 /** A host that records commands, answers them from a table and delivers presses. */
 function fakeHost(answers: Record<string, (args: Obj) => unknown> = {}) {
   const calls: Call[] = [];
+  const box = { refuse: null as string | null };
   const handlers = new Set<(p: unknown) => void>();
   const host: BridgeHost = {
     invoke: async (command, args) => {
       calls.push({ command, args });
+      if (command === "bridge_publish_state" && box.refuse)
+        throw new Error(box.refuse);
       const answer = answers[command];
       return answer ? answer(args) : null;
     },
@@ -36,6 +39,12 @@ function fakeHost(answers: Record<string, (args: Obj) => unknown> = {}) {
     host,
     calls,
     handlers,
+    get refuse() {
+      return box.refuse;
+    },
+    set refuse(text: string | null) {
+      box.refuse = text;
+    },
     of: (command: string) => calls.filter((c) => c.command === command),
     press: (p: unknown) => [...handlers].forEach((h) => h(p)),
   };
@@ -154,6 +163,20 @@ describe("publishing the operations snapshot", () => {
     manager.reset();
     await manager.publishCurrent();
     expect(h.of("bridge_publish_state")).toHaveLength(4);
+  });
+
+  it("keeps the host's refusal of a snapshot until a later one is taken", async () => {
+    const { manager, h, view } = setup();
+    await manager.start();
+    expect(manager.publishRefusal).toBeNull();
+    h.refuse = "missing field `units`";
+    view.snapshot = { seq: 4 };
+    await manager.publishCurrent();
+    expect(manager.publishRefusal).toBe("missing field `units`");
+    h.refuse = null;
+    view.snapshot = { seq: 5 };
+    await manager.publishCurrent();
+    expect(manager.publishRefusal).toBeNull();
   });
 
   it("without the desktop host only marks the start as tried", async () => {

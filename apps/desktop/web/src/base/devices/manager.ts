@@ -121,6 +121,8 @@ export class BridgeManager extends AreaStore {
   status: BridgeStatus = emptyStatus();
   offer: PairingTicket | null = null;
   error: string | null = null;
+  /** The host's refusal of the last snapshot, until one is taken again. */
+  publishRefusal: string | null = null;
   probed = false;
   recent: ActivityEntry[] = [];
 
@@ -240,8 +242,13 @@ export class BridgeManager extends AreaStore {
         viewerId,
         link,
       });
+      if (this.publishRefusal !== null) {
+        this.publishRefusal = null;
+        this.hooks.emit();
+      }
     } catch (e) {
       this.error = failureText(e);
+      this.publishRefusal = this.error;
       this.hooks.emit();
     }
   }
@@ -435,6 +442,7 @@ export class BridgeManager extends AreaStore {
   reset(): void {
     this.offer = null;
     this.error = null;
+    this.publishRefusal = null;
     this.publishedSeq = -1;
     this.cancelPublishSoon();
   }

@@ -239,6 +239,14 @@ export const de: Catalogue = {
   "identity.clearStatus": "Leeren",
   "identity.statusSet": "Status gesetzt",
   "identity.statusCleared": "Status geleert",
+  "identity.picture.limit": "PNG, JPEG, GIF oder WebP, bis {limit} KB",
+  "identity.picture.tooLarge.avatar":
+    "Dieses Bild hat {size} KB; ein Profilbild darf bis {limit} KB groß sein. Wähle ein kleineres.",
+  "identity.picture.tooLarge.banner":
+    "Dieses Bild hat {size} KB; ein Banner darf bis {limit} KB groß sein. Wähle ein kleineres.",
+  "identity.picture.unsupported":
+    "Diese Datei ist kein PNG-, JPEG-, GIF- oder WebP-Bild.",
+  "identity.picture.empty": "Die gewählte Datei ist leer.",
   "identity.remove": "Entfernen",
   "workspace.icon": "Symbol",
   "workspace.iconNeeded":

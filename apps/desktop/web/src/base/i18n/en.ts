@@ -243,6 +243,14 @@ export const en: Catalogue = {
   "identity.clearStatus": "Clear",
   "identity.statusSet": "Status set",
   "identity.statusCleared": "Status cleared",
+  "identity.picture.limit": "PNG, JPEG, GIF or WebP, up to {limit} KB",
+  "identity.picture.tooLarge.avatar":
+    "This picture is {size} KB; a profile picture can be up to {limit} KB. Choose a smaller one.",
+  "identity.picture.tooLarge.banner":
+    "This picture is {size} KB; a banner can be up to {limit} KB. Choose a smaller one.",
+  "identity.picture.unsupported":
+    "This file is not a PNG, JPEG, GIF or WebP picture.",
+  "identity.picture.empty": "The chosen file is empty.",
   "identity.remove": "Remove",
   "workspace.icon": "Icon",
   "workspace.iconNeeded": "Enter an emoji or a few letters as the icon.",

@@ -255,6 +255,7 @@ export const opsDe: Catalogue = {
   "rail.expand": "Details der Operation zeigen",
   "rail.collapse": "Details der Operation ausblenden",
   "rail.switch": "Operation wechseln",
+  "rail.more": "Mehr",
   "rail.actions": "Abkürzungen der Operation",
   "rail.orders": "{count, plural, one {Befehl} other {# Befehle}}",
   "rail.comms": "Funk",

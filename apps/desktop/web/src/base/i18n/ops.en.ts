@@ -253,6 +253,7 @@ export const opsEn: Catalogue = {
   "rail.expand": "Show the operation's details",
   "rail.collapse": "Hide the operation's details",
   "rail.switch": "Switch operation",
+  "rail.more": "More",
   "rail.actions": "Operation shortcuts",
   "rail.orders": "{count, plural, one {Order} other {# orders}}",
   "rail.comms": "Comms",

@@ -143,6 +143,8 @@ export const overlayDe: Record<string, string> = {
   "overlay.page.transfer": "Transport {stage}",
   "overlay.page.openRequests":
     "{count, plural, one {# offene Anfrage} other {# offene Anfragen}}",
+  "overlay.page.unreadable":
+    "Corvalen kann den aktuellen Einsatz nicht lesen — das hier ist evtl. veraltet",
   "overlay.page.noOperation": "Kein aktiver Einsatz",
   "overlay.page.revoked":
     "Dieses Overlay wurde entzogen — aktiviere es in Verbundene Geräte neu",

@@ -141,6 +141,8 @@ export const overlayEn: Record<string, string> = {
   "overlay.page.transfer": "Transfer {stage}",
   "overlay.page.openRequests":
     "{count, plural, one {# open request} other {# open requests}}",
+  "overlay.page.unreadable":
+    "Corvalen cannot read the current operation — this may be out of date",
   "overlay.page.noOperation": "No active operation",
   "overlay.page.revoked":
     "This overlay was revoked — re-enable it in Connected Devices",

@@ -29,6 +29,12 @@ export function idHash(id: string): number {
 
 export const nameColour = (memberId: string): string =>
   NAME_COLOURS[idHash(memberId) % 8]!;
+/**
+ * A member's name as text takes the ink of the same hue from the theme, so
+ * it stays readable on a light page as well as a dark one.
+ */
+export const nameInk = (memberId: string): string =>
+  `var(--cv-name-${idHash(memberId) % 8})`;
 export const gameColour = (gameId: string): string =>
   GAME_COLOURS[idHash(gameId) % 8]!;
 

@@ -74,6 +74,8 @@ export interface OverlayState {
   quickAction: QuickActionView;
   radar: unknown;
   appearance: unknown;
+  /** The bridge refused the last operations snapshot, so the overlay's is not current. */
+  snapshotRefused: boolean;
 }
 
 export interface FocusTelemetry {
@@ -137,6 +139,7 @@ export class OverlayController {
   game = "";
   streamerMode = false;
   appearance: unknown = null;
+  snapshotRefused = false;
   interactive = false;
   dismissed = false;
   layoutEdit = false;
@@ -859,6 +862,12 @@ export class OverlayController {
     if (this.running) void this.publish();
   }
 
+  setSnapshotRefused(flag: boolean): void {
+    if (flag === this.snapshotRefused) return;
+    this.snapshotRefused = flag;
+    if (this.running) void this.publish();
+  }
+
   setStreamerMode(flag: boolean): void {
     if (flag === this.streamerMode) return;
     this.streamerMode = flag;
@@ -881,6 +890,7 @@ export class OverlayController {
       },
       radar: profile.mode === "radar" ? this.radar : null,
       appearance: this.appearance,
+      snapshotRefused: this.snapshotRefused,
     };
   }
 

@@ -17,6 +17,7 @@ export interface PageState {
   quickAction: QuickActionView;
   radar: OverlayRadar | null;
   appearance: unknown;
+  snapshotRefused: boolean;
 }
 
 export interface RadarContactView {
@@ -61,6 +62,7 @@ export const initialPageState = (): PageState => ({
   quickAction: { label: "", blocked: "", attempt: null },
   radar: null,
   appearance: null,
+  snapshotRefused: false,
 });
 
 /** Each published key replaces the page's; unknown payloads change nothing. */
@@ -96,10 +98,18 @@ export function shownName(name: string, streamer: boolean): string {
 export function statusLine(
   context: BridgeContext | null,
   t: T,
+  snapshotRefused = false,
 ): {
   key: string;
   text: string;
 } {
+  // What the bridge still holds is an older operation, or none at all; a
+  // quiet "no operation" would read as the truth.
+  if (snapshotRefused)
+    return {
+      key: "overlay.page.unreadable",
+      text: t("overlay.page.unreadable"),
+    };
   if (!context)
     return { key: "overlay.page.waiting", text: t("overlay.page.waiting") };
   if (context.orderText) {

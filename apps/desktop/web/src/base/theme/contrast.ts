@@ -203,3 +203,25 @@ export function tokenDeclarations(tokens: Tokens): string {
   return lines.join(" ");
 }
 const tokenProps = (t: ThemeToken) => TOKEN_PROPERTIES[t];
+
+/** The darkest surfaces of the light looks, where light text fares worst. */
+const LIGHT_GROUNDS = ["#efe8dc", "#eef3f4"];
+
+/**
+ * A colour chosen for a dark ground (a role's colour), darkened in its own
+ * hue until it reads at 4.5:1 on the light surfaces.
+ */
+export function inkOnLight(hex: string): string {
+  const base = channels(hex);
+  for (let k = 1; k > 0; k -= 0.02) {
+    const ink = `#${base
+      .map((c) =>
+        Math.round(c * k)
+          .toString(16)
+          .padStart(2, "0"),
+      )
+      .join("")}`;
+    if (LIGHT_GROUNDS.every((g) => contrastRatio(ink, g) >= 4.5)) return ink;
+  }
+  return "#000000";
+}

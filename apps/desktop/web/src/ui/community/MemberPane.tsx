@@ -5,8 +5,10 @@ import {
   byPresence,
   paneWidthKey,
 } from "../../base/community/rooms";
-import { isHexColour, nameColour } from "../../base/kit/identity";
+import { isHexColour, nameInk } from "../../base/kit/identity";
+import { inkOnLight } from "../../base/theme/contrast";
 import { useI18n } from "../context";
+import { useLightLook } from "../theme/mode";
 import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
 import { memberTrigger, useMemberCards } from "./MemberCards";
@@ -39,6 +41,7 @@ export function MemberPane({
   onWidth(width: number): void;
 }) {
   const { t } = useI18n();
+  const light = useLightLook();
   const cards = useMemberCards();
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
@@ -90,8 +93,10 @@ export function MemberPane({
   const row = (m: PaneMember, dim: boolean, at: number, of: number) => {
     const colour =
       m.roleColour && isHexColour(m.roleColour)
-        ? m.roleColour
-        : nameColour(m.id);
+        ? light
+          ? inkOnLight(m.roleColour)
+          : m.roleColour
+        : nameInk(m.id);
     return (
       <li
         key={m.id}

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from "react";
 import { cardInitials, clipChars } from "../../base/kit/identity";
 import { failureText } from "../../base/errorText";
+import { fileLimitKb, pictureRefusal } from "../../base/kit/pictures";
 import type {
   CustomStatus,
   ImageChange,
@@ -62,6 +63,9 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
   const [bio, setBio] = useState(profile.bio);
   const [pending, setPending] = useState<Partial<Record<Slot, Pending>>>({});
   const [error, setError] = useState<string | null>(null);
+  const [refused, setRefused] = useState<Partial<Record<Slot, string | null>>>(
+    {},
+  );
   const [saved, setSaved] = useState(false);
   const storedAvatar = useProfileImage(profile.avatarImageKey);
   const storedBanner = useProfileImage(profile.bannerImageKey);
@@ -110,6 +114,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
   const choose = async (slot: Slot) => {
     try {
       const chosen = await identity.choosePicture(slot);
+      setRefused((all) => ({ ...all, [slot]: null }));
       if (!chosen) return;
       setPending((all) => ({
         ...all,
@@ -121,11 +126,18 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
       setError(null);
       setSaved(false);
     } catch (e) {
-      setError(failureText(e));
+      // Said beside the picture it is about, in the user's words.
+      const text = failureText(e);
+      const sentence = pictureRefusal(text, slot);
+      setRefused((all) => ({
+        ...all,
+        [slot]: sentence ? t(sentence.key, sentence.values) : text,
+      }));
     }
   };
   const remove = (slot: Slot) => {
     setSaved(false);
+    setRefused((all) => ({ ...all, [slot]: null }));
     setPending((all) => ({
       ...all,
       [slot]: { change: { action: "clear" }, preview: null },
@@ -187,6 +199,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
           slot="banner"
           words={[t("identity.chooseBanner"), t("identity.changeBanner")]}
           has={hasPicture("banner")}
+          refusal={refused.banner ?? null}
           onChoose={choose}
           onRemove={remove}
         />
@@ -221,6 +234,7 @@ export function LocalIdentityCard(p: LocalIdentityCardProps) {
             slot="avatar"
             words={[t("identity.choosePicture"), t("identity.changePicture")]}
             has={hasPicture("avatar")}
+            refusal={refused.avatar ?? null}
             onChoose={choose}
             onRemove={remove}
           />
@@ -409,29 +423,50 @@ function PictureActions({
   slot,
   words: [choose, change],
   has,
+  refusal,
   onChoose,
   onRemove,
 }: {
   slot: Slot;
   words: [string, string];
   has: boolean;
+  refusal: string | null;
   onChoose(slot: Slot): Promise<void>;
   onRemove(slot: Slot): void;
 }) {
   const { t } = useI18n();
+  const hintId = `picture-limit-${slot}`;
   return (
-    <div className="cv-card-actions">
-      <Button onClick={() => void onChoose(slot)} testId={`choose-${slot}`}>
-        {has ? change : choose}
-      </Button>
-      {has && (
+    <div className="cv-picture-actions">
+      <div className="cv-card-actions">
         <Button
-          variant="ghost"
-          onClick={() => onRemove(slot)}
-          testId={`remove-${slot}`}
+          onClick={() => void onChoose(slot)}
+          testId={`choose-${slot}`}
+          aria-describedby={hintId}
         >
-          {t("identity.remove")}
+          {has ? change : choose}
         </Button>
+        {has && (
+          <Button
+            variant="ghost"
+            onClick={() => onRemove(slot)}
+            testId={`remove-${slot}`}
+          >
+            {t("identity.remove")}
+          </Button>
+        )}
+      </div>
+      <p className="cv-muted cv-small" id={hintId}>
+        {t("identity.picture.limit", { limit: fileLimitKb(slot) })}
+      </p>
+      {refusal && (
+        <p
+          className="cv-field-error"
+          role="alert"
+          data-testid={`picture-error-${slot}`}
+        >
+          {refusal}
+        </p>
       )}
     </div>
   );

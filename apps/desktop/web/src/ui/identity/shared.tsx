@@ -4,11 +4,20 @@ import { parseTimestamp } from "../../base/time";
 import { clipChars } from "../../base/kit/identity";
 import { useI18n } from "../context";
 import { useIdentity } from "./context";
+import type { IdentityPort } from "./port";
 import { Field } from "../kit/basics";
 
 /** A stored profile picture as a data URL; none for no key, a failure or an empty answer. */
-export function useProfileImage(key: string | null | undefined): string | null {
-  const identity = useIdentity();
+/**
+ * A stored picture as a loadable source. The root, which provides the
+ * identity port rather than sitting under it, passes the port itself.
+ */
+export function useProfileImage(
+  key: string | null | undefined,
+  port?: IdentityPort,
+): string | null {
+  const provided = useIdentity();
+  const identity = port ?? provided;
   const [src, setSrc] = useState<{ key: string; src: string | null } | null>(
     null,
   );

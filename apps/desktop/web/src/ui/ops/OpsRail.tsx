@@ -14,8 +14,8 @@ import {
 } from "../../base/ops/rail";
 import type { CommsGroup } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
-import { Button } from "../kit/basics";
 import { Select } from "../kit/Select";
+import { RailActions } from "./RailActions";
 
 export interface OpsRailProps {
   active: DockOperation[];
@@ -116,19 +116,10 @@ export function OpsRail(p: OpsRailProps) {
           <span className="cv-muted cv-rail-line" data-testid="rail-line">
             {userLine(op, t)}
           </span>
-          <nav className="cv-rail-actions" aria-label={t("rail.actions")}>
-            {shortcuts.map((s) => (
-              <Button
-                key={s.id}
-                variant={s.danger ? "danger" : "ghost"}
-                title={s.title}
-                testId={`rail-${s.id}`}
-                onClick={() => p.onTarget(op.operationId, s.target)}
-              >
-                {s.label}
-              </Button>
-            ))}
-          </nav>
+          <RailActions
+            shortcuts={shortcuts}
+            onSelect={(s) => p.onTarget(op.operationId, s.target)}
+          />
         </>
       )}
     </section>

@@ -191,4 +191,20 @@ describe("overlay page", () => {
       screen.getByText("Nobody else shares a position nearby"),
     ).toBeTruthy();
   });
+
+  it("says it cannot read the operation when the bridge refused the snapshot, over an older order", () => {
+    const p = show({ mode: "compact" }, live([]));
+    p.rerender({ mode: "compact", snapshotRefused: true });
+    expect(screen.getByTestId("overlay-status").textContent).toBe(
+      "Corvalen cannot read the current operation — this may be out of date",
+    );
+    p.rerender({ mode: "radar", snapshotRefused: true, radar: {} });
+    expect(screen.getByTestId("overlay-status").textContent).toMatch(
+      /cannot read/,
+    );
+    p.rerender({ mode: "compact" });
+    expect(screen.getByTestId("overlay-status").textContent).toBe(
+      "Hold the ridge",
+    );
+  });
 });

@@ -67,7 +67,7 @@ export function OverlayApp(p: OverlayAppProps) {
   const context = p.bridge?.context ?? null;
   const deck = deckOf(p.bridge?.deck ?? []);
   const staleKey = stalenessKey(p.bridge?.state ?? null, context?.link);
-  const status = statusLine(context, t);
+  const status = statusLine(context, t, s.snapshotRefused === true);
   const radarMode = s.mode === "radar";
   const hideStatus =
     radarMode &&
