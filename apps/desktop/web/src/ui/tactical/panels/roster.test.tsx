@@ -1,23 +1,17 @@
 import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import type { Clock } from "../../../base/env";
 import type { OpsClient } from "../../../base/ops/client";
 import { emptySnapshot, type OpsSnapshot } from "../../../base/ops/snapshot";
 import {
   type TacticalSnapshot,
   normalizeSnapshot,
 } from "../../../base/tactical/model";
+import { manualClock } from "../../../test/env";
 import { renderWithServices } from "../../../test/render";
 import { RosterSourceContext, RosterTab } from "./RosterTab";
 
 const NOW = Date.parse("2026-01-01T12:00:00Z");
-const clock: Clock = {
-  now: () => NOW,
-  setTimeout: () => 0 as never,
-  clearTimeout: () => {},
-  setInterval: () => 0 as never,
-  clearInterval: () => {},
-};
+const clock = manualClock(NOW);
 const board = normalizeSnapshot({
   boardId: "b1",
   seq: 1,
