@@ -72,14 +72,18 @@ async function pssMb(pids) {
   return kb / PAGE_BYTES;
 }
 
-// A recording whose samples each know when they arrived (ms, this clock).
+// A recording whose samples each know when they were taken (ms, this clock).
+// The sound server takes samples at a steady rate, so sample i was taken at
+// start + i / RATE. A chunk can reach us late (a busy machine delays parec and
+// this process), never early: the earliest start any chunk implies is the
+// true one, and one chunk read on time is enough to find it.
 function timedRecord(device, env) {
   const parec = run(
     "parec",
     [`--device=${device}`, "--raw", "--format=s16le", `--rate=${RATE}`, "--channels=1", "--latency-msec=10"],
     env,
   );
-  const r = { samples: new Float32Array(RATE * 600), length: 0, chunks: [] };
+  const r = { samples: new Float32Array(RATE * 600), length: 0, start: Infinity };
   let rest = Buffer.alloc(0);
   parec.stdout.on("data", (chunk) => {
     const now = performance.now();
@@ -87,15 +91,23 @@ function timedRecord(device, env) {
     const whole = bytes.length & ~1;
     for (let i = 0; i < whole && r.length < r.samples.length; i += 2) r.samples[r.length++] = bytes.readInt16LE(i) / 32768;
     rest = bytes.subarray(whole);
-    r.chunks.push([r.length, now]);
+    r.start = Math.min(r.start, now - (r.length * 1000) / RATE);
   });
   return r;
 }
 
-// When sample `index` arrived: its chunk's arrival less what came after it.
-function timeOf(r, index) {
-  const chunk = r.chunks.find(([end]) => end > index);
-  return chunk ? chunk[1] - ((chunk[0] - index) * 1000) / RATE : null;
+// When sample `index` was taken.
+const timeOf = (r, index) => r.start + (index * 1000) / RATE;
+
+// The tone has been gone for the last 400 ms: a busy machine's playback can
+// drop out for a moment while the tone still plays, and an onset looked for
+// after such a gap would be the same burst's tail.
+function quiet(r, frequency) {
+  const step = RATE / 10;
+  if (r.length < 4 * step) return false;
+  for (let k = 0; k < 4; k++)
+    if ((lastWindow({ samples: r.samples, length: r.length - k * step }, frequency)?.tone ?? 1) >= 0.005) return false;
+  return true;
 }
 
 // The first 10 ms step from `from` on where the tone is there.
@@ -178,18 +190,21 @@ try {
 
   // Mouth to ear: Ada's tone switched on, its onset at her microphone and at
   // Bob's ear; then off until Bob's ear is quiet again.
-  const delays = [];
+  const onsets = [];
   for (let i = 0; i < BURSTS; i++) {
     await pactl(sound.env, "set-sink-mute", "adaMic", "1");
-    await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 1) < 0.005, { timeout: 10000, what: "Ada's tone gone" });
+    await waitFor(() => quiet(ear, TONES.ada), { timeout: 10000, what: "Ada's tone gone" });
     const fromMouth = mouth.length;
     const fromEar = ear.length;
     await pactl(sound.env, "set-sink-mute", "adaMic", "0");
     await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 0) > 0.05, { timeout: 10000, what: "Ada's tone at Bob's ear" });
     const said = onset(mouth, fromMouth, TONES.ada);
     const heard = onset(ear, fromEar, TONES.ada);
-    if (said !== null && heard !== null) delays.push(timeOf(ear, heard) - timeOf(mouth, said));
+    if (said !== null && heard !== null) onsets.push([said, heard]);
   }
+  // Timed once the whole recording is in, from the best start each has seen.
+  const delays = onsets.map(([said, heard]) => timeOf(ear, heard) - timeOf(mouth, said));
+  console.log(`mouth to ear, each burst: ${delays.map((d) => d.toFixed(0)).join(" ")} ms`);
   goal(
     `mouth to ear through the loopback server, three-party call (median of ${delays.length})`,
     `${median(delays).toFixed(1)} ms`,

@@ -305,7 +305,9 @@ class GstMediaEngine final : public MediaEngine {
     gst_util_set_object_arg(G_OBJECT(webrtc), "bundle-policy", "max-bundle");
     // A voice call's jitter buffer: 200 ms by default, far more than speech
     // on a working network needs; what is held up is heard that much later.
-    g_object_set(webrtc, "latency", guint{60}, nullptr);
+    // Packets in order pass at once, so this only bounds how long a missing
+    // one is waited for, and it is part of the delay every sample is played at.
+    g_object_set(webrtc, "latency", guint{40}, nullptr);
     if (config.relay_only)
       gst_util_set_object_arg(G_OBJECT(webrtc), "ice-transport-policy", "relay");
     bool stun_set = false;
@@ -870,7 +872,9 @@ class GstMediaEngine final : public MediaEngine {
         // Not waiting for a first buffer: the mix may start before anyone speaks,
         // and a sink holding the pipeline back would keep the microphone from
         // starting at all.
-        g_object_set(sink, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, "async",
+        // Three 10 ms segments in the sound server: every one more is 10 ms
+        // later at the ear.
+        g_object_set(sink, "buffer-time", gint64{30000}, "latency-time", gint64{10000}, "async",
                      FALSE, nullptr);
         std::lock_guard state(mutex_);
         if (!output_device_.empty()) g_object_set(sink, "device", output_device_.c_str(), nullptr);
