@@ -34,7 +34,6 @@ import { can, requiresTitle } from "../../../base/tactical/authority";
 import type {
   TacticalRoute,
   TacticalSnapshot,
-  TacticalUnit,
 } from "../../../base/tactical/model";
 import { noticeTitle } from "../../../base/tactical/notices";
 import {
@@ -50,7 +49,6 @@ import {
   boardLabels,
   boardTabs,
   distanceToSegment,
-  doneCount,
   escapeTarget,
   nextRole,
   nextStatus,
@@ -60,7 +58,6 @@ import {
   shownTab,
   snapTo,
   snapUnit,
-  unitColor,
   waypointsOf,
   withoutWaypoint,
 } from "../../../base/tactical/screen";
@@ -72,14 +69,7 @@ import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
 import { Select } from "../../kit/Select";
 import { Icon, type IconName } from "../../kit/icons";
-import {
-  EDGE_TYPES,
-  type LinkEdgeType,
-  NODE_TYPES,
-  type UnitNodeType,
-  type ZoneNodeType,
-  zoneBox,
-} from "./nodes";
+import { EDGE_TYPES, NODE_TYPES } from "./nodes";
 import {
   type Measure,
   OverlayLayer,
@@ -98,6 +88,12 @@ import { PAGE_TEMPLATE_FILES } from "../templates/files";
 import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
+import {
+  type UnitActions,
+  carryCanvasState,
+  useBoardEdges,
+  useBoardNodes,
+} from "./canvasNodes";
 import {
   GraphicEditor,
   type GraphicPlacing,
@@ -388,15 +384,22 @@ function TacticalScreen({
   // ---- derived drawing ---------------------------------------------------------
 
   const units = useMemo(() => snapshot?.units ?? [], [snapshot]);
+  // A route's drawing is redone only when the route or its preview changes.
+  const routeViews = useRef(new WeakMap<object, RouteView>());
   const routes: RouteView[] = useMemo(
     () =>
       (snapshot?.routes ?? [])
         .map((route) => {
           const preview = previews.get(route.id);
-          return {
+          const key = preview ?? route;
+          const known = routeViews.current.get(key);
+          if (known?.route === route) return known;
+          const view = {
             route,
             waypoints: preview ? preview.waypoints : waypointsOf(route),
           };
+          routeViews.current.set(key, view);
+          return view;
         })
         .filter((r) => r.waypoints.length > 0),
     [snapshot, previews],
@@ -466,113 +469,70 @@ function TacticalScreen({
   const zonesEditable =
     online && !readOnly && can(authority, "tactical.zone.edit");
 
-  const derivedNodes = useMemo(() => {
-    if (!snapshot) return [];
-    const wingOf = (u: TacticalUnit) =>
-      snapshot.wings.find((w) => w.memberIds.includes(u.id)) ?? null;
-    const progressOf = (u: TacticalUnit) => {
-      const wing = wingOf(u);
-      const route = snapshot.routes.find(
-        (r) => r.unitId === u.id || (wing && r.wingId === wing.id),
-      );
-      if (!route) return null;
-      const wps = waypointsOf(route);
-      return { done: doneCount(wps), total: wps.length };
-    };
-    const zones: ZoneNodeType[] = snapshot.zones.map((stored) => {
-      const zone = shownZone(stored);
-      const box = zoneBox(zone);
-      return {
-        id: `zone:${zone.id}`,
-        type: "zone",
-        position: { x: box.x, y: box.y },
-        data: { zone, width: box.width, height: box.height, editing },
-        draggable: zonesEditable,
-        connectable: false,
-        zIndex: -1,
-        ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
-      };
-    });
-    const unitNodes: UnitNodeType[] = snapshot.units.map((unit) => ({
-      id: unit.id,
-      type: "unit",
-      position: { x: unit.x, y: unit.y },
-      draggable: !readOnly,
-      ariaLabel: `Unit ${unit.callsign}`,
-      data: {
-        unit,
-        color: wingOf(unit)?.color || unitColor(unit.id),
-        progress: progressOf(unit),
-        readOnly,
-        onStatus: (u) =>
-          void tactical.send("updateUnitMeta", {
-            boardId: snapshot.boardId,
-            id: u.id,
-            role: u.role,
-            status: nextStatus(u.status),
-          }),
-        onRole: (u) =>
-          void tactical.send("updateUnitMeta", {
-            boardId: snapshot.boardId,
-            id: u.id,
-            role: nextRole(u.role),
-            status: u.status,
-          }),
-        onRemove: (u) =>
-          void tactical.send("removeEntity", {
-            boardId: snapshot.boardId,
-            id: u.id,
-          }),
-      },
-    }));
-    return [...zones, ...unitNodes] as Node[];
-  }, [snapshot, readOnly, tactical, shownZone, zonesEditable]);
-
-  const derivedEdges = useMemo(() => {
-    if (!snapshot) return [];
-    const callsign = (id: string) =>
-      snapshot.units.find((u) => u.id === id)?.callsign ?? id;
-    return snapshot.connections.map((l): LinkEdgeType => ({
-      id: l.id,
-      type: "link",
-      source: l.fromId,
-      target: l.toId,
-      sourceHandle: "out",
-      targetHandle: "in",
-      data: { kind: l.kind },
-      ariaLabel:
-        l.kind === "buddy"
-          ? `Buddy link: ${callsign(l.fromId)} and ${callsign(l.toId)}`
-          : `Command link: ${callsign(l.fromId)} to ${callsign(l.toId)}`,
-    }));
-  }, [snapshot]);
+  // The unit buttons act on the board shown when pressed.
+  const liveBoard = useRef(boardId);
+  liveBoard.current = snapshot?.boardId ?? boardId;
+  const unitActions: UnitActions = useMemo(
+    () => ({
+      onStatus: (u) =>
+        void tactical.send("updateUnitMeta", {
+          boardId: liveBoard.current,
+          id: u.id,
+          role: u.role,
+          status: nextStatus(u.status),
+        }),
+      onRole: (u) =>
+        void tactical.send("updateUnitMeta", {
+          boardId: liveBoard.current,
+          id: u.id,
+          role: nextRole(u.role),
+          status: u.status,
+        }),
+      onRemove: (u) =>
+        void tactical.send("removeEntity", {
+          boardId: liveBoard.current,
+          id: u.id,
+        }),
+    }),
+    [tactical],
+  );
+  const derivedNodes = useBoardNodes({
+    snapshot,
+    readOnly,
+    zonesEditable,
+    shownZone,
+    editing,
+    actions: unitActions,
+  });
+  const derivedEdges = useBoardEdges(snapshot);
 
   // The canvas keeps what it measured, selected and is dragging across board changes.
   useEffect(() => {
-    setFlowNodes((prev) => {
-      const old = new Map(prev.map((n) => [n.id, n]));
-      return derivedNodes.map((n) => {
-        const o = old.get(n.id);
-        return o
-          ? {
-              ...n,
-              measured: o.measured,
-              selected: o.selected,
-              dragging: o.dragging,
-              position: o.dragging ? o.position : n.position,
-            }
-          : n;
-      });
-    });
+    setFlowNodes((prev) =>
+      carryCanvasState(
+        prev,
+        derivedNodes,
+        (n, o) => ({
+          ...n,
+          measured: o.measured,
+          selected: o.selected,
+          dragging: o.dragging,
+          position: o.dragging ? o.position : n.position,
+        }),
+        // A node left where a drag dropped it goes back to its board place.
+        (n, o) =>
+          !!o.dragging ||
+          (o.position.x === n.position.x && o.position.y === n.position.y),
+      ),
+    );
   }, [derivedNodes]);
   useEffect(() => {
-    setFlowEdges((prev) => {
-      const old = new Map(prev.map((e) => [e.id, e]));
-      return derivedEdges.map((e) => ({
+    setFlowEdges((prev) =>
+      carryCanvasState(prev, derivedEdges, (e, o) => ({
         ...e,
-        selected: old.get(e.id)?.selected,
-      }));
-    });
+        selected: o.selected,
+      })),
+    );
   }, [derivedEdges]);
 
   const selectedUnits = flowNodes.filter(

@@ -4,7 +4,12 @@
  * lines being drawn above them.
  */
 import { EdgeLabelRenderer, ViewportPortal, useReactFlow } from "@xyflow/react";
-import { type PointerEvent as ReactPointerEvent, useRef } from "react";
+import {
+  type PointerEvent as ReactPointerEvent,
+  type RefObject,
+  memo,
+  useRef,
+} from "react";
 import type {
   TacticalCallout,
   TacticalPing,
@@ -57,23 +62,7 @@ export interface RouteView {
   waypoints: Waypoint[];
 }
 
-export function RoutesLayer({
-  routes,
-  strokes,
-  selectedRouteId,
-  editable,
-  reducedMotion,
-  onSelect,
-  onMoveWaypoint,
-  onInsertWaypoint,
-  onRemoveWaypoint,
-  onContextMenu,
-}: {
-  routes: readonly RouteView[];
-  strokes: readonly Stroke[];
-  selectedRouteId: string | null;
-  editable: boolean;
-  reducedMotion: boolean;
+interface RouteHandlers {
   onSelect(routeId: string): void;
   onMoveWaypoint(
     routeId: string,
@@ -84,11 +73,27 @@ export function RoutesLayer({
   onInsertWaypoint(routeId: string, afterIndex: number, at: Point): void;
   onRemoveWaypoint(routeId: string, index: number): void;
   onContextMenu(e: ReactPointerEvent | React.MouseEvent, target: string): void;
-}) {
-  const { screenToFlowPosition } = useReactFlow();
+}
+
+export function RoutesLayer({
+  routes,
+  strokes,
+  selectedRouteId,
+  editable,
+  reducedMotion,
+  ...handlers
+}: {
+  routes: readonly RouteView[];
+  strokes: readonly Stroke[];
+  selectedRouteId: string | null;
+  editable: boolean;
+  reducedMotion: boolean;
+} & RouteHandlers) {
+  // The handlers change with every render of the screen; the routes read the
+  // latest through one stable holder, so only a changed route redraws.
+  const live = useRef<RouteHandlers>(handlers);
+  live.current = handlers;
   const drag = useRef<{ routeId: string; index: number } | null>(null);
-  const at = (e: { clientX: number; clientY: number }) =>
-    screenToFlowPosition({ x: e.clientX, y: e.clientY });
   return (
     <EdgeLabelRenderer>
       <svg className="cv-tac-layer" data-testid="tac-routes-layer">
@@ -105,164 +110,195 @@ export function RoutesLayer({
             opacity={s.opacity}
           />
         ))}
-        {routes.map(({ route, waypoints }) => {
-          const st = routeStyle(
-            route.kind,
-            typeof route.color === "string" ? route.color : "",
-          );
-          const selected = route.id === selectedRouteId;
-          const finished = routeFinished(route.status);
-          const points = polyline(waypoints);
-          const done = doneCount(waypoints);
-          const mission = !route.unitId && !route.wingId;
-          const last = waypoints.length - 1;
-          return (
-            <g
-              key={route.id}
-              data-testid="tac-route"
-              data-route-id={route.id}
-              data-route-kind={st.kind}
-              data-waypoints={waypoints.length}
-              opacity={finished ? 0.35 : 0.9}
-            >
-              {mission && (
-                <polyline
-                  points={points}
-                  fill="none"
-                  stroke={st.color}
-                  strokeWidth={st.width + 10}
-                  opacity={0.12}
-                />
-              )}
-              <polyline
-                points={points}
-                fill="none"
-                stroke={st.color}
-                strokeWidth={st.double ? st.width + 3 : st.width}
-                strokeDasharray={st.dash ?? undefined}
-                strokeLinejoin="round"
-              />
-              {st.double && (
-                <polyline
-                  points={points}
-                  fill="none"
-                  stroke="var(--cv-bg)"
-                  strokeWidth={1.2}
-                />
-              )}
-              {done > 1 && (
-                <polyline
-                  points={polyline(waypoints.slice(0, done))}
-                  fill="none"
-                  stroke="var(--cv-success)"
-                  strokeWidth={st.width}
-                  opacity={0.55}
-                />
-              )}
-              {!finished && !reducedMotion && (
-                <polyline
-                  className="cv-tac-route-flow"
-                  points={points}
-                  fill="none"
-                  stroke="#fff"
-                  strokeWidth={1}
-                  strokeDasharray="2 12"
-                  opacity={0.6}
-                />
-              )}
-              {st.arrow && last >= 1 && (
-                <polyline
-                  points={arrowHead(waypoints[last - 1], waypoints[last], 12)}
-                  fill="none"
-                  stroke={st.color}
-                  strokeWidth={st.width}
-                  strokeLinejoin="round"
-                />
-              )}
-              {/* A wide transparent line takes the clicks: select, or insert on the selected route. */}
-              <polyline
-                className="cv-tac-hit nopan nodrag"
-                data-testid="tac-route-hit"
-                points={points}
-                fill="none"
-                stroke="transparent"
-                strokeWidth={14}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  if (selected && editable) {
-                    const p = at(e);
-                    const i = segmentAt(waypoints, p, 20);
-                    if (i !== null) onInsertWaypoint(route.id, i, p);
-                  } else onSelect(route.id);
-                }}
-                onContextMenu={(e) => onContextMenu(e, `route:${route.id}`)}
-              />
-              {waypoints.map((w, i) => (
-                <g key={w.id}>
-                  {w.label && (
-                    <text
-                      x={w.x}
-                      y={w.y - 10}
-                      textAnchor="middle"
-                      className="cv-tac-wp-label"
-                    >
-                      {w.label}
-                    </text>
-                  )}
-                  <circle
-                    data-testid="tac-waypoint"
-                    data-index={i}
-                    className={`cv-tac-wp nopan nodrag${w.status === "current" && !reducedMotion ? " is-current" : ""}${selected && editable ? " is-editable" : ""}`}
-                    cx={w.x}
-                    cy={w.y}
-                    r={selected ? 6 : 4}
-                    fill={
-                      w.status === "pending"
-                        ? "var(--cv-bg)"
-                        : (WAYPOINT_COLORS[w.status] ?? WAYPOINT_COLORS.pending)
-                    }
-                    stroke={
-                      WAYPOINT_COLORS[w.status] ?? WAYPOINT_COLORS.pending
-                    }
-                    strokeWidth={2}
-                    onPointerDown={(e) => {
-                      if (!selected || !editable || e.button !== 0) return;
-                      e.stopPropagation();
-                      e.currentTarget.setPointerCapture(e.pointerId);
-                      drag.current = { routeId: route.id, index: i };
-                    }}
-                    onPointerMove={(e) => {
-                      const d = drag.current;
-                      if (d) onMoveWaypoint(d.routeId, d.index, at(e), false);
-                    }}
-                    onPointerUp={(e) => {
-                      const d = drag.current;
-                      drag.current = null;
-                      if (d) onMoveWaypoint(d.routeId, d.index, at(e), true);
-                    }}
-                    onClick={(e) => {
-                      e.stopPropagation();
-                      if (!selected) onSelect(route.id);
-                    }}
-                    onDoubleClick={(e) => {
-                      e.stopPropagation();
-                      if (selected && editable) onRemoveWaypoint(route.id, i);
-                    }}
-                    onContextMenu={(e) =>
-                      onContextMenu(e, `waypoint:${route.id}:${w.id}`)
-                    }
-                  >
-                    <title>{waypointTitle(w, i, selected && editable)}</title>
-                  </circle>
-                </g>
-              ))}
-            </g>
-          );
-        })}
+        {routes.map((view) => (
+          <RouteShape
+            key={view.route.id}
+            view={view}
+            selected={view.route.id === selectedRouteId}
+            editable={editable}
+            reducedMotion={reducedMotion}
+            live={live}
+            drag={drag}
+          />
+        ))}
       </svg>
     </EdgeLabelRenderer>
   );
 }
+
+const RouteShape = memo(function RouteShape({
+  view: { route, waypoints },
+  selected,
+  editable,
+  reducedMotion,
+  live,
+  drag,
+}: {
+  view: RouteView;
+  selected: boolean;
+  editable: boolean;
+  reducedMotion: boolean;
+  live: RefObject<RouteHandlers>;
+  drag: RefObject<{ routeId: string; index: number } | null>;
+}) {
+  const { screenToFlowPosition } = useReactFlow();
+  const at = (e: { clientX: number; clientY: number }) =>
+    screenToFlowPosition({ x: e.clientX, y: e.clientY });
+  const st = routeStyle(
+    route.kind,
+    typeof route.color === "string" ? route.color : "",
+  );
+  const finished = routeFinished(route.status);
+  const points = polyline(waypoints);
+  const done = doneCount(waypoints);
+  const mission = !route.unitId && !route.wingId;
+  const last = waypoints.length - 1;
+  return (
+    <g
+      key={route.id}
+      data-testid="tac-route"
+      data-route-id={route.id}
+      data-route-kind={st.kind}
+      data-waypoints={waypoints.length}
+      opacity={finished ? 0.35 : 0.9}
+    >
+      {mission && (
+        <polyline
+          points={points}
+          fill="none"
+          stroke={st.color}
+          strokeWidth={st.width + 10}
+          opacity={0.12}
+        />
+      )}
+      <polyline
+        points={points}
+        fill="none"
+        stroke={st.color}
+        strokeWidth={st.double ? st.width + 3 : st.width}
+        strokeDasharray={st.dash ?? undefined}
+        strokeLinejoin="round"
+      />
+      {st.double && (
+        <polyline
+          points={points}
+          fill="none"
+          stroke="var(--cv-bg)"
+          strokeWidth={1.2}
+        />
+      )}
+      {done > 1 && (
+        <polyline
+          points={polyline(waypoints.slice(0, done))}
+          fill="none"
+          stroke="var(--cv-success)"
+          strokeWidth={st.width}
+          opacity={0.55}
+        />
+      )}
+      {!finished && !reducedMotion && (
+        <polyline
+          className="cv-tac-route-flow"
+          points={points}
+          fill="none"
+          stroke="#fff"
+          strokeWidth={1}
+          strokeDasharray="2 12"
+          opacity={0.6}
+        />
+      )}
+      {st.arrow && last >= 1 && (
+        <polyline
+          points={arrowHead(waypoints[last - 1], waypoints[last], 12)}
+          fill="none"
+          stroke={st.color}
+          strokeWidth={st.width}
+          strokeLinejoin="round"
+        />
+      )}
+      {/* A wide transparent line takes the clicks: select, or insert on the selected route. */}
+      <polyline
+        className="cv-tac-hit nopan nodrag"
+        data-testid="tac-route-hit"
+        points={points}
+        fill="none"
+        stroke="transparent"
+        strokeWidth={14}
+        onClick={(e) => {
+          e.stopPropagation();
+          if (selected && editable) {
+            const p = at(e);
+            const i = segmentAt(waypoints, p, 20);
+            if (i !== null) live.current.onInsertWaypoint(route.id, i, p);
+          } else live.current.onSelect(route.id);
+        }}
+        onContextMenu={(e) =>
+          live.current.onContextMenu(e, `route:${route.id}`)
+        }
+      />
+      {waypoints.map((w, i) => (
+        <g key={w.id}>
+          {w.label && (
+            <text
+              x={w.x}
+              y={w.y - 10}
+              textAnchor="middle"
+              className="cv-tac-wp-label"
+            >
+              {w.label}
+            </text>
+          )}
+          <circle
+            data-testid="tac-waypoint"
+            data-index={i}
+            className={`cv-tac-wp nopan nodrag${w.status === "current" && !reducedMotion ? " is-current" : ""}${selected && editable ? " is-editable" : ""}`}
+            cx={w.x}
+            cy={w.y}
+            r={selected ? 6 : 4}
+            fill={
+              w.status === "pending"
+                ? "var(--cv-bg)"
+                : (WAYPOINT_COLORS[w.status] ?? WAYPOINT_COLORS.pending)
+            }
+            stroke={WAYPOINT_COLORS[w.status] ?? WAYPOINT_COLORS.pending}
+            strokeWidth={2}
+            onPointerDown={(e) => {
+              if (!selected || !editable || e.button !== 0) return;
+              e.stopPropagation();
+              e.currentTarget.setPointerCapture(e.pointerId);
+              drag.current = { routeId: route.id, index: i };
+            }}
+            onPointerMove={(e) => {
+              const d = drag.current;
+              if (d)
+                live.current.onMoveWaypoint(d.routeId, d.index, at(e), false);
+            }}
+            onPointerUp={(e) => {
+              const d = drag.current;
+              drag.current = null;
+              if (d)
+                live.current.onMoveWaypoint(d.routeId, d.index, at(e), true);
+            }}
+            onClick={(e) => {
+              e.stopPropagation();
+              if (!selected) live.current.onSelect(route.id);
+            }}
+            onDoubleClick={(e) => {
+              e.stopPropagation();
+              if (selected && editable)
+                live.current.onRemoveWaypoint(route.id, i);
+            }}
+            onContextMenu={(e) =>
+              live.current.onContextMenu(e, `waypoint:${route.id}:${w.id}`)
+            }
+          >
+            <title>{waypointTitle(w, i, selected && editable)}</title>
+          </circle>
+        </g>
+      ))}
+    </g>
+  );
+});
 
 export interface Measure {
   a: Point | null;
