@@ -130,9 +130,11 @@ export class RootStore {
   async initialLoad(): Promise<void> {
     const workspace = this.local.loadWorkspace();
     const profile = this.local.loadProfile();
+    // The channel list needs nothing the others bring: asked for beside
+    // them, the first screen waits for the slowest answer, not their sum.
+    const summaries = this.nav.refreshSummaries();
     await this.settings.load();
-    await Promise.all([workspace, profile]);
-    await this.nav.refreshSummaries();
+    await Promise.all([workspace, profile, summaries]);
     // A damaged workspace keeps the start screen, which says so.
     await this.nav.openFirstScreen(
       this.local.getState().workspaceError !== null ||
