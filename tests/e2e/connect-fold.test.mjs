@@ -26,6 +26,8 @@ test("the folded connect form stays folded over local chat in every look", async
   await app.invoke("send_message", { channelId: channel.id, body: "Ore run at nine", attachments: [] });
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
   await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), { what: "the page again" });
+  // The reloaded page shows its first frame before the live page takes its place.
+  await app.waitForPage();
   await click(app, '[data-testid="connect-fold"]');
   await element(app, '[data-testid="connect-folded"]');
 
@@ -48,6 +50,7 @@ test("the folded connect form stays folded over local chat in every look", async
         ),
       { what: `the page again, ${look.theme} ${look.locale}` },
     );
+    await app.waitForPage();
     await element(app, '[data-testid="connect-folded"]');
     await click(app, '[data-testid="channel-list"] button[data-channel-name="ops"]');
     await element(app, '[data-testid="message"]');

@@ -52,8 +52,14 @@ std::size_t rss_kib() {
 }
 
 TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
-  // More devices than the default limit of 64 connections.
-  Bridge b(corvalen::bridge::kActionTimeout, 128);
+  // More devices than the default limit of 64 connections. The stalled reader
+  // below answers no keep-alive ping, so the idle timeout would close it on a
+  // machine slow enough to stretch the run past a minute: here it is longer
+  // than any run, as what is tested is that lagging does not disconnect.
+  Bridge b([](corvalen::bridge::BridgeOptions& o) {
+    o.max_connections = 128;
+    o.idle_timeout = std::chrono::hours(1);
+  });
   const std::uint16_t port = b.start();
   constexpr std::size_t kDevices = 100;
   constexpr int kPublishes = 200;
