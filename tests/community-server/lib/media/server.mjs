@@ -89,6 +89,7 @@ class Participant {
     this.forwards = new Map(); // publisher's track sid → our subscriber-side sender
     this.state = ParticipantInfo_State.JOINED;
     this.speaking = false;
+    this.level = 0;
     this.publisher = new RTCPeerConnection(peerConfig(room.stunUrl));
     this.subscriber = new RTCPeerConnection(peerConfig(room.stunUrl));
     this.negotiating = false;
@@ -345,6 +346,7 @@ class MediaRoom {
       const loud = [...p.tracks.values()].filter((t) => !t.info.muted && t.meter.active);
       const speaking = loud.length > 0;
       const level = Math.max(0, ...loud.map((t) => t.meter.level));
+      p.level = speaking ? level : 0;
       if (speaking !== p.speaking) {
         p.speaking = speaking;
         changed.push(
@@ -468,6 +470,13 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
       }),
     });
     room.broadcastUpdate([participant]);
+    // The ticks send only changes, so a newcomer (or a member back after a
+    // dropped connection) is told who is speaking already.
+    const speakers = [...room.participants]
+      .filter((p) => p !== participant && p.speaking)
+      .map((p) => new SpeakerInfo({ sid: p.sid, level: p.level, active: true }));
+    if (speakers.length)
+      send(ws, { case: "speakersChanged", value: new SpeakersChanged({ speakers }) });
     joined = true;
     pump();
     for (const other of room.participants)
