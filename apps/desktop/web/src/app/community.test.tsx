@@ -496,6 +496,20 @@ describe("the chat source follows the community", () => {
     replyToId: null,
   });
   const serverIds = CHANNELS.map((c) => c.id);
+  // Ada signed in to the seeded server with "general" open in the chat view.
+  const signedInToGeneral = async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: { accounts: ACCOUNTS, channels: CHANNELS },
+    });
+    const r = renderCommunity();
+    await signIn(r, server.url);
+    fireEvent.click(
+      await within(screen.getByTestId("channel-list")).findByText("general"),
+    );
+    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    return { server, r };
+  };
 
   it("lands on a server channel after signing in from a local one; stepping and recents keep to the server's channels", async () => {
     const server = await startCommunityServer({
@@ -531,16 +545,7 @@ describe("the chat source follows the community", () => {
   });
 
   it("switching community leaves nothing of the old one; without an account no place is kept", async () => {
-    const server = await startCommunityServer({
-      cleanup: onTestFinished,
-      seed: { accounts: ACCOUNTS, channels: CHANNELS },
-    });
-    const r = renderCommunity();
-    await signIn(r, server.url);
-    fireEvent.click(
-      await within(screen.getByTestId("channel-list")).findByText("general"),
-    );
-    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const { server, r } = await signedInToGeneral();
     const userKey = r.store.getState().userKey;
     expect(userKey).toMatch(/\|acc-ada$/);
     server.pushEvent("chat", {
@@ -581,16 +586,7 @@ describe("the chat source follows the community", () => {
   });
 
   it("after sign-out no place is read or written under the old account", async () => {
-    const server = await startCommunityServer({
-      cleanup: onTestFinished,
-      seed: { accounts: ACCOUNTS, channels: CHANNELS },
-    });
-    const r = renderCommunity();
-    await signIn(r, server.url);
-    fireEvent.click(
-      await within(screen.getByTestId("channel-list")).findByText("general"),
-    );
-    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const { r } = await signedInToGeneral();
     act(() => r.store.togglePin({ section: "calendar" }));
     const userKey = r.store.getState().userKey!;
     const stored = () => [
@@ -664,16 +660,7 @@ describe("the chat source follows the community", () => {
   });
 
   it("attaches files in a server channel: the records go with the message, a refused file is said", async () => {
-    const server = await startCommunityServer({
-      cleanup: onTestFinished,
-      seed: { accounts: ACCOUNTS, channels: CHANNELS },
-    });
-    const r = renderCommunity();
-    await signIn(r, server.url);
-    fireEvent.click(
-      await within(screen.getByTestId("channel-list")).findByText("general"),
-    );
-    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const { server, r } = await signedInToGeneral();
     r.host.state.files.set("/home/me/map.png", PNG);
     r.host.state.files.set("/home/me/fake.png", "data:text/plain,hello");
     r.host.on("plugin:dialog|open", () => [
@@ -705,16 +692,7 @@ describe("the chat source follows the community", () => {
   });
 
   it("a send the dropped link never answered waits in the outbox and goes out once after reconnecting", async () => {
-    const server = await startCommunityServer({
-      cleanup: onTestFinished,
-      seed: { accounts: ACCOUNTS, channels: CHANNELS },
-    });
-    const r = renderCommunity();
-    await signIn(r, server.url);
-    fireEvent.click(
-      await within(screen.getByTestId("channel-list")).findByText("general"),
-    );
-    await waitFor(() => expect(screen.getByTestId("chat-view")).toBeTruthy());
+    const { server } = await signedInToGeneral();
     const sends = () =>
       server.received().requests.filter((q) => q.method === "message.send");
     server.fault("hang", { method: "message.send" });
