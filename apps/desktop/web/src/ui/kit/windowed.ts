@@ -1,7 +1,10 @@
 import {
+  type FocusEvent,
+  type KeyboardEvent,
   type RefObject,
   useCallback,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -34,6 +37,23 @@ export interface WindowOptions {
   list: RefObject<HTMLElement | null>;
   /** Rows drawn wherever the view is: the focused row, headings. */
   keep?: readonly number[];
+  /**
+   * Rows the keys walk through (headings left out). Given, the window keeps
+   * the row holding the focus drawn, makes one row the list's tab stop and
+   * moves the focus by position with the arrows, Home and End, so the keys
+   * reach rows that are not drawn.
+   */
+  walk?(i: number): boolean;
+}
+
+/** The keys' walk through a windowed list (see `WindowOptions.walk`). */
+export interface RowWalk {
+  /** The row element's tab index: 0 for the list's one stop, else -1. */
+  tabIndex(key: string): number;
+  /** For the list's container: the row taking the focus becomes the stop. */
+  onFocus(e: FocusEvent<HTMLElement>): void;
+  /** For the list's container: a key on a row itself moves to another row. */
+  onKeyDown(e: KeyboardEvent<HTMLElement>): void;
 }
 
 export interface Windowed {
@@ -45,6 +65,8 @@ export interface Windowed {
   scrollTo(i: number, align: "nearest" | "center"): void;
   /** The top of row `i` within the scroller's content. */
   topOf(i: number): number;
+  /** The keys' walk, for a list given `walk`. */
+  walk: RowWalk;
 }
 
 interface View {
@@ -216,11 +238,23 @@ export function useWindowed(o: WindowOptions): Windowed {
     return ref;
   }, []);
 
+  // The walk's row: the stop, kept drawn while the reader scrolls away.
+  const [focused, setFocused] = useState<string | null>(null);
+  const walks = o.walk;
+  const stop = useMemo(() => {
+    if (!walks) return -1;
+    const at = focused === null ? undefined : indexOf.get(focused);
+    if (at !== undefined) return at;
+    for (let i = 0; i < o.keys.length; i++) if (walks(i)) return i;
+    return -1;
+  }, [walks, focused, indexOf, o.keys.length]);
+  const keep = [...(o.keep ?? []), stop];
+
   const drawn = useMemo(
-    () => drawnRows(range, o.keep ?? [], o.keys.length),
+    () => drawnRows(range, keep, o.keys.length),
     // The kept rows are compared by value: callers pass a fresh array.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [range.from, range.to, (o.keep ?? []).join(), o.keys.length],
+    [range.from, range.to, keep.join(), o.keys.length],
   );
 
   const scrollTo = useCallback(
@@ -241,10 +275,105 @@ export function useWindowed(o: WindowOptions): Windowed {
     [o.scroller, readView, listStart],
   );
 
+  // A row the keys moved to takes the focus once it is drawn.
+  const focusNext = useRef<string | null>(null);
+  useLayoutEffect(() => {
+    const key = focusNext.current;
+    if (key === null) return;
+    focusNext.current = null;
+    const row = rowElement(o.list.current, key);
+    if (row && row !== document.activeElement) {
+      row.focus({ preventScroll: true });
+      row.scrollIntoView?.({ block: "nearest" });
+    }
+  });
+
+  const rowKeyOf = (el: EventTarget) =>
+    el instanceof HTMLElement
+      ? el.closest<HTMLElement>("[data-window-key]")?.dataset.windowKey
+      : undefined;
+  const walk: RowWalk = {
+    tabIndex: (key) => (indexOf.get(key) === stop ? 0 : -1),
+    onFocus: (e) => {
+      const key = rowKeyOf(e.target);
+      if (walks && key !== undefined && indexOf.has(key)) setFocused(key);
+    },
+    onKeyDown: (e) => {
+      const target = e.target as HTMLElement;
+      const key = target.dataset.windowKey;
+      // Keys inside a row (a field, a menu) are the row's own.
+      if (!walks || key === undefined) return;
+      const at = indexOf.get(key);
+      if (at === undefined) return;
+      const to = stepTo(o.keys.length, at, e.key, walks);
+      if (to === null) return;
+      e.preventDefault();
+      if (to === at) return;
+      const next = o.keys[to]!;
+      focusNext.current = next;
+      setFocused(next);
+      scrollTo(to, "nearest");
+    },
+  };
+
   return {
+    walk,
     pieces: (from, to) => piecesOf(offsets, drawn, from, to),
     measure,
     scrollTo,
     topOf: (i) => offsets[i] ?? 0,
   };
+}
+
+function rowElement(list: HTMLElement | null, key: string): HTMLElement | null {
+  if (!list) return null;
+  for (const el of list.querySelectorAll<HTMLElement>("[data-window-key]"))
+    if (el.dataset.windowKey === key) return el;
+  return null;
+}
+
+/** The row a key moves to from row `at` (null: not a walking key). */
+function stepTo(
+  count: number,
+  at: number,
+  key: string,
+  walks: (i: number) => boolean,
+): number | null {
+  const seek = (from: number, step: 1 | -1) => {
+    for (let i = from; i >= 0 && i < count; i += step) if (walks(i)) return i;
+    return at;
+  };
+  switch (key) {
+    case "ArrowDown":
+      return seek(at + 1, 1);
+    case "ArrowUp":
+      return seek(at - 1, -1);
+    case "Home":
+      return seek(0, 1);
+    case "End":
+      return seek(count - 1, -1);
+    default:
+      return null;
+  }
+}
+
+/**
+ * The element that scrolls a list drawn deep inside a page: the nearest
+ * ancestor that scrolls vertically. Read after layout, so the list's own
+ * element must be committed by then.
+ */
+export function useScrollParent(
+  list: RefObject<HTMLElement | null>,
+): RefObject<HTMLElement | null> {
+  const scroller = useRef<HTMLElement | null>(null);
+  useLayoutEffect(() => {
+    let el = list.current?.parentElement ?? null;
+    while (el) {
+      const overflow = getComputedStyle(el).overflowY;
+      if (overflow === "auto" || overflow === "scroll") break;
+      el = el.parentElement;
+    }
+    scroller.current = el;
+  });
+  return scroller;
 }

@@ -5,6 +5,7 @@ import {
   waitFor,
   within,
 } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { renderWithServices } from "../../test/render";
 import { chooseValue, offered } from "../../test/select";
@@ -477,5 +478,67 @@ describe("the operations page", () => {
       participations: [participation()],
     });
     expect(await seriousViolations(view.container)).toEqual([]);
+  });
+});
+
+describe("a long roster", () => {
+  it("draws the participants near the view; the keys walk them all, the focused one kept", async () => {
+    const id = (i: number) => `p${String(i).padStart(4, "0")}`;
+    await page({
+      operations: [operation({ status: "live" })],
+      units: [
+        {
+          id: "u1",
+          operationId: "op-1",
+          name: "Alpha",
+          kind: "squadron",
+          leaderId: "",
+        },
+      ],
+      participations: Array.from({ length: 2000 }, (_, i) =>
+        participation({ accountId: id(i), unitId: i < 3 ? "u1" : "" }),
+      ),
+    });
+    // The roster scrolls with the page's detail pane; it is found when the
+    // roster mounts.
+    fireEvent.click(screen.getByTestId("ops-tab-comms"));
+    const pane = document.querySelector<HTMLElement>(".cv-ops-main")!;
+    pane.style.overflowY = "auto";
+    fireEvent.click(screen.getByTestId("ops-tab-roster"));
+
+    const rows = () => screen.getAllByTestId("roster-member");
+    const place = (el: Element) => [
+      el.getAttribute("data-account-id"),
+      el.getAttribute("aria-posinset"),
+      el.getAttribute("aria-setsize"),
+    ];
+    expect(rows().length).toBeLessThan(100);
+    expect(
+      rows()
+        .filter((r) => r.tabIndex === 0)
+        .map(place),
+    ).toEqual([["p0000", "1", "3"]]);
+
+    const user = userEvent.setup();
+    act(() => rows()[0]!.focus());
+    // Down from the unit's last member passes its heading to the next group.
+    await user.keyboard("{ArrowDown}{ArrowDown}{ArrowDown}");
+    expect(place(document.activeElement!)).toEqual(["p0003", "1", "1997"]);
+    await user.keyboard("{End}");
+    const last = document.activeElement as HTMLElement;
+    expect(place(last)).toEqual(["p1999", "1997", "1997"]);
+    expect(rows().length).toBeLessThan(100);
+
+    // Scrolled back to the top, the focused row is still there, still focused.
+    act(() => {
+      pane.scrollTop = 0;
+      fireEvent.scroll(pane);
+    });
+    expect(rows().map(place)).toContainEqual(["p0000", "1", "3"]);
+    expect(last.isConnected).toBe(true);
+    expect(document.activeElement).toBe(last);
+
+    await user.keyboard("{Home}");
+    expect(place(document.activeElement!)).toEqual(["p0000", "1", "3"]);
   });
 });

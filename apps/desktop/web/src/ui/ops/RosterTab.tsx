@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useMemo, useRef, useState } from "react";
 import type { OpsClient } from "../../base/ops/client";
 import { rosterGroups, unitTree } from "../../base/ops/page";
 import {
@@ -12,40 +12,90 @@ import { Button, IconButton, Muted } from "../kit/basics";
 import type { Runner } from "./OperationsPage";
 import { STATE_ICON } from "./icons";
 import { Select } from "../kit/Select";
+import { useScrollParent, useWindowed } from "../kit/windowed";
 
-export function RosterTab({
-  ops,
-  op,
-  leadership,
-  runner,
-  nameOf,
-  now,
-}: {
+interface RosterProps {
   ops: OpsClient;
   op: Operation;
   leadership: boolean;
   runner: Runner;
   nameOf(id: string): string;
   now: number;
-}) {
+}
+
+export function RosterTab(props: RosterProps) {
+  const { t } = useI18n();
+  if (props.ops.participationsOf(props.op.id).length === 0)
+    return <Muted>{t("ops.roster.empty")}</Muted>;
+  // The list mounts with its rows, so its window finds the page's scroller.
+  return <RosterList {...props} />;
+}
+
+function RosterList({ ops, op, leadership, runner, nameOf, now }: RosterProps) {
   const { t, locale } = useI18n();
   const [editingRole, setEditingRole] = useState<string | null>(null);
   const participations = ops.participationsOf(op.id);
-  if (participations.length === 0)
-    return <Muted>{t("ops.roster.empty")}</Muted>;
   const units = ops.unitsOf(op.id);
+  const groups = useMemo(
+    () => rosterGroups(units, participations, locale),
+    [units, participations, locale],
+  );
+  // Folded groups are the page's to know: their rows leave the window.
+  const [folded, setFolded] = useState<ReadonlySet<string>>(new Set());
+  const { keys, starts } = useMemo(() => {
+    // One row list for every group: its heading, then its members if open.
+    const keys: string[] = [];
+    const starts: number[] = [];
+    for (const g of groups) {
+      const id = g.unit?.id ?? "";
+      starts.push(keys.length);
+      keys.push(`unit:${id}`);
+      if (!folded.has(id))
+        for (const p of g.members) keys.push(`member:${p.accountId}`);
+    }
+    starts.push(keys.length);
+    return { keys, starts };
+  }, [groups, folded]);
+  const list = useRef<HTMLDivElement>(null);
+  const scroller = useScrollParent(list);
+  const win = useWindowed({
+    keys,
+    estimate: (i) => (keys[i]!.startsWith("unit:") ? 34 : 44),
+    scroller,
+    list,
+    // Headings stay drawn: there is one per unit.
+    keep: starts.slice(0, -1),
+    walk: (i) => keys[i]!.startsWith("member:"),
+  });
   const tree = unitTree(units);
   const requests = ops.requestsOf(op.id);
   return (
-    <div className="cv-ops-roster" data-testid="ops-roster">
-      {rosterGroups(units, participations, locale).map((g) => (
+    <div
+      className="cv-ops-roster"
+      data-testid="ops-roster"
+      ref={list}
+      onFocus={win.walk.onFocus}
+      onKeyDown={win.walk.onKeyDown}
+    >
+      {groups.map((g, at) => (
         <details
           key={g.unit?.id ?? ""}
-          open
+          open={!folded.has(g.unit?.id ?? "")}
+          onToggle={(e) => {
+            const id = g.unit?.id ?? "";
+            const open = e.currentTarget.open;
+            setFolded((was) => {
+              if (open !== was.has(id)) return was;
+              const next = new Set(was);
+              if (open) next.delete(id);
+              else next.add(id);
+              return next;
+            });
+          }}
           className="cv-ops-group"
           data-testid="roster-group"
         >
-          <summary>
+          <summary ref={win.measure(keys[starts[at]!]!)}>
             <strong>{g.unit ? g.unit.name : t("ops.roster.unassigned")}</strong>
             {g.unit && (
               <span className="cv-chip">
@@ -57,7 +107,19 @@ export function RosterTab({
             </span>
           </summary>
           <ul>
-            {g.members.map((p) => {
+            {win.pieces(starts[at]! + 1, starts[at + 1]!).map((piece) => {
+              if ("gap" in piece)
+                return (
+                  <li
+                    key={piece.key}
+                    role="presentation"
+                    aria-hidden="true"
+                    style={{ height: piece.gap }}
+                  />
+                );
+              const place = piece.row - starts[at]! - 1;
+              const p = g.members[place]!;
+              const key = keys[piece.row]!;
               const fresh = reportFreshness(
                 p.stateChangedAt || p.updatedAt,
                 now,
@@ -67,9 +129,14 @@ export function RosterTab({
               return (
                 <li
                   key={p.accountId}
+                  ref={win.measure(key)}
                   className="cv-ops-member"
                   data-testid="roster-member"
                   data-account-id={p.accountId}
+                  data-window-key={key}
+                  tabIndex={win.walk.tabIndex(key)}
+                  aria-setsize={g.members.length}
+                  aria-posinset={place + 1}
                 >
                   <span
                     className={`cv-ops-dot cv-ops-dot-${fresh}`}
