@@ -28,6 +28,13 @@ import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
 import { Choice, NumberInput, TextInput, useLog, FormActions } from "./shared";
 import { Select } from "../kit/Select";
+import { WindowedRows } from "../kit/WindowedRows";
+
+type TableRow =
+  { kind: "stock"; row: StockRow } | { kind: "stockless"; item: Item };
+
+const tableKey = (r: TableRow) =>
+  r.kind === "stock" ? `pos:${r.row.position.id}` : `item:${r.item.id}`;
 
 type Open =
   | { form: "item"; item: Item | null }
@@ -163,9 +170,13 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
         <Muted>{t("log.inventory.filtered")}</Muted>
       ) : (
         <div className="cv-log-scroll">
-          <table className="cv-log-table" data-testid="log-stock-table">
+          <table
+            className="cv-log-table"
+            data-testid="log-stock-table"
+            aria-rowcount={shown.length + stockless.length + 1}
+          >
             <thead>
-              <tr>
+              <tr aria-rowindex={1}>
                 {[
                   "item",
                   "category",
@@ -191,16 +202,70 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
                 </th>
               </tr>
             </thead>
-            <tbody>
-              {shown.map((r) => {
+            <WindowedRows<TableRow>
+              items={[
+                ...shown.map((row) => ({ kind: "stock" as const, row })),
+                ...stockless.map((item) => ({
+                  kind: "stockless" as const,
+                  item,
+                })),
+              ]}
+              keyOf={tableKey}
+              estimate={37}
+              columns={13}
+              rowProps={(x) =>
+                x.kind === "stock"
+                  ? {
+                      "data-testid": "log-stock-row",
+                      "data-item": x.row.item.name,
+                    }
+                  : { "data-testid": "log-stockless", "data-item": x.item.name }
+              }
+            >
+              {(x) => {
+                if (x.kind === "stockless") {
+                  const item = x.item;
+                  return (
+                    <>
+                      <td>
+                        {editable(item) ? (
+                          <button
+                            type="button"
+                            className="cv-link"
+                            onClick={() => setOpen({ form: "item", item })}
+                          >
+                            {item.name}
+                          </button>
+                        ) : (
+                          item.name
+                        )}
+                      </td>
+                      <td>{item.category}</td>
+                      <td>{t(`log.tracking.${item.tracking}`)}</td>
+                      <td colSpan={9} className="cv-muted">
+                        {t("log.inventory.noStock")}
+                      </td>
+                      <td className="cv-log-actions">
+                        {editable(item) && (
+                          <Button
+                            disabled={!c.online}
+                            onClick={() =>
+                              setOpen({ form: "count", item, position: null })
+                            }
+                            testId="log-count"
+                          >
+                            {t("log.inventory.count")}
+                          </Button>
+                        )}
+                      </td>
+                    </>
+                  );
+                }
+                const r = x.row;
                 const p = r.position;
                 const canEdit = editable(r.item);
                 return (
-                  <tr
-                    key={p.id}
-                    data-testid="log-stock-row"
-                    data-item={r.item.name}
-                  >
+                  <>
                     <td>
                       {canEdit ? (
                         <button
@@ -272,49 +337,10 @@ export function InventoryTab({ contributors }: { contributors: boolean }) {
                         </Button>
                       )}
                     </td>
-                  </tr>
+                  </>
                 );
-              })}
-              {stockless.map((item) => (
-                <tr
-                  key={item.id}
-                  data-testid="log-stockless"
-                  data-item={item.name}
-                >
-                  <td>
-                    {editable(item) ? (
-                      <button
-                        type="button"
-                        className="cv-link"
-                        onClick={() => setOpen({ form: "item", item })}
-                      >
-                        {item.name}
-                      </button>
-                    ) : (
-                      item.name
-                    )}
-                  </td>
-                  <td>{item.category}</td>
-                  <td>{t(`log.tracking.${item.tracking}`)}</td>
-                  <td colSpan={9} className="cv-muted">
-                    {t("log.inventory.noStock")}
-                  </td>
-                  <td className="cv-log-actions">
-                    {editable(item) && (
-                      <Button
-                        disabled={!c.online}
-                        onClick={() =>
-                          setOpen({ form: "count", item, position: null })
-                        }
-                        testId="log-count"
-                      >
-                        {t("log.inventory.count")}
-                      </Button>
-                    )}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
+              }}
+            </WindowedRows>
           </table>
         </div>
       )}

@@ -5,6 +5,7 @@ import {
   waitFor,
   within,
 } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 import { renderWithServices } from "../../test/render";
 import { seriousViolations } from "../../test/axe";
@@ -77,8 +78,12 @@ const snapshot = {
   ],
 };
 
-async function page(caps: string[], focus: LogFocus | null = null) {
-  org.server().seed({ ops: snapshot });
+async function page(
+  caps: string[],
+  focus: LogFocus | null = null,
+  seeded: Record<string, unknown> = snapshot,
+) {
+  org.server().seed({ ops: seeded });
   const me = await org.member("ada", caps);
   const ops = me.connection.ops;
   await ops.load();
@@ -173,5 +178,64 @@ describe("LogisticsPage", () => {
         me.requests("ops.logistics.readiness").map((c) => c.params),
       ).toEqual([{ operationId: "op-2" }]),
     );
+  });
+});
+
+describe("a long stock table", () => {
+  it("draws the rows near the view; the keys walk them all, the focused one kept", async () => {
+    const name = (i: number) => `Item ${String(i).padStart(4, "0")}`;
+    const item = (i: number) => ({
+      ...snapshot.items[0]!,
+      id: `item-${i}`,
+      name: name(i),
+    });
+    // 1 998 stocked items, then two without stock: 2 000 rows in all.
+    await page([], null, {
+      ...snapshot,
+      items: Array.from({ length: 2000 }, (_, i) => item(i)),
+      positions: Array.from({ length: 1998 }, (_, i) => ({
+        ...snapshot.positions[0]!,
+        id: `pos-${i}`,
+        itemId: `item-${i}`,
+      })),
+    });
+    const pane = screen.getByTestId("logistics-page");
+    pane.style.overflowY = "auto";
+    fireEvent.click(screen.getByTestId("log-tab-inventory"));
+
+    const table = screen.getByTestId("log-stock-table");
+    expect(table.getAttribute("aria-rowcount")).toBe("2001");
+    const rows = () =>
+      [...table.querySelectorAll<HTMLElement>("tbody tr")].filter(
+        (tr) => tr.dataset.item !== undefined,
+      );
+    const place = (el: Element) => [
+      el.getAttribute("data-item"),
+      el.getAttribute("aria-rowindex"),
+    ];
+    expect(rows().length).toBeLessThan(100);
+    expect(place(rows()[0]!)).toEqual(["Item 0000", "2"]);
+
+    const user = userEvent.setup();
+    act(() => rows()[0]!.focus());
+    await user.keyboard("{End}");
+    const last = document.activeElement as HTMLElement;
+    expect(place(last)).toEqual(["Item 1999", "2001"]);
+    expect(last.dataset.testid).toBe("log-stockless");
+    await user.keyboard("{ArrowUp}{ArrowUp}");
+    expect(place(document.activeElement!)).toEqual(["Item 1997", "1999"]);
+    expect(rows().length).toBeLessThan(100);
+
+    act(() => {
+      pane.scrollTop = 0;
+      fireEvent.scroll(pane);
+    });
+    const focused = document.activeElement as HTMLElement;
+    expect(place(rows()[0]!)).toEqual(["Item 0000", "2"]);
+    expect(focused.isConnected).toBe(true);
+    expect(place(focused)).toEqual(["Item 1997", "1999"]);
+
+    await user.keyboard("{Home}");
+    expect(place(document.activeElement!)).toEqual(["Item 0000", "2"]);
   });
 });
