@@ -53,8 +53,12 @@ const schedule = {
   ],
 };
 
-async function page(zone: string, username = "ada") {
-  org.server().seed({ loads: { "schedule.snapshot": schedule } });
+async function page(
+  zone: string,
+  username = "ada",
+  seeded: Record<string, unknown> = schedule,
+) {
+  org.server().seed({ loads: { "schedule.snapshot": seeded } });
   const me = await org.member(username, ["manageOperations"]);
   const { ops, schedule: sched } = me.connection;
   await Promise.all([ops.load(), sched.load()]);
@@ -152,5 +156,36 @@ describe("CalendarPage", () => {
         },
       },
     ]);
+  });
+});
+
+describe("a month with a thousand entries", () => {
+  it("stays bounded: three entries a day in the grid, the first 60 in the agenda", async () => {
+    // Two an hour from the 11th: about 48 entries a day.
+    const at = (i: number) =>
+      new Date(Date.parse("2026-03-11T00:00:00Z") + i * 1_800_000);
+    await page("UTC", "ada", {
+      ...schedule,
+      blackouts: [],
+      occurrences: Array.from({ length: 1000 }, (_, i) => ({
+        ...schedule.occurrences[0]!,
+        id: `o${i}`,
+        scheduledAt: at(i).toISOString(),
+        endsAt: at(i + 1).toISOString(),
+      })),
+    });
+    const day = screen
+      .getAllByTestId("cal-day")
+      .find((d) => d.dataset.day === "2026-03-12")!;
+    expect(within(day).getAllByTestId("cal-entry")).toHaveLength(3);
+    expect(day.textContent).toContain("+45");
+    expect(screen.getAllByTestId("cal-entry").length).toBeLessThanOrEqual(
+      42 * 3,
+    );
+
+    fireEvent.click(screen.getByRole("button", { name: "Agenda" }));
+    expect(
+      within(screen.getByTestId("cal-agenda")).getAllByTestId("cal-entry"),
+    ).toHaveLength(60);
   });
 });
