@@ -6,15 +6,17 @@ import {
   useRef,
   useState,
 } from "react";
-import { useWindowed } from "./windowed";
+import { useScrollParent, useWindowed } from "./windowed";
 
 export interface WindowedListProps<T> {
   items: readonly T[];
   keyOf(item: T): string;
   /** An item's height before it is drawn. */
   estimate: number;
-  /** The element that scrolls the list. */
-  scroller: RefObject<HTMLElement | null>;
+  /** The element that scrolls the list (else the nearest that scrolls). */
+  scroller?: RefObject<HTMLElement | null>;
+  /** Items walked by the arrows, Home and End (each item a tab stop in turn). */
+  walk?: boolean;
   /** An item drawn wherever the view is (the chosen one). */
   keepKey?: string | null;
   /** The list element's own attributes (class, label, test id). */
@@ -36,12 +38,14 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
   const keys = useMemo(() => items.map(keyOf), [items, keyOf]);
   const indexOf = (key: string | null | undefined) =>
     key === null || key === undefined ? -1 : keys.indexOf(key);
+  const parent = useScrollParent(list);
   const win = useWindowed({
     keys,
     estimate: () => p.estimate,
-    scroller: p.scroller,
+    scroller: p.scroller ?? parent,
     list,
     keep: [indexOf(focused), indexOf(p.keepKey)],
+    walk: p.walk ? () => true : undefined,
   });
   return (
     <ul
@@ -52,7 +56,9 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
           "[data-window-key]",
         )?.dataset.windowKey;
         if (key !== undefined) setFocused(key);
+        win.walk.onFocus(e);
       }}
+      onKeyDown={p.walk ? win.walk.onKeyDown : undefined}
     >
       {win.pieces(0, items.length).map((piece) => {
         if ("gap" in piece)
@@ -72,6 +78,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
             key={key}
             ref={win.measure(key)}
             data-window-key={key}
+            tabIndex={p.walk ? win.walk.tabIndex(key) : undefined}
             aria-setsize={items.length}
             aria-posinset={piece.row + 1}
           >

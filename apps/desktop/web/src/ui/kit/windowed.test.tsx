@@ -199,3 +199,47 @@ describe("a windowed list", () => {
     ).toBe(50 * (2000 - drawnCount));
   });
 });
+
+describe("a walked list in a page that scrolls", () => {
+  it("finds the page's scroller, and the keys reach every item, the focused one kept", async () => {
+    const items = Array.from({ length: 2000 }, (_, i) => `card${i}`);
+    renderWithServices(
+      <div data-testid="page" style={{ overflowY: "auto" }}>
+        <section>
+          <WindowedList items={items} keyOf={(id) => id} estimate={90} walk>
+            {(id) => <button type="button">{id}</button>}
+          </WindowedList>
+        </section>
+      </div>,
+    );
+    const drawn = () => screen.getAllByRole("listitem");
+    const place = (el: Element) => [
+      el.textContent,
+      el.getAttribute("aria-posinset"),
+    ];
+    expect(drawn().length).toBeLessThan(100);
+    // One tab stop; the keys move it.
+    expect(
+      drawn()
+        .filter((li) => li.tabIndex === 0)
+        .map(place),
+    ).toEqual([["card0", "1"]]);
+    const user = userEvent.setup();
+    act(() => drawn()[0]!.focus());
+    await user.keyboard("{End}");
+    const last = document.activeElement as HTMLElement;
+    expect(place(last)).toEqual(["card1999", "2000"]);
+    await user.keyboard("{ArrowUp}");
+    const held = document.activeElement as HTMLElement;
+    expect(place(held)).toEqual(["card1998", "1999"]);
+    // Keys inside an item are its own.
+    act(() => held.querySelector("button")!.focus());
+    await user.keyboard("{Home}");
+    expect(document.activeElement).toBe(held.querySelector("button"));
+
+    scrollTo(screen.getByTestId("page"), 0);
+    expect(place(drawn()[0]!)).toEqual(["card0", "1"]);
+    expect(held.isConnected).toBe(true);
+    expect(drawn().length).toBeLessThan(100);
+  });
+});

@@ -367,6 +367,10 @@ export function useScrollParent(
 ): RefObject<HTMLElement | null> {
   const scroller = useRef<HTMLElement | null>(null);
   useLayoutEffect(() => {
+    const found = scroller.current;
+    // Found once for a list; looked for again only if the list moved.
+    if (found?.isConnected && list.current && found.contains(list.current))
+      return;
     let el = list.current?.parentElement ?? null;
     while (el) {
       const overflow = getComputedStyle(el).overflowY;

@@ -22,7 +22,10 @@ import {
   useLog,
   FormActions,
   NewButton,
+  CARD_ESTIMATE,
+  cardRow,
 } from "./shared";
+import { WindowedList } from "../kit/WindowedList";
 import { DateTimeField } from "../kit/DateField";
 
 export const REQUEST_KINDS = [
@@ -42,6 +45,8 @@ export const REQUEST_KINDS = [
 ] as const;
 export const PRIORITIES = ["low", "normal", "high", "critical"] as const;
 
+const requestKey = (r: LogRequest) => r.id;
+
 function RequestCard({
   r,
   children,
@@ -54,7 +59,7 @@ function RequestCard({
   const what = r.itemId ? c.itemName(r.itemId) : r.category;
   const held = c.l.reservations.filter((x) => x.requestId === r.id);
   return (
-    <li
+    <div
       className="cv-log-card"
       data-testid="log-request"
       data-status={r.status}
@@ -116,7 +121,7 @@ function RequestCard({
         </div>
       )}
       {children}
-    </li>
+    </div>
   );
 }
 
@@ -150,8 +155,15 @@ export function RequestsTab() {
           <h3>
             {t(`log.status.${g.status}`)} ({g.requests.length})
           </h3>
-          <ul className="cv-log-cards">
-            {g.requests.map((r) => {
+          <WindowedList
+            items={g.requests}
+            keyOf={requestKey}
+            estimate={CARD_ESTIMATE}
+            walk
+            listProps={{ className: "cv-log-cards" }}
+            itemProps={cardRow}
+          >
+            {(r) => {
               const can = requestActions(c.roles, r);
               const off = c.runner.busy || !c.online;
               return (
@@ -186,8 +198,8 @@ export function RequestsTab() {
                   </div>
                 </RequestCard>
               );
-            })}
-          </ul>
+            }}
+          </WindowedList>
         </section>
       ))}
     </div>
@@ -209,9 +221,16 @@ export function ApprovalsTab() {
     <div data-testid="log-approvals">
       {!approver && <Muted>{t("log.approvals.needsCapability")}</Muted>}
       {queue.length === 0 && <Muted>{t("log.approvals.empty")}</Muted>}
-      <ul className="cv-log-cards">
-        {queue.map((r) => (
-          <RequestCard key={r.id} r={r}>
+      <WindowedList
+        items={queue}
+        keyOf={requestKey}
+        estimate={CARD_ESTIMATE}
+        walk
+        listProps={{ className: "cv-log-cards" }}
+        itemProps={cardRow}
+      >
+        {(r) => (
+          <RequestCard r={r}>
             {r.itemId && (
               <div className="cv-muted" data-testid="log-approval-available">
                 {t("log.approvals.available", {
@@ -254,8 +273,8 @@ export function ApprovalsTab() {
               </div>
             )}
           </RequestCard>
-        ))}
-      </ul>
+        )}
+      </WindowedList>
     </div>
   );
 }

@@ -23,8 +23,13 @@ import {
   useLog,
   FormActions,
   NewButton,
+  CARD_ESTIMATE,
+  cardRow,
 } from "./shared";
+import { WindowedList } from "../kit/WindowedList";
 import { DateTimeField } from "../kit/DateField";
+
+const transferKey = (x: Transfer) => x.id;
 
 export function TransfersTab() {
   const { t } = useI18n();
@@ -48,15 +53,16 @@ export function TransfersTab() {
         </div>
       )}
       {c.l.transfers.length === 0 && <Muted>{t("log.transfers.empty")}</Muted>}
-      <ul className="cv-log-cards">
-        {c.l.transfers.map((x) => (
-          <TransferCard
-            key={x.id}
-            transfer={x}
-            onVerify={() => setVerifying(x)}
-          />
-        ))}
-      </ul>
+      <WindowedList
+        items={c.l.transfers}
+        keyOf={transferKey}
+        estimate={CARD_ESTIMATE}
+        walk
+        listProps={{ className: "cv-log-cards" }}
+        itemProps={cardRow}
+      >
+        {(x) => <TransferCard transfer={x} onVerify={() => setVerifying(x)} />}
+      </WindowedList>
     </div>
   );
 }
@@ -85,7 +91,7 @@ function TransferCard({
     );
   const unit = c.ops.data.units.find((u) => u.id === x.escortUnitId);
   return (
-    <li
+    <div
       className="cv-log-card"
       data-testid="log-transfer"
       data-status={x.status}
@@ -189,7 +195,7 @@ function TransferCard({
             ))}
         </div>
       )}
-    </li>
+    </div>
   );
 }
 

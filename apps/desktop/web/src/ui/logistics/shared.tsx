@@ -32,6 +32,11 @@ export interface LogContext {
   catalog: CatalogSource | null;
 }
 
+/** A card's height before it is drawn, in the windowed card lists. */
+export const CARD_ESTIMATE = 96;
+/** A card's row: it holds the card's margin, so the row's height is the space it takes. */
+export const cardRow = () => ({ className: "cv-log-card-row" });
+
 const Ctx = createContext<LogContext | null>(null);
 
 export const LogProvider = ({
