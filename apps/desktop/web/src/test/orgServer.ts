@@ -6,7 +6,6 @@
  * holds each one to the shape the server's own handler answers and records
  * the calls it answered.
  */
-import { configure } from "@testing-library/react";
 import {
   afterAll,
   beforeAll,
@@ -49,9 +48,6 @@ export interface Member {
 }
 
 export function orgServer() {
-  // Answers travel through a real server: on a busy machine a round trip can
-  // outlast the one second the page queries wait by default.
-  configure({ asyncUtilTimeout: 10_000 });
   let running: CommunityServer | null = null;
   beforeAll(async () => {
     running = await startCommunityServer();
