@@ -3,6 +3,7 @@ import { NativeBridge, type PageIpc } from "./platform/host/native";
 import { windowEnv } from "./platform/env";
 import { surfaceFromSearch } from "./app/surface";
 import { installHostMedia } from "./platform/voice/hostRtc";
+import { FIRST_LOAD } from "./app/root/firstLoad";
 
 // The page's one contact with its window: everything below gets what it needs passed in.
 declare global {
@@ -22,6 +23,9 @@ const host = window.__CORVALEN_IPC__
 // Voice lives in the main window; where its web view has no WebRTC, the
 // host's media engine stands in (before any voice code looks for it).
 if (!overlay) installHostMedia(window, host);
+// The host answers the main window's first load while the code that shows
+// it is fetched and parsed, instead of after.
+if (!overlay) host.askEarly(FIRST_LOAD);
 
 const mount = document.getElementById("root");
 if (mount) {

@@ -1,4 +1,5 @@
 import { StrictMode } from "react";
+import { flushSync } from "react-dom";
 import type { Root } from "react-dom/client";
 import { appearanceFor } from "../base/appearance/appearance";
 import type { Settings } from "../base/settings/record";
@@ -50,6 +51,20 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
         </ServicesProvider>
       </StrictMode>,
     );
+  // The link fetches the connection's code (and the chat view with it) as it
+  // starts: after the live page's first screen is drawn, so as not to hold
+  // that back or the keys it binds; at once when a remembered session is to
+  // resume, whose community is then the screen the user waits for.
+  const startLink = () => {
+    if (link?.getState().resuming) void link.start();
+    else
+      afterFirstPaint(p.document, () => {
+        if (link) void link.start();
+        else void chatView.load().catch(() => {});
+      });
+  };
+  // The first load starts now, not once the first commit's effects run.
+  const loaded = store.start();
   // The first frame the HTML brought is the settled screen of a fresh
   // start: while it shows, the page's own first commit (which replaces it)
   // waits for the first load, so the window never steps back to the screen
@@ -61,21 +76,19 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
       if (rendered) return;
       rendered = true;
       clearTimeout(latest);
-      render();
+      // Committed in this task, its effects with it: the keys are bound as
+      // the live page replaces the frame, not after whatever else the start
+      // has queued meanwhile. The frame is on screen, so nothing waits for
+      // this paint.
+      flushSync(render);
+      startLink();
     };
     const latest = setTimeout(once, FRAME_HELD_MS);
-    void store.start().then(once, once);
-  } else render();
-  // The link fetches the connection's code (and the chat view with it) as it
-  // starts: after the first screen is drawn, so as not to hold that back;
-  // at once when a remembered session is to resume, whose community is then
-  // the screen the user waits for.
-  if (link?.getState().resuming) void link.start();
-  else
-    afterFirstPaint(p.document, () => {
-      if (link) void link.start();
-      else void chatView.load().catch(() => {});
-    });
+    void loaded.then(once, once);
+  } else {
+    render();
+    startLink();
+  }
   return { root, store };
 }
 

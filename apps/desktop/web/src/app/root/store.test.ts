@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizePageSettings } from "../../base/settings/normalize";
 import { FakeHost } from "../../platform/host/fake";
 import { globalClock } from "../../test/env";
+import { FIRST_LOAD } from "./firstLoad";
 import { RootStore } from "./store";
 
 const START = Date.parse("2025-03-01T10:00:00Z");
@@ -79,6 +80,30 @@ describe("initial load", () => {
     expect(s.profile?.displayName).toBe("New User");
     expect(applied.at(-1)).toBe("de");
     expect(host.callsOf("get_channel_summaries")).toHaveLength(1);
+  });
+
+  it("takes the answers asked for early, a failure included, and asks nothing twice", async () => {
+    const host = new FakeHost({ now: () => Date.now() });
+    host.fail("get_workspace", "busy", 1);
+    host.askEarly(FIRST_LOAD);
+    // What the host holds changes after the early ask: the first load shows
+    // the early answer, a later ask the new state.
+    await host.invoke("create_channel", { name: "general" });
+    const { store } = setup(host);
+    await store.initialLoad();
+    // Program commands only: applying the settings zooms the window.
+    const asked = host.calls
+      .map((c) => c.command)
+      .filter((c) => !c.startsWith("plugin:") && c !== "create_channel");
+    expect(asked.sort()).toEqual([...FIRST_LOAD].sort());
+    expect(store.getState().workspaceError).toBe("busy");
+    expect(store.channels()).toEqual([]);
+    // The workspace's retry and a later refresh ask the host again.
+    await vi.advanceTimersByTimeAsync(2_000);
+    await store.refreshSummaries();
+    expect(host.callsOf("get_workspace")).toHaveLength(2);
+    expect(store.getState().workspace).toMatchObject({ name: "My Workspace" });
+    expect(store.channels().map((c) => c.name)).toEqual(["general"]);
   });
 
   it("falls back to get_settings, then to the defaults", async () => {

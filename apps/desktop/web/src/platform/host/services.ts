@@ -30,10 +30,34 @@ export abstract class ServiceBridge implements HostBridge {
 
   constructor(private readonly selfLabel: WindowLabel) {}
 
+  /** Answers asked for before the page's code asked: see `askEarly`. */
+  private readonly early = new Map<string, Promise<unknown>>();
+
+  /**
+   * Asks the host now for commands without arguments that the page is sure
+   * to ask as soon as its code has run: the host answers while that code is
+   * still being parsed, and the page's own first ask of each takes the
+   * answer instead of asking again. Only for commands that are always asked
+   * at start, so that no answer waits to be taken later, when it may be old.
+   */
+  askEarly(commands: readonly CommandName[]): void {
+    for (const command of commands) {
+      const answer = this.invokeRaw(command, {});
+      // A failure reaches the later ask; until then it is not unhandled.
+      answer.catch(() => {});
+      this.early.set(command, answer);
+    }
+  }
+
   invoke<C extends CommandName>(
     command: C,
     ...[args]: CommandArgList<C>
   ): Promise<CommandResult<C>> {
+    const early = args === undefined ? this.early.get(command) : undefined;
+    if (early) {
+      this.early.delete(command);
+      return early as Promise<CommandResult<C>>;
+    }
     return this.invokeRaw(
       command,
       (args ?? {}) as Record<string, unknown>,
