@@ -90,7 +90,7 @@ fuzz-run:
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVALEN_FUZZ=ON \
 	  -DCORVALEN_WERROR=OFF -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_APPS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzzers $(FUZZ_BUILD)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) bash scripts/run-fuzzers $(FUZZ_BUILD)
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
