@@ -23,6 +23,9 @@ export default defineConfig({
   },
   test: {
     setupFiles: ["src/test/setup.ts"],
+    // Worker threads instead of child processes: each test file still gets a
+    // fresh module graph and environment, at less processor time per file.
+    pool: "threads",
     restoreMocks: true,
     // Room for a loaded two-core machine; the tests themselves use no real waiting.
     testTimeout: 15_000,
