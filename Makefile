@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build test test-unit test-sanitize sanitize-run test-server test-web test-e2e \
+.PHONY: setup configure build build-run test test-unit test-sanitize sanitize-run test-server test-web test-e2e \
   check-format fuzz fuzz-run bench run web format
 
 setup:
@@ -20,19 +20,31 @@ configure:
 web:
 	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent build; fi
 
-build: setup web configure
+build: setup web
+	@$(MAKE) --no-print-directory build-run
+
+build-run: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# `build` has set the machine up and built the pages, so the steps below run
-# without those prerequisites (the -run targets) instead of redoing them.
-test: build
-	@$(MAKE) --no-print-directory check-format
-	@$(MAKE) --no-print-directory test-unit
-	@$(MAKE) --no-print-directory sanitize-run
-	@$(MAKE) --no-print-directory test-server
-	@$(MAKE) --no-print-directory test-web
-	@$(MAKE) --no-print-directory test-e2e
-	@$(MAKE) --no-print-directory fuzz-run
+# One step of `make test`, followed by its time in the log: wall clock, and the
+# processor time it and everything it started used (on a loaded machine the
+# processor time is the figure to compare).
+stage = @TIMEFORMAT='stage $(1): %0R s wall, %0U s user, %0S s sys'; \
+  time $(MAKE) --no-print-directory $(1)
+
+# `setup` and `web` come first, so the steps below run without those
+# prerequisites (the -run targets) instead of redoing them.
+test:
+	$(call stage,setup)
+	$(call stage,web)
+	$(call stage,build-run)
+	$(call stage,check-format)
+	$(call stage,test-unit)
+	$(call stage,sanitize-run)
+	$(call stage,test-server)
+	$(call stage,test-web)
+	$(call stage,test-e2e)
+	$(call stage,fuzz-run)
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -78,7 +90,7 @@ fuzz-run:
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVALEN_FUZZ=ON \
 	  -DCORVALEN_WERROR=OFF -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_APPS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash scripts/run-fuzzers $(FUZZ_BUILD)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) bash scripts/run-fuzzers $(FUZZ_BUILD)
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks

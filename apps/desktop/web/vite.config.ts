@@ -1,6 +1,8 @@
-import { defineConfig } from "vitest/config";
+import { configDefaults, defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { servedFonts } from "./scripts/served-fonts.mjs";
+
+const LOGIC_TESTS = "src/base/**/*.test.ts";
 
 // The pages are served from the root of the host's own URI scheme, so asset
 // addresses are absolute from "/" and never point at a development server.
@@ -20,11 +22,34 @@ export default defineConfig({
     manifest: true,
   },
   test: {
-    environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/test/setup.ts"],
+    // Worker threads instead of child processes: each test file still gets a
+    // fresh module graph and environment, at less processor time per file.
+    pool: "threads",
     restoreMocks: true,
     // Room for a loaded two-core machine; the tests themselves use no real waiting.
     testTimeout: 15_000,
+    // A document per test file costs more than most of base's tests take, so
+    // base's logic runs without one; a base test that needs the DOM says so
+    // with a `// @vitest-environment jsdom` first line.
+    projects: [
+      {
+        extends: true,
+        test: {
+          name: "logic",
+          environment: "node",
+          include: [LOGIC_TESTS],
+        },
+      },
+      {
+        extends: true,
+        test: {
+          name: "dom",
+          environment: "jsdom",
+          include: ["src/**/*.test.{ts,tsx}"],
+          exclude: [...configDefaults.exclude, LOGIC_TESTS],
+        },
+      },
+    ],
   },
 });

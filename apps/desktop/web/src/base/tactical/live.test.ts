@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 // Two clients on one board of the test community server: real sign-in, real
 // WebSockets, the server's own event stream and faults.
 import { describe, expect, it, onTestFinished } from "vitest";
