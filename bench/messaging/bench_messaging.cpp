@@ -2,7 +2,7 @@
 // SQLite queries that return the same rows: a page of a 100 000-message channel
 // (newest and from the middle), a full-text search with about 100 hits, the
 // channel list over 50 channels of 2 000 messages, and deleting one message of
-// 100 000, whose answer is every message left.
+// 100 000, whose answer is every message left, as the JSON text the command sends.
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -15,6 +15,7 @@
 
 #include "common/ratio.hpp"
 #include "corvalen/db/sqlite.hpp"
+#include "corvalen/json/json.hpp"
 #include "corvalen/messaging/channels.hpp"
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/messages.hpp"
@@ -315,19 +316,21 @@ void put_back_deleted() {
 }
 
 void check_same_delete() {
-  auto ours = corvalen::messaging::delete_stored_message(delete_store(), make_folder("delete"),
-                                                         kDeleted.id);
+  auto ours = corvalen::messaging::delete_stored_message_json(delete_store(), make_folder("delete"),
+                                                              kDeleted.id);
   put_back_deleted();
   Raw raw(delete_store());
   raw.delete_message(kDeleted.id);
   auto reference = raw.every_message();
   put_back_deleted();
-  if (!ours || ours->size() != kMessages - 1 || *ours != reference) differ("the delete's answer");
+  if (!ours || reference.size() != kMessages - 1 ||
+      ours->text != corvalen::json::to_compact(reference))
+    differ("the delete's answer");
 }
 
 void BM_Delete_Ours(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(corvalen::messaging::delete_stored_message(
+    benchmark::DoNotOptimize(corvalen::messaging::delete_stored_message_json(
         delete_store(), make_folder("delete"), kDeleted.id));
     state.PauseTiming();
     put_back_deleted();
@@ -339,7 +342,7 @@ void BM_Delete_Raw(benchmark::State& state) {
     {
       Raw raw(delete_store());
       raw.delete_message(kDeleted.id);
-      benchmark::DoNotOptimize(raw.every_message());
+      benchmark::DoNotOptimize(corvalen::json::to_compact(raw.every_message()));
     }
     state.PauseTiming();
     put_back_deleted();
@@ -430,7 +433,8 @@ int main(int argc, char** argv) {
        {"newest page vs raw query with its own open", "BM_PageNewest_Ours", "BM_PageNewest_Raw", 3},
        {"middle page vs raw query with its own open", "BM_PageMiddle_Ours", "BM_PageMiddle_Raw", 3},
        {"search vs raw query with its own open", "BM_Search_Ours", "BM_Search_Raw"},
-       {"deleting one of 100 000 vs raw delete and read-back", "BM_Delete_Ours", "BM_Delete_Raw"}},
+       {"deleting one of 100 000 vs raw delete, read-back and JSON", "BM_Delete_Ours",
+        "BM_Delete_Raw"}},
       {{"channel_summaries over 50 x 2 000 messages", "BM_Summaries_50x2000", 50, "ms"},
        {"deleting one of 100 000 messages, answering the rest", "BM_Delete_Ours", 50, "ms"}});
 }

@@ -159,32 +159,31 @@ Result<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& p
   return std::move(**loaded);
 }
 
-Result<std::vector<protocol::MessageInfo>> delete_stored_message(
-    const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
-    std::string_view message_id) {
-  auto db = open_messaging_db(path);
-  if (!db) return std::unexpected(std::move(db.error()));
+namespace {
+
+// Deletes the message with its reactions and attachment rows, then each of its
+// files that no other message names.
+Result<void> remove_message(Connection& db, const std::filesystem::path& workspace_folder,
+                            std::string_view message_id) {
   std::optional<protocol::MessageInfo> deleted;
   {
     // The rows go together: a failure of the last statement must not leave the
     // message without its reactions or attachments.
-    auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    auto tx = db::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return std::unexpected(std::move(tx.error()));
-    auto loaded = load_message(*db, message_id);
+    auto loaded = load_message(db, message_id);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     if (!*loaded) return fail(ErrorCode::NotFound, not_found(message_id));
     for (auto text : {sql::kDeleteReactions, sql::kDeleteAttachments, sql::kDeleteMessage}) {
-      if (auto ok = sql::run(*db, text, message_id); !ok)
-        return std::unexpected(std::move(ok.error()));
+      if (auto ok = sql::run(db, text, message_id); !ok) return ok;
     }
-    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error()));
+    if (auto ok = tx->commit(); !ok) return ok;
     deleted = std::move(*loaded);
   }
   for (const auto& a : deleted->attachments) {
-    auto count = db->prepare(kCountPath);
+    auto count = db.prepare(kCountPath);
     if (!count) return std::unexpected(std::move(count.error()));
-    if (auto ok = count->bind(1, std::string_view(a.path)); !ok)
-      return std::unexpected(std::move(ok.error()));
+    if (auto ok = count->bind(1, std::string_view(a.path)); !ok) return ok;
     if (auto row = count->step(); !row) return std::unexpected(std::move(row.error()));
     auto users = count->column_int64(0);
     if (!users) return std::unexpected(std::move(users.error()));
@@ -194,9 +193,31 @@ Result<std::vector<protocol::MessageInfo>> delete_stored_message(
     std::error_code ignored;
     std::filesystem::remove(workspace_folder / a.path, ignored);
   }
-  auto remaining = load_all_messages(*db);
-  if (!remaining) return std::unexpected(std::move(remaining.error()));
-  return std::move(*remaining);
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<protocol::MessageInfo>> delete_stored_message(
+    const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
+    std::string_view message_id) {
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  if (auto ok = remove_message(*db, workspace_folder, message_id); !ok)
+    return std::unexpected(std::move(ok.error()));
+  return load_all_messages(*db);
+}
+
+Result<MessageListJson> delete_stored_message_json(const std::filesystem::path& path,
+                                                   const std::filesystem::path& workspace_folder,
+                                                   std::string_view message_id) {
+  auto db = open_messaging_db(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  if (auto ok = remove_message(*db, workspace_folder, message_id); !ok)
+    return std::unexpected(std::move(ok.error()));
+  auto left = all_messages_json(*db);
+  if (!left) return std::unexpected(std::move(left.error()));
+  return MessageListJson{std::move(*left)};
 }
 
 }  // namespace corvalen::messaging

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "corvalen/db/migrations.hpp"
+#include "corvalen/json/json.hpp"
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/protocol/timestamps.hpp"
 #include "store_fixture.hpp"
@@ -146,6 +147,44 @@ TEST_F(Database, ReadersListInSendOrder) {
     for (const auto& m : *loaded) ids.push_back(m.id);
     EXPECT_EQ(ids, (Strings{"msg_a", "msg_b", "msg_c", "msg_d"}));
   }
+}
+
+// The list written straight as JSON must be the text the list of records writes:
+// the same send order, and each message with its own reactions and files only.
+TEST_F(Database, EveryMessageAsJsonIsTheListItWrites) {
+  Connection db = open();
+  EXPECT_EQ(all_messages_json(db).value(), "[]");
+  MessageInfo later = message("msg_a", "chn_2", "2026-01-01T10:00:00+02:00", "\"quoted\"\n");
+  later.reactions = {{"👍", {"usr_1", "usr_2"}}, {"🚀", {}}};
+  later.attachments = {{"att_1", "a.png", "image/png", 3, "attachments/a.png"},
+                       {"att_2", "b.png", "image/png", 4, "attachments/b.png"}};
+  later.reply_to_id = "msg_c";
+  MessageInfo first = message("msg_c", "chn_1", "2026-01-01T09:00:00Z", "plain");
+  first.edited_at = "2026-01-01T09:05:00Z";
+  first.attachments = {{"att_3", "c.txt", "text/plain", 1, "attachments/c.txt"}};
+  // Stored against send order, so that the table's own order cannot pass for it.
+  for (const auto& m : {message("msg_b", "chn_1", "2026-01-01T09:00:00.5Z", ""), first, later})
+    ASSERT_TRUE(insert_message_rows(db, m));
+  // A reaction whose message is gone belongs to nobody in the list.
+  ASSERT_TRUE(db.execute("INSERT INTO reactions VALUES('msg_gone','x','[]')"));
+
+  const auto records = load_all_messages(db).value();
+  EXPECT_EQ(records.front().id, "msg_a");  // 08:00Z, last as a text
+  EXPECT_EQ(all_messages_json(db).value(), json::to_compact(records));
+  // Inside a transaction of its own caller too.
+  ASSERT_TRUE(db.execute("BEGIN"));
+  EXPECT_EQ(all_messages_json(db).value(), json::to_compact(records));
+  ASSERT_TRUE(db.execute("COMMIT"));
+  // Stored in send order after all: the text as written is the list.
+  ASSERT_TRUE(
+      db.execute("DELETE FROM messages WHERE id='msg_b';"
+                 "UPDATE messages SET sent_at='2026-01-01T11:00:00Z' WHERE id='msg_a'"));
+  EXPECT_EQ(all_messages_json(db).value(), json::to_compact(load_all_messages(db).value()));
+
+  ASSERT_TRUE(db.execute("UPDATE attachments SET name=X'FF' WHERE id='att_2'"));
+  EXPECT_EQ(all_messages_json(db).error().message,
+            "invalid column type BLOB at index 1 (name), expected TEXT");
+  EXPECT_TRUE(db.autocommit());
 }
 
 TEST_F(Database, BadColumnFailsTheWholeQuery) {

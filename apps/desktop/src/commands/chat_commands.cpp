@@ -51,10 +51,10 @@ Result<protocol::MessageInfo> edit_message(std::string message_id, std::string b
   return messaging::edit_stored_message(workspace.path / kMessagesFile, message_id, body);
 }
 
-Result<std::vector<protocol::MessageInfo>> delete_message(std::string message_id,
-                                                          const WorkspaceDir& workspace) {
-  return messaging::delete_stored_message(workspace.path / kMessagesFile, workspace.path,
-                                          message_id);
+Result<messaging::MessageListJson> delete_message(std::string message_id,
+                                                  const WorkspaceDir& workspace) {
+  return messaging::delete_stored_message_json(workspace.path / kMessagesFile, workspace.path,
+                                               message_id);
 }
 
 Result<std::vector<protocol::MessageInfo>> search_messages(std::string query,

@@ -32,8 +32,8 @@ Result<protocol::MessageInfo> send_message(
 Result<protocol::MessageInfo> edit_message(std::string message_id, std::string body,
                                            const WorkspaceDir& workspace);
 // Answers every message left in the workspace, of every channel.
-Result<std::vector<protocol::MessageInfo>> delete_message(std::string message_id,
-                                                          const WorkspaceDir& workspace);
+Result<messaging::MessageListJson> delete_message(std::string message_id,
+                                                  const WorkspaceDir& workspace);
 Result<std::vector<protocol::MessageInfo>> search_messages(std::string query,
                                                            std::optional<std::string> channel_id,
                                                            std::optional<bool> has_attachment,

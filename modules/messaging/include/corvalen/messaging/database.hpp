@@ -46,6 +46,9 @@ Result<std::vector<protocol::MessageInfo>> load_channel_messages(Connection& db,
                                                                  std::string_view channel_id);
 // Every message in send order, with reactions and attachments.
 Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db);
+// The same list as the compact JSON array it writes, written a message at a time:
+// at 100 000 messages the list itself cost more than the reading.
+Result<std::string> all_messages_json(Connection& db);
 // Fills in each message's reactions and attachments, keeping the order given.
 Result<std::vector<protocol::MessageInfo>> hydrate_messages(
     Connection& db, std::vector<protocol::MessageInfo> messages);

@@ -57,4 +57,10 @@ Result<std::vector<protocol::MessageInfo>> delete_stored_message(
     const std::filesystem::path& path, const std::filesystem::path& workspace_folder,
     std::string_view message_id);
 
+// delete_stored_message answering the same list as the JSON text it writes,
+// without building the list first.
+Result<MessageListJson> delete_stored_message_json(const std::filesystem::path& path,
+                                                   const std::filesystem::path& workspace_folder,
+                                                   std::string_view message_id);
+
 }  // namespace corvalen::messaging

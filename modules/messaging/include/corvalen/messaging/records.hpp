@@ -31,6 +31,12 @@ struct ChannelSummary {
   friend bool operator==(const ChannelSummary&, const ChannelSummary&) = default;
 };
 
+// A list of messages already written as compact JSON, written out unchanged: at
+// 100 000 messages building the records first cost more than writing them.
+struct MessageListJson {
+  std::string text;
+};
+
 // The compact JSON of the chat records the store answers with. Channels, messages
 // and attachments have theirs beside their records (protocol/chat.hpp); a list of
 // any of them is json::to_compact of the vector.
@@ -51,6 +57,13 @@ Result<std::vector<protocol::Attachment>> read_attachment_argument(const json::V
 
 }  // namespace corvalen::messaging
 
+template <>
+struct corvalen::json::Codec<corvalen::messaging::MessageListJson> {
+  static constexpr std::string_view expected() { return "a list of messages"; }
+  static void write(Writer& w, const corvalen::messaging::MessageListJson& list) {
+    w.raw(list.text);
+  }
+};
 template <>
 struct corvalen::json::Record<corvalen::messaging::MessagePage> {
   using T = corvalen::messaging::MessagePage;
