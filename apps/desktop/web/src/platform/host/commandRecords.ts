@@ -40,6 +40,10 @@ export type {
   WorkspaceInfo,
 } from "./records";
 import type { HitRect } from "../../base/overlay/page";
+import type { MessageInfo } from "./records";
+
+/** Every message left after a delete, written by the program as one list. */
+export type MessageListJson = MessageInfo[];
 
 export interface ProtocolInfo {
   version: string;
