@@ -62,6 +62,7 @@ import {
 } from "./lazySections";
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
+import { FollowPresence, typingAndNames } from "./community/FollowPresence";
 import { serverCode } from "./server/code";
 import { useCommunity } from "./community/useCommunity";
 import { useEngineVoice } from "./community/voice";
@@ -284,10 +285,12 @@ export function AppRoot({
     community.rail.communities.find(
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
     ) ?? null;
+  const openChannelId = s.activeChannelId;
   // "@" offers the names of everyone with a presence.
-  const memberNames = [...server.conn.presences.keys()].map((id) =>
-    server.people ? server.people.nameOf(id) : id,
-  );
+  const memberNames = () =>
+    [...(server.view?.connection ?? server.conn).presences.keys()].map((id) =>
+      server.people ? server.people.nameOf(id) : id,
+    );
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
   const serverChat = server.live ? server.chat : null;
@@ -600,38 +603,53 @@ export function AppRoot({
                       )}
                     </>
                   ) : s.section === "channel" ? (
-                    s.activeChannelId !== null ? (
+                    openChannelId !== null ? (
                       <>
                         {parts && voice.port && (
                           <parts.VoiceStripFor
                             voice={voice.port}
                             connection={server.view?.connection ?? null}
-                            channelId={s.activeChannelId}
+                            channelId={openChannelId}
                           />
                         )}
-                        <ChatView
-                          chat={(server.live && server.chat) || store.chat}
-                          people={server.live ? server.people : undefined}
-                          channelId={s.activeChannelId}
-                          channelName={
-                            nameOfChannel(s.activeChannelId) ??
-                            s.activeChannelName ??
-                            ""
+                        <FollowPresence
+                          connection={
+                            server.live
+                              ? (server.view?.connection ?? null)
+                              : null
                           }
-                          settings={s.settings}
-                          profile={s.profile}
-                          selfImage={selfImage}
-                          nameOfChannel={nameOfChannel}
-                          onOpenChannel={(id) =>
-                            openChannel(id, nameOfChannel(id))
-                          }
-                          memberNames={server.live ? memberNames : undefined}
-                          typingText={server.live ? community.typingText : null}
-                          onTyping={
-                            server.live ? community.onTyping : undefined
-                          }
-                          mention={community.mention}
-                        />
+                          select={typingAndNames(openChannelId)}
+                        >
+                          {() => (
+                            <ChatView
+                              chat={(server.live && server.chat) || store.chat}
+                              people={server.live ? server.people : undefined}
+                              channelId={openChannelId}
+                              channelName={
+                                nameOfChannel(openChannelId) ??
+                                s.activeChannelName ??
+                                ""
+                              }
+                              settings={s.settings}
+                              profile={s.profile}
+                              selfImage={selfImage}
+                              nameOfChannel={nameOfChannel}
+                              onOpenChannel={(id) =>
+                                openChannel(id, nameOfChannel(id))
+                              }
+                              memberNames={
+                                server.live ? memberNames() : undefined
+                              }
+                              typingText={
+                                server.live ? community.typingText() : null
+                              }
+                              onTyping={
+                                server.live ? community.onTyping : undefined
+                              }
+                              mention={community.mention}
+                            />
+                          )}
+                        </FollowPresence>
                       </>
                     ) : (
                       <ChannelPlaceholder hasChannels={channels.length > 0} />
@@ -747,17 +765,21 @@ export function AppRoot({
                 </main>
               </div>
               {server.live && parts && s.section === "channel" && (
-                <parts.MemberPane
-                  members={community.members}
-                  hidden={membersHidden}
-                  width={s.settings.memberPaneWidth}
-                  onHidden={setMembersHidden}
-                  onWidth={(width) =>
-                    void store.updateSettings(() => ({
-                      memberPaneWidth: width,
-                    }))
-                  }
-                />
+                <FollowPresence connection={server.view?.connection ?? null}>
+                  {() => (
+                    <parts.MemberPane
+                      members={community.members()}
+                      hidden={membersHidden}
+                      width={s.settings.memberPaneWidth}
+                      onHidden={setMembersHidden}
+                      onWidth={(width) =>
+                        void store.updateSettings(() => ({
+                          memberPaneWidth: width,
+                        }))
+                      }
+                    />
+                  )}
+                </FollowPresence>
               )}
             </div>
           </MemberCardProvider>

@@ -64,11 +64,13 @@ export interface Community {
   call: CallView | null;
   capabilities: string[];
   lanes: string[];
-  members: PaneMember[];
+  /** The member pane's rows as presence has them now: the pane follows presence itself. */
+  members(): PaneMember[];
   comms: CommsState;
   commsControl: AssignedComms;
   cards: MemberCardServices;
-  typingText: string | null;
+  /** Who is typing in the open channel now: the chat view follows presence itself. */
+  typingText(): string | null;
   onTyping(text: string | null): void;
   mention: { name: string; nonce: number } | null;
   voice: ShellVoice;
@@ -281,7 +283,11 @@ export function useCommunity(args: {
 
   // ---- rooms and members --------------------------------------------------
   const snapshot = conn?.ops.loaded ? conn.ops.data : null;
-  const presences = server.conn.presences;
+  // Read when drawn, not when the shell renders: presence changes many times
+  // a second and the views that draw it follow it on their own.
+  const presences = {
+    get: (id: string) => (conn ?? server.conn).presences.get(id),
+  };
   const channelRecords: ChannelRecord[] =
     live && conn
       ? conn.channelList().map((c) => ({
@@ -310,7 +316,7 @@ export function useCommunity(args: {
       const room = roomMembers({
         channel: c,
         participants: conn.callParticipants(c.id),
-        presences,
+        presences: (conn ?? server.conn).presences,
         snapshot,
         selfId,
         speaking: new Set(voice.speakingIds()),
@@ -341,27 +347,30 @@ export function useCommunity(args: {
       : null;
   };
   const serverMembers = live && conn ? conn.members() : [];
-  const members: PaneMember[] = serverMembers
-    .filter((m) => typeof m.id === "string")
-    .map((m) => {
-      const id = String(m.id);
-      const own = rolesOf(id);
-      const coloured = own.find((r) => /^#[0-9a-fA-F]{6}$/.test(text(r.color)));
-      const named = own.find(
-        (r) => r.id !== "role_member" && r.id !== "role-member",
-      );
-      cards.request(id);
-      return {
-        id,
-        name: shownName(text(m.displayName) || text(m.username) || id),
-        presence: presences.get(id)?.state ?? "offline",
-        roleColour: coloured ? text(coloured.color) : null,
-        roleName: named ? text(named.name) : null,
-        statusText: statusText(id),
-        game: activityOf(id)?.name ?? null,
-        image: cards.card(id)?.avatarImage ?? null,
-      };
-    });
+  const members = (): PaneMember[] =>
+    serverMembers
+      .filter((m) => typeof m.id === "string")
+      .map((m) => {
+        const id = String(m.id);
+        const own = rolesOf(id);
+        const coloured = own.find((r) =>
+          /^#[0-9a-fA-F]{6}$/.test(text(r.color)),
+        );
+        const named = own.find(
+          (r) => r.id !== "role_member" && r.id !== "role-member",
+        );
+        cards.request(id);
+        return {
+          id,
+          name: shownName(text(m.displayName) || text(m.username) || id),
+          presence: presences.get(id)?.state ?? "offline",
+          roleColour: coloured ? text(coloured.color) : null,
+          roleName: named ? text(named.name) : null,
+          statusText: statusText(id),
+          game: activityOf(id)?.name ?? null,
+          image: cards.card(id)?.avatarImage ?? null,
+        };
+      });
 
   // ---- assigned comms -------------------------------------------------------
   const commsControl = useMemo(
@@ -516,10 +525,17 @@ export function useCommunity(args: {
     if (value === null) notifier.current.n.stop();
     else notifier.current.n.changed(value);
   };
-  const line =
-    live && channelId && settings.showTyping
-      ? typingLine(server.conn.typing.get(channelId) ?? [], selfId, nameOf)
-      : null;
+  const typingText = () => {
+    const line =
+      live && channelId && settings.showTyping
+        ? typingLine(
+            (conn ?? server.conn).typing.get(channelId) ?? [],
+            selfId,
+            nameOf,
+          )
+        : null;
+    return line ? t(line.key, line.values) : null;
+  };
   const useRefVolumes = useRef(new Map<string, number>());
   const [mention, setMention] = useState<{
     name: string;
@@ -666,7 +682,7 @@ export function useCommunity(args: {
     comms,
     commsControl,
     cards: cardServices,
-    typingText: line ? t(line.key, line.values) : null,
+    typingText,
     onTyping,
     mention,
     voice,

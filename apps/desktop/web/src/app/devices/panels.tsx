@@ -9,7 +9,7 @@ import { ReportClient, draftIdAt } from "../../base/reports/client";
 import type { ServerConnection } from "../../base/connection/connection";
 import type { Settings } from "../../base/settings/record";
 import { useServices } from "../../ui/context";
-import { useConnection } from "../../ui/server/useConnection";
+import { useLinkState } from "../../ui/server/useConnection";
 import { useGames } from "./useGames";
 import { reportPort } from "../../platform/host/ports";
 import { DevicesPanel, GamesPanel, ReportPanel } from "../lazySections";
@@ -28,8 +28,7 @@ export function useDeviceSpecials(
   section: string,
 ): Record<string, () => ReactNode> {
   const { host, env, translator } = useServices();
-  const conn = useConnection(connection);
-  const online = conn.state === "online";
+  const online = useLinkState(connection).state === "online";
   const games = useGames(host, env.clock, settings, connection, online);
 
   const reports = useMemo(

@@ -21,13 +21,23 @@ import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
 
 export const SERVER_PAGE = 50;
 
-const asInfo = (m: ServerMessage): MessageInfo => ({
-  editedAt: null,
-  reactions: [],
-  attachments: [],
-  replyToId: null,
-  ...m,
-});
+// One view record per stored message, so an unchanged message keeps its
+// record and its row is not drawn again when another one arrives.
+const infos = new WeakMap<ServerMessage, MessageInfo>();
+const asInfo = (m: ServerMessage): MessageInfo => {
+  let info = infos.get(m);
+  if (!info) {
+    info = {
+      editedAt: null,
+      reactions: [],
+      attachments: [],
+      replyToId: null,
+      ...m,
+    };
+    infos.set(m, info);
+  }
+  return info;
+};
 
 export class ServerChat implements ChatPort {
   /** The server keeps the reply link. */
@@ -101,7 +111,13 @@ export class ServerChat implements ChatPort {
   // has gone holds no listener on it.
   subscribe = (listener: () => void): (() => void) => {
     if (this.changes.size === 0) {
-      this.stop = this.conn.subscribe(() => this.changed());
+      // Messages are the chat area's own; the rest of the connection tells
+      // of the link going up and down.
+      const stops = [
+        this.conn.chat.subscribe(() => this.changed()),
+        this.conn.subscribe(() => this.changed()),
+      ];
+      this.stop = () => stops.forEach((stop) => stop());
       this.snapshot = this.build();
     }
     const unsubscribe = this.changes.subscribe(listener);

@@ -66,7 +66,7 @@ export interface LinkState {
   zoneError: string | null;
   connection: ServerConnection | null;
   trust: TrustPrompt | null;
-  /** Rises with every change, of the link or of its connection. */
+  /** Rises with every change of the link, or of its connection's state, error or account. */
   version: number;
   /** Rises with every sign-in from the connect form. */
   signIns: number;
@@ -189,7 +189,9 @@ export class ServerLink {
       return;
     }
     const connection = this.build(code, address, zone);
-    this.stopConnection = connection.subscribe(() => this.set({}));
+    // The link draws the connection's state, error and account, not its
+    // areas: a chat message or a presence change must not redraw the shell.
+    this.stopConnection = connection.core.link.subscribe(() => this.set({}));
     this.set({ connection, trust: null });
     const pending = this.pending;
     this.pending = null;

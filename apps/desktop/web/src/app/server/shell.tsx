@@ -3,7 +3,10 @@ import { useEffectOn } from "../../ui/kit/effectOn";
 import type { ChannelEntry } from "../../base/root/channels";
 import { shownUnread, sidebarOrder } from "../../base/root/channels";
 import type { Section } from "../../base/root/sections";
-import type { ConnectionView } from "../../base/connection/connection";
+import type {
+  ConnectionView,
+  ServerConnection,
+} from "../../base/connection/connection";
 import { errorText } from "../../base/server/errors";
 import type { Settings } from "../../base/settings/record";
 import type { CustomStatus } from "../../platform/host/records";
@@ -13,7 +16,11 @@ import { ConnectionBadge } from "../../ui/server/ConnectionBadge";
 import { PresenceSelector } from "../../ui/server/PresenceSelector";
 import { TrustPrompt } from "../../ui/server/TrustPrompt";
 import type { LinkView } from "../../ui/server/port";
-import { useConnection, useLink } from "../../ui/server/useConnection";
+import {
+  useConnection,
+  useLink,
+  useSelected,
+} from "../../ui/server/useConnection";
 import type { ServerChat } from "./chat";
 import { serverCode } from "./code";
 import type { ServerLink } from "./link";
@@ -52,10 +59,113 @@ const RESUMING: ConnectionView = {
   pending: 0,
 };
 
+const OFFLINE: ConnectionView = { ...RESUMING, state: "offline" };
+
 const NO_LINK = {
   subscribe: () => () => {},
   getState: () => null,
 };
+
+interface ShellFacts {
+  /** Changes of the link and of the quiet areas: the shell redraws at each. */
+  version: number;
+  channels: ChannelEntry[];
+  /** The channel records behind the sidebar's rooms and categories. */
+  records: unknown;
+  /** The own presence's state. */
+  self: string | undefined;
+  /** Who is in a call, with their presence: the rooms the sidebar draws. */
+  rooms: string;
+}
+
+const NO_FACTS: ShellFacts = {
+  version: 0,
+  channels: [],
+  records: null,
+  self: undefined,
+  rooms: "",
+};
+
+const sameEntries = (a: ChannelEntry[], b: ChannelEntry[]) =>
+  a.length === b.length &&
+  a.every((x, i) => {
+    const y = b[i]!;
+    return (
+      x.channelId === y.channelId &&
+      x.name === y.name &&
+      x.unread === y.unread &&
+      x.lastPreview === y.lastPreview &&
+      x.lastAt === y.lastAt
+    );
+  });
+
+const sameFacts = (a: ShellFacts, b: ShellFacts) =>
+  a.version === b.version &&
+  a.records === b.records &&
+  a.self === b.self &&
+  a.rooms === b.rooms &&
+  sameEntries(a.channels, b.channels);
+
+function channelEntries(
+  connection: ServerConnection,
+  activeChannelId: string | null,
+  showUnreadBadge: boolean,
+): ChannelEntry[] {
+  const summaries = connection.channelSummaries();
+  const entries: ChannelEntry[] =
+    summaries.length > 0
+      ? summaries.map((s) => ({
+          channelId: String(s.channelId),
+          name: shownName(String(s.name ?? "")),
+          unread: Number(s.unread ?? 0),
+          lastPreview: typeof s.lastPreview === "string" ? s.lastPreview : null,
+          lastAt: typeof s.lastAt === "string" ? s.lastAt : null,
+        }))
+      : connection.channelList().map((c) => ({
+          channelId: c.id,
+          name: shownName(c.name),
+          unread: connection.unreadIn(c.id),
+          lastPreview: null,
+          lastAt: null,
+        }));
+  return sidebarOrder(shownUnread(entries, activeChannelId, showUnreadBadge));
+}
+
+/**
+ * What the shell draws of the connection. Chat and presence change many
+ * times a second; the shell redraws for them only when the channel list, the
+ * own presence or the presence of someone in a call changed.
+ */
+function useShellFacts(
+  connection: ServerConnection | null,
+  activeChannelId: string | null,
+  settings: Settings,
+): ShellFacts {
+  return useSelected(
+    [connection, connection?.chat, connection?.presence],
+    () => {
+      if (!connection) return NO_FACTS;
+      const presences = connection.presences;
+      const inCalls: string[] = [];
+      for (const c of connection.channelList())
+        for (const p of connection.callParticipants(c.id))
+          inCalls.push(`${p.userId}:${presences.get(p.userId)?.state ?? ""}`);
+      const selfId = connection.selfId();
+      return {
+        version: connection.version,
+        channels: channelEntries(
+          connection,
+          activeChannelId,
+          settings.showUnreadBadge,
+        ),
+        records: connection.channelList(),
+        self: selfId ? presences.get(selfId)?.state : undefined,
+        rooms: inCalls.join(" "),
+      };
+    },
+    sameFacts,
+  );
+}
 
 /** What the shell takes from the server link: mode, channels and who is signed in. */
 export function useServerShell(
@@ -67,10 +177,15 @@ export function useServerShell(
 ): ServerShell {
   const view = useLink(link ?? (NO_LINK as never)) as LinkView | null;
   const connection = view?.connection ?? null;
-  const current = useConnection(connection);
+  const facts = useShellFacts(connection, activeChannelId, settings);
   // A remembered session reads as connecting from the first screen on, while
   // the link is still starting.
-  const conn = !connection && view?.resuming ? RESUMING : current;
+  const conn =
+    !connection && view?.resuming
+      ? RESUMING
+      : connection
+        ? connection.snapshot()
+        : OFFLINE;
   const [chosen, setChosen] = useState("online");
   const { host, translator } = useServices();
   const chat = useMemo(() => {
@@ -88,32 +203,21 @@ export function useServerShell(
   }); // the status compared by its text
   const live = isLive(conn.state);
 
-  let channels: ChannelEntry[] = [];
-  if (connection && live) {
-    const summaries = connection.channelSummaries();
-    const entries: ChannelEntry[] =
-      summaries.length > 0
-        ? summaries.map((s) => ({
-            channelId: String(s.channelId),
-            name: shownName(String(s.name ?? "")),
-            unread: Number(s.unread ?? 0),
-            lastPreview:
-              typeof s.lastPreview === "string" ? s.lastPreview : null,
-            lastAt: typeof s.lastAt === "string" ? s.lastAt : null,
-          }))
-        : connection.channelList().map((c) => ({
-            channelId: c.id,
-            name: shownName(c.name),
-            unread: connection.unreadIn(c.id),
-            lastPreview: null,
-            lastAt: null,
-          }));
-    channels = sidebarOrder(
-      shownUnread(entries, activeChannelId, settings.showUnreadBadge),
-    );
-  }
+  const channels = connection && live ? facts.channels : [];
+  // Kept while the names stay the same, so the chat's rows are not drawn
+  // again for every change of the shell.
+  const selfId = connection?.selfId() ?? "";
+  const namesVersion = connection?.names.version ?? 0;
+  const people = useMemo(() => {
+    void namesVersion; // a name learnt gives a new one
+    return connection
+      ? {
+          selfId,
+          nameOf: (id: string) => shownName(connection.displayNameOf(id)),
+        }
+      : undefined;
+  }, [connection, selfId, namesVersion]);
   const account = connection?.account;
-  const self = account?.id ? conn.presences.get(account.id) : undefined;
   return {
     link: link ?? null,
     view,
@@ -130,14 +234,9 @@ export function useServerShell(
         : live || conn.state === "connecting"
           ? "connecting"
           : "offline",
-    presence: self?.state ?? chosen,
+    presence: facts.self ?? chosen,
     chat,
-    people: connection
-      ? {
-          selfId: connection.selfId(),
-          nameOf: (id) => shownName(connection.displayNameOf(id)),
-        }
-      : undefined,
+    people,
     canManageChannels: connection?.hasCapability("manageChannels") ?? false,
     async createChannel(name) {
       if (!connection) return null;
@@ -159,19 +258,22 @@ export function useServerShell(
 /** The header's part of the link: waiting messages, presence and the connection badge. */
 export function ServerHeader({ shell }: { shell: ServerShell }) {
   const { t } = useI18n();
+  // The waiting messages and who is online change with chat and presence,
+  // which the shell itself does not follow.
+  const conn = useConnection(shell.view?.connection ?? null);
   return (
     <div className="cv-header-server">
-      {shell.conn.pending > 0 && (
+      {conn.pending > 0 && (
         <span
           className="cv-chip"
           title={t("server.queued.title")}
           data-testid="queued"
         >
-          {t("server.queued", { count: shell.conn.pending })}
+          {t("server.queued", { count: conn.pending })}
         </span>
       )}
       <PresenceSelector
-        view={shell.conn}
+        view={conn}
         own={shell.presence}
         onChoose={(state) => shell.choosePresence(state)}
       />

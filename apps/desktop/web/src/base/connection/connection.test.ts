@@ -1,91 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { ServerConnection } from "./connection";
-import { sessionStore } from "../server/session";
-import { memoryStore } from "../env";
-import { manualClock } from "../../test/env";
-import { fakeSockets, scriptedPoster, signedIn } from "../../test/server";
-
-const ADDRESS = "http://127.0.0.1:1";
-const TOKEN_KEY = "corvalen.session.http://127.0.0.1:1";
-
-function setup(options: { stored?: string; logins?: number } = {}) {
-  const clock = manualClock(1_700_000_000_000);
-  const net = fakeSockets();
-  const storage = memoryStore(
-    options.stored ? { [TOKEN_KEY]: options.stored } : {},
-  );
-  const { poster, posted } = scriptedPoster({
-    "/auth/login": Array.from({ length: options.logins ?? 3 }, (_, i) =>
-      signedIn(`tok-${i + 1}`, "me"),
-    ),
-    "/auth/logout": () => ({ status: 200, json: null }),
-  });
-  const records: string[] = [];
-  const conn = new ServerConnection({
-    address: ADDRESS,
-    poster,
-    socketFactory: net.factory,
-    sessionStore: sessionStore(storage, ADDRESS),
-    device: { name: "Corvalen Desktop", platform: "desktop" },
-    timers: clock,
-    now: clock.now,
-    random: (() => {
-      let n = 0;
-      return () => ((n = (n + 1) % 97) + 0.5) / 100;
-    })(),
-    onStateRecord: (r) => records.push(r.detail),
-    defer: (fn) => queueMicrotask(fn),
-  });
-  /** Lets the socket open and the server welcome it. */
-  const welcome = () => {
-    net.current.open();
-    net.current.welcome();
-  };
-  const requests = () =>
-    net.current.sent
-      .filter((f) => f.kind === "req")
-      .map((f) => f.payload.method);
-  const answer = (method: string, result: unknown) => {
-    const req = [...net.current.sent]
-      .reverse()
-      .find((f) => f.kind === "req" && f.payload.method === method);
-    net.current.frame("res", { id: req!.id, payload: { result } });
-  };
-  const fail = (method: string, error: unknown) => {
-    const req = [...net.current.sent]
-      .reverse()
-      .find((f) => f.kind === "req" && f.payload.method === method);
-    net.current.frame("res", { id: req!.id, payload: { error } });
-  };
-  const event = (payload: unknown, stream?: string, seq?: number) =>
-    net.current.frame("event", {
-      payload,
-      stream: stream ?? null,
-      seq: seq ?? null,
-    });
-  return {
-    conn,
-    net,
-    clock,
-    storage,
-    posted,
-    records,
-    welcome,
-    requests,
-    answer,
-    fail,
-    event,
-  };
-}
-
-const flush = () => new Promise((r) => setTimeout(r, 0));
-
-async function online(options?: Parameters<typeof setup>[0]) {
-  const t = setup(options);
-  await t.conn.connect("ada", "password1", true);
-  t.welcome();
-  return t;
-}
+import { TOKEN_KEY, flush, online, setup } from "../../test/connection";
 
 describe("the server connection", () => {
   it("signs in, opens the socket and records each change of state", async () => {
@@ -364,23 +278,40 @@ describe("areas of the connection", () => {
     expect(t.conn.memberRoleIds("u2")).toEqual([]);
   });
 
-  it("an event reaches the area that follows its type and the whole connection, not the other areas", async () => {
+  it("chat and presence tell only their own store; quieter areas also tell the whole connection", async () => {
     const t = await online();
-    const heard = { chat: 0, presence: 0, hub: 0, all: 0 };
+    const heard = { chat: 0, presence: 0, hub: 0, all: 0, view: 0 };
     t.conn.chat.subscribe(() => heard.chat++);
     t.conn.presence.subscribe(() => heard.presence++);
     t.conn.hub.subscribe(() => heard.hub++);
     t.conn.subscribe(() => heard.all++);
+    t.conn.subscribeView(() => heard.view++);
     t.event({
       type: "presence",
       presence: { userId: "u2", state: "online", customStatus: null },
     });
     await flush();
-    expect(heard).toEqual({ chat: 0, presence: 1, hub: 0, all: 1 });
+    expect(heard).toEqual({ chat: 0, presence: 1, hub: 0, all: 0, view: 1 });
     expect(t.conn.snapshot().presences.get("u2")?.state).toBe("online");
     t.event({ type: "typing", channelId: "c1", userId: "u2", typing: true });
-    expect(t.conn.presence.state.typing.get("c1")).toEqual(["u2"]);
-    expect(heard.chat).toBe(0);
+    await flush();
+    expect(t.conn.snapshot().typing.get("c1")).toEqual(["u2"]);
+    t.event({
+      type: "message",
+      message: {
+        id: "m1",
+        channelId: "c1",
+        authorId: "u2",
+        body: "hi",
+        sentAt: "2026-01-01T00:00:00Z",
+      },
+    });
+    await flush();
+    expect(heard).toEqual({ chat: 1, presence: 2, hub: 0, all: 0, view: 3 });
+    expect(t.conn.snapshot().pending).toBe(0);
+    t.event({ type: "hubSnapshot", snapshot: { seq: 1, state: {} } });
+    await flush();
+    expect([heard.hub, heard.all, heard.chat]).toEqual([1, 1, 1]);
   });
 
   it("a per-area client tells its own subscribers and the connection's", async () => {
@@ -420,7 +351,7 @@ describe("areas of the connection", () => {
     expect(t.conn.presence.state.presences.size).toBe(101);
     expect(heard).toEqual({ presence: 0, all: 0 });
     await flush();
-    expect(heard).toEqual({ presence: 1, all: 1 });
+    expect(heard).toEqual({ presence: 1, all: 0 });
     expect(t.conn.snapshot().online).toBe(76);
     // A change names one member; everybody else's record stays the same.
     t.event({
@@ -440,7 +371,7 @@ describe("areas of the connection", () => {
     });
     await flush();
     expect(t.conn.snapshot().online).toBe(1);
-    expect(heard).toEqual({ presence: 3, all: 3 });
+    expect(heard).toEqual({ presence: 3, all: 0 });
   });
 });
 

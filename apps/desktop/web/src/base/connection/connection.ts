@@ -33,6 +33,7 @@ import {
   type OpenPhase,
   SessionCore,
 } from "../server/core";
+import type { RequestHooks } from "../server/domain";
 import { HubStore } from "../server/hubStore";
 import { NamesStore } from "../server/names";
 import type { Presence } from "../server/presence";
@@ -90,7 +91,9 @@ export class ServerConnection {
   /** Publishes the operations snapshot to the device bridge; not a server area. */
   readonly bridge: BridgeManager;
   private readonly profileCards = new Signal<string>();
-  private view: ConnectionView;
+  private view: ConnectionView | null = null;
+  /** Rises at every change told to the subscribers of the whole connection. */
+  version = 0;
 
   constructor(deps: ServerConnectionDeps) {
     const core = (this.core = new SessionCore(deps));
@@ -98,8 +101,11 @@ export class ServerConnection {
     // The order of adding is the order of a fresh session's loads and of
     // the handlers of one event type.
     this.names = new NamesStore(core);
-    this.chat = core.add(new ChatStore(core, this.names));
-    this.presence = core.add(new PresenceStore(core, this.names));
+    // Chat and presence change many times a second in a busy community:
+    // they tell only the views that draw them, never the whole connection.
+    const own: RequestHooks = { ...hooks, emit: () => {} };
+    this.chat = core.add(new ChatStore(core, this.names, own));
+    this.presence = core.add(new PresenceStore(core, this.names, own));
     this.calls = core.add(new CallsStore(core, this.names));
     this.hub = core.add(new HubStore(core));
     this.community = core.add(new CommunityStore(core));
@@ -162,20 +168,38 @@ export class ServerConnection {
       publish();
     });
 
-    this.view = this.makeView();
-    core.changes.subscribe(() => (this.view = this.makeView()));
+    const stale = () => (this.view = null);
+    core.changes.subscribe(() => {
+      this.version += 1;
+      stale();
+    });
+    this.chat.subscribe(stale);
+    this.presence.subscribe(stale);
   }
 
   // ---- subscription -----------------------------------------------------
 
-  /** Tells the listener of every change of any area. */
+  /**
+   * Tells the listener of every change of the link and of the quiet areas;
+   * chat and presence are followed through their own stores.
+   */
   subscribe(listener: () => void): () => void {
     return this.core.changes.subscribe(listener);
   }
 
+  /** Tells the listener of every change `snapshot` shows, chat and presence included. */
+  subscribeView(listener: () => void): () => void {
+    const stops = [
+      this.core.changes.subscribe(listener),
+      this.chat.subscribe(listener),
+      this.presence.subscribe(listener),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }
+
   /** What the subscription hook gives views; a new object after every change. */
   snapshot(): ConnectionView {
-    return this.view;
+    return (this.view ??= this.makeView());
   }
 
   private makeView(): ConnectionView {

@@ -7,7 +7,7 @@ import { placeMessage } from "../chat/order";
 import type { TimerId } from "../env";
 import { isList, isObject } from "../records";
 import type { OpenPhase, SessionCore } from "./core";
-import { type EventHandlers, StateStore } from "./domain";
+import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
 import { newIdempotencyKey } from "./errors";
 import type { NamesStore } from "./names";
 import { Outbox, outboxId } from "./outbox";
@@ -71,6 +71,8 @@ export class ChatStore extends StateStore<ChatState> {
   constructor(
     private readonly core: SessionCore,
     private readonly names: NamesStore,
+    /** The hooks its changes go through: the connection's, or ones that tell only its own views. */
+    hooks: RequestHooks = core.hooks,
   ) {
     super(
       {
@@ -81,7 +83,7 @@ export class ChatStore extends StateStore<ChatState> {
         unreadByChannel: new Map(),
         activeChannel: null,
       },
-      core.hooks,
+      hooks,
     );
   }
 

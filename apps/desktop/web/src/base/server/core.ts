@@ -95,13 +95,21 @@ class Link extends Store<LinkState> {
   update(members: Partial<LinkState>): void {
     this.patch(members);
   }
+
+  /** Something the link's views draw besides its state moved: the account, the sign-out. */
+  touch(): void {
+    this.notify();
+  }
 }
 
 export class SessionCore {
   readonly address: string;
   readonly auth: AuthSession;
   readonly client: EnvelopeClient;
-  /** The link's state and last error. */
+  /**
+   * The link's state and last error; it also tells of every change of the
+   * account and of the sign-out, so the shell can follow it alone.
+   */
   readonly link = new Link({ state: "offline", lastError: null });
   /** Every change of any area: views of the whole connection follow this. */
   readonly changes = new Signal();
@@ -210,6 +218,12 @@ export class SessionCore {
   emit(): void {
     if (this.batch) this.batch.changed = true;
     else this.changes.emit();
+  }
+
+  /** A change the link's views draw: told to them and to the whole connection. */
+  private linkChanged(): void {
+    this.link.touch();
+    this.emit();
   }
 
   /** A store's notification: now, or once when the current batch is told. */
@@ -326,7 +340,7 @@ export class SessionCore {
         authErrorText(error, registering ? JOIN_FALLBACK : SIGN_IN_FALLBACK),
       );
       this.setState("error");
-      this.emit();
+      this.linkChanged();
       return;
     }
     if (!stillWanted()) return;
@@ -356,10 +370,10 @@ export class SessionCore {
     const revocation = this.auth.logout();
     this.resetAreas();
     this.setState("offline");
-    this.emit();
+    this.linkChanged();
     const result = await revocation;
     // The sign-out notice depends on the server's answer.
-    this.emit();
+    this.linkChanged();
     return result;
   }
 
@@ -376,12 +390,12 @@ export class SessionCore {
 
   forgetDevice(): void {
     this.auth.forgetDevice();
-    this.emit();
+    this.linkChanged();
   }
 
   rememberDevice(): void {
     this.auth.rememberDevice();
-    this.emit();
+    this.linkChanged();
   }
 
   get revocationPending(): boolean {
@@ -394,12 +408,12 @@ export class SessionCore {
 
   async retryRevocation(): Promise<Revocation> {
     this.retrying = true;
-    this.emit();
+    this.linkChanged();
     try {
       return await this.auth.retryRevocation();
     } finally {
       this.retrying = false;
-      this.emit();
+      this.linkChanged();
     }
   }
 
@@ -430,7 +444,7 @@ export class SessionCore {
     }
     this.setError(code);
     this.setState("error");
-    this.emit();
+    this.linkChanged();
   }
 
   /** Nobody is told anything any more. */

@@ -1,6 +1,6 @@
 import { isList, isObject } from "../records";
 import type { OpenPhase, SessionCore } from "./core";
-import { type EventHandlers, StateStore } from "./domain";
+import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
 import type { NamesStore } from "./names";
 import {
   type CustomStatusValue,
@@ -32,6 +32,8 @@ export class PresenceStore extends StateStore<PresenceArea> {
   constructor(
     private readonly core: SessionCore,
     private readonly names: NamesStore,
+    /** The hooks its changes go through: the connection's, or ones that tell only its own views. */
+    hooks: RequestHooks = core.hooks,
   ) {
     super(
       {
@@ -40,7 +42,7 @@ export class PresenceStore extends StateStore<PresenceArea> {
         typing: new Map(),
         myCustomStatus: null,
       },
-      core.hooks,
+      hooks,
     );
   }
 

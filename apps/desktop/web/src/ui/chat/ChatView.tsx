@@ -1,4 +1,11 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import {
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import { useEffectOn } from "../kit/effectOn";
 import type { Settings } from "../../base/settings/record";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
@@ -58,14 +65,19 @@ export function ChatView(p: ChatViewProps) {
   const selfId = p.people ? p.people.selfId : (p.profile?.id ?? null);
   const searching = state.search !== null;
 
-  const authorOf = (id: string): Author =>
-    id === selfId && p.profile
-      ? {
-          name: p.people?.nameOf(id) ?? p.profile.displayName,
-          colour: p.profile.avatarColor,
-          image: p.selfImage,
-        }
-      : { name: p.people?.nameOf(id) ?? id, colour: null, image: null };
+  // Stable while what it reads stays, so the rows need not be drawn again.
+  const { people, profile, selfImage } = p;
+  const authorOf = useCallback(
+    (id: string): Author =>
+      id === selfId && profile
+        ? {
+            name: people?.nameOf(id) ?? profile.displayName,
+            colour: profile.avatarColor,
+            image: selfImage,
+          }
+        : { name: people?.nameOf(id) ?? id, colour: null, image: null },
+    [selfId, profile, people, selfImage],
+  );
 
   // A channel switch leaves search and puts the focus in the composer.
   useEffect(() => {
@@ -101,17 +113,31 @@ export function ChatView(p: ChatViewProps) {
     void p.chat.leaveSearch();
   };
 
-  const look: MessageLook = {
-    markdown: s.showMarkdown,
-    selfName: p.profile?.displayName ?? null,
-    emojiSize: s.emojiSize,
-    highlight: state.search?.query ?? null,
-    showTimestamps: s.showTimestamps,
-    timestampStyle: s.timestampStyle,
-    showAvatars: s.showChatAvatars,
-    now,
-    locale,
-  };
+  const highlight = state.search?.query ?? null;
+  const look: MessageLook = useMemo(
+    () => ({
+      markdown: s.showMarkdown,
+      selfName: profile?.displayName ?? null,
+      emojiSize: s.emojiSize,
+      highlight,
+      showTimestamps: s.showTimestamps,
+      timestampStyle: s.timestampStyle,
+      showAvatars: s.showChatAvatars,
+      now,
+      locale,
+    }),
+    [
+      s.showMarkdown,
+      profile?.displayName,
+      s.emojiSize,
+      highlight,
+      s.showTimestamps,
+      s.timestampStyle,
+      s.showChatAvatars,
+      now,
+      locale,
+    ],
+  );
 
   const channelLink = (m: MessageInfo) => ({
     name: p.nameOfChannel(m.channelId) ?? m.channelId,

@@ -1,5 +1,6 @@
 import {
   createContext,
+  memo,
   useCallback,
   useContext,
   useEffect,
@@ -182,7 +183,22 @@ export interface MessageItemProps {
   rowRef?(el: HTMLElement | null): void;
 }
 
-export function MessageItem(p: MessageItemProps) {
+/**
+ * A row is drawn again only when something it shows changed: the list hands
+ * it stable records, so a new message draws its own row (and the one that
+ * was the tab stop), not every row. The list's length alone does not count:
+ * the list writes the rows' set size itself.
+ */
+export const MessageItem = memo(MessageRow, (a, b) => {
+  for (const key of Object.keys(b) as (keyof MessageItemProps)[]) {
+    if (key === "place") {
+      if (a.place?.at !== b.place?.at) return false;
+    } else if (a[key] !== b[key]) return false;
+  }
+  return Object.keys(a).length === Object.keys(b).length;
+});
+
+function MessageRow(p: MessageItemProps) {
   const { message: m, look } = p;
   const { env } = useServices();
   const { t } = useI18n();

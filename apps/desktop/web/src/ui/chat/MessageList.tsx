@@ -250,6 +250,19 @@ export function MessageList(p: MessageListProps) {
     );
   };
 
+  // The rows keep one jump for their whole life, so they need not be drawn
+  // again for a new one; it acts on the list as it is now.
+  const jumpNow = useRef(jumpTo);
+  jumpNow.current = jumpTo;
+  const onJump = useCallback((id: string) => jumpNow.current(id), []);
+
+  // A row not drawn again still tells screen readers the list's new length.
+  const setSize = p.messages.length;
+  useLayoutEffect(() => {
+    for (const el of rowsBox.current?.querySelectorAll("[aria-setsize]") ?? [])
+      el.setAttribute("aria-setsize", String(setSize));
+  }, [setSize]);
+
   const firstUnread = () => {
     const el = box.current;
     const divider = dividerOf();
@@ -356,7 +369,7 @@ export function MessageList(p: MessageListProps) {
                       ? undefined
                       : (byId.get(row.message.replyToId) ?? null)
                   }
-                  onJump={jumpTo}
+                  onJump={onJump}
                   highlighted={highlighted === row.message.id}
                   tabStop={tabStop === row.message.id}
                   channelLink={p.channelLink?.(row.message)}

@@ -1,0 +1,121 @@
+import { act, render } from "@testing-library/react";
+import { useSyncExternalStore } from "react";
+import { describe, expect, it } from "vitest";
+import type { ServerConnection } from "../../base/connection/connection";
+import { FakeHost } from "../../platform/host/fake";
+import { flush, online } from "../../test/connection";
+import { FollowPresence, typingAndNames } from "../community/FollowPresence";
+import { ServerChat } from "./chat";
+
+/** Views of one connection, each counting its renders. */
+function probes(conn: ServerConnection) {
+  const drawn = { whole: 0, pane: 0, typing: 0, log: 0 };
+  const chat = new ServerChat(conn, new FakeHost());
+  function Whole() {
+    useSyncExternalStore(
+      (l) => conn.subscribe(l),
+      () => conn.version,
+    );
+    drawn.whole++;
+    return null;
+  }
+  function Log() {
+    useSyncExternalStore(chat.subscribe, chat.getState);
+    drawn.log++;
+    return null;
+  }
+  render(
+    <>
+      <Whole />
+      <FollowPresence connection={conn}>
+        {() => {
+          drawn.pane++;
+          return null;
+        }}
+      </FollowPresence>
+      <FollowPresence connection={conn} select={typingAndNames("c1")}>
+        {() => {
+          drawn.typing++;
+          return null;
+        }}
+      </FollowPresence>
+      <Log />
+    </>,
+  );
+  return { drawn, chat };
+}
+
+const presence = (userId: string, state: string) => ({
+  type: "presence",
+  presence: { userId, state, customStatus: null },
+});
+
+describe("views follow the area they draw", () => {
+  it("a presence change or a chat message redraws its views, not the whole connection's", async () => {
+    const t = await online();
+    t.event(presence("u2", "online"));
+    await act(flush);
+    const { drawn, chat } = probes(t.conn);
+    // The first page is never answered here: the log shows what arrives.
+    act(() => void chat.open("c1"));
+    await act(flush);
+    const count = (change: () => void) =>
+      act(async () => {
+        const before = { ...drawn };
+        change();
+        await flush();
+        return Object.fromEntries(
+          Object.entries(drawn).map(([k, v]) => [
+            k,
+            v - before[k as keyof typeof drawn],
+          ]),
+        );
+      });
+
+    // A known member's presence: the member pane only.
+    expect(await count(() => t.event(presence("u2", "away")))).toEqual({
+      whole: 0,
+      pane: 1,
+      typing: 0,
+      log: 0,
+    });
+    // A new member with a presence: "@" offers one more name.
+    expect(await count(() => t.event(presence("u3", "online")))).toMatchObject({
+      whole: 0,
+      pane: 1,
+      typing: 1,
+    });
+    // Typing in the open channel.
+    expect(
+      await count(() =>
+        t.event({
+          type: "typing",
+          channelId: "c1",
+          userId: "u2",
+          typing: true,
+        }),
+      ),
+    ).toMatchObject({ whole: 0, typing: 1, log: 0 });
+    // A message: the log only, once for a burst of them.
+    expect(
+      await count(() => {
+        for (let i = 0; i < 20; i++)
+          t.event({
+            type: "message",
+            message: {
+              id: `m${i}`,
+              channelId: "c1",
+              authorId: "u2",
+              body: `hello ${i}`,
+              sentAt: new Date(1_700_000_000_000 + i).toISOString(),
+            },
+          });
+      }),
+    ).toEqual({ whole: 0, pane: 0, typing: 0, log: 1 });
+    expect(chat.getState().messages).toHaveLength(20);
+    // The link going down is still everyone's news.
+    expect(await count(() => t.conn.disconnect())).toMatchObject({
+      whole: 1,
+    });
+  });
+});
