@@ -41,7 +41,7 @@ import type {
   MemberCardServices,
   MemberDescription,
 } from "../../ui/community/MemberCards";
-import type { PaneMember } from "../../ui/community/MemberPane";
+import { type PaneMember, paneMembers } from "../../base/community/paneMembers";
 import type { CallView } from "../../ui/community/ShellParts";
 import type { CommunityRailProps } from "../../ui/community/CommunityRail";
 import type { RootStore } from "../root/store";
@@ -89,6 +89,8 @@ export interface Community {
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
+const NO_MEMBERS: never[] = [];
+const NO_ROLES: never[] = [];
 const IGNORED_ROLES = new Set(["member", "everyone", "@everyone"]);
 
 export function useCommunity(args: {
@@ -340,28 +342,17 @@ export function useCommunity(args: {
         }
       : null;
   };
-  const serverMembers = live && conn ? conn.members() : [];
-  const members: PaneMember[] = serverMembers
-    .filter((m) => typeof m.id === "string")
-    .map((m) => {
-      const id = String(m.id);
-      const own = rolesOf(id);
-      const coloured = own.find((r) => /^#[0-9a-fA-F]{6}$/.test(text(r.color)));
-      const named = own.find(
-        (r) => r.id !== "role_member" && r.id !== "role-member",
-      );
-      cards.request(id);
-      return {
-        id,
-        name: shownName(text(m.displayName) || text(m.username) || id),
-        presence: presences.get(id)?.state ?? "offline",
-        roleColour: coloured ? text(coloured.color) : null,
-        roleName: named ? text(named.name) : null,
-        statusText: statusText(id),
-        game: activityOf(id)?.name ?? null,
-        image: cards.card(id)?.avatarImage ?? null,
-      };
-    });
+  // Built again only when the members, roles or presences change: at tens of
+  // thousands of members a build per draw would stall every message.
+  const serverMembers = live && conn ? conn.members() : NO_MEMBERS;
+  const serverRoles = live && conn ? conn.roles() : NO_ROLES;
+  const presenceArea = conn?.presence.state;
+  const members = useMemo(
+    () => paneMembers(serverMembers, serverRoles, presences),
+    // The presences map changes in place; its area is new at every change.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [serverMembers, serverRoles, presenceArea],
+  );
 
   // ---- assigned comms -------------------------------------------------------
   const commsControl = useMemo(
