@@ -65,6 +65,8 @@ export interface Community {
   capabilities: string[];
   lanes: string[];
   members: PaneMember[];
+  /** "@" offers the names of everyone with a presence. */
+  memberNames: string[];
   comms: CommsState;
   commsControl: AssignedComms;
   cards: MemberCardServices;
@@ -352,6 +354,14 @@ export function useCommunity(args: {
     // The presences map changes in place; its area is new at every change.
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [serverMembers, serverRoles, presenceArea],
+  );
+  // Who has a presence changes far less often than their presence, so the
+  // names are listed again only when someone new appears or names arrive.
+  const namesArea = conn?.names.state;
+  const memberNames = useMemo(
+    () => [...presences.keys()].map(nameOf),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [presences, presences.size, namesArea, conn],
   );
 
   // ---- assigned comms -------------------------------------------------------
@@ -654,6 +664,7 @@ export function useCommunity(args: {
     capabilities,
     lanes,
     members,
+    memberNames,
     comms,
     commsControl,
     cards: cardServices,
