@@ -41,7 +41,7 @@ import type {
   MemberCardServices,
   MemberDescription,
 } from "../../ui/community/MemberCards";
-import { type PaneMember, paneMembers } from "../../base/community/paneMembers";
+import { type PaneMember, PaneRows } from "../../base/community/paneMembers";
 import type { CallView } from "../../ui/community/ShellParts";
 import type { CommunityRailProps } from "../../ui/community/CommunityRail";
 import type { RootStore } from "../root/store";
@@ -349,11 +349,12 @@ export function useCommunity(args: {
   const serverMembers = live && conn ? conn.members() : NO_MEMBERS;
   const serverRoles = live && conn ? conn.roles() : NO_ROLES;
   const presenceArea = conn?.presence.state;
+  const paneRows = useMemo(() => new PaneRows(), []);
   const members = useMemo(
-    () => paneMembers(serverMembers, serverRoles, presences),
+    () => paneRows.of(serverMembers, serverRoles, presences),
     // The presences map changes in place; its area is new at every change.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [serverMembers, serverRoles, presenceArea],
+    [paneRows, serverMembers, serverRoles, presenceArea],
   );
   // Who has a presence changes far less often than their presence, so the
   // names are listed again only when someone new appears or names arrive.

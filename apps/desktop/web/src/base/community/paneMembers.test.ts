@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Presence } from "../server/presence";
-import { paneMembers } from "./paneMembers";
+import { PaneRows } from "./paneMembers";
 
 describe("member pane rows", () => {
   const roles = [
@@ -21,7 +21,7 @@ describe("member pane rows", () => {
   ]);
 
   it("takes each member's roles by position, the presence, the status and the game", () => {
-    const rows = paneMembers(
+    const rows = new PaneRows().of(
       [
         {
           id: "u1",
@@ -68,5 +68,32 @@ describe("member pane rows", () => {
         image: null,
       },
     ]);
+  });
+
+  it("rebuilds only the rows whose presence changed, and gives the same list when none did", () => {
+    const members = [
+      { id: "u1", displayName: "Ana" },
+      { id: "u2", displayName: "Bea" },
+    ];
+    const live = new Map(presences);
+    const rows = new PaneRows();
+    const first = rows.of(members, roles, live);
+    expect(rows.of(members, roles, live)).toBe(first);
+
+    // Changed in place, as presence events change it.
+    live.set("u2", {
+      userId: "u2",
+      state: "online",
+      customStatus: null,
+      activity: null,
+    });
+    const second = rows.of(members, roles, live);
+    expect(second).not.toBe(first);
+    expect(second[0]).toBe(first[0]);
+    expect(second.map((r) => r.presence)).toEqual(["idle", "online"]);
+
+    // New members or roles are a fresh build.
+    const renamed = [{ id: "u1", displayName: "Ana B" }, members[1]!];
+    expect(rows.of(renamed, roles, live)[0]!.name).toBe("Ana B");
   });
 });

@@ -1,9 +1,8 @@
 /**
  * The member pane's rows, built from what the server lists. An organisation
- * can hold tens of thousands of members, so the rows are built once per
- * change of the lists they come from (members, roles, presences), never per
- * draw of the window, and in one pass: each role found by id, no list copied
- * per member.
+ * can hold tens of thousands of members, so the rows are built in one pass
+ * (each role found by id, no list copied per member) when the members or
+ * roles change, and a presence change rebuilds only the rows it names.
  */
 import { isObject, texts } from "../records";
 import type { Presence } from "../server/presence";
@@ -33,24 +32,59 @@ const text = (v: unknown) => (typeof v === "string" ? v : "");
 const COLOUR = /^#[0-9a-fA-F]{6}$/;
 const PLAIN_ROLES = new Set(["role_member", "role-member"]);
 
-export function paneMembers(
-  members: readonly { id?: unknown; [key: string]: unknown }[],
-  roles: readonly PaneRole[],
-  presences: ReadonlyMap<string, Presence>,
-): PaneMember[] {
-  const roleById = new Map<string, PaneRole>();
-  for (const r of roles) if (!roleById.has(r.id)) roleById.set(r.id, r);
-  const position = (r: PaneRole) => Number(r.position ?? 0);
-  const rows: PaneMember[] = [];
-  for (const m of members) {
-    if (typeof m.id !== "string") continue;
-    const id = m.id;
+type MemberRecord = { id?: unknown; [key: string]: unknown };
+
+/**
+ * The rows of one list of members and roles, kept between presence changes:
+ * a change rebuilds only the rows whose presence record is another object,
+ * and when none is, the same list comes back, so the pane has nothing to do.
+ */
+export class PaneRows {
+  private members: readonly MemberRecord[] | null = null;
+  private roles: readonly PaneRole[] | null = null;
+  private roleById = new Map<string, PaneRole>();
+  private sources: MemberRecord[] = [];
+  private from: (Presence | undefined)[] = [];
+  private rows: PaneMember[] = [];
+
+  of(
+    members: readonly MemberRecord[],
+    roles: readonly PaneRole[],
+    presences: ReadonlyMap<string, Presence>,
+  ): PaneMember[] {
+    if (members !== this.members || roles !== this.roles) {
+      this.members = members;
+      this.roles = roles;
+      this.roleById = new Map();
+      for (const r of roles)
+        if (!this.roleById.has(r.id)) this.roleById.set(r.id, r);
+      this.sources = members.filter((m) => typeof m.id === "string");
+      this.from = this.sources.map((m) => presences.get(m.id as string));
+      this.rows = this.sources.map((m, i) => this.row(m, this.from[i]));
+      return this.rows;
+    }
+    let next: PaneMember[] | null = null;
+    for (let i = 0; i < this.sources.length; i++) {
+      const m = this.sources[i]!;
+      const p = presences.get(m.id as string);
+      if (p === this.from[i]) continue;
+      next ??= this.rows.slice();
+      this.from[i] = p;
+      next[i] = this.row(m, p);
+    }
+    if (next) this.rows = next;
+    return this.rows;
+  }
+
+  private row(m: MemberRecord, p: Presence | undefined): PaneMember {
+    const id = m.id as string;
+    const position = (r: PaneRole) => Number(r.position ?? 0);
     // Lowest position first, as the server orders roles; most members hold
-    // one or two, so the walk below costs next to nothing.
+    // one or two, so the walk costs next to nothing.
     let coloured: PaneRole | null = null;
     let named: PaneRole | null = null;
     for (const rid of texts(m.roleIds)) {
-      const r = roleById.get(rid);
+      const r = this.roleById.get(rid);
       if (!r) continue;
       if (
         COLOUR.test(text(r.color)) &&
@@ -60,10 +94,9 @@ export function paneMembers(
       if (!PLAIN_ROLES.has(r.id) && (!named || position(r) < position(named)))
         named = r;
     }
-    const p = presences.get(id);
     const status = p?.customStatus;
     const activity = p?.activity;
-    rows.push({
+    return {
       id,
       name: shownName(text(m.displayName) || text(m.username) || id),
       presence: p?.state ?? "offline",
@@ -77,7 +110,6 @@ export function paneMembers(
           ? activity.name
           : null,
       image: null,
-    });
+    };
   }
-  return rows;
 }
