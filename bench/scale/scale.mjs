@@ -96,9 +96,16 @@ async function settledPss(stateDir) {
 const dir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-scale-"));
 const open = [];
 try {
+  // The idle program is measured and closed before the large one starts:
+  // two programs at once only load the machine and each other's figures.
   const idle = await signedIn(50, dir);
-  open.push(idle);
-  const idleMb = await settledPss(idle.stateDir);
+  let idleMb;
+  try {
+    idleMb = await settledPss(idle.stateDir);
+  } finally {
+    await idle.app.close().catch(() => {});
+    await idle.server.close().catch(() => {});
+  }
 
   const big = await signedIn(scale.MEMBERS, dir);
   open.push(big);

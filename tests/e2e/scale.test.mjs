@@ -1,9 +1,9 @@
 // A large organisation in the real program against the test community
-// server: after a burst of 100 messages a second for five seconds
-// the channel's log holds every one of them in order, the member list scrolls
-// to its last member, and the page answers the keys throughout. How fast any
-// of this goes is the scale benchmark's business (bench/scale), not this
-// test's.
+// server: after a burst of 500 messages a second for ten seconds the
+// channel's log holds every one of them in order, the member list scrolls to
+// the last of its 50 000 members, and the page answers the keys throughout.
+// How fast any of this goes is the scale benchmark's business (bench/scale),
+// not this test's.
 import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
@@ -11,6 +11,7 @@ import { test } from "node:test";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
 import { signIn, type } from "./lib/page.mjs";
 import {
+  MEMBERS,
   SIGN_IN,
   burst,
   membersListed,
@@ -22,20 +23,15 @@ import {
 } from "./lib/scale.mjs";
 import { screenshot } from "./lib/shots.mjs";
 
-// The page does not yet keep up with 500 a second (the benchmark measures
-// that burst against its goal); this proves a burst is held whole.
-const RATE = 100;
-const SECONDS = 5;
-// Loading 50 000 members is slow on a loaded machine; the waits are for
+const RATE = 500;
+const SECONDS = 10;
+// A busy page on a loaded machine can be slow to catch up; the waits are for
 // conditions, so a generous bound costs nothing when things go well.
 const LONG = { timeout: 180_000 };
-// Five thousand members: at fifty thousand the channel list still takes
-// minutes to come (the benchmark times it against its goal).
-const MEMBERS = 5_000;
 
-test("a 5 000-member organisation: a burst of 100 a second is held whole, the member list reaches its end, the keys still answer", async (t) => {
+test("a 50 000-member organisation: a burst of 500 a second is held whole, the member list reaches its end, the keys still answer", async (t) => {
   const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
-  await seedBusyOrganisation(server, MEMBERS);
+  await seedBusyOrganisation(server);
   const app = await startProgram({ windowManager: true });
   t.after(() => app.close());
   await signIn(app, server.url, SIGN_IN.username, SIGN_IN.password);
@@ -72,7 +68,7 @@ test("a 5 000-member organisation: a burst of 100 a second is held whole, the me
   assert.ok(drawn < 200, `${drawn} messages drawn`);
 
   const end = await waitFor(() => scrollMembersToEnd(app), { ...LONG, what: "the member list's last member" });
-  assert.ok(end.of > 1000, `the last group holds ${end.of}`);
+  assert.ok(end.of > 10_000, `the last group holds ${end.of}`);
   assert.ok(end.drawn < 200, `${end.drawn} member rows drawn`);
   await screenshot(app, path.join(buildDir, "screenshots", "scale-members-end.png"));
 });

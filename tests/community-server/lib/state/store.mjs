@@ -14,6 +14,38 @@ import { seedKnowledge } from "./knowledge.mjs";
 import { seedTraining } from "./training.mjs";
 import { emptySnapshot, LISTS, make, sameKey } from "./ops-records.mjs";
 
+// Accounts by username, with a lookup by id: a seeded organisation's members
+// are resolved by id tens of thousands at a time, and a scan each would make
+// that quadratic. The id index is rebuilt on the first lookup after a change,
+// the earliest account with an id winning as a scan would have it.
+class Accounts extends Map {
+  #byId = null;
+
+  set(username, account) {
+    this.#byId = null;
+    return super.set(username, account);
+  }
+
+  delete(username) {
+    this.#byId = null;
+    return super.delete(username);
+  }
+
+  clear() {
+    this.#byId = null;
+    super.clear();
+  }
+
+  byId(id) {
+    if (!this.#byId) {
+      this.#byId = new Map();
+      for (const account of this.values())
+        if (!this.#byId.has(account.id)) this.#byId.set(account.id, account);
+    }
+    return this.#byId.get(id) ?? null;
+  }
+}
+
 export function createStore() {
   const seed = defaultSeed();
   const store = {
@@ -22,7 +54,7 @@ export function createStore() {
     invites: new Map(), // code → uses left
     maxMembers: Infinity,
     accountStoreAvailable: true,
-    accounts: new Map(), // username → account
+    accounts: new Accounts(), // username → account
     tokens: new Map(), // token → { accountId, device, expired }
     sessions: new Map(), // session id → { accountId }
     // community
@@ -55,8 +87,7 @@ export function newToken() {
 }
 
 export function accountById(store, id) {
-  for (const account of store.accounts.values()) if (account.id === id) return account;
-  return null;
+  return store.accounts.byId(id);
 }
 
 export function publicAccount(account) {

@@ -286,11 +286,7 @@ export function AppRoot({
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
     ) ?? null;
   const openChannelId = s.activeChannelId;
-  // "@" offers the names of everyone with a presence.
-  const memberNames = () =>
-    [...(server.view?.connection ?? server.conn).presences.keys()].map((id) =>
-      server.people ? server.people.nameOf(id) : id,
-    );
+  const memberNames = community.memberNames;
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
   const serverChat = server.live ? server.chat : null;

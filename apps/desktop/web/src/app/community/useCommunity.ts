@@ -41,7 +41,7 @@ import type {
   MemberCardServices,
   MemberDescription,
 } from "../../ui/community/MemberCards";
-import type { PaneMember } from "../../ui/community/MemberPane";
+import { type PaneMember, PaneRows } from "../../base/community/paneMembers";
 import type { CallView } from "../../ui/community/ShellParts";
 import type { CommunityRailProps } from "../../ui/community/CommunityRail";
 import type { RootStore } from "../root/store";
@@ -66,6 +66,8 @@ export interface Community {
   lanes: string[];
   /** The member pane's rows as presence has them now: the pane follows presence itself. */
   members(): PaneMember[];
+  /** "@" offers the names of everyone with a presence. */
+  memberNames(): string[];
   comms: CommsState;
   commsControl: AssignedComms;
   cards: MemberCardServices;
@@ -91,6 +93,7 @@ export interface Community {
 }
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
+const NO_MEMBERS: never[] = [];
 const IGNORED_ROLES = new Set(["member", "everyone", "@everyone"]);
 
 export function useCommunity(args: {
@@ -346,31 +349,30 @@ export function useCommunity(args: {
         }
       : null;
   };
-  const serverMembers = live && conn ? conn.members() : [];
+  // Read when drawn, since the pane follows presence itself; built again
+  // only for what changed, as at tens of thousands of members a build per
+  // draw would stall every message.
+  const serverMembers = live && conn ? conn.members() : NO_MEMBERS;
+  const paneRows = useMemo(() => new PaneRows(), []);
   const members = (): PaneMember[] =>
-    serverMembers
-      .filter((m) => typeof m.id === "string")
-      .map((m) => {
-        const id = String(m.id);
-        const own = rolesOf(id);
-        const coloured = own.find((r) =>
-          /^#[0-9a-fA-F]{6}$/.test(text(r.color)),
-        );
-        const named = own.find(
-          (r) => r.id !== "role_member" && r.id !== "role-member",
-        );
-        cards.request(id);
-        return {
-          id,
-          name: shownName(text(m.displayName) || text(m.username) || id),
-          presence: presences.get(id)?.state ?? "offline",
-          roleColour: coloured ? text(coloured.color) : null,
-          roleName: named ? text(named.name) : null,
-          statusText: statusText(id),
-          game: activityOf(id)?.name ?? null,
-          image: cards.card(id)?.avatarImage ?? null,
-        };
-      });
+    live && conn
+      ? paneRows.of(conn.members(), conn.roles(), conn.presences)
+      : NO_MEMBERS;
+  // Who has a presence changes far less often than their presence, so the
+  // names are listed again only when someone new appears or names arrive.
+  const names = useMemo(
+    () => ({ key: [] as unknown[], list: [] as string[] }),
+    [],
+  );
+  const memberNames = (): string[] => {
+    const map = (conn ?? server.conn).presences;
+    const key = [conn, map, map.size, conn?.names.state];
+    if (key.some((k, i) => k !== names.key[i])) {
+      names.key = key;
+      names.list = [...map.keys()].map(nameOf);
+    }
+    return names.list;
+  };
 
   // ---- assigned comms -------------------------------------------------------
   const commsControl = useMemo(
@@ -679,6 +681,7 @@ export function useCommunity(args: {
     capabilities,
     lanes,
     members,
+    memberNames,
     comms,
     commsControl,
     cards: cardServices,

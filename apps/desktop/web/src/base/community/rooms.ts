@@ -191,15 +191,19 @@ const PRESENCE_ORDER = ["online", "idle", "away", "offline"];
 export function byPresence<T extends { id: string; presence: string }>(
   list: T[],
 ): T[] {
-  const rank = (p: string) => {
-    const at = PRESENCE_ORDER.indexOf(p);
-    return at < 0 ? 3 : at;
-  };
-  return [...list].sort(
-    (a, b) =>
-      rank(a.presence) - rank(b.presence) ||
-      (a.id < b.id ? -1 : a.id > b.id ? 1 : 0),
-  );
+  // One pass into a group per presence; a group already in id order (as the
+  // server lists its members) is not sorted again, which at tens of
+  // thousands of members is most of the cost.
+  const groups: T[][] = PRESENCE_ORDER.map(() => []);
+  for (const m of list) {
+    const at = PRESENCE_ORDER.indexOf(m.presence);
+    groups[at < 0 ? 3 : at]!.push(m);
+  }
+  const byId = (a: T, b: T) => (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
+  for (const group of groups)
+    if (group.some((m, i) => i > 0 && group[i - 1]!.id > m.id))
+      group.sort(byId);
+  return groups.flat();
 }
 
 export const MEMBER_PANE_MIN = 180;

@@ -1,4 +1,5 @@
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import type { PaneMember } from "../../base/community/paneMembers";
 import {
   MEMBER_PANE_MAX,
   MEMBER_PANE_MIN,
@@ -13,18 +14,7 @@ import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
-export interface PaneMember {
-  id: string;
-  name: string;
-  presence: string;
-  /** The highest-positioned role with a usable colour, if any. */
-  roleColour: string | null;
-  /** The highest-positioned role other than the plain member role. */
-  roleName: string | null;
-  statusText: string;
-  game: string | null;
-  image: string | null;
-}
+export type { PaneMember };
 
 export function MemberPane({
   members,
@@ -43,6 +33,17 @@ export function MemberPane({
   const { t } = useI18n();
   const light = useLightLook();
   const cards = useMemberCards();
+  // Cards are asked for the rows drawn, and a card that arrives draws them
+  // again: after the turn, as the cache also empties while the shell draws.
+  const cardCache = cards?.services.cards;
+  const [, cardArrived] = useState(0);
+  useEffect(
+    () =>
+      cardCache?.subscribe(() =>
+        queueMicrotask(() => cardArrived((n) => n + 1)),
+      ),
+    [cardCache],
+  );
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
   const { online, offline, keys } = useMemo(() => {
@@ -97,6 +98,8 @@ export function MemberPane({
           ? inkOnLight(m.roleColour)
           : m.roleColour
         : nameInk(m.id);
+    cardCache?.request(m.id);
+    const image = cardCache?.card(m.id)?.avatarImage ?? m.image;
     return (
       <li
         key={m.id}
@@ -125,7 +128,7 @@ export function MemberPane({
           }}
         >
           <span className="cv-avatar-wrap">
-            <Avatar id={m.id} name={m.name} image={m.image} size={28} />
+            <Avatar id={m.id} name={m.name} image={image} size={28} />
             <PresenceDot state={m.presence} />
           </span>
           <span className="cv-member-text">
