@@ -506,8 +506,12 @@ function TacticalScreen({
   });
   const derivedEdges = useBoardEdges(snapshot);
 
-  // The canvas keeps what it measured, selected and is dragging across board changes.
-  useEffect(() => {
+  // The canvas keeps what it measured, selected and is dragging across board
+  // changes. Carried over while rendering, not in an effect after it: a board
+  // change then costs the screen one render and one commit, not two.
+  const [nodesFrom, setNodesFrom] = useState<Node[] | null>(null);
+  if (nodesFrom !== derivedNodes) {
+    setNodesFrom(derivedNodes);
     setFlowNodes((prev) =>
       carryCanvasState(
         prev,
@@ -525,15 +529,17 @@ function TacticalScreen({
           (o.position.x === n.position.x && o.position.y === n.position.y),
       ),
     );
-  }, [derivedNodes]);
-  useEffect(() => {
+  }
+  const [edgesFrom, setEdgesFrom] = useState<Edge[] | null>(null);
+  if (edgesFrom !== derivedEdges) {
+    setEdgesFrom(derivedEdges);
     setFlowEdges((prev) =>
       carryCanvasState(prev, derivedEdges, (e, o) => ({
         ...e,
         selected: o.selected,
       })),
     );
-  }, [derivedEdges]);
+  }
 
   const selectedUnits = flowNodes.filter(
     (n) => n.selected && n.type === "unit",
