@@ -88,6 +88,7 @@ import { PAGE_TEMPLATE_FILES } from "../templates/files";
 import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
+import { useStableHandlers } from "./stableHandlers";
 import {
   type UnitActions,
   carryCanvasState,
@@ -191,6 +192,15 @@ const uuid = () =>
   typeof crypto !== "undefined" && "randomUUID" in crypto
     ? crypto.randomUUID()
     : Math.random().toString(36).slice(2);
+
+// The canvas's options, made once: a new object per render would count as a
+// change to the canvas.
+const FIT_OPTIONS = { padding: 0.2, maxZoom: 1 };
+const SNAP_GRID: [number, number] = [16, 16];
+const PRO_OPTIONS = { hideAttribution: true };
+const DELETE_KEYS = ["Delete", "Backspace"];
+const minimapColor = (n: Node) =>
+  n.type === "zone" ? "rgba(250, 204, 21, 0.25)" : "var(--cv-cyan)";
 
 export function TacticalView(props: TacticalViewProps) {
   return (
@@ -973,6 +983,58 @@ function TacticalScreen({
     return () => clock.clearTimeout(id);
   }, [deleteArmed, clock]);
 
+  // The canvas's callbacks stay the same functions across renders, so a
+  // remote change to one unit does not redraw every node and edge wrapper.
+  const canvasHandlers = useStableHandlers({
+    onNodesChange: (c: NodeChange[]) =>
+      setFlowNodes((ns) => applyNodeChanges(c, ns)),
+    onEdgesChange: (c: EdgeChange[]) =>
+      setFlowEdges((es) => applyEdgeChanges(c, es)),
+    onNodeDragStop: (_: unknown, __: unknown, moved: Node[]) => {
+      for (const n of moved)
+        if (n.type === "zone")
+          zoneEdits.moved(n.id.slice("zone:".length), n.position);
+        else if (n.type === "unit")
+          void tactical.moveUnit(
+            boardId,
+            n.id,
+            Math.round(n.position.x),
+            Math.round(n.position.y),
+          );
+    },
+    onConnect: (c: Connection) => {
+      if (c.source && c.target && c.source !== c.target)
+        void tactical.send("createConnection", {
+          boardId,
+          fromId: c.source,
+          toId: c.target,
+          kind: linkKind,
+        });
+    },
+    onBeforeDelete: async ({
+      nodes,
+      edges,
+    }: {
+      nodes: Node[];
+      edges: Edge[];
+    }) => {
+      removeSelection(nodes, edges);
+      // The board's events remove them, once the server agrees.
+      return false;
+    },
+    onPaneClick: () => {
+      setSelectedRouteId(null);
+      actions.close();
+    },
+    onNodeContextMenu: (e: ReactMouseEvent, n: Node) =>
+      contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`),
+    onEdgeContextMenu: (e: ReactMouseEvent, edge: Edge) =>
+      contextMenu(e, `link:${edge.id}`),
+    onPaneContextMenu: (e: ReactMouseEvent | MouseEvent) =>
+      contextMenu(e as React.MouseEvent, "board"),
+    onMoveEnd,
+  });
+
   // ---- drawing -----------------------------------------------------------------
 
   if (!online)
@@ -1649,61 +1711,18 @@ function TacticalScreen({
               edges={flowEdges}
               nodeTypes={NODE_TYPES}
               edgeTypes={EDGE_TYPES}
-              onNodesChange={(c: NodeChange[]) =>
-                setFlowNodes((ns) => applyNodeChanges(c, ns))
-              }
-              onEdgesChange={(c: EdgeChange[]) =>
-                setFlowEdges((es) => applyEdgeChanges(c, es))
-              }
-              onNodeDragStop={(_, __, moved) => {
-                for (const n of moved)
-                  if (n.type === "zone")
-                    zoneEdits.moved(n.id.slice("zone:".length), n.position);
-                  else if (n.type === "unit")
-                    void tactical.moveUnit(
-                      boardId,
-                      n.id,
-                      Math.round(n.position.x),
-                      Math.round(n.position.y),
-                    );
-              }}
-              onConnect={(c: Connection) => {
-                if (c.source && c.target && c.source !== c.target)
-                  void tactical.send("createConnection", {
-                    boardId,
-                    fromId: c.source,
-                    toId: c.target,
-                    kind: linkKind,
-                  });
-              }}
-              deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
-              onBeforeDelete={async ({ nodes, edges }) => {
-                removeSelection(nodes, edges);
-                // The board's events remove them, once the server agrees.
-                return false;
-              }}
-              onPaneClick={() => {
-                setSelectedRouteId(null);
-                actions.close();
-              }}
-              onNodeContextMenu={(e, n) =>
-                contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
-              }
-              onEdgeContextMenu={(e, edge) => contextMenu(e, `link:${edge.id}`)}
-              onPaneContextMenu={(e) =>
-                contextMenu(e as React.MouseEvent, "board")
-              }
-              onMoveEnd={onMoveEnd}
+              {...canvasHandlers}
+              deleteKeyCode={readOnly ? null : DELETE_KEYS}
               defaultViewport={initialView ?? undefined}
               fitView={!initialView}
-              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
+              fitViewOptions={FIT_OPTIONS}
               snapToGrid={settings.tacticalSnapToGrid}
-              snapGrid={[16, 16]}
+              snapGrid={SNAP_GRID}
               zoomOnDoubleClick={false}
               nodesConnectable={!readOnly && allowed("tactical.link.create")}
               minZoom={0.1}
               maxZoom={4}
-              proOptions={{ hideAttribution: true }}
+              proOptions={PRO_OPTIONS}
             >
               <Background gap={16} color="var(--cv-border)" />
               {settings.tacticalMinimap && (
@@ -1713,11 +1732,7 @@ function TacticalScreen({
                   bgColor="var(--cv-panel)"
                   maskColor="rgba(0, 0, 0, 0.3)"
                   ariaLabel="Board overview"
-                  nodeColor={(n) =>
-                    n.type === "zone"
-                      ? "rgba(250, 204, 21, 0.25)"
-                      : "var(--cv-cyan)"
-                  }
+                  nodeColor={minimapColor}
                 />
               )}
               <GraphicsLayer
