@@ -89,6 +89,7 @@ import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
+import { FarDetail } from "./FarDetail";
 import {
   type UnitActions,
   carryCanvasState,
@@ -1725,6 +1726,7 @@ function TacticalScreen({
               proOptions={PRO_OPTIONS}
             >
               <Background gap={16} color="var(--cv-border)" />
+              <FarDetail />
               {settings.tacticalMinimap && (
                 <MiniMap
                   pannable
