@@ -1,8 +1,8 @@
 /**
  * Joins a tactical store to a server connection: its requests go out on the
- * connection's session, its changes tell the connection's listeners, the
- * session routes it the tactical event types, and every copy is reloaded
- * when a session opens.
+ * connection's session, the session routes it the tactical event types, and
+ * every copy is reloaded when a session opens. Its changes tell only its own
+ * subscribers.
  */
 import type { ServerConnection } from "../connection/connection";
 import type { Timers } from "../server/envelope";
@@ -16,7 +16,6 @@ export function attachTactical(
   const store = new TacticalStore({
     request: (method, params) => connection.client.request(method, params),
     isOnline: () => connection.state === "online",
-    emit: () => connection.emit(),
     selfId: () => connection.selfId(),
     timers,
     now,

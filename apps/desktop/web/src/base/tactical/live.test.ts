@@ -188,6 +188,26 @@ describe("a board shared by two clients of the test community server", () => {
     expect(resyncsBy(server, bob.connection.selfId())).toBe(0);
   });
 
+  it("tells a remote unit move to the board's subscribers once and to the connection's not at all", async () => {
+    const { ada, bob } = await twoOnOneBoard();
+    // Opening the board ends with its working strokes: let that settle first.
+    await until("bob's strokes", () =>
+      bob.tactical.getState().tacticalWorkingStrokes.has(BOARD),
+    );
+    let board = 0;
+    let connection = 0;
+    onTestFinished(bob.tactical.subscribe(() => board++));
+    onTestFinished(bob.connection.subscribe(() => connection++));
+    await ada.tactical.moveUnit(BOARD, "unit-a", 120, 80);
+    await until(
+      "bob sees the move",
+      () => bob.tactical.tacticalBoard(BOARD)?.units[0].x === 120,
+    );
+    // The connection tells its batch at the end of the turn: let it pass.
+    await new Promise<void>((r) => queueMicrotask(r));
+    expect({ board, connection }).toEqual({ board: 1, connection: 0 });
+  });
+
   it("reloads once after the server skips a number, and the copies match again", async () => {
     const { server, ada, bob } = await twoOnOneBoard();
     await ada.tactical.send("createOrder", { boardId: BOARD, text: "before" });

@@ -31,7 +31,6 @@ function sentBy(call: (store: TacticalStore) => Promise<unknown>) {
       return null;
     },
     isOnline: () => true,
-    emit: () => {},
     selfId: () => "acc-me",
     timers: { setTimeout: () => 0, clearTimeout: () => {} },
     now: () => 0,

@@ -99,6 +99,9 @@ export class BoardOpener {
         LOAD_TIMEOUT_MS,
       );
     });
+    // The stored view is asked for beside the board, not after it: opening
+    // a board then waits for one round trip instead of two.
+    const stored = this.deps.viewport(boardId).then(readViewport, () => null);
     let answer: TacticalSnapshot | null | "timeout";
     try {
       answer = await Promise.race([this.deps.load(boardId), timeout]);
@@ -114,12 +117,8 @@ export class BoardOpener {
       });
       return;
     }
-    let viewport: Viewport | null = null;
-    try {
-      viewport = readViewport(await this.deps.viewport(boardId));
-    } catch {
-      // No stored view: the canvas fits the board instead.
-    }
+    // No stored view: the canvas fits the board instead.
+    const viewport = await stored;
     if (current())
       this.deps.done(boardId, { kind: "loaded", snapshot: answer, viewport });
   }

@@ -46,7 +46,6 @@ function setup(answers: Record<string, Answer> = {}) {
       return answer ? answer(params as Obj) : null;
     },
     isOnline: () => online,
-    emit: () => {},
     selfId: () => "acc-me",
     timers: clock,
     now: clock.now,

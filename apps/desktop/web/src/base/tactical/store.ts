@@ -3,9 +3,11 @@
  * boards kept in step with the server's numbered changes, the short-lived
  * pings, callouts and broadcasts, the caller's authority per board, and the
  * notices of refused or failed requests. Every board request goes out
- * through `tacRequest`, shaped by the method table. Views subscribe here;
- * the connection's own listeners hear every change as well.
+ * through `tacRequest`, shaped by the method table. Views that draw boards
+ * subscribe here: a board's stream of changes reaches them alone, not the
+ * connection's listeners, which redraw the whole window.
  */
+import { Signal } from "../store";
 import { GENERIC_ERROR, errorText } from "../server/errors";
 import type { Timers } from "../server/envelope";
 import {
@@ -58,8 +60,6 @@ export const CALLOUT_MS = 10000;
 export interface TacticalHooks {
   request(method: string, params: unknown): Promise<unknown>;
   isOnline(): boolean;
-  /** Tells the connection's listeners that something changed. */
-  emit(): void;
   /** The signed-in account's id, or empty text. */
   selfId(): string;
   timers: Timers;
@@ -121,7 +121,7 @@ export class TacticalStore {
     tacticalNotices: [],
     lastTacticalDenial: null,
   };
-  private readonly listeners = new Set<() => void>();
+  private readonly changes = new Signal();
   private noticeCounter = 0;
   private predictTacticalAuthority: PredictionProvider | null = null;
   /**
@@ -136,15 +136,12 @@ export class TacticalStore {
 
   getState = (): TacticalState => this.current;
 
-  subscribe = (listener: () => void): (() => void) => {
-    this.listeners.add(listener);
-    return () => void this.listeners.delete(listener);
-  };
+  subscribe = (listener: () => void): (() => void) =>
+    this.changes.subscribe(listener);
 
   private set(patch: Partial<TacticalState>): void {
     this.current = { ...this.current, ...patch };
-    for (const listener of [...this.listeners]) listener();
-    this.hooks.emit();
+    this.changes.emit();
   }
 
   private get online(): boolean {

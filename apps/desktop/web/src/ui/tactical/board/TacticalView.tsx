@@ -88,6 +88,8 @@ import { PAGE_TEMPLATE_FILES } from "../templates/files";
 import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
+import { useStableHandlers } from "./stableHandlers";
+import { FarDetail } from "./FarDetail";
 import {
   type UnitActions,
   carryCanvasState,
@@ -191,6 +193,15 @@ const uuid = () =>
   typeof crypto !== "undefined" && "randomUUID" in crypto
     ? crypto.randomUUID()
     : Math.random().toString(36).slice(2);
+
+// The canvas's options, made once: a new object per render would count as a
+// change to the canvas.
+const FIT_OPTIONS = { padding: 0.2, maxZoom: 1 };
+const SNAP_GRID: [number, number] = [16, 16];
+const PRO_OPTIONS = { hideAttribution: true };
+const DELETE_KEYS = ["Delete", "Backspace"];
+const minimapColor = (n: Node) =>
+  n.type === "zone" ? "rgba(250, 204, 21, 0.25)" : "var(--cv-cyan)";
 
 export function TacticalView(props: TacticalViewProps) {
   return (
@@ -506,8 +517,12 @@ function TacticalScreen({
   });
   const derivedEdges = useBoardEdges(snapshot);
 
-  // The canvas keeps what it measured, selected and is dragging across board changes.
-  useEffect(() => {
+  // The canvas keeps what it measured, selected and is dragging across board
+  // changes. Carried over while rendering, not in an effect after it: a board
+  // change then costs the screen one render and one commit, not two.
+  const [nodesFrom, setNodesFrom] = useState<Node[] | null>(null);
+  if (nodesFrom !== derivedNodes) {
+    setNodesFrom(derivedNodes);
     setFlowNodes((prev) =>
       carryCanvasState(
         prev,
@@ -525,15 +540,17 @@ function TacticalScreen({
           (o.position.x === n.position.x && o.position.y === n.position.y),
       ),
     );
-  }, [derivedNodes]);
-  useEffect(() => {
+  }
+  const [edgesFrom, setEdgesFrom] = useState<Edge[] | null>(null);
+  if (edgesFrom !== derivedEdges) {
+    setEdgesFrom(derivedEdges);
     setFlowEdges((prev) =>
       carryCanvasState(prev, derivedEdges, (e, o) => ({
         ...e,
         selected: o.selected,
       })),
     );
-  }, [derivedEdges]);
+  }
 
   const selectedUnits = flowNodes.filter(
     (n) => n.selected && n.type === "unit",
@@ -966,6 +983,58 @@ function TacticalScreen({
     const id = clock.setTimeout(() => setDeleteArmed(false), 3000);
     return () => clock.clearTimeout(id);
   }, [deleteArmed, clock]);
+
+  // The canvas's callbacks stay the same functions across renders, so a
+  // remote change to one unit does not redraw every node and edge wrapper.
+  const canvasHandlers = useStableHandlers({
+    onNodesChange: (c: NodeChange[]) =>
+      setFlowNodes((ns) => applyNodeChanges(c, ns)),
+    onEdgesChange: (c: EdgeChange[]) =>
+      setFlowEdges((es) => applyEdgeChanges(c, es)),
+    onNodeDragStop: (_: unknown, __: unknown, moved: Node[]) => {
+      for (const n of moved)
+        if (n.type === "zone")
+          zoneEdits.moved(n.id.slice("zone:".length), n.position);
+        else if (n.type === "unit")
+          void tactical.moveUnit(
+            boardId,
+            n.id,
+            Math.round(n.position.x),
+            Math.round(n.position.y),
+          );
+    },
+    onConnect: (c: Connection) => {
+      if (c.source && c.target && c.source !== c.target)
+        void tactical.send("createConnection", {
+          boardId,
+          fromId: c.source,
+          toId: c.target,
+          kind: linkKind,
+        });
+    },
+    onBeforeDelete: async ({
+      nodes,
+      edges,
+    }: {
+      nodes: Node[];
+      edges: Edge[];
+    }) => {
+      removeSelection(nodes, edges);
+      // The board's events remove them, once the server agrees.
+      return false;
+    },
+    onPaneClick: () => {
+      setSelectedRouteId(null);
+      actions.close();
+    },
+    onNodeContextMenu: (e: ReactMouseEvent, n: Node) =>
+      contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`),
+    onEdgeContextMenu: (e: ReactMouseEvent, edge: Edge) =>
+      contextMenu(e, `link:${edge.id}`),
+    onPaneContextMenu: (e: ReactMouseEvent | MouseEvent) =>
+      contextMenu(e as React.MouseEvent, "board"),
+    onMoveEnd,
+  });
 
   // ---- drawing -----------------------------------------------------------------
 
@@ -1643,63 +1712,21 @@ function TacticalScreen({
               edges={flowEdges}
               nodeTypes={NODE_TYPES}
               edgeTypes={EDGE_TYPES}
-              onNodesChange={(c: NodeChange[]) =>
-                setFlowNodes((ns) => applyNodeChanges(c, ns))
-              }
-              onEdgesChange={(c: EdgeChange[]) =>
-                setFlowEdges((es) => applyEdgeChanges(c, es))
-              }
-              onNodeDragStop={(_, __, moved) => {
-                for (const n of moved)
-                  if (n.type === "zone")
-                    zoneEdits.moved(n.id.slice("zone:".length), n.position);
-                  else if (n.type === "unit")
-                    void tactical.moveUnit(
-                      boardId,
-                      n.id,
-                      Math.round(n.position.x),
-                      Math.round(n.position.y),
-                    );
-              }}
-              onConnect={(c: Connection) => {
-                if (c.source && c.target && c.source !== c.target)
-                  void tactical.send("createConnection", {
-                    boardId,
-                    fromId: c.source,
-                    toId: c.target,
-                    kind: linkKind,
-                  });
-              }}
-              deleteKeyCode={readOnly ? null : ["Delete", "Backspace"]}
-              onBeforeDelete={async ({ nodes, edges }) => {
-                removeSelection(nodes, edges);
-                // The board's events remove them, once the server agrees.
-                return false;
-              }}
-              onPaneClick={() => {
-                setSelectedRouteId(null);
-                actions.close();
-              }}
-              onNodeContextMenu={(e, n) =>
-                contextMenu(e, n.type === "zone" ? n.id : `unit:${n.id}`)
-              }
-              onEdgeContextMenu={(e, edge) => contextMenu(e, `link:${edge.id}`)}
-              onPaneContextMenu={(e) =>
-                contextMenu(e as React.MouseEvent, "board")
-              }
-              onMoveEnd={onMoveEnd}
+              {...canvasHandlers}
+              deleteKeyCode={readOnly ? null : DELETE_KEYS}
               defaultViewport={initialView ?? undefined}
               fitView={!initialView}
-              fitViewOptions={{ padding: 0.2, maxZoom: 1 }}
+              fitViewOptions={FIT_OPTIONS}
               snapToGrid={settings.tacticalSnapToGrid}
-              snapGrid={[16, 16]}
+              snapGrid={SNAP_GRID}
               zoomOnDoubleClick={false}
               nodesConnectable={!readOnly && allowed("tactical.link.create")}
               minZoom={0.1}
               maxZoom={4}
-              proOptions={{ hideAttribution: true }}
+              proOptions={PRO_OPTIONS}
             >
               <Background gap={16} color="var(--cv-border)" />
+              <FarDetail />
               {settings.tacticalMinimap && (
                 <MiniMap
                   pannable
@@ -1707,11 +1734,7 @@ function TacticalScreen({
                   bgColor="var(--cv-panel)"
                   maskColor="rgba(0, 0, 0, 0.3)"
                   ariaLabel="Board overview"
-                  nodeColor={(n) =>
-                    n.type === "zone"
-                      ? "rgba(250, 204, 21, 0.25)"
-                      : "var(--cv-cyan)"
-                  }
+                  nodeColor={minimapColor}
                 />
               )}
               <GraphicsLayer

@@ -82,7 +82,6 @@ function board() {
       return answers[method]?.(params as Obj) ?? null;
     },
     isOnline: () => true,
-    emit: () => {},
     selfId: () => "acc-me",
     timers: clock,
     now: clock.now,
