@@ -53,16 +53,13 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     );
   // The link fetches the connection's code (and the chat view with it) as it
   // starts: after the live page's first screen is drawn, so as not to hold
-  // that back or the keys it binds; at once when a remembered session is to
-  // resume, whose community is then the screen the user waits for.
-  const startLink = () => {
-    if (link?.getState().resuming) void link.start();
-    else
-      afterFirstPaint(p.document, () => {
-        if (link) void link.start();
-        else void chatView.load().catch(() => {});
-      });
-  };
+  // that back or the keys it binds. A remembered session shows as connecting
+  // meanwhile; a frame later costs its community nothing it would notice.
+  const startLink = () =>
+    afterFirstPaint(p.document, () => {
+      if (link) void link.start();
+      else void chatView.load().catch(() => {});
+    });
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
   // The first frame the HTML brought is the settled screen of a fresh
