@@ -8,17 +8,13 @@ describe("the server connection", () => {
     expect(t.net.sockets[0].last("hello")!.payload.auth).toBe("tok-1");
     expect(t.storage.data.get(TOKEN_KEY)).toBe("tok-1");
     expect(t.records).toEqual(["offline → connecting", "connecting → online"]);
-    const asked = t.requests();
-    expect(asked.slice(0, 4)).toEqual([
+    expect(t.requests().slice(0, 5)).toEqual([
       "server.roles",
       "server.me",
+      "server.members",
       "category.list",
       "server.info",
     ]);
-    // The longest answer comes after the channel list, never before it.
-    expect(asked.indexOf("server.members")).toBeGreaterThan(
-      asked.indexOf("channel.list"),
-    );
   });
 
   it("a failed sign-in shows its sentence and ends in error; a newer connect wins", async () => {

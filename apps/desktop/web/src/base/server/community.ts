@@ -66,13 +66,10 @@ export class CommunityStore extends StateStore<CommunityState> {
   }
 
   open(phase: OpenPhase): void {
-    // The member list is the longest answer a large organisation sends: it
-    // is asked for after what the main window shows first, so the channel
-    // list does not wait behind it.
-    if (phase === "show") void this.fetchServerMembers();
     if (phase !== "load") return;
     void this.fetchServerRoles();
     void this.fetchMe();
+    void this.fetchServerMembers();
     void this.fetchCategories();
     void this.fetchServerFeatures();
   }
