@@ -87,10 +87,13 @@ export function MessageList(p: MessageListProps) {
       !!el && !!divider && divider.offsetTop - el.offsetTop < el.scrollTop,
     );
   }, []);
-  const byId = useMemo(
-    () => new Map(p.messages.map((m) => [m.id, m])),
-    [p.messages],
-  );
+  // Asked only for the replies drawn: indexing every message of a busy
+  // channel on each batch would cost more than the batch.
+  const byId = useMemo(() => {
+    let index: Map<string, MessageInfo> | null = null;
+    return (id: string) =>
+      (index ??= new Map(p.messages.map((m) => [m.id, m]))).get(id);
+  }, [p.messages]);
   const { keys, rowOf, order } = useMemo(() => {
     const rowOf = new Map<string, number>();
     // Each message's place among the messages (dividers left out).
@@ -164,7 +167,7 @@ export function MessageList(p: MessageListProps) {
   };
 
   const tabStop =
-    current !== null && byId.has(current)
+    current !== null && order.has(current)
       ? current
       : (p.messages[p.messages.length - 1]?.id ?? null);
 
@@ -367,7 +370,7 @@ export function MessageList(p: MessageListProps) {
                   replied={
                     row.message.replyToId === null
                       ? undefined
-                      : (byId.get(row.message.replyToId) ?? null)
+                      : (byId(row.message.replyToId) ?? null)
                   }
                   onJump={onJump}
                   highlighted={highlighted === row.message.id}
