@@ -180,8 +180,13 @@ export function useWindowed(o: WindowOptions): Windowed {
       heights.current.set(key, h);
       const { offsets: at, view: v } = latest.current;
       const scroller = o.scroller.current;
-      // At the list's top no row is wholly above the view: no need to find it.
-      const i = scroller && v.top > 0 ? indexOf.get(key) : undefined;
+      // At the list's top no row is wholly above the view: no need to find
+      // it. A row measured is nearly always one drawn, found among those.
+      const i =
+        scroller && v.top > 0
+          ? (drawnNow.current.find((d) => keysNow.current[d] === key) ??
+            indexOf.get(key))
+          : undefined;
       if (scroller && i !== undefined && at[i + 1]! <= v.top) {
         // A row wholly above the view grew or shrank: keep the view on what it showed.
         scroller.scrollTop += h - (before ?? estimate.current(i));
@@ -253,6 +258,11 @@ export function useWindowed(o: WindowOptions): Windowed {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [range.from, range.to, keep.join(), o.keys.length],
   );
+
+  const drawnNow = useRef(drawn);
+  drawnNow.current = drawn;
+  const keysNow = useRef(o.keys);
+  keysNow.current = o.keys;
 
   const scrollTo = useCallback(
     (i: number, align: "nearest" | "center") => {
