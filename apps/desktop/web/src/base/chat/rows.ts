@@ -40,6 +40,21 @@ function firstUnseen<M extends ListedMessage>(
  * divider, and grouping of a message under the previous one by the same
  * author within five minutes of the same day with no divider between them.
  */
+// A message's time and day, read once per record: the rows are made again
+// for every change of a channel holding thousands, and parsing each
+// timestamp and finding its local day every time costs more than the change.
+type Time = { ms: number; day: string | null; source: string };
+const times = new WeakMap<object, Time>();
+function timeOf(message: ListedMessage): Time {
+  let time = times.get(message);
+  if (!time || time.source !== message.sentAt) {
+    const ms = messageMillis(message.sentAt);
+    time = { ms, day: ms === 0 ? null : dayKey(ms), source: message.sentAt };
+    times.set(message, time);
+  }
+  return time;
+}
+
 export function messageRows<M extends ListedMessage>(
   messages: readonly M[],
   o: RowOptions,
@@ -49,8 +64,7 @@ export function messageRows<M extends ListedMessage>(
   type Placed = { message: M; ms: number; day: string | null };
   let previous = null as Placed | null;
   for (const message of messages) {
-    const ms = messageMillis(message.sentAt);
-    const day = ms === 0 ? null : dayKey(ms);
+    const { ms, day } = timeOf(message);
     let divided = false;
     if (!o.searching && day !== null && day !== previous?.day) {
       rows.push({ kind: "day", key: `day:${day}:${message.id}`, ms });

@@ -87,20 +87,41 @@ export function MessageList(p: MessageListProps) {
       !!el && !!divider && divider.offsetTop - el.offsetTop < el.scrollTop,
     );
   }, []);
-  const byId = useMemo(
-    () => new Map(p.messages.map((m) => [m.id, m])),
-    [p.messages],
-  );
-  const { keys, rowOf, order } = useMemo(() => {
-    const rowOf = new Map<string, number>();
-    // Each message's place among the messages (dividers left out).
-    const order = new Map<string, number>();
+  // Asked only for the replies drawn: indexing every message of a busy
+  // channel on each batch would cost more than the batch.
+  const byId = useMemo(() => {
+    let index: Map<string, MessageInfo> | null = null;
+    return (id: string) =>
+      (index ??= new Map(p.messages.map((m) => [m.id, m]))).get(id);
+  }, [p.messages]);
+  const { keys, rowOf, placeOf } = useMemo(() => {
+    const keys = rows.map((row) => row.key);
+    const dividers: number[] = [];
     rows.forEach((row, i) => {
-      if (row.kind !== "message") return;
-      rowOf.set(row.message.id, i);
-      order.set(row.message.id, order.size);
+      if (row.kind !== "message") dividers.push(i);
     });
-    return { keys: rows.map((row) => row.key), rowOf, order };
+    // A message's row is found by id only when asked (a key, a jump, a
+    // stop other than the newest): indexing every message of a busy
+    // channel on each batch would cost more than the batch.
+    let index: Map<string, number> | null = null;
+    const last = rows.length - 1;
+    const rowOf = (id: string): number | undefined => {
+      const newest = rows[last];
+      if (newest?.kind === "message" && newest.message.id === id) return last;
+      index ??= new Map(
+        rows.flatMap((row, i) =>
+          row.kind === "message" ? [[row.message.id, i] as const] : [],
+        ),
+      );
+      return index.get(id);
+    };
+    // A message's place among the messages: its row less the dividers above.
+    const placeOf = (row: number) => {
+      let above = 0;
+      while (above < dividers.length && dividers[above]! < row) above++;
+      return row - above;
+    };
+    return { keys, rowOf, placeOf };
   }, [rows]);
   const rowsBox = useRef<HTMLDivElement>(null);
   // A message the keys moved to takes the focus once it is drawn.
@@ -164,7 +185,7 @@ export function MessageList(p: MessageListProps) {
   };
 
   const tabStop =
-    current !== null && byId.has(current)
+    current !== null && rowOf(current) !== undefined
       ? current
       : (p.messages[p.messages.length - 1]?.id ?? null);
 
@@ -180,9 +201,9 @@ export function MessageList(p: MessageListProps) {
     // The tab stop, the "New" divider and a highlighted message stay drawn
     // wherever the reader scrolls, so the focus and the jumps find them.
     keep: [
-      tabStop === null ? -1 : (rowOf.get(tabStop) ?? -1),
+      tabStop === null ? -1 : (rowOf(tabStop) ?? -1),
       newAt,
-      highlighted === null ? -1 : (rowOf.get(highlighted) ?? -1),
+      highlighted === null ? -1 : (rowOf(highlighted) ?? -1),
     ],
   });
 
@@ -203,7 +224,8 @@ export function MessageList(p: MessageListProps) {
     const target = e.target as HTMLElement;
     if (!target.matches('[data-testid="message"]')) return;
     const all = p.messages;
-    const at = order.get(target.dataset.messageId ?? "") ?? -1;
+    const row = rowOf(target.dataset.messageId ?? "");
+    const at = row === undefined ? -1 : placeOf(row);
     const to =
       e.key === "ArrowDown"
         ? at + 1
@@ -221,8 +243,8 @@ export function MessageList(p: MessageListProps) {
     readerMoves();
     focusNext.current = next.id;
     setCurrent(next.id);
-    const row = rowOf.get(next.id);
-    if (row !== undefined) win.scrollTo(row, "nearest");
+    const nextRow = rowOf(next.id);
+    if (nextRow !== undefined) win.scrollTo(nextRow, "nearest");
   };
   const followFocus = (e: FocusEvent<HTMLElement>) => {
     const id = (e.target as HTMLElement).closest<HTMLElement>(
@@ -236,7 +258,7 @@ export function MessageList(p: MessageListProps) {
       ...(box.current?.querySelectorAll<HTMLElement>("[data-message-id]") ??
         []),
     ].find((node) => node.dataset.messageId === id);
-    const row = rowOf.get(id);
+    const row = rowOf(id);
     if (el)
       el.scrollIntoView?.({
         block: "center",
@@ -367,14 +389,14 @@ export function MessageList(p: MessageListProps) {
                   replied={
                     row.message.replyToId === null
                       ? undefined
-                      : (byId.get(row.message.replyToId) ?? null)
+                      : (byId(row.message.replyToId) ?? null)
                   }
                   onJump={onJump}
                   highlighted={highlighted === row.message.id}
                   tabStop={tabStop === row.message.id}
                   channelLink={p.channelLink?.(row.message)}
                   place={{
-                    at: order.get(row.message.id) ?? 0,
+                    at: placeOf(piece.row),
                     of: p.messages.length,
                   }}
                   rowRef={win.measure(row.key)}

@@ -1,9 +1,12 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { PaneMember } from "../../base/community/paneMembers";
 import {
+  type MemberGroups,
+  memberGroups,
+} from "../../base/community/memberGroups";
+import {
   MEMBER_PANE_MAX,
   MEMBER_PANE_MIN,
-  byPresence,
   paneWidthKey,
 } from "../../base/community/rooms";
 import { isHexColour, nameInk } from "../../base/kit/identity";
@@ -46,19 +49,21 @@ export function MemberPane({
   );
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
-  const { online, offline, keys } = useMemo(() => {
-    const sorted = byPresence(members);
-    const online = sorted.filter((m) => m.presence !== "offline");
-    const offline = sorted.filter((m) => m.presence === "offline");
+  // A presence change moves its members between the groups; the rest stay put.
+  const grouped = useRef<MemberGroups<PaneMember> | null>(null);
+  const { online, offline } = useMemo(
+    () => (grouped.current = memberGroups(members, grouped.current)),
+    [members],
+  );
+  const keys = useMemo(() => {
     // One row list for both groups: each group's heading, then its members.
-    const keys = [
-      ...(online.length > 0 ? ["head-online"] : []),
-      ...online.map((m) => m.id),
-      ...(offline.length > 0 ? ["head-offline"] : []),
-      ...offline.map((m) => m.id),
-    ];
-    return { online, offline, keys };
-  }, [members]);
+    const keys: string[] = [];
+    if (online.length > 0) keys.push("head-online");
+    for (const m of online) keys.push(m.id);
+    if (offline.length > 0) keys.push("head-offline");
+    for (const m of offline) keys.push(m.id);
+    return keys;
+  }, [online, offline]);
   const pane = useRef<HTMLElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const [focused, setFocused] = useState<string | null>(null);

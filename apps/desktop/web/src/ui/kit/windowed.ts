@@ -14,7 +14,6 @@ import {
   type RowRange,
   drawnRows,
   piecesOf,
-  rowOffsets,
   scrollFor,
   visibleRows,
 } from "../../base/kit/windowing";
@@ -86,16 +85,13 @@ export function useWindowed(o: WindowOptions): Windowed {
   const estimate = useRef(o.estimate);
   estimate.current = o.estimate;
 
-  const indexOf = useMemo(
-    () => new Map(o.keys.map((key, i) => [key, i])),
-    [o.keys],
-  );
+  // Found by key only when a row is measured or walked to: a list of tens
+  // of thousands whose keys change often (members moving between groups)
+  // need not index every key on each change.
+  const indexOf = useMemo(() => lazyIndex(o.keys), [o.keys]);
   const offsets = useMemo(() => {
     void version;
-    const known = heights.current;
-    return rowOffsets(
-      o.keys.map((key, i) => known.get(key) ?? estimate.current(i)),
-    );
+    return offsetsOf(o.keys, heights.current, estimate.current);
   }, [o.keys, version]);
 
   const [view, setView] = useState<View>({ top: 0, height: 0 });
@@ -182,9 +178,15 @@ export function useWindowed(o: WindowOptions): Windowed {
       const before = heights.current.get(key);
       if (before === h) return;
       heights.current.set(key, h);
-      const i = indexOf.get(key);
       const { offsets: at, view: v } = latest.current;
       const scroller = o.scroller.current;
+      // At the list's top no row is wholly above the view: no need to find
+      // it. A row measured is nearly always one drawn, found among those.
+      const i =
+        scroller && v.top > 0
+          ? (drawnNow.current.find((d) => keysNow.current[d] === key) ??
+            indexOf.get(key))
+          : undefined;
       if (scroller && i !== undefined && at[i + 1]! <= v.top) {
         // A row wholly above the view grew or shrank: keep the view on what it showed.
         scroller.scrollTop += h - (before ?? estimate.current(i));
@@ -257,6 +259,11 @@ export function useWindowed(o: WindowOptions): Windowed {
     [range.from, range.to, keep.join(), o.keys.length],
   );
 
+  const drawnNow = useRef(drawn);
+  drawnNow.current = drawn;
+  const keysNow = useRef(o.keys);
+  keysNow.current = o.keys;
+
   const scrollTo = useCallback(
     (i: number, align: "nearest" | "center") => {
       const scroller = o.scroller.current;
@@ -323,6 +330,28 @@ export function useWindowed(o: WindowOptions): Windowed {
     scrollTo,
     topOf: (i) => offsets[i] ?? 0,
   };
+}
+
+/** Each key's place, indexed at the first question. */
+function lazyIndex(keys: readonly string[]) {
+  let index: Map<string, number> | null = null;
+  const built = () => (index ??= new Map(keys.map((key, i) => [key, i])));
+  return {
+    get: (key: string) => built().get(key),
+    has: (key: string) => built().has(key),
+  };
+}
+
+/** The rows' tops, measured heights first, in one pass without a copy. */
+function offsetsOf(
+  keys: readonly string[],
+  known: ReadonlyMap<string, number>,
+  estimate: (i: number) => number,
+): Float64Array {
+  const out = new Float64Array(keys.length + 1);
+  for (let i = 0; i < keys.length; i++)
+    out[i + 1] = out[i]! + (known.get(keys[i]!) ?? estimate(i));
+  return out;
 }
 
 function rowElement(list: HTMLElement | null, key: string): HTMLElement | null {
