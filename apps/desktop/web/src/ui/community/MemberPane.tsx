@@ -15,6 +15,7 @@ import { useI18n } from "../context";
 import { useLightLook } from "../theme/mode";
 import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
+import { GapItem } from "../kit/WindowedList";
 import { memberTrigger, useMemberCards } from "./MemberCards";
 
 export type { PaneMember };
@@ -246,7 +247,7 @@ export function MemberPane({
                 .pieces(1, online.length + 1)
                 .map((piece) =>
                   "gap" in piece ? (
-                    <Gap key={piece.key} height={piece.gap} />
+                    <GapItem key={piece.key} height={piece.gap} />
                   ) : (
                     row(
                       online[piece.row - 1]!,
@@ -269,7 +270,7 @@ export function MemberPane({
                 .pieces(offlineHead + 1, keys.length)
                 .map((piece) =>
                   "gap" in piece ? (
-                    <Gap key={piece.key} height={piece.gap} />
+                    <GapItem key={piece.key} height={piece.gap} />
                   ) : (
                     row(
                       offline[piece.row - offlineHead - 1]!,
@@ -285,9 +286,4 @@ export function MemberPane({
       </div>
     </aside>
   );
-}
-
-/** Stands in for the rows scrolled out of view. */
-function Gap({ height }: { height: number }) {
-  return <li role="presentation" aria-hidden="true" style={{ height }} />;
 }

@@ -62,14 +62,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
     >
       {win.pieces(0, items.length).map((piece) => {
         if ("gap" in piece)
-          return (
-            <li
-              key={piece.key}
-              role="presentation"
-              aria-hidden="true"
-              style={{ height: piece.gap }}
-            />
-          );
+          return <GapItem key={piece.key} height={piece.gap} />;
         const item = items[piece.row]!;
         const key = keys[piece.row]!;
         return (
@@ -88,4 +81,9 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
       })}
     </ul>
   );
+}
+
+/** The room of the rows not drawn, kept out of the reading order. */
+export function GapItem({ height }: { height: number }) {
+  return <li role="presentation" aria-hidden="true" style={{ height }} />;
 }

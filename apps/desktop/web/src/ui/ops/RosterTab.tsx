@@ -13,6 +13,7 @@ import type { Runner } from "./OperationsPage";
 import { STATE_ICON } from "./icons";
 import { Select } from "../kit/Select";
 import { useScrollParent, useWindowed } from "../kit/windowed";
+import { GapItem } from "../kit/WindowedList";
 
 interface RosterProps {
   ops: OpsClient;
@@ -109,14 +110,7 @@ function RosterList({ ops, op, leadership, runner, nameOf, now }: RosterProps) {
           <ul>
             {win.pieces(starts[at]! + 1, starts[at + 1]!).map((piece) => {
               if ("gap" in piece)
-                return (
-                  <li
-                    key={piece.key}
-                    role="presentation"
-                    aria-hidden="true"
-                    style={{ height: piece.gap }}
-                  />
-                );
+                return <GapItem key={piece.key} height={piece.gap} />;
               const place = piece.row - starts[at]! - 1;
               const p = g.members[place]!;
               const key = keys[piece.row]!;
