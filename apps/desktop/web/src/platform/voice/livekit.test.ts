@@ -203,6 +203,41 @@ describe("the livekit-client room as the voice layer sees it", () => {
     expect(told()).toBe(2);
   });
 
+  it("keeps one microphone when it is turned on again while the first is still being published", async () => {
+    const { room, adapter } = open();
+    const track = { on: vi.fn(), mute: vi.fn() };
+    captured.track = track;
+    const pub = { track, mute: vi.fn(), unmute: vi.fn() };
+    let published: typeof pub | undefined;
+    const publishing: (() => void)[] = [];
+    const finish = () => {
+      published = pub;
+      for (const done of publishing.splice(0)) done();
+    };
+    room.localParticipant.getTrackPublication = vi.fn(() => published as never);
+    room.localParticipant.publishTrack = vi.fn(
+      () =>
+        new Promise<never>((resolve) =>
+          publishing.push(() => resolve(pub as never)),
+        ),
+    );
+    const first = adapter.setMicrophoneEnabled(true);
+    const again = adapter.setMicrophoneEnabled(true);
+    const off = adapter.setMicrophoneEnabled(false);
+    await vi.waitFor(() =>
+      expect(room.localParticipant.publishTrack).toHaveBeenCalled(),
+    );
+    finish();
+    await Promise.all([first, again, off]);
+    expect(room.localParticipant.publishTrack).toHaveBeenCalledTimes(1);
+    // The later calls reach the one publication, in the order they came.
+    expect(pub.unmute).toHaveBeenCalledTimes(1);
+    expect(pub.mute).toHaveBeenCalledTimes(1);
+    expect(pub.mute.mock.invocationCallOrder[0]).toBeGreaterThan(
+      pub.unmute.mock.invocationCallOrder[0],
+    );
+  });
+
   // Last: the engine stays installed on this window from here on.
   it("over the host's engine, joins with two connections and switches the output through the engine", async () => {
     const host = new FakeHost();

@@ -178,7 +178,23 @@ class LiveKitRoom implements VoiceRoom {
     );
   }
 
-  async setMicrophoneEnabled(on: boolean): Promise<void> {
+  // Turning the microphone on or off, and muting it, run one after another.
+  // An "on" that came while an earlier one was still capturing or publishing
+  // would find no publication yet and publish a second microphone; a mute
+  // then reaches only one of the two, and the other goes on sending.
+  private micChanges: Promise<void> = Promise.resolve();
+
+  private inTurn(change: () => Promise<void>): Promise<void> {
+    const turn = this.micChanges.then(change);
+    this.micChanges = turn.catch(() => {});
+    return turn;
+  }
+
+  setMicrophoneEnabled(on: boolean): Promise<void> {
+    return this.inTurn(() => this.applyMicrophone(on));
+  }
+
+  private async applyMicrophone(on: boolean): Promise<void> {
     const pub = this.micPublication;
     if (!on) {
       await pub?.mute();
@@ -218,10 +234,12 @@ class LiveKitRoom implements VoiceRoom {
     };
   }
 
-  async setMicrophoneMuted(muted: boolean): Promise<void> {
-    const pub = this.micPublication;
-    if (muted) await pub?.mute();
-    else await pub?.unmute();
+  setMicrophoneMuted(muted: boolean): Promise<void> {
+    return this.inTurn(async () => {
+      const pub = this.micPublication;
+      if (muted) await pub?.mute();
+      else await pub?.unmute();
+    });
   }
 
   async restartMicrophone(capture: AudioCapture): Promise<void> {
