@@ -132,6 +132,11 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air" });
   await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-call.png"));
 
+  // Each sends one microphone: a second one would go on sending through a
+  // mute, heard or not depending on which of the two the other side plays.
+  const published = (await server.mediaRooms())["ch-bridge"].map((p) => p.tracks.length);
+  assert.deepEqual(published, [1, 1]);
+
   // Ada's tone stops: her ring goes out on both sides while Bob's stays, and
   // comes back with the tone.
   await toneOn(sound, "adaMic", false);
