@@ -108,6 +108,32 @@ describe("WebRTC over the host's media engine", () => {
     expect(track!.readyState).toBe("ended");
   });
 
+  it("switches a microphone on and off in the order the page asked, one answer at a time", async () => {
+    const { w, host } = shimmed();
+    const answers: (() => void)[] = [];
+    host.on(
+      "media_set_track_enabled",
+      () => new Promise<null>((r) => answers.push(() => r(null))),
+    );
+    const stream = await w.navigator.mediaDevices.getUserMedia({
+      audio: true,
+    });
+    const [track] = stream.getAudioTracks();
+    track!.enabled = false;
+    track!.enabled = true;
+    track!.enabled = false;
+    await settle();
+    // The engine may run calls side by side: the next waits for the answer.
+    expect(host.callsOf("media_set_track_enabled")).toHaveLength(1);
+    while (answers.length) {
+      answers.shift()!();
+      await settle();
+    }
+    expect(
+      host.callsOf("media_set_track_enabled").map((c) => c.args.enabled),
+    ).toEqual([false, true, false]);
+  });
+
   it("keeps the page's order of operations and hands the engine's events back", async () => {
     const { w, host } = shimmed();
     const stream = await w.navigator.mediaDevices.getUserMedia({

@@ -108,6 +108,7 @@ export class HostMediaStreamTrack extends Target {
   contentHint = "";
   readyState: "live" | "ended" = "live";
   private isOn = true;
+  private switching: Promise<unknown> = Promise.resolve();
 
   constructor(
     private readonly engine: Engine,
@@ -140,11 +141,16 @@ export class HostMediaStreamTrack extends Target {
   set enabled(on: boolean) {
     if (on === this.isOn) return;
     this.isOn = on;
-    if (this.local && this.readyState === "live")
-      void this.engine.call("media_set_track_enabled", {
+    if (!this.local || this.readyState !== "live") return;
+    // The host runs its calls side by side, so a quick mute and unmute could
+    // reach the engine the other way round: each switch waits for the answer
+    // to the one before it.
+    const send = () =>
+      this.engine.call("media_set_track_enabled", {
         track: this.engineId,
         enabled: on,
       });
+    this.switching = this.switching.then(send, send);
   }
 
   /** The playback gain of a received track (1 is as received, up to 10). */
