@@ -4,13 +4,14 @@
 // escaped once into one text and nothing is kept per message but its place.
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "corvalen/json/json.hpp"
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/send_order.hpp"
@@ -21,8 +22,9 @@ namespace {
 
 // The reactions and attachments of the messages that have any, each written as
 // the inside of its JSON array and found by message id. Most messages have
-// neither, so a miss must cost little: open addressing over full hashes, the
-// table at most a quarter full.
+// neither, so a miss must cost little: a bit per hash value in a mask small
+// enough to stay in cache answers most of them, and open addressing over full
+// hashes, at most a quarter full, the rest.
 class ExtrasById {
  public:
   struct Extras {
@@ -37,12 +39,14 @@ class ExtrasById {
     if ((entries_.size() + 1) * 4 > slots_.size()) grow();
     entries_.emplace_back(std::string(id), Extras{});
     *find_slot(h, id) = {h, static_cast<std::uint32_t>(entries_.size())};
+    seen_[bit(h) / 64] |= std::uint64_t{1} << (bit(h) % 64);
     return entries_.back().second;
   }
 
   const Extras* find(std::string_view id) const {
-    if (entries_.empty()) return nullptr;
-    const Slot* slot = find_slot(hash(id), id);
+    const std::uint64_t h = hash(id);
+    if ((seen_[bit(h) / 64] >> (bit(h) % 64) & 1) == 0) return nullptr;
+    const Slot* slot = find_slot(h, id);
     return slot->entry == 0 ? nullptr : &entries_[slot->entry - 1].second;
   }
 
@@ -52,10 +56,15 @@ class ExtrasById {
     std::uint32_t entry = 0;  // one past the index into entries_; 0 is free
   };
 
+  static constexpr std::size_t kSeenBits = std::size_t{1} << 19;  // 64 KiB
+  static std::size_t bit(std::uint64_t h) { return static_cast<std::size_t>(h >> 45); }
+
   static std::uint64_t hash(std::string_view id) {
     std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a: ids are short
     for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return h;
+    h ^= h >> 32;  // the low bits pick the slot: let every byte reach them
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ (h >> 32);
   }
 
   template <class Self>
@@ -81,17 +90,94 @@ class ExtrasById {
 
   std::vector<Slot> slots_;
   std::vector<std::pair<std::string, Extras>> entries_;
+  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeenBits / 64);
 };
 
-void append_string(std::string& out, std::string_view s) {
-  json::append_json_string(out, s);
+// Writing goes through a raw cursor into room made beforehand for the longest
+// text the pieces can give: a byte escaped as \u00XX is six.
+constexpr std::size_t longest_string(std::size_t bytes) {
+  return bytes * 6 + 2;
 }
 
-void append_optional(std::string& out, const std::optional<std::string_view>& s) {
-  if (s)
-    append_string(out, *s);
-  else
-    out += "null";
+char* put(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+
+// Whether any of the eight bytes is below 0x20, a quote or a backslash.
+bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (((w - kOnes * 0x20) & ~w & kHigh) | zero_byte(w ^ (kOnes * '"')) |
+          zero_byte(w ^ (kOnes * '\\'))) != 0;
+}
+
+// The JSON string of `s` (quotes included), escaped as json::append_json_string
+// escapes: only control characters, the quote and the backslash.
+char* put_string(char* p, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *p++ = '"';
+  const char* in = s.data();
+  const char* const end = in + s.size();
+  while (in < end) {
+    if (end - in >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, in, 8);
+      if (!needs_escape(w)) {
+        std::memcpy(p, in, 8);
+        p += 8;
+        in += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(*in++);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    *p++ = '\\';
+    switch (c) {
+      case '"':
+      case '\\':
+        *p++ = static_cast<char>(c);
+        break;
+      case '\b':
+        *p++ = 'b';
+        break;
+      case '\t':
+        *p++ = 't';
+        break;
+      case '\n':
+        *p++ = 'n';
+        break;
+      case '\f':
+        *p++ = 'f';
+        break;
+      case '\r':
+        *p++ = 'r';
+        break;
+      default:
+        p = put(p, "u00");
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 0xF];
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
+char* put_optional(char* p, const std::optional<std::string_view>& s) {
+  return s ? put_string(p, *s) : put(p, "null");
+}
+
+// Appends up to `most` bytes through `write`, which takes the cursor and
+// answers where it stopped.
+template <class Write>
+void append_through(std::string& out, std::size_t most, Write write) {
+  const std::size_t from = out.size();
+  out.resize_and_overwrite(from + most, [&](char* text, std::size_t) {
+    return static_cast<std::size_t>(write(text + from) - text);
+  });
 }
 
 // Stored user lists are written by user_ids_to_json. Such a text whose strings
@@ -151,15 +237,20 @@ Result<void> add_reaction(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(user_ids, text_column_view(row, 1));
   CORVALEN_VIEW(owner, text_column_view(row, 2));
   std::string& out = extras.at(owner).reactions;
-  if (!out.empty()) out += ',';
-  out += R"({"emoji":)";
-  append_string(out, emoji);
-  out += R"(,"userIds":)";
-  if (is_plain_string_array(user_ids))
-    out += user_ids;
-  else
-    out += user_ids_to_json(user_ids_from_json(user_ids).value_or(std::vector<std::string>{}));
-  out += '}';
+  const bool plain = is_plain_string_array(user_ids);
+  const std::string users =
+      plain ? std::string()
+            : user_ids_to_json(user_ids_from_json(user_ids).value_or(std::vector<std::string>{}));
+  append_through(out, 32 + longest_string(emoji.size()) + user_ids.size() + users.size(),
+                 [&](char* p) {
+                   if (!out.empty()) *p++ = ',';
+                   p = put(p, R"({"emoji":)");
+                   p = put_string(p, emoji);
+                   p = put(p, R"(,"userIds":)");
+                   p = put(p, plain ? user_ids : std::string_view(users));
+                   *p++ = '}';
+                   return p;
+                 });
   return {};
 }
 
@@ -174,20 +265,33 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(path, text_column_view(row, 4));
   CORVALEN_VIEW(owner, text_column_view(row, 5));
   std::string& out = extras.at(owner).attachments;
-  if (!out.empty()) out += ',';
-  out += R"({"id":)";
-  append_string(out, id);
-  out += R"(,"name":)";
-  append_string(out, name);
-  out += R"(,"mime":)";
-  append_string(out, mime);
-  out += R"(,"size":)";
-  out += std::to_string(static_cast<std::uint64_t>(size));  // 2^63 and more kept as bits
-  out += R"(,"path":)";
-  append_string(out, path);
-  out += '}';
+  append_through(out,
+                 96 + longest_string(id.size()) + longest_string(name.size()) +
+                     longest_string(mime.size()) + longest_string(path.size()),
+                 [&](char* p) {
+                   if (!out.empty()) *p++ = ',';
+                   p = put(p, R"({"id":)");
+                   p = put_string(p, id);
+                   p = put(p, R"(,"name":)");
+                   p = put_string(p, name);
+                   p = put(p, R"(,"mime":)");
+                   p = put_string(p, mime);
+                   p = put(p, R"(,"size":)");
+                   // Sizes of 2^63 and more are stored as their bits.
+                   p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
+                   p = put(p, R"(,"path":)");
+                   p = put_string(p, path);
+                   *p++ = '}';
+                   return p;
+                 });
   return {};
 }
+
+constexpr std::string_view kLastMessageRow = "SELECT COALESCE(MAX(rowid),0) FROM messages";
+// Room is made for at most this many messages, however high the row ids went.
+constexpr std::int64_t kMostRoomFor = 1 << 22;
+// Messages written before the room for the whole text is made.
+constexpr std::size_t kSampled = 256;
 
 // Where one message's text lies in the list written so far, and its send key
 // (the id kept in a text of its own, as the row's bytes are gone by then).
@@ -217,10 +321,20 @@ Result<std::string> all_messages_json(Connection& db) {
     return std::unexpected(std::move(ok.error()));
 
   // Each message is written as it is read, in table order; only the places of
-  // the texts are put into send order afterwards.
+  // the texts are put into send order afterwards. The highest row id bounds the
+  // count closely enough to make room once (counting would read the table).
+  auto last_row = db.prepare(kLastMessageRow);
+  if (!last_row) return std::unexpected(std::move(last_row.error()));
+  if (auto row = last_row->step(); !row) return std::unexpected(std::move(row.error()));
+  auto highest = last_row->column_int64(0);
+  if (!highest) return std::unexpected(std::move(highest.error()));
+  const auto expected =
+      static_cast<std::size_t>(std::clamp<std::int64_t>(*highest, 0, kMostRoomFor));
   std::string out = "[";
   std::string ids;
   std::vector<Written> written;
+  written.reserve(expected);
+  ids.reserve(expected * 16);
   auto write_message = [&](const Statement& row) -> Result<void> {
     std::string_view id, channel, author, body, sent_at;
     std::optional<std::string_view> edited_at, reply_to;
@@ -231,31 +345,45 @@ Result<std::string> all_messages_json(Connection& db) {
     CORVALEN_VIEW(sent_at, text_column_view(row, 4));
     CORVALEN_VIEW(edited_at, optional_view(row, 5));
     CORVALEN_VIEW(reply_to, optional_view(row, 6));
+    const ExtrasById::Extras* more = extras.find(id);
+    const std::string_view reactions = more ? more->reactions : std::string_view();
+    const std::string_view attachments = more ? more->attachments : std::string_view();
+    const std::size_t most =
+        160 + longest_string(id.size()) + longest_string(channel.size()) +
+        longest_string(author.size()) + longest_string(body.size()) +
+        longest_string(sent_at.size()) + longest_string(edited_at.value_or("").size()) +
+        longest_string(reply_to.value_or("").size()) + reactions.size() + attachments.size();
     if (!written.empty()) out += ',';
     const std::size_t begin = out.size();
-    out += R"({"id":)";
-    append_string(out, id);
-    out += R"(,"channelId":)";
-    append_string(out, channel);
-    out += R"(,"authorId":)";
-    append_string(out, author);
-    out += R"(,"body":)";
-    append_string(out, body);
-    out += R"(,"sentAt":)";
-    append_string(out, sent_at);
-    out += R"(,"editedAt":)";
-    append_optional(out, edited_at);
-    const ExtrasById::Extras* more = extras.find(id);
-    out += R"(,"reactions":[)";
-    if (more) out += more->reactions;
-    out += R"(],"attachments":[)";
-    if (more) out += more->attachments;
-    out += R"(],"replyToId":)";
-    append_optional(out, reply_to);
-    out += '}';
+    append_through(out, most, [&](char* p) {
+      p = put(p, R"({"id":)");
+      p = put_string(p, id);
+      p = put(p, R"(,"channelId":)");
+      p = put_string(p, channel);
+      p = put(p, R"(,"authorId":)");
+      p = put_string(p, author);
+      p = put(p, R"(,"body":)");
+      p = put_string(p, body);
+      p = put(p, R"(,"sentAt":)");
+      p = put_string(p, sent_at);
+      p = put(p, R"(,"editedAt":)");
+      p = put_optional(p, edited_at);
+      p = put(p, R"(,"reactions":[)");
+      p = put(p, reactions);
+      p = put(p, R"(],"attachments":[)");
+      p = put(p, attachments);
+      p = put(p, R"(],"replyToId":)");
+      p = put_optional(p, reply_to);
+      *p++ = '}';
+      return p;
+    });
     written.push_back(
         {protocol::timestamp_millis(sent_at), ids.size(), id.size(), begin, out.size()});
     ids += id;
+    // Grown by doubling, 20 MB of text was copied and faulted in twice over;
+    // the first messages tell how long the rest will be.
+    if (written.size() == kSampled && expected > kSampled)
+      out.reserve(out.size() / kSampled * expected / 8 * 9);
     return {};
   };
   if (auto ok = each_row(db, kSelectEveryMessage, write_message); !ok)
