@@ -99,7 +99,7 @@ constexpr std::size_t longest_string(std::size_t bytes) {
   return bytes * 6 + 2;
 }
 
-char* put(char* p, std::string_view text) {
+char* put_text(char* p, std::string_view text) {
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
@@ -157,7 +157,7 @@ char* put_string(char* p, std::string_view s) {
         *p++ = 'r';
         break;
       default:
-        p = put(p, "u00");
+        p = put_text(p, "u00");
         *p++ = kHex[c >> 4];
         *p++ = kHex[c & 0xF];
     }
@@ -167,7 +167,7 @@ char* put_string(char* p, std::string_view s) {
 }
 
 char* put_optional(char* p, const std::optional<std::string_view>& s) {
-  return s ? put_string(p, *s) : put(p, "null");
+  return s ? put_string(p, *s) : put_text(p, "null");
 }
 
 // Appends up to `most` bytes through `write`, which takes the cursor and
@@ -244,10 +244,10 @@ Result<void> add_reaction(ExtrasById& extras, const Statement& row) {
   append_through(out, 32 + longest_string(emoji.size()) + user_ids.size() + users.size(),
                  [&](char* p) {
                    if (!out.empty()) *p++ = ',';
-                   p = put(p, R"({"emoji":)");
+                   p = put_text(p, R"({"emoji":)");
                    p = put_string(p, emoji);
-                   p = put(p, R"(,"userIds":)");
-                   p = put(p, plain ? user_ids : std::string_view(users));
+                   p = put_text(p, R"(,"userIds":)");
+                   p = put_text(p, plain ? user_ids : std::string_view(users));
                    *p++ = '}';
                    return p;
                  });
@@ -270,16 +270,16 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
                      longest_string(mime.size()) + longest_string(path.size()),
                  [&](char* p) {
                    if (!out.empty()) *p++ = ',';
-                   p = put(p, R"({"id":)");
+                   p = put_text(p, R"({"id":)");
                    p = put_string(p, id);
-                   p = put(p, R"(,"name":)");
+                   p = put_text(p, R"(,"name":)");
                    p = put_string(p, name);
-                   p = put(p, R"(,"mime":)");
+                   p = put_text(p, R"(,"mime":)");
                    p = put_string(p, mime);
-                   p = put(p, R"(,"size":)");
+                   p = put_text(p, R"(,"size":)");
                    // Sizes of 2^63 and more are stored as their bits.
                    p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
-                   p = put(p, R"(,"path":)");
+                   p = put_text(p, R"(,"path":)");
                    p = put_string(p, path);
                    *p++ = '}';
                    return p;
@@ -356,23 +356,23 @@ Result<std::string> all_messages_json(Connection& db) {
     if (!written.empty()) out += ',';
     const std::size_t begin = out.size();
     append_through(out, most, [&](char* p) {
-      p = put(p, R"({"id":)");
+      p = put_text(p, R"({"id":)");
       p = put_string(p, id);
-      p = put(p, R"(,"channelId":)");
+      p = put_text(p, R"(,"channelId":)");
       p = put_string(p, channel);
-      p = put(p, R"(,"authorId":)");
+      p = put_text(p, R"(,"authorId":)");
       p = put_string(p, author);
-      p = put(p, R"(,"body":)");
+      p = put_text(p, R"(,"body":)");
       p = put_string(p, body);
-      p = put(p, R"(,"sentAt":)");
+      p = put_text(p, R"(,"sentAt":)");
       p = put_string(p, sent_at);
-      p = put(p, R"(,"editedAt":)");
+      p = put_text(p, R"(,"editedAt":)");
       p = put_optional(p, edited_at);
-      p = put(p, R"(,"reactions":[)");
-      p = put(p, reactions);
-      p = put(p, R"(],"attachments":[)");
-      p = put(p, attachments);
-      p = put(p, R"(],"replyToId":)");
+      p = put_text(p, R"(,"reactions":[)");
+      p = put_text(p, reactions);
+      p = put_text(p, R"(],"attachments":[)");
+      p = put_text(p, attachments);
+      p = put_text(p, R"(],"replyToId":)");
       p = put_optional(p, reply_to);
       *p++ = '}';
       return p;
