@@ -287,9 +287,11 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   return {};
 }
 
-constexpr std::string_view kLastMessageRow = "SELECT COALESCE(MAX(rowid),0) FROM messages";
-// Room is made for at most this many messages, however high the row ids went.
-constexpr std::int64_t kMostRoomFor = 1 << 22;
+constexpr std::string_view kStoreSizes =
+    "SELECT COALESCE(MAX(rowid),0), (SELECT page_count FROM pragma_page_count()) * "
+    "(SELECT page_size FROM pragma_page_size()) FROM messages";
+// Fewer bytes than any stored message takes in the file with its index entries.
+constexpr std::size_t kLeastRowBytes = 32;
 // Messages written before the room for the whole text is made.
 constexpr std::size_t kSampled = 256;
 
@@ -321,15 +323,20 @@ Result<std::string> all_messages_json(Connection& db) {
     return std::unexpected(std::move(ok.error()));
 
   // Each message is written as it is read, in table order; only the places of
-  // the texts are put into send order afterwards. The highest row id bounds the
-  // count closely enough to make room once (counting would read the table).
-  auto last_row = db.prepare(kLastMessageRow);
-  if (!last_row) return std::unexpected(std::move(last_row.error()));
-  if (auto row = last_row->step(); !row) return std::unexpected(std::move(row.error()));
-  auto highest = last_row->column_int64(0);
+  // the texts are put into send order afterwards. Room is made once, from the
+  // highest row id (counting would read the table) and the first messages'
+  // length, both held to what the file's size makes plausible: row ids keep
+  // climbing after deletes.
+  auto sizes = db.prepare(kStoreSizes);
+  if (!sizes) return std::unexpected(std::move(sizes.error()));
+  if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
+  auto highest = sizes->column_int64(0);
   if (!highest) return std::unexpected(std::move(highest.error()));
-  const auto expected =
-      static_cast<std::size_t>(std::clamp<std::int64_t>(*highest, 0, kMostRoomFor));
+  auto file_bytes = sizes->column_int64(1);
+  if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
+  const auto plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
+  const auto expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
+                                 plausible / kLeastRowBytes);
   std::string out = "[";
   std::string ids;
   std::vector<Written> written;
@@ -383,7 +390,7 @@ Result<std::string> all_messages_json(Connection& db) {
     // Grown by doubling, 20 MB of text was copied and faulted in twice over;
     // the first messages tell how long the rest will be.
     if (written.size() == kSampled && expected > kSampled)
-      out.reserve(out.size() / kSampled * expected / 8 * 9);
+      out.reserve(std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
     return {};
   };
   if (auto ok = each_row(db, kSelectEveryMessage, write_message); !ok)
