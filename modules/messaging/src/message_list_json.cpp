@@ -100,6 +100,7 @@ constexpr std::size_t longest_string(std::size_t bytes) {
 }
 
 char* put_text(char* p, std::string_view text) {
+  if (text.empty()) return p;  // an empty view may hold no pointer at all
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
