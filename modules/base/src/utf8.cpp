@@ -1,5 +1,8 @@
 #include "corvalen/base/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace corvalen::base {
 namespace {
 
@@ -35,6 +38,12 @@ bool is_valid_utf8(std::string_view text) {
   auto p = reinterpret_cast<const unsigned char*>(text.data());
   const auto end = p + text.size();
   while (p < end) {
+    // Mostly ASCII: eight bytes at a time while no byte has its high bit.
+    std::uint64_t eight;
+    if (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0)) {
+      p += 8;
+      continue;
+    }
     if (*p < 0x80) {
       ++p;
       continue;

@@ -203,11 +203,17 @@ Error Statement::column_type_error(int index, std::string_view expected) const {
 }
 
 Result<std::string> Statement::column_text(int index) const {
+  auto text = column_text_view(index);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::string(*text);
+}
+
+Result<std::string_view> Statement::column_text_view(int index) const {
   if (column_class(index) != StorageClass::Text)
     return std::unexpected(column_type_error(index, "TEXT"));
   auto data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
   int size = sqlite3_column_bytes(stmt_, index);
-  return std::string(data ? data : "", static_cast<std::size_t>(size));
+  return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 
 Result<std::optional<std::string>> Statement::column_optional_text(int index) const {

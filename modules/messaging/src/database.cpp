@@ -29,12 +29,6 @@ constexpr std::string_view kIrregularStampsQuery =
 constexpr std::string_view kSelectReactionsOfMessages =
     "SELECT emoji, user_ids, message_id FROM reactions "
     "WHERE message_id IN (SELECT value FROM json_each(?1)) ORDER BY message_id, emoji";
-constexpr std::string_view kSelectEveryReaction =
-    "SELECT emoji, user_ids, message_id FROM reactions ORDER BY message_id, emoji";
-constexpr std::string_view kSelectEveryAttachment =
-    "SELECT id,name,mime,size,path,message_id FROM attachments";
-constexpr std::string_view kSelectEveryMessage =
-    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages";
 constexpr std::string_view kCountMessages = "SELECT COUNT(*) FROM messages";
 constexpr std::string_view kSelectAttachmentsOfMessages =
     "SELECT id,name,mime,size,path,message_id FROM attachments "
@@ -290,105 +284,6 @@ Result<std::vector<protocol::MessageInfo>> load_all_messages(Connection& db) {
   auto messages = hydrate(db, std::move(*rows), true);
   if (messages) sort_in_send_order(*messages);
   return messages;
-}
-
-namespace {
-
-// The rows of a reaction or attachment select grouped by their message, whose
-// id is in column `owner`.
-template <class Map>
-auto read_grouped(Connection& db, std::string_view sql, int owner, Map map)
-    -> Result<std::unordered_map<std::string, std::vector<typename std::invoke_result_t<
-                                                  Map, const Statement&>::value_type>>> {
-  using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
-  auto select = db.prepare(sql);
-  if (!select) return std::unexpected(std::move(select.error()));
-  std::unordered_map<std::string, std::vector<Record>> groups;
-  for (;;) {
-    auto row = select->step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return groups;
-    auto record = map(*select);
-    if (!record) return std::unexpected(std::move(record.error()));
-    auto id = text_column(*select, owner);
-    if (!id) return std::unexpected(std::move(id.error()));
-    groups[std::move(*id)].push_back(std::move(*record));
-  }
-}
-
-// Where one message's JSON lies in the text written so far, and its send key.
-struct WrittenMessage {
-  protocol::Int128 millis = 0;
-  std::string id;
-  std::size_t begin = 0;
-  std::size_t end = 0;
-};
-
-}  // namespace
-
-Result<std::string> all_messages_json(Connection& db) {
-  std::optional<db::Transaction> read;
-  if (db.autocommit()) {
-    auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
-    if (!begun) return std::unexpected(std::move(begun.error()));
-    read.emplace(std::move(*begun));
-  }
-  auto reactions = read_grouped(db, kSelectEveryReaction, 2, reaction_from_row);
-  if (!reactions) return std::unexpected(std::move(reactions.error()));
-  auto attachments = read_grouped(db, kSelectEveryAttachment, 5, attachment_from_row);
-  if (!attachments) return std::unexpected(std::move(attachments.error()));
-  auto count = db.prepare(kCountMessages);
-  if (!count) return std::unexpected(std::move(count.error()));
-  if (auto row = count->step(); !row) return std::unexpected(std::move(row.error()));
-  auto total = count->column_int64(0);
-  if (!total) return std::unexpected(std::move(total.error()));
-
-  // Each message is written as it is read, in table order, and only the places
-  // of the texts are put into send order. (Room for the text made up front
-  // measured slower than letting it grow.)
-  const auto messages = static_cast<std::size_t>(std::max<std::int64_t>(*total, 0));
-  std::vector<WrittenMessage> written;
-  written.reserve(messages);
-  json::Writer out;
-  out.raw("[");
-  auto select = db.prepare(kSelectEveryMessage);
-  if (!select) return std::unexpected(std::move(select.error()));
-  for (;;) {
-    auto row = select->step();
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) break;
-    auto m = message_from_row(*select);
-    if (!m) return std::unexpected(std::move(m.error()));
-    if (auto it = reactions->find(m->id); it != reactions->end())
-      m->reactions = std::move(it->second);
-    if (auto it = attachments->find(m->id); it != attachments->end())
-      m->attachments = std::move(it->second);
-    if (!written.empty()) out.raw(",");
-    const std::size_t begin = out.str().size();
-    json::write_into(out, *m);
-    written.push_back(
-        {protocol::timestamp_millis(m->sent_at), std::move(m->id), begin, out.str().size()});
-  }
-  if (read) {
-    if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
-  }
-  out.raw("]");
-  auto before = [](const WrittenMessage& a, const WrittenMessage& b) {
-    return SendKey{a.millis, a.id} < SendKey{b.millis, b.id};
-  };
-  // Messages mostly arrive in send order, and then the text is the list as written.
-  if (std::ranges::is_sorted(written, before)) return out.take();
-  std::ranges::sort(written, before);
-  const std::string& texts = out.str();
-  std::string list;
-  list.reserve(texts.size());
-  list += '[';
-  for (const auto& w : written) {
-    if (list.size() > 1) list += ',';
-    list.append(texts, w.begin, w.end - w.begin);
-  }
-  list += ']';
-  return list;
 }
 
 Result<bool> has_irregular_stamps(Connection& db) {

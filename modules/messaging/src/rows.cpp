@@ -15,7 +15,13 @@ Error utf8_error(const Statement& row, int index) {
 }  // namespace
 
 Result<std::string> text_column(const Statement& row, int index) {
-  auto text = row.column_text(index);
+  auto text = text_column_view(row, index);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::string(*text);
+}
+
+Result<std::string_view> text_column_view(const Statement& row, int index) {
+  auto text = row.column_text_view(index);
   if (text && !base::is_valid_utf8(*text)) return std::unexpected(utf8_error(row, index));
   return text;
 }

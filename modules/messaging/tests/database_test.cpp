@@ -187,6 +187,41 @@ TEST_F(Database, EveryMessageAsJsonIsTheListItWrites) {
   EXPECT_TRUE(db.autocommit());
 }
 
+// Texts whose escapes fall inside and across eight-byte runs, stored user lists
+// that are not in the form the store writes, and more messages with reactions
+// than the lookup starts with room for.
+TEST_F(Database, EveryMessageAsJsonMatchesTheRecordsForAwkwardTexts) {
+  Connection db = open();
+  const Strings bodies = {"",
+                          "seven77",
+                          "eight888",
+                          "a\"b\\c\x01"
+                          "d\te\nf\x1fg",
+                          "exactly8\"",
+                          "\x7f tail without escapes",
+                          "Grüße 👍 \r\n\b\f",
+                          std::string(40, 'x') + "\"" + std::string(40, 'y')};
+  const Strings user_lists = {R"(["usr_1","usr_2"])",  // as written by the store
+                              R"([ "usr_1" ])",
+                              R"(["us\"r"])",
+                              R"(["\u0075sr"])",
+                              "not json",
+                              "[1,2]",
+                              R"(["a",])",
+                              "[]"};
+  ASSERT_TRUE(db.execute("BEGIN"));
+  for (std::size_t i = 0; i < 600; ++i) {
+    const std::string id = "msg_" + std::to_string(i);
+    MessageInfo m = message(id, "chn_1", "2026-01-01T09:00:00Z", bodies[i % bodies.size()]);
+    if (i % 3 == 0) m.attachments = {{"att_" + id, "a\"b.png", "image/png", 7, "attachments/x"}};
+    ASSERT_TRUE(insert_message_rows(db, m));
+    const std::string users = user_lists[i % user_lists.size()];
+    ASSERT_TRUE(db.execute("INSERT INTO reactions VALUES('" + id + "','👍','" + users + "')"));
+  }
+  ASSERT_TRUE(db.execute("COMMIT"));
+  EXPECT_EQ(all_messages_json(db).value(), json::to_compact(load_all_messages(db).value()));
+}
+
 TEST_F(Database, BadColumnFailsTheWholeQuery) {
   Connection db = open();
   ASSERT_TRUE(insert_message_rows(db, message("msg_1", "chn_1", "2026-01-01T00:00:00Z", "fine")));

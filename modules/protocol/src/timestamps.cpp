@@ -192,6 +192,40 @@ Int128 instant_nanos(const DateTime& t) {
 const Int128 kFirstMillis = static_cast<Int128>(days_from_civil(0, 1, 1)) * 86'400'000;
 const Int128 kLastMillis = static_cast<Int128>(days_from_civil(10000, 1, 1)) * 86'400'000 - 1;
 
+// The clock's own form, "2026-01-02T03:04:05.25Z" at or after 1970, read
+// without the general parser: a list of 100 000 messages reads as many stamps.
+// Anything else (offsets, lower case, leap seconds, earlier years, where toward
+// zero is not down) is left to it.
+std::optional<Int128> clock_form_millis(std::string_view s) {
+  if (s.size() < 20 || s.back() != 'Z' || s[4] != '-' || s[7] != '-' || s[10] != 'T' ||
+      s[13] != ':' || s[16] != ':')
+    return std::nullopt;
+  std::int64_t year, month, day, hour, minute, second;
+  std::size_t i = 0;
+  auto field = [&](std::size_t at, std::size_t width, std::int64_t& out) {
+    i = at;
+    return digits(s, i, width, out);
+  };
+  if (!field(0, 4, year) || !field(5, 2, month) || !field(8, 2, day) || !field(11, 2, hour) ||
+      !field(14, 2, minute) || !field(17, 2, second))
+    return std::nullopt;
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) ||
+      hour > 23 || minute > 59 || second > 59)
+    return std::nullopt;
+  std::int64_t millis = 0;
+  if (s.size() > 20) {
+    if (s[19] != '.' || s.size() == 21) return std::nullopt;
+    std::int64_t scale = 100;
+    for (std::size_t k = 20; k + 1 < s.size(); ++k, scale /= 10) {
+      if (!is_digit(s[k])) return std::nullopt;
+      millis += (s[k] - '0') * scale;
+    }
+  }
+  const std::int64_t seconds =
+      days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return static_cast<Int128>(seconds) * 1000 + millis;
+}
+
 }  // namespace
 
 std::string now_rfc3339() {
@@ -208,6 +242,7 @@ std::int64_t unix_seconds_now() {
 }
 
 Int128 timestamp_millis(std::string_view text) {
+  if (auto clock = clock_form_millis(text)) return *clock;
   if (auto n = parse_integer(text)) return *n;
   if (auto t = parse_rfc3339(text)) return instant_nanos(*t) / 1'000'000;  // toward zero
   return 0;

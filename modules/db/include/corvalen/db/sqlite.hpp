@@ -99,6 +99,9 @@ class Statement {
   // is a column-type error naming the index, the column and the stored class.
   Result<std::string> column_text(int index) const;
   Result<std::optional<std::string>> column_optional_text(int index) const;  // NULL: absent
+  // column_text without the copy: the bytes stay valid only until the next step,
+  // reset or getter call on this column.
+  Result<std::string_view> column_text_view(int index) const;
   Result<std::int64_t> column_int64(int index) const;
   // Builds the column-type error for `index`: the value is stored as something other
   // than `expected`.

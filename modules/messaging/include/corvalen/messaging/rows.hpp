@@ -34,11 +34,21 @@ inline constexpr std::string_view kSelectReactions =
 inline constexpr std::string_view kSelectAttachments =
     "SELECT id,name,mime,size,path FROM attachments WHERE message_id=?1";
 inline constexpr std::string_view kSelectReadMarks = "SELECT channel_id,last_read_at FROM reads";
+// Whole tables, for the lists of every message: reactions in the order of their
+// key, as a lookup by message gives them; attachments and messages in table order.
+inline constexpr std::string_view kSelectEveryReaction =
+    "SELECT emoji, user_ids, message_id FROM reactions ORDER BY message_id, emoji";
+inline constexpr std::string_view kSelectEveryAttachment =
+    "SELECT id,name,mime,size,path,message_id FROM attachments";
+inline constexpr std::string_view kSelectEveryMessage =
+    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages";
 
 // A text column: TEXT in valid UTF-8.
 Result<std::string> text_column(const Statement& row, int index);
 // The same, NULL giving absent.
 Result<std::optional<std::string>> optional_text_column(const Statement& row, int index);
+// text_column without the copy, valid until the row moves on.
+Result<std::string_view> text_column_view(const Statement& row, int index);
 
 Result<protocol::ChannelInfo> channel_from_row(const Statement& row);
 // The message with empty reactions and attachments; the readers fill them in.
