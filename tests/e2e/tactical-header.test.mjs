@@ -2,7 +2,8 @@
 // 1280×800 with the sidebar shown and at 1920×1080, in both themes and both
 // languages, with the header as full as an admin sees it (a long board name,
 // the phase note, a running countdown, the ready-check fields, snapshots to
-// restore and clone, a unit selected for a callout). Nothing in it is cut off.
+// restore and clone, a unit selected for a callout), and while sketching.
+// Nothing in it is cut off.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
@@ -123,4 +124,12 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
     }
     assert.deepEqual(await seriousViolations(app), [], `${theme}-${locale}`);
   }
+
+  // A mode's own controls find room in the tools row: the sketch colours and
+  // "clear" beside the selected unit's callout field.
+  await setViewport(app, 1280, 800);
+  await click(app, '[data-testid="tac-sketch-mode"]');
+  await element(app, '[role="group"][aria-label="Sketch colour"]');
+  await checkHeader(app, "sketching at 1280x800");
+  await click(app, '[data-testid="tac-sketch-mode"]');
 });
