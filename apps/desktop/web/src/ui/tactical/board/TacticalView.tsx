@@ -109,7 +109,8 @@ import {
 } from "../../../base/tactical/graphics";
 import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
-import { MissionBar } from "../panels/MissionBar";
+import { BriefButton, MissionBar } from "../panels/MissionBar";
+import { ToolSignIcon, type ToolSign } from "./headerIcons";
 import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
 import { cardRoute } from "../../../base/tactical/mission/rules";
 import type { CatalogSource } from "../../catalog/useCatalog";
@@ -1131,8 +1132,9 @@ function TacticalScreen({
         <div className="cv-tac-row">
           <h2 className="cv-tac-title">Tactical</h2>
           <Select
-            className="cv-tac-picker"
+            className="cv-tac-picker cv-tac-board-picker"
             aria-label="Board"
+            title={selectedId ? labels.get(selectedId) : undefined}
             data-testid="tac-board-picker"
             value={selectedId ?? ""}
             onChange={(v) => select(v || null)}
@@ -1221,7 +1223,11 @@ function TacticalScreen({
               </div>
             )}
           </div>
-          <TemplatesButton onClick={() => setTemplatesOpen(true)} />
+          {/* With no board open there is no tools row: the templates, which
+              can start the first board, stay reachable here. */}
+          {!(selectedId && snapshot) && (
+            <TemplatesButton onClick={() => setTemplatesOpen(true)} />
+          )}
           {panel && <MissionBar {...panel} />}
           {naming && (
             <span className="cv-tac-inline">
@@ -1289,13 +1295,15 @@ function TacticalScreen({
               onKeyDown={(e) => e.key === "Enter" && addUnit()}
             />
             <ToolButton
-              text="+ Add unit"
+              text="+ "
+              word="Add unit"
               testId="tac-add-unit"
               {...gate("tactical.unit.create")}
               onClick={addUnit}
             />
             <MenuButton
               text="Formation…"
+              sign="formation"
               open={headerMenu === "formation"}
               onToggle={() => toggleMenu("formation")}
               {...gate("tactical.layout.apply")}
@@ -1342,7 +1350,8 @@ function TacticalScreen({
               <option value="buddy">⁐ Buddy</option>
             </Select>
             <ToolButton
-              text="⇢ Route"
+              text="⇢ "
+              word="Route"
               testId="tac-route-mode"
               pressed={mode.kind === "route"}
               {...gate("tactical.route.create")}
@@ -1436,6 +1445,7 @@ function TacticalScreen({
             />
             <MenuButton
               text="+ Zone…"
+              sign="zone"
               testId="tac-zone-menu"
               open={headerMenu === "zone"}
               onToggle={() => toggleMenu("zone")}
@@ -1457,6 +1467,7 @@ function TacticalScreen({
             </MenuButton>
             <MenuButton
               text="+ Graphic…"
+              sign="graphic"
               testId="tac-graphic-menu"
               open={headerMenu === "graphic"}
               onToggle={() => toggleMenu("graphic")}
@@ -1484,6 +1495,7 @@ function TacticalScreen({
                 </button>
               ))}
             </MenuButton>
+            {panel && <BriefButton {...panel} />}
             <ToolButton
               text="⚠︎"
               label="Alert"
@@ -1581,7 +1593,8 @@ function TacticalScreen({
             )}
             <ToolButton
               icon="download"
-              text="Save"
+              text=""
+              word="Save"
               {...gate("tactical.snapshot.manage")}
               onClick={() => {
                 const now = new Date(clock.now());
@@ -1600,6 +1613,7 @@ function TacticalScreen({
             {snapshots.length > 0 && (
               <MenuButton
                 text="Restore…"
+                sign="restore"
                 open={headerMenu === "restore"}
                 onToggle={() => toggleMenu("restore")}
                 {...gate("tactical.snapshot.manage")}
@@ -1622,9 +1636,11 @@ function TacticalScreen({
                 ))}
               </MenuButton>
             )}
+            <TemplatesButton onClick={() => setTemplatesOpen(true)} />
             {snapshots.length > 0 && (
               <MenuButton
                 text="Clone board…"
+                sign="clone"
                 open={headerMenu === "clone"}
                 onToggle={() => toggleMenu("clone")}
               >
@@ -2181,6 +2197,7 @@ function Spinner() {
 
 function ToolButton({
   text,
+  word,
   icon,
   label,
   title,
@@ -2190,6 +2207,11 @@ function ToolButton({
   onClick,
 }: {
   text: string;
+  /**
+   * The words after the sign: a narrow header shows the sign alone and keeps
+   * the words for the button's name and its tooltip.
+   */
+  word?: string;
   /** Drawn before the text, for a sign the fonts we ship have no glyph of. */
   icon?: IconName;
   label?: string;
@@ -2205,7 +2227,7 @@ function ToolButton({
       className={`cv-button cv-button-ghost cv-tac-tool${pressed ? " is-on" : ""}`}
       aria-label={label}
       aria-pressed={pressed}
-      title={title ?? label}
+      title={title ?? label ?? (word ? `${text}${word}` : undefined)}
       data-testid={testId}
       disabled={disabled}
       onClick={onClick}
@@ -2216,12 +2238,14 @@ function ToolButton({
         </>
       )}
       {text}
+      {word && <span className="cv-tac-word">{word}</span>}
     </button>
   );
 }
 
 function MenuButton({
   text,
+  sign,
   testId,
   open,
   disabled,
@@ -2230,6 +2254,8 @@ function MenuButton({
   children,
 }: {
   text: string;
+  /** Drawn before the words, and in their place in a narrow header. */
+  sign?: ToolSign;
   testId?: string;
   open: boolean;
   disabled?: boolean;
@@ -2246,10 +2272,17 @@ function MenuButton({
         aria-expanded={open}
         data-testid={testId}
         disabled={disabled}
-        title={title}
+        title={title ?? (sign ? text : undefined)}
         onClick={onToggle}
       >
-        {text}
+        {sign ? (
+          <>
+            <ToolSignIcon name={sign} />
+            <span className="cv-tac-word">{text}</span>
+          </>
+        ) : (
+          text
+        )}
       </button>
       {open && !disabled && (
         <span className="cv-tac-menu" role="menu">

@@ -34,10 +34,9 @@ import { type PanelProps, digits, hhmm, useNow } from "./shared";
 export function MissionBar(props: PanelProps) {
   const { snapshot, clock } = props;
   const now = useNow(clock, 250, ticking(snapshot));
-  const [briefing, setBriefing] = useState(false);
   return (
     <div
-      className="cv-tac-row cv-tac-mission"
+      className="cv-tac-mission"
       role="group"
       aria-label="Mission"
       data-testid="tac-mission"
@@ -47,18 +46,25 @@ export function MissionBar(props: PanelProps) {
       <TimersControl {...props} now={now} />
       <ReadyControl {...props} />
       <LockButton {...props} />
+    </div>
+  );
+}
+
+/** The board tools' way into the briefing, lit while there is one to read. */
+export function BriefButton(props: PanelProps) {
+  const [open, setOpen] = useState(false);
+  return (
+    <>
       <button
         type="button"
-        className="cv-button cv-button-ghost cv-tac-tool"
+        className={`cv-button cv-button-ghost cv-tac-tool${props.snapshot.board.briefing ? " is-on" : ""}`}
         data-testid="tac-briefing-open"
-        onClick={() => setBriefing(true)}
+        onClick={() => setOpen(true)}
       >
-        Briefing
+        Brief
       </button>
-      {briefing && (
-        <BriefingDialog {...props} onClose={() => setBriefing(false)} />
-      )}
-    </div>
+      {open && <BriefingDialog {...props} onClose={() => setOpen(false)} />}
+    </>
   );
 }
 
@@ -100,7 +106,7 @@ function PhaseControl({ tactical, snapshot, allowed, nameOf }: PanelProps) {
         title={may ? advance.title : "Requires tactical.phase.set"}
         onClick={() => advance.next && set(advance.next)}
       >
-        {advance.text}
+        <Worded text={advance.text} word="Advance " />
       </button>
       {notes.length > 0 && (
         <span className="cv-tac-menu-anchor">
@@ -597,7 +603,19 @@ function LockButton({ tactical, snapshot, allowed }: PanelProps) {
         })
       }
     >
-      {locked ? "🔒︎ Locked" : "🔓︎ Lock"}
+      {locked ? "🔒︎ " : "🔓︎ "}
+      <span className="cv-tac-word">{locked ? "Locked" : "Lock"}</span>
     </button>
+  );
+}
+
+/** A text whose leading word a narrow header hides, leaving the sign after it. */
+function Worded({ text, word }: { text: string; word: string }) {
+  if (!text.startsWith(word)) return text;
+  return (
+    <>
+      <span className="cv-tac-word">{word}</span>
+      {text.slice(word.length)}
+    </>
   );
 }

@@ -1,4 +1,4 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { cleanup, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { Clock } from "../../../base/env";
 import {
@@ -8,7 +8,7 @@ import {
 } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
 import { renderWithServices } from "../../../test/render";
-import { MissionBar } from "./MissionBar";
+import { BriefButton, MissionBar } from "./MissionBar";
 import { ObjectivesTab } from "./ObjectivesTab";
 import type { PanelProps } from "./shared";
 
@@ -69,6 +69,18 @@ describe("the mission row", () => {
     expect(screen.getByTestId("tac-phase").getAttribute("title")).toBe(
       "Current mission phase (requires tactical.phase.set to change)",
     );
+  });
+
+  it("lights Brief only while the board has a briefing, which it then opens to read", () => {
+    render(BriefButton, board({ briefing: "" }));
+    const empty = screen.getByTestId("tac-briefing-open");
+    expect(empty.classList.contains("is-on")).toBe(false);
+    cleanup();
+    render(BriefButton, board({ briefing: "Hold the ridge" }));
+    const brief = screen.getByTestId("tac-briefing-open");
+    expect(brief.classList.contains("is-on")).toBe(true);
+    fireEvent.click(brief);
+    screen.getByText("Hold the ridge");
   });
 
   it("starts a one-minute countdown from an emptied minutes field", () => {

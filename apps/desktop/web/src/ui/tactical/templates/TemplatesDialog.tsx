@@ -41,6 +41,7 @@ import {
   plan,
 } from "../../../base/tactical/templates/plan";
 import { useI18n } from "../../context";
+import { ToolSignIcon } from "../board/headerIcons";
 
 export type SaveOutcome =
   | { state: "saved" }
@@ -73,9 +74,11 @@ export function TemplatesButton({ onClick }: { onClick(): void }) {
       type="button"
       className="cv-button cv-button-ghost"
       data-testid="tac-templates"
+      title={t("templates.open")}
       onClick={onClick}
     >
-      {t("templates.open")}
+      <ToolSignIcon name="templates" />
+      <span className="cv-tac-word">{t("templates.open")}</span>
     </button>
   );
 }
