@@ -41,6 +41,10 @@ import type {
   MemberCardServices,
   MemberDescription,
 } from "../../ui/community/MemberCards";
+import {
+  type MemberGroups,
+  memberGroups,
+} from "../../base/community/memberGroups";
 import { type PaneMember, PaneRows } from "../../base/community/paneMembers";
 import type { CallView } from "../../ui/community/ShellParts";
 import type { CommunityRailProps } from "../../ui/community/CommunityRail";
@@ -64,8 +68,8 @@ export interface Community {
   call: CallView | null;
   capabilities: string[];
   lanes: string[];
-  /** The member pane's rows as presence has them now: the pane follows presence itself. */
-  members(): PaneMember[];
+  /** The member pane's rows, grouped, as presence has them now: the pane follows presence itself. */
+  members(): MemberGroups<PaneMember>;
   /** "@" offers the names of everyone with a presence. */
   memberNames(): string[];
   comms: CommsState;
@@ -94,6 +98,7 @@ export interface Community {
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");
 const NO_MEMBERS: never[] = [];
+const NO_GROUPS = memberGroups<PaneMember>([]);
 const IGNORED_ROLES = new Set(["member", "everyone", "@everyone"]);
 
 export function useCommunity(args: {
@@ -354,10 +359,15 @@ export function useCommunity(args: {
   // draw would stall every message.
   const serverMembers = live && conn ? conn.members() : NO_MEMBERS;
   const paneRows = useMemo(() => new PaneRows(), []);
-  const members = (): PaneMember[] =>
+  const members = (): MemberGroups<PaneMember> =>
     live && conn
-      ? paneRows.of(conn.members(), conn.roles(), conn.presences)
-      : NO_MEMBERS;
+      ? paneRows.of(
+          conn.members(),
+          conn.roles(),
+          conn.presences,
+          conn.presence.changeLog,
+        )
+      : NO_GROUPS;
   // Who has a presence changes far less often than their presence, so the
   // names are listed again only when someone new appears or names arrive.
   const names = useMemo(

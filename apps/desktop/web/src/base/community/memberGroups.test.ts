@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { memberGroups } from "./memberGroups";
+import { keyIndex, memberGroups, moveMember } from "./memberGroups";
 
 const m = (id: string, presence: string) => ({ id, presence });
 const ids = (list: { id: string }[]) => list.map((x) => x.id).join(" ");
@@ -13,46 +13,65 @@ describe("member groups", () => {
     m("e", "idle"),
     m("f", "online"),
   ];
-  const first = memberGroups(members, null);
 
-  it("orders the present by presence, then id, and the offline by id", () => {
-    expect(ids(first.online)).toBe("c f e b");
-    expect(ids(first.offline)).toBe("a d");
+  it("orders the present by presence, then id, the offline by id, and keys each group under its heading", () => {
+    const g = memberGroups(members);
+    expect(ids(g.online)).toBe("c f e b");
+    expect(ids(g.offline)).toBe("a d");
+    expect(g.keys.join(" ")).toBe("head-online c f e b head-offline a d");
+    expect(memberGroups([m("a", "offline")]).keys).toEqual([
+      "head-offline",
+      "a",
+    ]);
   });
 
-  it("moves a changed member into its place, as grouping all again would", () => {
-    const cases: [number, string][] = [
-      [0, "online"], // offline → present
-      [2, "offline"], // present → offline
-      [5, "away"], // within the present
-      [3, "offline"], // another object, same presence
+  it("moves a member in place as grouping all again would, headings coming and going", () => {
+    const cases: [string, [number, string][]][] = [
+      ["offline → present", [[0, "online"]]],
+      ["present → offline", [[2, "offline"]]],
+      ["within the present", [[5, "away"]]],
+      ["another object, same presence", [[3, "offline"]]],
+      [
+        "the offline empty",
+        [
+          [0, "idle"],
+          [3, "online"],
+        ],
+      ],
+      [
+        "the present empty",
+        [
+          [1, "offline"],
+          [2, "offline"],
+          [4, "offline"],
+          [5, "offline"],
+        ],
+      ],
     ];
-    for (const [at, presence] of cases) {
-      const next = members.slice();
-      next[at] = m(members[at]!.id, presence);
-      const moved = memberGroups(next, first);
-      const whole = memberGroups(next, null);
-      expect(ids(moved.online)).toBe(ids(whole.online));
-      expect(ids(moved.offline)).toBe(ids(whole.offline));
+    for (const [what, moves] of cases) {
+      const list = members.slice();
+      const g = memberGroups(list);
+      for (const [at, presence] of moves) {
+        const now = m(list[at]!.id, presence);
+        expect(moveMember(g, list[at]!, now), what).toBe(true);
+        list[at] = now;
+      }
+      const whole = memberGroups(list);
+      expect([ids(g.online), ids(g.offline), g.keys.join(" ")], what).toEqual([
+        ids(whole.online),
+        ids(whole.offline),
+        whole.keys.join(" "),
+      ]);
+      // Every key is found where it is, without an index.
+      g.keys.forEach((key, i) => expect(keyIndex(g, key), what).toBe(i));
     }
-    // The groups of `first` are left as they were.
-    expect(ids(first.online)).toBe("c f e b");
   });
 
-  it("keeps the identity of a group no change touched", () => {
-    const next = members.slice();
-    next[5] = m("f", "idle");
-    const moved = memberGroups(next, first);
-    expect(moved.offline).toBe(first.offline);
-    expect(moved.online).not.toBe(first.online);
-    expect(memberGroups(next, moved)).toBe(moved);
-  });
-
-  it("groups all again when members are added, removed or replaced", () => {
-    const added = memberGroups([...members, m("g", "online")], first);
-    expect(ids(added.online)).toBe("c f g e b");
-    const replaced = members.slice();
-    replaced[1] = m("z", "online");
-    expect(ids(memberGroups(replaced, first).online)).toBe("c f z e");
+  it("refuses a row that is not where the groups hold it, changing nothing", () => {
+    const g = memberGroups(members);
+    expect(moveMember(g, m("c", "online"), m("c", "away"))).toBe(false);
+    expect(moveMember(g, members[2]!, m("z", "away"))).toBe(false);
+    expect(g.keys.join(" ")).toBe("head-online c f e b head-offline a d");
+    expect(keyIndex(g, "zz")).toBeUndefined();
   });
 });

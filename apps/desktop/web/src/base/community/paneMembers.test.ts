@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { Presence } from "../server/presence";
-import { PaneRows } from "./paneMembers";
+import { ChangeLog } from "../kit/changeLog";
+import type { MemberGroups } from "./memberGroups";
+import { type PaneMember, PaneRows } from "./paneMembers";
 
 describe("member pane rows", () => {
   const roles = [
@@ -34,7 +36,7 @@ describe("member pane rows", () => {
       ],
       roles,
       presences,
-    );
+    ).members;
     expect(rows).toEqual([
       {
         id: "u1",
@@ -70,30 +72,85 @@ describe("member pane rows", () => {
     ]);
   });
 
-  it("rebuilds only the rows whose presence changed, and gives the same list when none did", () => {
-    const members = [
-      { id: "u1", displayName: "Ana" },
-      { id: "u2", displayName: "Bea" },
-    ];
-    const live = new Map(presences);
-    const rows = new PaneRows();
-    const first = rows.of(members, roles, live);
-    expect(rows.of(members, roles, live)).toBe(first);
-
-    // Changed in place, as presence events change it.
-    live.set("u2", {
-      userId: "u2",
-      state: "online",
-      customStatus: null,
-      activity: null,
-    });
-    const second = rows.of(members, roles, live);
-    expect(second).not.toBe(first);
-    expect(second[0]).toBe(first[0]);
-    expect(second.map((r) => r.presence)).toEqual(["idle", "online"]);
-
-    // New members or roles are a fresh build.
-    const renamed = [{ id: "u1", displayName: "Ana B" }, members[1]!];
-    expect(rows.of(renamed, roles, live)[0]!.name).toBe("Ana B");
+  // Each step's changes, then the groups must equal a build from scratch.
+  const steps: [string, [string, string][]][] = [
+    ["one comes online", [["c", "online"]]],
+    ["one goes offline", [["a", "offline"]]],
+    ["a move within the present", [["b", "away"]]],
+    [
+      "the last present goes offline",
+      [
+        ["b", "offline"],
+        ["c", "offline"],
+      ],
+    ],
+    ["the first present again", [["d", "idle"]]],
+    ["a presence for no member", [["zz", "online"]]],
+    [
+      "one changes twice",
+      [
+        ["a", "online"],
+        ["a", "away"],
+      ],
+    ],
+    ["the same presence again", [["d", "idle"]]],
+    [
+      "everyone online",
+      [
+        ["a", "online"],
+        ["b", "online"],
+        ["c", "online"],
+      ],
+    ],
+  ];
+  const shape = (g: MemberGroups<PaneMember>) => ({
+    online: g.online.map((r) => `${r.id}:${r.presence}`).join(" "),
+    offline: g.offline.map((r) => r.id).join(" "),
+    keys: g.keys.join(" "),
   });
+
+  // A log that reaches back, and one so short that every step walks all.
+  it.each([4096, 1])(
+    "moves the rows the changes name as building all again would (log of %i)",
+    (limit) => {
+      const members = ["d", "c", "b", "a"].map((id) => ({
+        id,
+        displayName: id.toUpperCase(),
+      }));
+      const live = new Map<string, Presence>();
+      const log = new ChangeLog<string>(limit);
+      const set = (id: string, state: string) => {
+        live.set(id, {
+          userId: id,
+          state: state as Presence["state"],
+          customStatus: null,
+          activity: null,
+        });
+        log.note(id);
+      };
+      set("a", "online");
+      set("b", "idle");
+      const rows = new PaneRows();
+      let groups = rows.of(members, roles, live, log);
+      for (const [what, changes] of steps) {
+        const before = [...groups.members];
+        for (const [id, state] of changes) set(id, state);
+        groups = rows.of(members, roles, live, log);
+        const whole = new PaneRows().of(members, roles, new Map(live));
+        expect(shape(groups), what).toEqual(shape(whole));
+        // Rows no change named are the same objects.
+        groups.members.forEach((row, i) => {
+          if (!changes.some(([id]) => id === row.id))
+            expect(row, what).toBe(before[i]);
+        });
+      }
+      // Nothing changed: the same groups, so the pane has nothing to do.
+      expect(rows.of(members, roles, live, log)).toBe(groups);
+      // A new list of presences (a snapshot) or of members is built again.
+      const renamed = [{ id: "a", displayName: "Ana" }, ...members.slice(1)];
+      const fresh = rows.of(renamed, roles, new Map(), log);
+      expect(fresh.members.find((r) => r.id === "a")!.name).toBe("Ana");
+      expect(fresh.online).toEqual([]);
+    },
+  );
 });

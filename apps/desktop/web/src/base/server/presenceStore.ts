@@ -1,3 +1,4 @@
+import { ChangeLog } from "../kit/changeLog";
 import { isList, isObject } from "../records";
 import type { OpenPhase, SessionCore } from "./core";
 import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
@@ -29,6 +30,9 @@ export interface PresenceArea {
 }
 
 export class PresenceStore extends StateStore<PresenceArea> {
+  /** Whose presence changed, so views over every member redo only theirs. */
+  readonly changeLog = new ChangeLog<string>();
+
   constructor(
     private readonly core: SessionCore,
     private readonly names: NamesStore,
@@ -59,6 +63,7 @@ export class PresenceStore extends StateStore<PresenceArea> {
       const presences = this.state.presences as Map<string, Presence>;
       const before = presences.get(presence.userId);
       presences.set(presence.userId, presence as unknown as Presence);
+      this.changeLog.note(presence.userId);
       this.patch({
         online:
           this.state.online -
@@ -73,6 +78,7 @@ export class PresenceStore extends StateStore<PresenceArea> {
       for (const x of all)
         if (isObject(x) && typeof x.userId === "string")
           next.set(x.userId, x as unknown as Presence);
+      this.changeLog.reset();
       this.patch({ presences: next, online: onlineCount(next.values()) });
       this.names.resolveUsers(next.keys());
     },

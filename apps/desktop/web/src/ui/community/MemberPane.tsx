@@ -1,8 +1,10 @@
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { PaneMember } from "../../base/community/paneMembers";
 import {
   type MemberGroups,
-  memberGroups,
+  OFFLINE_HEAD,
+  ONLINE_HEAD,
+  keyIndex,
 } from "../../base/community/memberGroups";
 import {
   MEMBER_PANE_MAX,
@@ -27,7 +29,8 @@ export function MemberPane({
   onHidden,
   onWidth,
 }: {
-  members: PaneMember[];
+  /** The members grouped (`PaneRows`); a change is a new object. */
+  members: MemberGroups<PaneMember>;
   hidden: boolean;
   width: number;
   onHidden(hidden: boolean): void;
@@ -50,29 +53,22 @@ export function MemberPane({
   );
   const [dragWidth, setDragWidth] = useState<number | null>(null);
   const drag = useRef<{ x: number; w: number } | null>(null);
-  // A presence change moves its members between the groups; the rest stay put.
-  const grouped = useRef<MemberGroups<PaneMember> | null>(null);
-  const { online, offline } = useMemo(
-    () => (grouped.current = memberGroups(members, grouped.current)),
+  // One row list for both groups: each group's heading, then its members.
+  // The lists change in place; a new `members` object says they did.
+  const { online, offline, keys } = members;
+  const indexOf = useCallback(
+    (key: string) => keyIndex(members, key),
     [members],
   );
-  const keys = useMemo(() => {
-    // One row list for both groups: each group's heading, then its members.
-    const keys: string[] = [];
-    if (online.length > 0) keys.push("head-online");
-    for (const m of online) keys.push(m.id);
-    if (offline.length > 0) keys.push("head-offline");
-    for (const m of offline) keys.push(m.id);
-    return keys;
-  }, [online, offline]);
   const pane = useRef<HTMLElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const [focused, setFocused] = useState<string | null>(null);
   const onlineHead = online.length > 0 ? 0 : -1;
   const offlineHead = online.length > 0 ? online.length + 1 : 0;
-  const focusedAt = focused === null ? -1 : keys.indexOf(focused);
+  const focusedAt = focused === null ? -1 : (indexOf(focused) ?? -1);
   const win = useWindowed({
     keys,
+    indexOf,
     estimate: (i) => (i === onlineHead || i === offlineHead ? 32 : 44),
     scroller: pane,
     list,
@@ -235,11 +231,13 @@ export function MemberPane({
           ›
         </button>
       </div>
-      {members.length === 0 && <p className="cv-muted">{t("members.empty")}</p>}
+      {members.members.length === 0 && (
+        <p className="cv-muted">{t("members.empty")}</p>
+      )}
       <div ref={list}>
         {online.length > 0 && (
           <>
-            <h3 className="cv-member-group" ref={win.measure("head-online")}>
+            <h3 className="cv-member-group" ref={win.measure(ONLINE_HEAD)}>
               {t("members.online")} — {online.length}
             </h3>
             <ul>
@@ -262,7 +260,7 @@ export function MemberPane({
         )}
         {offline.length > 0 && (
           <>
-            <h3 className="cv-member-group" ref={win.measure("head-offline")}>
+            <h3 className="cv-member-group" ref={win.measure(OFFLINE_HEAD)}>
               {t("members.offline")} — {offline.length}
             </h3>
             <ul>

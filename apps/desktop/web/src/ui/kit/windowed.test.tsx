@@ -6,6 +6,7 @@ import { renderWithServices } from "../../test/render";
 import { MessageList } from "../chat/MessageList";
 import type { ChatPort } from "../chat/port";
 import { type PaneMember, MemberPane } from "../community/MemberPane";
+import { memberGroups } from "../../base/community/memberGroups";
 import { useRef } from "react";
 import { WindowedList } from "./WindowedList";
 
@@ -32,7 +33,7 @@ const members = (online: number, offline: number): PaneMember[] =>
 const pane = (list: PaneMember[]) =>
   renderWithServices(
     <MemberPane
-      members={list}
+      members={memberGroups(list)}
       hidden={false}
       width={240}
       onHidden={() => {}}

@@ -37,6 +37,12 @@ export interface WindowOptions {
   /** Rows drawn wherever the view is: the focused row, headings. */
   keep?: readonly number[];
   /**
+   * Row `key`'s place in `keys`, for a list that can find it without an
+   * index (memoise it with `keys`). Without it, the keys are indexed when a
+   * place is first asked for.
+   */
+  indexOf?(key: string): number | undefined;
+  /**
    * Rows the keys walk through (headings left out). Given, the window keeps
    * the row holding the focus drawn, makes one row the list's tab stop and
    * moves the focus by position with the arrows, Home and End, so the keys
@@ -88,11 +94,18 @@ export function useWindowed(o: WindowOptions): Windowed {
   // Found by key only when a row is measured or walked to: a list of tens
   // of thousands whose keys change often (members moving between groups)
   // need not index every key on each change.
-  const indexOf = useMemo(() => lazyIndex(o.keys), [o.keys]);
+  const find = o.indexOf;
+  const indexOf = useMemo(
+    () =>
+      find
+        ? { get: find, has: (key: string) => find(key) !== undefined }
+        : lazyIndex(o.keys),
+    [o.keys, find],
+  );
   const offsets = useMemo(() => {
     void version;
-    return offsetsOf(o.keys, heights.current, estimate.current);
-  }, [o.keys, version]);
+    return offsetsOf(o.keys, heights.current, estimate.current, find);
+  }, [o.keys, version, find]);
 
   const [view, setView] = useState<View>({ top: 0, height: 0 });
   const whole = o.keys.length <= WHOLE_UP_TO;
@@ -347,9 +360,31 @@ function offsetsOf(
   keys: readonly string[],
   known: ReadonlyMap<string, number>,
   estimate: (i: number) => number,
+  indexOf?: (key: string) => number | undefined,
 ): Float64Array {
-  const out = new Float64Array(keys.length + 1);
-  for (let i = 0; i < keys.length; i++)
+  const n = keys.length;
+  const out = new Float64Array(n + 1);
+  // Few rows measured among many (tens of thousands of members, a few
+  // screens drawn): each measured row found by key, then one pass over the
+  // estimates, cost less than looking every key up.
+  if (indexOf && known.size * 8 < n) {
+    const measured: [number, number][] = [];
+    for (const [key, height] of known) {
+      const i = indexOf(key);
+      if (i !== undefined) measured.push([i, height]);
+    }
+    measured.sort((a, b) => a[0] - b[0]);
+    let m = 0;
+    for (let i = 0; i < n; i++) {
+      let height: number;
+      if (m < measured.length && measured[m]![0] === i)
+        height = measured[m++]![1];
+      else height = estimate(i);
+      out[i + 1] = out[i]! + height;
+    }
+    return out;
+  }
+  for (let i = 0; i < n; i++)
     out[i + 1] = out[i]! + (known.get(keys[i]!) ?? estimate(i));
   return out;
 }
