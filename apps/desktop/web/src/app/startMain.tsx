@@ -14,6 +14,7 @@ import { ServerLink } from "./server/link";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
+import { afterNextPaint } from "./afterPaint";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
@@ -56,7 +57,7 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   // that back or the keys it binds. A remembered session shows as connecting
   // meanwhile; a frame later costs its community nothing it would notice.
   const startLink = () =>
-    afterFirstPaint(p.document, () => {
+    afterNextPaint(p.document.defaultView, () => {
       if (link) void link.start();
       else void chatView.load().catch(() => {});
     });
@@ -88,29 +89,6 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   }
   return { root, store };
 }
-
-/**
- * Runs `then` once the frame after the current rendering has been drawn, or
- * after a short while at the latest: a hidden window draws no frames.
- */
-function afterFirstPaint(document: Document, then: () => void): void {
-  const win = document.defaultView;
-  let done = false;
-  const once = () => {
-    if (done) return;
-    done = true;
-    then();
-  };
-  const fallback = setTimeout(once, LATEST_START_MS);
-  win?.requestAnimationFrame?.(() =>
-    setTimeout(() => {
-      clearTimeout(fallback);
-      once();
-    }, 0),
-  );
-}
-
-const LATEST_START_MS = 250;
 
 /** The longest the first frame waits for the first load. */
 const FRAME_HELD_MS = 1000;

@@ -1,0 +1,230 @@
+import { useEffect, useMemo, useRef } from "react";
+import type { PaletteContext } from "../../base/palette/registry";
+import type { SearchHit } from "../../base/palette/search";
+import type { ChannelEntry } from "../../base/root/channels";
+import { arrangeSections } from "../../base/root/sections";
+import type { Settings } from "../../base/settings/record";
+import { useI18n } from "../../ui/context";
+import { Palette } from "../../ui/palette/Palette";
+import { useStoreValue } from "../../ui/kit/store";
+import type { RootStore } from "../root/store";
+import type { ServerShell } from "../server/shell";
+import type { DockHost } from "../dock/actions";
+import { registerKnowledgeSearch } from "../knowledge/searchSource";
+import { registerLogisticsSearch } from "../logistics/searchSource";
+import { registerQualificationSearch } from "../training/searchSource";
+import { registerDockPalette } from "./dockPalette";
+import { registerOpsPalette } from "./opsPalette";
+import { registerTacticalPalette } from "../../base/tactical/actions/palette";
+import { type RootPaletteDeps, registerRootPalette } from "./providers";
+import { shownName } from "../../base/kit/identity";
+
+/**
+ * The command palette of the main surface and the providers of its actions.
+ * Its code comes after the first screen (see CommandLayer); palette actions
+ * go through `registerProvider`.
+ */
+export interface PaletteLayerProps {
+  store: RootStore;
+  server: ServerShell;
+  settings: Settings;
+  section: string;
+  channels: ChannelEntry[];
+  /** Where operation, logistics and mission hits lead. */
+  host?: DockHost;
+}
+
+export function PaletteLayer({
+  store,
+  server,
+  settings,
+  section,
+  channels,
+  host,
+}: PaletteLayerProps) {
+  const { t } = useI18n();
+  // Only this layer follows the palette's open flag.
+  const paletteOpen = useStoreValue(store.palette, (p) => p.paletteOpen);
+  const conn = server.live ? (server.view?.connection ?? null) : null;
+  const capabilities = conn ? conn.capabilities() : [];
+
+  // The providers read the latest state through this ref at every call.
+  const fallbackHost: DockHost = {
+    openOperation: () => store.navigate("operations"),
+    navigate: (s) => store.navigate(s),
+    openChannel: (id) => void store.openChannel(id),
+  };
+  const latest = useRef({
+    settings,
+    channels,
+    conn,
+    capabilities,
+    host: host ?? fallbackHost,
+  });
+  latest.current = {
+    settings,
+    channels,
+    conn,
+    capabilities,
+    host: host ?? fallbackHost,
+  };
+  useEffect(() => registerTacticalPalette(), []);
+  useEffect(
+    () =>
+      registerDockPalette(
+        () => {
+          const c = latest.current.conn;
+          return c && c.dock.loaded ? c.dock.data : null;
+        },
+        () => {
+          const c = latest.current.conn;
+          return c && c.ops.loaded ? c.ops.data : null;
+        },
+        () => latest.current.conn,
+        () => latest.current.host,
+      ),
+    [],
+  );
+  useEffect(
+    () =>
+      registerOpsPalette(
+        () => {
+          const c = latest.current.conn;
+          return c && c.ops.loaded ? c.ops.data : null;
+        },
+        () => latest.current.host,
+      ),
+    [],
+  );
+  useEffect(() => {
+    const snapshot = () => {
+      const c = latest.current.conn;
+      return c && c.ops.loaded ? c.ops.data : null;
+    };
+    const offs = [
+      registerLogisticsSearch(snapshot),
+      registerQualificationSearch(snapshot),
+      registerKnowledgeSearch(() => latest.current.conn?.knowledge.data),
+    ];
+    return () => offs.forEach((off) => off());
+  }, []);
+  useEffect(() => {
+    const deps: RootPaletteDeps = {
+      sections: () => {
+        const { primary, more } = arrangeSections(
+          latest.current.settings.workspaceMode,
+          latest.current.capabilities,
+        );
+        return [...primary, ...more];
+      },
+      navigate: (s) => s !== "channel" && store.navigate(s),
+      openSettings: (id) => store.openSettings(id),
+      channels: () => {
+        const conn = latest.current.conn;
+        if (!conn)
+          return latest.current.channels.map((c) => ({
+            id: c.channelId,
+            name: c.name,
+          }));
+        // The server's records carry what the list entries do not: the
+        // category, the kind, the topic and who is in the call.
+        const records = new Map(conn.channels.map((c) => [c.id, c]));
+        const categories = new Map(conn.categories.map((c) => [c.id, c.name]));
+        const calls = conn.calls.state.callByChannel;
+        return latest.current.channels.map((entry) => {
+          const c = records.get(entry.channelId);
+          const text = (v: unknown) => (typeof v === "string" ? v : "");
+          return {
+            id: entry.channelId,
+            name: entry.name,
+            kind: text(c?.kind) || "text",
+            topic: text(c?.topic),
+            category: categories.get(text(c?.categoryId)) ?? "",
+            inVoice: calls.get(entry.channelId)?.length ?? 0,
+          };
+        });
+      },
+      people: () => {
+        const conn = latest.current.conn;
+        if (!conn) return [];
+        const presences = conn.snapshot().presences;
+        return conn
+          .members()
+          .filter((m) => m.disabled !== true && typeof m.id === "string")
+          .map((m) => ({
+            id: String(m.id),
+            username: String(m.username ?? ""),
+            displayName: String(m.displayName ?? m.username ?? ""),
+            presence: presences.get(String(m.id))?.state ?? "offline",
+          }));
+      },
+      openChannel: (id) => void store.openChannel(id),
+      settings: () => latest.current.settings,
+      saveSettings: (patch) => store.updateSettings(() => patch),
+    };
+    return registerRootPalette(deps);
+  }, [store]);
+
+  const ctx: PaletteContext = useMemo(
+    () => ({
+      section,
+      online: server.live,
+      capabilities,
+      t: t as PaletteContext["t"],
+    }),
+    // A new context (and so new actions) on every opening and state change.
+    [section, server.live, capabilities.join(","), t, paletteOpen, settings], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+
+  const searchMessages = useMemo(
+    () =>
+      conn
+        ? (q: string) =>
+            conn.searchMessages(q, null, null).then((list) =>
+              list.map((m) => ({
+                id: String(m.id),
+                channelId: String(m.channelId),
+                authorId: String(m.authorId),
+                body: String(m.body ?? ""),
+                sentAt: String(m.sentAt ?? ""),
+              })),
+            )
+        : undefined,
+    [conn],
+  );
+
+  const openHit = (hit: SearchHit) => {
+    const a = hit.action;
+    if (a.kind === "openChannel") void store.openChannel(a.channelId);
+    else if (a.kind === "openSettings") store.openSettings(a.categoryId);
+    else if (a.kind === "openProfile") store.navigate("profile");
+    else if (a.kind === "openKnowledge") {
+      const h = latest.current.host;
+      if (h.openKnowledge) h.openKnowledge(a.docId);
+      else h.navigate("knowledge");
+    } else if (a.kind === "openSection") {
+      const h = latest.current.host;
+      if (a.section === "operations" && a.id)
+        h.openOperation(a.id, a.tab ?? "");
+      else if (a.section === "missions" && a.id && h.openMission)
+        h.openMission(a.id);
+      else if (a.section === "logistics" && h.openLogistics)
+        h.openLogistics(a.tab ?? "", a.id ?? "");
+      else if (a.section !== "channel") h.navigate(a.section as never);
+    }
+  };
+
+  return (
+    <Palette
+      open={paletteOpen}
+      onClose={() => store.setPalette(false)}
+      ctx={ctx}
+      onOpenHit={openHit}
+      channelName={(id) =>
+        channels.find((c) => c.channelId === id)?.name ?? "channel"
+      }
+      authorName={(id) => (conn ? shownName(conn.displayNameOf(id)) : id)}
+      searchMessages={searchMessages}
+    />
+  );
+}
