@@ -8,7 +8,6 @@ import {
   type Connection,
   type Edge,
   type EdgeChange,
-  MiniMap,
   type Node,
   type NodeChange,
   ReactFlow,
@@ -90,6 +89,7 @@ import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
 import { FarDetail } from "./FarDetail";
+import { LateMiniMap } from "./LateMiniMap";
 import { useSteadyAcrossMoves } from "./steady";
 import {
   type UnitActions,
@@ -540,7 +540,8 @@ function TacticalScreen({
         derivedNodes,
         (n, o) => ({
           ...n,
-          measured: o.measured,
+          // A size the node is made with is its size; others, the canvas measured.
+          measured: n.measured ?? o.measured,
           selected: o.selected,
           dragging: o.dragging,
           position: o.dragging ? o.position : n.position,
@@ -1824,7 +1825,7 @@ function TacticalScreen({
               <Background gap={16} color="var(--cv-border)" />
               <FarDetail />
               {settings.tacticalMinimap && (
-                <MiniMap
+                <LateMiniMap
                   pannable
                   zoomable
                   bgColor="var(--cv-panel)"
