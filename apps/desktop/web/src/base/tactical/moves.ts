@@ -10,14 +10,27 @@ import type { TacticalSnapshot, TacticalUnit } from "./model";
 const UNIT_MOVE_KEYS = new Set(["x", "y", "revision", "updatedAt"]);
 const COPY_MOVE_KEYS = new Set(["units", "seq", "revision"]);
 
-function movedUnit(a: TacticalUnit, b: TacticalUnit): boolean {
-  if (a === b) return true;
-  if (a.id !== b.id) return false;
-  const keys = new Set([...Object.keys(a), ...Object.keys(b)]);
-  for (const k of keys)
-    if (!UNIT_MOVE_KEYS.has(k) && a[k] !== b[k]) return false;
-  return true;
+/**
+ * Whether two records hold the same fields, those in `moved` aside. Runs for
+ * every unit on every event, so it counts keys rather than gathering them.
+ */
+function sameBesides(
+  a: Record<string, unknown>,
+  b: Record<string, unknown>,
+  moved: ReadonlySet<string>,
+): boolean {
+  let held = 0;
+  for (const k in a) {
+    if (moved.has(k)) continue;
+    if (!(k in b) || a[k] !== b[k]) return false;
+    held++;
+  }
+  for (const k in b) if (!moved.has(k)) held--;
+  return held === 0;
 }
+
+const movedUnit = (a: TacticalUnit, b: TacticalUnit) =>
+  a === b || (a.id === b.id && sameBesides(a, b, UNIT_MOVE_KEYS));
 
 /** Whether `next` differs from `prev` only in where its units stand. */
 export function onlyMoved(
@@ -26,9 +39,7 @@ export function onlyMoved(
 ): boolean {
   if (prev === next) return true;
   if (prev.boardId !== next.boardId) return false;
-  const keys = new Set([...Object.keys(prev), ...Object.keys(next)]);
-  for (const k of keys)
-    if (!COPY_MOVE_KEYS.has(k) && prev[k] !== next[k]) return false;
+  if (!sameBesides(prev, next, COPY_MOVE_KEYS)) return false;
   if (prev.units.length !== next.units.length) return false;
   return prev.units.every((u, i) => movedUnit(u, next.units[i]));
 }
