@@ -3,7 +3,7 @@
  * Each tab's full panel arrives with its own screen; until then a tab lists
  * the board records it is about.
  */
-import { type KeyboardEvent, useRef } from "react";
+import { type KeyboardEvent, memo, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
 import { ActivityPanel, type Replay } from "../log/ActivityPanel";
@@ -14,7 +14,7 @@ import type { RadarLink } from "../../../base/tactical/radar/link";
 import { RadarTab } from "../radar/RadarTab";
 import { RosterTab } from "../panels/RosterTab";
 
-export function BoardTabs({
+export const BoardTabs = memo(function BoardTabs({
   tabs,
   current,
   onTab,
@@ -102,7 +102,7 @@ export function BoardTabs({
       </div>
     </aside>
   );
-}
+});
 
 function Panel({
   tab,

@@ -8,7 +8,6 @@ import {
   type Connection,
   type Edge,
   type EdgeChange,
-  MiniMap,
   type Node,
   type NodeChange,
   ReactFlow,
@@ -90,6 +89,8 @@ import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
 import { FarDetail } from "./FarDetail";
+import { LateMiniMap } from "./LateMiniMap";
+import { useSteadyAcrossMoves } from "./steady";
 import {
   type UnitActions,
   carryCanvasState,
@@ -398,9 +399,10 @@ function TacticalScreen({
   const units = useMemo(() => snapshot?.units ?? [], [snapshot]);
   // A route's drawing is redone only when the route or its preview changes.
   const routeViews = useRef(new WeakMap<object, RouteView>());
+  const storedRoutes = snapshot?.routes;
   const routes: RouteView[] = useMemo(
     () =>
-      (snapshot?.routes ?? [])
+      (storedRoutes ?? [])
         .map((route) => {
           const preview = previews.get(route.id);
           const key = preview ?? route;
@@ -414,7 +416,7 @@ function TacticalScreen({
           return view;
         })
         .filter((r) => r.waypoints.length > 0),
-    [snapshot, previews],
+    [storedRoutes, previews],
   );
 
   // A preview stays until the route's next revision arrives.
@@ -432,11 +434,13 @@ function TacticalScreen({
       });
   }, [snapshot, previews]);
 
+  const storedStrokes = snapshot?.strokes;
+  const archivedThrough = snapshot?.board.annotationsArchivedThrough ?? "";
   const strokes: Stroke[] = useMemo(() => {
-    if (!snapshot) return [];
-    const archived = snapshot.board.annotationsArchivedThrough ?? "";
+    if (!storedStrokes) return [];
+    const archived = archivedThrough;
     const shared = layers.mission
-      ? snapshot.strokes.map((s) => {
+      ? storedStrokes.map((s) => {
           const o = s as Obj;
           const createdAt = typeof o.createdAt === "string" ? o.createdAt : "";
           return {
@@ -462,7 +466,14 @@ function TacticalScreen({
         opacity: 0.85,
       }));
     return [...shared, ...working];
-  }, [snapshot, layers, state.tacticalWorkingStrokes, boardId, replaying]);
+  }, [
+    storedStrokes,
+    archivedThrough,
+    layers,
+    state.tacticalWorkingStrokes,
+    boardId,
+    replaying,
+  ]);
 
   const zoneEdits = useZoneEditing({ tactical, snapshot, clock });
   const editing = useRef<ZoneEditing | null>(null);
@@ -530,7 +541,8 @@ function TacticalScreen({
         derivedNodes,
         (n, o) => ({
           ...n,
-          measured: o.measured,
+          // A size the node is made with is its size; others, the canvas measured.
+          measured: n.measured ?? o.measured,
           selected: o.selected,
           dragging: o.dragging,
           position: o.dragging ? o.position : n.position,
@@ -1037,6 +1049,93 @@ function TacticalScreen({
     onMoveEnd,
   });
 
+  // The routes layer and the side panel take props that keep their identity
+  // while what they show stays, so a remote unit move redraws neither.
+  const routeHandlers = useStableHandlers({
+    onSelect: (id: string) => {
+      if (mode.kind === "merge") {
+        mergeInto(mode.routeId, id);
+        return;
+      }
+      setSelectedRouteId(id);
+    },
+    onMoveWaypoint,
+    onInsertWaypoint: (routeId: string, after: number, p: Point) => {
+      const r = routeById(routeId);
+      if (!r) return;
+      const next = [...r.waypoints];
+      next.splice(after + 1, 0, {
+        id: `wp-${uuid()}`,
+        x: Math.round(p.x),
+        y: Math.round(p.y),
+        label: "",
+        type: "regular",
+        status: "pending",
+        etaSeconds: null,
+      });
+      sendRoute(r.route, next);
+    },
+    onRemoveWaypoint: (routeId: string, index: number) => {
+      const r = routeById(routeId);
+      const next = r && withoutWaypoint(r.waypoints, index);
+      if (r && next) sendRoute(r.route, next);
+    },
+    onContextMenu: contextMenu,
+  });
+  // The radar shows positions and the logs the board's sequence; the other
+  // tabs list what the board holds.
+  const panelSnapshot = useSteadyAcrossMoves(
+    snapshot,
+    tab === "radar" || tab === "missionLog" || tab === "history",
+  );
+  const tabs = useMemo(
+    () => boardTabs(panelSnapshot, allowed),
+    [panelSnapshot, allowed],
+  );
+  const missionAllowed = useCallback(
+    (c: string) => allowed(c) && !readOnly,
+    [allowed, readOnly],
+  );
+  const selectedKey = JSON.stringify(selectedUnits.map((n) => n.id));
+  const selectedUnitIds = useMemo(
+    () => JSON.parse(selectedKey) as string[],
+    [selectedKey],
+  );
+  const panelHandlers = useStableHandlers({
+    onWingRoute: (wingId: string) =>
+      setMode({ kind: "route", unitId: "", wingId, routeKind }),
+  });
+  const mission = useMemo(
+    () =>
+      panelSnapshot && {
+        tactical,
+        snapshot: panelSnapshot,
+        allowed: missionAllowed,
+        nameOf,
+        clock,
+        selfId,
+        authority,
+        catalog,
+        selectedUnitIds,
+        selectedRouteId,
+        onSelectRoute: setSelectedRouteId,
+        onWingRoute: panelHandlers.onWingRoute,
+      },
+    [
+      panelSnapshot,
+      tactical,
+      missionAllowed,
+      nameOf,
+      clock,
+      selfId,
+      authority,
+      catalog,
+      selectedUnitIds,
+      selectedRouteId,
+      panelHandlers,
+    ],
+  );
+
   // ---- drawing -----------------------------------------------------------------
 
   if (!online)
@@ -1059,8 +1158,6 @@ function TacticalScreen({
     ? (state.tacticalBroadcasts.get(selectedId) ?? [])
     : [];
   const notices = state.tacticalNotices;
-  const tabs = boardTabs(snapshot, allowed);
-  const missionAllowed = (c: string) => allowed(c) && !readOnly;
   const panel = snapshot && {
     tactical,
     snapshot,
@@ -1744,7 +1841,7 @@ function TacticalScreen({
               <Background gap={16} color="var(--cv-border)" />
               <FarDetail />
               {settings.tacticalMinimap && (
-                <MiniMap
+                <LateMiniMap
                   pannable
                   zoomable
                   bgColor="var(--cv-panel)"
@@ -1772,35 +1869,7 @@ function TacticalScreen({
                   allowed("tactical.route.edit")
                 }
                 reducedMotion={settings.reducedMotion}
-                onSelect={(id) => {
-                  if (mode.kind === "merge") {
-                    mergeInto(mode.routeId, id);
-                    return;
-                  }
-                  setSelectedRouteId(id);
-                }}
-                onMoveWaypoint={onMoveWaypoint}
-                onInsertWaypoint={(routeId, after, p) => {
-                  const r = routeById(routeId);
-                  if (!r) return;
-                  const next = [...r.waypoints];
-                  next.splice(after + 1, 0, {
-                    id: `wp-${uuid()}`,
-                    x: Math.round(p.x),
-                    y: Math.round(p.y),
-                    label: "",
-                    type: "regular",
-                    status: "pending",
-                    etaSeconds: null,
-                  });
-                  sendRoute(r.route, next);
-                }}
-                onRemoveWaypoint={(routeId, index) => {
-                  const r = routeById(routeId);
-                  const next = r && withoutWaypoint(r.waypoints, index);
-                  if (r && next) sendRoute(r.route, next);
-                }}
-                onContextMenu={contextMenu}
+                {...routeHandlers}
               />
               <OverlayLayer
                 pings={pings}
@@ -2057,26 +2126,17 @@ function TacticalScreen({
             </div>
           )}
         </div>
-        {snapshot && (
+        {panelSnapshot && mission && (
           <BoardTabs
             tabs={tabs}
             current={shownTab(tabs, tab)}
             onTab={setTab}
-            snapshot={snapshot}
+            snapshot={panelSnapshot}
             nameOf={nameOf}
             tactical={tactical}
             offerDownload={offerDownload}
             onReplay={setReplay}
-            mission={{
-              ...panel!,
-              authority,
-              catalog,
-              selectedUnitIds: selectedUnits.map((n) => n.id),
-              selectedRouteId,
-              onSelectRoute: setSelectedRouteId,
-              onWingRoute: (wingId) =>
-                setMode({ kind: "route", unitId: "", wingId, routeKind }),
-            }}
+            mission={mission}
             radar={radar}
           />
         )}

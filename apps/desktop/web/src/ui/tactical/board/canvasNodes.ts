@@ -102,6 +102,10 @@ export function useBoardNodes({
                 id,
                 type: "zone",
                 position: { x: box.x, y: box.y },
+                // A zone is drawn at its box's size and has no link handles:
+                // told both, the canvas shows it without measuring it first.
+                measured: { width: box.width, height: box.height },
+                handles: [],
                 data: { zone, width: box.width, height: box.height, editing },
                 draggable: zonesEditable,
                 connectable: false,

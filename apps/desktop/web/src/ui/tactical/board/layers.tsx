@@ -75,7 +75,7 @@ interface RouteHandlers {
   onContextMenu(e: ReactPointerEvent | React.MouseEvent, target: string): void;
 }
 
-export function RoutesLayer({
+export const RoutesLayer = memo(function RoutesLayer({
   routes,
   strokes,
   selectedRouteId,
@@ -124,7 +124,7 @@ export function RoutesLayer({
       </svg>
     </EdgeLabelRenderer>
   );
-}
+});
 
 const RouteShape = memo(function RouteShape({
   view: { route, waypoints },
