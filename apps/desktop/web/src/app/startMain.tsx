@@ -11,6 +11,7 @@ import { AppRoot } from "./AppRoot";
 import { type PageStart, pageServices } from "./pageServices";
 import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
+import { Inbox } from "../base/server/inbox";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
@@ -107,7 +108,28 @@ function serverLinkFor(p: PageStart): ServerLink | undefined {
     fetch: (input, init) => win.fetch(input, init),
     WebSocket: win.WebSocket,
     frame: beforeNextFrame(win),
+    deliver: inboxOf(win),
   });
+}
+
+/**
+ * Server frames are applied in short slices, each its own task, so input
+ * waiting behind a burst of them is handled between two slices.
+ */
+function inboxOf(win: Window): ((work: () => void) => void) | undefined {
+  const Channel = (win as Window & typeof globalThis).MessageChannel;
+  if (typeof Channel !== "function") return undefined;
+  const channel = new Channel();
+  const posted: (() => void)[] = [];
+  channel.port1.onmessage = () => posted.shift()?.();
+  const inbox = new Inbox({
+    now: () => win.performance.now(),
+    post: (fn) => {
+      posted.push(fn);
+      channel.port2.postMessage(null);
+    },
+  });
+  return (work) => inbox.push(work);
 }
 
 /** A hidden window draws no frames, so a timer answers when no frame comes. */

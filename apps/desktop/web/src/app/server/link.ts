@@ -43,6 +43,8 @@ export interface LinkDeps {
   WebSocket: new (url: string) => WebSocket;
   /** Runs a function before the page's next frame: server events are told once per frame. */
   frame?: (fn: () => void) => void;
+  /** Takes what the server's socket hears, in order; applied at once without it. */
+  deliver?: (work: () => void) => void;
 }
 
 export interface ConnectRequest {
@@ -226,7 +228,12 @@ export class ServerLink {
     } else {
       const origin = directOrigin(address);
       poster = directPoster(origin, this.deps.fetch);
-      socketFactory = directSocketFactory(origin, this.deps.WebSocket);
+      socketFactory = directSocketFactory(
+        origin,
+        this.deps.WebSocket,
+        undefined,
+        this.deps.deliver,
+      );
     }
     const connection = new ServerConnection({
       address,

@@ -37,11 +37,16 @@ export function directPoster(origin: string, fetchFn: Fetch): HttpPoster {
 
 type SocketCtor = new (url: string) => WebSocket;
 
-/** Opens the page's WebSocket at the origin's "/ws". */
+/**
+ * Opens the page's WebSocket at the origin's "/ws". What the socket hears
+ * (frames, then its close) is handed to `deliver` in arrival order; by
+ * default it is applied at once.
+ */
 export function directSocketFactory(
   origin: string,
   Socket: SocketCtor,
   later: (fn: () => void) => void = (fn) => setTimeout(fn, 0),
+  deliver: (work: () => void) => void = (work) => work(),
 ): SocketFactory {
   const url = socketAddress(origin);
   return () => {
@@ -71,10 +76,13 @@ export function directSocketFactory(
       return facade;
     }
     ws.onopen = () => facade.onopen?.();
-    ws.onmessage = (e: MessageEvent) =>
-      facade.onmessage?.(typeof e.data === "string" ? e.data : "");
+    ws.onmessage = (e: MessageEvent) => {
+      const text = typeof e.data === "string" ? e.data : "";
+      deliver(() => facade.onmessage?.(text));
+    };
     ws.onerror = (e) => facade.onerror?.(e);
-    ws.onclose = () => facade.onclose?.();
+    // The close follows the frames still waiting, as it followed them on the wire.
+    ws.onclose = () => deliver(() => facade.onclose?.());
     facade.send = (text) => {
       try {
         ws.send(text);
