@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import { click, element, openTactical, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -28,12 +28,6 @@ after(async () => {
   await place.server?.close();
   await rm(place.dir, { recursive: true, force: true });
 });
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
-}
 
 // Each row's height, the tallest control's, and every control whose box
 // leaves the page or its row: a row that wraps is at least two controls tall.

@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 import { TestClient } from "../community-server/contract/client.mjs";
 import { answerSave } from "./lib/dialog.mjs";
 import { buildDir, startCommunityServer, startProgram } from "./lib/harness.mjs";
-import { KEY, click, element, press, reloadInTheme, seriousViolations, signIn, textOf } from "./lib/page.mjs";
+import { click, element, KEY, openTactical, press, reloadInTheme, seriousViolations, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -29,12 +29,6 @@ after(async () => {
   await place.server?.close();
   await rm(place.dir, { recursive: true, force: true });
 });
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
-}
 
 const openTab = (app, id) => click(app, `#tac-tab-${id}`);
 

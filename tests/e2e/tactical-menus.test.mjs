@@ -11,7 +11,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, element, press, rectOf, reloadInTheme, seriousViolations, signIn } from "./lib/page.mjs";
+import { click, element, KEY, openTactical, press, rectOf, reloadInTheme, seriousViolations, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -62,12 +62,6 @@ function seen(client, boardId, match, what) {
     ),
     late,
   ]).finally(() => clearTimeout(timer));
-}
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
 }
 
 const shot = (app, name) => screenshot(app, path.join(buildDir, "screenshots", `tactical-${name}-1280x800.png`));

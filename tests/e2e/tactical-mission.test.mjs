@@ -14,7 +14,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, hover, reloadInTheme, seriousViolations, setValue, signIn, ENTER, type } from "./lib/page.mjs";
+import { click, element, ENTER, hover, openTactical, reloadInTheme, seriousViolations, setValue, signIn, type } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -30,12 +30,6 @@ after(async () => {
   await place.server?.close();
   await Promise.all(place.dirs.map((dir) => rm(dir, { recursive: true, force: true })));
 });
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
-}
 
 const isDisabled = (app, css) =>
   app.driver.execute("return document.querySelector(arguments[0])?.disabled === true", [css]);

@@ -9,7 +9,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, reloadInTheme, seriousViolations, setValue, signIn, textsOf } from "./lib/page.mjs";
+import { click, element, openTactical, reloadInTheme, seriousViolations, setValue, signIn, textsOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const PREFIX = "commander.tactical.";
@@ -23,12 +23,6 @@ after(async () => {
   await place.server?.close();
   await rm(place.dir, { recursive: true, force: true });
 });
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
-}
 
 async function useTheme(app, theme) {
   const settings = await app.invoke("get_settings");

@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, rectOf, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import { choose, click, element, openTactical, rectOf, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -89,12 +89,6 @@ async function useTheme(app, theme) {
   const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
   await openTactical(app);
-}
-
-async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
-  if (!listed) await click(app, '[data-testid="nav-explore"]');
-  await click(app, '[data-testid="nav-tactical"]');
 }
 
 test("a board built on the canvas, seen live by a second client, and the slow load's Retry", async () => {

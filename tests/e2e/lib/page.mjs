@@ -296,3 +296,10 @@ export async function reloadInTheme(app, theme) {
     { what: `the page in the ${theme} theme`, timeout: 60000 },
   );
 }
+
+// The Tactical section, from the navigation (behind "Explore" when it is folded).
+export async function openTactical(app) {
+  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  if (!listed) await click(app, '[data-testid="nav-explore"]');
+  await click(app, '[data-testid="nav-tactical"]');
+}
