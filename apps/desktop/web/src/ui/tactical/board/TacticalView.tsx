@@ -1321,8 +1321,10 @@ function TacticalScreen({
             )}
           </div>
           {/* With no board open there is no tools row: the templates, which
-              can start the first board, stay reachable here. */}
-          {!(selectedId && snapshot) && (
+              can start the first board, stay reachable here. Not while a
+              board is on its way, or the button would jump to the tools row
+              under the pointer when it arrives. */}
+          {listed && (!selectedId || loadError) && (
             <TemplatesButton onClick={() => setTemplatesOpen(true)} />
           )}
           {panel && <MissionBar {...panel} />}

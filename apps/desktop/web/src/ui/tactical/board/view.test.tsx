@@ -43,38 +43,42 @@ const unit = (id: string, x: number) => ({
   revision: 1,
 });
 
-function board() {
+// The board every test opens: three units and a zone.
+const loadedAnswer = () => ({
+  boardId: "b1",
+  seq: 1,
+  revision: 1,
+  board: { id: "b1", name: "Ops", revision: 1 },
+  units: [unit("u1", 0), unit("u2", 200), unit("u3", 400)],
+  zones: [
+    {
+      id: "zone-1",
+      label: "Alpha",
+      shape: "rect",
+      areaType: "ao",
+      x: 0,
+      y: 300,
+      width: 100,
+      height: 100,
+      radius: 0,
+      sides: 0,
+      points: [],
+      revision: 3,
+    },
+  ],
+});
+
+function board(held: Record<string, (p: Obj) => unknown> = {}) {
   const clock = manualClock(1000);
   const sent: { method: string; params: Obj }[] = [];
   const answers: Record<string, (p: Obj) => unknown> = {
     [P + "listBoards"]: () => [{ id: "b1", name: "Ops" }],
-    [P + "snapshot"]: () => ({
-      boardId: "b1",
-      seq: 1,
-      revision: 1,
-      board: { id: "b1", name: "Ops", revision: 1 },
-      units: [unit("u1", 0), unit("u2", 200), unit("u3", 400)],
-      zones: [
-        {
-          id: "zone-1",
-          label: "Alpha",
-          shape: "rect",
-          areaType: "ao",
-          x: 0,
-          y: 300,
-          width: 100,
-          height: 100,
-          radius: 0,
-          sides: 0,
-          points: [],
-          revision: 3,
-        },
-      ],
-    }),
+    [P + "snapshot"]: loadedAnswer,
     [P + "workingStrokes"]: () => [],
     [P + "listSnapshots"]: () => [],
     [P + "updateZone"]: () => ({ ok: true }),
     [P + "removeEntity"]: () => ({ ok: true }),
+    ...held,
   };
   const tactical = new TacticalStore({
     request: async (method, params) => {
@@ -113,6 +117,25 @@ async function loaded() {
   await screen.findByText("U1");
   return view;
 }
+
+describe("the board view's header", () => {
+  it("shows Mission templates… in one place while the board it opens loads", async () => {
+    let release = () => {};
+    const snapshot = new Promise<void>((r) => (release = r));
+    const { of } = board({
+      // The snapshot answer waits until the test lets it go.
+      [P + "snapshot"]: () => snapshot.then(() => loadedAnswer()),
+    });
+    await act(async () => {});
+    expect(of("snapshot")).toHaveLength(1);
+    // On its way to the board: not in the first row, where it would be
+    // under the pointer for a moment and then jump to the tools row.
+    expect(screen.queryByTestId("tac-templates")).toBeNull();
+    release();
+    await screen.findByText("U1");
+    expect(screen.getAllByTestId("tac-templates")).toHaveLength(1);
+  });
+});
 
 describe("the board view's action surfaces", () => {
   it("right click on a unit opens the registry's menu; a confirmed delete removes it", async () => {
