@@ -221,10 +221,15 @@ export class ServerLink {
     let socketFactory: SocketFactory;
     if (name) {
       poster = managedPoster(host, name);
-      socketFactory = managedSocketFactory(host, name, (request) => {
-        if (this.state.connection?.state !== "online")
-          this.set({ trust: { request } });
-      });
+      socketFactory = managedSocketFactory(
+        host,
+        name,
+        (request) => {
+          if (this.state.connection?.state !== "online")
+            this.set({ trust: { request } });
+        },
+        this.deps.deliver,
+      );
     } else {
       const origin = directOrigin(address);
       poster = directPoster(origin, this.deps.fetch);

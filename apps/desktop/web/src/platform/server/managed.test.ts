@@ -90,6 +90,45 @@ describe("managed sockets", () => {
     ]);
   });
 
+  it("hands frames and the end to its deliverer in order; a local close drops what still waits", async () => {
+    const { host, opens } = managedHost();
+    const waiting: (() => void)[] = [];
+    const run = () => waiting.splice(0).forEach((work) => work());
+    const factory = managedSocketFactory(
+      host,
+      "a.b",
+      () => {},
+      (work) => {
+        waiting.push(work);
+      },
+    );
+    const log: string[] = [];
+    const watch = (socket: ReturnType<typeof factory>) => {
+      socket.onmessage = (t) => log.push(t);
+      socket.onclose = () => log.push("close");
+      return socket;
+    };
+
+    watch(factory());
+    opens[0]({ id: 1, firstContact: null, needsInvite: null });
+    await tick();
+    host.fire("managed://frame", { id: 1, text: "one" });
+    host.fire("managed://closed", { id: 1, why: "" });
+    host.fire("managed://frame", { id: 1, text: "two" });
+    expect(log).toEqual([]);
+    run();
+    expect(log).toEqual(["one", "close"]);
+
+    log.length = 0;
+    const second = watch(factory());
+    opens[1]({ id: 2, firstContact: null, needsInvite: null });
+    await tick();
+    host.fire("managed://frame", { id: 2, text: "late" });
+    second.close();
+    run();
+    expect(log).toEqual(["close"]);
+  });
+
   it("a server nobody vouched for goes to the trust prompt and the client keeps retrying", async () => {
     const { host, calls, opens } = managedHost();
     const trust: unknown[] = [];

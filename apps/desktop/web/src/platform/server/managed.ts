@@ -74,6 +74,7 @@ class ManagedSocket implements SocketFacade {
     private readonly host: ManagedHost,
     private readonly name: string,
     private readonly onTrust: (request: TrustRequest) => void,
+    private readonly deliver: (work: () => void) => void,
   ) {
     // Listen first: frames may arrive before "managed_open" answers.
     this.stops = [
@@ -128,14 +129,18 @@ class ManagedSocket implements SocketFacade {
       list.push(text);
       this.early.set(id, list);
     } else if (id === this.id) {
-      this.onmessage?.(text);
+      // A frame still waiting when the page closes the socket is not heard.
+      this.deliver(() => {
+        if (!this.closed) this.onmessage?.(text);
+      });
     }
   }
 
   private ended(payload: unknown): void {
     if (this.closed || !isObject(payload) || payload.id !== this.id) return;
     const why = typeof payload.why === "string" ? payload.why : "";
-    this.finish(why ? new Error(why) : null);
+    // The end follows the frames still waiting, as it followed them here.
+    this.deliver(() => this.finish(why ? new Error(why) : null));
   }
 
   private forward(text: string): void {
@@ -166,11 +171,16 @@ class ManagedSocket implements SocketFacade {
   }
 }
 
-/** A socket factory for a managed name; trust answers go to `onTrust`. */
+/**
+ * A socket factory for a managed name; trust answers go to `onTrust`. What
+ * the connection hears after it opened (frames, then its end) is handed to
+ * `deliver` in arrival order; by default it is applied at once.
+ */
 export function managedSocketFactory(
   host: ManagedHost,
   name: string,
   onTrust: (request: TrustRequest) => void,
+  deliver: (work: () => void) => void = (work) => work(),
 ): SocketFactory {
-  return () => new ManagedSocket(host, name, onTrust);
+  return () => new ManagedSocket(host, name, onTrust, deliver);
 }
