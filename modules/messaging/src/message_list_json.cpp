@@ -15,6 +15,7 @@
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/send_order.hpp"
+#include "message_list.hpp"
 
 namespace corvalen::messaging {
 
@@ -296,17 +297,9 @@ constexpr std::size_t kLeastRowBytes = 32;
 // Messages written before the room for the whole text is made.
 constexpr std::size_t kSampled = 256;
 
-// Where one message's text lies in the list written so far, and its send key
-// (the id kept in a text of its own, as the row's bytes are gone by then).
-struct Written {
-  protocol::Int128 millis = 0;
-  std::size_t id_at = 0, id_size = 0;
-  std::size_t begin = 0, end = 0;
-};
-
 }  // namespace
 
-Result<std::string> all_messages_json(Connection& db) {
+Result<MessageList> build_message_list(Connection& db) {
   std::optional<db::Transaction> read;
   if (db.autocommit()) {
     auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
@@ -340,7 +333,7 @@ Result<std::string> all_messages_json(Connection& db) {
                                  plausible / kLeastRowBytes);
   std::string out = "[";
   std::string ids;
-  std::vector<Written> written;
+  std::vector<ListedMessage> written;
   written.reserve(expected);
   ids.reserve(expected * 16);
   auto write_message = [&](const Statement& row) -> Result<void> {
@@ -401,22 +394,32 @@ Result<std::string> all_messages_json(Connection& db) {
   }
   out += ']';
 
-  auto key = [&](const Written& w) {
-    return SendKey{w.millis, std::string_view(ids).substr(w.id_at, w.id_size)};
+  MessageList list{std::move(out), std::move(ids), std::move(written)};
+  auto before = [&](const ListedMessage& a, const ListedMessage& b) {
+    return list.key(a) < list.key(b);
   };
-  auto before = [&](const Written& a, const Written& b) { return key(a) < key(b); };
   // Messages mostly arrive in send order, and then the text is the list as written.
-  if (std::ranges::is_sorted(written, before)) return out;
-  std::ranges::sort(written, before);
-  std::string list;
-  list.reserve(out.size());
-  list += '[';
-  for (const auto& w : written) {
-    if (list.size() > 1) list += ',';
-    list.append(out, w.begin, w.end - w.begin);
+  if (std::ranges::is_sorted(list.messages, before)) return list;
+  std::ranges::sort(list.messages, before);
+  std::string sorted;
+  sorted.reserve(list.text.size());
+  sorted += '[';
+  for (auto& m : list.messages) {
+    if (sorted.size() > 1) sorted += ',';
+    const std::size_t begin = sorted.size();
+    sorted.append(list.text, m.begin, m.end - m.begin);
+    m.begin = begin;
+    m.end = sorted.size();
   }
-  list += ']';
+  sorted += ']';
+  list.text = std::move(sorted);
   return list;
+}
+
+Result<std::string> all_messages_json(Connection& db) {
+  auto list = build_message_list(db);
+  if (!list) return std::unexpected(std::move(list.error()));
+  return std::move(list->text);
 }
 
 #undef CORVALEN_VIEW
