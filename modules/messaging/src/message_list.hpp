@@ -5,6 +5,7 @@
 // answer can be put together from the pieces without reading the rows again.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ struct MessageList {
   }
 };
 
-// Reads every message, in a read transaction of its own unless one is open.
-Result<MessageList> build_message_list(Connection& db);
+// Reads every message, or only the one whose id is `only` (a list of one, or
+// of none when it is gone), in a read transaction of its own unless one is
+// open.
+Result<MessageList> build_message_list(Connection& db,
+                                       std::optional<std::string_view> only = std::nullopt);
 
 }  // namespace corvalen::messaging

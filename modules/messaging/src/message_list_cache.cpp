@@ -8,8 +8,6 @@
 #include <mutex>
 #include <utility>
 
-#include "message_list.hpp"
-
 namespace corvalen::messaging {
 
 namespace {
@@ -53,7 +51,8 @@ std::string join(const MessageList& list) {
     std::size_t run_begin = 0, run_end = 0;
     bool in_run = false;
     for (const auto& m : list.messages) {
-      if (in_run && m.begin == run_end + 1) {
+      // Side by side in the text with their comma between: one copy.
+      if (in_run && m.begin == run_end + 1 && kept_text[run_end] == ',') {
         run_end = m.end;
         continue;
       }
@@ -112,6 +111,74 @@ void note_message_deleted(const std::optional<FileStamp>& before, const SendKey&
   list.messages.erase(at);
   ++kept->stamp.changes;
   kept->header_known = false;
+}
+
+bool message_list_kept() {
+  std::lock_guard lock(kept_mutex);
+  return kept.has_value();
+}
+
+namespace {
+
+// Whether the kept list is the one the write began on; forgets it otherwise.
+// The caller holds kept_mutex.
+bool began_on_kept(const std::optional<FileStamp>& before) {
+  if (!kept) return false;
+  if (before && kept->matches(*before)) return true;
+  kept.reset();
+  return false;
+}
+
+void count_write() {
+  ++kept->stamp.changes;
+  kept->header_known = false;
+}
+
+}  // namespace
+
+void note_list_unchanged(const std::optional<FileStamp>& before) {
+  std::lock_guard lock(kept_mutex);
+  if (began_on_kept(before)) count_write();
+}
+
+void note_message_written(const std::optional<FileStamp>& before,
+                          const std::optional<MessageList>& written) {
+  std::lock_guard lock(kept_mutex);
+  if (!began_on_kept(before)) return;
+  if (!written || written->messages.size() != 1) {
+    kept.reset();
+    return;
+  }
+  auto& list = kept->list;
+  const ListedMessage& one = written->messages.front();
+  const SendKey key = written->key(one);
+  auto by_key = [&](const ListedMessage& m) { return list.key(m); };
+  auto at = std::ranges::lower_bound(list.messages, key, {}, by_key);
+  if (at == list.messages.end() || list.key(*at) != key) {
+    // New, or sent at another time than the list has it: the old place goes.
+    auto same_id = std::ranges::find(list.messages, key.id,
+                                     [&](const ListedMessage& m) { return list.key(m).id; });
+    if (same_id != list.messages.end()) list.messages.erase(same_id);
+    ListedMessage added{one.millis, list.ids.size(), one.id_size, 0, 0};
+    list.ids.append(key.id);
+    at = list.messages.insert(std::ranges::lower_bound(list.messages, key, {}, by_key), added);
+  }
+  // The new text goes after the kept one; pieces are found by place, not order.
+  at->begin = list.text.size();
+  list.text.append(written->text, one.begin, one.end - one.begin);
+  at->end = list.text.size();
+  if (list.text.size() > kMostKeptBytes) {
+    kept.reset();
+    return;
+  }
+  count_write();
+}
+
+std::optional<MessageList> read_back_for_list(Connection& db, std::string_view id) {
+  if (!message_list_kept()) return std::nullopt;
+  auto one = build_message_list(db, id);
+  if (!one) return std::nullopt;
+  return std::move(*one);
 }
 
 void forget_message_list() {

@@ -19,9 +19,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/send_order.hpp"
+#include "message_list.hpp"
 
 namespace corvalen::messaging {
 
@@ -47,6 +50,37 @@ std::optional<FileStamp> file_stamp(Connection& db);
 // message of `key` with its reactions and attachments, and nothing else, and
 // has committed.
 void note_message_deleted(const std::optional<FileStamp>& before, const SendKey& key);
+
+// Whether a list is kept: writers read back what they changed only then.
+bool message_list_kept();
+
+// The transaction which began at `before` wrote nothing the list shows
+// (channels, read marks) and has committed.
+void note_list_unchanged(const std::optional<FileStamp>& before);
+
+// The transaction which began at `before` wrote one message (its row,
+// reactions or attachments) and nothing else the list shows, and has
+// committed; `written` is that message as build_message_list read it back
+// inside the transaction. Nothing forgets the list.
+void note_message_written(const std::optional<FileStamp>& before,
+                          const std::optional<MessageList>& written);
+
+// The message as note_message_written wants it, read inside the writing
+// transaction; nothing when no list is kept or the read fails.
+std::optional<MessageList> read_back_for_list(Connection& db, std::string_view id);
+
+// Runs `write`, which changes nothing the list shows, as one immediate
+// transaction, and tells the kept list so.
+template <class Write>
+Result<void> write_beside_list(Connection& db, Write write) {
+  auto tx = db::Transaction::begin(db, "BEGIN IMMEDIATE");
+  if (!tx) return std::unexpected(std::move(tx.error()));
+  const auto before = file_stamp(db);
+  if (auto ok = write(); !ok) return ok;
+  if (auto ok = tx->commit(); !ok) return ok;
+  note_list_unchanged(before);
+  return {};
+}
 
 // Every message as the compact JSON array all_messages_json writes: the kept
 // list when it is still the file's, else read afresh and kept.

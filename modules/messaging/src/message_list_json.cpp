@@ -203,11 +203,16 @@ bool is_plain_string_array(std::string_view t) {
   }
 }
 
-// A stepping select over a whole table; `each` gets every row and may fail.
+// A stepping select over a whole table, or over the rows of one message when
+// `only` gives its id as ?1; `each` gets every row and may fail.
 template <class Each>
-Result<void> each_row(Connection& db, std::string_view sql, Each each) {
+Result<void> each_row(Connection& db, std::string_view sql, std::optional<std::string_view> only,
+                      Each each) {
   auto select = db.prepare(sql);
   if (!select) return std::unexpected(std::move(select.error()));
+  if (only) {
+    if (auto ok = select->bind(1, *only); !ok) return ok;
+  }
   for (;;) {
     auto row = select->step();
     if (!row) return std::unexpected(std::move(row.error()));
@@ -297,9 +302,18 @@ constexpr std::size_t kLeastRowBytes = 32;
 // Messages written before the room for the whole text is made.
 constexpr std::size_t kSampled = 256;
 
+// The same selects narrowed to one message, in the same order: attachments
+// have no index by message, so both read the table in row order.
+constexpr std::string_view kSelectOneMessage =
+    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages WHERE id=?1";
+constexpr std::string_view kSelectReactionsOfOne =
+    "SELECT emoji, user_ids, message_id FROM reactions WHERE message_id=?1 ORDER BY emoji";
+constexpr std::string_view kSelectAttachmentsOfOne =
+    "SELECT id,name,mime,size,path,message_id FROM attachments WHERE message_id=?1";
+
 }  // namespace
 
-Result<MessageList> build_message_list(Connection& db) {
+Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only) {
   std::optional<db::Transaction> read;
   if (db.autocommit()) {
     auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
@@ -307,11 +321,11 @@ Result<MessageList> build_message_list(Connection& db) {
     read.emplace(std::move(*begun));
   }
   ExtrasById extras;
-  if (auto ok = each_row(db, kSelectEveryReaction,
+  if (auto ok = each_row(db, only ? kSelectReactionsOfOne : kSelectEveryReaction, only,
                          [&](const Statement& row) { return add_reaction(extras, row); });
       !ok)
     return std::unexpected(std::move(ok.error()));
-  if (auto ok = each_row(db, kSelectEveryAttachment,
+  if (auto ok = each_row(db, only ? kSelectAttachmentsOfOne : kSelectEveryAttachment, only,
                          [&](const Statement& row) { return add_attachment(extras, row); });
       !ok)
     return std::unexpected(std::move(ok.error()));
@@ -321,16 +335,19 @@ Result<MessageList> build_message_list(Connection& db) {
   // highest row id (counting would read the table) and the first messages'
   // length, both held to what the file's size makes plausible: row ids keep
   // climbing after deletes.
-  auto sizes = db.prepare(kStoreSizes);
-  if (!sizes) return std::unexpected(std::move(sizes.error()));
-  if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
-  auto highest = sizes->column_int64(0);
-  if (!highest) return std::unexpected(std::move(highest.error()));
-  auto file_bytes = sizes->column_int64(1);
-  if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
-  const auto plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
-  const auto expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
-                                 plausible / kLeastRowBytes);
+  std::size_t plausible = 0, expected = 1;
+  if (!only) {
+    auto sizes = db.prepare(kStoreSizes);
+    if (!sizes) return std::unexpected(std::move(sizes.error()));
+    if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
+    auto highest = sizes->column_int64(0);
+    if (!highest) return std::unexpected(std::move(highest.error()));
+    auto file_bytes = sizes->column_int64(1);
+    if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
+    plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
+    expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
+                        plausible / kLeastRowBytes);
+  }
   std::string out = "[";
   std::string ids;
   std::vector<ListedMessage> written;
@@ -387,7 +404,8 @@ Result<MessageList> build_message_list(Connection& db) {
       out.reserve(std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
     return {};
   };
-  if (auto ok = each_row(db, kSelectEveryMessage, write_message); !ok)
+  if (auto ok = each_row(db, only ? kSelectOneMessage : kSelectEveryMessage, only, write_message);
+      !ok)
     return std::unexpected(std::move(ok.error()));
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "corvalen/messaging/channels.hpp"
 #include "corvalen/messaging/messages.hpp"
 #include "corvalen/messaging/reactions.hpp"
 #include "store_fixture.hpp"
@@ -89,7 +90,7 @@ class KeptList : public test_support::StoreTest {
       const std::string some = left[pick(left.size())];
       SCOPED_TRACE("step " + std::to_string(step) + " on " +
                    target.parent_path().filename().string());
-      switch (pick(10)) {
+      switch (pick(12)) {
         case 0:
           ASSERT_TRUE(send_stored_message(target, "chn_1", "usr_2",
                                           "sent " + std::to_string(++sent) + " \\ \x01", {}));
@@ -118,6 +119,12 @@ class KeptList : public test_support::StoreTest {
         }
         case 6:
           raw(target, "BEGIN; DELETE FROM messages WHERE id='" + some + "'; ROLLBACK");
+          break;
+        case 7:
+          ASSERT_TRUE(mark_channel_read(target, "chn_" + std::to_string(pick(3))));
+          break;
+        case 8:
+          ASSERT_TRUE(create_stored_channel(target, "wks_1", "room " + std::to_string(step)));
           break;
         default: {
           // Deletes come most often, several in a row, as they do when a
