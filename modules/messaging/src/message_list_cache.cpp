@@ -18,6 +18,9 @@ struct KeptList {
   // is taken from the file when the count next matches.
   bool header_known = true;
   MessageList list;
+  // Written messages add their new text behind the old; past this the list
+  // is read afresh rather than kept growing.
+  std::size_t most_bytes = 0;
 
   bool matches(const FileStamp& now) const {
     return header_known ? stamp == now
@@ -39,6 +42,9 @@ std::string join(const MessageList& list) {
   std::size_t size = 2;
   for (const auto& m : list.messages) size += m.end - m.begin + 1;
   std::string out;
+  // A little spare room lets the reply put its few bytes in front without
+  // moving the whole text to a new block.
+  out.reserve(size + 16);
   out.resize_and_overwrite(size, [&](char* text, std::size_t) {
     char* p = text;
     *p++ = '[';
@@ -167,7 +173,7 @@ void note_message_written(const std::optional<FileStamp>& before,
   at->begin = list.text.size();
   list.text.append(written->text, one.begin, one.end - one.begin);
   at->end = list.text.size();
-  if (list.text.size() > kMostKeptBytes) {
+  if (list.text.size() > kept->most_bytes) {
     kept.reset();
     return;
   }
@@ -215,11 +221,13 @@ Result<std::string> every_message_json(Connection& db) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
   std::lock_guard lock(kept_mutex);
-  if (stamp && list->text.size() <= kMostKeptBytes)
-    kept = KeptList{*stamp, true, *list};
-  else
+  if (!stamp || list->text.size() > kMostKeptBytes) {
     kept.reset();
-  return std::move(list->text);
+    return std::move(list->text);
+  }
+  const std::size_t most = std::min(kMostKeptBytes, 2 * list->text.size() + (std::size_t{1} << 20));
+  kept = KeptList{*stamp, true, std::move(*list), most};
+  return join(kept->list);
 }
 
 }  // namespace corvalen::messaging

@@ -12,7 +12,8 @@
 // again. A database in WAL mode keeps no such counter and is never kept.
 //
 // Memory: one database's list at a time, at most kMostKeptBytes of text (about
-// 23 MB at 100 000 messages) plus 48 bytes a message.
+// 23 MB at 100 000 messages) plus 48 bytes a message; messages written since
+// the list was read add their new text, up to twice the list's size.
 
 #include <array>
 #include <cstddef>
