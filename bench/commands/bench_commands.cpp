@@ -317,6 +317,29 @@ int main(int argc, char** argv) {
   const double idle_ms = median(idle), busy_ms = median(busy);
   const double latency_ratio = busy_ms / idle_ms;
 
+  // ---- 3: delete_message through the command table, one after another ------
+  // From the call until the reply, every message left, runs on the main
+  // thread. The first delete reads the list afresh and is not counted.
+  auto delete_through_table = [&](int i) {
+    char args[64];
+    std::snprintf(args, sizeof args, R"({"messageId":"msg_%07d"})", i);
+    bool answered = false;
+    const auto start = Clock::now();
+    double ms = 0;
+    dispatcher.dispatch(make_call(host, "delete_message", args, [&](bool ok, std::string json) {
+      ms = ms_since(start);
+      check(ok && json.size() > 1'000'000, "delete_message through the command table");
+      answered = true;
+    }));
+    host.run_main_until([&] { return answered; });
+    return ms;
+  };
+  delete_through_table(60);
+  std::vector<double> in_a_row_ms;
+  for (int r = 1; r <= kDeleteRepetitions; ++r)
+    in_a_row_ms.push_back(delete_through_table(60 + r * 1000));
+  const double in_a_row = median(in_a_row_ms);
+
   using corvalen::bench::figure;
   const std::string limit = figure("ratio <= %.0f", kLimit);
   std::printf("\n");
@@ -333,6 +356,12 @@ int main(int argc, char** argv) {
       figure("ours %.1f ms", delete_ours) + figure(", raw SQLite statements %.1f ms", delete_raw) +
           figure(": ratio %.2f", delete_ratio),
       limit, delete_ratio <= kLimit);
+
+  corvalen::bench::report_goal(
+      "delete_message through the command table, one after another, until its reply (median "
+      "of " +
+          std::to_string(kDeleteRepetitions) + ")",
+      figure("%.1f ms", in_a_row), "under 50 ms", in_a_row < 50);
 
   std::error_code ignored;
   fs::remove_all(root, ignored);

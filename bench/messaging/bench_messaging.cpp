@@ -337,6 +337,47 @@ void BM_Delete_Ours(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+// Deletes one after another, as a user tidying a channel makes them: each a
+// different message of the same 100 000, with its reactions and attachment.
+// With `send_between`, a message is sent before each delete (not timed), as
+// a busy channel has them. The messages are put back, and the sent ones
+// removed, after the timed loop; the first delete, which reads the list
+// afresh, is not timed.
+void deletes_in_a_row(benchmark::State& state, bool send_between) {
+  auto delete_one = [n = 0]() mutable {
+    const MessageInfo m = make_message(20 * (n++ % (kMessages / 20)), "chn_0");
+    auto left = corvalen::messaging::delete_stored_message_json(delete_store(),
+                                                                make_folder("delete"), m.id);
+    if (!left) std::abort();
+    return std::pair{m, std::move(left->text)};
+  };
+  std::vector<MessageInfo> deleted{delete_one().first};
+  for (auto _ : state) {
+    if (send_between) {
+      state.PauseTiming();
+      if (!corvalen::messaging::send_stored_message(delete_store(), "chn_0", "usr_1",
+                                                    "sent between deletes", {}))
+        std::abort();
+      state.ResumeTiming();
+    }
+    auto [m, left] = delete_one();
+    benchmark::DoNotOptimize(left);
+    deleted.push_back(std::move(m));
+  }
+  auto db = corvalen::messaging::open_messaging_db(delete_store());
+  if (!db || !db->execute("BEGIN")) std::abort();
+  for (const auto& m : deleted)
+    if (!corvalen::messaging::insert_message_rows(*db, m)) std::abort();
+  if (!db->execute("DELETE FROM messages WHERE body='sent between deletes'") ||
+      !db->execute("COMMIT"))
+    std::abort();
+}
+void BM_Delete_Ours_InARow(benchmark::State& state) {
+  deletes_in_a_row(state, false);
+}
+void BM_Delete_Ours_AfterSend(benchmark::State& state) {
+  deletes_in_a_row(state, true);
+}
 void BM_Delete_Raw(benchmark::State& state) {
   for (auto _ : state) {
     {
@@ -415,6 +456,8 @@ BENCHMARK(BM_Search_Raw)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Search_RawQueryOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Summaries_50x2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete_Ours_InARow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete_Ours_AfterSend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Delete_Raw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -436,5 +479,10 @@ int main(int argc, char** argv) {
        {"deleting one of 100 000 vs raw delete, read-back and JSON", "BM_Delete_Ours",
         "BM_Delete_Raw"}},
       {{"channel_summaries over 50 x 2 000 messages", "BM_Summaries_50x2000", 50, "ms"},
-       {"deleting one of 100 000 messages, answering the rest", "BM_Delete_Ours", 50, "ms"}});
+       {"deleting one of 100 000 messages, answering the rest, after another write",
+        "BM_Delete_Ours", 50, "ms"},
+       {"deleting one of 100 000 messages, answering the rest, one delete after another",
+        "BM_Delete_Ours_InARow", 50, "ms"},
+       {"deleting one of 100 000 messages, answering the rest, a message sent before each",
+        "BM_Delete_Ours_AfterSend", 50, "ms"}});
 }

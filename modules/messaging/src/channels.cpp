@@ -9,6 +9,7 @@
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
+#include "message_list_cache.hpp"
 
 namespace corvalen::messaging {
 
@@ -93,7 +94,8 @@ Result<protocol::ChannelInfo> create_stored_channel(const std::filesystem::path&
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelInfo c = protocol::new_channel(std::string(workspace_id),
                                                   std::string(protocol::trim_white_space(name)));
-  if (auto ok = insert_channel_row(*db, c); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = write_beside_list(*db, [&] { return insert_channel_row(*db, c); }); !ok)
+    return std::unexpected(std::move(ok.error()));
   return c;
 }
 
@@ -102,7 +104,8 @@ Result<protocol::ChannelRead> mark_channel_read(const std::filesystem::path& pat
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   protocol::ChannelRead read{std::string(channel_id), protocol::now_rfc3339()};
-  if (auto ok = insert_read_mark_row(*db, read); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = write_beside_list(*db, [&] { return insert_read_mark_row(*db, read); }); !ok)
+    return std::unexpected(std::move(ok.error()));
   return read;
 }
 

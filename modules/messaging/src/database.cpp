@@ -14,6 +14,7 @@
 #include "corvalen/messaging/schema.hpp"
 #include "corvalen/messaging/send_order.hpp"
 #include "corvalen/protocol/record_timestamps.hpp"
+#include "message_list_cache.hpp"
 #include "statements.hpp"
 
 namespace corvalen::messaging {
@@ -108,6 +109,7 @@ std::optional<Connection> open_ready(const std::filesystem::path& db_path) {
 Result<Connection> open_messaging_db(const std::filesystem::path& path) {
   const auto folder = store_folder(path);
   if (auto ready = open_ready(folder / kDatabaseFile)) return std::move(*ready);
+  forget_message_list();
   std::error_code ignored;  // the runner reports a folder that cannot be made
   base::create_private_folders(folder, ignored);
   const auto db_path = folder / kDatabaseFile;

@@ -15,6 +15,7 @@
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/send_order.hpp"
+#include "message_list.hpp"
 
 namespace corvalen::messaging {
 
@@ -202,11 +203,16 @@ bool is_plain_string_array(std::string_view t) {
   }
 }
 
-// A stepping select over a whole table; `each` gets every row and may fail.
+// A stepping select over a whole table, or over the rows of one message when
+// `only` gives its id as ?1; `each` gets every row and may fail.
 template <class Each>
-Result<void> each_row(Connection& db, std::string_view sql, Each each) {
+Result<void> each_row(Connection& db, std::string_view sql, std::optional<std::string_view> only,
+                      Each each) {
   auto select = db.prepare(sql);
   if (!select) return std::unexpected(std::move(select.error()));
+  if (only) {
+    if (auto ok = select->bind(1, *only); !ok) return ok;
+  }
   for (;;) {
     auto row = select->step();
     if (!row) return std::unexpected(std::move(row.error()));
@@ -296,17 +302,18 @@ constexpr std::size_t kLeastRowBytes = 32;
 // Messages written before the room for the whole text is made.
 constexpr std::size_t kSampled = 256;
 
-// Where one message's text lies in the list written so far, and its send key
-// (the id kept in a text of its own, as the row's bytes are gone by then).
-struct Written {
-  protocol::Int128 millis = 0;
-  std::size_t id_at = 0, id_size = 0;
-  std::size_t begin = 0, end = 0;
-};
+// The same selects narrowed to one message, in the same order: attachments
+// have no index by message, so both read the table in row order.
+constexpr std::string_view kSelectOneMessage =
+    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages WHERE id=?1";
+constexpr std::string_view kSelectReactionsOfOne =
+    "SELECT emoji, user_ids, message_id FROM reactions WHERE message_id=?1 ORDER BY emoji";
+constexpr std::string_view kSelectAttachmentsOfOne =
+    "SELECT id,name,mime,size,path,message_id FROM attachments WHERE message_id=?1";
 
 }  // namespace
 
-Result<std::string> all_messages_json(Connection& db) {
+Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only) {
   std::optional<db::Transaction> read;
   if (db.autocommit()) {
     auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
@@ -314,11 +321,11 @@ Result<std::string> all_messages_json(Connection& db) {
     read.emplace(std::move(*begun));
   }
   ExtrasById extras;
-  if (auto ok = each_row(db, kSelectEveryReaction,
+  if (auto ok = each_row(db, only ? kSelectReactionsOfOne : kSelectEveryReaction, only,
                          [&](const Statement& row) { return add_reaction(extras, row); });
       !ok)
     return std::unexpected(std::move(ok.error()));
-  if (auto ok = each_row(db, kSelectEveryAttachment,
+  if (auto ok = each_row(db, only ? kSelectAttachmentsOfOne : kSelectEveryAttachment, only,
                          [&](const Statement& row) { return add_attachment(extras, row); });
       !ok)
     return std::unexpected(std::move(ok.error()));
@@ -328,19 +335,22 @@ Result<std::string> all_messages_json(Connection& db) {
   // highest row id (counting would read the table) and the first messages'
   // length, both held to what the file's size makes plausible: row ids keep
   // climbing after deletes.
-  auto sizes = db.prepare(kStoreSizes);
-  if (!sizes) return std::unexpected(std::move(sizes.error()));
-  if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
-  auto highest = sizes->column_int64(0);
-  if (!highest) return std::unexpected(std::move(highest.error()));
-  auto file_bytes = sizes->column_int64(1);
-  if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
-  const auto plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
-  const auto expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
-                                 plausible / kLeastRowBytes);
+  std::size_t plausible = 0, expected = 1;
+  if (!only) {
+    auto sizes = db.prepare(kStoreSizes);
+    if (!sizes) return std::unexpected(std::move(sizes.error()));
+    if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
+    auto highest = sizes->column_int64(0);
+    if (!highest) return std::unexpected(std::move(highest.error()));
+    auto file_bytes = sizes->column_int64(1);
+    if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
+    plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
+    expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
+                        plausible / kLeastRowBytes);
+  }
   std::string out = "[";
   std::string ids;
-  std::vector<Written> written;
+  std::vector<ListedMessage> written;
   written.reserve(expected);
   ids.reserve(expected * 16);
   auto write_message = [&](const Statement& row) -> Result<void> {
@@ -394,29 +404,40 @@ Result<std::string> all_messages_json(Connection& db) {
       out.reserve(std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
     return {};
   };
-  if (auto ok = each_row(db, kSelectEveryMessage, write_message); !ok)
+  if (auto ok = each_row(db, only ? kSelectOneMessage : kSelectEveryMessage, only, write_message);
+      !ok)
     return std::unexpected(std::move(ok.error()));
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
   out += ']';
 
-  auto key = [&](const Written& w) {
-    return SendKey{w.millis, std::string_view(ids).substr(w.id_at, w.id_size)};
+  MessageList list{std::move(out), std::move(ids), std::move(written)};
+  auto before = [&](const ListedMessage& a, const ListedMessage& b) {
+    return list.key(a) < list.key(b);
   };
-  auto before = [&](const Written& a, const Written& b) { return key(a) < key(b); };
   // Messages mostly arrive in send order, and then the text is the list as written.
-  if (std::ranges::is_sorted(written, before)) return out;
-  std::ranges::sort(written, before);
-  std::string list;
-  list.reserve(out.size());
-  list += '[';
-  for (const auto& w : written) {
-    if (list.size() > 1) list += ',';
-    list.append(out, w.begin, w.end - w.begin);
+  if (std::ranges::is_sorted(list.messages, before)) return list;
+  std::ranges::sort(list.messages, before);
+  std::string sorted;
+  sorted.reserve(list.text.size());
+  sorted += '[';
+  for (auto& m : list.messages) {
+    if (sorted.size() > 1) sorted += ',';
+    const std::size_t begin = sorted.size();
+    sorted.append(list.text, m.begin, m.end - m.begin);
+    m.begin = begin;
+    m.end = sorted.size();
   }
-  list += ']';
+  sorted += ']';
+  list.text = std::move(sorted);
   return list;
+}
+
+Result<std::string> all_messages_json(Connection& db) {
+  auto list = build_message_list(db);
+  if (!list) return std::unexpected(std::move(list.error()));
+  return std::move(list->text);
 }
 
 #undef CORVALEN_VIEW

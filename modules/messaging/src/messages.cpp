@@ -11,6 +11,7 @@
 #include "corvalen/protocol/timestamps.hpp"
 #include "corvalen/protocol/unicode.hpp"
 #include "corvalen/protocol/validation.hpp"
+#include "message_list_cache.hpp"
 #include "statements.hpp"
 
 namespace corvalen::messaging {
@@ -135,9 +136,12 @@ Result<protocol::MessageInfo> store_new_message(
     // The message and its attachment rows land together or not at all.
     auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
     if (!tx) return std::unexpected(std::move(tx.error()));
+    const auto before = file_stamp(*db);
     if (auto ok = insert_message_rows(*db, message); !ok)
       return std::unexpected(std::move(ok.error()));
+    auto written = read_back_for_list(*db, message.id);
     if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error()));
+    note_message_written(before, written);
   }
   return message;
 }
@@ -150,9 +154,19 @@ Result<protocol::MessageInfo> edit_stored_message(const std::filesystem::path& p
   auto db = open_messaging_db(path);
   if (!db) return std::unexpected(std::move(db.error()));
   const std::string edited_at = protocol::now_rfc3339();
-  if (auto ok = sql::run(*db, sql::kEditMessage, body, edited_at, message_id); !ok)
-    return std::unexpected(std::move(ok.error()));
-  if (db->changes() == 0) return fail(ErrorCode::NotFound, not_found(message_id));
+  {
+    // One statement either way; the transaction only lets the kept message
+    // list follow the edit.
+    auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
+    if (!tx) return std::unexpected(std::move(tx.error()));
+    const auto before = file_stamp(*db);
+    if (auto ok = sql::run(*db, sql::kEditMessage, body, edited_at, message_id); !ok)
+      return std::unexpected(std::move(ok.error()));
+    if (db->changes() == 0) return fail(ErrorCode::NotFound, not_found(message_id));
+    auto written = read_back_for_list(*db, message_id);
+    if (auto ok = tx->commit(); !ok) return std::unexpected(std::move(ok.error()));
+    note_message_written(before, written);
+  }
   auto loaded = load_message(*db, message_id);
   if (!loaded) return std::unexpected(std::move(loaded.error()));
   if (!*loaded) return fail(ErrorCode::NotFound, not_found(message_id));
@@ -171,6 +185,8 @@ Result<void> remove_message(Connection& db, const std::filesystem::path& workspa
     // message without its reactions or attachments.
     auto tx = db::Transaction::begin(db, "BEGIN IMMEDIATE");
     if (!tx) return std::unexpected(std::move(tx.error()));
+    // Taken before anything is written, while the lock keeps other writers out.
+    const auto before = file_stamp(db);
     auto loaded = load_message(db, message_id);
     if (!loaded) return std::unexpected(std::move(loaded.error()));
     if (!*loaded) return fail(ErrorCode::NotFound, not_found(message_id));
@@ -179,6 +195,7 @@ Result<void> remove_message(Connection& db, const std::filesystem::path& workspa
     }
     if (auto ok = tx->commit(); !ok) return ok;
     deleted = std::move(*loaded);
+    note_message_deleted(before, send_key(deleted->sent_at, deleted->id));
   }
   for (const auto& a : deleted->attachments) {
     auto count = db.prepare(kCountPath);
@@ -215,7 +232,7 @@ Result<MessageListJson> delete_stored_message_json(const std::filesystem::path& 
   if (!db) return std::unexpected(std::move(db.error()));
   if (auto ok = remove_message(*db, workspace_folder, message_id); !ok)
     return std::unexpected(std::move(ok.error()));
-  auto left = all_messages_json(*db);
+  auto left = every_message_json(*db);
   if (!left) return std::unexpected(std::move(left.error()));
   return MessageListJson{std::move(*left)};
 }

@@ -5,6 +5,7 @@
 
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/protocol/unicode.hpp"
+#include "message_list_cache.hpp"
 #include "statements.hpp"
 
 namespace corvalen::messaging {
@@ -113,9 +114,12 @@ Result<protocol::MessageInfo> toggle_stored_reaction(const std::filesystem::path
     // see no other writer; anything short of COMMIT rolls back.
     auto tx = db::Transaction::begin(*db, "BEGIN IMMEDIATE");
     if (!tx) return forward_error(tx);
+    const auto before = file_stamp(*db);
     if (auto ok = toggle_in_transaction(*db, message_id, user_id, emoji); !ok)
       return std::unexpected(std::move(ok.error()));
+    auto written = read_back_for_list(*db, message_id);
     if (auto ok = tx->commit(); !ok) return forward_error(ok);
+    note_message_written(before, written);
   }
   auto message = load_message(*db, message_id);
   if (!message) return forward_error(message);

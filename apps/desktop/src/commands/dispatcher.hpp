@@ -28,10 +28,12 @@
 // lookup).
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <exception>
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -101,6 +103,15 @@ struct IsExpected : std::false_type {};
 template <class T, class E>
 struct IsExpected<std::expected<T, E>> : std::true_type {};
 
+// A value that is already its reply's JSON text, in `text`, marked by a
+// `Prewritten` member type: handed on as it is, since writing it again would
+// copy it (a delete's list of every message left runs to megabytes).
+template <class T>
+concept PrewrittenJson = requires(T& value) {
+  typename T::Prewritten;
+  { value.text } -> std::same_as<std::string&>;
+};
+
 template <class R>
 void answer(const CommandCall& call, R&& result) {
   using Result = std::remove_cvref_t<R>;
@@ -108,6 +119,8 @@ void answer(const CommandCall& call, R&& result) {
     if (!result) return call.reject(error_text(result.error()));
     if constexpr (std::is_void_v<typename Result::value_type>) {
       call.resolve("null");
+    } else if constexpr (PrewrittenJson<typename Result::value_type>) {
+      call.resolve(std::move(result->text));
     } else {
       call.resolve(json::to_compact(*result));
     }

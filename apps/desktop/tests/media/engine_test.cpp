@@ -1,5 +1,8 @@
 #include <corvalen/protocol/base64.hpp>
 
+#include <future>
+#include <thread>
+
 #include "engine_fixture.hpp"
 
 namespace corvalen::desktop::platform::gst::testing {
@@ -198,6 +201,38 @@ TEST_F(EnginePair, EveryEchoCancelledMicrophoneHasAProbeOfItsOwn) {
   for (const auto& e : b.log.all())
     EXPECT_TRUE(text_of(e, "type") != "trackended" && text_of(e, "type") != "error")
         << json::to_compact(e);
+}
+
+// Until a connection's handshake completes it holds the microphone's packet
+// on its way out. A connection that never completes (its candidates never
+// arrive, as when the media server drops everything mid-join) must still let
+// its sender be removed, the microphone be stopped and new connections be
+// made: a room that reconnects needs all three.
+TEST_F(EnginePair, ASenderStuckBeforeTheHandshakeCanBeRemovedAndItsMicrophoneStopped) {
+  a.hold = true;
+  b.hold = true;
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  auto sender = a.engine->add_track(a.peer, *mic, "s");
+  ASSERT_TRUE(sender);
+  negotiate();
+  // Gathering ends well after the first packet has reached the transport.
+  ASSERT_TRUE(a.log.wait(is_event("icegatheringstatechange", "state", "complete")));
+
+  auto finished = std::make_shared<std::promise<bool>>();
+  std::thread([engine = a.engine.get(), peer = a.peer, sender = *sender, mic = *mic, finished] {
+    const bool removed = !!engine->remove_track(peer, sender);
+    engine->stop_track(mic);
+    finished->set_value(removed && !!engine->create_peer({}));
+  }).detach();
+  auto done = finished->get_future();
+  if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // The engine is stuck for good: leave it, as tearing it down would hang.
+    (void)a.engine.release();
+    FAIL() << "removing the sender, stopping the microphone or making a connection never returned";
+  }
+  EXPECT_TRUE(done.get());
+  a.engine->close_peer(a.peer);
 }
 
 }  // namespace

@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "platform/gst/level_meter.hpp"
 
@@ -654,10 +656,22 @@ class GstMediaEngine final : public MediaEngine {
     }
     lock.unlock();
     for (const Sender& sender : senders) unlink_sender(sender, track->tee);
-    for (GstElement* e : track->chain) discard(pipeline_, e);
-    track->chain.clear();
-    // The canceller let go of its probe when it stopped.
-    release_probe(track->id);
+    // The chain stops once its thread is back from the packet it may be
+    // pushing into a connection that has not finished its handshake.
+    auto chain = std::exchange(track->chain, {});
+    if (chain.empty()) return;
+    auto take_down = [this, chain, id = track->id] {
+      std::lock_guard taking_down(change_mutex_);
+      for (GstElement* e : chain) discard(pipeline_, e);
+      // The canceller let go of its probe when it stopped.
+      release_probe(id);
+    };
+    if (GstPad* out = gst_element_get_static_pad(chain.front(), "src")) {
+      when_idle(out, std::move(take_down));
+      gst_object_unref(out);
+    } else {
+      later(std::move(take_down));
+    }
   }
 
   Result<void> set_volume(std::string_view track_id, double gain) override {
@@ -1016,20 +1030,68 @@ class GstMediaEngine final : public MediaEngine {
       g_signal_emit_by_name(webrtc, "add-ice-candidate", index, line.c_str());
   }
 
+  // Takes a sender off its microphone at once; its payloader goes once no
+  // packet is on its way into it. A connection holds the packet until its
+  // handshake completes, which one that never connects never does, and that
+  // packet holds the microphone's thread: waiting for it here, with the
+  // change lock held, would keep the engine from ever closing the connection
+  // that would let it go.
   void unlink_sender(const Sender& sender, GstElement* tee) {
     GstPad* pay_sink = gst_element_get_static_pad(sender.pay, "sink");
-    if (sender.tee_pad) {
-      gst_pad_unlink(sender.tee_pad, pay_sink);
-      if (tee) gst_element_release_request_pad(tee, sender.tee_pad);
-      gst_object_unref(sender.tee_pad);
-    }
+    if (sender.tee_pad) gst_pad_unlink(sender.tee_pad, pay_sink);
     gst_object_unref(pay_sink);
-    // The transceiver stays; it sends nothing from now on.
-    GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
-    gst_pad_unlink(pay_src, sender.webrtc_pad);
-    gst_object_unref(pay_src);
-    discard(pipeline_, sender.pay);
-    if (sender.webrtc_pad) gst_object_unref(sender.webrtc_pad);
+    auto take_down = [this, sender, tee = tee ? GST_ELEMENT(gst_object_ref(tee)) : nullptr] {
+      std::lock_guard taking_down(change_mutex_);
+      if (sender.tee_pad) {
+        if (tee) gst_element_release_request_pad(tee, sender.tee_pad);
+        gst_object_unref(sender.tee_pad);
+      }
+      if (tee) gst_object_unref(tee);
+      // The transceiver stays; it sends nothing from now on.
+      GstPad* pay_src = gst_element_get_static_pad(sender.pay, "src");
+      gst_pad_unlink(pay_src, sender.webrtc_pad);
+      gst_object_unref(pay_src);
+      discard(pipeline_, sender.pay);
+      if (sender.webrtc_pad) gst_object_unref(sender.webrtc_pad);
+    };
+    if (sender.tee_pad)
+      when_idle(sender.tee_pad, std::move(take_down));
+    else
+      later(std::move(take_down));
+  }
+
+  // Runs a task on the engine's thread, never inside the caller, who may hold
+  // the change lock.
+  void later(std::function<void()> task) {
+    GSource* source = g_idle_source_new();
+    g_source_set_callback(
+        source,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    g_source_attach(source, context_);
+    g_source_unref(source);
+  }
+
+  // Runs a task on the engine's thread once no buffer is being pushed out of
+  // `pad`: at once if none is.
+  void when_idle(GstPad* pad, std::function<void()> task) {
+    struct Pending {
+      GstMediaEngine* engine;
+      std::function<void()> task;
+    };
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          auto* pending = static_cast<Pending*>(data);
+          if (pending->task) pending->engine->later(std::exchange(pending->task, nullptr));
+          return GST_PAD_PROBE_REMOVE;
+        },
+        new Pending{this, std::move(task)},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
   }
 
   // Takes the entries that belong to the peer out of the map.

@@ -1,6 +1,9 @@
 #include "platform/gtk/page_calls.hpp"
 
+#include <corvalen/base/utf8.hpp>
+
 #include <atomic>
+#include <string_view>
 
 namespace corvalen::desktop::gtk {
 namespace {
@@ -13,6 +16,13 @@ namespace {
 // turns the text back into the call's value or its error.
 constexpr char kReplyMark = '\x1e';
 
+// What WebKit reads whole: well-formed UTF-8 without a NUL byte, as
+// g_utf8_validate judges, but checked eight ASCII bytes at a time, since a
+// reply can run to megabytes and is checked on the main thread.
+bool takes_as_is(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && base::is_valid_utf8(text);
+}
+
 class GtkReply final : public Reply {
  public:
   explicit GtkReply(WebKitScriptMessageReply* reply)
@@ -24,7 +34,11 @@ class GtkReply final : public Reply {
 
   void send(bool ok, std::string json) override {
     if (sent_.exchange(true)) return;
-    release(reply_, std::string(1, kReplyMark) + (ok ? "1" : "0") + json);
+    // The mark goes in front in place: a delete's list of every message left
+    // runs to megabytes, and a second string would hold it all again.
+    const char mark[] = {kReplyMark, ok ? '1' : '0'};
+    json.insert(0, mark, sizeof mark);
+    release(reply_, std::move(json));
   }
 
  private:
@@ -34,7 +48,7 @@ class GtkReply final : public Reply {
     invoke_on_main([reply, text = std::move(text)] {
       if (!text) {
         webkit_script_message_reply_return_error_message(reply, "The host dropped the call.");
-      } else if (g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
+      } else if (takes_as_is(*text)) {
         webkit_script_message_reply_return_error_message(reply, text->c_str());
       } else {
         // WebKit reads the text as UTF-8 and would lose it whole otherwise.

@@ -34,6 +34,7 @@ struct ChannelSummary {
 // A list of messages already written as compact JSON, written out unchanged: at
 // 100 000 messages building the records first cost more than writing them.
 struct MessageListJson {
+  using Prewritten = void;  // the command layer sends `text` as it is
   std::string text;
 };
 

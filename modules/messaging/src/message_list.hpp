@@ -1,0 +1,44 @@
+#pragma once
+
+// Every message of the database as the compact JSON array a delete answers
+// with, together with where each message's text lies in it, so that a later
+// answer can be put together from the pieces without reading the rows again.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "corvalen/messaging/database.hpp"
+#include "corvalen/messaging/send_order.hpp"
+
+namespace corvalen::messaging {
+
+// One message's object in a list text, and its send key (the id kept in a
+// text of its own).
+struct ListedMessage {
+  protocol::Int128 millis = 0;
+  std::size_t id_at = 0, id_size = 0;
+  std::size_t begin = 0, end = 0;
+};
+
+// The list in send order: `text` is the JSON array, `messages` its objects in
+// the same order, their ids in `ids`.
+struct MessageList {
+  std::string text;
+  std::string ids;
+  std::vector<ListedMessage> messages;
+
+  SendKey key(const ListedMessage& m) const {
+    return {m.millis, std::string_view(ids).substr(m.id_at, m.id_size)};
+  }
+};
+
+// Reads every message, or only the one whose id is `only` (a list of one, or
+// of none when it is gone), in a read transaction of its own unless one is
+// open.
+Result<MessageList> build_message_list(Connection& db,
+                                       std::optional<std::string_view> only = std::nullopt);
+
+}  // namespace corvalen::messaging
