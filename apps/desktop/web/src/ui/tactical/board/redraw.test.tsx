@@ -119,6 +119,7 @@ async function board() {
       board: { id: "b1", name: "Ops", revision: 1 },
       units,
       routes,
+      connections: [{ id: "c1", fromId: "u0", toId: "u1", kind: "command" }],
       objectives: [{ id: "o1", label: "Hold the ridge", revision: 1 }],
     }),
     [P + "workingStrokes"]: () => [],
@@ -159,6 +160,19 @@ async function board() {
 }
 
 describe("what a remote change redraws", () => {
+  it("opens with every unit and link shown before the canvas has measured anything", async () => {
+    // The test page never reports a size: a node the canvas had to measure
+    // would stay hidden, and a link between such nodes undrawn.
+    await board();
+    const shown = [
+      ...document.querySelectorAll<HTMLElement>(".react-flow__node-unit"),
+    ].filter((n) => n.style.visibility !== "hidden");
+    expect(shown).toHaveLength(30);
+    expect(
+      document.querySelector('.react-flow__edge[data-id="c1"] path'),
+    ).not.toBeNull();
+  });
+
   it("a unit move redraws that unit's node only; a changed objective redraws the panel", async () => {
     const { push } = await board();
     // Counted from here: opening drew everything once.
