@@ -44,10 +44,21 @@ function textMeasure(): Measure {
       ctx = null;
     }
   const c = ctx;
+  // Changing the drawing font costs more than measuring in it, and a board's
+  // units share their glyphs and progress texts: widths are kept, and the
+  // font is set only when it changes.
+  const known = new Map<string, number>();
+  let current = "";
   measurer = c
     ? (text, font) => {
-        c.font = font;
-        return c.measureText(text).width;
+        const key = `${font}\n${text}`;
+        const had = known.get(key);
+        if (had !== undefined) return had;
+        if (font !== current) c.font = current = font;
+        const width = c.measureText(text).width;
+        if (known.size > 4096) known.clear();
+        known.set(key, width);
+        return width;
       }
     : // Without one, an average glyph's width.
       (text, font) => text.length * parseFloat(font.split(" ")[1]) * 0.6;
