@@ -164,7 +164,7 @@ describe("a unit's size", () => {
       ...texts,
       callsign: "Second Platoon Overwatch",
     });
-    expect(short.width).toBe(121);
+    expect(short.width).toBe(120);
     expect(long.width).toBeGreaterThan(short.width);
     expect(long.height).toBe(short.height);
     for (const box of [short, long])

@@ -101,7 +101,7 @@ export function unitBox(
     parts.reduce((sum, w) => sum + w, 0) + GAP * rem * (parts.length - 1);
   // Whole pixels, rounded up, with one to spare for the text's own rounding.
   const width = Math.ceil(
-    Math.max(MIN_WIDTH * rem, content + 2 * PAD_X * rem + 2 * BORDER) + 1,
+    Math.max(MIN_WIDTH * rem, content + 2 * PAD_X * rem + 2 * BORDER + 1),
   );
   const height = Math.ceil(text * LINE + 2 * PAD_Y * rem + 2 * BORDER);
   const x = width / 2 - HANDLE / 2;
