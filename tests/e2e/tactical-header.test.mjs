@@ -2,7 +2,8 @@
 // 1280×800 with the sidebar shown and at 1920×1080, in both themes and both
 // languages, with the header as full as an admin sees it (a long board name,
 // the phase note, a running countdown, the ready-check fields, snapshots to
-// restore and clone, a unit selected for a callout), and while sketching.
+// restore and clone, a unit selected for a callout), while sketching, and
+// while a ready check runs with its answers, tally, Close, Cancel and Roster.
 // Nothing in it is cut off.
 import assert from "node:assert/strict";
 import { mkdtemp, rm } from "node:fs/promises";
@@ -85,7 +86,7 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
     ["dark", "de"],
     ["light", "de"],
   ];
-  for (const [theme, locale] of looks) {
+  const look = async (theme, locale) => {
     const settings = await app.invoke("get_settings");
     await app.invoke("update_settings", {
       settings: { ...settings, theme, locale, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
@@ -95,6 +96,9 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
     if (state === "signed-out") await signIn(app, server.url, "ada");
     await openTactical(app);
     await element(app, `.react-flow__node[data-id="${alpha}"]`);
+  };
+  for (const [theme, locale] of looks) {
+    await look(theme, locale);
     await element(app, '[data-testid="tac-count"]', { text: "2 units" });
     await element(app, '[data-testid="tac-countdown"] .cv-tac-clock');
     await click(app, `.react-flow__node[data-id="${alpha}"] [data-testid="tac-unit"]`);
@@ -126,4 +130,30 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   await element(app, '[role="group"][aria-label="Sketch colour"]');
   await checkHeader(app, "sketching at 1280x800");
   await click(app, '[data-testid="tac-sketch-mode"]');
+
+  // A running ready check, with Ada on its roster: its answers take signs,
+  // so the first row stays one line.
+  await other.request(T("setAssignment"), { boardId, accountId: "acc-ada", assignment: "Lead" });
+  await other.request(T("startReadyCheck"), { boardId, prompt: "Ready?" });
+  for (const locale of ["de", "en"]) {
+    if (locale === "en") await look("dark", "en");
+    await element(app, '[data-testid="tac-ready-need_supplies"]');
+    const tag = `ready-check-${locale}-1280x800`;
+    await screenshot(app, path.join(buildDir, "screenshots", `tactical-header-${tag}.png`));
+    await checkHeader(app, tag);
+    const names = await app.driver.execute(
+      `return [...document.querySelectorAll('[data-testid^="tac-ready-"]')].filter((b) => b.tagName === "BUTTON")
+        .map((b) => [b.textContent.trim(), b.title])`,
+    );
+    assert.deepEqual(
+      names.map(([name]) => name),
+      ["Ready", "Not Ready", "AFK", "Need Assignment", "Technical Issue", "Need Supplies"],
+      `${tag}: each answer keeps its words in its name`,
+    );
+    assert.deepEqual(
+      names.map(([, title]) => title),
+      names.map(([name]) => name),
+      `${tag}: and in its title`,
+    );
+  }
 });

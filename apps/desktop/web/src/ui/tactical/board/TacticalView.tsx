@@ -4,16 +4,10 @@
  * and callouts, the overlays and the side panel's tabs.
  */
 import {
-  Background,
   type Connection,
   type Edge,
-  type EdgeChange,
   type Node,
-  type NodeChange,
-  ReactFlow,
   ReactFlowProvider,
-  applyEdgeChanges,
-  applyNodeChanges,
   useReactFlow,
 } from "@xyflow/react";
 import "@xyflow/react/dist/style.css";
@@ -27,12 +21,12 @@ import {
   useMemo,
   useRef,
   useState,
-  useSyncExternalStore,
 } from "react";
 import { can, requiresTitle } from "../../../base/tactical/authority";
 import type {
   TacticalRoute,
   TacticalSnapshot,
+  TacticalUnit,
 } from "../../../base/tactical/model";
 import { noticeTitle } from "../../../base/tactical/notices";
 import {
@@ -68,7 +62,6 @@ import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
 import { Select } from "../../kit/Select";
 import { Icon, type IconName } from "../../kit/icons";
-import { EDGE_TYPES, NODE_TYPES } from "./nodes";
 import {
   type Measure,
   OverlayLayer,
@@ -88,15 +81,18 @@ import { pressedTarget, useBoardActions } from "./boardActions";
 import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
-import { FarDetail } from "./FarDetail";
-import { LateMiniMap } from "./LateMiniMap";
-import { useSteadyAcrossMoves } from "./steady";
 import {
-  type UnitActions,
-  carryCanvasState,
-  useBoardEdges,
-  useBoardNodes,
-} from "./canvasNodes";
+  useLiveBoard,
+  useSteadyAcrossMoves,
+  useSteadyTactical,
+} from "./steady";
+import type { UnitActions } from "./canvasNodes";
+import {
+  BoardCanvas,
+  type CanvasControl,
+  type CanvasSelection,
+  NO_SELECTION,
+} from "./BoardCanvas";
 import {
   GraphicEditor,
   type GraphicPlacing,
@@ -196,25 +192,12 @@ const uuid = () =>
     ? crypto.randomUUID()
     : Math.random().toString(36).slice(2);
 
-// The canvas's options, made once: a new object per render would count as a
-// change to the canvas.
-const FIT_OPTIONS = { padding: 0.2, maxZoom: 1 };
-const SNAP_GRID: [number, number] = [16, 16];
-const PRO_OPTIONS = { hideAttribution: true };
-const DELETE_KEYS = ["Delete", "Backspace"];
-const minimapColor = (n: Node) =>
-  n.type === "zone" ? "rgba(250, 204, 21, 0.25)" : "var(--cv-cyan)";
-
 export function TacticalView(props: TacticalViewProps) {
   return (
     <ReactFlowProvider>
       <TacticalScreen {...props} />
     </ReactFlowProvider>
   );
-}
-
-function useTactical(store: TacticalStore) {
-  return useSyncExternalStore(store.subscribe, store.getState);
 }
 
 function TacticalScreen({
@@ -230,7 +213,12 @@ function TacticalScreen({
   catalog,
   radar,
 }: TacticalViewProps) {
-  const state = useTactical(tactical);
+  const [tab, setTab] = useState("objectives");
+  // The radar shows positions and the logs the board's sequence; the other
+  // tabs, the header and the screen itself keep still through unit moves.
+  const followMoves =
+    tab === "radar" || tab === "missionLog" || tab === "history";
+  const state = useSteadyTactical(tactical, followMoves);
   const flow = useReactFlow();
   const [boards, setBoards] = useState<{ id: string; name: string }[]>([]);
   const [listed, setListed] = useState(false);
@@ -268,7 +256,6 @@ function TacticalScreen({
     waypointId: string;
     text: string;
   } | null>(null);
-  const [tab, setTab] = useState("objectives");
   const [callsign, setCallsign] = useState("");
   const [calloutText, setCalloutText] = useState("");
   const [broadcast, setBroadcast] = useState<string | null>(null);
@@ -282,8 +269,8 @@ function TacticalScreen({
   } | null>(null);
   const [creating, setCreating] = useState(false);
   const [deleteArmed, setDeleteArmed] = useState(false);
-  const [flowNodes, setFlowNodes] = useState<Node[]>([]);
-  const [flowEdges, setFlowEdges] = useState<Edge[]>([]);
+  const [selection, setSelection] = useState<CanvasSelection>(NO_SELECTION);
+  const canvas = useRef<CanvasControl | null>(null);
 
   // A replayed copy stands in for the live board, read-only, until the
   // Activity tab leaves replay or another board opens.
@@ -342,8 +329,7 @@ function TacticalScreen({
     setBroadcast(null);
     setAlert(null);
     setNaming(null);
-    setFlowNodes([]);
-    setFlowEdges([]);
+    setSelection(NO_SELECTION);
   };
 
   const select = (id: string | null) => {
@@ -396,7 +382,12 @@ function TacticalScreen({
 
   // ---- derived drawing ---------------------------------------------------------
 
-  const units = useMemo(() => snapshot?.units ?? [], [snapshot]);
+  // Unit positions as they stand now: the screen's copy is held through moves.
+  const current = (): TacticalSnapshot | null =>
+    replaying
+      ? replay.snapshot
+      : (tactical.getState().tacticalBoards.get(boardId) ?? null);
+  const liveUnits = (): readonly TacticalUnit[] => current()?.units ?? [];
   // A route's drawing is redone only when the route or its preview changes.
   const routeViews = useRef(new WeakMap<object, RouteView>());
   const storedRoutes = snapshot?.routes;
@@ -519,73 +510,22 @@ function TacticalScreen({
     }),
     [tactical],
   );
-  const derivedNodes = useBoardNodes({
-    snapshot,
-    readOnly,
-    zonesEditable,
-    shownZone,
-    editing,
-    actions: unitActions,
-  });
-  const derivedEdges = useBoardEdges(snapshot);
-
-  // The canvas keeps what it measured, selected and is dragging across board
-  // changes. Carried over while rendering, not in an effect after it: a board
-  // change then costs the screen one render and one commit, not two.
-  const [nodesFrom, setNodesFrom] = useState<Node[] | null>(null);
-  if (nodesFrom !== derivedNodes) {
-    setNodesFrom(derivedNodes);
-    setFlowNodes((prev) =>
-      carryCanvasState(
-        prev,
-        derivedNodes,
-        (n, o) => ({
-          ...n,
-          // A size the node is made with is its size; others, the canvas measured.
-          measured: n.measured ?? o.measured,
-          selected: o.selected,
-          dragging: o.dragging,
-          position: o.dragging ? o.position : n.position,
-        }),
-        // A node left where a drag dropped it goes back to its board place.
-        (n, o) =>
-          !!o.dragging ||
-          (o.position.x === n.position.x && o.position.y === n.position.y),
-      ),
-    );
-  }
-  const [edgesFrom, setEdgesFrom] = useState<Edge[] | null>(null);
-  if (edgesFrom !== derivedEdges) {
-    setEdgesFrom(derivedEdges);
-    setFlowEdges((prev) =>
-      carryCanvasState(prev, derivedEdges, (e, o) => ({
-        ...e,
-        selected: o.selected,
-      })),
-    );
-  }
-
-  const selectedUnits = flowNodes.filter(
-    (n) => n.selected && n.type === "unit",
-  );
-  const selectedZone =
-    flowNodes.find((n) => n.selected && n.type === "zone") ?? null;
-  const selectedZoneStored = selectedZone
-    ? (snapshot?.zones.find((z) => `zone:${z.id}` === selectedZone.id) ?? null)
+  const selectedUnitIds = selection.units;
+  const selectedZoneStored = selection.zone
+    ? (snapshot?.zones.find((z) => `zone:${z.id}` === selection.zone) ?? null)
     : null;
   const deselectZones = () => {
     void zoneEdits.buffer.flush();
-    setFlowNodes((ns) =>
-      ns.map((n) => (n.type === "zone" ? { ...n, selected: false } : n)),
-    );
+    canvas.current?.deselectZones();
   };
 
   const actions = useBoardActions({
     tactical,
     snapshot,
+    current,
     online,
     authority,
-    selectedUnitIds: selectedUnits.map((n) => n.id),
+    selectedUnitIds,
     selectedRouteId,
     ui: {
       startRouteDraw: ({ unitId }) => {
@@ -632,7 +572,7 @@ function TacticalScreen({
 
   const addUnit = () => {
     if (!snapshot) return;
-    const at = placementFor(snapshot.units);
+    const at = placementFor(liveUnits());
     const name = callsign.trim() || `U ${snapshot.units.length + 1}`;
     void tactical.createUnit(boardId, name, at.x, at.y);
     setCallsign("");
@@ -776,15 +716,15 @@ function TacticalScreen({
     y: snapTo(p.y, settings.tacticalSnapToGrid),
   });
 
-  const endPoint = (e: End): Point | null =>
-    "unitId" in e ? (units.find((u) => u.id === e.unitId) ?? null) : e;
-  const measure: Measure | null =
-    mode.kind === "measure" && ends.length > 0
-      ? {
-          a: endPoint(ends[0]),
-          b: ends[1] ? endPoint(ends[1]) : pointer,
-        }
-      : null;
+  const measureOver = (units: readonly TacticalUnit[]): Measure | null => {
+    if (mode.kind !== "measure" || ends.length === 0) return null;
+    const endPoint = (e: End): Point | null =>
+      "unitId" in e ? (units.find((u) => u.id === e.unitId) ?? null) : e;
+    return {
+      a: endPoint(ends[0]),
+      b: ends[1] ? endPoint(ends[1]) : pointer,
+    };
+  };
 
   const press = useRef<{ start: Point; points: Point[] } | null>(null);
   const onCaptureDown = (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -866,7 +806,7 @@ function TacticalScreen({
     if (mode.kind === "graphic") graphic.click(e, p);
     else if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
     else if (mode.kind === "measure") {
-      const unit = snapUnit(units, p);
+      const unit = snapUnit(liveUnits(), p);
       const end: End = unit ? { unitId: unit.id } : p;
       setEnds((cur) => (cur.length >= 2 ? [end] : [...cur, end]));
     }
@@ -930,7 +870,7 @@ function TacticalScreen({
     tPlus: !!tPlusEdit,
     graphicEditor: !!graphic.editing,
     graphicPlacing: mode.kind === "graphic",
-    zoneSelection: !!selectedZone,
+    zoneSelection: !!selection.zone,
     merge: mode.kind === "merge",
     routeDrawing: mode.kind === "route",
     zoneDrawing: mode.kind === "zone",
@@ -1000,10 +940,6 @@ function TacticalScreen({
   // The canvas's callbacks stay the same functions across renders, so a
   // remote change to one unit does not redraw every node and edge wrapper.
   const canvasHandlers = useStableHandlers({
-    onNodesChange: (c: NodeChange[]) =>
-      setFlowNodes((ns) => applyNodeChanges(c, ns)),
-    onEdgesChange: (c: EdgeChange[]) =>
-      setFlowEdges((es) => applyEdgeChanges(c, es)),
     onNodeDragStop: (_: unknown, __: unknown, moved: Node[]) => {
       for (const n of moved)
         if (n.type === "zone")
@@ -1082,12 +1018,7 @@ function TacticalScreen({
     },
     onContextMenu: contextMenu,
   });
-  // The radar shows positions and the logs the board's sequence; the other
-  // tabs list what the board holds.
-  const panelSnapshot = useSteadyAcrossMoves(
-    snapshot,
-    tab === "radar" || tab === "missionLog" || tab === "history",
-  );
+  const panelSnapshot = useSteadyAcrossMoves(snapshot, followMoves);
   const tabs = useMemo(
     () => boardTabs(panelSnapshot, allowed),
     [panelSnapshot, allowed],
@@ -1096,10 +1027,16 @@ function TacticalScreen({
     (c: string) => allowed(c) && !readOnly,
     [allowed, readOnly],
   );
-  const selectedKey = JSON.stringify(selectedUnits.map((n) => n.id));
-  const selectedUnitIds = useMemo(
-    () => JSON.parse(selectedKey) as string[],
-    [selectedKey],
+  const onSelection = useCallback(
+    (next: CanvasSelection) =>
+      setSelection((was) =>
+        was.zone === next.zone &&
+        was.units.length === next.units.length &&
+        was.units.every((id, i) => id === next.units[i])
+          ? was
+          : next,
+      ),
+    [],
   );
   const panelHandlers = useStableHandlers({
     onWingRoute: (wingId: string) =>
@@ -1167,11 +1104,7 @@ function TacticalScreen({
     selfId,
   };
   const focusRoute = snapshot
-    ? cardRoute(
-        snapshot,
-        selectedRouteId,
-        selectedUnits.map((n) => n.id),
-      )
+    ? cardRoute(snapshot, selectedRouteId, selectedUnitIds)
     : null;
   const capturing =
     mode.kind === "route" ||
@@ -1461,7 +1394,7 @@ function TacticalScreen({
                     ? { kind: "none" }
                     : {
                         kind: "route",
-                        unitId: selectedUnits[0]?.id ?? "",
+                        unitId: selectedUnitIds[0] ?? "",
                         routeKind,
                       },
                 );
@@ -1640,7 +1573,7 @@ function TacticalScreen({
                 />
               </span>
             )}
-            {selectedUnits.length === 1 && (
+            {selectedUnitIds.length === 1 && (
               <input
                 className="cv-input"
                 maxLength={80}
@@ -1653,7 +1586,7 @@ function TacticalScreen({
                   if (e.key === "Enter" && calloutText.trim()) {
                     void tactical.sendCallout(
                       boardId,
-                      selectedUnits[0].id,
+                      selectedUnitIds[0],
                       calloutText.trim(),
                     );
                     setCalloutText("");
@@ -1768,11 +1701,11 @@ function TacticalScreen({
                 ))}
               </MenuButton>
             )}
-            <span className="cv-tac-count" data-testid="tac-count">
-              {snapshot.units.length}
-              {snapshot.units.length === 1 ? " unit" : " units"} · rev{" "}
-              {snapshot.revision}
-            </span>
+            <BoardCount
+              tactical={tactical}
+              boardId={snapshot.boardId}
+              replayed={replaying ? replay.snapshot : null}
+            />
           </div>
         )}
       </header>
@@ -1821,37 +1754,45 @@ function TacticalScreen({
           ) : !snapshot || loadedId !== selectedId ? (
             <Spinner />
           ) : (
-            <ReactFlow
+            <BoardCanvas
               key={loadedId}
-              nodes={flowNodes}
-              edges={flowEdges}
-              nodeTypes={NODE_TYPES}
-              edgeTypes={EDGE_TYPES}
-              {...canvasHandlers}
-              deleteKeyCode={readOnly ? null : DELETE_KEYS}
-              defaultViewport={initialView ?? undefined}
-              fitView={!initialView}
-              fitViewOptions={FIT_OPTIONS}
+              tactical={tactical}
+              boardId={snapshot.boardId}
+              replayed={replaying ? replay.snapshot : null}
+              readOnly={readOnly}
+              zonesEditable={zonesEditable}
+              shownZone={shownZone}
+              editing={editing}
+              actions={unitActions}
+              handlers={canvasHandlers}
+              control={canvas}
+              onSelection={onSelection}
+              initialView={initialView}
               snapToGrid={settings.tacticalSnapToGrid}
-              snapGrid={SNAP_GRID}
-              zoomOnDoubleClick={false}
-              nodesConnectable={!readOnly && allowed("tactical.link.create")}
-              minZoom={0.1}
-              maxZoom={4}
-              proOptions={PRO_OPTIONS}
-            >
-              <Background gap={16} color="var(--cv-border)" />
-              <FarDetail />
-              {settings.tacticalMinimap && (
-                <LateMiniMap
-                  pannable
-                  zoomable
-                  bgColor="var(--cv-panel)"
-                  maskColor="rgba(0, 0, 0, 0.3)"
-                  ariaLabel="Board overview"
-                  nodeColor={minimapColor}
-                />
+              connectable={!readOnly && allowed("tactical.link.create")}
+              minimap={settings.tacticalMinimap}
+              overlays={(units) => (
+                <>
+                  <OverlayLayer
+                    pings={pings}
+                    callouts={callouts}
+                    units={units}
+                    nameOf={nameOf}
+                    measure={measureOver(units)}
+                    drawing={routeDraft}
+                    zoneBox={zoneDraft}
+                  />
+                  {/* Live positions have no place over a replayed past. */}
+                  {radar && !replaying && (
+                    <FollowLayer
+                      link={radar}
+                      boardId={snapshot.boardId}
+                      units={units}
+                    />
+                  )}
+                </>
               )}
+            >
               <GraphicsLayer
                 graphics={graphic.drawn}
                 labelOf={(g) => graphicLabel(g, snapshot)}
@@ -1873,24 +1814,7 @@ function TacticalScreen({
                 reducedMotion={settings.reducedMotion}
                 {...routeHandlers}
               />
-              <OverlayLayer
-                pings={pings}
-                callouts={callouts}
-                units={units}
-                nameOf={nameOf}
-                measure={measure}
-                drawing={routeDraft}
-                zoneBox={zoneDraft}
-              />
-              {/* Live positions have no place over a replayed past. */}
-              {radar && !replaying && (
-                <FollowLayer
-                  link={radar}
-                  boardId={snapshot.boardId}
-                  units={units}
-                />
-              )}
-            </ReactFlow>
+            </BoardCanvas>
           )}
           {capturing && snapshot && loadedId === selectedId && (
             <div
@@ -2122,7 +2046,7 @@ function TacticalScreen({
                   {...panel}
                   route={focusRoute}
                   authority={authority}
-                  selectedUnitIds={selectedUnits.map((n) => n.id)}
+                  selectedUnitIds={selectedUnitIds}
                 />
               )}
             </div>
@@ -2246,6 +2170,27 @@ function TacticalScreen({
     });
     setSelectedRouteId(targetId);
   }
+}
+
+/** The header's unit count and revision: the one part of it a move changes. */
+function BoardCount({
+  tactical,
+  boardId,
+  replayed,
+}: {
+  tactical: TacticalStore;
+  boardId: string;
+  replayed: TacticalSnapshot | null;
+}) {
+  const live = useLiveBoard(tactical, boardId);
+  const board = replayed ?? live;
+  if (!board) return null;
+  return (
+    <span className="cv-tac-count" data-testid="tac-count">
+      {board.units.length}
+      {board.units.length === 1 ? " unit" : " units"} · rev {board.revision}
+    </span>
+  );
 }
 
 function Spinner() {

@@ -41,6 +41,8 @@ export interface OpenActionMenu {
 export interface BoardActionsOptions {
   tactical: TacticalStore;
   snapshot: TacticalSnapshot | null;
+  /** The board as it stands now, unit positions included. */
+  current?(): TacticalSnapshot | null;
   online: boolean;
   authority: TacticalAuthority | null;
   selectedUnitIds: readonly string[];
@@ -86,12 +88,14 @@ export function useBoardActions(o: BoardActionsOptions) {
       ? [{ kind: "route", id: o.selectedRouteId }]
       : o.selectedUnitIds.map((id) => ({ kind: "unit", id }));
 
+  const board = () => o.current?.() ?? o.snapshot;
   const contexts = () => {
-    if (!o.snapshot) return null;
+    const now = board();
+    if (!now) return null;
     const chosen = selectionTargets();
     return {
-      selection: chosen.length ? context(o.snapshot, chosen) : null,
-      canvas: context(o.snapshot, [{ kind: "canvas", id: o.snapshot.boardId }]),
+      selection: chosen.length ? context(now, chosen) : null,
+      canvas: context(now, [{ kind: "canvas", id: now.boardId }]),
     };
   };
 
@@ -168,9 +172,10 @@ export function useBoardActions(o: BoardActionsOptions) {
     point: Point,
     pressed: ActionTarget | null,
   ) => {
-    if (!o.snapshot) return;
+    const now = board();
+    if (!now) return;
     if (kind === "radial" && o.radialBlocked) return;
-    const under = objectsAt(o.snapshot, point, {
+    const under = objectsAt(now, point, {
       workingStrokes: workingStrokes ?? [],
     });
     const { targets, below } = menuTargets(under, pressed, o.selectedUnitIds);
@@ -179,10 +184,11 @@ export function useBoardActions(o: BoardActionsOptions) {
   };
 
   let element: ReactNode = null;
-  if (menu && o.snapshot) {
+  const shown = menu && board();
+  if (menu && shown) {
     const props = {
       registry,
-      ctx: context(o.snapshot, menu.targets, menu.point),
+      ctx: context(shown, menu.targets, menu.point),
       below: menu.below,
       at: menu.at,
       onClose: () => setMenu(null),
@@ -213,7 +219,8 @@ export function useBoardActions(o: BoardActionsOptions) {
    * for every target it is enabled on.
    */
   const remove = (targets: readonly ActionTarget[]) => {
-    if (!o.snapshot || targets.length === 0) return;
+    const now = board();
+    if (!now || targets.length === 0) return;
     const byId = new Map(registry.actions().map((a) => [a.id, a]));
     for (const kind of ["unit", "zone", "connection"] as const) {
       const mine = targets.filter((t) => t.kind === kind);
@@ -222,7 +229,7 @@ export function useBoardActions(o: BoardActionsOptions) {
       const groups =
         action.targeting === "multi" ? [mine] : mine.map((t) => [t]);
       for (const group of groups) {
-        const ctx = context(o.snapshot, group);
+        const ctx = context(now, group);
         const hit = registry
           .applicable(ctx)
           .find((a) => a.action.id === action.id);

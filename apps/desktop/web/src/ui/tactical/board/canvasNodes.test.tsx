@@ -13,6 +13,7 @@ import {
   useBoardEdges,
   useBoardNodes,
 } from "./canvasNodes";
+import { unitBox } from "./unitSize";
 
 const unit = (i: number) => ({
   id: `u${i}`,
@@ -151,5 +152,27 @@ describe("the canvas's nodes under board changes", () => {
       position: { x: 1, y: 2 },
       measured: { width: 10, height: 5 },
     });
+  });
+});
+
+describe("a unit's size", () => {
+  it("grows with its callsign, and has its link handles centred on its top and bottom edges", () => {
+    const fonts = { rem: 16, family: "sans-serif" };
+    const texts = { role: "○", progress: null, removable: true };
+    const short = unitBox(fonts, { ...texts, callsign: "U1" });
+    const long = unitBox(fonts, {
+      ...texts,
+      callsign: "Second Platoon Overwatch",
+    });
+    expect(short.width).toBe(120);
+    expect(long.width).toBeGreaterThan(short.width);
+    expect(long.height).toBe(short.height);
+    for (const box of [short, long])
+      expect(
+        box.handles.map((h) => [h.type, h.x + 3, h.y + 3, h.position]),
+      ).toEqual([
+        ["target", box.width / 2, 0, "top"],
+        ["source", box.width / 2, box.height, "bottom"],
+      ]);
   });
 });

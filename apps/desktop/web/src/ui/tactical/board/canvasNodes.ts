@@ -15,8 +15,10 @@ import {
   doneCount,
   unitColor,
   waypointsOf,
+  roleGlyph,
 } from "../../../base/tactical/screen";
 import type { ZoneEditing } from "./boardZones";
+import { unitBox, unitFonts } from "./unitSize";
 import {
   type LinkEdgeType,
   type UnitData,
@@ -116,6 +118,7 @@ export function useBoardNodes({
       next.set(id, node);
       return node;
     });
+    let fonts: ReturnType<typeof unitFonts> | undefined;
     const units = snapshot.units.map((unit) => {
       const color = colorOf(unit);
       const progress = progressOf(unit);
@@ -127,14 +130,47 @@ export function useBoardNodes({
         old.data.readOnly === readOnly &&
         sameProgress(old.data.progress, progress)
           ? old
-          : {
-              id: unit.id,
-              type: "unit",
-              position: { x: unit.x, y: unit.y },
-              draggable: !readOnly,
-              ariaLabel: `Unit ${unit.callsign}`,
-              data: { unit, color, progress, readOnly, ...actions },
-            };
+          : (() => {
+              // A move keeps the unit's texts, and so its size.
+              const sized =
+                old &&
+                old.data.unit.callsign === unit.callsign &&
+                old.data.unit.role === unit.role &&
+                old.data.readOnly === readOnly &&
+                sameProgress(old.data.progress, progress);
+              const box = sized
+                ? {
+                    width: old.data.width,
+                    height: old.data.height,
+                    handles: old.handles ?? [],
+                  }
+                : unitBox((fonts ??= unitFonts()), {
+                    role: roleGlyph(unit.role),
+                    callsign: unit.callsign,
+                    progress:
+                      progress && `⇢ ${progress.done}/${progress.total}`,
+                    removable: !readOnly,
+                  });
+              return {
+                id: unit.id,
+                type: "unit",
+                position: { x: unit.x, y: unit.y },
+                // Told its size and handles, the canvas need not measure it.
+                measured: { width: box.width, height: box.height },
+                handles: box.handles,
+                draggable: !readOnly,
+                ariaLabel: `Unit ${unit.callsign}`,
+                data: {
+                  unit,
+                  color,
+                  progress,
+                  readOnly,
+                  width: box.width,
+                  height: box.height,
+                  ...actions,
+                },
+              };
+            })();
       next.set(unit.id, node);
       return node;
     });

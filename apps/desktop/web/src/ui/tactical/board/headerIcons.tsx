@@ -4,13 +4,24 @@
  * the window's first scripts do not carry them.
  */
 import {
+  Ban,
+  Check,
+  CircleCheck,
+  Coffee,
   Copy,
   History,
   LayoutGrid,
   LayoutTemplate,
   type LucideIcon,
+  Package,
+  Pause,
+  Play,
   Shapes,
   SquareDashed,
+  UserPlus,
+  Users,
+  Wrench,
+  X,
 } from "lucide-react";
 
 const SIGNS = {
@@ -20,15 +31,37 @@ const SIGNS = {
   restore: History,
   templates: LayoutTemplate,
   clone: Copy,
+  // The ready check's answers and its manager's controls.
+  ready: Check,
+  not_ready: X,
+  afk: Coffee,
+  need_assignment: UserPlus,
+  technical_issue: Wrench,
+  need_supplies: Package,
+  close: CircleCheck,
+  cancel: Ban,
+  roster: Users,
+  // The countdown's controls.
+  pause: Pause,
+  resume: Play,
 } satisfies Record<string, LucideIcon>;
 
 export type ToolSign = keyof typeof SIGNS;
 
-export function ToolSignIcon({ name }: { name: ToolSign }) {
+export const isToolSign = (name: string): name is ToolSign => name in SIGNS;
+
+export function ToolSignIcon({
+  name,
+  narrowOnly,
+}: {
+  name: ToolSign;
+  /** Drawn only while the header is too narrow for the words beside it. */
+  narrowOnly?: boolean;
+}) {
   const Shape = SIGNS[name];
   return (
     <Shape
-      className="cv-icon cv-tac-sign"
+      className={`cv-icon ${narrowOnly ? "cv-tac-mark" : "cv-tac-sign"}`}
       size={14}
       strokeWidth={2}
       aria-hidden="true"

@@ -23,6 +23,9 @@ export interface UnitData extends Record<string, unknown> {
   color: string;
   progress: { done: number; total: number } | null;
   readOnly: boolean;
+  /** The node's size, as the canvas was told it. */
+  width: number;
+  height: number;
   onStatus(unit: TacticalUnit): void;
   onRole(unit: TacticalUnit): void;
   onRemove(unit: TacticalUnit): void;
@@ -40,11 +43,11 @@ export const UnitNode = memo(function UnitNode({
   data,
   selected,
 }: NodeProps<UnitNodeType>) {
-  const { unit, color, progress, readOnly } = data;
+  const { unit, color, progress, readOnly, width, height } = data;
   return (
     <div
       className={`cv-tac-unit${selected ? " is-selected" : ""}`}
-      style={{ borderColor: color }}
+      style={{ borderColor: color, width, height }}
       data-testid="tac-unit"
       data-unit-id={unit.id}
       data-callsign={unit.callsign}
@@ -71,7 +74,9 @@ export const UnitNode = memo(function UnitNode({
       >
         {roleGlyph(unit.role)}
       </button>
-      <span className="cv-tac-callsign">{unit.callsign}</span>
+      <span className="cv-tac-callsign" title={unit.callsign}>
+        {unit.callsign}
+      </span>
       {progress && (
         <span
           className="cv-tac-progress"

@@ -1,5 +1,6 @@
-// What one remote unit move redraws on a board: the moved unit's node, and
-// neither the other nodes, the routes nor the side panel.
+// What one remote unit move redraws on a board: the moved unit's node and
+// the header's revision, and neither the other nodes, the routes, the side
+// panel nor the screen around them.
 import { act, screen } from "@testing-library/react";
 import type { NamedExoticComponent, ReactNode } from "react";
 import { memo } from "react";
@@ -16,6 +17,7 @@ const drawn = vi.hoisted(() => ({
   units: new Map<string, number>(),
   routes: 0,
   panel: 0,
+  screen: 0,
 }));
 
 // A memoised component counted each time it really draws: the count sits
@@ -43,6 +45,17 @@ vi.mock("./layers", async (load) => {
   return {
     ...real,
     RoutesLayer: counted(real.RoutesLayer, () => drawn.routes++),
+  };
+});
+// The screen asks for its board actions once per render of its own.
+vi.mock("./boardActions", async (load) => {
+  const real = await load<typeof import("./boardActions")>();
+  return {
+    ...real,
+    useBoardActions: (o: Parameters<typeof real.useBoardActions>[0]) => {
+      drawn.screen++;
+      return real.useBoardActions(o);
+    },
   };
 });
 vi.mock("../panels/MissionTab", async (load) => {
@@ -106,6 +119,7 @@ async function board() {
       board: { id: "b1", name: "Ops", revision: 1 },
       units,
       routes,
+      connections: [{ id: "c1", fromId: "u0", toId: "u1", kind: "command" }],
       objectives: [{ id: "o1", label: "Hold the ridge", revision: 1 }],
     }),
     [P + "workingStrokes"]: () => [],
@@ -146,12 +160,28 @@ async function board() {
 }
 
 describe("what a remote change redraws", () => {
+  it("opens with every unit and link shown before the canvas has measured anything", async () => {
+    // The test page never reports a size: a node the canvas had to measure
+    // would stay hidden, and a link between such nodes undrawn.
+    await board();
+    const shown = [
+      ...document.querySelectorAll<HTMLElement>(".react-flow__node-unit"),
+    ].filter((n) => n.style.visibility !== "hidden");
+    expect(shown).toHaveLength(30);
+    expect(
+      document.querySelector('.react-flow__edge[data-id="c1"] path'),
+    ).not.toBeNull();
+  });
+
   it("a unit move redraws that unit's node only; a changed objective redraws the panel", async () => {
     const { push } = await board();
     // Counted from here: opening drew everything once.
     drawn.units.clear();
     drawn.routes = 0;
     drawn.panel = 0;
+    drawn.screen = 0;
+    const count = screen.getByTestId("tac-count");
+    const before = count.textContent;
 
     await push({ type: "moveNode", id: "u7", x: 555, y: 444, revision: 2 });
     expect(
@@ -159,10 +189,14 @@ describe("what a remote change redraws", () => {
         .style.transform,
     ).toBe("translate(555px,444px)");
     expect(Object.fromEntries(drawn.units)).toEqual({ u7: 1 });
-    expect({ routes: drawn.routes, panel: drawn.panel }).toEqual({
-      routes: 0,
-      panel: 0,
-    });
+    expect({
+      routes: drawn.routes,
+      panel: drawn.panel,
+      screen: drawn.screen,
+    }).toEqual({ routes: 0, panel: 0, screen: 0 });
+    // The header's revision is the one piece of it that follows the move.
+    expect(count.textContent).not.toBe(before);
+    expect(count.textContent).toMatch(/^30 units · rev \d+$/);
 
     // The probes do count what does change.
     await push({
@@ -172,5 +206,10 @@ describe("what a remote change redraws", () => {
     await screen.findByText("Take the ridge");
     expect(drawn.panel).toBeGreaterThan(0);
     expect(drawn.units.size).toBe(1);
+    // The screen, now redrawn, keeps the moved unit where it went.
+    expect(
+      document.querySelector<HTMLElement>('.react-flow__node[data-id="u7"]')!
+        .style.transform,
+    ).toBe("translate(555px,444px)");
   });
 });

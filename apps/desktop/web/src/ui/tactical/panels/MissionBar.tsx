@@ -29,6 +29,7 @@ import {
 import { Select } from "../../kit/Select";
 import "./panels.css";
 import { BriefingDialog } from "./BriefingDialog";
+import { ToolSignIcon, isToolSign } from "../board/headerIcons";
 import { type PanelProps, digits, hhmm, useNow } from "./shared";
 
 export function MissionBar(props: PanelProps) {
@@ -211,20 +212,26 @@ function CountdownControl({
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
+            title={c.status === "running" ? "Pause" : "Resume"}
             onClick={() =>
               send(
                 c.status === "running" ? "pauseCountdown" : "resumeCountdown",
               )
             }
           >
-            {c.status === "running" ? "Pause" : "Resume"}
+            {c.status === "running" ? (
+              <Signed sign="pause" word="Pause" />
+            ) : (
+              <Signed sign="resume" word="Resume" />
+            )}
           </button>
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
+            title="Cancel"
             onClick={() => send("cancelCountdown")}
           >
-            Cancel
+            <Signed sign="cancel" word="Cancel" />
           </button>
         </>
       )}
@@ -285,9 +292,17 @@ function TimersControl({
         className="cv-button cv-button-ghost cv-tac-tool"
         aria-expanded={open}
         data-testid="tac-timers"
+        title={summary}
         onClick={() => setOpen(!open)}
       >
-        {summary}
+        {timers.length === 0 ? (
+          // A narrow header keeps the sign; the word stays in the name.
+          <>
+            +<span className="cv-tac-word"> timer</span>
+          </>
+        ) : (
+          summary
+        )}
       </button>
       {open && (
         <div
@@ -482,22 +497,27 @@ function ReadyControl({
   const member = !!selfId && check.roster.some((r) => r.userId === selfId);
   const mine = selfId ? t.answers.get(selfId) : undefined;
   return (
-    <span className="cv-tac-inline" data-testid="tac-ready">
+    <span className="cv-tac-inline cv-tac-ready" data-testid="tac-ready">
       <span className="cv-tac-label">Ready</span>
       <span data-testid="tac-ready-tally">
         {t.responded}/{t.total}
-        {running ? " responded" : ` · ${check.status}`}
+        {running ? (
+          <span className="cv-tac-word"> responded</span>
+        ) : (
+          ` · ${check.status}`
+        )}
       </span>
+      {/* A narrow header keeps the count; the bar and the ready count go. */}
       {running && (
-        <>
+        <span className="cv-tac-wide">
           <progress
             className="cv-tac-progress"
             aria-label="Ready-check responses"
             max={1}
             value={t.fraction}
-          />
+          />{" "}
           <span className="cv-muted">{t.counts.ready ?? 0} ready</span>
-        </>
+        </span>
       )}
       {running &&
         member &&
@@ -508,6 +528,7 @@ function ReadyControl({
             className={`cv-button cv-button-ghost cv-tac-tool${mine === id ? " is-on" : ""}`}
             aria-pressed={mine === id}
             data-testid={`tac-ready-${id}`}
+            title={label}
             onClick={() =>
               void tactical.send("respondReadyCheck", {
                 boardId,
@@ -516,7 +537,7 @@ function ReadyControl({
               })
             }
           >
-            {label}
+            <Signed sign={id} word={label} />
           </button>
         ))}
       {manage && running && (
@@ -527,14 +548,15 @@ function ReadyControl({
             title="Close the ready check now (completed)"
             onClick={() => void tactical.send("closeReadyCheck", { boardId })}
           >
-            Close
+            <Signed sign="close" word="Close" />
           </button>
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
+            title="Cancel"
             onClick={() => void tactical.send("cancelReadyCheck", { boardId })}
           >
-            Cancel
+            <Signed sign="cancel" word="Cancel" />
           </button>
         </>
       )}
@@ -544,9 +566,15 @@ function ReadyControl({
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
             aria-expanded={roster}
+            title="Roster"
             onClick={() => setRoster(!roster)}
           >
-            Roster {t.responded}/{t.total}
+            <Signed sign="roster" word="Roster" />
+            {/* The tally beside it has the count while the header is narrow. */}
+            <span className="cv-tac-wide">
+              {" "}
+              {t.responded}/{t.total}
+            </span>
           </button>
           {roster && (
             <ul className="cv-tac-menu cv-tac-pop cv-tac-list">
@@ -606,6 +634,17 @@ function LockButton({ tactical, snapshot, allowed }: PanelProps) {
       {locked ? "🔒︎ " : "🔓︎ "}
       <span className="cv-tac-word">{locked ? "Locked" : "Lock"}</span>
     </button>
+  );
+}
+
+/** Words that a narrow header shows as a sign, keeping them in the name. */
+function Signed({ sign, word }: { sign: string; word: string }) {
+  if (!isToolSign(sign)) return word;
+  return (
+    <>
+      <ToolSignIcon name={sign} narrowOnly />
+      <span className="cv-tac-word">{word}</span>
+    </>
   );
 }
 

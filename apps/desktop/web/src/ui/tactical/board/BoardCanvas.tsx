@@ -1,0 +1,241 @@
+/**
+ * The board's canvas with its own node and edge state, following the board's
+ * live copy by itself. A unit moved by someone else redraws this and the
+ * moved node; the screen around it, its header and side panel, keep what
+ * they drew, since a move changes nothing they show.
+ */
+import {
+  Background,
+  type Connection,
+  type Edge,
+  type EdgeChange,
+  type Node,
+  type NodeChange,
+  type OnBeforeDelete,
+  type OnMove,
+  ReactFlow,
+  applyEdgeChanges,
+  applyNodeChanges,
+} from "@xyflow/react";
+import {
+  type MouseEvent as ReactMouseEvent,
+  type MutableRefObject,
+  type ReactNode,
+  useEffect,
+  useImperativeHandle,
+  useState,
+} from "react";
+import type {
+  TacticalSnapshot,
+  TacticalUnit,
+  TacticalZone,
+} from "../../../base/tactical/model";
+import type { Viewport } from "../../../base/tactical/screen";
+import type { TacticalStore } from "../../../base/tactical/store";
+import type { ZoneEditing } from "./boardZones";
+import {
+  type UnitActions,
+  carryCanvasState,
+  useBoardEdges,
+  useBoardNodes,
+} from "./canvasNodes";
+import { FarDetail } from "./FarDetail";
+import { LateMiniMap } from "./LateMiniMap";
+import { EDGE_TYPES, NODE_TYPES } from "./nodes";
+import { useLiveBoard } from "./steady";
+
+// The canvas's options, made once: a new object per render would count as a
+// change to the canvas.
+const FIT_OPTIONS = { padding: 0.2, maxZoom: 1 };
+const SNAP_GRID: [number, number] = [16, 16];
+const PRO_OPTIONS = { hideAttribution: true };
+const DELETE_KEYS = ["Delete", "Backspace"];
+const minimapColor = (n: Node) =>
+  n.type === "zone" ? "rgba(250, 204, 21, 0.25)" : "var(--cv-cyan)";
+const NO_IDS: string[] = [];
+
+/** What the screen may ask of the canvas's selection. */
+export interface CanvasControl {
+  deselectZones(): void;
+}
+
+/** The canvas's selection: unit ids, and the selected zone's node id. */
+export interface CanvasSelection {
+  units: string[];
+  zone: string | null;
+}
+
+export const NO_SELECTION: CanvasSelection = { units: NO_IDS, zone: null };
+
+/** The canvas's callbacks, kept the same functions by the screen. */
+export interface CanvasHandlers {
+  onNodeDragStop(e: unknown, node: unknown, moved: Node[]): void;
+  onConnect(c: Connection): void;
+  onBeforeDelete: OnBeforeDelete;
+  onPaneClick(): void;
+  onNodeContextMenu(e: ReactMouseEvent, n: Node): void;
+  onEdgeContextMenu(e: ReactMouseEvent, edge: Edge): void;
+  onPaneContextMenu(e: ReactMouseEvent | MouseEvent): void;
+  onMoveEnd: OnMove;
+}
+
+export function BoardCanvas({
+  tactical,
+  boardId,
+  replayed,
+  readOnly,
+  zonesEditable,
+  shownZone,
+  editing,
+  actions,
+  handlers,
+  control,
+  onSelection,
+  initialView,
+  snapToGrid,
+  connectable,
+  minimap,
+  overlays,
+  children,
+}: {
+  tactical: TacticalStore;
+  boardId: string;
+  /** A replayed copy shown in place of the live board. */
+  replayed: TacticalSnapshot | null;
+  readOnly: boolean;
+  zonesEditable: boolean;
+  shownZone(zone: TacticalZone): TacticalZone;
+  editing: MutableRefObject<ZoneEditing | null>;
+  actions: UnitActions;
+  handlers: CanvasHandlers;
+  control: MutableRefObject<CanvasControl | null>;
+  onSelection(selection: CanvasSelection): void;
+  initialView: Viewport | null;
+  snapToGrid: boolean;
+  connectable: boolean;
+  minimap: boolean;
+  /** What is drawn at unit positions, as they stand now. */
+  overlays(units: readonly TacticalUnit[]): ReactNode;
+  /** Layers that show no unit positions. */
+  children: ReactNode;
+}) {
+  const live = useLiveBoard(tactical, boardId);
+  const snapshot = replayed ?? live;
+  const derivedNodes = useBoardNodes({
+    snapshot,
+    readOnly,
+    zonesEditable,
+    shownZone,
+    editing,
+    actions,
+  });
+  const derivedEdges = useBoardEdges(snapshot);
+  const [flowNodes, setFlowNodes] = useState<Node[]>([]);
+  const [flowEdges, setFlowEdges] = useState<Edge[]>([]);
+
+  // The canvas keeps what it measured, selected and is dragging across board
+  // changes. Carried over while rendering, not in an effect after it: a board
+  // change then costs one render and one commit, not two.
+  const [nodesFrom, setNodesFrom] = useState<Node[] | null>(null);
+  if (nodesFrom !== derivedNodes) {
+    setNodesFrom(derivedNodes);
+    setFlowNodes((prev) =>
+      carryCanvasState(
+        prev,
+        derivedNodes,
+        (n, o) => ({
+          ...n,
+          // A size the node is made with is its size; others, the canvas measured.
+          measured: n.measured ?? o.measured,
+          selected: o.selected,
+          dragging: o.dragging,
+          position: o.dragging ? o.position : n.position,
+        }),
+        // A node left where a drag dropped it goes back to its board place.
+        (n, o) =>
+          !!o.dragging ||
+          (o.position.x === n.position.x && o.position.y === n.position.y),
+      ),
+    );
+  }
+  const [edgesFrom, setEdgesFrom] = useState<Edge[] | null>(null);
+  if (edgesFrom !== derivedEdges) {
+    setEdgesFrom(derivedEdges);
+    setFlowEdges((prev) =>
+      carryCanvasState(prev, derivedEdges, (e, o) => ({
+        ...e,
+        selected: o.selected,
+      })),
+    );
+  }
+
+  useImperativeHandle(
+    control,
+    () => ({
+      deselectZones: () =>
+        setFlowNodes((ns) =>
+          ns.map((n) =>
+            n.type === "zone" && n.selected ? { ...n, selected: false } : n,
+          ),
+        ),
+    }),
+    [],
+  );
+
+  // The screen hears of the selection only when it changes.
+  const unitKey = flowNodes
+    .filter((n) => n.selected && n.type === "unit")
+    .map((n) => n.id)
+    .join("\n");
+  const zone =
+    flowNodes.find((n) => n.selected && n.type === "zone")?.id ?? null;
+  useEffect(() => {
+    onSelection({ units: unitKey ? unitKey.split("\n") : NO_IDS, zone });
+  }, [unitKey, zone, onSelection]);
+
+  const [changes] = useState(() => ({
+    onNodesChange: (c: NodeChange[]) =>
+      setFlowNodes((ns) => applyNodeChanges(c, ns)),
+    onEdgesChange: (c: EdgeChange[]) =>
+      setFlowEdges((es) => applyEdgeChanges(c, es)),
+  }));
+
+  return (
+    <ReactFlow
+      nodes={flowNodes}
+      edges={flowEdges}
+      nodeTypes={NODE_TYPES}
+      edgeTypes={EDGE_TYPES}
+      {...changes}
+      {...handlers}
+      deleteKeyCode={readOnly ? null : DELETE_KEYS}
+      defaultViewport={initialView ?? undefined}
+      fitView={!initialView}
+      fitViewOptions={FIT_OPTIONS}
+      snapToGrid={snapToGrid}
+      snapGrid={SNAP_GRID}
+      zoomOnDoubleClick={false}
+      nodesConnectable={connectable}
+      minZoom={0.1}
+      maxZoom={4}
+      proOptions={PRO_OPTIONS}
+    >
+      <Background gap={16} color="var(--cv-border)" />
+      <FarDetail />
+      {minimap && (
+        <LateMiniMap
+          pannable
+          zoomable
+          bgColor="var(--cv-panel)"
+          maskColor="rgba(0, 0, 0, 0.3)"
+          ariaLabel="Board overview"
+          nodeColor={minimapColor}
+        />
+      )}
+      {children}
+      {overlays(snapshot?.units ?? NO_UNITS)}
+    </ReactFlow>
+  );
+}
+
+const NO_UNITS: readonly TacticalUnit[] = [];
