@@ -10,7 +10,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} --gtest_list_tests failed (${status}):\n${errors}")
 endif()
 get_filename_component(name "${PROGRAM}" NAME)
-string(REPLACE ";" "\\;" listing "${listing}")
+# The "  # GetParam() = ..." notes after a name may hold any character, a
+# bracket or semicolon among them, which would split or join the list below.
+string(REGEX REPLACE "  #[^\n]*" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites "")
 foreach(line ${lines})
