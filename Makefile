@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
 .PHONY: setup configure build build-run build-test test test-unit test-thread test-sanitize sanitize-run \
-  test-server test-web test-e2e e2e-and-fuzz-build check-format fuzz fuzz-build fuzz-run bench run web format
+  test-server test-web test-e2e check-format fuzz fuzz-build fuzz-run bench run web format
 
 setup:
 	@bash scripts/setup
@@ -50,21 +50,8 @@ test:
 	$(call stage,sanitize-run)
 	$(call stage,test-server)
 	$(call stage,test-web)
-	@$(MAKE) --no-print-directory e2e-and-fuzz-build
+	$(call stage,test-e2e)
 	$(call stage,fuzz-run)
-
-# The end-to-end suite mostly waits on the program, WebKit and the displays; the
-# fuzz tree compiles meanwhile at the lowest priority (nice 19, SCHED_IDLE), so
-# it runs only on a core the suite leaves idle. The fuzzers themselves run
-# after the suite, at full speed.
-e2e-and-fuzz-build:
-	@mkdir -p $(FUZZ_BUILD); \
-	  (TIMEFORMAT='stage fuzz-build (beside test-e2e): %0R s wall, %0U s user, %0S s sys'; \
-	   time nice -n 19 chrt --idle 0 $(MAKE) --no-print-directory fuzz-build) \
-	  >$(FUZZ_BUILD)/make-test.log 2>&1 & fuzz=$$!; status=0; \
-	  TIMEFORMAT='stage test-e2e: %0R s wall, %0U s user, %0S s sys'; \
-	  time $(MAKE) --no-print-directory test-e2e || status=$$?; \
-	  wait $$fuzz || status=1; cat $(FUZZ_BUILD)/make-test.log; exit $$status
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
