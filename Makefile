@@ -8,8 +8,8 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build build-run test test-unit test-sanitize sanitize-run test-server test-web test-e2e \
-  check-format fuzz fuzz-run bench run web format
+.PHONY: setup configure build build-run build-test test test-unit test-thread test-sanitize sanitize-run \
+  test-server test-web test-e2e check-format fuzz fuzz-build fuzz-run bench run web format
 
 setup:
 	@bash scripts/setup
@@ -26,6 +26,13 @@ build: setup web
 build-run: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# What `make test` needs of the plain tree (target plain_test_programs): the
+# program and the helpers the end-to-end suite starts, and the thread
+# sanitizer's test. Every other unit test runs in the sanitizer tree, under the
+# sanitizers; `make build` and `make test-unit` still build and run them here.
+build-test: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target plain_test_programs
+
 # One step of `make test`, followed by its time in the log: wall clock, and the
 # processor time it and everything it started used (on a loaded machine the
 # processor time is the figure to compare).
@@ -37,9 +44,9 @@ stage = @TIMEFORMAT='stage $(1): %0R s wall, %0U s user, %0S s sys'; \
 test:
 	$(call stage,setup)
 	$(call stage,web)
-	$(call stage,build-run)
+	$(call stage,build-test)
 	$(call stage,check-format)
-	$(call stage,test-unit)
+	$(call stage,test-thread)
 	$(call stage,sanitize-run)
 	$(call stage,test-server)
 	$(call stage,test-web)
@@ -48,6 +55,11 @@ test:
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit test the sanitizer tree cannot hold: ThreadSanitizer and
+# AddressSanitizer do not share a program.
+test-thread:
+	@cd $(BUILD) && ctest --output-on-failure -L thread-sanitizer
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in their own tree: a memory error or undefined behaviour fails the test.
@@ -85,11 +97,13 @@ test-e2e:
 fuzz: setup
 	@$(MAKE) --no-print-directory fuzz-run
 
-fuzz-run:
+fuzz-build:
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DCORVALEN_FUZZ=ON \
 	  -DCORVALEN_WERROR=OFF -DCORVALEN_TESTS=OFF -DCORVALEN_BENCH=OFF -DCORVALEN_APPS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz-run: fuzz-build
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) bash scripts/run-fuzzers $(FUZZ_BUILD)
 
 bench: build

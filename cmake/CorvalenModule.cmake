@@ -37,6 +37,48 @@ function(corvalen_module name)
   add_library(corvalen::${name} ALIAS ${target})
 endfunction()
 
+# corvalen_register_tests(<program> TIMEOUT <s> [RUN_SERIAL] [ENVIRONMENT ...]):
+# a GoogleTest program's tests in CTest, and the program in the unit_tests
+# target. Each TEST is its own CTest entry, with TIMEOUT. In the sanitizer tree
+# each test suite is one entry instead, its tests in one process: starting an
+# instrumented program costs about half a second of processor time, which over
+# a thousand tests was most of that tree's test run.
+set(CORVALEN_ADD_TEST_SUITES "${CMAKE_CURRENT_LIST_DIR}/AddTestSuites.cmake")
+function(corvalen_register_tests target)
+  cmake_parse_arguments(R "RUN_SERIAL" "TIMEOUT" "ENVIRONMENT" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY CORVALEN_TEST_PROGRAMS ${target})
+  if(NOT CORVALEN_SANITIZE)
+    set(properties TIMEOUT ${R_TIMEOUT})
+    if(R_RUN_SERIAL)
+      list(APPEND properties RUN_SERIAL TRUE)
+    endif()
+    if(R_ENVIRONMENT)
+      list(APPEND properties ENVIRONMENT "${R_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    return()
+  endif()
+  # The suites are known once the program is built; until then CTest runs one
+  # entry that fails, so an unbuilt program never passes quietly.
+  set(suites "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+  set(options "")
+  if(R_RUN_SERIAL)
+    list(APPEND options -DRUN_SERIAL=ON)
+  endif()
+  if(R_ENVIRONMENT)
+    list(APPEND options "-DENVIRONMENT=${R_ENVIRONMENT}")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} "-DPROGRAM=$<TARGET_FILE:${target}>" "-DDIR=${CMAKE_CURRENT_BINARY_DIR}"
+            "-DOUT=${suites}" -DTIMEOUT=${R_TIMEOUT} ${options} -P "${CORVALEN_ADD_TEST_SUITES}"
+    VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+  file(WRITE "${include}"
+    "if(EXISTS [==[${suites}]==])\n  include([==[${suites}]==])\nelse()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+endfunction()
+
 # corvalen_tests(<name> SOURCES ... [DEPS ...]): one test binary per module,
 # every TEST registered with CTest.
 function(corvalen_tests name)
@@ -48,7 +90,7 @@ function(corvalen_tests name)
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvalen::${name} ${T_DEPS} GTest::gmock GTest::gtest_main)
   corvalen_warnings(${target})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  corvalen_register_tests(${target} TIMEOUT 300)
 endfunction()
 
 # corvalen_fuzzer(<name> SOURCES ... DEPS ...): a libFuzzer target, built only in
