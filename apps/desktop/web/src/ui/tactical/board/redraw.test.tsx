@@ -5,13 +5,6 @@ import { act, screen } from "@testing-library/react";
 import type { NamedExoticComponent, ReactNode } from "react";
 import { memo } from "react";
 import { beforeAll, describe, expect, it, vi } from "vitest";
-import { memoryStore } from "../../../base/env";
-import { Keybinds } from "../../../base/keybinds/keybinds";
-import { defaultPageSettings } from "../../../base/settings/normalize";
-import { TacticalStore } from "../../../base/tactical/store";
-import { manualClock } from "../../../test/env";
-import { renderWithServices } from "../../../test/render";
-import { KeybindsContext } from "../../keybinds/context";
 
 const drawn = vi.hoisted(() => ({
   units: new Map<string, number>(),
@@ -70,7 +63,8 @@ vi.mock("../panels/MissionTab", async (load) => {
   };
 });
 
-const { TacticalView } = await import("./TacticalView");
+// Loaded after the mocks above, so the screen draws the counted components.
+const { renderBoard } = await import("../../../test/tacticalBoard");
 
 beforeAll(() => {
   Object.assign(globalThis, {
@@ -109,7 +103,6 @@ const routes = Array.from({ length: 4 }, (_, i) => ({
 }));
 
 async function board() {
-  const clock = manualClock(1000);
   const answers: Record<string, () => unknown> = {
     [P + "listBoards"]: () => [{ id: "b1", name: "Ops" }],
     [P + "snapshot"]: () => ({
@@ -125,27 +118,7 @@ async function board() {
     [P + "workingStrokes"]: () => [],
     [P + "listSnapshots"]: () => [],
   };
-  const tactical = new TacticalStore({
-    request: async (method) => answers[method]?.() ?? null,
-    isOnline: () => true,
-    selfId: () => "acc-me",
-    timers: clock,
-    now: clock.now,
-  });
-  renderWithServices(
-    <KeybindsContext.Provider value={new Keybinds(memoryStore())}>
-      <TacticalView
-        tactical={tactical}
-        online
-        settings={defaultPageSettings()}
-        clock={clock}
-        nameOf={(id) => id}
-        focus={null}
-        onOpenOperations={() => {}}
-        onOpenChannel={() => {}}
-      />
-    </KeybindsContext.Provider>,
-  );
+  const { tactical } = renderBoard((method) => answers[method]?.());
   await screen.findByText("U29");
   await screen.findByText("Hold the ridge");
   let seq = 1;

@@ -1,17 +1,10 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeAll, describe, expect, it } from "vitest";
-import { memoryStore } from "../../../base/env";
-import { Keybinds } from "../../../base/keybinds/keybinds";
 import { CATALOGUES } from "../../../base/i18n/catalogues";
 import { Translator } from "../../../base/i18n/translator";
+import { renderBoard } from "../../../test/tacticalBoard";
 import { collectActions } from "../../../base/palette/registry";
-import { defaultPageSettings } from "../../../base/settings/normalize";
 import { registerTacticalPalette } from "../../../base/tactical/actions/palette";
-import { TacticalStore } from "../../../base/tactical/store";
-import { manualClock } from "../../../test/env";
-import { renderWithServices } from "../../../test/render";
-import { KeybindsContext } from "../../keybinds/context";
-import { TacticalView } from "./TacticalView";
 
 type Obj = Record<string, unknown>;
 const P = "commander.tactical.";
@@ -69,8 +62,6 @@ const loadedAnswer = () => ({
 });
 
 function board(held: Record<string, (p: Obj) => unknown> = {}) {
-  const clock = manualClock(1000);
-  const sent: { method: string; params: Obj }[] = [];
   const answers: Record<string, (p: Obj) => unknown> = {
     [P + "listBoards"]: () => [{ id: "b1", name: "Ops" }],
     [P + "snapshot"]: loadedAnswer,
@@ -80,33 +71,12 @@ function board(held: Record<string, (p: Obj) => unknown> = {}) {
     [P + "removeEntity"]: () => ({ ok: true }),
     ...held,
   };
-  const tactical = new TacticalStore({
-    request: async (method, params) => {
-      sent.push({ method, params: params as Obj });
-      return answers[method]?.(params as Obj) ?? null;
-    },
-    isOnline: () => true,
-    selfId: () => "acc-me",
-    timers: clock,
-    now: clock.now,
-  });
-  const view = renderWithServices(
-    <KeybindsContext.Provider value={new Keybinds(memoryStore())}>
-      <TacticalView
-        tactical={tactical}
-        online
-        settings={defaultPageSettings()}
-        clock={clock}
-        nameOf={(id) => id}
-        focus={null}
-        onOpenOperations={() => {}}
-        onOpenChannel={() => {}}
-      />
-    </KeybindsContext.Provider>,
+  const { clock, sent, unmount } = renderBoard((method, params) =>
+    answers[method]?.(params),
   );
   const of = (method: string) =>
     sent.filter((s) => s.method === P + method).map((s) => s.params);
-  return { clock, of, unmount: view.unmount };
+  return { clock, of, unmount };
 }
 
 const nodeOf = (id: string) =>
