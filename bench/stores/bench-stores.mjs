@@ -75,8 +75,9 @@ function presenceOurs(n) {
   const c = presenceSetup(n);
   let seen = 0;
   let last = "";
-  c.conn.subscribe(() => {
-    seen += c.conn.snapshot().online;
+  // As the member pane follows presence: through the presence store alone.
+  c.conn.presence.subscribe(() => {
+    seen += c.conn.presence.state.online;
     seen += c.conn.memberRoleIds(last).length;
   });
   const events = presenceEvents(n);
