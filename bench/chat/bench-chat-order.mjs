@@ -1,13 +1,13 @@
 // Measures how a channel takes live messages: each one put in order into the
-// channel's immutable list while 1 000, 10 000 and 100 000 are held. Beside it
-// runs a floor doing the least any immutable insert must: one copy of the
-// list with the message at a position already known. Most messages arrive
+// channel's list while 1 000, 10 000 and 100 000 are held. Beside it runs a
+// floor doing the least any insert must: the message put in at a position
+// already known. Most messages arrive
 // last, one in ten a few seconds late, one in twenty is an edit of a recent
 // one. Prints the median cost per message of both, their ratio, and the
 // figure beside its goal (at most 1 ms per message); fails when one is missed.
 import { loadBundled } from "../../apps/desktop/web/scripts/bundled.mjs";
 
-const { placeMessage } = await loadBundled("base/chat/order.ts");
+const { insertMessage } = await loadBundled("base/chat/order.ts");
 
 const SIZES = [1_000, 10_000, 100_000];
 const MESSAGES = 100;
@@ -46,23 +46,26 @@ function arrivals(n) {
 
 // Where each arrival ends up, found once, untimed: the floor is given it.
 function places(n, start) {
-  let list = start;
+  const list = [...start];
   return arrivals(n).map((a) => {
-    list = placeMessage(list, a.m, a.known);
+    insertMessage(list, a.m, a.known);
     return list.indexOf(a.m);
   });
 }
 
-// The floor: one copy with the message inserted (or replaced) at a position
-// given, the least an immutable list can do.
-const floor = (list, arrival, index) =>
-  arrival.known ? list.with(index, arrival.m) : list.toSpliced(index, 0, arrival.m);
+// The floor: the message inserted (or replaced) at a position given.
+const floor = (list, arrival, index) => {
+  if (arrival.known) list[index] = arrival.m;
+  else if (index === list.length) list.push(arrival.m);
+  else list.splice(index, 0, arrival.m);
+};
 
+// Each run starts from its own copy of the held messages, made before timing.
 function run(n, start, apply) {
   const batch = arrivals(n);
-  let list = start;
+  const list = [...start];
   const t0 = performance.now();
-  for (let k = 0; k < batch.length; k++) list = apply(list, batch[k], k);
+  for (let k = 0; k < batch.length; k++) apply(list, batch[k], k);
   const ms = performance.now() - t0;
   return { ms: ms / batch.length, list };
 }
@@ -78,7 +81,7 @@ for (const n of SIZES) {
   // The first runs warm the compiler and are not counted.
   for (let r = -WARM; r < RUNS; r++) {
     const b = run(n, start, (list, a, k) => floor(list, a, at[k]));
-    const o = run(n, start, (list, a) => placeMessage(list, a.m, a.known));
+    const o = run(n, start, (list, a) => insertMessage(list, a.m, a.known));
     if (o.list.some((m, i) => m.id !== b.list[i].id))
       throw new Error("the ordered list differs from the floor's");
     if (r < 0) continue;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { placeMessage } from "./order";
+import { insertMessage } from "./order";
 
 const m = (id: string, sentAt: string) => ({ id, sentAt });
 const ids = (list: { id: string }[]) => list.map((x) => x.id).join(" ");
@@ -20,21 +20,21 @@ describe("a channel's messages in order", () => {
     ["a held id with a new time moves", m("a", "3500"), true, "c e a"],
     ["an unreadable time counts as 0", m("z", "soon"), false, "z a c e"],
   ])("%s", (_, message, known, expected) => {
-    const next = placeMessage(held, message, known);
-    expect(ids(next)).toBe(expected);
-    expect(next).toContain(message);
-    expect(ids(held)).toBe("a c e");
+    const list = [...held];
+    insertMessage(list, message, known);
+    expect(ids(list)).toBe(expected);
+    expect(list).toContain(message);
   });
 
   it("reads each message's time once, however many arrive", () => {
     const parse = vi.spyOn(Date, "parse");
     try {
       const n = 500;
-      let list: { id: string; sentAt: string }[] = [];
+      const list: { id: string; sentAt: string }[] = [];
       // Arrivals out of order, as after a reconnect or a page of history.
       for (let i = 0; i < n; i++) {
         const at = (i * 7919) % n;
-        list = placeMessage(
+        insertMessage(
           list,
           m(`m${String(at).padStart(3, "0")}`, new Date(at * 1000).toJSON()),
           false,

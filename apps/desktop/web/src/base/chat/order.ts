@@ -44,27 +44,30 @@ function placeOf(list: readonly Ordered[], message: Ordered): number {
 }
 
 /**
- * A new list with `message` in it: it replaces the message with its id, or
- * goes in at its place. `known` says whether a message with that id may be
- * held already; when it is false no search for the id is made.
+ * Puts `message` into `list`, in place: it replaces the message with its id,
+ * or goes in at its place. `known` says whether a message with that id may be
+ * held already; when it is false no search for the id is made. The list is
+ * changed where it lies, so a channel of many thousands takes a message
+ * without a copy: copying it on every message cost milliseconds.
  */
-export function placeMessage<M extends Ordered>(
-  list: readonly M[],
+export function insertMessage<M extends Ordered>(
+  list: M[],
   message: M,
   known: boolean,
-): M[] {
-  // Each path copies the list once, at its final length: a large channel's
-  // cost per message is that one copy.
+): void {
   if (known) {
-    const at = list.findIndex((m) => m.id === message.id);
+    // Edits and reactions are mostly of recent messages: looked for from the end.
+    const at = list.findLastIndex((m) => m.id === message.id);
     if (at >= 0) {
-      if (instantOf(list[at]) === instantOf(message))
-        return list.with(at, message);
+      if (instantOf(list[at]) === instantOf(message)) {
+        list[at] = message;
+        return;
+      }
       // A changed time moves the message: out of its old place, into its new.
-      const next = list.toSpliced(at, 1);
-      next.splice(placeOf(next, message), 0, message);
-      return next;
+      list.splice(at, 1);
     }
   }
-  return list.toSpliced(placeOf(list, message), 0, message);
+  const at = placeOf(list, message);
+  if (at === list.length) list.push(message);
+  else list.splice(at, 0, message);
 }

@@ -71,6 +71,33 @@ describe("the server connection", () => {
     expect(t.conn.messagesIn("c").map((m) => m.id)).toEqual(["a", "c", "b"]);
   });
 
+  it("hands views a list that stays as it was shown while messages change after it", async () => {
+    const t = await online();
+    const put = (id: string, body = "") =>
+      t.conn.storeMessage({
+        id,
+        channelId: "c",
+        authorId: "x",
+        body,
+        sentAt: "1700000000000",
+      });
+    put("a");
+    put("b");
+    const shown = t.conn.messagesIn("c");
+    expect(t.conn.messagesIn("c")).toBe(shown);
+    put("c");
+    put("a", "edited");
+    t.event({ type: "messageDeleted", channelId: "c", messageId: "b" });
+    expect(shown.map((m) => [m.id, m.body])).toEqual([
+      ["a", ""],
+      ["b", ""],
+    ]);
+    expect(t.conn.messagesIn("c").map((m) => [m.id, m.body])).toEqual([
+      ["a", "edited"],
+      ["c", ""],
+    ]);
+  });
+
   it("applies hub events in order and resyncs on a gap; events before a snapshot are ignored", async () => {
     const t = await online();
     const hubEvent = (seq: number) =>

@@ -3,7 +3,7 @@
  * the messages of each channel (ordered by time, then id), unread counts, the
  * active channel, and the outbox of messages written while the link was down.
  */
-import { placeMessage } from "../chat/order";
+import { insertMessage } from "../chat/order";
 import type { TimerId } from "../env";
 import { isList, isObject } from "../records";
 import type { OpenPhase, SessionCore } from "./core";
@@ -37,7 +37,6 @@ export interface ChannelSummary {
 export interface ChatState {
   channels: Channel[];
   summaries: ChannelSummary[];
-  messagesByChannel: ReadonlyMap<string, ServerMessage[]>;
   hasMoreByChannel: ReadonlyMap<string, boolean>;
   unreadByChannel: ReadonlyMap<string, number>;
   activeChannel: string | null;
@@ -63,8 +62,8 @@ export class ChatStore extends StateStore<ChatState> {
   >();
   private summariesRun: Promise<void> | null = null;
   private summariesNext: Promise<void> | null = null;
-  /** The ids each channel's list holds, so a new message needs no search. */
-  private readonly idsByChannel = new Map<string, Set<string>>();
+  /** Each channel's messages, kept outside the state value (see `ChannelMessages`). */
+  private readonly messagesByChannel = new Map<string, ChannelMessages>();
   /** The one observer of received chat messages. */
   onMessage: ((message: ServerMessage) => void) | null = null;
 
@@ -78,7 +77,6 @@ export class ChatStore extends StateStore<ChatState> {
       {
         channels: [],
         summaries: [],
-        messagesByChannel: new Map(),
         hasMoreByChannel: new Map(),
         unreadByChannel: new Map(),
         activeChannel: null,
@@ -339,34 +337,17 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   private put(message: ServerMessage): void {
-    let ids = this.idsByChannel.get(message.channelId);
-    if (!ids) this.idsByChannel.set(message.channelId, (ids = new Set()));
-    const next = placeMessage(
-      this.messagesIn(message.channelId),
-      message,
-      ids.has(message.id),
-    );
-    ids.add(message.id);
-    this.replace({
-      ...this.state,
-      messagesByChannel: new Map(this.state.messagesByChannel).set(
+    let held = this.messagesByChannel.get(message.channelId);
+    if (!held)
+      this.messagesByChannel.set(
         message.channelId,
-        next,
-      ),
-    });
+        (held = new ChannelMessages()),
+      );
+    held.put(message);
   }
 
   private removeMessage(channelId: string, messageId: string): void {
-    const list = this.state.messagesByChannel.get(channelId);
-    this.idsByChannel.get(channelId)?.delete(messageId);
-    if (list)
-      this.replace({
-        ...this.state,
-        messagesByChannel: new Map(this.state.messagesByChannel).set(
-          channelId,
-          list.filter((m) => m.id !== messageId),
-        ),
-      });
+    this.messagesByChannel.get(channelId)?.remove(messageId);
   }
 
   async sendMessage(
@@ -462,8 +443,9 @@ export class ChatStore extends StateStore<ChatState> {
     this.notify();
   }
 
+  /** The channel's messages in order; the same list until one of them changes. */
   messagesIn(channelId: string): ServerMessage[] {
-    return this.state.messagesByChannel.get(channelId) ?? [];
+    return this.messagesByChannel.get(channelId)?.shown() ?? NO_MESSAGES;
   }
 
   hasMoreIn(channelId: string): boolean {
@@ -476,5 +458,38 @@ export class ChatStore extends StateStore<ChatState> {
 
   get pendingCount(): number {
     return this.outbox.size;
+  }
+}
+
+const NO_MESSAGES: ServerMessage[] = [];
+
+/**
+ * One channel's messages in order. A busy channel holds many thousands and
+ * takes many a second: copying the whole list for each one cost milliseconds
+ * apiece, so the list is changed in place, and the views are handed a copy
+ * made when they next ask after a change — once for all the messages of a
+ * batch of events.
+ */
+class ChannelMessages {
+  private readonly list: ServerMessage[] = [];
+  /** The ids held, so a new message needs no search. */
+  private readonly ids = new Set<string>();
+  private copy: ServerMessage[] | null = NO_MESSAGES;
+
+  put(message: ServerMessage): void {
+    insertMessage(this.list, message, this.ids.has(message.id));
+    this.ids.add(message.id);
+    this.copy = null;
+  }
+
+  remove(messageId: string): void {
+    if (!this.ids.delete(messageId)) return;
+    const at = this.list.findLastIndex((m) => m.id === messageId);
+    if (at >= 0) this.list.splice(at, 1);
+    this.copy = null;
+  }
+
+  shown(): ServerMessage[] {
+    return (this.copy ??= this.list.slice());
   }
 }
