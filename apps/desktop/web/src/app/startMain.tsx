@@ -16,6 +16,7 @@ import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
+import { paletteCode } from "./palette/CommandLayer";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
@@ -55,12 +56,18 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     );
   // The link fetches the connection's code (and the chat view with it) as it
   // starts: after the live page's first screen is drawn, so as not to hold
-  // that back or the keys it binds. A remembered session shows as connecting
-  // meanwhile; a frame later costs its community nothing it would notice.
+  // that back or the keys it binds, and after the palette's code, which a
+  // remembered session's sign-in and first community screens would
+  // otherwise hold back for hundreds of milliseconds. That session shows as
+  // connecting meanwhile; the moment later costs its community nothing it
+  // would notice.
   const startLink = () =>
     afterNextPaint(p.document.defaultView, () => {
-      if (link) void link.start();
-      else void chatView.load().catch(() => {});
+      const next = () => {
+        if (link) void link.start();
+        else void chatView.load().catch(() => {});
+      };
+      paletteCode.load().then(next, next);
     });
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
@@ -85,7 +92,10 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     const latest = setTimeout(once, FRAME_HELD_MS);
     void loaded.then(once, once);
   } else {
-    render();
+    // Committed in this task too, so the keys are bound and the link waits
+    // for the frame after this screen rather than for one React may draw
+    // before it.
+    flushSync(render);
     startLink();
   }
   return { root, store };

@@ -1,9 +1,7 @@
 import { type ReactNode, useEffect, useReducer, useRef, useState } from "react";
 import type { OverlayLook } from "../../base/appearance/appearance";
-import { OverlayController } from "../../base/overlay/controller";
-import { actionLabel } from "../../base/overlay/page";
+import type { OverlayController } from "../../base/overlay/controller";
 import { pairOverlay } from "../../base/overlay/pairing";
-import { RadarFeed, radarOperation } from "../../base/overlay/radarFeed";
 import {
   failureState,
   primaryAction,
@@ -15,8 +13,7 @@ import type { Settings } from "../../base/settings/record";
 import { useI18n, useServices } from "../../ui/context";
 import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { positionReporter } from "../ops/field";
-import { OverlayPanel } from "../lazySections";
-import { overlayHostOver } from "./host";
+import { OverlayPanel, moduleOnDemand } from "../lazySections";
 import { shownName } from "../../base/kit/identity";
 
 declare global {
@@ -26,6 +23,9 @@ declare global {
 }
 
 const LIST_RETRY_MS = 10_000;
+
+/** The controller's code, fetched once the host says there is an overlay window. */
+const overlayCode = moduleOnDemand(() => import("./overlayCode"));
 
 const lookOf = (s: Settings): OverlayLook => ({
   theme: s.theme,
@@ -71,8 +71,10 @@ export function useOverlay(
         available = false;
       }
       if (!alive || !available) return;
-      const ohost = overlayHostOver(host);
-      const made = new OverlayController({
+      const code = await overlayCode.load();
+      if (!alive) return;
+      const ohost = code.overlayHostOver(host);
+      const made = new code.OverlayController({
         host: ohost,
         storage: env.storage,
         clock: env.clock,
@@ -167,6 +169,8 @@ export function useOverlay(
       controller.setRadar(null, env.clock.now());
       return;
     }
+    // A controller is only made once its code is in.
+    const { RadarFeed, radarOperation } = overlayCode.now()!;
     const feed = new RadarFeed();
     let alive = true;
     let listing = false;
@@ -263,6 +267,7 @@ export function useOverlay(
       controller?.setQuickAction("", "no-primary");
       return;
     }
+    const { actionLabel } = overlayCode.now()!;
     const follow = () => {
       const primary = primaryAction(connection.quickActions.data.actions);
       controller.setQuickAction(
@@ -276,6 +281,7 @@ export function useOverlay(
 
   useEffect(() => {
     if (!controller) return;
+    const { actionLabel } = overlayCode.now()!;
     controller.onQuickAction = () => {
       const c = conn.current;
       const actions = c?.quickActions.data.actions ?? [];
