@@ -71,9 +71,10 @@ export class RowLayout implements RowTops {
       this.estimates = out;
       this.estimateOf = (i) => out[i + 1]! - out[i]!;
     }
-    const known = [...measured]
-      .filter(([i]) => i >= 0 && i < count)
-      .sort((a, b) => a[0] - b[0]);
+    const known = [...measured].filter(([i]) => i >= 0 && i < count);
+    // Rows found by walking the keys come in order already.
+    if (known.some(([i], k) => k > 0 && i < known[k - 1]![0]))
+      known.sort((a, b) => a[0] - b[0]);
     for (const [i, height] of known) {
       const extra = height - this.estimateOf(i);
       if (extra === 0 || this.rows[this.rows.length - 1] === i) continue;
