@@ -63,6 +63,7 @@ import {
 import type { ServerLink } from "./server/link";
 import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
 import { FollowPresence, typingAndNames } from "./community/FollowPresence";
+import { FollowCalls } from "./community/FollowCalls";
 import { serverCode } from "./server/code";
 import { useCommunity } from "./community/useCommunity";
 import { useEngineVoice } from "./community/voice";
@@ -286,6 +287,8 @@ export function AppRoot({
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
     ) ?? null;
   const openChannelId = s.activeChannelId;
+  // Calls, operations and the dock are followed by the parts that draw them.
+  const liveConnection = server.live ? (server.view?.connection ?? null) : null;
   const memberNames = community.memberNames;
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
@@ -340,22 +343,36 @@ export function AppRoot({
                 (server.live ||
                   community.rail.communities.length > 1 ||
                   s.settings.savedCommunities.length > 0) && (
-                  <parts.CommunityRail {...community.rail} />
+                  <FollowCalls connection={liveConnection} clock={clock}>
+                    {() => (
+                      <parts.CommunityRail
+                        {...community.rail}
+                        callChannel={community.call()?.channelName ?? null}
+                      />
+                    )}
+                  </FollowCalls>
                 )}
               {(navHidden || narrow) && (
-                <CollapsedStrip
-                  unread={unreadTotal(channels)}
-                  onShow={() => setNavHidden(false)}
-                  call={
-                    community.call
-                      ? {
-                          view: community.call,
-                          onMute: community.toggleMute,
-                          onLeave: community.leaveCall,
+                <FollowCalls connection={liveConnection} clock={clock}>
+                  {() => {
+                    const call = community.call();
+                    return (
+                      <CollapsedStrip
+                        unread={unreadTotal(channels)}
+                        onShow={() => setNavHidden(false)}
+                        call={
+                          call
+                            ? {
+                                view: call,
+                                onMute: community.toggleMute,
+                                onLeave: community.leaveCall,
+                              }
+                            : undefined
                         }
-                      : undefined
-                  }
-                />
+                      />
+                    );
+                  }}
+                </FollowCalls>
               )}
               {floating && (
                 <div
@@ -366,117 +383,137 @@ export function AppRoot({
                 />
               )}
               {!navHidden && (
-                <Sidebar
-                  title={
-                    activeEntry && (server.live || communityName)
-                      ? communityDisplayName(activeEntry)
-                      : (communityName ??
-                        s.workspace?.name ??
-                        t("nav.workspace"))
-                  }
-                  icon={communityName ? null : (s.workspace?.icon ?? null)}
-                  status={
-                    activeEntry
-                      ? `${shownAddress(activeEntry.key)} · ${t(
-                          server.conn.state === "online"
-                            ? "community.header.connected"
-                            : server.sidebarLabel === "connecting"
-                              ? "community.header.connecting"
-                              : "nav.notConnected",
-                        )}`
-                      : server.live
-                        ? server.userName
-                        : t("nav.notConnected")
-                  }
-                  sections={arrangeSections(
-                    s.settings.workspaceMode,
-                    community.capabilities,
-                    community.lanes,
-                  )}
-                  dockAttention={community.dockAttention}
-                  currentOperation={
-                    community.currentOperation && {
-                      ...community.currentOperation,
-                      onOpen: () => {
-                        setOpsFocus({
-                          operationId: community.currentOperation!.id,
-                          tab: "roster",
-                          nonce: (opsFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("operations");
-                      },
-                    }
-                  }
-                  channelRecords={community.channelRecords}
-                  categories={community.categories}
-                  rooms={community.rooms}
-                  audience={
-                    server.live ? "signedIn" : link ? "offline" : undefined
-                  }
-                  now={community.now}
-                  callShown={community.call !== null}
-                  footer={
-                    server.live && parts ? (
-                      <>
-                        {community.call && (
-                          <parts.CallPanel
-                            call={community.call}
-                            communityName={server.communityName}
-                            now={community.now}
-                            isOpen={
-                              s.section === "channel" &&
-                              s.activeChannelId === community.call.channelId
-                            }
-                            onOpenChannel={() =>
-                              openChannel(
-                                community.call!.channelId,
-                                community.call!.channelName,
-                              )
-                            }
-                            onMute={community.toggleMute}
-                            onDeafen={community.toggleDeafen}
-                            onLeave={community.leaveCall}
-                          />
+                <FollowCalls
+                  connection={liveConnection}
+                  clock={clock}
+                  ticking={community.callTimes}
+                >
+                  {(now) => {
+                    const call = community.call();
+                    const operation = community.currentOperation();
+                    return (
+                      <Sidebar
+                        title={
+                          activeEntry && (server.live || communityName)
+                            ? communityDisplayName(activeEntry)
+                            : (communityName ??
+                              s.workspace?.name ??
+                              t("nav.workspace"))
+                        }
+                        icon={
+                          communityName ? null : (s.workspace?.icon ?? null)
+                        }
+                        status={
+                          activeEntry
+                            ? `${shownAddress(activeEntry.key)} · ${t(
+                                server.conn.state === "online"
+                                  ? "community.header.connected"
+                                  : server.sidebarLabel === "connecting"
+                                    ? "community.header.connecting"
+                                    : "nav.notConnected",
+                              )}`
+                            : server.live
+                              ? server.userName
+                              : t("nav.notConnected")
+                        }
+                        sections={arrangeSections(
+                          s.settings.workspaceMode,
+                          community.capabilities,
+                          community.lanes(),
                         )}
-                        {community.self && (
-                          <parts.OwnCard
-                            id={community.self.id}
-                            name={community.self.name}
-                            handle={community.self.handle}
-                            presence={community.self.presence}
-                            image={null}
-                            communityName={server.communityName}
-                            onDisconnect={() => link?.disconnect()}
-                          />
-                        )}
-                      </>
-                    ) : null
-                  }
-                  current={current}
-                  channels={channels}
-                  pins={s.pins.filter(ofThisChat)}
-                  recents={s.recents.filter(ofThisChat)}
-                  canManageChannels={!server.live || server.canManageChannels}
-                  compact={compact}
-                  floating={floating}
-                  channelsFirst={!server.live}
-                  connectionLabel={server.sidebarLabel}
-                  onSection={(section) => {
-                    chosen();
-                    store.navigate(section);
+                        dockAttention={community.dockAttention()}
+                        currentOperation={
+                          operation && {
+                            ...operation,
+                            onOpen: () => {
+                              setOpsFocus({
+                                operationId: operation.id,
+                                tab: "roster",
+                                nonce: (opsFocus?.nonce ?? 0) + 1,
+                              });
+                              store.navigate("operations");
+                            },
+                          }
+                        }
+                        channelRecords={community.channelRecords}
+                        categories={community.categories}
+                        rooms={community.rooms()}
+                        audience={
+                          server.live
+                            ? "signedIn"
+                            : link
+                              ? "offline"
+                              : undefined
+                        }
+                        now={now}
+                        callShown={call !== null}
+                        footer={
+                          server.live && parts ? (
+                            <>
+                              {call && (
+                                <parts.CallPanel
+                                  call={call}
+                                  communityName={server.communityName}
+                                  now={now}
+                                  isOpen={
+                                    s.section === "channel" &&
+                                    s.activeChannelId === call.channelId
+                                  }
+                                  onOpenChannel={() =>
+                                    openChannel(
+                                      call.channelId,
+                                      call.channelName,
+                                    )
+                                  }
+                                  onMute={community.toggleMute}
+                                  onDeafen={community.toggleDeafen}
+                                  onLeave={community.leaveCall}
+                                />
+                              )}
+                              {community.self && (
+                                <parts.OwnCard
+                                  id={community.self.id}
+                                  name={community.self.name}
+                                  handle={community.self.handle}
+                                  presence={community.self.presence}
+                                  image={null}
+                                  communityName={server.communityName}
+                                  onDisconnect={() => link?.disconnect()}
+                                />
+                              )}
+                            </>
+                          ) : null
+                        }
+                        current={current}
+                        channels={channels}
+                        pins={s.pins.filter(ofThisChat)}
+                        recents={s.recents.filter(ofThisChat)}
+                        canManageChannels={
+                          !server.live || server.canManageChannels
+                        }
+                        compact={compact}
+                        floating={floating}
+                        channelsFirst={!server.live}
+                        connectionLabel={server.sidebarLabel}
+                        onSection={(section) => {
+                          chosen();
+                          store.navigate(section);
+                        }}
+                        onChannel={(id, name) => {
+                          chosen();
+                          openChannel(id, name);
+                        }}
+                        onTogglePin={(target) => store.togglePin(target)}
+                        onCreateChannel={(name) =>
+                          server.live
+                            ? server.createChannel(name)
+                            : store.createChannel(name)
+                        }
+                        onHide={() => setNavHidden(true)}
+                      />
+                    );
                   }}
-                  onChannel={(id, name) => {
-                    chosen();
-                    openChannel(id, name);
-                  }}
-                  onTogglePin={(target) => store.togglePin(target)}
-                  onCreateChannel={(name) =>
-                    server.live
-                      ? server.createChannel(name)
-                      : store.createChannel(name)
-                  }
-                  onHide={() => setNavHidden(true)}
-                />
+                </FollowCalls>
               )}
               <div className="cv-main">
                 <header className="cv-header">

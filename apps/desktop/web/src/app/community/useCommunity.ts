@@ -59,15 +59,20 @@ import { shownName } from "../../base/kit/identity";
 type T = (key: string, values?: Record<string, string | number>) => string;
 
 export interface Community {
-  rail: CommunityRailProps;
+  /** The rail, but for its call: that follows the calls (`call()`). */
+  rail: Omit<CommunityRailProps, "callChannel">;
   /** Everything below exists only while the server's data is shown. */
   live: boolean;
   channelRecords: ChannelRecord[];
   categories: CategoryRecord[];
-  rooms: Map<string, RoomMembers>;
-  call: CallView | null;
+  /**
+   * Calls, operations and the dock change without the shell: what is drawn
+   * of them is read when drawn, by views that follow them (`FollowCalls`).
+   */
+  rooms(): Map<string, RoomMembers>;
+  call(): CallView | null;
   capabilities: string[];
-  lanes: string[];
+  lanes(): string[];
   /** The member pane's rows, grouped, as presence has them now: the pane follows presence itself. */
   members(): MemberGroups<PaneMember>;
   /** "@" offers the names of everyone with a presence. */
@@ -84,11 +89,11 @@ export interface Community {
   leaveCall(): void;
   toggleMute(): void;
   toggleDeafen(): void;
-  /** The page clock, moved on every 30 s while someone's time in a call shows. */
-  now: number;
+  /** Whether a time in a call shows: the own call, or anyone in a room. */
+  callTimes(): boolean;
   /** What on the dock needs the user; 0 until the dock is loaded. */
-  dockAttention: number;
-  currentOperation: {
+  dockAttention(): number;
+  currentOperation(): {
     id: string;
     name: string;
     status: string;
@@ -159,14 +164,16 @@ export function useCommunity(args: {
       ? "connecting"
       : "offline";
 
-  // Read afresh on every drawing: the call state lives in the connection.
-  const activeCall =
+  // Read when asked: the call state lives in the connection and changes
+  // without the shell.
+  const activeCall = () =>
     conn && live
       ? (conn.channelList().find((c) => conn.inCall(c.id)) ?? null)
       : null;
 
   const leaveCall = () => {
-    if (activeCall) conn?.leaveCall(activeCall.id);
+    const call = activeCall();
+    if (call) conn?.leaveCall(call.id);
     voice.leave();
   };
 
@@ -192,7 +199,7 @@ export function useCommunity(args: {
     };
   });
 
-  const rail: CommunityRailProps = {
+  const rail: Community["rail"] = {
     communities: railEntries(saved, address),
     activeKey: address,
     connection: railConnection,
@@ -200,7 +207,6 @@ export function useCommunity(args: {
       (n, c) => n + Math.max(0, c.unread),
       0,
     ),
-    callChannel: activeCall ? activeCall.name : null,
     onSelect(key) {
       if (key.toLowerCase() === address.toLowerCase()) return;
       leaveCall();
@@ -290,7 +296,7 @@ export function useCommunity(args: {
   }, [live, activeId, store]);
 
   // ---- rooms and members --------------------------------------------------
-  const snapshot = conn?.ops.loaded ? conn.ops.data : null;
+  const snapshot = () => (conn?.ops.loaded ? conn.ops.data : null);
   // Read when drawn, not when the shell renders: presence changes many times
   // a second and the views that draw it follow it on their own.
   const presences = {
@@ -318,22 +324,27 @@ export function useCommunity(args: {
       : [];
   const nameOf = (id: string) =>
     conn ? shownName(conn.displayNameOf(id)) : id;
-  const rooms = new Map<string, RoomMembers>();
-  if (live && conn)
+  const rooms = () => {
+    const out = new Map<string, RoomMembers>();
+    if (!live || !conn) return out;
+    const ops = snapshot();
+    const callId = activeCall()?.id ?? null;
     for (const c of channelRecords) {
       const room = roomMembers({
         channel: c,
         participants: conn.callParticipants(c.id),
-        presences: (conn ?? server.conn).presences,
-        snapshot,
+        presences: conn.presences,
+        snapshot: ops,
         selfId,
         speaking: new Set(voice.speakingIds()),
-        activeCallChannelId: activeCall?.id ?? null,
+        activeCallChannelId: callId,
         selfDeafened: voice.deafened(),
         nameOf,
       });
-      if (room.kind !== "none") rooms.set(c.id, room);
+      if (room.kind !== "none") out.set(c.id, room);
     }
+    return out;
+  };
 
   const rolesOf = (id: string) =>
     (conn?.memberRoleIds(id) ?? [])
@@ -415,12 +426,12 @@ export function useCommunity(args: {
     commsControl.getState,
   );
   const capabilities = live && conn ? conn.capabilities() : [];
-  useEffect(() => {
+  const updateComms = () => {
     commsControl.update({
-      snapshot,
+      snapshot: snapshot(),
       selfId,
       clientAllowsAutoJoin: settings.autoJoinComms,
-      inCallChannelId: activeCall?.id ?? null,
+      inCallChannelId: activeCall()?.id ?? null,
       dismissed: new Set(),
       managesOperations:
         capabilities.includes("manageOperations") ||
@@ -428,31 +439,42 @@ export function useCommunity(args: {
       online,
       context: `${address}|${selfId}`,
     });
-  });
+  };
+  useEffect(updateComms);
+  // Operations and calls change without the shell: the comms follow them here.
+  const commsNow = useRef(updateComms);
+  commsNow.current = updateComms;
+  useEffect(() => {
+    if (!conn) return;
+    const update = () => commsNow.current();
+    const stops = [conn.ops.subscribe(update), conn.calls.subscribe(update)];
+    return () => stops.forEach((stop) => stop());
+  }, [conn]);
 
   // ---- the call -------------------------------------------------------------
-  const call: CallView | null =
-    activeCall && conn
+  const call = (): CallView | null => {
+    const active = activeCall();
+    return active && conn
       ? {
-          channelId: activeCall.id,
-          channelName: activeCall.name,
+          channelId: active.id,
+          channelName: active.name,
           status: callStatus(
             state,
             voice.mediaState(),
-            voice.room() === activeCall.id,
+            voice.room() === active.id,
           ),
           joinedAt: text(
-            conn
-              .callParticipants(activeCall.id)
-              .find((p) => p.userId === selfId)?.joinedAt,
+            conn.callParticipants(active.id).find((p) => p.userId === selfId)
+              ?.joinedAt,
           ),
           micMuted: voice.muted(),
           deafened: voice.deafened(),
-          onAir: voice.room() === activeCall.id && voice.onAir(),
+          onAir: voice.room() === active.id && voice.onAir(),
           pttKey: voice.pttKey(),
           serverDown: state !== "online",
         }
       : null;
+  };
 
   // ---- received messages ----------------------------------------------------
   // The open channel, when the window has the focus, is read at once; any
@@ -587,8 +609,9 @@ export function useCommunity(args: {
       ? channelRecords.find((c) => c.id === channelId && c.kind !== "voice")
       : undefined;
   const memberActions = (id: string, name: string): MemberAction[] => {
-    const inMyCall = activeCall
-      ? (conn?.callParticipants(activeCall.id).some((p) => p.userId === id) ??
+    const myCall = activeCall();
+    const inMyCall = myCall
+      ? (conn?.callParticipants(myCall.id).some((p) => p.userId === id) ??
         false)
       : false;
     const muted = voice.volumeOf(id) === 0;
@@ -607,7 +630,7 @@ export function useCommunity(args: {
         id: muted ? "unmute-for-me" : "mute-for-me",
         label: muted ? t("member.unmuteForMe") : t("member.muteForMe"),
         scope: "personal",
-        unavailable: !activeCall
+        unavailable: !myCall
           ? t("member.notInCall")
           : !inMyCall
             ? t("member.notInYourCall", { name })
@@ -644,43 +667,33 @@ export function useCommunity(args: {
     onEditProfile: () => store.navigate("profile"),
   };
 
-  const dockLanes = conn?.dock.data;
-  const lanes =
-    isObject(dockLanes) && isList(dockLanes.lanes)
-      ? dockLanes.lanes.filter((l): l is string => typeof l === "string")
+  const lanes = () => {
+    const dock = conn?.dock.data;
+    return isObject(dock) && isList(dock.lanes)
+      ? dock.lanes.filter((l): l is string => typeof l === "string")
       : [];
+  };
 
   const selfPresence = presences.get(selfId)?.state ?? server.presence;
 
-  // Times in calls tick every 30 s while any is shown, never while hidden.
-  const [now, setNow] = useState(() => clock.now());
-  const ticking =
-    call !== null || [...rooms.values()].some((r) => r.connectedCount > 0);
-  useEffect(() => {
-    if (!ticking) return;
-    const tick = () => {
-      if (document.visibilityState !== "hidden") setNow(clock.now());
-    };
-    tick();
-    const id = clock.setInterval(tick, 30_000);
-    document.addEventListener("visibilitychange", tick);
-    return () => {
-      clock.clearInterval(id);
-      document.removeEventListener("visibilitychange", tick);
-    };
-  }, [ticking, clock]);
+  const callTimes = () =>
+    activeCall() !== null ||
+    [...rooms().values()].some((r) => r.connectedCount > 0);
 
-  const active = live && conn ? activeOperations(conn.dock.data)[0] : undefined;
-  const dockAttention =
+  const dockAttention = () =>
     online && conn?.dock.loaded ? attentionCount(conn.dock.data) : 0;
-  const currentOperation = active
-    ? {
-        id: active.operationId,
-        name: active.name,
-        status: active.status,
-        detail: [active.unitName, active.role].filter(Boolean).join(" · "),
-      }
-    : null;
+  const currentOperation = () => {
+    const active =
+      live && conn ? activeOperations(conn.dock.data)[0] : undefined;
+    return active
+      ? {
+          id: active.operationId,
+          name: active.name,
+          status: active.status,
+          detail: [active.unitName, active.role].filter(Boolean).join(" · "),
+        }
+      : null;
+  };
   return {
     rail,
     live,
@@ -709,14 +722,15 @@ export function useCommunity(args: {
           }
         : null,
     leaveCall,
-    now,
+    callTimes,
     currentOperation,
     dockAttention,
     toggleMute() {
-      if (!activeCall || !conn) return;
+      const active = activeCall();
+      if (!active || !conn) return;
       const next = !voice.muted();
       voice.setMuted(next);
-      if (!args.voice) conn.setCallMuted(activeCall.id, next);
+      if (!args.voice) conn.setCallMuted(active.id, next);
       if (!next) commsControl.userUnmuted();
     },
     toggleDeafen() {

@@ -3,14 +3,33 @@ import { useSyncExternalStore } from "react";
 import { describe, expect, it } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
 import { FakeHost } from "../../platform/host/fake";
+import { manualClock } from "../../test/env";
 import { flush, online } from "../../test/connection";
+import { useFollowed } from "../../ui/server/useConnection";
+import { FollowCalls } from "../community/FollowCalls";
 import { FollowPresence, typingAndNames } from "../community/FollowPresence";
 import { ServerChat } from "./chat";
 
 /** Views of one connection, each counting its renders. */
 function probes(conn: ServerConnection) {
-  const drawn = { whole: 0, pane: 0, typing: 0, log: 0 };
+  const drawn = {
+    whole: 0,
+    pane: 0,
+    typing: 0,
+    log: 0,
+    calls: 0,
+    ops: 0,
+    dock: 0,
+    sidebar: 0,
+  };
   const chat = new ServerChat(conn, new FakeHost());
+  const area = (name: "calls" | "ops" | "dock") =>
+    function Area() {
+      useFollowed([conn[name]]);
+      drawn[name]++;
+      return null;
+    };
+  const [Calls, Ops, Dock] = [area("calls"), area("ops"), area("dock")];
   function Whole() {
     useSyncExternalStore(
       (l) => conn.subscribe(l),
@@ -40,6 +59,15 @@ function probes(conn: ServerConnection) {
         }}
       </FollowPresence>
       <Log />
+      <Calls />
+      <Ops />
+      <Dock />
+      <FollowCalls connection={conn} clock={manualClock(0)}>
+        {() => {
+          drawn.sidebar++;
+          return null;
+        }}
+      </FollowCalls>
     </>,
   );
   return { drawn, chat };
@@ -51,7 +79,7 @@ const presence = (userId: string, state: string) => ({
 });
 
 describe("views follow the area they draw", () => {
-  it("a presence change or a chat message redraws its views, not the whole connection's", async () => {
+  it("a presence change, a chat message, a call, an operation or the dock redraws its views, not the shell", async () => {
     const t = await online();
     t.event(presence("u2", "online"));
     await act(flush);
@@ -72,12 +100,20 @@ describe("views follow the area they draw", () => {
         );
       });
 
-    // A known member's presence: the member pane only.
-    expect(await count(() => t.event(presence("u2", "away")))).toEqual({
+    const none = {
       whole: 0,
-      pane: 1,
+      pane: 0,
       typing: 0,
       log: 0,
+      calls: 0,
+      ops: 0,
+      dock: 0,
+      sidebar: 0,
+    };
+    // A known member's presence: the member pane only.
+    expect(await count(() => t.event(presence("u2", "away")))).toEqual({
+      ...none,
+      pane: 1,
     });
     // A new member with a presence: "@" offers one more name.
     expect(await count(() => t.event(presence("u3", "online")))).toMatchObject({
@@ -111,8 +147,35 @@ describe("views follow the area they draw", () => {
             },
           });
       }),
-    ).toEqual({ whole: 0, pane: 0, typing: 0, log: 1 });
+    ).toEqual({ ...none, log: 1 });
     expect(chat.getState().messages).toHaveLength(20);
+
+    // Calls, operations and the dock: each its own views and the sidebar's,
+    // never the shell.
+    expect(
+      await count(() =>
+        t.event({
+          type: "call",
+          channelId: "c1",
+          participants: [{ userId: "u2", joinedAt: "" }],
+        }),
+      ),
+    ).toEqual({ ...none, calls: 1, sidebar: 1 });
+    expect(await count(() => t.answer("ops.snapshot", { seq: 1 }))).toEqual({
+      ...none,
+      ops: 1,
+      sidebar: 1,
+    });
+    expect(
+      await count(() => t.answer("dock.snapshot", { lanes: ["ops"] })),
+    ).toEqual({ ...none, dock: 1, sidebar: 1 });
+    expect(t.conn.dock.data.lanes).toEqual(["ops"]);
+    // The presence of someone in a call is what the sidebar's rooms show.
+    expect(await count(() => t.event(presence("u2", "online")))).toEqual({
+      ...none,
+      pane: 1,
+      sidebar: 1,
+    });
     // The link going down is still everyone's news.
     expect(await count(() => t.conn.disconnect())).toMatchObject({
       whole: 1,

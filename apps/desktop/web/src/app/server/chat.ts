@@ -111,11 +111,11 @@ export class ServerChat implements ChatPort {
   // has gone holds no listener on it.
   subscribe = (listener: () => void): (() => void) => {
     if (this.changes.size === 0) {
-      // Messages are the chat area's own; the rest of the connection tells
-      // of the link going up and down.
+      // Messages are the chat area's own; the link and the quiet areas tell
+      // of the link going up and down (calls, operations and the dock, never).
       const stops = [
         this.conn.chat.subscribe(() => this.changed()),
-        this.conn.subscribe(() => this.changed()),
+        this.conn.core.changes.subscribe(() => this.changed()),
       ];
       this.stop = () => stops.forEach((stop) => stop());
       this.snapshot = this.build();

@@ -74,8 +74,6 @@ interface ShellFacts {
   records: unknown;
   /** The own presence's state. */
   self: string | undefined;
-  /** Who is in a call, with their presence: the rooms the sidebar draws. */
-  rooms: string;
 }
 
 const NO_FACTS: ShellFacts = {
@@ -83,7 +81,6 @@ const NO_FACTS: ShellFacts = {
   channels: [],
   records: null,
   self: undefined,
-  rooms: "",
 };
 
 const sameEntries = (a: ChannelEntry[], b: ChannelEntry[]) =>
@@ -103,7 +100,6 @@ const sameFacts = (a: ShellFacts, b: ShellFacts) =>
   a.version === b.version &&
   a.records === b.records &&
   a.self === b.self &&
-  a.rooms === b.rooms &&
   sameEntries(a.channels, b.channels);
 
 function channelEntries(
@@ -133,8 +129,9 @@ function channelEntries(
 
 /**
  * What the shell draws of the connection. Chat and presence change many
- * times a second; the shell redraws for them only when the channel list, the
- * own presence or the presence of someone in a call changed.
+ * times a second; the shell redraws for them only when the channel list or
+ * the own presence changed. Calls, operations and the dock it does not
+ * follow at all: the parts of it that draw them follow them on their own.
  */
 function useShellFacts(
   connection: ServerConnection | null,
@@ -142,14 +139,10 @@ function useShellFacts(
   settings: Settings,
 ): ShellFacts {
   return useSelected(
-    [connection, connection?.chat, connection?.presence],
+    [connection?.core.changes, connection?.chat, connection?.presence],
     () => {
       if (!connection) return NO_FACTS;
       const presences = connection.presences;
-      const inCalls: string[] = [];
-      for (const c of connection.channelList())
-        for (const p of connection.callParticipants(c.id))
-          inCalls.push(`${p.userId}:${presences.get(p.userId)?.state ?? ""}`);
       const selfId = connection.selfId();
       return {
         version: connection.version,
@@ -160,7 +153,6 @@ function useShellFacts(
         ),
         records: connection.channelList(),
         self: selfId ? presences.get(selfId)?.state : undefined,
-        rooms: inCalls.join(" "),
       };
     },
     sameFacts,

@@ -2,6 +2,7 @@ import type { ServerConnection } from "../../base/connection/connection";
 import { VoiceLinkBar, VoiceNoticeBar } from "../../ui/voice/VoiceBars";
 import { VoiceStrip } from "../../ui/voice/VoiceStrip";
 import type { VoicePort } from "../../ui/voice/port";
+import { useFollowed } from "../../ui/server/useConnection";
 
 /**
  * The strip above a channel's messages: while online, for a voice channel or
@@ -16,6 +17,8 @@ export function VoiceStripFor({
   connection: ServerConnection | null;
   channelId: string;
 }) {
+  // Calls change without the shell: the strip follows them itself.
+  useFollowed([connection?.calls]);
   if (!connection || connection.state !== "online") return null;
   if (voice.link.lostFor === channelId) return null;
   const kind = connection.channelList().find((c) => c.id === channelId)?.kind;

@@ -37,6 +37,7 @@ import {
   toneContexts,
 } from "../../platform/voice/media";
 import { useServices } from "../../ui/context";
+import { useSelected } from "../../ui/server/useConnection";
 import { serverCode } from "../server/code";
 import { useKeybinds } from "../../ui/keybinds/context";
 import { isTypingTarget } from "../../base/keybinds/keybinds";
@@ -172,10 +173,14 @@ export function useVoice(
   const ptt = parts?.ptt ?? null;
   const channel = view?.mediaChannel ?? null;
   const selfId = connection?.selfId() ?? "";
-  const self = channel
-    ? connection?.callParticipants(channel).find((p) => p.userId === selfId)
-    : undefined;
-  const rosterMuted = !!self?.muted;
+  // The calls change without the shell: of them, only the own roster
+  // entry's mute draws it again.
+  const rosterMuted = useSelected([connection?.calls], () =>
+    channel
+      ? !!connection?.callParticipants(channel).find((p) => p.userId === selfId)
+          ?.muted
+      : false,
+  );
   if (muteWish !== null && muteWish === rosterMuted) setMuteWish(null);
   const held = channel !== null && holds.has(channel);
   const muted = held || (muteWish ?? rosterMuted);

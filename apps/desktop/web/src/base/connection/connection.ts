@@ -92,7 +92,10 @@ export class ServerConnection {
   readonly bridge: BridgeManager;
   private readonly profileCards = new Signal<string>();
   private view: ConnectionView | null = null;
-  /** Rises at every change told to the subscribers of the whole connection. */
+  /**
+   * Rises at every change of the link and of the quiet areas the shell
+   * draws; calls, operations and the dock leave it as it is.
+   */
   version = 0;
 
   constructor(deps: ServerConnectionDeps) {
@@ -106,10 +109,13 @@ export class ServerConnection {
     const own: RequestHooks = { ...hooks, emit: () => {} };
     this.chat = core.add(new ChatStore(core, this.names, own));
     this.presence = core.add(new PresenceStore(core, this.names, own));
-    this.calls = core.add(new CallsStore(core, this.names));
+    // Calls, operations and the dock tell the views that draw them and the
+    // whole connection's subscribers, but not the shell (`version`): its
+    // parts that show them follow these areas themselves.
+    this.calls = core.add(new CallsStore(core, this.names, own));
     this.hub = core.add(new HubStore(core));
     this.community = core.add(new CommunityStore(core));
-    this.ops = core.add(new OpsClient(hooks));
+    this.ops = core.add(new OpsClient(own));
     this.quickActions = core.add(new ActionsClient(hooks));
     core.add({
       open: (phase: OpenPhase) => {
@@ -118,7 +124,7 @@ export class ServerConnection {
         void this.quickActions.load();
       },
     });
-    this.dock = core.add(new DockClient(hooks));
+    this.dock = core.add(new DockClient(own));
     this.schedule = core.add(new ScheduleClient(hooks));
     this.onboarding = core.add(new OnboardingClient(hooks));
     this.preflight = core.add(new PreflightClient(hooks));
@@ -180,11 +186,18 @@ export class ServerConnection {
   // ---- subscription -----------------------------------------------------
 
   /**
-   * Tells the listener of every change of the link and of the quiet areas;
-   * chat and presence are followed through their own stores.
+   * Tells the listener of every change of the link and of the quiet areas,
+   * calls, operations and the dock among them; chat and presence are
+   * followed through their own stores.
    */
   subscribe(listener: () => void): () => void {
-    return this.core.changes.subscribe(listener);
+    const stops = [
+      this.core.changes.subscribe(listener),
+      this.calls.subscribe(listener),
+      this.ops.subscribe(listener),
+      this.dock.subscribe(listener),
+    ];
+    return () => stops.forEach((stop) => stop());
   }
 
   /** Tells the listener of every change `snapshot` shows, chat and presence included. */

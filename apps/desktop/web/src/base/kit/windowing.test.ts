@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  RowLayout,
   drawnRows,
   piecesOf,
   rowAt,
@@ -98,5 +99,49 @@ describe("windowed list arithmetic", () => {
         align,
         want,
       ]);
+  });
+});
+
+describe("a long list's layout", () => {
+  it("tops every row as adding up the heights would, through any measurements", () => {
+    let seed = 11;
+    const random = (n: number) => {
+      seed = (seed * 48271) % 2147483647;
+      return seed % n;
+    };
+    const n = 240;
+    const perRow = (i: number) => (i % 7 === 0 ? 32 : 44);
+    for (const estimate of [44, perRow]) {
+      const estimateOf = (i: number) =>
+        typeof estimate === "number" ? estimate : estimate(i);
+      const heights = Array.from({ length: n }, (_, i) => estimateOf(i));
+      const layout = new RowLayout(n, estimate);
+      const tops = (t: { top(i: number): number }) =>
+        Array.from({ length: n + 1 }, (_, i) => t.top(i));
+      // Rows measured taller, shorter, at their estimate again, and the
+      // first and last rows among them.
+      for (let step = 0; step < 300; step++) {
+        const i = step % 50 === 0 ? (step % 100 === 0 ? 0 : n - 1) : random(n);
+        const height = random(3) === 0 ? estimateOf(i) : 10 + random(90);
+        heights[i] = height;
+        layout.measure(i, height);
+        const plain = rowOffsets(heights);
+        expect(tops(layout)).toEqual(tops(plain));
+        const y = random(plain.top(n) + 50) - 20;
+        expect([y, rowAt(layout, y)]).toEqual([y, rowAt(plain, y)]);
+      }
+      // Laid out afresh from the same heights, given in any order.
+      const again = new RowLayout(
+        n,
+        estimate,
+        heights.map((h, i) => [i, h] as const).reverse(),
+      );
+      expect(tops(again)).toEqual(tops(rowOffsets(heights)));
+    }
+    // Past the ends the tops hold at the list's edges.
+    const layout = new RowLayout(3, 10, [[1, 30]]);
+    expect([-1, 0, 1, 2, 3, 9].map((i) => layout.top(i))).toEqual([
+      0, 0, 10, 40, 50, 50,
+    ]);
   });
 });

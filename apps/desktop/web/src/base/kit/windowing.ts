@@ -5,23 +5,126 @@
  * counts at its estimate until it has been measured.
  */
 
-/** `offsets[i]` is the top of row i; `offsets[n]` is the list's full height. */
-export function rowOffsets(heights: ArrayLike<number>): Float64Array {
+/** Where a list's rows start: `top(i)` for 0 ≤ i ≤ count, `top(count)` its full height. */
+export interface RowTops {
+  readonly count: number;
+  top(i: number): number;
+}
+
+/** The tops of rows of the given heights, every one added up front. */
+export function rowOffsets(heights: ArrayLike<number>): RowTops {
   const out = new Float64Array(heights.length + 1);
   for (let i = 0; i < heights.length; i++) out[i + 1] = out[i]! + heights[i]!;
-  return out;
+  return {
+    count: heights.length,
+    top: (i) => out[Math.max(0, Math.min(heights.length, i))]!,
+  };
+}
+
+/** How many of the sorted `list` are below `x`. */
+function below(list: readonly number[], x: number): number {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (list[mid]! < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+/**
+ * The tops of a long list's rows, worked out when asked: the estimates'
+ * sum (one multiplication for a list of one estimate), plus what the rows
+ * measured otherwise add or take away. Tens of thousands of rows of which a
+ * few screens were ever drawn need no pass over every row, neither when the
+ * list changes nor when a row is measured.
+ */
+export class RowLayout implements RowTops {
+  private readonly each: number | null;
+  private readonly estimates: Float64Array | null;
+  private readonly estimateOf: (i: number) => number;
+  /** The rows measured at other than their estimate, in order … */
+  private readonly rows: number[] = [];
+  /** … what each adds to its estimate … */
+  private readonly extra: number[] = [];
+  /** … and the sum of those before each (one more entry: the sum of all). */
+  private readonly sums: number[] = [0];
+
+  /**
+   * `estimate`: one height for every row not measured, or each row's own
+   * (summed once here); `measured`: rows and their heights, in any order.
+   */
+  constructor(
+    readonly count: number,
+    estimate: number | ((i: number) => number),
+    measured: Iterable<readonly [number, number]> = [],
+  ) {
+    if (typeof estimate === "number") {
+      this.each = estimate;
+      this.estimates = null;
+      this.estimateOf = () => estimate;
+    } else {
+      this.each = null;
+      const out = new Float64Array(count + 1);
+      for (let i = 0; i < count; i++) out[i + 1] = out[i]! + estimate(i);
+      this.estimates = out;
+      this.estimateOf = (i) => out[i + 1]! - out[i]!;
+    }
+    const known = [...measured].filter(([i]) => i >= 0 && i < count);
+    // Rows found by walking the keys come in order already.
+    if (known.some(([i], k) => k > 0 && i < known[k - 1]![0]))
+      known.sort((a, b) => a[0] - b[0]);
+    for (const [i, height] of known) {
+      const extra = height - this.estimateOf(i);
+      if (extra === 0 || this.rows[this.rows.length - 1] === i) continue;
+      this.rows.push(i);
+      this.extra.push(extra);
+      this.sums.push(this.sums[this.sums.length - 1]! + extra);
+    }
+  }
+
+  /** Row `i`'s height before it is measured. */
+  estimate(i: number): number {
+    return this.estimateOf(i);
+  }
+
+  top(i: number): number {
+    const at = Math.max(0, Math.min(this.count, i));
+    const base = this.each !== null ? at * this.each : this.estimates![at]!;
+    return base + this.sums[below(this.rows, at)]!;
+  }
+
+  /** Row `i` was measured `height` tall. */
+  measure(i: number, height: number): void {
+    if (i < 0 || i >= this.count) return;
+    const extra = height - this.estimateOf(i);
+    const k = below(this.rows, i);
+    const there = this.rows[k] === i;
+    if (there && extra === 0) {
+      this.rows.splice(k, 1);
+      this.extra.splice(k, 1);
+    } else if (there) this.extra[k] = extra;
+    else if (extra !== 0) {
+      this.rows.splice(k, 0, i);
+      this.extra.splice(k, 0, extra);
+    } else return;
+    this.sums.length = this.rows.length + 1;
+    for (let j = k; j < this.rows.length; j++)
+      this.sums[j + 1] = this.sums[j]! + this.extra[j]!;
+  }
 }
 
 /** The row under height `y` (clamped to the list; -1 for an empty list). */
-export function rowAt(offsets: Float64Array, y: number): number {
-  const n = offsets.length - 1;
+export function rowAt(tops: RowTops, y: number): number {
+  const n = tops.count;
   if (n <= 0) return -1;
   let lo = 0;
   let hi = n - 1;
   // The last row whose top is at or above y.
   while (lo < hi) {
     const mid = (lo + hi + 1) >> 1;
-    if (offsets[mid]! <= y) lo = mid;
+    if (tops.top(mid) <= y) lo = mid;
     else hi = mid - 1;
   }
   return lo;
@@ -39,16 +142,16 @@ export interface RowRange {
  * `overscan` rows on each side so a short scroll finds them drawn already.
  */
 export function visibleRows(
-  offsets: Float64Array,
+  tops: RowTops,
   top: number,
   height: number,
   overscan: number,
 ): RowRange {
-  const n = offsets.length - 1;
+  const n = tops.count;
   if (n <= 0) return { from: 0, to: 0 };
-  const first = rowAt(offsets, Math.max(0, top));
+  const first = rowAt(tops, Math.max(0, top));
   // A row that starts exactly at the bottom edge is not in view.
-  const last = rowAt(offsets, Math.max(top, top + height - 0.5));
+  const last = rowAt(tops, Math.max(top, top + height - 0.5));
   return {
     from: Math.max(0, first - overscan),
     to: Math.min(n, last + 1 + overscan),
@@ -88,7 +191,7 @@ export type Piece = { row: number } | { gap: number; key: string };
  * its place, and one spacer for every run of rows left out.
  */
 export function piecesOf(
-  offsets: Float64Array,
+  tops: RowTops,
   drawn: readonly number[],
   from: number,
   to: number,
@@ -96,7 +199,7 @@ export function piecesOf(
   const out: Piece[] = [];
   let at = from;
   const gap = (until: number) => {
-    const height = offsets[until]! - offsets[at]!;
+    const height = tops.top(until) - tops.top(at);
     if (until > at) out.push({ gap: height, key: `gap-${at}` });
   };
   for (const row of drawn) {
@@ -114,14 +217,14 @@ export function piecesOf(
  * needed (not at all when it is in view already), "center" centres it.
  */
 export function scrollFor(
-  offsets: Float64Array,
+  tops: RowTops,
   i: number,
   top: number,
   height: number,
   align: "nearest" | "center",
 ): number {
-  const rowTop = offsets[i] ?? 0;
-  const rowBottom = offsets[i + 1] ?? rowTop;
+  const rowTop = tops.top(i);
+  const rowBottom = tops.top(i + 1);
   if (align === "center")
     return Math.max(0, rowTop - (height - (rowBottom - rowTop)) / 2);
   if (rowTop < top) return rowTop;

@@ -7,7 +7,7 @@
 import { isList, isObject } from "../records";
 import { Signal } from "../store";
 import type { ConnectionState, SessionCore } from "./core";
-import { type EventHandlers, StateStore } from "./domain";
+import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
 import { toOpsError } from "./errors";
 import type { NamesStore } from "./names";
 
@@ -55,10 +55,12 @@ export class CallsStore extends StateStore<CallsState> {
   constructor(
     private readonly core: SessionCore,
     private readonly names: NamesStore,
+    /** The hooks its changes go through: the connection's, or ones that tell only its own views. */
+    hooks: RequestHooks = core.hooks,
   ) {
     super(
       { callByChannel: new Map(), callSnapshotSeq: 0, callSocket: 0 },
-      core.hooks,
+      hooks,
     );
     this.linkState = core.state;
     core.link.subscribe(() => this.onLink(core.state));

@@ -69,7 +69,10 @@ export function MemberPane({
   const win = useWindowed({
     keys,
     indexOf,
-    estimate: (i) => (i === onlineHead || i === offlineHead ? 32 : 44),
+    // One estimate for every row, headings too: a presence change then
+    // lays tens of thousands of rows out without a pass over them. The
+    // headings are always drawn, so they are measured at once.
+    estimate: 44,
     scroller: pane,
     list,
     // Headings stay, and so does the row holding the focus when it scrolls away.

@@ -41,7 +41,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
   const parent = useScrollParent(list);
   const win = useWindowed({
     keys,
-    estimate: () => p.estimate,
+    estimate: p.estimate,
     scroller: p.scroller ?? parent,
     list,
     keep: [indexOf(focused), indexOf(p.keepKey)],

@@ -38,7 +38,7 @@ export function WindowedRows<T>(p: WindowedRowsProps<T>) {
   const keys = useMemo(() => fresh, [joined]);
   const win = useWindowed({
     keys,
-    estimate: () => p.estimate,
+    estimate: p.estimate,
     scroller,
     list: body,
     walk: () => true,

@@ -12,6 +12,7 @@ import {
 import {
   type Piece,
   type RowRange,
+  RowLayout,
   drawnRows,
   piecesOf,
   scrollFor,
@@ -26,10 +27,13 @@ const WHOLE_UP_TO = 150;
 const UNLAID_HEIGHT = 1000;
 
 export interface WindowOptions {
-  /** One stable key per row, in order (memoise it: a new array re-measures the offsets). */
+  /** One stable key per row, in order (memoise it: a new array lays the rows out again). */
   keys: readonly string[];
-  /** A row's height before it has been drawn. */
-  estimate(i: number): number;
+  /**
+   * A row's height before it has been drawn: one for every row, or each
+   * row's own (then summed over every row whenever the keys change).
+   */
+  estimate: number | ((i: number) => number);
   /** The element that scrolls. */
   scroller: RefObject<HTMLElement | null>;
   /** The element whose top is the top of row 0. */
@@ -102,25 +106,28 @@ export function useWindowed(o: WindowOptions): Windowed {
         : lazyIndex(o.keys),
     [o.keys, find],
   );
-  const offsets = useMemo(() => {
-    void version;
-    return offsetsOf(o.keys, heights.current, estimate.current, find);
-  }, [o.keys, version, find]);
+  // Laid out again only when the rows change; a row measured updates it in
+  // place (`version` draws that).
+  const layout = useMemo(
+    () => layoutOf(o.keys, heights.current, estimate.current, find),
+    [o.keys, find],
+  );
 
   const [view, setView] = useState<View>({ top: 0, height: 0 });
   const whole = o.keys.length <= WHOLE_UP_TO;
   const rangeOf = useCallback(
-    (v: View, at: Float64Array): RowRange =>
+    (v: View, at: RowLayout): RowRange =>
       whole
-        ? { from: 0, to: at.length - 1 }
+        ? { from: 0, to: at.count }
         : visibleRows(at, v.top, v.height || UNLAID_HEIGHT, OVERSCAN_ROWS),
     [whole],
   );
-  const range = rangeOf(view, offsets);
+  void version;
+  const range = rangeOf(view, layout);
 
-  // The scroll handler reads the latest offsets without re-binding.
-  const latest = useRef({ offsets, range, view });
-  latest.current = { offsets, range, view };
+  // The scroll handler reads the latest layout without re-binding.
+  const latest = useRef({ layout, range, view });
+  latest.current = { layout, range, view };
 
   const listStart = useCallback(() => {
     const scroller = o.scroller.current;
@@ -159,7 +166,7 @@ export function useWindowed(o: WindowOptions): Windowed {
     const update = () => {
       const next = readView();
       const now = latest.current;
-      const r = rangeOf(next, now.offsets);
+      const r = rangeOf(next, now.layout);
       // Only a change of the drawn rows is worth a render.
       if (
         r.from !== now.range.from ||
@@ -191,18 +198,18 @@ export function useWindowed(o: WindowOptions): Windowed {
       const before = heights.current.get(key);
       if (before === h) return;
       heights.current.set(key, h);
-      const { offsets: at, view: v } = latest.current;
+      const { layout: at, view: v } = latest.current;
       const scroller = o.scroller.current;
-      // At the list's top no row is wholly above the view: no need to find
-      // it. A row measured is nearly always one drawn, found among those.
+      // A row measured is nearly always one drawn, found among those.
       const i =
-        scroller && v.top > 0
-          ? (drawnNow.current.find((d) => keysNow.current[d] === key) ??
-            indexOf.get(key))
-          : undefined;
-      if (scroller && i !== undefined && at[i + 1]! <= v.top) {
-        // A row wholly above the view grew or shrank: keep the view on what it showed.
-        scroller.scrollTop += h - (before ?? estimate.current(i));
+        drawnNow.current.find((d) => keysNow.current[d] === key) ??
+        indexOf.get(key);
+      if (i !== undefined) {
+        if (scroller && v.top > 0 && at.top(i + 1) <= v.top) {
+          // A row wholly above the view grew or shrank: keep the view on what it showed.
+          scroller.scrollTop += h - (before ?? at.estimate(i));
+        }
+        at.measure(i, h);
       }
       setVersion((n) => n + 1);
     },
@@ -283,7 +290,7 @@ export function useWindowed(o: WindowOptions): Windowed {
       if (!scroller) return;
       const v = readView();
       const top = scrollFor(
-        latest.current.offsets,
+        latest.current.layout,
         i,
         v.top,
         v.height || UNLAID_HEIGHT,
@@ -338,10 +345,10 @@ export function useWindowed(o: WindowOptions): Windowed {
 
   return {
     walk,
-    pieces: (from, to) => piecesOf(offsets, drawn, from, to),
+    pieces: (from, to) => piecesOf(layout, drawn, from, to),
     measure,
     scrollTo,
-    topOf: (i) => offsets[i] ?? 0,
+    topOf: (i) => layout.top(i),
   };
 }
 
@@ -355,38 +362,30 @@ function lazyIndex(keys: readonly string[]) {
   };
 }
 
-/** The rows' tops, measured heights first, in one pass without a copy. */
-function offsetsOf(
+/** The rows laid out with the heights measured so far, each found by key. */
+function layoutOf(
   keys: readonly string[],
   known: ReadonlyMap<string, number>,
-  estimate: (i: number) => number,
+  estimate: number | ((i: number) => number),
   indexOf?: (key: string) => number | undefined,
-): Float64Array {
-  const n = keys.length;
-  const out = new Float64Array(n + 1);
-  // Few rows measured among many (tens of thousands of members, a few
-  // screens drawn): each measured row found by key, then one pass over the
-  // estimates, cost less than looking every key up.
-  if (indexOf && known.size * 8 < n) {
-    const measured: [number, number][] = [];
+): RowLayout {
+  const measured: [number, number][] = [];
+  if (indexOf) {
+    // A list that finds a key without an index (tens of thousands of
+    // members, a few screens ever drawn): only the rows measured at other
+    // than the one estimate are looked for.
     for (const [key, height] of known) {
+      if (height === estimate) continue;
       const i = indexOf(key);
       if (i !== undefined) measured.push([i, height]);
     }
-    measured.sort((a, b) => a[0] - b[0]);
-    let m = 0;
-    for (let i = 0; i < n; i++) {
-      let height: number;
-      if (m < measured.length && measured[m]![0] === i)
-        height = measured[m++]![1];
-      else height = estimate(i);
-      out[i + 1] = out[i]! + height;
-    }
-    return out;
+  } else if (known.size > 0) {
+    keys.forEach((key, i) => {
+      const height = known.get(key);
+      if (height !== undefined) measured.push([i, height]);
+    });
   }
-  for (let i = 0; i < n; i++)
-    out[i + 1] = out[i]! + (known.get(keys[i]!) ?? estimate(i));
-  return out;
+  return new RowLayout(keys.length, estimate, measured);
 }
 
 function rowElement(list: HTMLElement | null, key: string): HTMLElement | null {

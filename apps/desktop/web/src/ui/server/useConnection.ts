@@ -81,3 +81,32 @@ export function useSelected<T>(
   };
   return useSyncExternalStore(subscribe, read);
 }
+
+/**
+ * Draws the view again at every change of the given stores: for a view
+ * that draws much of a store that changes seldom, where picking out what
+ * it draws would cost more than drawing it.
+ */
+export function useFollowed(
+  stores: readonly (Observed | null | undefined)[],
+): void {
+  const follow = useMemo(
+    () => {
+      const seen = { changes: 0 };
+      return {
+        subscribe: (listener: () => void) => {
+          const tell = () => {
+            seen.changes += 1;
+            listener();
+          };
+          const stops = stores.map((s) => (s ? s.subscribe(tell) : null));
+          return () => stops.forEach((stop) => stop?.());
+        },
+        read: () => seen.changes,
+      };
+    },
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    stores,
+  );
+  useSyncExternalStore(follow.subscribe, follow.read);
+}
