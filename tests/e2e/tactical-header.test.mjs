@@ -132,7 +132,7 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   // "clear" beside the selected unit's callout field.
   await setViewport(app, 1280, 800);
   await click(app, '[data-testid="tac-sketch-mode"]');
-  await element(app, '[role="group"][aria-label="Sketch colour"]');
+  await element(app, '[data-testid="tac-sketch-colours"]');
   await checkHeader(app, "sketching at 1280x800");
   await click(app, '[data-testid="tac-sketch-mode"]');
 

@@ -1453,6 +1453,7 @@ function TacticalScreen({
                 className="cv-tac-inline"
                 role="group"
                 aria-label={t("tac.sketchColour")}
+                data-testid="tac-sketch-colours"
               >
                 {SKETCH_COLORS.map((c) => (
                   <button
