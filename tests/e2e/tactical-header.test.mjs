@@ -18,6 +18,17 @@ import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
 const BOARD = "Night Harvest over Yela's outer belt";
+// What the header reads in each language, where the test looks for words.
+const WORDS = {
+  en: {
+    units: "2 units",
+    answers: ["Ready", "Not Ready", "AFK", "Need Assignment", "Technical Issue", "Need Supplies"],
+  },
+  de: {
+    units: "2 Einheiten",
+    answers: ["Bereit", "Nicht bereit", "AFK", "Brauche Auftrag", "Technisches Problem", "Brauche Nachschub"],
+  },
+};
 
 const place = {};
 before(async () => {
@@ -99,17 +110,11 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   };
   for (const [theme, locale] of looks) {
     await look(theme, locale);
-    await element(app, '[data-testid="tac-count"]', { text: "2 units" });
+    await element(app, '[data-testid="tac-count"]', { text: WORDS[locale].units });
     await element(app, '[data-testid="tac-countdown"] .cv-tac-clock');
     await click(app, `.react-flow__node[data-id="${alpha}"] [data-testid="tac-unit"]`);
-    await element(app, '.cv-tac-head input[aria-label="Callout…"]');
-    await waitFor(
-      () =>
-        app.driver.execute(
-          `return [...document.querySelectorAll(".cv-tac-head button")].some((b) => b.textContent === "Restore…")`,
-        ),
-      { what: "the snapshot to restore" },
-    );
+    await element(app, '.cv-tac-head [data-testid="tac-callout"]');
+    await element(app, '.cv-tac-head [data-testid="tac-restore"]');
 
     for (const [width, height] of [
       [1280, 800],
@@ -127,7 +132,7 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   // "clear" beside the selected unit's callout field.
   await setViewport(app, 1280, 800);
   await click(app, '[data-testid="tac-sketch-mode"]');
-  await element(app, '[role="group"][aria-label="Sketch colour"]');
+  await element(app, '[data-testid="tac-sketch-colours"]');
   await checkHeader(app, "sketching at 1280x800");
   await click(app, '[data-testid="tac-sketch-mode"]');
 
@@ -147,7 +152,7 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
     );
     assert.deepEqual(
       names.map(([name]) => name),
-      ["Ready", "Not Ready", "AFK", "Need Assignment", "Technical Issue", "Need Supplies"],
+      WORDS[locale].answers,
       `${tag}: each answer keeps its words in its name`,
     );
     assert.deepEqual(

@@ -37,6 +37,15 @@ export default tseslint.config(
     },
   },
   {
+    // The board's texts come from the catalogues, so a German user reads
+    // German: no words written into its markup, its names or its titles.
+    files: ["src/ui/tactical/**/*.tsx"],
+    ignores: ["**/*.test.tsx"],
+    rules: {
+      "no-restricted-syntax": ["error", ...catalogueOnly()],
+    },
+  },
+  {
     files: ["scripts/**/*.mjs", "*.js"],
     languageOptions: {
       globals: {
@@ -49,3 +58,31 @@ export default tseslint.config(
     },
   },
 );
+
+/** Words (two letters or more) shown as text, names, titles or placeholders. */
+function catalogueOnly() {
+  const message = 'Shown text comes from the catalogues (t("…")).';
+  const words = "/[A-Za-z]{2,}/";
+  const shown =
+    "JSXAttribute[name.name=/^(title|aria-label|placeholder|alt|label|word|text|cancelLabel|ariaLabel)$/]";
+  // A value written straight in, or as a branch of a choice.
+  const value = [
+    "",
+    ":matches(ConditionalExpression, LogicalExpression) > ",
+    ":matches(ConditionalExpression, LogicalExpression) > :matches(ConditionalExpression, LogicalExpression) > ",
+  ];
+  const places = [
+    `${shown} > JSXExpressionContainer > `,
+    ":matches(JSXElement, JSXFragment) > JSXExpressionContainer > ",
+  ];
+  return [
+    `JSXText[value=${words}]`,
+    `${shown} > Literal[value=${words}]`,
+    ...places.flatMap((place) =>
+      value.flatMap((branch) => [
+        `${place}${branch}Literal[value=${words}]`,
+        `${place}${branch}TemplateLiteral > TemplateElement[value.raw=${words}]`,
+      ]),
+    ),
+  ].map((selector) => ({ selector, message }));
+}

@@ -40,5 +40,11 @@ export function renderBoard(answer: (method: string, params: Obj) => unknown) {
       />
     </KeybindsContext.Provider>,
   );
-  return { clock, tactical, sent, unmount: view.unmount };
+  return {
+    clock,
+    tactical,
+    sent,
+    unmount: view.unmount,
+    translator: view.services.translator,
+  };
 }

@@ -18,6 +18,8 @@ import { radarDe } from "./radar.de";
 import { radarEn } from "./radar.en";
 import { tacticalRosterDe } from "./tacticalRoster.de";
 import { tacticalRosterEn } from "./tacticalRoster.en";
+import { tacticalScreenDe } from "./tacticalScreen.de";
+import { tacticalScreenEn } from "./tacticalScreen.en";
 import { themeDe } from "./theme.de";
 import { themeEn } from "./theme.en";
 
@@ -36,6 +38,7 @@ describe.each([
   ["mission templates", tacticalTemplatesEn, tacticalTemplatesDe],
   ["radar", radarEn, radarDe],
   ["board roster", tacticalRosterEn, tacticalRosterDe],
+  ["board screen", tacticalScreenEn, tacticalScreenDe],
 ])("the %s texts", (_name, en, de) => {
   it("exist in English and German with the same placeholders, in both catalogues", () => {
     expect(Object.keys(de).sort()).toEqual(Object.keys(en).sort());

@@ -23,6 +23,7 @@ import { tacticalBoardEn } from "./tacticalBoard.en";
 import { tacticalTemplatesEn } from "./tacticalTemplates.en";
 import { radarEn } from "./radar.en";
 import { tacticalRosterEn } from "./tacticalRoster.en";
+import { tacticalScreenEn } from "./tacticalScreen.en";
 import type { Catalogue } from "./translator";
 
 /** The English texts: the ones the page starts with, and the fallback of every other language. */
@@ -52,4 +53,5 @@ export const ENGLISH: Catalogue = {
   ...tacticalTemplatesEn,
   ...radarEn,
   ...tacticalRosterEn,
+  ...tacticalScreenEn,
 };

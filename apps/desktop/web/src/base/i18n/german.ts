@@ -23,6 +23,7 @@ import { tacticalBoardDe } from "./tacticalBoard.de";
 import { tacticalTemplatesDe } from "./tacticalTemplates.de";
 import { radarDe } from "./radar.de";
 import { tacticalRosterDe } from "./tacticalRoster.de";
+import { tacticalScreenDe } from "./tacticalScreen.de";
 import type { Catalogue } from "./translator";
 
 /** The German texts, loaded only when German is the language shown. */
@@ -52,4 +53,5 @@ export const GERMAN: Catalogue = {
   ...tacticalTemplatesDe,
   ...radarDe,
   ...tacticalRosterDe,
+  ...tacticalScreenDe,
 };

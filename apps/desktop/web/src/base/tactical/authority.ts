@@ -436,6 +436,3 @@ export function actionRefusal(
   }
   return null;
 }
-
-/** The title of a control that fails `can`. */
-export const requiresTitle = (capability: string) => `Requires ${capability}`;

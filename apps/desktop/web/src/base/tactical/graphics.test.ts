@@ -59,9 +59,9 @@ describe("board graphics", () => {
   });
 
   it("cuts an objective's label at 24 characters in the menu", () => {
-    expect(markerEntry("Take the bridge")).toBe("Marker → Take the bridge");
+    expect(markerEntry("Take the bridge")).toBe("Take the bridge");
     expect(markerEntry("Secure the northern ridge line")).toBe(
-      "Marker → Secure the northern ridg…",
+      "Secure the northern ridg…",
     );
   });
 });

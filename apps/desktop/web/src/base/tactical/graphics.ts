@@ -64,13 +64,11 @@ export function graphicLabel(
   return g.label;
 }
 
-/** "Marker → " and an objective's label, cut at 24 characters. */
+/** An objective's label as its marker's menu entry names it: cut at 24 characters. */
 export function markerEntry(objectiveLabel: string): string {
-  const cut =
-    objectiveLabel.length > 24
-      ? objectiveLabel.slice(0, 24) + "…"
-      : objectiveLabel;
-  return `Marker → ${cut}`;
+  return objectiveLabel.length > 24
+    ? objectiveLabel.slice(0, 24) + "…"
+    : objectiveLabel;
 }
 
 const distance = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);

@@ -66,11 +66,16 @@ export function methodWords(method: string): string {
 }
 
 /** "Not permitted: Remove alert", or "Set phase failed". */
-export function noticeTitle(notice: Pick<TacticalNotice, "method" | "kind">) {
-  const words = methodWords(notice.method);
-  return notice.kind === "denial"
-    ? `Not permitted: ${words}`
-    : `${words} failed`;
+export function noticeTitle(
+  notice: Pick<TacticalNotice, "method" | "kind">,
+  t: (key: string, values?: Record<string, unknown>) => string,
+) {
+  return t(
+    notice.kind === "denial"
+      ? "tactical.notice.denied"
+      : "tactical.notice.failed",
+    { action: methodWords(notice.method) },
+  );
 }
 
 /** The list with the notice added, keeping the newest `MAX_TACTICAL_NOTICES`. */

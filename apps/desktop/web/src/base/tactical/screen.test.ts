@@ -85,14 +85,14 @@ describe("loading a board", () => {
     await slow;
     expect(done).toHaveBeenLastCalledWith("a", {
       kind: "error",
-      text: "The board is taking too long to load.",
+      text: "tac.load.timeout",
     });
     const failed = o.open("b");
     loads.get("b")!(null);
     await failed;
     expect(done).toHaveBeenLastCalledWith("b", {
       kind: "error",
-      text: "The board failed to load.",
+      text: "tac.load.failed",
     });
   });
 });
@@ -236,15 +236,15 @@ describe("the screen's chrome", () => {
       routes: [{ id: "r1" }, { id: "r2" }],
     })!;
     const none = boardTabs(s, () => false);
-    expect(none.map((t) => t.label)).toEqual([
-      "Roster",
-      "Radar",
-      "Obj",
-      "Orders",
-      "Wings",
-      "Routes · 2",
-      "Log",
-      "Activity",
+    expect(none.map((t) => [t.id, t.count ?? null])).toEqual([
+      ["roster", null],
+      ["radar", null],
+      ["objectives", 0],
+      ["orders", 0],
+      ["wings", 0],
+      ["routes", 2],
+      ["missionLog", null],
+      ["history", null],
     ]);
     expect(shownTab(none, "roles")).toBe("objectives");
     const all = boardTabs(s, () => true).map((t) => t.id);

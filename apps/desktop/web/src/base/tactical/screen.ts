@@ -18,8 +18,9 @@ export const LONG_PRESS_MS = 400;
 export const LONG_PRESS_SLOP_PX = 8;
 export const GRID = 16;
 
-export const LOAD_TIMEOUT_TEXT = "The board is taking too long to load.";
-export const LOAD_FAILED_TEXT = "The board failed to load.";
+/** The catalogue keys of the two ways a board fails to open. */
+export const LOAD_TIMEOUT_TEXT = "tac.load.timeout";
+export const LOAD_FAILED_TEXT = "tac.load.failed";
 
 // ---- which board opens -------------------------------------------------------
 
@@ -50,6 +51,7 @@ export function boardLabels(
 
 export type LoadOutcome =
   | { kind: "loaded"; snapshot: TacticalSnapshot; viewport: Viewport | null }
+  /** `text` is a catalogue key. */
   | { kind: "error"; text: string };
 
 export interface Viewport {
@@ -506,10 +508,12 @@ export function escapeTarget(
 
 // ---- the side panel ----------------------------------------------------------
 
+/** A tab by id; the screen names it, `titled` ones with a tooltip too. */
 export interface BoardTab {
   id: string;
-  label: string;
-  title?: string;
+  /** The number of records it lists, shown beside its name when above 0. */
+  count?: number;
+  titled?: boolean;
 }
 
 /** The side panel's tabs for this board and user, counts included. */
@@ -517,26 +521,20 @@ export function boardTabs(
   snapshot: TacticalSnapshot | null,
   can: (capability: string) => boolean,
 ): BoardTab[] {
-  const count = (label: string, n: number) =>
-    n > 0 ? `${label} · ${n}` : label;
   const incidents = snapshot?.incidents.length ?? 0;
   const tabs: (BoardTab | null)[] = [
-    { id: "roster", label: "Roster", title: "Operation roster" },
-    {
-      id: "radar",
-      label: "Radar",
-      title: "Squad radar — consented member positions",
-    },
-    { id: "objectives", label: count("Obj", snapshot?.objectives.length ?? 0) },
+    { id: "roster", titled: true },
+    { id: "radar", titled: true },
+    { id: "objectives", count: snapshot?.objectives.length ?? 0 },
     incidents > 0 || can("tactical.incident.create")
-      ? { id: "accountability", label: count("Acc", incidents) }
+      ? { id: "accountability", count: incidents }
       : null,
-    { id: "orders", label: count("Orders", snapshot?.orders.length ?? 0) },
-    { id: "wings", label: count("Wings", snapshot?.wings.length ?? 0) },
-    { id: "routes", label: count("Routes", snapshot?.routes.length ?? 0) },
-    can("tactical.board.roles") ? { id: "roles", label: "Roles" } : null,
-    { id: "missionLog", label: "Log", title: "Mission Log" },
-    { id: "history", label: "Activity" },
+    { id: "orders", count: snapshot?.orders.length ?? 0 },
+    { id: "wings", count: snapshot?.wings.length ?? 0 },
+    { id: "routes", count: snapshot?.routes.length ?? 0 },
+    can("tactical.board.roles") ? { id: "roles" } : null,
+    { id: "missionLog", titled: true },
+    { id: "history" },
   ];
   return tabs.filter((t): t is BoardTab => t !== null);
 }

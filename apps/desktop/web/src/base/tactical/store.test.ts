@@ -2,7 +2,14 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { manualClock } from "../../test/env";
 import type { TacticalAuthority } from "./authority";
 import { noticeTitle } from "./notices";
+import { CATALOGUES } from "../i18n/catalogues";
+import { Translator } from "../i18n/translator";
 import { TacticalStore } from "./store";
+
+const { t: english } = new Translator(CATALOGUES, {
+  systemLanguages: () => ["en"],
+  now: () => 0,
+});
 
 type Obj = Record<string, unknown>;
 
@@ -289,7 +296,7 @@ describe("refusals, failures and the notices", () => {
     const notices = t.notices().map((n) => [n.kind, n.message, n.persistent]);
     expect(notices).toEqual(expected ? [expected] : []);
     if (expected)
-      expect(noticeTitle(t.notices()[0])).toBe(
+      expect(noticeTitle(t.notices()[0], english)).toBe(
         method === "removeAlert"
           ? "Not permitted: Remove alert"
           : "Set phase failed",

@@ -5,6 +5,7 @@
 import type { TacticalEvent, TacticalSnapshot } from "../model";
 
 type Obj = Record<string, unknown>;
+type Translate = (key: string, values?: Record<string, unknown>) => string;
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 const obj = (v: unknown): Obj =>
@@ -26,7 +27,11 @@ const shortId = (id: string) => {
 const cut = (text: string, n: number) => text.slice(0, n);
 
 /** A record's name on the current board, else a short id. */
-export function entityName(s: TacticalSnapshot, id: string): string {
+export function entityName(
+  s: TacticalSnapshot,
+  id: string,
+  t: Translate,
+): string {
   const find = (list: readonly Obj[]) => list.find((r) => r.id === id);
   let r: Obj | undefined;
   if ((r = find(s.units))) return str(r.callsign);
@@ -35,14 +40,16 @@ export function entityName(s: TacticalSnapshot, id: string): string {
   if ((r = find(s.zones))) return str(r.label);
   if ((r = find(s.orders))) return cut(str(r.text), 30);
   if ((r = find(s.alerts))) return cut(str(r.message), 30);
-  if (find(s.strokes)) return "sketch stroke";
+  if (find(s.strokes)) return t("tac.activity.name.stroke");
   if ((r = find(s.routes))) {
     const owner =
-      s.units.find((u) => u.id === r!.unitId)?.callsign ?? "Mission";
-    return `route ${owner} · ${str(r.kind)}`;
+      s.units.find((u) => u.id === r!.unitId)?.callsign ??
+      t("tac.group.mission");
+    return t("tac.activity.name.route", { owner, kind: str(r.kind) });
   }
-  if ((r = find(s.assignments))) return `assignment “${str(r.assignment)}”`;
-  if (find(s.connections)) return "link";
+  if ((r = find(s.assignments)))
+    return t("tac.activity.name.assignment", { name: str(r.assignment) });
+  if (find(s.connections)) return t("tac.activity.name.link");
   return shortId(id);
 }
 
@@ -94,111 +101,200 @@ const ACTED = new Set([
 
 const quoted = (label: string) => (label ? ` “${label}”` : "");
 
-function describe(op: Obj, s: TacticalSnapshot): string {
+function describe(op: Obj, s: TacticalSnapshot, t: Translate): string {
   const type = str(op.type);
+  const name = (id: string) => entityName(s, id, t);
+  // "objective" or "incident": whose assignment changed.
   const assigned = (subject: string) => {
     const to = str(op.toUnitId) || str(op.toWingId);
-    if (to) return `${subject} assigned → ${entityName(s, to)}`;
-    return `${subject} unassigned${typeof op.actorId === "string" ? "" : " (system)"}`;
+    if (to) return t(`tac.activity.${subject}.assigned`, { to: name(to) });
+    return t(
+      typeof op.actorId === "string"
+        ? `tac.activity.${subject}.unassigned`
+        : `tac.activity.${subject}.unassignedBySystem`,
+    );
   };
   const c = obj(op.countdown);
   switch (type) {
     case "upsertUnit": {
       const u = obj(op.unit);
       const revision = typeof u.revision === "number" ? u.revision : 0;
-      return `Unit ${str(u.callsign)} ${revision <= 1 ? "deployed" : "updated"}`;
+      return t(
+        revision <= 1
+          ? "tac.activity.unit.deployed"
+          : "tac.activity.unit.updated",
+        { callsign: str(u.callsign) },
+      );
     }
     case "moveNode":
-      return `${entityName(s, str(op.id))} moved to (${Math.round(Number(op.x))}, ${Math.round(Number(op.y))})`;
+      return t("tac.activity.moved", {
+        name: name(str(op.id)),
+        x: String(Math.round(Number(op.x))),
+        y: String(Math.round(Number(op.y))),
+      });
     case "upsertObjective": {
       const o = obj(op.objective);
-      return `Objective “${str(o.label)}” → ${str(o.status)}`;
+      return t("tac.activity.objective", {
+        label: str(o.label),
+        status: str(o.status),
+      });
     }
     case "upsertWing": {
       const w = obj(op.wing);
       const n = Array.isArray(w.memberIds) ? w.memberIds.length : 0;
-      return `Wing ${str(w.name)} · ${n} ${n === 1 ? "member" : "members"}`;
+      return t("tac.activity.wing", { name: str(w.name), n });
     }
     case "upsertConnection": {
       const l = obj(op.connection);
-      return `Link ${entityName(s, str(l.fromId))} → ${entityName(s, str(l.toId))}`;
+      return t("tac.activity.link", {
+        from: name(str(l.fromId)),
+        to: name(str(l.toId)),
+      });
     }
     case "upsertZone": {
       const z = obj(op.zone);
-      return `Zone “${str(z.label)}” (${str(z.areaType)})`;
+      return t("tac.activity.zone", {
+        label: str(z.label),
+        type: str(z.areaType),
+      });
     }
     case "upsertOrder": {
       const o = obj(op.order);
-      return `Order “${cut(str(o.text), 40)}” → ${str(o.status)}`;
+      return t("tac.activity.order", {
+        text: cut(str(o.text), 40),
+        status: str(o.status),
+      });
     }
     case "upsertBoard": {
       const b = obj(op.board);
-      return `Board “${str(b.name)}” → ${str(b.status)}`;
+      return t("tac.activity.board", {
+        name: str(b.name),
+        status: str(b.status),
+      });
     }
     case "setPhase":
-      return `Mission phase ${str(op.fromPhase)} → ${str(op.toPhase)}`;
+      return t("tac.activity.phase", {
+        from: str(op.fromPhase),
+        to: str(op.toPhase),
+      });
     case "objectiveStatusChanged":
-      return `Objective ${str(op.fromStatus)} → ${str(op.toStatus)}`;
+      return t("tac.entry.objective.status", {
+        from: str(op.fromStatus),
+        to: str(op.toStatus),
+      });
     case "objectiveAssignmentChanged":
-      return assigned("Objective");
+      return assigned("objective");
     case "upsertIncident": {
       const i = obj(op.incident);
       const count = typeof i.count === "number" ? i.count : 1;
-      return `${str(i.kind) === "casualty" ? "Casualty" : "Resource"} “${str(i.label)}”${count > 1 ? ` ×${count}` : ""} → ${str(i.status)}`;
+      return t(
+        str(i.kind) === "casualty"
+          ? "tac.activity.casualty"
+          : "tac.activity.resource",
+        {
+          label: str(i.label),
+          count: count > 1 ? ` ×${count}` : "",
+          status: str(i.status),
+        },
+      );
     }
     case "incidentStatusChanged":
-      return `Accountability ${str(op.fromStatus)} → ${str(op.toStatus)}`;
+      return t("tac.entry.incident.status", {
+        from: str(op.fromStatus),
+        to: str(op.toStatus),
+      });
     case "incidentAssignmentChanged":
-      return assigned("Accountability record");
+      return assigned("incident");
     case "countdownStarted":
-      return `Countdown${quoted(str(c.label))} started · ${duration(Number(c.durationMs) || 0)}`;
+      return t("tac.entry.countdown.started", {
+        label: quoted(str(c.label)),
+        length: duration(Number(c.durationMs) || 0),
+      });
     case "countdownPaused":
     case "countdownResumed":
-      return `Countdown ${type === "countdownPaused" ? "paused" : "resumed"} · ${duration(Number(c.pausedRemainingMs) || 0)} left`;
+      return t(
+        type === "countdownPaused"
+          ? "tac.entry.countdown.paused"
+          : "tac.entry.countdown.resumed",
+        { label: "", left: duration(Number(c.pausedRemainingMs) || 0) },
+      );
     case "countdownCancelled":
-      return `Countdown${quoted(str(c.label))} cancelled`;
+      return t("tac.entry.countdown.cancelled", {
+        label: quoted(str(c.label)),
+      });
     case "countdownCompleted":
-      return `Countdown${quoted(str(c.label))} complete`;
+      return t("tac.entry.countdown.complete", { label: quoted(str(c.label)) });
     case "readyCheckStarted": {
       const check = obj(op.check);
       const n = Array.isArray(check.roster) ? check.roster.length : 0;
-      return `Ready check${quoted(str(check.prompt))} started · ${n} asked`;
+      return t("tac.entry.readyCheck.started", {
+        prompt: quoted(str(check.prompt)),
+        total: n,
+      });
     }
     case "readyCheckResponded":
-      return `Ready check: ${str(obj(op.response).response)}`;
+      return t("tac.activity.readyCheck.response", {
+        response: str(obj(op.response).response),
+      });
     case "readyCheckClosed":
-      return `Ready check ${str(obj(op.check).status)}`;
+      return t("tac.activity.readyCheck.closed", {
+        status: str(obj(op.check).status),
+      });
     case "briefingLockSet":
-      return op.locked === true
-        ? "Briefing lock engaged"
-        : "Briefing lock released";
+      return t(
+        op.locked === true
+          ? "tac.entry.lock.engaged"
+          : "tac.entry.lock.released",
+      );
     case "upsertAlert": {
       const a = obj(op.alert);
-      return `Alert (${str(a.category)}) “${cut(str(a.message), 40)}” → ${str(a.status)}`;
+      return t("tac.activity.alert", {
+        category: str(a.category),
+        message: cut(str(a.message), 40),
+        status: str(a.status),
+      });
     }
     case "upsertStroke": {
       const points = obj(op.stroke).points;
-      return `Sketch stroke (${Array.isArray(points) ? points.length : 0} pts)`;
+      return t("tac.activity.stroke", {
+        n: Array.isArray(points) ? points.length : 0,
+      });
     }
     case "upsertRoute": {
       const r = obj(op.route);
       const wps = Array.isArray(r.waypoints) ? (r.waypoints as Obj[]) : [];
       const owner =
-        s.units.find((u) => u.id === r.unitId)?.callsign ?? "Mission";
+        s.units.find((u) => u.id === r.unitId)?.callsign ??
+        t("tac.group.mission");
       const done = wps.filter(
         (w) => w.done === true || w.status === "done",
       ).length;
-      return `Route ${owner} · ${str(r.kind)} → ${str(r.status)} (${done}/${wps.length} wp)`;
+      return t("tac.activity.route", {
+        owner,
+        kind: str(r.kind),
+        status: str(r.status),
+        done,
+        n: wps.length,
+      });
     }
     case "upsertAssignment": {
       const a = obj(op.assignment);
       const wing = str(a.wingId);
-      return `Mission assignment “${str(a.assignment)}”${wing ? ` · wing ${entityName(s, wing)}` : ""}${str(a.teamRef) ? ` · team ${str(a.teamRef)}` : ""} → ${shortId(str(a.accountId))}`;
+      return t("tac.activity.assignment", {
+        name: str(a.assignment),
+        wing: wing
+          ? t("tac.activity.assignment.wing", { wing: name(wing) })
+          : "",
+        team: str(a.teamRef)
+          ? t("tac.activity.assignment.team", { team: str(a.teamRef) })
+          : "",
+        account: shortId(str(a.accountId)),
+      });
     }
     case "removeEntity":
-      return `Removed ${entityName(s, str(op.id))}`;
+      return t("tac.activity.removed", { name: name(str(op.id)) });
     default:
-      return "Unknown event";
+      return t("tac.activity.unknown");
   }
 }
 
@@ -213,6 +309,7 @@ export interface ActivityLine {
 export function activityLine(
   event: TacticalEvent,
   snapshot: TacticalSnapshot,
+  t: Translate,
 ): ActivityLine {
   const op = obj(event.op);
   const type = str(op.type);
@@ -220,7 +317,7 @@ export function activityLine(
   const named = typeof op.actorId === "string";
   return {
     glyph,
-    text: describe(op, snapshot),
+    text: describe(op, snapshot, t),
     actorId: named ? (op.actorId as string) : ACTED.has(type) ? "" : null,
     danger: type === "removeEntity",
   };

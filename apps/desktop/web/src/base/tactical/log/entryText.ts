@@ -7,60 +7,89 @@ import {
   groupOf,
 } from "./missionLog";
 
-export function entryText(e: MissionLogEntry): string {
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
+export function entryText(e: MissionLogEntry, t: Translate): string {
   const s = (key: string) => String(e[key] ?? "");
+  // "objective" or "incident": whose assignment changed.
   const assignment = (subject: string) => {
-    if (e.actorId === null) return `${subject} unassigned (force removed)`;
+    if (e.actorId === null) return t(`tac.entry.${subject}.forceRemoved`);
     const from = s("fromUnitId") || s("fromWingId");
     const to = s("toUnitId") || s("toWingId");
-    return `${subject} ${to ? (from ? "reassigned" : "assigned") : "unassigned"}`;
+    const how = to ? (from ? "reassigned" : "assigned") : "unassigned";
+    return t(`tac.entry.${subject}.${how}`);
   };
   const quoted = (text: string) => (text ? ` “${text}”` : "");
   switch (e.kind) {
     case "objectiveStatus":
-      return `Objective ${s("fromStatus")} → ${s("toStatus")}`;
+      return t("tac.entry.objective.status", {
+        from: s("fromStatus"),
+        to: s("toStatus"),
+      });
     case "objectiveCreated":
-      return `Objective created: ${s("label")}`;
+      return t("tac.entry.objective.created", { label: s("label") });
     case "objectiveRemoved":
-      return "Objective removed";
+      return t("tac.entry.objective.removed");
     case "objectiveAssignment":
-      return assignment("Objective");
+      return assignment("objective");
     case "countdown": {
-      const head = `Countdown${quoted(s("label"))}`;
-      const remaining = duration(Number(e.remainingMs) || 0);
+      const label = quoted(s("label"));
+      const left = duration(Number(e.remainingMs) || 0);
       switch (e.action) {
         case "started":
-          return `${head} started · ${duration(Number(e.durationMs) || 0)}`;
+          return t("tac.entry.countdown.started", {
+            label,
+            length: duration(Number(e.durationMs) || 0),
+          });
         case "paused":
-          return `${head} paused · ${remaining} left`;
         case "resumed":
-          return `${head} resumed · ${remaining} left`;
         case "cancelled":
-          return `${head} cancelled`;
+          return t(`tac.entry.countdown.${e.action}`, { label, left });
         default:
-          return `${head} complete`;
+          return t("tac.entry.countdown.complete", { label });
       }
     }
     case "readyCheckStarted":
-      return `Ready check${quoted(s("prompt"))} started · ${s("total")} asked`;
+      return t("tac.entry.readyCheck.started", {
+        prompt: quoted(s("prompt")),
+        total: s("total"),
+      });
     case "readyCheckClosed":
-      return `Ready check ${s("status")} — ${s("ready")} ready / ${s("responded")} responded / ${s("total")}`;
+      return t("tac.entry.readyCheck.closed", {
+        status: s("status"),
+        ready: s("ready"),
+        responded: s("responded"),
+        total: s("total"),
+      });
     case "incidentReported": {
       const count = Number(e.count);
-      return `${s("incidentKind") === "casualty" ? "Casualty" : "Resource"} reported: ${s("label")}${count > 1 ? ` ×${count}` : ""} (${s("severity")})`;
+      return t(
+        s("incidentKind") === "casualty"
+          ? "tac.entry.incident.casualty"
+          : "tac.entry.incident.resource",
+        {
+          label: s("label") + (count > 1 ? ` ×${count}` : ""),
+          severity: s("severity"),
+        },
+      );
     }
     case "incidentRemoved":
-      return "Accountability record removed";
+      return t("tac.entry.incident.removed");
     case "incidentAssignment":
-      return assignment("Accountability record");
+      return assignment("incident");
     case "incidentStatus":
-      return `Accountability ${s("fromStatus")} → ${s("toStatus")}`;
+      return t("tac.entry.incident.status", {
+        from: s("fromStatus"),
+        to: s("toStatus"),
+      });
     case "briefingLock":
-      return e.locked ? "Briefing lock engaged" : "Briefing lock released";
+      return t(e.locked ? "tac.entry.lock.engaged" : "tac.entry.lock.released");
     case "annotationArchive":
-      return e.archived
-        ? "Annotations archived (faded on the live board)"
-        : "Archived annotations restored";
+      return t(
+        e.archived
+          ? "tac.entry.archive.archived"
+          : "tac.entry.archive.restored",
+      );
   }
 }
 

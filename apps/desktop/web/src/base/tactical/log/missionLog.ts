@@ -58,8 +58,6 @@ export function groupOf(kind: EntryKind): KindGroup {
   return kind as KindGroup;
 }
 
-export { PHASE_LABELS } from "../mission/rules";
-
 /** "formingUp" → "Forming Up": a blank before each capital, first letter up. */
 export function phaseWords(phase: string): string {
   const spaced = phase.replace(/([A-Z])/g, " $1");

@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { CATALOGUES } from "../../i18n/catalogues";
+import { Translator } from "../../i18n/translator";
 import { defaultCountdown, normalizeSnapshot } from "../model";
 import type { BoardCountdown, TacticalSnapshot } from "../model";
 import {
@@ -19,6 +21,10 @@ import {
 } from "./rules";
 
 const NOW = Date.parse("2026-01-01T12:00:00Z");
+const { t } = new Translator(CATALOGUES, {
+  systemLanguages: () => ["en"],
+  now: () => NOW,
+});
 const board = (extra: Record<string, unknown> = {}): TacticalSnapshot =>
   normalizeSnapshot({
     boardId: "b1",
@@ -133,18 +139,18 @@ describe("phase", () => {
       { id: "obj-1", revision: 1, status: "active" },
       { id: "obj-2", revision: 1, status: "failed" },
     );
-    const notes = advisories(s);
+    const notes = advisories(s, t);
     expect(notes).toEqual([
       "Ready check still running",
       "1 objective incomplete",
     ]);
-    expect(advanceButton("briefing", notes)).toEqual({
+    expect(advanceButton("briefing", notes, t)).toEqual({
       text: "Advance ▸ Forming Up",
       title:
         "Advance to Forming Up — note: Ready check still running; 1 objective incomplete",
       next: "formingUp",
     });
-    expect(advanceButton("debrief", [])).toEqual({
+    expect(advanceButton("debrief", [], t)).toEqual({
       text: "Final phase",
       title: "Mission is at the final phase (Debrief)",
       next: null,
@@ -179,6 +185,7 @@ describe("objective groups", () => {
         obj("obj-d", {}),
       ],
       s.wings,
+      t,
     );
     expect(groups.map((g) => [g.name, g.items.map((o) => o.id)])).toEqual([
       ["Wolf", ["obj-a"]],
@@ -220,7 +227,7 @@ describe("routes and the strip", () => {
   });
 
   it("is hidden on an empty board and colours units by their worst state", () => {
-    expect(statusStrip(board(), NOW)).toEqual([]);
+    expect(statusStrip(board(), NOW, t)).toEqual([]);
     const s = board();
     s.units.push(
       {
@@ -243,7 +250,7 @@ describe("routes and the strip", () => {
       },
     );
     s.orders.push({ id: "ord-1", revision: 1, status: "done" });
-    expect(statusStrip(s, NOW)).toEqual([
+    expect(statusStrip(s, NOW, t)).toEqual([
       { label: "Units", value: "1/2 ready · 1 down", tone: "danger" },
       { label: "Orders", value: "all done" },
     ]);

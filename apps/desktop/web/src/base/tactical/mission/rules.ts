@@ -17,24 +17,23 @@ import type {
 } from "../model";
 import { PHASES } from "../model";
 
+/** The catalogue lookup the texts here are made with. */
+export type Translate = (
+  key: string,
+  values?: Record<string, unknown>,
+) => string;
+
 type Obj = Record<string, unknown>;
 const str = (o: Obj, key: string) =>
   typeof o[key] === "string" ? (o[key] as string) : "";
 
 // ---- phase -------------------------------------------------------------------
 
-export const PHASE_LABELS: Record<Phase, string> = {
-  planning: "Planning",
-  briefing: "Briefing",
-  formingUp: "Forming Up",
-  enRoute: "En Route",
-  objective: "Objective",
-  extraction: "Extraction",
-  debrief: "Debrief",
-};
-
-export const phaseLabel = (phase: string) =>
-  PHASE_LABELS[phase as Phase] ?? phase;
+/** A phase's name; one the screen does not know reads as sent. */
+export const phaseLabel = (t: Translate, phase: string) =>
+  (PHASES as readonly string[]).includes(phase)
+    ? t(`tac.phase.${phase}`)
+    : phase;
 
 /** The phase after this one; none after the last. */
 export function nextPhase(phase: string): Phase | null {
@@ -43,17 +42,16 @@ export function nextPhase(phase: string): Phase | null {
 }
 
 /** What may be worth a second look before advancing; never a block. */
-export function advisories(s: TacticalSnapshot): string[] {
+export function advisories(s: TacticalSnapshot, t: Translate): string[] {
   const out: string[] = [];
   if (s.board.readyCheck.status === "running")
-    out.push("Ready check still running");
+    out.push(t("tac.advisory.readyCheck"));
   if (s.board.countdown.status === "running")
-    out.push("Countdown still running");
+    out.push(t("tac.advisory.countdown"));
   const open = s.objectives.filter(
     (o) => o.status !== "complete" && o.status !== "failed",
   ).length;
-  if (open > 0)
-    out.push(`${open} objective${open === 1 ? "" : "s"} incomplete`);
+  if (open > 0) out.push(t("tac.advisory.objectives", { n: open }));
   return out;
 }
 
@@ -66,26 +64,31 @@ export interface AdvanceButton {
 export function advanceButton(
   phase: string,
   notes: readonly string[],
+  t: Translate,
 ): AdvanceButton {
   const next = nextPhase(phase);
   if (!next)
     return {
-      text: "Final phase",
-      title: "Mission is at the final phase (Debrief)",
+      text: t("tac.advance.final"),
+      title: t("tac.advance.final.title", {
+        phase: phaseLabel(t, PHASES[PHASES.length - 1]),
+      }),
       next: null,
     };
-  const label = PHASE_LABELS[next];
+  const label = phaseLabel(t, next);
   return {
-    text: `Advance ▸ ${label}`,
+    text: t("tac.advance", { phase: label }),
     title:
-      `Advance to ${label}` +
-      (notes.length > 0 ? ` — note: ${notes.join("; ")}` : ""),
+      t("tac.advance.title", { phase: label }) +
+      (notes.length > 0
+        ? t("tac.advance.notes", { notes: notes.join("; ") })
+        : ""),
     next,
   };
 }
 
-export const advisoryName = (notes: readonly string[]) =>
-  `${notes.length} readiness ${notes.length === 1 ? "advisory" : "advisories"}: ${notes.join(", ")}`;
+export const advisoryName = (notes: readonly string[], t: Translate) =>
+  t("tac.advisories.name", { n: notes.length, notes: notes.join(", ") });
 
 // ---- countdowns ---------------------------------------------------------------
 
@@ -168,16 +171,17 @@ export const ticking = (s: TacticalSnapshot) =>
 // ---- ready check --------------------------------------------------------------
 
 export const READY_RESPONSES = [
-  ["ready", "Ready"],
-  ["not_ready", "Not Ready"],
-  ["afk", "AFK"],
-  ["need_assignment", "Need Assignment"],
-  ["technical_issue", "Technical Issue"],
-  ["need_supplies", "Need Supplies"],
+  "ready",
+  "not_ready",
+  "afk",
+  "need_assignment",
+  "technical_issue",
+  "need_supplies",
 ] as const;
 
-export const responseLabel = (r: string) =>
-  READY_RESPONSES.find(([id]) => id === r)?.[1] ?? r;
+/** An answer's name; one the screen does not know reads as sent. */
+export const responseLabel = (t: Translate, r: string) =>
+  (READY_RESPONSES as readonly string[]).includes(r) ? t(`tac.ready.${r}`) : r;
 
 export interface Tally {
   total: number;
@@ -244,6 +248,7 @@ export interface Group<T> {
 export function groupObjectives<T extends TacticalEntity>(
   list: readonly T[],
   wings: readonly TacticalWing[],
+  t: Translate,
 ): Group<T>[] {
   const groups = new Map<string, Group<T>>();
   const add = (key: string, name: string, item: T) => {
@@ -259,8 +264,8 @@ export function groupObjectives<T extends TacticalEntity>(
         : null);
     if (wing) add(wing.id, wing.name, o);
     else if (str(o, "assignedUnitId"))
-      add(":standalone", "Standalone units", o);
-    else add(":unassigned", "Unassigned", o);
+      add(":standalone", t("tac.group.standalone"), o);
+    else add(":unassigned", t("tac.group.unassigned"), o);
   }
   const order = (g: Group<T>) =>
     g.key === ":standalone"
@@ -280,12 +285,13 @@ export const groupingApplies = (
 export function ownerOptions(
   units: readonly TacticalUnit[],
   wings: readonly TacticalWing[],
+  t: Translate,
 ): { value: string; label: string }[] {
   const tail = (id: string) => id.slice(-4);
   const repeated = <T>(list: readonly T[], key: (t: T) => string, t: T) =>
     list.filter((o) => key(o) === key(t)).length > 1;
   return [
-    { value: "", label: "unassigned" },
+    { value: "", label: t("tac.owner.none") },
     ...units.map((u) => ({
       value: `unit:${u.id}`,
       label: repeated(units, (x) => x.callsign, u)
@@ -295,8 +301,8 @@ export function ownerOptions(
     ...wings.map((w) => ({
       value: `wing:${w.id}`,
       label: repeated(wings, (x) => x.name, w)
-        ? `${w.name} (wing · ${tail(w.id)})`
-        : `${w.name} (wing)`,
+        ? t("tac.owner.wingTail", { name: w.name, tail: tail(w.id) })
+        : t("tac.owner.wing", { name: w.name }),
     })),
   ];
 }
@@ -316,13 +322,18 @@ export function ownerFields(value: string) {
 }
 
 /** "done 14:05", "failed …" or "started …": the first of those times that is set. */
-export function objectiveTimeNote(o: Obj, hhmm: (iso: string) => string) {
+export function objectiveTimeNote(
+  o: Obj,
+  hhmm: (iso: string) => string,
+  t: Translate,
+) {
   for (const [key, word] of [
     ["completedAt", "done"],
     ["failedAt", "failed"],
     ["startedAt", "started"],
   ] as const)
-    if (str(o, key)) return `${word} ${hhmm(str(o, key))}`;
+    if (str(o, key))
+      return t(`tac.objective.${word}`, { time: hhmm(str(o, key)) });
   return "";
 }
 
@@ -395,11 +406,15 @@ export const completedWaypoints = (wps: readonly { status: string }[]) =>
   wps.filter(isDone).length;
 
 /** "—" when finished, "not started" when none is current, else its label or "WP n". */
-export function currentWaypointText(wps: readonly Pt[], finished: boolean) {
+export function currentWaypointText(
+  wps: readonly Pt[],
+  finished: boolean,
+  t: Translate,
+) {
   if (finished) return "—";
   const i = currentIndex(wps);
-  if (i < 0) return "not started";
-  return wps[i].label || `WP ${i + 1}`;
+  if (i < 0) return t("tac.route.notStarted");
+  return wps[i].label || t("tac.route.wp", { n: i + 1 });
 }
 
 export const ROUTE_STATUS_COLORS: Record<string, string> = {
@@ -413,27 +428,35 @@ export const ROUTE_STATUS_COLORS: Record<string, string> = {
 };
 
 /** Route owner's name: its unit's callsign, its wing's name, or "Mission". */
-export function routeOwner(s: TacticalSnapshot, r: TacticalRoute): string {
-  if (r.unitId)
-    return s.units.find((u) => u.id === r.unitId)?.callsign ?? "Mission";
-  if (r.wingId)
-    return s.wings.find((w) => w.id === r.wingId)?.name ?? "Mission";
-  return "Mission";
+export function routeOwner(
+  s: TacticalSnapshot,
+  r: TacticalRoute,
+  t: Translate,
+): string {
+  const owner = r.unitId
+    ? s.units.find((u) => u.id === r.unitId)?.callsign
+    : r.wingId
+      ? s.wings.find((w) => w.id === r.wingId)?.name
+      : undefined;
+  return owner ?? t("tac.group.mission");
 }
 
 /** Routes under their wing: mission routes first, unit routes under their unit's wing or "Unassigned". */
-export function groupRoutes(s: TacticalSnapshot): Group<TacticalRoute>[] {
+export function groupRoutes(
+  s: TacticalSnapshot,
+  t: Translate,
+): Group<TacticalRoute>[] {
   const groups = new Map<string, Group<TacticalRoute>>();
   for (const r of s.routes) {
     let key = ":mission";
-    let name = "Mission";
+    let name = t("tac.group.mission");
     const wing = r.wingId
       ? s.wings.find((w) => w.id === r.wingId)
       : r.unitId
         ? wingOfUnit(s.wings, r.unitId)
         : null;
     if (wing) [key, name] = [wing.id, wing.name];
-    else if (r.unitId) [key, name] = [":unassigned", "Unassigned"];
+    else if (r.unitId) [key, name] = [":unassigned", t("tac.group.unassigned")];
     const g = groups.get(key) ?? { key, name, items: [] };
     g.items.push(r);
     groups.set(key, g);
@@ -481,7 +504,11 @@ export interface StripRow {
   tone?: "danger" | "success" | "warning";
 }
 
-export function statusStrip(s: TacticalSnapshot, now: number): StripRow[] {
+export function statusStrip(
+  s: TacticalSnapshot,
+  now: number,
+  t: Translate,
+): StripRow[] {
   const rows: StripRow[] = [];
   const cd = s.board.countdown;
   const timers = timersOf(s);
@@ -497,81 +524,94 @@ export function statusStrip(s: TacticalSnapshot, now: number): StripRow[] {
     return rows;
   if (countdownPresent(cd))
     rows.push({
-      label: "Countdown",
+      label: t("tac.strip.countdown"),
       value:
         cd.status === "running"
           ? `T-${formatRemaining(remainingMs(cd, now))}`
           : cd.status === "paused"
-            ? `paused ${formatRemaining(remainingMs(cd, now))}`
-            : cd.status,
+            ? t("tac.strip.paused", {
+                left: formatRemaining(remainingMs(cd, now)),
+              })
+            : t(`tac.countdown.${cd.status}`),
     });
   if (timers.length > 0) {
     const soonest = soonestTimer(timers, now);
-    const others = timers.filter((t) => t.status === "running").length - 1;
+    const others = timers.filter((x) => x.status === "running").length - 1;
     rows.push({
-      label: "Timers",
+      label: t("tac.strip.timers"),
       value: soonest
-        ? `${soonest.label || "timer"} T-${formatRemaining(remainingMs(soonest, now))}` +
+        ? `${soonest.label || t("tac.timer")} T-${formatRemaining(remainingMs(soonest, now))}` +
           (others > 0 ? ` (+${others})` : "")
-        : `${timers.length} idle`,
+        : t("tac.strip.idle", { n: timers.length }),
     });
   }
   if (check.status !== "none") {
-    const t = tally(check, s.readyResponses);
+    const n = tally(check, s.readyResponses);
     rows.push({
-      label: "Ready check",
+      label: t("tac.strip.readyCheck"),
       value:
-        `${t.responded}/${t.total}` +
-        (check.status === "running" ? "" : ` · ${check.status}`),
+        `${n.responded}/${n.total}` +
+        (check.status === "running"
+          ? ""
+          : ` · ${t(`tac.readyCheck.${check.status}`)}`),
     });
   }
   if (s.units.length > 0) {
     const ready = s.units.filter((u) => u.status === "ready").length;
     const down = s.units.filter((u) => u.status === "down").length;
     rows.push({
-      label: "Units",
+      label: t("tac.strip.units"),
       value:
-        `${ready}/${s.units.length} ready` +
-        (down > 0 ? ` · ${down} down` : ""),
+        t("tac.strip.ready", { ready, n: s.units.length }) +
+        (down > 0 ? t("tac.strip.down", { n: down }) : ""),
       tone:
         down > 0 ? "danger" : ready === s.units.length ? "success" : "warning",
     });
   }
   if (s.objectives.length > 0)
     rows.push({
-      label: "Objectives",
-      value: `${s.objectives.filter((o) => o.status === "complete").length}/${s.objectives.length} complete`,
+      label: t("tac.strip.objectives"),
+      value: t("tac.strip.complete", {
+        done: s.objectives.filter((o) => o.status === "complete").length,
+        n: s.objectives.length,
+      }),
     });
   if (s.orders.length > 0) {
     const open = s.orders.filter((o) => o.status !== "done").length;
     rows.push({
-      label: "Orders",
-      value: open === 0 ? "all done" : `${open} open`,
+      label: t("tac.strip.orders"),
+      value:
+        open === 0 ? t("tac.strip.allDone") : t("tac.strip.open", { n: open }),
     });
   }
   const open = s.incidents.filter((i) => i.status !== "resolved");
   if (open.length > 0) {
     const parts: string[] = [];
     const casualties = open.filter((i) => i.kind === "casualty").length;
-    if (casualties > 0) parts.push(`Casualties ${casualties} open`);
+    if (casualties > 0)
+      parts.push(t("tac.strip.casualties", { n: casualties }));
     const resources = open.filter((i) => i.kind === "resource");
     const critical = resources.filter((i) => i.severity === "critical").length;
-    if (critical > 0) parts.push(`Resources ${critical} critical`);
+    if (critical > 0)
+      parts.push(t("tac.strip.resourcesCritical", { n: critical }));
     else if (resources.length > 0)
-      parts.push(`Resources ${resources.length} open`);
-    rows.push({ label: "Accountability", value: parts.join(" · ") });
+      parts.push(t("tac.strip.resources", { n: resources.length }));
+    rows.push({
+      label: t("tac.strip.accountability"),
+      value: parts.join(" · "),
+    });
   }
   const alerts = activeAlerts(s);
   if (alerts.length > 0)
     rows.push({
-      label: "Alerts",
-      value: `${alerts.length} active`,
+      label: t("tac.strip.alerts"),
+      value: t("tac.strip.active", { n: alerts.length }),
       tone: alerts.some((a) => a.category === "critical")
         ? "danger"
         : undefined,
     });
   if (s.wings.length > 0)
-    rows.push({ label: "Wings", value: `${s.wings.length}` });
+    rows.push({ label: t("tac.strip.wings"), value: `${s.wings.length}` });
   return rows;
 }
 

@@ -23,6 +23,7 @@ import {
   type ReactNode,
   useEffect,
   useImperativeHandle,
+  useMemo,
   useState,
 } from "react";
 import type {
@@ -40,6 +41,7 @@ import {
   useBoardNodes,
 } from "./canvasNodes";
 import { FarDetail } from "./FarDetail";
+import { useI18n } from "../../context";
 import { LateMiniMap } from "./LateMiniMap";
 import { EDGE_TYPES, NODE_TYPES } from "./nodes";
 import { useLiveBoard } from "./steady";
@@ -119,6 +121,30 @@ export function BoardCanvas({
   /** Layers that show no unit positions. */
   children: ReactNode;
 }) {
+  const { t, locale } = useI18n();
+  // The canvas's own spoken hints, in the page's language.
+  const ariaLabels = useMemo(
+    () => ({
+      "node.a11yDescription.default": t("tac.flow.node"),
+      "node.a11yDescription.keyboardDisabled": t("tac.flow.nodeMovable"),
+      "node.a11yDescription.ariaLiveMessage": (move: {
+        direction: string;
+        x: number;
+        y: number;
+      }) =>
+        t("tac.flow.moved", {
+          direction: t(`tac.flow.direction.${move.direction}`),
+          x: String(move.x),
+          y: String(move.y),
+        }),
+      "edge.a11yDescription.default": t("tac.flow.edge"),
+      "minimap.ariaLabel": t("tac.overview"),
+      "handle.ariaLabel": t("tac.flow.handle"),
+    }),
+    // The texts change with the language; `t` itself stays the same.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [t, locale],
+  );
   const live = useLiveBoard(tactical, boardId);
   const snapshot = replayed ?? live;
   const derivedNodes = useBoardNodes({
@@ -219,6 +245,7 @@ export function BoardCanvas({
       minZoom={0.1}
       maxZoom={4}
       proOptions={PRO_OPTIONS}
+      ariaLabelConfig={ariaLabels}
     >
       <Background gap={16} color="var(--cv-border)" />
       <FarDetail />
@@ -228,7 +255,7 @@ export function BoardCanvas({
           zoomable
           bgColor="var(--cv-panel)"
           maskColor="rgba(0, 0, 0, 0.3)"
-          ariaLabel="Board overview"
+          ariaLabel={t("tac.overview")}
           nodeColor={minimapColor}
         />
       )}

@@ -13,6 +13,7 @@ import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import { RadarTab } from "../radar/RadarTab";
 import { RosterTab } from "../panels/RosterTab";
+import { useI18n } from "../../context";
 
 export const BoardTabs = memo(function BoardTabs({
   tabs,
@@ -37,6 +38,7 @@ export const BoardTabs = memo(function BoardTabs({
   mission: MissionTabProps;
   radar?: RadarLink;
 }) {
+  const { t: tr } = useI18n();
   const list = useRef<HTMLDivElement>(null);
   const onKey = (e: KeyboardEvent) => {
     if (e.key !== "ArrowLeft" && e.key !== "ArrowRight") return;
@@ -54,7 +56,7 @@ export const BoardTabs = memo(function BoardTabs({
       <div
         className="cv-tac-tabs"
         role="tablist"
-        aria-label="Board panels"
+        aria-label={tr("tac.panels")}
         ref={list}
         onKeyDown={onKey}
       >
@@ -67,11 +69,16 @@ export const BoardTabs = memo(function BoardTabs({
             aria-selected={t.id === current}
             aria-controls="tac-tabpanel"
             tabIndex={t.id === current ? 0 : -1}
-            title={t.title}
+            title={t.titled ? tr(`tac.tab.${t.id}.title`) : undefined}
             className={t.id === current ? "is-on" : undefined}
             onClick={() => onTab(t.id)}
           >
-            {t.label}
+            {t.count
+              ? tr("tac.tab.counted", {
+                  name: tr(`tac.tab.${t.id}`),
+                  count: t.count,
+                })
+              : tr(`tac.tab.${t.id}`)}
           </button>
         ))}
       </div>
@@ -154,5 +161,10 @@ function Panel({
       );
     default:
   }
-  return <p className="cv-muted">Nothing to show here yet.</p>;
+  return <Empty />;
+}
+
+function Empty() {
+  const { t } = useI18n();
+  return <p className="cv-muted">{t("tac.panel.empty")}</p>;
 }

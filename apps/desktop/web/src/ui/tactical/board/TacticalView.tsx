@@ -22,13 +22,14 @@ import {
   useRef,
   useState,
 } from "react";
-import { can, requiresTitle } from "../../../base/tactical/authority";
+import { can } from "../../../base/tactical/authority";
 import type {
   TacticalRoute,
   TacticalSnapshot,
   TacticalUnit,
 } from "../../../base/tactical/model";
 import { noticeTitle } from "../../../base/tactical/notices";
+import { useI18n } from "../../context";
 import {
   BoardOpener,
   type Escapable,
@@ -141,16 +142,16 @@ export interface TacticalViewProps {
 }
 
 const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
-const ZONE_TYPES: [string, string][] = [
-  ["Attack", "attack"],
-  ["Rally", "rally"],
-  ["Staging", "staging"],
-  ["Danger", "danger"],
-  ["Extraction", "extraction"],
-  ["LZ", "lz"],
-  ["AO", "ao"],
-];
-const FORMATIONS = ["Line", "Column", "Wedge", "Grid", "Circle"];
+const ZONE_TYPES = [
+  "attack",
+  "rally",
+  "staging",
+  "danger",
+  "extraction",
+  "lz",
+  "ao",
+] as const;
+const FORMATIONS = ["line", "column", "wedge", "grid", "circle"] as const;
 const GRAPHIC_CAPABILITIES = [
   "tactical.annotation.create",
   "tactical.zone.create",
@@ -213,6 +214,9 @@ function TacticalScreen({
   catalog,
   radar,
 }: TacticalViewProps) {
+  const { t } = useI18n();
+  const requiresTitle = (capability: string) =>
+    t("tactical.requires", { capability });
   const [tab, setTab] = useState("objectives");
   // The radar shows positions and the logs the board's sequence; the other
   // tabs, the header and the screen itself keep still through unit moves.
@@ -1077,8 +1081,8 @@ function TacticalScreen({
 
   if (!online)
     return (
-      <section className="cv-tac" aria-label="Tactical">
-        <p className="cv-tac-empty">Connect to load tactical boards.</p>
+      <section className="cv-tac" aria-label={t("tac.title")}>
+        <p className="cv-tac-empty">{t("tac.offline")}</p>
       </section>
     );
 
@@ -1147,23 +1151,27 @@ function TacticalScreen({
 
   const hint =
     mode.kind === "measure"
-      ? "Click two points to measure — endpoints snap to units and follow them · board units · Esc to exit"
+      ? t("tac.hint.measure")
       : mode.kind === "zone"
-        ? `Drag to draw the ${mode.areaType} zone — click for default size · Esc to cancel`
+        ? t("zone.draw.hint", { type: t(`zone.area.${mode.areaType}`) })
         : mode.kind === "route"
-          ? "Click to add waypoints · double-click to finish · Esc to cancel"
+          ? t("tac.hint.route")
           : mode.kind === "merge"
-            ? "Merge mode — click the target route · Esc cancels"
+            ? t("tac.hint.merge")
             : null;
 
   return (
-    <section className="cv-tac" aria-label="Tactical" data-testid="tactical">
+    <section
+      className="cv-tac"
+      aria-label={t("tac.title")}
+      data-testid="tactical"
+    >
       <header className="cv-tac-head">
         <div className="cv-tac-row">
-          <h2 className="cv-tac-title">Tactical</h2>
+          <h2 className="cv-tac-title">{t("tac.title")}</h2>
           <Select
             className="cv-tac-picker cv-tac-board-picker"
-            aria-label="Board"
+            aria-label={t("tac.board")}
             title={selectedId ? labels.get(selectedId) : undefined}
             data-testid="tac-board-picker"
             value={selectedId ?? ""}
@@ -1181,8 +1189,8 @@ function TacticalScreen({
             <button
               type="button"
               className="cv-button cv-button-ghost"
-              title="Board actions (new, rename, delete)"
-              aria-label="Board actions (new, rename, delete)"
+              title={t("tac.boardActions")}
+              aria-label={t("tac.boardActions")}
               aria-expanded={headerMenu === "board"}
               data-testid="tac-board-actions"
               onClick={() => toggleMenu("board")}
@@ -1200,7 +1208,7 @@ function TacticalScreen({
                     setHeaderMenu(null);
                   }}
                 >
-                  New board…
+                  {t("tac.newBoard")}
                 </button>
                 {selectedId && (
                   <button
@@ -1220,7 +1228,7 @@ function TacticalScreen({
                       setHeaderMenu(null);
                     }}
                   >
-                    Rename board…
+                    {t("tac.renameBoard")}
                   </button>
                 )}
                 {selectedId && (
@@ -1247,7 +1255,9 @@ function TacticalScreen({
                       });
                     }}
                   >
-                    {deleteArmed ? "Sure? Click to delete" : "Delete board"}
+                    {deleteArmed
+                      ? t("tac.deleteBoard.confirm")
+                      : t("tac.deleteBoard")}
                   </button>
                 )}
               </div>
@@ -1269,9 +1279,13 @@ function TacticalScreen({
                 maxLength={60}
                 data-testid="tac-board-name"
                 aria-label={
-                  naming.kind === "new" ? "New board…" : "Rename board…"
+                  naming.kind === "new"
+                    ? t("tac.newBoard")
+                    : t("tac.renameBoard")
                 }
-                placeholder={naming.kind === "new" ? "New board…" : undefined}
+                placeholder={
+                  naming.kind === "new" ? t("tac.newBoard") : undefined
+                }
                 value={naming.text}
                 disabled={creating}
                 onChange={(e) => setNaming({ ...naming, text: e.target.value })}
@@ -1291,7 +1305,7 @@ function TacticalScreen({
                   disabled={creating || !naming.text.trim()}
                   onClick={() => void submitName()}
                 >
-                  Create
+                  {t("tac.create")}
                 </button>
               )}
             </span>
@@ -1301,16 +1315,16 @@ function TacticalScreen({
           <div
             className="cv-tac-row cv-tac-tools"
             role="toolbar"
-            aria-label="Board tools"
+            aria-label={t("tac.tools")}
           >
             <ToolButton
-              label="Undo"
+              label={t("tac.undo")}
               text="↶"
               {...gate("tactical.history.undo")}
               onClick={() => void tactical.undoTactical(boardId)}
             />
             <ToolButton
-              label="Redo"
+              label={t("tac.redo")}
               text="↷"
               {...gate("tactical.history.undo")}
               onClick={() => void tactical.redoTactical(boardId)}
@@ -1318,8 +1332,8 @@ function TacticalScreen({
             <input
               className="cv-input cv-tac-callsign-field"
               maxLength={24}
-              placeholder="callsign"
-              aria-label="Callsign"
+              placeholder={t("tac.callsign.placeholder")}
+              aria-label={t("tac.callsign")}
               data-testid="tac-callsign"
               value={callsign}
               {...gate("tactical.unit.create")}
@@ -1328,13 +1342,13 @@ function TacticalScreen({
             />
             <ToolButton
               text="+ "
-              word="Add unit"
+              word={t("tac.addUnit")}
               testId="tac-add-unit"
               {...gate("tactical.unit.create")}
               onClick={addUnit}
             />
             <MenuButton
-              text="Formation…"
+              text={t("tac.formation")}
               sign="formation"
               open={headerMenu === "formation"}
               onToggle={() => toggleMenu("formation")}
@@ -1350,18 +1364,18 @@ function TacticalScreen({
                     void tactical
                       .send("applyFormation", {
                         boardId,
-                        formation: f.toLowerCase(),
+                        formation: f,
                       })
                       .then(refitLater);
                   }}
                 >
-                  {f}
+                  {t(`tac.formation.${f}`)}
                 </button>
               ))}
               <button
                 type="button"
                 role="menuitem"
-                title="Auto-layout the command tree (BFS layers)"
+                title={t("tac.formation.tree.title")}
                 onClick={() => {
                   setHeaderMenu(null);
                   void tactical
@@ -1369,21 +1383,21 @@ function TacticalScreen({
                     .then(refitLater);
                 }}
               >
-                Tree
+                {t("tac.formation.tree")}
               </button>
             </MenuButton>
             <Select
               className="cv-tac-picker"
-              aria-label="Link kind"
+              aria-label={t("tac.linkKind")}
               value={linkKind}
               onChange={(v) => setLinkKind(v)}
             >
-              <option value="command">⌁ Command</option>
-              <option value="buddy">⁐ Buddy</option>
+              <option value="command">⌁ {t("tactical.kind.command")}</option>
+              <option value="buddy">⁐ {t("tactical.kind.buddy")}</option>
             </Select>
             <ToolButton
               text="⇢ "
-              word="Route"
+              word={t("tactical.kind.route")}
               testId="tac-route-mode"
               pressed={mode.kind === "route"}
               {...gate("tactical.route.create")}
@@ -1403,7 +1417,7 @@ function TacticalScreen({
             {mode.kind === "route" && (
               <Select
                 className="cv-tac-picker"
-                aria-label="Route kind"
+                aria-label={t("tac.routeKind")}
                 data-testid="tac-route-kind"
                 value={mode.routeKind}
                 onChange={(v) => {
@@ -1413,14 +1427,14 @@ function TacticalScreen({
               >
                 {ROUTE_STYLES.map((s) => (
                   <option key={s.kind} value={s.kind}>
-                    {s.label}
+                    {t(`tactical.kind.${s.kind}`)}
                   </option>
                 ))}
               </Select>
             )}
             <ToolButton
               text="✏︎"
-              label="Sketch"
+              label={t("tactical.kind.stroke")}
               testId="tac-sketch-mode"
               pressed={mode.kind === "sketch"}
               {...(mode.kind === "sketch"
@@ -1438,7 +1452,8 @@ function TacticalScreen({
               <span
                 className="cv-tac-inline"
                 role="group"
-                aria-label="Sketch colour"
+                aria-label={t("tac.sketchColour")}
+                data-testid="tac-sketch-colours"
               >
                 {SKETCH_COLORS.map((c) => (
                   <button
@@ -1446,14 +1461,14 @@ function TacticalScreen({
                     type="button"
                     className={`cv-tac-dot${c === sketchColor ? " is-on" : ""}`}
                     style={{ background: c }}
-                    aria-label={`Colour ${c}`}
+                    aria-label={t("tac.colour", { colour: c })}
                     aria-pressed={c === sketchColor}
                     onClick={() => setSketchColor(c)}
                   />
                 ))}
                 <ToolButton
-                  text="clear"
-                  title="Clear all sketches (undoable)"
+                  text={t("tac.sketch.clear")}
+                  title={t("tac.sketch.clear.title")}
                   {...gate("tactical.annotation.clear")}
                   onClick={() =>
                     void tactical.send("clearStrokes", { boardId })
@@ -1463,7 +1478,7 @@ function TacticalScreen({
             )}
             <ToolButton
               text="∡"
-              label="Measure"
+              label={t("tac.measure")}
               testId="tac-measure-mode"
               pressed={mode.kind === "measure"}
               onClick={() => {
@@ -1476,14 +1491,14 @@ function TacticalScreen({
               }}
             />
             <MenuButton
-              text="+ Zone…"
+              text={t("tac.zoneMenu")}
               sign="zone"
               testId="tac-zone-menu"
               open={headerMenu === "zone"}
               onToggle={() => toggleMenu("zone")}
               {...gate("tactical.zone.create")}
             >
-              {ZONE_TYPES.map(([label, type]) => (
+              {ZONE_TYPES.map((type) => (
                 <button
                   key={type}
                   type="button"
@@ -1493,12 +1508,12 @@ function TacticalScreen({
                     setMode({ kind: "zone", areaType: type });
                   }}
                 >
-                  {label}
+                  {t(`tac.zone.${type}`)}
                 </button>
               ))}
             </MenuButton>
             <MenuButton
-              text="+ Graphic…"
+              text={t("tac.graphicMenu")}
               sign="graphic"
               testId="tac-graphic-menu"
               open={headerMenu === "graphic"}
@@ -1530,7 +1545,7 @@ function TacticalScreen({
             {panel && <BriefButton {...panel} />}
             <ToolButton
               text="⚠︎"
-              label="Alert"
+              label={t("tac.alert")}
               pressed={!!alert}
               {...gate("tactical.alert.raise")}
               onClick={() =>
@@ -1541,20 +1556,20 @@ function TacticalScreen({
               <span className="cv-tac-inline">
                 <Select
                   className="cv-tac-picker"
-                  aria-label="Alert category"
+                  aria-label={t("tac.alert.category")}
                   value={alert.category}
                   onChange={(v) => setAlert({ ...alert, category: v })}
                 >
-                  <option value="info">Info</option>
-                  <option value="warning">Warning</option>
-                  <option value="critical">Critical</option>
+                  <option value="info">{t("tac.alert.info")}</option>
+                  <option value="warning">{t("tac.alert.warning")}</option>
+                  <option value="critical">{t("tac.alert.critical")}</option>
                 </Select>
                 <input
                   autoFocus
                   className="cv-input"
                   maxLength={140}
-                  placeholder="Alert…"
-                  aria-label="Alert…"
+                  placeholder={t("tac.alert.message")}
+                  aria-label={t("tac.alert.message")}
                   value={alert.message}
                   onChange={(e) =>
                     setAlert({ ...alert, message: e.target.value })
@@ -1577,8 +1592,9 @@ function TacticalScreen({
               <input
                 className="cv-input"
                 maxLength={80}
-                placeholder="Callout…"
-                aria-label="Callout…"
+                placeholder={t("tac.callout")}
+                aria-label={t("tac.callout")}
+                data-testid="tac-callout"
                 value={calloutText}
                 {...gate("tactical.callout.send")}
                 onChange={(e) => setCalloutText(e.target.value)}
@@ -1597,7 +1613,7 @@ function TacticalScreen({
             {broadcast === null ? (
               <ToolButton
                 text="📢︎"
-                label="Broadcast"
+                label={t("tac.broadcast")}
                 {...gate("tactical.broadcast.send")}
                 onClick={() => setBroadcast("")}
               />
@@ -1606,8 +1622,8 @@ function TacticalScreen({
                 autoFocus
                 className="cv-input"
                 maxLength={140}
-                placeholder="Broadcast…"
-                aria-label="Broadcast…"
+                placeholder={t("tac.broadcast.message")}
+                aria-label={t("tac.broadcast.message")}
                 value={broadcast}
                 onChange={(e) => setBroadcast(e.target.value)}
                 onBlur={() => setBroadcast(null)}
@@ -1626,7 +1642,7 @@ function TacticalScreen({
             <ToolButton
               icon="download"
               text=""
-              word="Save"
+              word={t("tac.save")}
               {...gate("tactical.snapshot.manage")}
               onClick={() => {
                 const now = new Date(clock.now());
@@ -1644,8 +1660,9 @@ function TacticalScreen({
             />
             {snapshots.length > 0 && (
               <MenuButton
-                text="Restore…"
+                text={t("tac.restore")}
                 sign="restore"
+                testId="tac-restore"
                 open={headerMenu === "restore"}
                 onToggle={() => toggleMenu("restore")}
                 {...gate("tactical.snapshot.manage")}
@@ -1671,7 +1688,7 @@ function TacticalScreen({
             <TemplatesButton onClick={() => setTemplatesOpen(true)} />
             {snapshots.length > 0 && (
               <MenuButton
-                text="Clone board…"
+                text={t("tac.clone")}
                 sign="clone"
                 open={headerMenu === "clone"}
                 onToggle={() => toggleMenu("clone")}
@@ -1732,23 +1749,21 @@ function TacticalScreen({
           {!listed ? (
             <Spinner />
           ) : boards.length === 0 ? (
-            <p className="cv-tac-empty">
-              No tactical boards yet — create one to begin.
-            </p>
+            <p className="cv-tac-empty">{t("tac.noBoards")}</p>
           ) : loadError ? (
             <div
               className="cv-tac-empty"
               role="alert"
               data-testid="tac-load-error"
             >
-              <p>{loadError}</p>
+              <p>{t(loadError)}</p>
               <button
                 type="button"
                 className="cv-button cv-button-primary"
                 data-testid="tac-retry"
                 onClick={() => select(selectedId)}
               >
-                Retry
+                {t("tac.retry")}
               </button>
             </div>
           ) : !snapshot || loadedId !== selectedId ? (
@@ -1832,16 +1847,9 @@ function TacticalScreen({
             snapshot.units.length === 0 &&
             snapshot.zones.length === 0 && (
               <div className="cv-tac-welcome" data-testid="tac-welcome">
-                <h3>New operation</h3>
-                <p>
-                  Write the Brief, then build your force: type a callsign and
-                  hit “+ Add unit”, drag between unit handles to form the
-                  command tree.
-                </p>
-                <p>
-                  Assign objectives in the side panel, and Advance the phase
-                  when the team is ready.
-                </p>
+                <h3>{t("tac.welcome.title")}</h3>
+                <p>{t("tac.welcome.force")}</p>
+                <p>{t("tac.welcome.objectives")}</p>
               </div>
             )}
           {hint && (
@@ -1851,14 +1859,16 @@ function TacticalScreen({
           )}
           {replaying && (
             <p className="cv-tac-banner cv-tac-lock" role="status">
-              Replay · event {replay.seq} — live board unchanged
+              {t("tac.replayBanner", { seq: replay.seq })}
             </p>
           )}
           {snapshot?.board.locked && (
             <p className="cv-tac-banner cv-tac-lock" role="status">
-              🔒 Briefing lock — read-only
+              🔒 {t("tac.lockBanner")}
               {snapshot.board.lockedBy
-                ? ` · engaged by ${nameOf(snapshot.board.lockedBy)}`
+                ? t("tac.lockBanner.by", {
+                    name: nameOf(snapshot.board.lockedBy),
+                  })
                 : ""}
             </p>
           )}
@@ -1875,8 +1885,7 @@ function TacticalScreen({
             ))}
             {notices.length > 3 && (
               <p className="cv-tac-more">
-                +{notices.length - 3} earlier notice
-                {notices.length - 3 === 1 ? "" : "s"}
+                {t("tac.notices.more", { n: notices.length - 3 })}
               </p>
             )}
             {notices.slice(-3).map((n) => (
@@ -1886,11 +1895,11 @@ function TacticalScreen({
                 role="alert"
                 data-testid="tac-notice"
               >
-                <strong>{noticeTitle(n)}</strong> <span>{n.message}</span>
+                <strong>{noticeTitle(n, t)}</strong> <span>{n.message}</span>
                 <button
                   type="button"
                   className="cv-button cv-button-ghost"
-                  aria-label="Dismiss"
+                  aria-label={t("tactical.notice.dismiss")}
                   onClick={() => tactical.dismissTacticalNotice(n.id)}
                 >
                   ×
@@ -1899,17 +1908,21 @@ function TacticalScreen({
             ))}
           </div>
           {snapshot && mode.kind === "sketch" && (
-            <div className="cv-tac-layers" role="group" aria-label="Layers">
-              <span>Pen layer</span>
+            <div
+              className="cv-tac-layers"
+              role="group"
+              aria-label={t("tac.layers")}
+            >
+              <span>{t("tac.penLayer")}</span>
               <Select
                 className="cv-tac-picker"
-                aria-label="Pen layer"
+                aria-label={t("tac.penLayer")}
                 value={penLayer}
                 onChange={(v) => setPenLayer(v as typeof penLayer)}
               >
-                <option value="mission">Mission</option>
-                <option value="personal">Personal</option>
-                <option value="wing">Wing</option>
+                <option value="mission">{t("tac.layer.mission")}</option>
+                <option value="personal">{t("tac.layer.personal")}</option>
+                <option value="wing">{t("tac.layer.wing")}</option>
               </Select>
 
               <LayerChecks layers={layers} onChange={setLayers} />
@@ -1918,7 +1931,7 @@ function TacticalScreen({
                 className="cv-button cv-button-ghost"
                 title={
                   penLayer === "mission"
-                    ? "Clear the shared mission sketch layer (recorded)"
+                    ? t("tac.layer.clearMission")
                     : undefined
                 }
                 onClick={() =>
@@ -1927,34 +1940,41 @@ function TacticalScreen({
                     : void tactical.clearWorkingStrokes(boardId, penLayer)
                 }
               >
-                Clear {penLayer} layer
+                {t(`tac.layer.clear.${penLayer}`)}
               </button>
             </div>
           )}
           {snapshot && mode.kind !== "sketch" && (
-            <div className="cv-tac-layers" role="group" aria-label="Layers">
+            <div
+              className="cv-tac-layers"
+              role="group"
+              aria-label={t("tac.layers")}
+            >
               <LayerChecks layers={layers} onChange={setLayers} />
             </div>
           )}
           {selectedRoute && (
             <div className="cv-tac-route-chip" data-testid="tac-route-chip">
               <strong>
-                {ROUTE_STYLES.find((s) => s.kind === selectedRoute.route.kind)
-                  ?.label ?? "Movement"}
+                {t(
+                  `tactical.kind.${
+                    ROUTE_STYLES.find(
+                      (s) => s.kind === selectedRoute.route.kind,
+                    )?.kind ?? "movement"
+                  }`,
+                )}
               </strong>
               {" · "}
-              {selectedRoute.route.status} · {selectedRoute.waypoints.length}{" "}
-              waypoints
-              <span className="cv-muted">
-                {" "}
-                drag waypoints · click segment to insert · dbl-click waypoint to
-                delete
-              </span>
+              {t("tac.routeChip", {
+                status: selectedRoute.route.status,
+                n: selectedRoute.waypoints.length,
+              })}
+              <span className="cv-muted"> {t("tac.routeChip.hint")}</span>
               <button
                 type="button"
                 className="cv-button cv-button-ghost"
-                title="Delete route (undoable)"
-                aria-label="Delete route (undoable)"
+                title={t("tac.route.delete")}
+                aria-label={t("tac.route.delete")}
                 {...gate("tactical.route.delete")}
                 onClick={() => {
                   void tactical.send("removeRoute", {
@@ -2010,8 +2030,8 @@ function TacticalScreen({
               <input
                 autoFocus
                 className="cv-input"
-                aria-label="T+ (sec or m:ss)"
-                placeholder="e.g. 1:30 — empty clears"
+                aria-label={t("tac.tplus")}
+                placeholder={t("tac.tplus.placeholder")}
                 value={tPlusEdit.text}
                 onChange={(e) =>
                   setTPlusEdit({ ...tPlusEdit, text: e.target.value })
@@ -2103,23 +2123,28 @@ function TacticalScreen({
       mode: { kind: "route" as const, unitId: "", routeKind },
     });
     return [
-      marker("Marker", ""),
+      marker(t("tac.graphic.marker"), ""),
       ...(snapshot?.objectives ?? []).map((o) =>
-        marker(markerEntry(String(o.label ?? "")), o.id),
+        marker(
+          t("tac.graphic.markerFor", {
+            label: markerEntry(String(o.label ?? "")),
+          }),
+          o.id,
+        ),
       ),
       {
-        label: "Boundary",
+        label: t("tac.graphic.boundary"),
         capability: "tactical.annotation.create",
         mode: {
           kind: "graphic",
           placing: { graphic: "boundary", refId: "" },
         },
       },
-      zone("Rally", "rally"),
-      zone("LZ", "lz"),
-      zone("AO", "ao"),
-      route("Movement Route", "movement"),
-      route("Attack Arrow", "assault"),
+      zone(t("tac.zone.rally"), "rally"),
+      zone(t("tac.zone.lz"), "lz"),
+      zone(t("tac.zone.ao"), "ao"),
+      route(t("tac.graphic.movementRoute"), "movement"),
+      route(t("tac.graphic.attackArrow"), "assault"),
     ];
   }
 
@@ -2182,22 +2207,23 @@ function BoardCount({
   boardId: string;
   replayed: TacticalSnapshot | null;
 }) {
+  const { t } = useI18n();
   const live = useLiveBoard(tactical, boardId);
   const board = replayed ?? live;
   if (!board) return null;
   return (
     <span className="cv-tac-count" data-testid="tac-count">
-      {board.units.length}
-      {board.units.length === 1 ? " unit" : " units"} · rev {board.revision}
+      {t("tac.count", { n: board.units.length, revision: board.revision })}
     </span>
   );
 }
 
 function Spinner() {
+  const { t } = useI18n();
   return (
     <div className="cv-tac-empty" role="status">
       <span className="cv-tac-spinner" aria-hidden="true" />
-      Loading board…
+      {t("tac.loading")}
     </div>
   );
 }
@@ -2307,10 +2333,11 @@ function LayerChecks({
   layers: { mission: boolean; personal: boolean; wing: boolean };
   onChange(next: { mission: boolean; personal: boolean; wing: boolean }): void;
 }) {
+  const { t } = useI18n();
   const entries: [keyof typeof layers, string][] = [
-    ["mission", "Msn"],
-    ["personal", "Me"],
-    ["wing", "Wing"],
+    ["mission", t("tac.layer.mission.short")],
+    ["personal", t("tac.layer.personal.short")],
+    ["wing", t("tac.layer.wing")],
   ];
   return (
     <>
@@ -2328,32 +2355,34 @@ function LayerChecks({
   );
 }
 
-const SHORTCUTS: [string, string][] = [
-  ["Ctrl+Z / Ctrl+Shift+Z", "Undo / redo"],
-  ["Delete", "Remove selected units or edges"],
-  ["Double-click canvas", "Ping"],
-  ["Drag handle → handle", "Link units (kind from picker)"],
-  ["Q", "Radial action menu on the selection"],
-  ["Esc", "Exit sketch / briefing / replay"],
-  ["Ctrl+Shift+T", "Open Tactical from anywhere"],
-  ["?", "Toggle this reference"],
-];
+// Each key's text and what it does, by catalogue name.
+const SHORTCUTS = [
+  "undo",
+  "delete",
+  "ping",
+  "link",
+  "radial",
+  "escape",
+  "open",
+  "reference",
+] as const;
 
 function Shortcuts({ onClose }: { onClose(): void }) {
+  const { t } = useI18n();
   return (
     <div
       className="cv-tac-shortcuts"
       role="dialog"
-      aria-label="Tactical shortcuts"
+      aria-label={t("tac.shortcuts")}
     >
-      <h3>Tactical shortcuts</h3>
+      <h3>{t("tac.shortcuts")}</h3>
       <dl>
-        {SHORTCUTS.map(([k, v]) => (
+        {SHORTCUTS.map((k) => (
           <div key={k}>
             <dt>
-              <kbd>{k}</kbd>
+              <kbd>{t(`tac.shortcut.${k}.keys`)}</kbd>
             </dt>
-            <dd>{v}</dd>
+            <dd>{t(`tac.shortcut.${k}`)}</dd>
           </div>
         ))}
       </dl>
@@ -2362,7 +2391,7 @@ function Shortcuts({ onClose }: { onClose(): void }) {
         className="cv-button cv-button-ghost"
         onClick={onClose}
       >
-        Close
+        {t("tac.close")}
       </button>
     </div>
   );

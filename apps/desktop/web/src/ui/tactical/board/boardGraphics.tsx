@@ -19,6 +19,7 @@ import {
   graphicAt,
 } from "../../../base/tactical/graphics";
 import type { TacticalStore } from "../../../base/tactical/store";
+import { useI18n } from "../../context";
 
 type Point = { x: number; y: number };
 
@@ -263,6 +264,7 @@ export function GraphicEditor({
   onSave(label: string, color: string): void;
   onClose(): void;
 }) {
+  const { t } = useI18n();
   const [label, setLabel] = useState(graphic.label);
   const [color, setColor] = useState(graphic.color);
   const save = () => {
@@ -275,15 +277,15 @@ export function GraphicEditor({
     <div
       className="cv-tac-graphic-editor"
       role="dialog"
-      aria-label="Graphic"
+      aria-label={t("tac.graphic")}
       data-testid="tac-graphic-editor"
     >
-      <strong>Graphic</strong>
+      <strong>{t("tac.graphic")}</strong>
       <input
         autoFocus
         className="cv-input"
-        aria-label="label — empty clears"
-        placeholder="label — empty clears"
+        aria-label={t("tac.graphic.label")}
+        placeholder={t("tac.graphic.label")}
         maxLength={120}
         value={label}
         onChange={(e) => setLabel(e.target.value)}
@@ -292,12 +294,16 @@ export function GraphicEditor({
           if (e.key === "Escape") onClose();
         }}
       />
-      <span className="cv-tac-inline" role="group" aria-label="Colour">
+      <span
+        className="cv-tac-inline"
+        role="group"
+        aria-label={t("tac.graphic.colour")}
+      >
         <button
           type="button"
           className={`cv-tac-dot cv-tac-dot-default${color === "" ? " is-on" : ""}`}
-          aria-label="Kind default"
-          title="Kind default"
+          aria-label={t("tac.graphic.kindDefault")}
+          title={t("tac.graphic.kindDefault")}
           aria-pressed={color === ""}
           onClick={() => setColor("")}
         />
@@ -307,14 +313,14 @@ export function GraphicEditor({
             type="button"
             className={`cv-tac-dot${c === color ? " is-on" : ""}`}
             style={{ background: c }}
-            aria-label={`Colour ${c}`}
+            aria-label={t("tac.colour", { colour: c })}
             aria-pressed={c === color}
             onClick={() => setColor(c)}
           />
         ))}
       </span>
       <button type="button" className="cv-button" onClick={save}>
-        Save
+        {t("tac.save")}
       </button>
     </div>
   );

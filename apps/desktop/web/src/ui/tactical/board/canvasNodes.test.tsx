@@ -14,6 +14,7 @@ import {
   useBoardNodes,
 } from "./canvasNodes";
 import { unitBox } from "./unitSize";
+import { withServices } from "../../../test/render";
 
 const unit = (i: number) => ({
   id: `u${i}`,
@@ -74,7 +75,7 @@ function render(snapshot: TacticalSnapshot) {
       }),
       edges: useBoardEdges(s),
     }),
-    { initialProps: { s: snapshot } },
+    { initialProps: { s: snapshot }, wrapper: withServices() },
   );
 }
 

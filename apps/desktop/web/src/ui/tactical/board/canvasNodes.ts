@@ -18,6 +18,8 @@ import {
   roleGlyph,
 } from "../../../base/tactical/screen";
 import type { ZoneEditing } from "./boardZones";
+import { useI18n } from "../../context";
+import { shapeNameKey } from "../../../base/tactical/zones/names";
 import { unitBox, unitFonts } from "./unitSize";
 import {
   type LinkEdgeType,
@@ -83,8 +85,13 @@ export function useBoardNodes({
   actions: UnitActions;
 }): Node[] {
   const built = useRef(new Map<string, Node>());
+  const { t, locale } = useI18n();
+  const builtIn = useRef(locale);
   return useMemo(() => {
-    const last = built.current;
+    // Nodes carry their names: another language makes every one anew.
+    const relabel = builtIn.current !== locale;
+    builtIn.current = locale;
+    const last = relabel ? new Map<string, Node>() : built.current;
     const next = new Map<string, Node>();
     if (!snapshot) {
       built.current = next;
@@ -112,7 +119,10 @@ export function useBoardNodes({
                 draggable: zonesEditable,
                 connectable: false,
                 zIndex: -1,
-                ariaLabel: `Zone ${zone.label || "unlabelled"}, ${zone.shape === "rect" ? "rectangle" : zone.shape}`,
+                ariaLabel: t("zone.node.name", {
+                  label: zone.label || t("zone.node.unlabelled"),
+                  shape: t(shapeNameKey(zone.shape, zone.sides)).toLowerCase(),
+                }),
               };
             })();
       next.set(id, node);
@@ -159,7 +169,7 @@ export function useBoardNodes({
                 measured: { width: box.width, height: box.height },
                 handles: box.handles,
                 draggable: !readOnly,
-                ariaLabel: `Unit ${unit.callsign}`,
+                ariaLabel: t("tac.unit.node", { callsign: unit.callsign }),
                 data: {
                   unit,
                   color,
@@ -176,12 +186,22 @@ export function useBoardNodes({
     });
     built.current = next;
     return [...zones, ...units] as Node[];
-  }, [snapshot, readOnly, zonesEditable, shownZone, editing, actions]);
+  }, [
+    snapshot,
+    readOnly,
+    zonesEditable,
+    shownZone,
+    editing,
+    actions,
+    t,
+    locale,
+  ]);
 }
 
 /** Link edges, each one reused while its link and the callsigns it names stay. */
 export function useBoardEdges(snapshot: TacticalSnapshot | null): Edge[] {
   const built = useRef(new Map<string, LinkEdgeType>());
+  const { t, locale } = useI18n();
   return useMemo(() => {
     const last = built.current;
     const next = new Map<string, LinkEdgeType>();
@@ -194,8 +214,11 @@ export function useBoardEdges(snapshot: TacticalSnapshot | null): Edge[] {
     return snapshot.connections.map((l): LinkEdgeType => {
       const ariaLabel =
         l.kind === "buddy"
-          ? `Buddy link: ${callsign(l.fromId)} and ${callsign(l.toId)}`
-          : `Command link: ${callsign(l.fromId)} to ${callsign(l.toId)}`;
+          ? t("tac.link.buddy", { a: callsign(l.fromId), b: callsign(l.toId) })
+          : t("tac.link.command", {
+              a: callsign(l.fromId),
+              b: callsign(l.toId),
+            });
       const old = last.get(l.id);
       const edge: LinkEdgeType =
         old &&
@@ -217,7 +240,9 @@ export function useBoardEdges(snapshot: TacticalSnapshot | null): Edge[] {
       next.set(l.id, edge);
       return edge;
     });
-  }, [snapshot]);
+    // The language is read through `t`; a new one must rename every link.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [snapshot, t, locale]);
 }
 
 /** The canvas element each shown one was made from. */

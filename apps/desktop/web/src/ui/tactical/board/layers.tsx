@@ -4,6 +4,7 @@
  * lines being drawn above them.
  */
 import { EdgeLabelRenderer, ViewportPortal, useReactFlow } from "@xyflow/react";
+import { useI18n } from "../../context";
 import {
   type PointerEvent as ReactPointerEvent,
   type RefObject,
@@ -327,11 +328,24 @@ export function OverlayLayer({
   } | null;
   zoneBox: { x: number; y: number; width: number; height: number } | null;
 }) {
+  const { t } = useI18n();
   const MARKS: Record<string, { glyph: string; text: string; color: string }> =
     {
-      enemy: { glyph: "⚠", text: "Enemy", color: "var(--cv-danger)" },
-      look: { glyph: "👁", text: "Look", color: "var(--cv-warning)" },
-      pickup: { glyph: "⬆", text: "Pickup", color: "var(--cv-cyan)" },
+      enemy: {
+        glyph: "⚠",
+        text: t("tac.ping.enemy"),
+        color: "var(--cv-danger)",
+      },
+      look: {
+        glyph: "👁",
+        text: t("tac.ping.look"),
+        color: "var(--cv-warning)",
+      },
+      pickup: {
+        glyph: "⬆",
+        text: t("tac.ping.pickup"),
+        color: "var(--cv-cyan)",
+      },
     };
   return (
     <ViewportPortal>

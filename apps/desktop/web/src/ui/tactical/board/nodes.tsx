@@ -17,6 +17,8 @@ import type { TacticalUnit, TacticalZone } from "../../../base/tactical/model";
 import { roleGlyph } from "../../../base/tactical/screen";
 import { boundingBox } from "../../../base/tactical/zones/geometry";
 import { BoardZoneNode, type ZoneEditing } from "./boardZones";
+import { useI18n } from "../../context";
+import { named } from "../panels/shared";
 
 export interface UnitData extends Record<string, unknown> {
   unit: TacticalUnit;
@@ -33,6 +35,17 @@ export interface UnitData extends Record<string, unknown> {
 
 export type UnitNodeType = Node<UnitData, "unit">;
 
+const unitStatus = named("tactical.action.unit.status", [
+  "ready",
+  "standby",
+  "down",
+]);
+const unitRole = named("tactical.action.unit.role", [
+  "member",
+  "wing_leader",
+  "commander",
+]);
+
 const STATUS_COLORS: Record<string, string> = {
   ready: "var(--cv-success)",
   standby: "var(--cv-warning)",
@@ -44,6 +57,9 @@ export const UnitNode = memo(function UnitNode({
   selected,
 }: NodeProps<UnitNodeType>) {
   const { unit, color, progress, readOnly, width, height } = data;
+  const { t } = useI18n();
+  const status = unitStatus(t, unit.status || "ready");
+  const role = unitRole(t, unit.role || "member");
   return (
     <div
       className={`cv-tac-unit${selected ? " is-selected" : ""}`}
@@ -59,16 +75,16 @@ export const UnitNode = memo(function UnitNode({
         style={{
           background: STATUS_COLORS[unit.status] ?? "var(--cv-muted-2)",
         }}
-        title={`Status: ${unit.status || "ready"}`}
-        aria-label={`Status: ${unit.status || "ready"}`}
+        title={t("tac.unit.status", { status })}
+        aria-label={t("tac.unit.status", { status })}
         disabled={readOnly}
         onClick={() => data.onStatus(unit)}
       />
       <button
         type="button"
         className="cv-tac-role nodrag"
-        title={`Role: ${unit.role || "member"}`}
-        aria-label={`Role: ${unit.role || "member"}`}
+        title={t("tac.unit.role", { role })}
+        aria-label={t("tac.unit.role", { role })}
         disabled={readOnly}
         onClick={() => data.onRole(unit)}
       >
@@ -80,7 +96,10 @@ export const UnitNode = memo(function UnitNode({
       {progress && (
         <span
           className="cv-tac-progress"
-          title={`Route progress: ${progress.done}/${progress.total} waypoints`}
+          title={t("tac.unit.progress", {
+            done: progress.done,
+            n: progress.total,
+          })}
         >
           ⇢ {progress.done}/{progress.total}
         </span>
@@ -89,8 +108,8 @@ export const UnitNode = memo(function UnitNode({
         <button
           type="button"
           className="cv-tac-remove nodrag"
-          aria-label={`Remove ${unit.callsign}`}
-          title="Remove unit"
+          aria-label={t("tac.unit.removeNamed", { name: unit.callsign })}
+          title={t("tac.unit.remove")}
           onClick={() => data.onRemove(unit)}
         >
           ×

@@ -34,7 +34,7 @@ export function ActivityPanel({
   nameOf(id: string): string;
   onReplay?(replay: Replay | null): void;
 }) {
-  const { fmt } = useI18n();
+  const { t, fmt } = useI18n();
   const { events, refresh } = useAuditLog(tactical, snapshot.boardId);
   const inReplay = replayed.has(snapshot);
   const current = inReplay ? snapshot.seq : null;
@@ -58,17 +58,17 @@ export function ActivityPanel({
       {events && events.length > 0 && (
         <h3>
           {current !== null
-            ? `Replay · event ${current}/${last}`
-            : `Activity · ${events.length} events`}
+            ? t("tac.log.replayHead", { seq: current, last })
+            : t("tac.log.activityHead", { n: events.length })}
         </h3>
       )}
       <button
         type="button"
         className="cv-button"
-        title="Re-fetch the activity log (the list does not update live while open)"
+        title={t("tac.log.refreshActivity")}
         onClick={refresh}
       >
-        ↻ Refresh
+        ↻ {t("tac.log.refresh")}
       </button>
     </div>
   );
@@ -76,16 +76,14 @@ export function ActivityPanel({
     return (
       <div data-testid="tac-activity" className="cv-tac-log">
         {head}
-        <p className="cv-muted">Loading history…</p>
+        <p className="cv-muted">{t("tac.log.loading")}</p>
       </div>
     );
   if (events.length === 0)
     return (
       <div data-testid="tac-activity" className="cv-tac-log">
         {head}
-        <p className="cv-muted">
-          No recorded history yet — every change from here on is logged.
-        </p>
+        <p className="cv-muted">{t("tac.log.noHistory")}</p>
       </div>
     );
   const newest = [...events].sort((a, b) => b.seq - a.seq).slice(0, SHOWN);
@@ -96,7 +94,7 @@ export function ActivityPanel({
         <div className="cv-tac-log-head">
           <input
             type="range"
-            aria-label="Replay to event"
+            aria-label={t("tac.log.replayTo")}
             min={1}
             max={last}
             value={current ?? last}
@@ -109,23 +107,23 @@ export function ActivityPanel({
               data-action="live"
               onClick={() => onReplay(null)}
             >
-              Back to live
+              {t("tac.log.live")}
             </button>
           )}
         </div>
       )}
       {events.length > SHOWN && (
         <p className="cv-muted">
-          Showing latest {SHOWN} of {events.length} events
+          {t("tac.log.latest", { shown: SHOWN, n: events.length })}
         </p>
       )}
       <ul className="cv-tac-list cv-tac-activity">
         {newest.map((e) => {
-          const line = activityLine(e, snapshot);
+          const line = activityLine(e, snapshot, t);
           const actor =
             line.actorId === null
               ? ""
-              : ` · ${line.actorId === "" ? "system" : nameOf(line.actorId)}`;
+              : ` · ${line.actorId === "" ? t("tac.log.system") : nameOf(line.actorId)}`;
           return (
             <li
               key={e.seq}

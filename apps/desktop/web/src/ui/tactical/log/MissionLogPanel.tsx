@@ -12,9 +12,9 @@ import {
 } from "../../../base/tactical/log/entryText";
 import {
   KIND_GROUPS,
-  PHASE_LABELS,
   buildMissionLog,
 } from "../../../base/tactical/log/missionLog";
+import { PHASES } from "../../../base/tactical/model";
 import { phaseLabel } from "../../../base/tactical/mission/rules";
 import { buildActors, buildOutcome } from "../../../base/tactical/log/outcome";
 import {
@@ -68,7 +68,7 @@ export function MissionLogPanel({
   nameOf,
   offerDownload,
 }: LogPanelProps) {
-  const { fmt } = useI18n();
+  const { t, fmt } = useI18n();
   const { events, refresh, fetchAll } = useAuditLog(tactical, snapshot.boardId);
   const [filter, setFilter] = useState<LogFilter>({
     phase: "",
@@ -79,7 +79,7 @@ export function MissionLogPanel({
   const log = useMemo(() => buildMissionLog(events ?? []), [events]);
   const actors = useMemo(() => buildActors(log), [log]);
   const time = (iso: string) => (iso ? fmt.dateTime(iso) : "-");
-  const name = (id: string | null) => (id ? nameOf(id) : "system");
+  const name = (id: string | null) => (id ? nameOf(id) : t("tac.log.system"));
 
   const save = async (extension: "md" | "json") => {
     if (log.length === 0) return;
@@ -110,13 +110,13 @@ export function MissionLogPanel({
           );
     const outcome: DownloadOutcome = offerDownload
       ? await offerDownload(file, data)
-      : { state: "failed", reason: "saving files needs the desktop program" };
+      : { state: "failed", reason: t("tac.log.noDesktop") };
     setNotice(
       outcome.state === "saved"
-        ? `Saved ${file}`
+        ? t("tac.log.saved", { file })
         : outcome.state === "failed"
-          ? `Could not save ${file}: ${outcome.reason}`
-          : "Export cancelled — nothing was saved.",
+          ? t("tac.log.saveFailed", { file, reason: outcome.reason })
+          : t("tac.log.saveCancelled"),
     );
   };
 
@@ -130,10 +130,10 @@ export function MissionLogPanel({
         <button
           type="button"
           className="cv-button"
-          title="Re-fetch the mission log (the chronology does not update live while open)"
+          title={t("tac.log.refreshMission")}
           onClick={refresh}
         >
-          ↻ Refresh
+          ↻ {t("tac.log.refresh")}
         </button>
         <button
           type="button"
@@ -142,7 +142,7 @@ export function MissionLogPanel({
           disabled={log.length === 0}
           onClick={() => void save("md")}
         >
-          Export .md
+          {t("tac.log.export", { format: ".md" })}
         </button>
         <button
           type="button"
@@ -151,7 +151,7 @@ export function MissionLogPanel({
           disabled={log.length === 0}
           onClick={() => void save("json")}
         >
-          Export .json
+          {t("tac.log.export", { format: ".json" })}
         </button>
       </div>
       {notice && (
@@ -160,34 +160,34 @@ export function MissionLogPanel({
         </p>
       )}
       {events === null ? (
-        <p className="cv-muted">Loading history…</p>
+        <p className="cv-muted">{t("tac.log.loading")}</p>
       ) : log.length === 0 ? (
-        <p className="cv-muted">No mission events yet.</p>
+        <p className="cv-muted">{t("tac.log.none")}</p>
       ) : (
         <>
-          <h3>Outcome</h3>
+          <h3>{t("tac.log.outcome")}</h3>
           <Lines lines={outcomeLines(buildOutcome(log), nameOf, time)} />
-          <h3>Actors</h3>
+          <h3>{t("tac.log.actors")}</h3>
           <Lines lines={actorLines(actors, nameOf)} />
           <div className="cv-tac-log-filters">
             <Select
-              label="Phase"
+              label={t("tac.phase")}
               value={filter.phase}
               onChange={(value) => setFilter({ ...filter, phase: value })}
             >
-              <option value="">All</option>
-              {Object.entries(PHASE_LABELS).map(([id, label]) => (
+              <option value="">{t("tac.log.all")}</option>
+              {PHASES.map((id) => (
                 <option key={id} value={id}>
-                  {label}
+                  {phaseLabel(t, id)}
                 </option>
               ))}
             </Select>
             <Select
-              label="Actor"
+              label={t("tac.log.actor")}
               value={filter.actor}
               onChange={(value) => setFilter({ ...filter, actor: value })}
             >
-              <option value="">All</option>
+              <option value="">{t("tac.log.all")}</option>
               {actors.actors
                 .filter((a) => a.actorId !== "")
                 .map((a) => (
@@ -197,7 +197,7 @@ export function MissionLogPanel({
                 ))}
             </Select>
             <Select
-              label="Kind"
+              label={t("tac.log.kind")}
               value={filter.group}
               onChange={(value) =>
                 setFilter({
@@ -206,31 +206,28 @@ export function MissionLogPanel({
                 })
               }
             >
-              <option value="">All</option>
-              {KIND_GROUPS.map(([id, label]) => (
+              <option value="">{t("tac.log.all")}</option>
+              {KIND_GROUPS.map(([id]) => (
                 <option key={id} value={id}>
-                  {label}
+                  {t(`tac.log.group.${id}`)}
                 </option>
               ))}
             </Select>
           </div>
-          {filtered && (
-            <p className="cv-muted">
-              Filtered view — the Outcome above and both exports always cover
-              the full log.
-            </p>
-          )}
+          {filtered && <p className="cv-muted">{t("tac.log.filtered")}</p>}
           {filtered && noEntries && shown.length === 0 && (
-            <p className="cv-muted">No entries match the current filters.</p>
+            <p className="cv-muted">{t("tac.log.noMatch")}</p>
           )}
           {shown.map((segment) => (
             <section key={segment.enteredSeq} className="cv-tac-log-segment">
               <h4>
-                {phaseLabel(segment.phase)}
+                {phaseLabel(t, segment.phase)}
                 {segment.enteredAt && (
                   <span className="cv-muted">
                     {" "}
-                    entered {fmt.relative(segment.enteredAt)}
+                    {t("tac.log.entered", {
+                      when: fmt.relative(segment.enteredAt),
+                    })}
                     {segment.enteredBy !== "" &&
                       ` · ${name(segment.enteredBy)}`}
                   </span>
@@ -239,7 +236,7 @@ export function MissionLogPanel({
               <ul className="cv-tac-list">
                 {segment.entries.map((e) => (
                   <li key={e.id} title={time(e.at)}>
-                    {entryText(e)}
+                    {entryText(e, t)}
                     <span className="cv-muted">
                       {" "}
                       {e.actorId === null ? "" : `${name(e.actorId)} · `}

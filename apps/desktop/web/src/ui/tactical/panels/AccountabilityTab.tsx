@@ -16,15 +16,12 @@ import {
 } from "../../../base/tactical/mission/rules";
 import { Select } from "../../kit/Select";
 import { type PanelProps, gateOf } from "./shared";
+import { useI18n } from "../../context";
 
 type Kind = keyof typeof SEVERITIES;
 const FIRST_SEVERITY: Record<Kind, string> = {
   casualty: "urgent",
   resource: "needed",
-};
-const PLACEHOLDERS: Record<Kind, string> = {
-  casualty: "New casualty record — e.g. “2 injured at ridge”…",
-  resource: "New resource — e.g. “O2 cylinders”…",
 };
 const INCIDENT_FIELDS = [
   "label",
@@ -41,14 +38,16 @@ const s = (o: TacticalEntity, k: string) =>
   typeof o[k] === "string" ? (o[k] as string) : "";
 
 export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
-  const gate = gateOf(allowed);
+  const { t } = useI18n();
+  const gate = gateOf(allowed, t);
   const [kind, setKind] = useState<Kind>("casualty");
   const [label, setLabel] = useState("");
   const [severity, setSeverity] = useState(FIRST_SEVERITY.casualty);
   const [count, setCount] = useState("1");
   const [open, setOpen] = useState<string | null>(null);
   const boardId = snapshot.boardId;
-  const owners = ownerOptions(snapshot.units, snapshot.wings);
+  const owners = ownerOptions(snapshot.units, snapshot.wings, t);
+  const severityName = (v: string) => t(`tac.severity.${v}`);
   const update = (o: TacticalEntity, patch: Record<string, unknown>) => {
     const all: Record<string, unknown> = { boardId, id: o.id };
     for (const f of INCIDENT_FIELDS)
@@ -80,15 +79,15 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
           />
           <Select
             className="cv-tac-picker"
-            aria-label={`Severity of ${s(o, "label")}`}
-            title="Reassess severity (moves both ways)"
+            aria-label={t("tac.incident.severityOf", { label: s(o, "label") })}
+            title={t("tac.incident.severity.title")}
             value={s(o, "severity")}
             {...gate("tactical.incident.edit")}
             onChange={(v) => update(o, { severity: v })}
           >
             {SEVERITIES[k].map((v) => (
               <option key={v} value={v}>
-                {v}
+                {severityName(v)}
               </option>
             ))}
           </Select>
@@ -98,19 +97,19 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
           </span>
           <Select
             className="cv-tac-picker"
-            aria-label={`Status of ${s(o, "label")}`}
-            title="Set status (a resolved record can be reopened)"
+            aria-label={t("tac.statusOf", { label: s(o, "label") })}
+            title={t("tac.incident.status.title")}
             value={s(o, "status")}
             {...gate("tactical.incident.edit")}
             onChange={(v) => update(o, { status: v })}
             options={INCIDENT_STATUSES.map((v) => ({
               value: v,
-              label: v === "in_progress" ? "in progress" : v,
+              label: t(`tac.incident.status.${v}`),
             }))}
           />
           <Select
             className="cv-tac-picker"
-            aria-label={`Owner of ${s(o, "label")}`}
+            aria-label={t("tac.ownerOf", { label: s(o, "label") })}
             value={ownerValue(o)}
             {...gate("tactical.incident.edit")}
             onChange={(v) => update(o, ownerFields(v))}
@@ -123,12 +122,12 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
             aria-expanded={open === o.id}
             onClick={() => setOpen(open === o.id ? null : o.id)}
           >
-            Count · location · notes
+            {t("tac.incident.details")}
           </button>
           <button
             type="button"
             className="cv-button cv-button-ghost"
-            aria-label={`Delete ${s(o, "label")}`}
+            aria-label={t("tac.deleteNamed", { label: s(o, "label") })}
             {...gate("tactical.incident.delete")}
             onClick={() =>
               void tactical.send("removeIncident", { boardId, id: o.id })
@@ -141,7 +140,7 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
           <div className="cv-tac-form">
             <input
               className="cv-input cv-tac-minutes"
-              aria-label="Count"
+              aria-label={t("tac.incident.count")}
               inputMode="numeric"
               defaultValue={String(n)}
               {...gate("tactical.incident.edit")}
@@ -153,12 +152,12 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
             />
             <Select
               className="cv-tac-picker"
-              aria-label="Location zone"
+              aria-label={t("tac.incident.zone")}
               value={s(o, "zoneId")}
               {...gate("tactical.incident.edit")}
               onChange={(v) => update(o, { zoneId: v })}
               options={[
-                { value: "", label: "none" },
+                { value: "", label: t("tac.incident.zone.none") },
                 ...snapshot.zones.map((z) => ({
                   value: z.id,
                   label: z.label || z.id,
@@ -167,9 +166,9 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
             />
             <textarea
               className="cv-input cv-tac-grow"
-              aria-label="Notes"
+              aria-label={t("tac.incident.notes")}
               maxLength={500}
-              placeholder="Operational notes — no names or personal details."
+              placeholder={t("tac.incident.notes.placeholder")}
               defaultValue={s(o, "notes")}
               {...gate("tactical.incident.edit")}
               onBlur={(e) =>
@@ -185,7 +184,7 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
   const groups = (["casualty", "resource"] as const)
     .map((k) => ({
       kind: k,
-      title: k === "casualty" ? "Casualties" : "Resources",
+      title: t(`tac.incident.group.${k}`),
       items: sortIncidents(snapshot.incidents.filter((i) => i.kind === k)),
     }))
     .filter((g) => g.items.length > 0);
@@ -194,7 +193,7 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
       <div className="cv-tac-form">
         <Select
           className="cv-tac-picker"
-          aria-label="Kind"
+          aria-label={t("tac.incident.kind")}
           value={kind}
           {...gate("tactical.incident.create")}
           onChange={(v) => {
@@ -202,15 +201,15 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
             setSeverity(FIRST_SEVERITY[v as Kind]);
           }}
           options={[
-            { value: "casualty", label: "casualty" },
-            { value: "resource", label: "resource" },
+            { value: "casualty", label: t("tac.incident.kind.casualty") },
+            { value: "resource", label: t("tac.incident.kind.resource") },
           ]}
         />
         <input
           className="cv-input cv-tac-grow"
           maxLength={120}
-          placeholder={PLACEHOLDERS[kind]}
-          aria-label={PLACEHOLDERS[kind]}
+          placeholder={t(`tac.incident.new.${kind}`)}
+          aria-label={t(`tac.incident.new.${kind}`)}
           value={label}
           {...gate("tactical.incident.create")}
           onChange={(e) => setLabel(e.target.value)}
@@ -218,15 +217,18 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
         />
         <Select
           className="cv-tac-picker"
-          aria-label="Severity"
+          aria-label={t("tac.incident.severity")}
           value={severity}
           {...gate("tactical.incident.create")}
           onChange={setSeverity}
-          options={SEVERITIES[kind].map((v) => ({ value: v, label: v }))}
+          options={SEVERITIES[kind].map((v) => ({
+            value: v,
+            label: severityName(v),
+          }))}
         />
         <input
           className="cv-input cv-tac-minutes"
-          aria-label="Count"
+          aria-label={t("tac.incident.count")}
           inputMode="numeric"
           value={count}
           {...gate("tactical.incident.create")}
@@ -241,14 +243,11 @@ export function AccountabilityTab({ tactical, snapshot, allowed }: PanelProps) {
           disabled={!allowed("tactical.incident.create") || !label.trim()}
           onClick={add}
         >
-          Add
+          {t("tac.add")}
         </button>
       </div>
       {groups.length === 0 ? (
-        <p className="cv-muted">
-          No accountability records. Track casualties and resources here — who
-          needs help, what is being moved, and who is on each.
-        </p>
+        <p className="cv-muted">{t("tac.incident.none")}</p>
       ) : (
         groups.map((g) => (
           <section key={g.kind} aria-label={g.title}>

@@ -6,6 +6,7 @@
 import { useState } from "react";
 import { AlertDialog } from "../../kit/AlertDialog";
 import type { PanelProps } from "./shared";
+import { useI18n } from "../../context";
 
 export function BriefingDialog({
   tactical,
@@ -13,12 +14,13 @@ export function BriefingDialog({
   allowed,
   onClose,
 }: PanelProps & { onClose(): void }) {
+  const { t } = useI18n();
   const board = snapshot.board;
   const may = allowed("tactical.briefing.edit");
   const [draft, setDraft] = useState<string | null>(
     may && !board.briefing ? "" : null,
   );
-  const title = `Operation briefing — ${board.name}`;
+  const title = t("tac.briefing.title", { name: board.name });
   if (draft !== null)
     return (
       <AlertDialog
@@ -29,7 +31,7 @@ export function BriefingDialog({
         }
         actions={[
           {
-            label: "Save",
+            label: t("tac.briefing.save"),
             tone: "primary",
             onClick: () => {
               void tactical.send("setBriefing", {
@@ -44,7 +46,7 @@ export function BriefingDialog({
         <textarea
           autoFocus
           className="cv-input cv-tac-briefing-text"
-          aria-label="Briefing"
+          aria-label={t("tac.briefing")}
           maxLength={4000}
           rows={10}
           value={draft}
@@ -56,13 +58,22 @@ export function BriefingDialog({
     <AlertDialog
       title={title}
       testId="tac-briefing"
-      cancelLabel="Close"
+      cancelLabel={t("tac.close")}
       onCancel={onClose}
       actions={
-        may ? [{ label: "Edit", onClick: () => setDraft(board.briefing) }] : []
+        may
+          ? [
+              {
+                label: t("tac.briefing.edit"),
+                onClick: () => setDraft(board.briefing),
+              },
+            ]
+          : []
       }
     >
-      <p className="cv-tac-briefing">{board.briefing || "No briefing yet."}</p>
+      <p className="cv-tac-briefing">
+        {board.briefing || t("tac.briefing.none")}
+      </p>
     </AlertDialog>
   );
 }

@@ -21,16 +21,24 @@ import {
 } from "../../../base/tactical/mission/rules";
 import {
   routeFinished,
+  routeStyle,
   tPlus,
   waypointsOf,
 } from "../../../base/tactical/screen";
-import { type PanelProps, useNow } from "./shared";
+import { type PanelProps, routeStatus, useNow } from "./shared";
+import { useI18n } from "../../context";
+import { actionText } from "../menus/labels";
 
 export function AlertStack({ tactical, snapshot }: PanelProps) {
+  const { t } = useI18n();
   const alerts = activeAlerts(snapshot);
   if (alerts.length === 0) return null;
   return (
-    <ul className="cv-tac-alerts" aria-label="Alerts" data-testid="tac-alerts">
+    <ul
+      className="cv-tac-alerts"
+      aria-label={t("tac.strip.alerts")}
+      data-testid="tac-alerts"
+    >
       {alerts.map((a) => {
         const look = alertLook(String(a.category));
         return (
@@ -43,13 +51,13 @@ export function AlertStack({ tactical, snapshot }: PanelProps) {
             <span aria-hidden style={{ color: look.color }}>
               {look.icon}
             </span>
-            <strong>{String(a.category)}</strong>
+            <strong>{alertCategory(t, String(a.category))}</strong>
             <span>{String(a.message ?? "")}</span>
             <button
               type="button"
               className="cv-button cv-button-ghost"
-              aria-label="Clear alert"
-              title="Clear alert"
+              aria-label={t("tac.alert.clear")}
+              title={t("tac.alert.clear")}
               onClick={() =>
                 void tactical.send("updateAlert", {
                   boardId: snapshot.boardId,
@@ -68,13 +76,14 @@ export function AlertStack({ tactical, snapshot }: PanelProps) {
 }
 
 export function StatusStrip({ snapshot, clock }: PanelProps) {
+  const { t } = useI18n();
   const now = useNow(clock, 250, ticking(snapshot));
-  const rows = statusStrip(snapshot, now);
+  const rows = statusStrip(snapshot, now, t);
   if (rows.length === 0) return null;
   return (
     <dl
       className="cv-tac-strip"
-      title={phaseLabel(snapshot.board.phase)}
+      title={phaseLabel(t, snapshot.board.phase)}
       data-testid="tac-strip"
     >
       {rows.map((r) => (
@@ -89,14 +98,21 @@ export function StatusStrip({ snapshot, clock }: PanelProps) {
   );
 }
 
-const CARD_ACTIONS: [string, string][] = [
-  ["route.advanceWaypoint", "✓ Reached"],
-  ["route.hold", "⏸ Hold"],
-  ["route.resume", "▶ Resume"],
-  ["route.skipWaypoint", "▷"],
-  ["route.rollBackWaypoint", "↩"],
-  ["route.abort", "✕ Abort"],
+/** Each action with its sign and, where the card has room, its word. */
+const CARD_ACTIONS: [string, string, string | null][] = [
+  ["route.advanceWaypoint", "✓", "tac.card.reached"],
+  ["route.hold", "⏸", "tac.card.hold"],
+  ["route.resume", "▶", "tac.resume"],
+  ["route.skipWaypoint", "▷", null],
+  ["route.rollBackWaypoint", "↩", null],
+  ["route.abort", "✕", "tac.card.abort"],
 ];
+
+/** The three categories by name; another the server sends reads as sent. */
+const alertCategory = (t: (key: string) => string, category: string) =>
+  ["info", "warning", "critical"].includes(category)
+    ? t(`tac.alert.${category}`)
+    : category;
 
 export function RouteCard({
   tactical,
@@ -109,6 +125,7 @@ export function RouteCard({
   authority: TacticalAuthority | null;
   selectedUnitIds: string[];
 }) {
+  const { t } = useI18n();
   const wps = waypointsOf(route);
   const finished = routeFinished(route.status);
   const done = completedWaypoints(wps);
@@ -130,34 +147,39 @@ export function RouteCard({
   return (
     <section
       className="cv-tac-route-card"
-      aria-label="Route execution"
+      aria-label={t("tac.card")}
       data-testid="tac-route-card"
     >
       <header>
         <strong>
-          {routeOwner(snapshot, route)} · {route.kind}
+          {routeOwner(snapshot, route, t)} ·{" "}
+          {t(`tactical.kind.${routeStyle(route.kind).kind}`)}
         </strong>{" "}
         <span style={{ color: ROUTE_STATUS_COLORS[route.status] }}>
-          {route.status}
+          {routeStatus(t, route.status)}
         </span>
       </header>
       <p>
-        {currentWaypointText(wps, finished)} · {done}/{wps.length} wp
+        {t("tac.card.progress", {
+          current: currentWaypointText(wps, finished, t),
+          done,
+          n: wps.length,
+        })}
         {!finished && wps.length >= 2 && (
-          <span title="ETA at default speed">
+          <span title={t("tac.card.eta.title")}>
             {" "}
-            · ETA {tPlus(routeEtaSeconds(wps))}
+            · {t("tac.card.eta", { eta: tPlus(routeEtaSeconds(wps)) })}
           </span>
         )}
       </p>
       <progress
         className="cv-tac-progress"
-        aria-label="Route progress"
+        aria-label={t("tac.card.progressBar")}
         max={Math.max(1, wps.length)}
         value={done}
       />
       <div className="cv-tac-inline">
-        {CARD_ACTIONS.map(([id, text]) => {
+        {CARD_ACTIONS.map(([id, sign, word]) => {
           const a = applicable.get(id);
           if (!a) return null;
           return (
@@ -166,11 +188,11 @@ export function RouteCard({
               type="button"
               className="cv-button cv-button-ghost cv-tac-tool"
               disabled={!a.enabled}
-              title={a.enabled ? a.action.label : a.disabledReason}
-              aria-label={a.action.label}
+              title={a.enabled ? actionText(t, a.action) : a.disabledReason}
+              aria-label={actionText(t, a.action)}
               onClick={() => void a.action.execute(ctx)}
             >
-              {text}
+              {word ? `${sign} ${t(word)}` : sign}
             </button>
           );
         })}

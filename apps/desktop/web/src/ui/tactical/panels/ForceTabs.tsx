@@ -22,7 +22,9 @@ import {
   waypointsOf,
 } from "../../../base/tactical/screen";
 import { Select } from "../../kit/Select";
-import { type PanelProps, gateOf } from "./shared";
+import { type PanelProps, gateOf, routeStatus } from "./shared";
+import { useI18n } from "../../context";
+import { actionText } from "../menus/labels";
 
 const ORDER_COLORS: Record<string, string> = {
   issued: "var(--cv-warning)",
@@ -31,7 +33,8 @@ const ORDER_COLORS: Record<string, string> = {
 };
 
 export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
-  const gate = gateOf(allowed)("tactical.order.issue");
+  const { t } = useI18n();
+  const gate = gateOf(allowed, t)("tactical.order.issue");
   const [text, setText] = useState("");
   const boardId = snapshot.boardId;
   const issue = () => {
@@ -45,8 +48,8 @@ export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
         <input
           className="cv-input cv-tac-grow"
           maxLength={200}
-          placeholder="Issue an order…"
-          aria-label="Issue an order…"
+          placeholder={t("tac.order.new")}
+          aria-label={t("tac.order.new")}
           value={text}
           {...gate}
           onChange={(e) => setText(e.target.value)}
@@ -59,11 +62,11 @@ export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
           disabled={!allowed("tactical.order.issue") || !text.trim()}
           onClick={issue}
         >
-          Issue
+          {t("tac.order.issue")}
         </button>
       </div>
       {snapshot.orders.length === 0 ? (
-        <p className="cv-muted">No orders issued.</p>
+        <p className="cv-muted">{t("tac.order.none")}</p>
       ) : (
         <ul className="cv-tac-list">
           {snapshot.orders.map((o) => (
@@ -75,7 +78,7 @@ export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
               />
               <Select
                 className="cv-tac-picker"
-                aria-label={`Status of ${String(o.text ?? "")}`}
+                aria-label={t("tac.statusOf", { label: String(o.text ?? "") })}
                 value={String(o.status ?? "issued")}
                 {...gate}
                 onChange={(status) =>
@@ -88,7 +91,7 @@ export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
                 }
                 options={["issued", "acked", "done"].map((v) => ({
                   value: v,
-                  label: v,
+                  label: t(`tac.order.status.${v}`),
                 }))}
               />
               <span
@@ -99,7 +102,9 @@ export function OrdersTab({ tactical, snapshot, allowed }: PanelProps) {
               <button
                 type="button"
                 className="cv-button cv-button-ghost"
-                aria-label={`Delete ${String(o.text ?? "")}`}
+                aria-label={t("tac.deleteNamed", {
+                  label: String(o.text ?? ""),
+                })}
                 {...gate}
                 onClick={() =>
                   void tactical.send("removeOrder", { boardId, id: o.id })
@@ -125,7 +130,8 @@ export function WingsTab({
   selectedUnitIds: string[];
   onWingRoute(wingId: string): void;
 }) {
-  const gate = gateOf(allowed)("tactical.wing.manage");
+  const { t } = useI18n();
+  const gate = gateOf(allowed, t)("tactical.wing.manage");
   const may = allowed("tactical.wing.manage");
   const [name, setName] = useState("");
   const [color, setColor] = useState<string>(WING_COLORS[0]);
@@ -142,8 +148,8 @@ export function WingsTab({
         <input
           className="cv-input cv-tac-grow"
           maxLength={40}
-          placeholder="New wing…"
-          aria-label="New wing…"
+          placeholder={t("tac.wing.new")}
+          aria-label={t("tac.wing.new")}
           value={name}
           {...gate}
           onChange={(e) => setName(e.target.value)}
@@ -151,7 +157,7 @@ export function WingsTab({
         />
         <span
           role="radiogroup"
-          aria-label="Wing colour"
+          aria-label={t("tac.wing.colour")}
           className="cv-tac-swatches"
         >
           {WING_COLORS.map((c) => (
@@ -160,7 +166,7 @@ export function WingsTab({
               type="button"
               role="radio"
               aria-checked={c === color}
-              aria-label={c}
+              aria-label={t("tac.colour", { colour: c })}
               className={`cv-tac-swatch${c === color ? " is-on" : ""}`}
               style={{ background: c }}
               {...gate}
@@ -175,16 +181,14 @@ export function WingsTab({
           disabled={!may || !name.trim()}
           onClick={add}
         >
-          Add
+          {t("tac.add")}
         </button>
       </div>
       <p className="cv-muted">
-        {n === 0
-          ? "Select unit(s) on the canvas, then click a wing to assign."
-          : `${n} unit${n === 1 ? "" : "s"} selected — click a wing to assign`}
+        {n === 0 ? t("tac.wing.hint") : t("tac.wing.selected", { n })}
       </p>
       {snapshot.wings.length === 0 ? (
-        <p className="cv-muted">No wings yet.</p>
+        <p className="cv-muted">{t("tac.wing.none")}</p>
       ) : (
         <ul className="cv-tac-list">
           {snapshot.wings.map((w) => {
@@ -225,14 +229,15 @@ export function WingsTab({
                 </span>
                 {route && (
                   <span className="cv-muted">
-                    ⇢ {route.status} · {completedWaypoints(wps)}/{wps.length}
+                    ⇢ {routeStatus(t, route.status)} · {completedWaypoints(wps)}
+                    /{wps.length}
                   </span>
                 )}
                 <button
                   type="button"
                   className="cv-button cv-button-ghost"
-                  aria-label={`Plot a route for ${w.name}`}
-                  title={`Plot a route for ${w.name}`}
+                  aria-label={t("tac.wing.route", { name: w.name })}
+                  title={t("tac.wing.route", { name: w.name })}
                   onClick={() => onWingRoute(w.id)}
                 >
                   ⇢
@@ -240,7 +245,7 @@ export function WingsTab({
                 <button
                   type="button"
                   className="cv-button cv-button-ghost"
-                  aria-label={`Delete ${w.name}`}
+                  aria-label={t("tac.deleteNamed", { label: w.name })}
                   {...gate}
                   onClick={() =>
                     void tactical.send("removeWing", { boardId, id: w.id })
@@ -268,13 +273,14 @@ export function RoutesTab({
   selectedRouteId: string | null;
   onSelectRoute(id: string | null): void;
 }) {
+  const { t } = useI18n();
   if (snapshot.routes.length === 0)
     return (
       <p className="cv-muted" data-testid="tac-routes">
-        No routes yet — select a unit and plot one (⇢).
+        {t("tac.route.none")}
       </p>
     );
-  const groups = groupRoutes(snapshot);
+  const groups = groupRoutes(snapshot, t);
   return (
     <div className="cv-tac-tab" data-testid="tac-routes">
       {groups.map((g) => (
@@ -295,10 +301,10 @@ export function RoutesTab({
               );
               const current =
                 at >= 0
-                  ? `${wps[at].label || `WP ${at + 1}`}${wps[at].etaSeconds !== null ? ` · T+${tPlus(wps[at].etaSeconds!)}` : ""}`
+                  ? `${wps[at].label || t("tac.route.wp", { n: at + 1 })}${wps[at].etaSeconds !== null ? ` · T+${tPlus(wps[at].etaSeconds!)}` : ""}`
                   : routeFinished(r.status)
                     ? "—"
-                    : "not started";
+                    : t("tac.route.notStarted");
               const ctx = {
                 boardId: snapshot.boardId,
                 snapshot,
@@ -335,11 +341,12 @@ export function RoutesTab({
                       aria-hidden
                       style={{ background: style.color }}
                     />
-                    {routeOwner(snapshot, r)} · {style.label}
+                    {routeOwner(snapshot, r, t)} ·{" "}
+                    {t(`tactical.kind.${style.kind}`)}
                   </button>
                   <span className="cv-muted">{current}</span>
                   <span style={{ color: ROUTE_STATUS_COLORS[r.status] }}>
-                    {r.status}
+                    {routeStatus(t, r.status)}
                   </span>
                   <span
                     className={
@@ -354,10 +361,10 @@ export function RoutesTab({
                     <button
                       type="button"
                       className="cv-button cv-button-ghost"
-                      aria-label="Reached waypoint"
+                      aria-label={actionText(t, reached.action)}
                       title={
                         reached.enabled
-                          ? "Reached waypoint"
+                          ? actionText(t, reached.action)
                           : reached.disabledReason
                       }
                       disabled={!reached.enabled}

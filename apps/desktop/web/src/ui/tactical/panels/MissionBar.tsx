@@ -27,6 +27,7 @@ import {
   timersOf,
 } from "../../../base/tactical/mission/rules";
 import { Select } from "../../kit/Select";
+import { useI18n } from "../../context";
 import "./panels.css";
 import { BriefingDialog } from "./BriefingDialog";
 import { ToolSignIcon, isToolSign } from "../board/headerIcons";
@@ -34,12 +35,13 @@ import { type PanelProps, digits, hhmm, useNow } from "./shared";
 
 export function MissionBar(props: PanelProps) {
   const { snapshot, clock } = props;
+  const { t } = useI18n();
   const now = useNow(clock, 250, ticking(snapshot));
   return (
     <div
       className="cv-tac-mission"
       role="group"
-      aria-label="Mission"
+      aria-label={t("tac.mission")}
       data-testid="tac-mission"
     >
       <PhaseControl {...props} />
@@ -53,6 +55,7 @@ export function MissionBar(props: PanelProps) {
 
 /** The board tools' way into the briefing, lit while there is one to read. */
 export function BriefButton(props: PanelProps) {
+  const { t } = useI18n();
   const [open, setOpen] = useState(false);
   return (
     <>
@@ -62,7 +65,7 @@ export function BriefButton(props: PanelProps) {
         data-testid="tac-briefing-open"
         onClick={() => setOpen(true)}
       >
-        Brief
+        {t("tac.brief")}
       </button>
       {open && <BriefingDialog {...props} onClose={() => setOpen(false)} />}
     </>
@@ -70,32 +73,29 @@ export function BriefButton(props: PanelProps) {
 }
 
 function PhaseControl({ tactical, snapshot, allowed, nameOf }: PanelProps) {
+  const { t } = useI18n();
   const board = snapshot.board;
   const may = allowed("tactical.phase.set");
-  const notes = advisories(snapshot);
-  const advance = advanceButton(board.phase, notes);
+  const notes = advisories(snapshot, t);
+  const advance = advanceButton(board.phase, notes, t);
   const [open, setOpen] = useState(false);
   const set = (phase: string) =>
     void tactical.send("setPhase", { boardId: snapshot.boardId, phase });
   return (
     <span className="cv-tac-inline">
-      <span className="cv-tac-label">Phase</span>
+      <span className="cv-tac-label">{t("tac.phase")}</span>
       <Select
         className="cv-tac-picker"
-        aria-label="Phase"
+        aria-label={t("tac.phase")}
         data-testid="tac-phase"
-        title={
-          may
-            ? "Set the mission phase"
-            : "Current mission phase (requires tactical.phase.set to change)"
-        }
+        title={may ? t("tac.phase.set") : t("tac.phase.current")}
         disabled={!may}
         value={board.phase}
         onChange={set}
       >
         {PHASES.map((p) => (
           <option key={p} value={p}>
-            {phaseLabel(p)}
+            {phaseLabel(t, p)}
           </option>
         ))}
       </Select>
@@ -104,17 +104,21 @@ function PhaseControl({ tactical, snapshot, allowed, nameOf }: PanelProps) {
         className="cv-button cv-button-ghost cv-tac-tool"
         data-testid="tac-phase-advance"
         disabled={!may || !advance.next}
-        title={may ? advance.title : "Requires tactical.phase.set"}
+        title={
+          may
+            ? advance.title
+            : t("tactical.requires", { capability: "tactical.phase.set" })
+        }
         onClick={() => advance.next && set(advance.next)}
       >
-        <Worded text={advance.text} word="Advance " />
+        <Worded text={advance.text} />
       </button>
       {notes.length > 0 && (
         <span className="cv-tac-menu-anchor">
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool cv-tac-warn"
-            aria-label={advisoryName(notes)}
+            aria-label={advisoryName(notes, t)}
             aria-expanded={open}
             onClick={() => setOpen(!open)}
           >
@@ -124,17 +128,15 @@ function PhaseControl({ tactical, snapshot, allowed, nameOf }: PanelProps) {
             <div
               className="cv-tac-menu cv-tac-pop"
               role="dialog"
-              aria-label="Readiness advisories"
+              aria-label={t("tac.advisories")}
             >
-              <strong>Readiness advisories</strong>
+              <strong>{t("tac.advisories")}</strong>
               <ul>
                 {notes.map((n) => (
                   <li key={n}>{n}</li>
                 ))}
               </ul>
-              <p className="cv-muted">
-                Advisory only — advancing is never blocked.
-              </p>
+              <p className="cv-muted">{t("tac.advisories.note")}</p>
             </div>
           )}
         </span>
@@ -142,9 +144,9 @@ function PhaseControl({ tactical, snapshot, allowed, nameOf }: PanelProps) {
       {board.phaseEnteredAt && (
         <span
           className="cv-muted cv-tac-wide"
-          title="When the current mission phase was entered"
+          title={t("tac.phase.since.title")}
         >
-          since {hhmm(board.phaseEnteredAt)}
+          {t("tac.phase.since", { time: hhmm(board.phaseEnteredAt) })}
           {board.phaseEnteredBy ? ` · ${nameOf(board.phaseEnteredBy)}` : ""}
         </span>
       )}
@@ -158,6 +160,7 @@ function CountdownControl({
   allowed,
   now,
 }: PanelProps & { now: number }) {
+  const { t } = useI18n();
   const c = snapshot.board.countdown;
   const [minutes, setMinutes] = useState("5");
   const manage = allowed("tactical.countdown.manage");
@@ -168,11 +171,15 @@ function CountdownControl({
   const live = c.status === "running" || c.status === "paused";
   return (
     <span className="cv-tac-inline" data-testid="tac-countdown">
-      <span className="cv-tac-label">Timer</span>
+      <span className="cv-tac-label">{t("tac.countdown")}</span>
       {live && (
         <span
           className="cv-tac-clock"
-          title={c.label ? `Countdown: ${c.label}` : "Mission countdown"}
+          title={
+            c.label
+              ? t("tac.countdown.labelled", { label: c.label })
+              : t("tac.countdown.title")
+          }
         >
           {formatRemaining(remainingMs(c, now))}
           {c.label ? ` ${c.label}` : ""}
@@ -180,7 +187,7 @@ function CountdownControl({
       )}
       {(c.status === "completed" || c.status === "cancelled") && (
         <span className="cv-muted cv-tac-wide">
-          {c.status === "completed" ? "complete" : "cancelled"}
+          {t(`tac.countdown.${c.status}`)}
         </span>
       )}
       {manage && !live && (
@@ -188,7 +195,7 @@ function CountdownControl({
           <input
             className="cv-input cv-tac-minutes"
             inputMode="numeric"
-            aria-label="Countdown minutes"
+            aria-label={t("tac.countdown.minutes")}
             value={minutes}
             onChange={(e) => setMinutes(digits(e.target.value))}
           />
@@ -203,7 +210,7 @@ function CountdownControl({
               })
             }
           >
-            Start
+            {t("tac.countdown.start")}
           </button>
         </>
       )}
@@ -212,7 +219,7 @@ function CountdownControl({
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
-            title={c.status === "running" ? "Pause" : "Resume"}
+            title={c.status === "running" ? t("tac.pause") : t("tac.resume")}
             onClick={() =>
               send(
                 c.status === "running" ? "pauseCountdown" : "resumeCountdown",
@@ -220,18 +227,18 @@ function CountdownControl({
             }
           >
             {c.status === "running" ? (
-              <Signed sign="pause" word="Pause" />
+              <Signed sign="pause" word={t("tac.pause")} />
             ) : (
-              <Signed sign="resume" word="Resume" />
+              <Signed sign="resume" word={t("tac.resume")} />
             )}
           </button>
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
-            title="Cancel"
+            title={t("tac.cancel")}
             onClick={() => send("cancelCountdown")}
           >
-            <Signed sign="cancel" word="Cancel" />
+            <Signed sign="cancel" word={t("tac.cancel")} />
           </button>
         </>
       )}
@@ -246,6 +253,7 @@ function TimersControl({
   allowed,
   now,
 }: PanelProps & { now: number }) {
+  const { t } = useI18n();
   const timers = timersOf(snapshot);
   const manage = allowed("tactical.countdown.manage");
   const [open, setOpen] = useState(false);
@@ -275,11 +283,11 @@ function TimersControl({
   const soonest = soonestTimer(timers, now);
   const summary =
     timers.length === 0
-      ? "+ timer"
+      ? t("tac.timers.add")
       : soonest
         ? `${soonest.label ? `${soonest.label} ` : ""}${formatRemaining(remainingMs(soonest, now))}` +
           (timers.length > 1 ? ` +${timers.length - 1}` : "")
-        : `timers ${timers.length}`;
+        : t("tac.timers.count", { n: timers.length });
   const sorted = sortTimers(timers, now);
   const shown = expanded ? sorted : sorted.slice(0, TIMERS_SHOWN);
   const full = !canAddTimer(timers);
@@ -298,7 +306,7 @@ function TimersControl({
         {timers.length === 0 ? (
           // A narrow header keeps the sign; the word stays in the name.
           <>
-            +<span className="cv-tac-word"> timer</span>
+            +<span className="cv-tac-word"> {t("tac.timer")}</span>
           </>
         ) : (
           summary
@@ -308,35 +316,37 @@ function TimersControl({
         <div
           className="cv-tac-menu cv-tac-pop"
           role="dialog"
-          aria-label="Timers"
+          aria-label={t("tac.timers")}
         >
-          <strong>Timers</strong>
+          <strong>{t("tac.timers")}</strong>
           {timers.length === 0 && (
-            <p className="cv-muted">No supplementary timers.</p>
+            <p className="cv-muted">{t("tac.timers.none")}</p>
           )}
           <ul className="cv-tac-list">
-            {shown.map((t) => {
-              const name = t.label || "timer";
-              const live = t.status === "running" || t.status === "paused";
+            {shown.map((timer) => {
+              const name = timer.label || t("tac.timer");
+              const live =
+                timer.status === "running" || timer.status === "paused";
               return (
-                <li key={t.id} data-testid="tac-timer">
-                  <span>{name}</span> <strong>{timerDisplay(t, now)}</strong>
-                  {manage && t.status === "running" && (
+                <li key={timer.id} data-testid="tac-timer">
+                  <span>{name}</span>{" "}
+                  <strong>{timerDisplay(timer, now)}</strong>
+                  {manage && timer.status === "running" && (
                     <button
                       type="button"
                       className="cv-button cv-button-ghost"
-                      aria-label={`Pause ${name}`}
-                      onClick={() => update(t.id, "pause")}
+                      aria-label={t("tac.timer.pause", { name })}
+                      onClick={() => update(timer.id, "pause")}
                     >
                       ⏸
                     </button>
                   )}
-                  {manage && t.status === "paused" && (
+                  {manage && timer.status === "paused" && (
                     <button
                       type="button"
                       className="cv-button cv-button-ghost"
-                      aria-label={`Resume ${name}`}
-                      onClick={() => update(t.id, "resume")}
+                      aria-label={t("tac.timer.resume", { name })}
+                      onClick={() => update(timer.id, "resume")}
                     >
                       ▶
                     </button>
@@ -345,8 +355,8 @@ function TimersControl({
                     <button
                       type="button"
                       className="cv-button cv-button-ghost"
-                      aria-label={`Cancel ${name}`}
-                      onClick={() => update(t.id, "cancel")}
+                      aria-label={t("tac.timer.cancel", { name })}
+                      onClick={() => update(timer.id, "cancel")}
                     >
                       ✕
                     </button>
@@ -355,15 +365,15 @@ function TimersControl({
                     <button
                       type="button"
                       className="cv-button cv-button-ghost"
-                      title={`Clear ${name} (frees a slot)`}
+                      title={t("tac.timer.clear.title", { name })}
                       onClick={() =>
                         void tactical.send("clearCountdown", {
                           boardId,
-                          id: t.id,
+                          id: timer.id,
                         })
                       }
                     >
-                      Clear
+                      {t("tac.timer.clear")}
                     </button>
                   )}
                 </li>
@@ -377,24 +387,24 @@ function TimersControl({
               onClick={() => setExpanded(!expanded)}
             >
               {expanded
-                ? "show fewer ▴"
-                : `+${sorted.length - TIMERS_SHOWN} more ▾`}
+                ? t("tac.timers.fewer")
+                : t("tac.timers.more", { n: sorted.length - TIMERS_SHOWN })}
             </button>
           )}
           {manage && (
             <div className="cv-tac-inline">
               <input
                 className="cv-input"
-                placeholder="label…"
-                aria-label="Timer label"
-                title="Timer label (e.g. Evac window)"
+                placeholder={t("tac.timer.label.placeholder")}
+                aria-label={t("tac.timer.label")}
+                title={t("tac.timer.label.title")}
                 value={label}
                 onChange={(e) => setLabel(e.target.value)}
               />
               <input
                 className="cv-input cv-tac-minutes"
                 inputMode="numeric"
-                aria-label="Timer minutes"
+                aria-label={t("tac.timer.minutes")}
                 value={minutes}
                 onChange={(e) => setMinutes(digits(e.target.value))}
               />
@@ -403,11 +413,7 @@ function TimersControl({
                 className="cv-button cv-button-ghost"
                 data-testid="tac-timer-add"
                 disabled={full}
-                title={
-                  full
-                    ? "Timer limit reached (5 per board) — clear a finished timer to free a slot"
-                    : undefined
-                }
+                title={full ? t("tac.timers.full.title") : undefined}
                 onClick={() =>
                   void tactical.send("createCountdown", {
                     boardId,
@@ -416,15 +422,11 @@ function TimersControl({
                   })
                 }
               >
-                Add
+                {t("tac.add")}
               </button>
             </div>
           )}
-          {manage && full && (
-            <p className="cv-muted">
-              5 of 5 retained timers — clear a finished one to add another.
-            </p>
-          )}
+          {manage && full && <p className="cv-muted">{t("tac.timers.full")}</p>}
         </div>
       )}
     </span>
@@ -438,6 +440,7 @@ function ReadyControl({
   nameOf,
   selfId,
 }: PanelProps) {
+  const { t } = useI18n();
   const check = snapshot.board.readyCheck;
   const manage = allowed("tactical.readycheck.manage");
   const [prompt, setPrompt] = useState("");
@@ -452,26 +455,26 @@ function ReadyControl({
     });
   const noAssignments = snapshot.assignments.length === 0;
   const blocked = noAssignments
-    ? "No mission assignments to poll — add assignments in the ROLE tab first"
-    : "Start a ready check over the assigned participants";
+    ? t("tac.ready.noAssignments")
+    : t("tac.ready.start.title");
   if (check.status === "none")
     return (
       <span className="cv-tac-inline" data-testid="tac-ready">
-        <span className="cv-tac-label">Ready</span>
+        <span className="cv-tac-label">{t("tac.ready")}</span>
         {manage ? (
           <>
             <input
               className="cv-input"
-              placeholder="prompt…"
-              aria-label="Ready-check prompt"
+              placeholder={t("tac.ready.prompt.placeholder")}
+              aria-label={t("tac.ready.prompt")}
               maxLength={300}
               value={prompt}
               onChange={(e) => setPrompt(e.target.value)}
             />
             <input
               className="cv-input cv-tac-minutes"
-              placeholder="min"
-              aria-label="Ready-check timeout in minutes"
+              placeholder={t("tac.ready.timeout.placeholder")}
+              aria-label={t("tac.ready.timeout")}
               inputMode="numeric"
               value={timeout}
               onChange={(e) => setTimeoutText(digits(e.target.value))}
@@ -484,7 +487,7 @@ function ReadyControl({
               title={blocked}
               onClick={() => poll(prompt, timeout)}
             >
-              Poll
+              {t("tac.ready.poll")}
             </button>
           </>
         ) : (
@@ -492,19 +495,19 @@ function ReadyControl({
         )}
       </span>
     );
-  const t = tally(check, snapshot.readyResponses);
+  const n = tally(check, snapshot.readyResponses);
   const running = check.status === "running";
   const member = !!selfId && check.roster.some((r) => r.userId === selfId);
-  const mine = selfId ? t.answers.get(selfId) : undefined;
+  const mine = selfId ? n.answers.get(selfId) : undefined;
   return (
     <span className="cv-tac-inline cv-tac-ready" data-testid="tac-ready">
-      <span className="cv-tac-label">Ready</span>
+      <span className="cv-tac-label">{t("tac.ready")}</span>
       <span data-testid="tac-ready-tally">
-        {t.responded}/{t.total}
+        {n.responded}/{n.total}
         {running ? (
-          <span className="cv-tac-word"> responded</span>
+          <span className="cv-tac-word"> {t("tac.ready.responded")}</span>
         ) : (
-          ` · ${check.status}`
+          ` · ${t(`tac.readyCheck.${check.status}`)}`
         )}
       </span>
       {/* A narrow header keeps the count; the bar and the ready count go. */}
@@ -512,23 +515,25 @@ function ReadyControl({
         <span className="cv-tac-wide">
           <progress
             className="cv-tac-progress"
-            aria-label="Ready-check responses"
+            aria-label={t("tac.ready.responses")}
             max={1}
-            value={t.fraction}
+            value={n.fraction}
           />{" "}
-          <span className="cv-muted">{t.counts.ready ?? 0} ready</span>
+          <span className="cv-muted">
+            {t("tac.ready.count", { n: n.counts.ready ?? 0 })}
+          </span>
         </span>
       )}
       {running &&
         member &&
-        READY_RESPONSES.map(([id, label]) => (
+        READY_RESPONSES.map((id) => (
           <button
             key={id}
             type="button"
             className={`cv-button cv-button-ghost cv-tac-tool${mine === id ? " is-on" : ""}`}
             aria-pressed={mine === id}
             data-testid={`tac-ready-${id}`}
-            title={label}
+            title={responseLabel(t, id)}
             onClick={() =>
               void tactical.send("respondReadyCheck", {
                 boardId,
@@ -537,7 +542,7 @@ function ReadyControl({
               })
             }
           >
-            <Signed sign={id} word={label} />
+            <Signed sign={id} word={responseLabel(t, id)} />
           </button>
         ))}
       {manage && running && (
@@ -545,18 +550,18 @@ function ReadyControl({
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
-            title="Close the ready check now (completed)"
+            title={t("tac.ready.close.title")}
             onClick={() => void tactical.send("closeReadyCheck", { boardId })}
           >
-            <Signed sign="close" word="Close" />
+            <Signed sign="close" word={t("tac.close")} />
           </button>
           <button
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
-            title="Cancel"
+            title={t("tac.cancel")}
             onClick={() => void tactical.send("cancelReadyCheck", { boardId })}
           >
-            <Signed sign="cancel" word="Cancel" />
+            <Signed sign="cancel" word={t("tac.cancel")} />
           </button>
         </>
       )}
@@ -566,14 +571,14 @@ function ReadyControl({
             type="button"
             className="cv-button cv-button-ghost cv-tac-tool"
             aria-expanded={roster}
-            title="Roster"
+            title={t("tac.tab.roster")}
             onClick={() => setRoster(!roster)}
           >
-            <Signed sign="roster" word="Roster" />
+            <Signed sign="roster" word={t("tac.tab.roster")} />
             {/* The tally beside it has the count while the header is narrow. */}
             <span className="cv-tac-wide">
               {" "}
-              {t.responded}/{t.total}
+              {n.responded}/{n.total}
             </span>
           </button>
           {roster && (
@@ -581,9 +586,9 @@ function ReadyControl({
               {check.roster.map((r) => (
                 <li key={r.userId}>
                   {nameOf(r.userId)} ·{" "}
-                  {t.answers.has(r.userId)
-                    ? responseLabel(t.answers.get(r.userId)!)
-                    : "pending"}
+                  {n.answers.has(r.userId)
+                    ? responseLabel(t, n.answers.get(r.userId)!)
+                    : t("tac.ready.pending")}
                 </li>
               ))}
             </ul>
@@ -598,7 +603,7 @@ function ReadyControl({
           title={blocked}
           onClick={() => poll("", "")}
         >
-          New poll
+          {t("tac.ready.newPoll")}
         </button>
       )}
     </span>
@@ -606,11 +611,12 @@ function ReadyControl({
 }
 
 function LockButton({ tactical, snapshot, allowed }: PanelProps) {
+  const { t } = useI18n();
   const locked = snapshot.board.locked;
   if (!allowed("tactical.board.lock"))
     return locked ? (
       <span className="cv-tac-chip" data-testid="tac-lock-state">
-        🔒︎ Briefing lock
+        🔒︎ {t("tac.lock.state")}
       </span>
     ) : null;
   return (
@@ -619,11 +625,7 @@ function LockButton({ tactical, snapshot, allowed }: PanelProps) {
       className={`cv-button cv-button-ghost cv-tac-tool${locked ? " is-on" : ""}`}
       aria-pressed={locked}
       data-testid="tac-lock"
-      title={
-        locked
-          ? "Release the briefing lock (board editable)"
-          : "Lock the board for briefing (read-only for non-managers)"
-      }
+      title={locked ? t("tac.lock.release.title") : t("tac.lock.engage.title")}
       onClick={() =>
         void tactical.send("setBriefingLock", {
           boardId: snapshot.boardId,
@@ -632,7 +634,9 @@ function LockButton({ tactical, snapshot, allowed }: PanelProps) {
       }
     >
       {locked ? "🔒︎ " : "🔓︎ "}
-      <span className="cv-tac-word">{locked ? "Locked" : "Lock"}</span>
+      <span className="cv-tac-word">
+        {locked ? t("tac.lock.locked") : t("tac.lock")}
+      </span>
     </button>
   );
 }
@@ -648,13 +652,14 @@ function Signed({ sign, word }: { sign: string; word: string }) {
   );
 }
 
-/** A text whose leading word a narrow header hides, leaving the sign after it. */
-function Worded({ text, word }: { text: string; word: string }) {
-  if (!text.startsWith(word)) return text;
+/** A text whose words before its "▸" a narrow header hides, leaving the sign. */
+function Worded({ text }: { text: string }) {
+  const sign = text.indexOf("▸");
+  if (sign <= 0) return text;
   return (
     <>
-      <span className="cv-tac-word">{word}</span>
-      {text.slice(word.length)}
+      <span className="cv-tac-word">{text.slice(0, sign)}</span>
+      {text.slice(sign)}
     </>
   );
 }

@@ -42,7 +42,7 @@ export function ObjectivesTab({
   catalog,
 }: PanelProps & { catalog?: CatalogSource | null }) {
   const { t } = useI18n();
-  const gate = gateOf(allowed);
+  const gate = gateOf(allowed, t);
   const [picking, setPicking] = useState(false);
   const [label, setLabel] = useState("");
   const [priority, setPriority] = useState("3");
@@ -57,16 +57,16 @@ export function ObjectivesTab({
     });
     setLabel("");
   };
-  const groups = groupObjectives(snapshot.objectives, snapshot.wings);
+  const groups = groupObjectives(snapshot.objectives, snapshot.wings, t);
   const headed = groupingApplies(snapshot.wings, groups);
-  const owners = ownerOptions(snapshot.units, snapshot.wings);
+  const owners = ownerOptions(snapshot.units, snapshot.wings, t);
   const row = (o: TacticalEntity) => (
     <li key={o.id} className="cv-tac-row-item" data-testid="tac-objective">
       <span className="cv-tac-prio">P{String(o.priority ?? 3)}</span>
       <span className="cv-tac-grow">{String(o.label ?? "")}</span>
       <Select
         className="cv-tac-picker"
-        aria-label={`Status of ${String(o.label ?? "")}`}
+        aria-label={t("tac.statusOf", { label: String(o.label ?? "") })}
         value={String(o.status ?? "pending")}
         {...gate("tactical.objective.edit")}
         onChange={(status) =>
@@ -81,7 +81,7 @@ export function ObjectivesTab({
       >
         {OBJECTIVE_STATUSES.map((s) => (
           <option key={s} value={s}>
-            {s}
+            {t(`tactical.action.objective.status.${s}`)}
           </option>
         ))}
       </Select>
@@ -92,7 +92,7 @@ export function ObjectivesTab({
       />
       <Select
         className="cv-tac-picker"
-        aria-label={`Owner of ${String(o.label ?? "")}`}
+        aria-label={t("tac.ownerOf", { label: String(o.label ?? "") })}
         value={ownerValue(o)}
         {...gate("tactical.objective.edit")}
         onChange={(v) =>
@@ -104,11 +104,11 @@ export function ObjectivesTab({
         }
         options={owners}
       />
-      <span className="cv-muted">{objectiveTimeNote(o, hhmm)}</span>
+      <span className="cv-muted">{objectiveTimeNote(o, hhmm, t)}</span>
       <button
         type="button"
         className="cv-button cv-button-ghost"
-        aria-label={`Delete ${String(o.label ?? "")}`}
+        aria-label={t("tac.deleteNamed", { label: String(o.label ?? "") })}
         {...gate("tactical.objective.delete")}
         onClick={() =>
           void tactical.send("removeObjective", { boardId, id: o.id })
@@ -124,8 +124,8 @@ export function ObjectivesTab({
         <input
           className="cv-input cv-tac-grow"
           maxLength={120}
-          placeholder="New objective…"
-          aria-label="New objective…"
+          placeholder={t("tac.objective.new")}
+          aria-label={t("tac.objective.new")}
           value={label}
           {...gate("tactical.objective.create")}
           onChange={(e) => setLabel(e.target.value)}
@@ -144,7 +144,7 @@ export function ObjectivesTab({
         )}
         <Select
           className="cv-tac-picker"
-          aria-label="Priority"
+          aria-label={t("tac.objective.priority")}
           value={priority}
           {...gate("tactical.objective.create")}
           onChange={setPriority}
@@ -163,7 +163,7 @@ export function ObjectivesTab({
           disabled={!allowed("tactical.objective.create") || !label.trim()}
           onClick={add}
         >
-          Add
+          {t("tac.add")}
         </button>
       </div>
       {catalog && picking && (
@@ -178,7 +178,7 @@ export function ObjectivesTab({
         />
       )}
       {snapshot.objectives.length === 0 ? (
-        <p className="cv-muted">No objectives yet.</p>
+        <p className="cv-muted">{t("tac.objective.none")}</p>
       ) : headed ? (
         groups.map((g) => (
           <section key={g.key} aria-label={g.name}>

@@ -3,7 +3,6 @@
  * they act on, the capability gate, a ticking clock and the time of day.
  */
 import { useEffect, useState } from "react";
-import { requiresTitle } from "../../../base/tactical/authority";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
 import type { Clock } from "../../../base/env";
@@ -17,12 +16,30 @@ export interface PanelProps {
   selfId?: string;
 }
 
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
 /** A control's props for a capability: disabled with its title when it is not held. */
 export const gateOf =
-  (allowed: (c: string) => boolean) => (capability: string) =>
+  (allowed: (c: string) => boolean, t: Translate) => (capability: string) =>
     allowed(capability)
       ? {}
-      : { disabled: true, title: requiresTitle(capability) };
+      : { disabled: true, title: t("tactical.requires", { capability }) };
+
+/** A value the server sends by name, from the catalogue; one the screen does not know reads as sent. */
+export const named =
+  (prefix: string, known: readonly string[]) =>
+  (t: Translate, value: string) =>
+    known.includes(value) ? t(`${prefix}.${value}`) : value;
+
+export const routeStatus = named("tac.route.status", [
+  "planning",
+  "ready",
+  "moving",
+  "engaged",
+  "holding",
+  "complete",
+  "aborted",
+]);
 
 /** The clock's time, ticking every `ms` while `on`. */
 export function useNow(clock: Clock, ms: number, on: boolean): number {

@@ -24,9 +24,12 @@ import {
   tokenLabelWidth,
 } from "../../../base/tactical/radar/tokenLabels";
 import { squadRoster } from "./squadRoster";
+import { useI18n } from "../../context";
 
-const lineOf = (member: string, tag: string, live: boolean) =>
-  `Following ${member} · ${tag}${live ? "" : " · stale"}`;
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
+const lineOf = (t: Translate, member: string, tag: string, live: boolean) =>
+  t(live ? "tac.follow.line" : "tac.follow.lineStale", { member, tag });
 
 export function FollowLayer({
   link,
@@ -37,6 +40,7 @@ export function FollowLayer({
   boardId: string;
   units: readonly TacticalUnit[];
 }) {
+  const { t } = useI18n();
   const follow = link.follow;
   const boardOp = boardOperationOf(link.operations(), boardId);
   const unitIds = units.map((u) => u.id).join(" ");
@@ -107,6 +111,7 @@ export function FollowLayer({
         chars: Math.max(
           b.squadCallsign.length,
           lineOf(
+            t,
             r.memberCallsign,
             sourceTag(r.source) || r.source,
             r.state === "live",
@@ -152,7 +157,10 @@ export function FollowLayer({
                 stroke={live ? "var(--cv-cyan)" : "var(--cv-muted-2)"}
                 opacity={live ? 0.55 : 0.28}
                 role="img"
-                aria-label={`Follow association: ${b.squadCallsign} following ${r.memberCallsign}`}
+                aria-label={t("tac.follow.arc", {
+                  squad: b.squadCallsign,
+                  member: r.memberCallsign,
+                })}
                 data-follow-arc={b.unitId}
               />
               <g
@@ -195,7 +203,7 @@ export function FollowLayer({
                   textAnchor={anchor}
                   fill="var(--cv-muted)"
                 >
-                  {lineOf(r.memberCallsign, tag, live)}
+                  {lineOf(t, r.memberCallsign, tag, live)}
                 </text>
               </g>
             </g>
