@@ -133,6 +133,7 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   await setViewport(app, 1280, 800);
   await click(app, '[data-testid="tac-sketch-mode"]');
   await element(app, '[data-testid="tac-sketch-colours"]');
+  await screenshot(app, path.join(buildDir, "screenshots", "tactical-header-sketching-1280x800.png"));
   await checkHeader(app, "sketching at 1280x800");
   await click(app, '[data-testid="tac-sketch-mode"]');
 

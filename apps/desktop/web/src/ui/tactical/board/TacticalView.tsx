@@ -1467,7 +1467,10 @@ function TacticalScreen({
                   />
                 ))}
                 <ToolButton
-                  text={t("tac.sketch.clear")}
+                  text=""
+                  icon="delete"
+                  word={t("tac.sketch.clear")}
+                  label={t("tac.sketch.clear")}
                   title={t("tac.sketch.clear.title")}
                   {...gate("tactical.annotation.clear")}
                   onClick={() =>
