@@ -1,49 +1,99 @@
 #include "corvalen/json/writer.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "corvalen/json/error.hpp"
 
 namespace corvalen::json {
 
-void append_json_string(std::string& out, std::string_view s) {
+namespace {
+
+// Whether any of the eight bytes is below 0x20, a quote or a backslash.
+bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+  return (((w - kOnes * 0x20) & ~w & kHigh) | zero_byte(w ^ (kOnes * '"')) |
+          zero_byte(w ^ (kOnes * '\\'))) != 0;
+}
+
+// The inside of the JSON string: most texts need no escape at all, so they
+// are copied eight bytes at a time until a word holds a byte that does.
+char* put_escaped(char* p, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
+  const char* in = s.data();
+  const char* const end = in + s.size();
+  while (in < end) {
+    if (end - in >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, in, 8);
+      if (!needs_escape(w)) {
+        std::memcpy(p, in, 8);
+        p += 8;
+        in += 8;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(*in++);
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    *p++ = '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        *p++ = static_cast<char>(c);
         break;
       case '\b':
-        out += "\\b";
+        *p++ = 'b';
         break;
       case '\t':
-        out += "\\t";
+        *p++ = 't';
         break;
       case '\n':
-        out += "\\n";
+        *p++ = 'n';
         break;
       case '\f':
-        out += "\\f";
+        *p++ = 'f';
         break;
       case '\r':
-        out += "\\r";
+        *p++ = 'r';
         break;
       default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = kHex[c >> 4];
+        *p++ = kHex[c & 0xF];
     }
   }
-  out.append(s.data() + run, s.size() - run);
+  return p;
+}
+
+}  // namespace
+
+char* put_json_string(char* out, std::string_view s) {
+  *out++ = '"';
+  out = put_escaped(out, s);
+  *out++ = '"';
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+  // Room for the worst case is made a piece at a time, so that a long text
+  // does not ask for six times its size at once.
+  constexpr std::size_t kPiece = 4096;
+  out += '"';
+  for (std::size_t at = 0; at < s.size(); at += kPiece) {
+    const std::string_view piece = s.substr(at, kPiece);
+    const std::size_t from = out.size();
+    out.resize_and_overwrite(
+        from + longest_json_string(piece.size()), [&](char* text, std::size_t) {
+          return static_cast<std::size_t>(put_escaped(text + from, piece) - text);
+        });
+  }
   out += '"';
 }
 

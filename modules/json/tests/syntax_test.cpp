@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "corvalen/json/json.hpp"
 
@@ -139,6 +140,36 @@ TEST(JsonFloatText, ShortestDigitsLaidOutByExponent) {
 TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
   EXPECT_EQ(json::write_compact(Value("\"\t\x01\xc3\xa9/\\\b\f\r\n\x1f\x7f")),
             "\"\\\"\\t\\u0001\xc3\xa9/\\\\\\b\\f\\r\\n\\u001f\x7f\"");
+}
+
+// Plain text is copied eight bytes at a time: a byte that needs its escape
+// must be found at every place in and across those words, in long texts too.
+TEST(JsonWriter, EscapesAtEveryPlaceOfALongText) {
+  const std::pair<std::string, std::string> escapes[] = {{"\"", "\\\""},
+                                                         {"\\", "\\\\"},
+                                                         {"\n", "\\n"},
+                                                         {std::string(1, '\0'), "\\u0000"},
+                                                         {"\x1f", "\\u001f"}};
+  for (std::size_t length : {std::size_t{17}, std::size_t{9000}}) {
+    const std::string plain(length, 'a');
+    for (std::size_t at = 0; at < 17; ++at)
+      for (const auto& [raw, escaped] : escapes) {
+        for (std::size_t place : {at, length - 1 - at, std::size_t{4096} + at - 8}) {
+          if (place >= length) continue;
+          std::string text = plain;
+          text.replace(place, 1, raw);
+          const std::string want =
+              "\"" + plain.substr(0, place) + escaped + plain.substr(place + 1) + "\"";
+          std::string got;
+          json::append_json_string(got, text);
+          ASSERT_EQ(got, want) << "length " << length << " at " << place;
+          std::string room(json::longest_json_string(text.size()), '\0');
+          room.resize(
+              static_cast<std::size_t>(json::put_json_string(room.data(), text) - room.data()));
+          ASSERT_EQ(room, want) << "length " << length << " at " << place;
+        }
+      }
+  }
 }
 
 TEST(JsonWriter, CompactAndPrettyLayouts) {

@@ -23,8 +23,9 @@ struct ListedMessage {
   std::size_t begin = 0, end = 0;
 };
 
-// The list in send order: `text` is the JSON array, `messages` its objects in
-// the same order, their ids in `ids`.
+// The list in send order: `messages` are its objects in that order, each found
+// by its place in `text`, their ids in `ids`. The text holds them as the table
+// gave them, which is mostly send order too.
 struct MessageList {
   std::string text;
   std::string ids;
@@ -37,8 +38,18 @@ struct MessageList {
 
 // Reads every message, or only the one whose id is `only` (a list of one, or
 // of none when it is gone), in a read transaction of its own unless one is
-// open.
+// open. `room` lends the buffers of a list no longer wanted: memory already
+// written once costs nothing to write again, where new memory costs a fault
+// per page.
 Result<MessageList> build_message_list(Connection& db,
-                                       std::optional<std::string_view> only = std::nullopt);
+                                       std::optional<std::string_view> only = std::nullopt,
+                                       MessageList room = {});
+
+// The list's objects as one JSON array in send order. Pieces that lie side by
+// side in the text (most of them) go in one copy.
+std::string join(const MessageList& list);
+
+// The same array, taking the text itself when it is already in send order.
+std::string take_joined(MessageList&& list);
 
 }  // namespace corvalen::messaging

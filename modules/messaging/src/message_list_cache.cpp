@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "corvalen/base/large_buffer.hpp"
+
 namespace corvalen::messaging {
 
 namespace {
@@ -31,47 +33,19 @@ struct KeptList {
 
 std::mutex kept_mutex;
 std::optional<KeptList> kept;  // guarded by kept_mutex
+// The buffers of the list forgotten last, lent to the next read of the whole
+// list; guarded by kept_mutex.
+MessageList spare;
+
+// Forgets the kept list but keeps its buffers. The caller holds kept_mutex.
+void retire_kept() {
+  if (!kept) return;
+  spare = std::move(kept->list);
+  kept.reset();
+}
 
 std::uint32_t big_endian_32(const unsigned char* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
-}
-
-// The kept pieces joined into one array. Pieces that still lie side by side in
-// the kept text (most of them: a delete takes one out) go in one copy.
-std::string join(const MessageList& list) {
-  std::size_t size = 2;
-  for (const auto& m : list.messages) size += m.end - m.begin + 1;
-  std::string out;
-  // A little spare room lets the reply put its few bytes in front without
-  // moving the whole text to a new block.
-  out.reserve(size + 16);
-  out.resize_and_overwrite(size, [&](char* text, std::size_t) {
-    char* p = text;
-    *p++ = '[';
-    const char* kept_text = list.text.data();
-    auto copy = [&](std::size_t from, std::size_t to) {
-      if (p != text + 1) *p++ = ',';
-      std::memcpy(p, kept_text + from, to - from);
-      p += to - from;
-    };
-    std::size_t run_begin = 0, run_end = 0;
-    bool in_run = false;
-    for (const auto& m : list.messages) {
-      // Side by side in the text with their comma between: one copy.
-      if (in_run && m.begin == run_end + 1 && kept_text[run_end] == ',') {
-        run_end = m.end;
-        continue;
-      }
-      if (in_run) copy(run_begin, run_end);
-      run_begin = m.begin;
-      run_end = m.end;
-      in_run = true;
-    }
-    if (in_run) copy(run_begin, run_end);
-    *p++ = ']';
-    return static_cast<std::size_t>(p - text);
-  });
-  return out;
 }
 
 }  // namespace
@@ -104,14 +78,14 @@ void note_message_deleted(const std::optional<FileStamp>& before, const SendKey&
   std::lock_guard lock(kept_mutex);
   if (!kept) return;
   if (!before || !kept->matches(*before)) {
-    kept.reset();
+    retire_kept();
     return;
   }
   auto& list = kept->list;
   auto at = std::ranges::lower_bound(list.messages, key, {},
                                      [&](const ListedMessage& m) { return list.key(m); });
   if (at == list.messages.end() || list.key(*at) != key) {
-    kept.reset();
+    retire_kept();
     return;
   }
   list.messages.erase(at);
@@ -131,7 +105,7 @@ namespace {
 bool began_on_kept(const std::optional<FileStamp>& before) {
   if (!kept) return false;
   if (before && kept->matches(*before)) return true;
-  kept.reset();
+  retire_kept();
   return false;
 }
 
@@ -152,7 +126,7 @@ void note_message_written(const std::optional<FileStamp>& before,
   std::lock_guard lock(kept_mutex);
   if (!began_on_kept(before)) return;
   if (!written || written->messages.size() != 1) {
-    kept.reset();
+    retire_kept();
     return;
   }
   auto& list = kept->list;
@@ -171,10 +145,11 @@ void note_message_written(const std::optional<FileStamp>& before,
   }
   // The new text goes after the kept one; pieces are found by place, not order.
   at->begin = list.text.size();
+  base::reserve_large(list.text, list.text.size() + (one.end - one.begin));
   list.text.append(written->text, one.begin, one.end - one.begin);
   at->end = list.text.size();
   if (list.text.size() > kept->most_bytes) {
-    kept.reset();
+    retire_kept();
     return;
   }
   count_write();
@@ -190,6 +165,7 @@ std::optional<MessageList> read_back_for_list(Connection& db, std::string_view i
 void forget_message_list() {
   std::lock_guard lock(kept_mutex);
   kept.reset();
+  spare = MessageList();
 }
 
 Result<std::string> every_message_json(Connection& db) {
@@ -207,24 +183,24 @@ Result<std::string> every_message_json(Connection& db) {
     if (auto row = first_read->step(); !row) return std::unexpected(std::move(row.error()));
   }
   const auto stamp = file_stamp(db);
-  if (stamp) {
+  MessageList room;
+  {
     std::lock_guard lock(kept_mutex);
-    if (kept && kept->matches(*stamp)) {
+    if (stamp && kept && kept->matches(*stamp)) {
       kept->stamp = *stamp;
       kept->header_known = true;
       return join(kept->list);
     }
+    retire_kept();
+    room = std::move(spare);
   }
-  auto list = build_message_list(db);
+  auto list = build_message_list(db, std::nullopt, std::move(room));
   if (!list) return std::unexpected(std::move(list.error()));
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
   std::lock_guard lock(kept_mutex);
-  if (!stamp || list->text.size() > kMostKeptBytes) {
-    kept.reset();
-    return std::move(list->text);
-  }
+  if (!stamp || list->text.size() > kMostKeptBytes) return take_joined(std::move(*list));
   const std::size_t most = std::min(kMostKeptBytes, 2 * list->text.size() + (std::size_t{1} << 20));
   kept = KeptList{*stamp, true, std::move(*list), most};
   return join(kept->list);

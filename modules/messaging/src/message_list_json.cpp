@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "corvalen/base/large_buffer.hpp"
+#include "corvalen/json/writer.hpp"
 #include "corvalen/messaging/database.hpp"
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/send_order.hpp"
@@ -95,81 +97,18 @@ class ExtrasById {
 };
 
 // Writing goes through a raw cursor into room made beforehand for the longest
-// text the pieces can give: a byte escaped as \u00XX is six.
-constexpr std::size_t longest_string(std::size_t bytes) {
-  return bytes * 6 + 2;
-}
-
+// text the pieces can give.
 char* put_text(char* p, std::string_view text) {
   if (text.empty()) return p;  // an empty view may hold no pointer at all
   std::memcpy(p, text.data(), text.size());
   return p + text.size();
 }
 
-// Whether any of the eight bytes is below 0x20, a quote or a backslash.
-bool needs_escape(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  auto zero_byte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-  return (((w - kOnes * 0x20) & ~w & kHigh) | zero_byte(w ^ (kOnes * '"')) |
-          zero_byte(w ^ (kOnes * '\\'))) != 0;
-}
-
-// The JSON string of `s` (quotes included), escaped as json::append_json_string
-// escapes: only control characters, the quote and the backslash.
-char* put_string(char* p, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  *p++ = '"';
-  const char* in = s.data();
-  const char* const end = in + s.size();
-  while (in < end) {
-    if (end - in >= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, in, 8);
-      if (!needs_escape(w)) {
-        std::memcpy(p, in, 8);
-        p += 8;
-        in += 8;
-        continue;
-      }
-    }
-    const auto c = static_cast<unsigned char>(*in++);
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      *p++ = static_cast<char>(c);
-      continue;
-    }
-    *p++ = '\\';
-    switch (c) {
-      case '"':
-      case '\\':
-        *p++ = static_cast<char>(c);
-        break;
-      case '\b':
-        *p++ = 'b';
-        break;
-      case '\t':
-        *p++ = 't';
-        break;
-      case '\n':
-        *p++ = 'n';
-        break;
-      case '\f':
-        *p++ = 'f';
-        break;
-      case '\r':
-        *p++ = 'r';
-        break;
-      default:
-        p = put_text(p, "u00");
-        *p++ = kHex[c >> 4];
-        *p++ = kHex[c & 0xF];
-    }
-  }
-  *p++ = '"';
-  return p;
-}
+using json::longest_json_string;
+using json::put_json_string;
 
 char* put_optional(char* p, const std::optional<std::string_view>& s) {
-  return s ? put_string(p, *s) : put_text(p, "null");
+  return s ? put_json_string(p, *s) : put_text(p, "null");
 }
 
 // Appends up to `most` bytes through `write`, which takes the cursor and
@@ -248,11 +187,11 @@ Result<void> add_reaction(ExtrasById& extras, const Statement& row) {
   const std::string users =
       plain ? std::string()
             : user_ids_to_json(user_ids_from_json(user_ids).value_or(std::vector<std::string>{}));
-  append_through(out, 32 + longest_string(emoji.size()) + user_ids.size() + users.size(),
+  append_through(out, 32 + longest_json_string(emoji.size()) + user_ids.size() + users.size(),
                  [&](char* p) {
                    if (!out.empty()) *p++ = ',';
                    p = put_text(p, R"({"emoji":)");
-                   p = put_string(p, emoji);
+                   p = put_json_string(p, emoji);
                    p = put_text(p, R"(,"userIds":)");
                    p = put_text(p, plain ? user_ids : std::string_view(users));
                    *p++ = '}';
@@ -273,21 +212,21 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(owner, text_column_view(row, 5));
   std::string& out = extras.at(owner).attachments;
   append_through(out,
-                 96 + longest_string(id.size()) + longest_string(name.size()) +
-                     longest_string(mime.size()) + longest_string(path.size()),
+                 96 + longest_json_string(id.size()) + longest_json_string(name.size()) +
+                     longest_json_string(mime.size()) + longest_json_string(path.size()),
                  [&](char* p) {
                    if (!out.empty()) *p++ = ',';
                    p = put_text(p, R"({"id":)");
-                   p = put_string(p, id);
+                   p = put_json_string(p, id);
                    p = put_text(p, R"(,"name":)");
-                   p = put_string(p, name);
+                   p = put_json_string(p, name);
                    p = put_text(p, R"(,"mime":)");
-                   p = put_string(p, mime);
+                   p = put_json_string(p, mime);
                    p = put_text(p, R"(,"size":)");
                    // Sizes of 2^63 and more are stored as their bits.
                    p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
                    p = put_text(p, R"(,"path":)");
-                   p = put_string(p, path);
+                   p = put_json_string(p, path);
                    *p++ = '}';
                    return p;
                  });
@@ -313,7 +252,8 @@ constexpr std::string_view kSelectAttachmentsOfOne =
 
 }  // namespace
 
-Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only) {
+Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only,
+                                       MessageList room) {
   std::optional<db::Transaction> read;
   if (db.autocommit()) {
     auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
@@ -348,11 +288,14 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
     expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
                         plausible / kLeastRowBytes);
   }
-  std::string out = "[";
-  std::string ids;
-  std::vector<ListedMessage> written;
-  written.reserve(expected);
-  ids.reserve(expected * 16);
+  std::string out = std::move(room.text);
+  std::string ids = std::move(room.ids);
+  std::vector<ListedMessage> written = std::move(room.messages);
+  out.assign(1, '[');
+  ids.clear();
+  written.clear();
+  base::reserve_large(written, expected);
+  base::reserve_large(ids, expected * 16);
   auto write_message = [&](const Statement& row) -> Result<void> {
     std::string_view id, channel, author, body, sent_at;
     std::optional<std::string_view> edited_at, reply_to;
@@ -367,23 +310,23 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
     const std::string_view reactions = more ? more->reactions : std::string_view();
     const std::string_view attachments = more ? more->attachments : std::string_view();
     const std::size_t most =
-        160 + longest_string(id.size()) + longest_string(channel.size()) +
-        longest_string(author.size()) + longest_string(body.size()) +
-        longest_string(sent_at.size()) + longest_string(edited_at.value_or("").size()) +
-        longest_string(reply_to.value_or("").size()) + reactions.size() + attachments.size();
+        160 + longest_json_string(id.size()) + longest_json_string(channel.size()) +
+        longest_json_string(author.size()) + longest_json_string(body.size()) +
+        longest_json_string(sent_at.size()) + longest_json_string(edited_at.value_or("").size()) +
+        longest_json_string(reply_to.value_or("").size()) + reactions.size() + attachments.size();
     if (!written.empty()) out += ',';
     const std::size_t begin = out.size();
     append_through(out, most, [&](char* p) {
       p = put_text(p, R"({"id":)");
-      p = put_string(p, id);
+      p = put_json_string(p, id);
       p = put_text(p, R"(,"channelId":)");
-      p = put_string(p, channel);
+      p = put_json_string(p, channel);
       p = put_text(p, R"(,"authorId":)");
-      p = put_string(p, author);
+      p = put_json_string(p, author);
       p = put_text(p, R"(,"body":)");
-      p = put_string(p, body);
+      p = put_json_string(p, body);
       p = put_text(p, R"(,"sentAt":)");
-      p = put_string(p, sent_at);
+      p = put_json_string(p, sent_at);
       p = put_text(p, R"(,"editedAt":)");
       p = put_optional(p, edited_at);
       p = put_text(p, R"(,"reactions":[)");
@@ -401,7 +344,7 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
     // Grown by doubling, 20 MB of text was copied and faulted in twice over;
     // the first messages tell how long the rest will be.
     if (written.size() == kSampled && expected > kSampled)
-      out.reserve(std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
+      base::reserve_large(out, std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
     return {};
   };
   if (auto ok = each_row(db, only ? kSelectOneMessage : kSelectEveryMessage, only, write_message);
@@ -413,31 +356,67 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
   out += ']';
 
   MessageList list{std::move(out), std::move(ids), std::move(written)};
+  // Messages mostly arrive in send order; where they did not, only the places
+  // are sorted, and the text stays as written.
   auto before = [&](const ListedMessage& a, const ListedMessage& b) {
     return list.key(a) < list.key(b);
   };
-  // Messages mostly arrive in send order, and then the text is the list as written.
-  if (std::ranges::is_sorted(list.messages, before)) return list;
-  std::ranges::sort(list.messages, before);
-  std::string sorted;
-  sorted.reserve(list.text.size());
-  sorted += '[';
-  for (auto& m : list.messages) {
-    if (sorted.size() > 1) sorted += ',';
-    const std::size_t begin = sorted.size();
-    sorted.append(list.text, m.begin, m.end - m.begin);
-    m.begin = begin;
-    m.end = sorted.size();
-  }
-  sorted += ']';
-  list.text = std::move(sorted);
+  if (!std::ranges::is_sorted(list.messages, before)) std::ranges::sort(list.messages, before);
   return list;
+}
+
+std::string join(const MessageList& list) {
+  std::size_t size = 2;
+  for (const auto& m : list.messages) size += m.end - m.begin + 1;
+  std::string out;
+  // A little spare room lets the reply put its few bytes in front without
+  // moving the whole text to a new block.
+  base::reserve_large(out, size + 16);
+  out.resize_and_overwrite(size, [&](char* text, std::size_t) {
+    char* p = text;
+    *p++ = '[';
+    const char* kept_text = list.text.data();
+    auto copy = [&](std::size_t from, std::size_t to) {
+      if (p != text + 1) *p++ = ',';
+      std::memcpy(p, kept_text + from, to - from);
+      p += to - from;
+    };
+    std::size_t run_begin = 0, run_end = 0;
+    bool in_run = false;
+    for (const auto& m : list.messages) {
+      // Side by side in the text with their comma between: one copy.
+      if (in_run && m.begin == run_end + 1 && kept_text[run_end] == ',') {
+        run_end = m.end;
+        continue;
+      }
+      if (in_run) copy(run_begin, run_end);
+      run_begin = m.begin;
+      run_end = m.end;
+      in_run = true;
+    }
+    if (in_run) copy(run_begin, run_end);
+    *p++ = ']';
+    return static_cast<std::size_t>(p - text);
+  });
+  return out;
+}
+
+std::string take_joined(MessageList&& list) {
+  // Written in send order, the text is the array already: each piece follows
+  // the one before after its comma, the first after the opening bracket.
+  std::size_t next = 1;
+  for (const auto& m : list.messages) {
+    if (m.begin != next) return join(list);
+    next = m.end + 1;
+  }
+  if (list.text.size() != next) return join(list);
+  return std::move(list.text);
 }
 
 Result<std::string> all_messages_json(Connection& db) {
   auto list = build_message_list(db);
   if (!list) return std::unexpected(std::move(list.error()));
-  return std::move(list->text);
+  return take_joined(std::move(*list));
 }
 
 #undef CORVALEN_VIEW

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,8 +52,20 @@ class Writer {
   std::vector<Level> levels_;
 };
 
-// The escaped JSON string, quotes included.
+// The escaped JSON string, quotes included. Only control characters, the quote
+// and the backslash are escaped; every other byte is copied as it is.
 void append_json_string(std::string& out, std::string_view s);
+
+// The most bytes put_json_string writes for a text of `bytes` bytes: each byte
+// escaped as \u00XX, and the two quotes.
+constexpr std::size_t longest_json_string(std::size_t bytes) {
+  return bytes * 6 + 2;
+}
+
+// append_json_string through a raw cursor, for writers that make room for a
+// whole record at once: writes at `out`, which has room for
+// longest_json_string(s.size()) bytes, and answers where it ended.
+char* put_json_string(char* out, std::string_view s);
 
 std::string write_compact(const Value& v);
 std::string write_pretty(const Value& v);
