@@ -9,6 +9,21 @@ import { renderWithServices } from "./render";
 
 type Obj = Record<string, unknown>;
 
+/** The canvas measures what it draws; jsdom measures nothing, so it gets the calls it makes. */
+export function standInForCanvasDom(): void {
+  Object.assign(globalThis, {
+    ResizeObserver: class {
+      observe() {}
+      unobserve() {}
+      disconnect() {}
+    },
+    DOMMatrixReadOnly: class {
+      m22 = 1;
+      constructor(public transform?: string) {}
+    },
+  });
+}
+
 /**
  * The board screen over a tactical store whose requests `answer` serves;
  * every request is noted in `sent`.

@@ -4,25 +4,13 @@
 import { act, fireEvent, screen } from "@testing-library/react";
 import { beforeAll, describe, expect, it } from "vitest";
 import { CATALOGUES } from "../../../base/i18n/catalogues";
-import { renderBoard } from "../../../test/tacticalBoard";
+import { renderBoard, standInForCanvasDom } from "../../../test/tacticalBoard";
 
 const P = "commander.tactical.";
 const NOW = "1970-01-01T00:00:01.000Z";
 const LATER = "1970-01-01T00:10:00.000Z";
 
-beforeAll(() => {
-  Object.assign(globalThis, {
-    ResizeObserver: class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-    DOMMatrixReadOnly: class {
-      m22 = 1;
-      constructor(public transform?: string) {}
-    },
-  });
-});
+beforeAll(standInForCanvasDom);
 
 const unit = (id: string, x: number, status: string, role: string) => ({
   id,

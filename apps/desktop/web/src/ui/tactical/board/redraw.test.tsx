@@ -64,21 +64,10 @@ vi.mock("../panels/MissionTab", async (load) => {
 });
 
 // Loaded after the mocks above, so the screen draws the counted components.
-const { renderBoard } = await import("../../../test/tacticalBoard");
+const { renderBoard, standInForCanvasDom } =
+  await import("../../../test/tacticalBoard");
 
-beforeAll(() => {
-  Object.assign(globalThis, {
-    ResizeObserver: class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-    DOMMatrixReadOnly: class {
-      m22 = 1;
-      constructor(public transform?: string) {}
-    },
-  });
-});
+beforeAll(standInForCanvasDom);
 
 const P = "commander.tactical.";
 const units = Array.from({ length: 30 }, (_, i) => ({

@@ -2,7 +2,7 @@ import { act, fireEvent, screen, within } from "@testing-library/react";
 import { beforeAll, describe, expect, it } from "vitest";
 import { CATALOGUES } from "../../../base/i18n/catalogues";
 import { Translator } from "../../../base/i18n/translator";
-import { renderBoard } from "../../../test/tacticalBoard";
+import { renderBoard, standInForCanvasDom } from "../../../test/tacticalBoard";
 import { collectActions } from "../../../base/palette/registry";
 import { registerTacticalPalette } from "../../../base/tactical/actions/palette";
 
@@ -11,17 +11,7 @@ const P = "commander.tactical.";
 
 // The canvas measures what it draws; jsdom measures nothing, so give it the calls it makes.
 beforeAll(() => {
-  Object.assign(globalThis, {
-    ResizeObserver: class {
-      observe() {}
-      unobserve() {}
-      disconnect() {}
-    },
-    DOMMatrixReadOnly: class {
-      m22 = 1;
-      constructor(public transform?: string) {}
-    },
-  });
+  standInForCanvasDom();
   if (!("PointerEvent" in window))
     Object.assign(window, { PointerEvent: class extends MouseEvent {} });
 });
