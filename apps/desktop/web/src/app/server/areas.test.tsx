@@ -10,18 +10,21 @@ import { FollowCalls } from "../community/FollowCalls";
 import { FollowPresence, typingAndNames } from "../community/FollowPresence";
 import { ServerChat } from "./chat";
 
+/** Each probe's count of renders, none yet. */
+const NONE = {
+  whole: 0,
+  pane: 0,
+  typing: 0,
+  log: 0,
+  calls: 0,
+  ops: 0,
+  dock: 0,
+  sidebar: 0,
+};
+
 /** Views of one connection, each counting its renders. */
 function probes(conn: ServerConnection) {
-  const drawn = {
-    whole: 0,
-    pane: 0,
-    typing: 0,
-    log: 0,
-    calls: 0,
-    ops: 0,
-    dock: 0,
-    sidebar: 0,
-  };
+  const drawn = { ...NONE };
   const chat = new ServerChat(conn, new FakeHost());
   const area = (name: "calls" | "ops" | "dock") =>
     function Area() {
@@ -100,16 +103,7 @@ describe("views follow the area they draw", () => {
         );
       });
 
-    const none = {
-      whole: 0,
-      pane: 0,
-      typing: 0,
-      log: 0,
-      calls: 0,
-      ops: 0,
-      dock: 0,
-      sidebar: 0,
-    };
+    const none = NONE;
     // A known member's presence: the member pane only.
     expect(await count(() => t.event(presence("u2", "away")))).toEqual({
       ...none,
