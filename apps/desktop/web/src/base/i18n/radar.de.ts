@@ -67,6 +67,10 @@ export const radarDe: Record<string, string> = {
   "radar.sources.note":
     "Melde deine Position von Hand oder probiere das Radar mit einer gekennzeichneten Wiedergabe oder Simulation.",
   "radar.frame": "Bezugssystem",
+  "radar.field.x": "x (m)",
+  "radar.field.y": "y (m)",
+  "radar.field.z": "z (m)",
+  "radar.field.h": "Kurs (°)",
   "radar.manual.report": "Position melden",
   "radar.manual.invalid":
     "Gib numerische x/y ein (und z, Kurs 0–359, falls angegeben).",

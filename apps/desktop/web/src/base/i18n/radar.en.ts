@@ -66,6 +66,10 @@ export const radarEn: Record<string, string> = {
   "radar.sources.note":
     "Report your position by hand, or try the radar with a labelled replay or simulation.",
   "radar.frame": "Frame",
+  "radar.field.x": "x m",
+  "radar.field.y": "y m",
+  "radar.field.z": "z m",
+  "radar.field.h": "hdg°",
   "radar.manual.report": "Report position",
   "radar.manual.invalid": "Enter numeric x/y (and z, heading 0–359 if given).",
   "radar.replay.start": "Start replay",

@@ -65,16 +65,22 @@ export function methodWords(method: string): string {
   return words.charAt(0).toUpperCase() + words.slice(1);
 }
 
-/** "Not permitted: Remove alert", or "Set phase failed". */
+/**
+ * "Not permitted: Remove alert", or "Set phase failed": the action named in
+ * the page's language, or in words made from the method's name for a method
+ * the catalogues do not know.
+ */
 export function noticeTitle(
   notice: Pick<TacticalNotice, "method" | "kind">,
   t: (key: string, values?: Record<string, unknown>) => string,
 ) {
+  const key = `tactical.method.${shortMethod(notice.method)}`;
+  const named = t(key);
   return t(
     notice.kind === "denial"
       ? "tactical.notice.denied"
       : "tactical.notice.failed",
-    { action: methodWords(notice.method) },
+    { action: named === key ? methodWords(notice.method) : named },
   );
 }
 

@@ -10,6 +10,12 @@ const { t: english } = new Translator(CATALOGUES, {
   systemLanguages: () => ["en"],
   now: () => 0,
 });
+const inGerman = new Translator(CATALOGUES, {
+  systemLanguages: () => ["de"],
+  now: () => 0,
+});
+inGerman.setLocale("de");
+const german = inGerman.t;
 
 type Obj = Record<string, unknown>;
 
@@ -296,10 +302,12 @@ describe("refusals, failures and the notices", () => {
     const notices = t.notices().map((n) => [n.kind, n.message, n.persistent]);
     expect(notices).toEqual(expected ? [expected] : []);
     if (expected)
-      expect(noticeTitle(t.notices()[0], english)).toBe(
+      expect(
+        [english, german].map((tr) => noticeTitle(t.notices()[0], tr)),
+      ).toEqual(
         method === "removeAlert"
-          ? "Not permitted: Remove alert"
-          : "Set phase failed",
+          ? ["Not permitted: Remove alert", "Nicht erlaubt: Warnung entfernen"]
+          : ["Set phase failed", "Phase setzen fehlgeschlagen"],
       );
     expect(t.store.getState().lastTacticalDenial?.method ?? null).toBe(
       code === 403 ? P + method : null,

@@ -10,6 +10,7 @@ import {
   type PaletteTexts,
   TacticalPalette,
 } from "./surfaces";
+import { reasonText } from "./reasons";
 import { kindLabel, type TacticalAction } from "./types";
 
 type Source = () => PaletteContextEntry[];
@@ -37,7 +38,8 @@ export function paletteTexts(t: Translate): PaletteTexts {
     none: t("tactical.palette.none"),
     confirm: (label) => t("tactical.menu.confirm", { label }),
     twice: t("tactical.palette.twice"),
-    unavailable: (reason) => t("tactical.palette.unavailable", { reason }),
+    unavailable: (reason) =>
+      t("tactical.palette.unavailable", { reason: reasonText(t, reason) }),
     notApplicable: t("tactical.palette.notApplicable"),
   };
 }

@@ -24,6 +24,7 @@ import type {
   TacticalAction,
 } from "../../../base/tactical/actions/types";
 import { useI18n } from "../../context";
+import { reasonText } from "../../../base/tactical/actions/reasons";
 import { actionText, groupText, kindText } from "./labels";
 
 export interface ContextMenuProps {
@@ -171,7 +172,7 @@ export function ContextMenu({
                   (action.destructive ? " cv-danger" : "")
                 }
                 aria-disabled={!enabled || undefined}
-                title={enabled ? undefined : disabledReason}
+                title={enabled ? undefined : reasonText(t, disabledReason)}
                 onClick={() => void choose(action, enabled)}
               >
                 <span>

@@ -31,6 +31,7 @@ import type {
   TacticalAction,
 } from "../../../base/tactical/actions/types";
 import { useI18n } from "../../context";
+import { reasonText } from "../../../base/tactical/actions/reasons";
 import { actionText, groupText, kindText } from "./labels";
 
 export interface RadialMenuProps {
@@ -273,7 +274,7 @@ export function RadialMenu({
                 aria-disabled={disabled || undefined}
                 title={
                   disabled && slot.kind === "action"
-                    ? slot.item.disabledReason
+                    ? reasonText(t, slot.item.disabledReason)
                     : undefined
                 }
                 className={

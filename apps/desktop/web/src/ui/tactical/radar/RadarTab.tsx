@@ -7,7 +7,6 @@
 import {
   useCallback,
   useEffect,
-  useMemo,
   useRef,
   useState,
   useSyncExternalStore,
@@ -657,16 +656,7 @@ function Sources({
     );
     setRunning((r) => ({ ...r, sim: true }));
   };
-  const fieldsList = useMemo(
-    () =>
-      [
-        ["x", "x m"],
-        ["y", "y m"],
-        ["z", "z m"],
-        ["h", "hdg°"],
-      ] as const,
-    [],
-  );
+  const fieldsList = ["x", "y", "z", "h"] as const;
   return (
     <details open={open}>
       <summary>{t("radar.sources")}</summary>
@@ -687,11 +677,11 @@ function Sources({
         </Select>
       </span>
       <div className="cv-radar-fields">
-        {fieldsList.map(([k, label]) => (
+        {fieldsList.map((k) => (
           <input
             key={k}
-            aria-label={label}
-            placeholder={label}
+            aria-label={t(`radar.field.${k}`)}
+            placeholder={t(`radar.field.${k}`)}
             inputMode="decimal"
             value={fields[k]}
             onChange={(e) => set(k)(e.target.value)}
