@@ -5,8 +5,8 @@
 //      (goal: at most 2× the empty board's);
 //   2. the p95 frame interval while another client sends 20 unit moves a
 //      second (goal: at most 2× the empty board's);
-//   3. opening the large board, from choosing it to its units on the canvas
-//      (goal: at most 1 s).
+//   3. opening the large board, from the click choosing it to the frame
+//      after its units are on the canvas, timed in the page (goal: at most 1 s).
 // Medians of the rounds; prints each ratio beside its goal, a line ending in
 // "MISSED" for a goal missed, and fails then.
 //
@@ -39,6 +39,32 @@ const FRAMES = `
     }
   };
   requestAnimationFrame(tick);`;
+
+// Opening a board, timed in the page: from the click that chooses it to the
+// frame after the one that first holds its units, so the time covers their
+// layout and paint but not the driver's own round trips (opening the list,
+// finding the option, polling for the units), which under load would be most
+// of the figure. The time is left in window.__opened.
+const OPENING = `
+  const [units] = arguments;
+  window.__opened = null;
+  let chosen = null;
+  const choosing = (e) => {
+    if (!e.target.closest?.('.cv-select-menu [role="option"]')) return;
+    chosen = performance.now();
+    document.removeEventListener("click", choosing, true);
+  };
+  document.addEventListener("click", choosing, true);
+  const shown = () => document.querySelectorAll('[data-testid="tac-unit"]').length >= units;
+  const done = () => requestAnimationFrame(() => requestAnimationFrame(() => {
+    window.__opened = performance.now() - chosen;
+  }));
+  const watch = new MutationObserver(() => {
+    if (chosen === null || !shown()) return;
+    watch.disconnect();
+    done();
+  });
+  watch.observe(document.body, { childList: true, subtree: true });`;
 
 async function seedLarge(client, boardId) {
   const calls = [];
@@ -148,10 +174,15 @@ try {
   await click(app, '[data-testid="nav-tactical"]');
 
   const open = async (boardId, units) => {
+    await app.driver.execute(OPENING, [units]);
     const started = performance.now();
     await choose(app, '[data-testid="tac-board-picker"]', boardId);
     await waitFor(async () => (await unitsShown(app)) >= units, { what: `${units} units shown`, timeout: 30000 });
-    return performance.now() - started;
+    const polled = performance.now() - started;
+    const timed = await waitFor(() => app.driver.execute("return window.__opened === null ? null : { ms: window.__opened }"), {
+      what: "the opening timed",
+    });
+    return { page: timed.ms, driver: polled };
   };
 
   const figures = { pan: [[], []], events: [[], []], open: [] };
@@ -180,7 +211,9 @@ try {
     console.log(`${what}: large board ${big.toFixed(1)} ms, empty board ${small.toFixed(1)} ms (median of ${ROUNDS})`);
     line(`${what}, ratio`, `${ratio.toFixed(2)}×`, "≤ 2×", ratio <= 2);
   }
-  const opened = median(figures.open);
+  const opened = median(figures.open.map((o) => o.page));
+  const driven = median(figures.open.map((o) => o.driver));
+  console.log(`opening the large board as the driver sees it, its round trips included: ${driven.toFixed(0)} ms`);
   line(`opening the large board (median of ${ROUNDS})`, `${opened.toFixed(0)} ms`, "≤ 1000 ms", opened <= 1000);
 } finally {
   client?.close();

@@ -1,7 +1,9 @@
 /**
- * The board's overview, drawn the frame after the canvas has measured its
+ * The board's overview, drawn once the canvas has painted its measured
  * nodes. Opening a large board otherwise draws a second copy of every node,
- * in the overview, inside the same long frame that first shows them.
+ * in the overview, inside the same long frame that first shows them; and
+ * asked for only one frame later, that copy is drawn before the frame that
+ * paints them can end.
  */
 import { MiniMap, type MiniMapProps, useStore } from "@xyflow/react";
 import { useEffect, useState } from "react";
@@ -11,7 +13,10 @@ export function LateMiniMap(props: MiniMapProps) {
   const [shown, setShown] = useState(false);
   useEffect(() => {
     if (shown || !measured) return;
-    const frame = requestAnimationFrame(() => setShown(true));
+    // The first frame paints the nodes; the overview waits for the next.
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setShown(true));
+    });
     return () => cancelAnimationFrame(frame);
   }, [measured, shown]);
   return shown ? <MiniMap {...props} /> : null;

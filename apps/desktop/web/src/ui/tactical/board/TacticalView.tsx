@@ -298,7 +298,15 @@ function TacticalScreen({
   const opener = useMemo(
     () =>
       new BoardOpener({
-        load: (id) => tactical.loadTacticalBoard(id),
+        // The caller's authority is read beside the board: arriving after the
+        // canvas's first draw, it would change what may be dragged and
+        // linked, and so redraw every node of a large board again.
+        load: async (id) => {
+          const authority = tactical.loadAuthority(id).catch(() => null);
+          const board = await tactical.loadTacticalBoard(id);
+          await authority;
+          return board;
+        },
         viewport: (id) => tactical.send("getViewport", { boardId: id }),
         timers: clock,
         done: (id, outcome) => {
@@ -308,7 +316,6 @@ function TacticalScreen({
           }
           setInitialView(outcome.viewport);
           setLoadedId(id);
-          void tactical.loadAuthority(id);
           void (
             tactical.send("listSnapshots", { boardId: id }) as Promise<Obj[]>
           ).then(setSnapshots);
