@@ -3,8 +3,13 @@ import { normalizeSnapshot, type TacticalEvent } from "../model";
 import { buildMissionLog } from "./missionLog";
 import { buildActors, buildOutcome } from "./outcome";
 import { canReplay, replayTo } from "./replay";
+import { CATALOGUES } from "../../i18n/catalogues";
+import { Translator } from "../../i18n/translator";
 import {
+  actorLines,
   buildReport,
+  catalogueLineWords,
+  outcomeLines,
   reportFileName,
   reportJson,
   reportMarkdown,
@@ -288,6 +293,47 @@ describe("after-action report", () => {
   });
   test("JSON", () => {
     expect(reportJson(fixtureReport())).toBe(GOLDEN_JSON);
+  });
+});
+
+describe("the outcome and actor lines in the page's language", () => {
+  const speaking = (locale: string) => {
+    const tr = new Translator(CATALOGUES, {
+      systemLanguages: () => [locale],
+      now: () => 0,
+    });
+    tr.setLocale(locale);
+    return catalogueLineWords(tr.t);
+  };
+  const report = fixtureReport();
+  const nameOf = (id: string) => names[id] ?? id;
+  const time = (iso: string) => iso.slice(11, 16);
+  const lines = (words?: ReturnType<typeof speaking>) => [
+    ...outcomeLines(report.outcome, nameOf, time, words),
+    ...actorLines(report.actors, nameOf, words),
+  ];
+
+  test("the English catalogue reads as the exported report", () => {
+    expect(lines(speaking("en"))).toEqual(lines());
+  });
+
+  test("German lines keep only names, numbers and times from the English ones", () => {
+    const german = lines(speaking("de"))
+      .flatMap((l) => [l.label, l.value, ...l.sub])
+      .join("\n");
+    expect(german).toContain("Ziele");
+    for (const word of [
+      "across",
+      "record",
+      "unresolved",
+      "actions",
+      "Phase changes",
+      "without a recorded actor",
+      "Final phase",
+      "engaged",
+      "complete",
+    ])
+      expect(german).not.toContain(word);
   });
 });
 

@@ -90,16 +90,109 @@ export interface ReportLine {
 const plural = (n: number, one: string, many: string) =>
   `${n} ${n === 1 ? one : many}`;
 
-function countdownState(c: CountdownOutcome): string {
-  return ["completed", "cancelled", "paused"].includes(c.lastAction)
-    ? c.lastAction
-    : "still running";
+type Translate = (key: string, values?: Record<string, unknown>) => string;
+
+/**
+ * The words of the outcome and actor lines. The exported report keeps the
+ * English ones; the Log panel passes its catalogue, whose English texts are
+ * these same words.
+ */
+export interface LineWords {
+  label(key: string): string;
+  text(key: string, values: Record<string, string | number>): string;
+  /** A status, phase or group as recorded, in words. */
+  word(kind: "status" | "phase" | "group", value: string): string;
 }
 
-function incidentLine(label: string, t: IncidentTotals): ReportLine {
+const ENGLISH_LABELS: Record<string, string> = {
+  finalPhase: "Final phase",
+  objectives: "Objectives",
+  readyCheck: "Ready check",
+  hHour: "H-hour",
+  timers: "Timers",
+  briefingLock: "Briefing lock",
+  casualties: "Casualties",
+  resources: "Resources",
+  window: "Window",
+  unattributed: "Unattributed",
+  system: "system",
+};
+
+const GROUP_LABELS = Object.fromEntries(KIND_GROUPS) as Record<string, string>;
+
+const ENGLISH_TEXTS: Record<
+  string,
+  (v: Record<string, string | number>) => string
+> = {
+  none: () => "none recorded",
+  objectives: (v) => `${v.total} -- ${v.list}`,
+  removedTail: (v) => `; ${v.n} removed`,
+  statusCount: (v) => `${v.count} ${v.status}`,
+  item: (v) => `${v.label} -- ${v.state}`,
+  removed: () => "removed",
+  stillRunning: () => "still running",
+  readyRunning: (v) => `still running -- roster ${v.total}`,
+  readyClosed: (v) =>
+    `${v.status} -- ${v.ready} ready / ${v.responded} responded / ${v.total}`,
+  engaged: () => "engaged",
+  released: () => "released",
+  incidents: (v) =>
+    `${v.total} across ${plural(Number(v.records), "record", "records")} -- ${v.unresolved} unresolved`,
+  window: (v) => `${v.from} -> ${v.to}`,
+  actor: (v) => `${plural(Number(v.total), "action", "actions")} -- ${v.list}`,
+  groupCount: (v) => `${v.group} ${v.count}`,
+  phaseChanges: (v) => `Phase changes ${v.count}`,
+  unattributed: (v) =>
+    `${plural(Number(v.count), "entry", "entries")} without a recorded actor`,
+};
+
+export const ENGLISH_LINE_WORDS: LineWords = {
+  label: (key) => ENGLISH_LABELS[key] ?? key,
+  text: (key, values) => ENGLISH_TEXTS[key]?.(values) ?? key,
+  word: (kind, value) =>
+    kind === "phase"
+      ? phaseWords(value)
+      : kind === "group"
+        ? GROUP_LABELS[value]
+        : value,
+};
+
+/** The line words from a catalogue: "tac.log.label.…" and "tac.log.line.…" keys. */
+export function catalogueLineWords(t: Translate): LineWords {
+  const orElse = (key: string, fallback: string) => {
+    const text = t(key);
+    return text === key ? fallback : text;
+  };
   return {
-    label,
-    value: `${t.total} across ${plural(t.records, "record", "records")} -- ${t.unresolved} unresolved`,
+    label: (key) => t(`tac.log.label.${key}`),
+    text: (key, values) => t(`tac.log.line.${key}`, values),
+    word: (kind, value) =>
+      kind === "phase"
+        ? orElse(`tac.phase.${value}`, phaseWords(value))
+        : kind === "group"
+          ? t(`tac.log.group.${value}`)
+          : orElse(`tac.log.status.${value}`, value),
+  };
+}
+
+function countdownState(c: CountdownOutcome, w: LineWords): string {
+  return ["completed", "cancelled", "paused"].includes(c.lastAction)
+    ? w.word("status", c.lastAction)
+    : w.text("stillRunning", {});
+}
+
+function incidentLine(
+  key: string,
+  t: IncidentTotals,
+  w: LineWords,
+): ReportLine {
+  return {
+    label: w.label(key),
+    value: w.text("incidents", {
+      total: t.total,
+      records: t.records,
+      unresolved: t.unresolved,
+    }),
     sub: [],
   };
 }
@@ -112,90 +205,127 @@ export function outcomeLines(
   outcome: Outcome,
   nameOf: (id: string) => string,
   time?: (iso: string) => string,
+  w: LineWords = ENGLISH_LINE_WORDS,
 ): ReportLine[] {
   const lines: ReportLine[] = [
-    { label: "Final phase", value: phaseWords(outcome.finalPhase), sub: [] },
+    {
+      label: w.label("finalPhase"),
+      value: w.word("phase", outcome.finalPhase),
+      sub: [],
+    },
   ];
   const o = outcome.objectives;
   if (o.total === 0)
-    lines.push({ label: "Objectives", value: "none recorded", sub: [] });
+    lines.push({
+      label: w.label("objectives"),
+      value: w.text("none", {}),
+      sub: [],
+    });
   else
     lines.push({
-      label: "Objectives",
+      label: w.label("objectives"),
       value:
-        `${o.total} -- ` +
-        o.byStatus.map((b) => `${b.count} ${b.status}`).join(", ") +
-        (o.removed > 0 ? `; ${o.removed} removed` : ""),
-      sub: o.items.map(
-        (i) =>
-          `${i.label || nameOf(i.objectiveId) || i.objectiveId} -- ${
-            i.removed ? "removed" : i.finalStatus || "unknown"
-          }`,
+        w.text("objectives", {
+          total: o.total,
+          list: o.byStatus
+            .map((b) =>
+              w.text("statusCount", {
+                count: b.count,
+                status: w.word("status", b.status),
+              }),
+            )
+            .join(", "),
+        }) + (o.removed > 0 ? w.text("removedTail", { n: o.removed }) : ""),
+      sub: o.items.map((i) =>
+        w.text("item", {
+          label: i.label || nameOf(i.objectiveId) || i.objectiveId,
+          state: i.removed
+            ? w.text("removed", {})
+            : w.word("status", i.finalStatus || "unknown"),
+        }),
       ),
     });
   const rc = outcome.readyCheck;
   if (rc)
     lines.push({
-      label: "Ready check",
+      label: w.label("readyCheck"),
       value:
         rc.status === "running"
-          ? `still running -- roster ${rc.total}`
-          : `${rc.status} -- ${rc.ready} ready / ${rc.responded} responded / ${rc.total}`,
+          ? w.text("readyRunning", { total: rc.total })
+          : w.text("readyClosed", {
+              status: w.word("status", rc.status),
+              ready: String(rc.ready),
+              responded: String(rc.responded),
+              total: rc.total,
+            }),
       sub: [],
     });
   if (outcome.hHour)
     lines.push({
-      label: "H-hour",
-      value: countdownState(outcome.hHour),
+      label: w.label("hHour"),
+      value: countdownState(outcome.hHour, w),
       sub: [],
     });
   if (outcome.supplementaryTimers.length > 0)
     lines.push({
-      label: "Timers",
+      label: w.label("timers"),
       value: String(outcome.supplementaryTimers.length),
-      sub: outcome.supplementaryTimers.map(
-        (t) => `${t.label || t.countdownId} -- ${countdownState(t)}`,
+      sub: outcome.supplementaryTimers.map((t) =>
+        w.text("item", {
+          label: t.label || t.countdownId,
+          state: countdownState(t, w),
+        }),
       ),
     });
   if (outcome.briefingLock)
     lines.push({
-      label: "Briefing lock",
-      value: outcome.briefingLock.locked ? "engaged" : "released",
+      label: w.label("briefingLock"),
+      value: w.text(outcome.briefingLock.locked ? "engaged" : "released", {}),
       sub: [],
     });
   if (outcome.casualties)
-    lines.push(incidentLine("Casualties", outcome.casualties));
+    lines.push(incidentLine("casualties", outcome.casualties, w));
   if (outcome.resources)
-    lines.push(incidentLine("Resources", outcome.resources));
+    lines.push(incidentLine("resources", outcome.resources, w));
   if (outcome.window && time)
     lines.push({
-      label: "Window",
-      value: `${time(outcome.window.firstAt)} -> ${time(outcome.window.lastAt)}`,
+      label: w.label("window"),
+      value: w.text("window", {
+        from: time(outcome.window.firstAt),
+        to: time(outcome.window.lastAt),
+      }),
       sub: [],
     });
   return lines;
 }
 
-const GROUP_LABELS = Object.fromEntries(KIND_GROUPS) as Record<string, string>;
-
 export function actorLines(
   actors: Actors,
   nameOf: (id: string) => string,
+  w: LineWords = ENGLISH_LINE_WORDS,
 ): ReportLine[] {
   const lines = actors.actors.map((a) => ({
-    label: a.actorId === "" ? "system" : nameOf(a.actorId),
-    value:
-      `${plural(a.total, "action", "actions")} -- ` +
-      [
-        ...a.byGroup.map((b) => `${GROUP_LABELS[b.group]} ${b.count}`),
-        ...(a.phaseChanges > 0 ? [`Phase changes ${a.phaseChanges}`] : []),
+    label: a.actorId === "" ? w.label("system") : nameOf(a.actorId),
+    value: w.text("actor", {
+      total: a.total,
+      list: [
+        ...a.byGroup.map((b) =>
+          w.text("groupCount", {
+            group: w.word("group", b.group),
+            count: b.count,
+          }),
+        ),
+        ...(a.phaseChanges > 0
+          ? [w.text("phaseChanges", { count: a.phaseChanges })]
+          : []),
       ].join(", "),
+    }),
     sub: [],
   }));
   if (actors.unattributedEntries > 0)
     lines.push({
-      label: "Unattributed",
-      value: `${plural(actors.unattributedEntries, "entry", "entries")} without a recorded actor`,
+      label: w.label("unattributed"),
+      value: w.text("unattributed", { count: actors.unattributedEntries }),
       sub: [],
     });
   return lines;

@@ -19,6 +19,7 @@ import { phaseLabel } from "../../../base/tactical/mission/rules";
 import { buildActors, buildOutcome } from "../../../base/tactical/log/outcome";
 import {
   actorLines,
+  catalogueLineWords,
   buildReport,
   outcomeLines,
   reportFileName,
@@ -78,6 +79,7 @@ export function MissionLogPanel({
   const [notice, setNotice] = useState("");
   const log = useMemo(() => buildMissionLog(events ?? []), [events]);
   const actors = useMemo(() => buildActors(log), [log]);
+  const words = catalogueLineWords(t);
   const time = (iso: string) => (iso ? fmt.dateTime(iso) : "-");
   const name = (id: string | null) => (id ? nameOf(id) : t("tac.log.system"));
 
@@ -166,9 +168,9 @@ export function MissionLogPanel({
       ) : (
         <>
           <h3>{t("tac.log.outcome")}</h3>
-          <Lines lines={outcomeLines(buildOutcome(log), nameOf, time)} />
+          <Lines lines={outcomeLines(buildOutcome(log), nameOf, time, words)} />
           <h3>{t("tac.log.actors")}</h3>
-          <Lines lines={actorLines(actors, nameOf)} />
+          <Lines lines={actorLines(actors, nameOf, words)} />
           <div className="cv-tac-log-filters">
             <Select
               label={t("tac.phase")}
