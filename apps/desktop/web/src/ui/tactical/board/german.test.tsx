@@ -114,6 +114,33 @@ const snapshot = () => ({
   ],
 });
 
+// A recorded history, so that the Log tab shows its outcome and actor lines.
+const history = [
+  {
+    type: "upsertObjective",
+    objective: { id: "o1", label: "O1", status: "complete" },
+    actorId: "acc-me",
+  },
+  {
+    type: "upsertIncident",
+    incident: {
+      id: "i1",
+      label: "I1",
+      kind: "casualty",
+      severity: "urgent",
+      count: 2,
+    },
+    actorId: "acc-me",
+  },
+  {
+    type: "setPhase",
+    fromPhase: "planning",
+    toPhase: "briefing",
+    actorId: "acc-me",
+  },
+  { type: "briefingLockSet", locked: true },
+].map((op, i) => ({ boardId: "b1", seq: i + 1, at: NOW, op }));
+
 /**
  * Whether a text is an English catalogue text with a German one that
  * differs and that no German text also reads.
@@ -162,7 +189,8 @@ describe("the board screen in German", () => {
       if (method === P + "snapshot") return snapshot();
       if (method === P + "workingStrokes") return [];
       if (method === P + "listSnapshots") return [];
-      if (method === P + "auditLog") return [];
+      if (method === P + "auditLog")
+        return { events: history, exhausted: true };
       return null;
     });
     act(() => translator.setLocale("de"));
