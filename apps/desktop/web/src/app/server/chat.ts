@@ -65,6 +65,11 @@ export class ServerChat implements ChatPort {
   private readonly addresses: AttachmentAddresses;
   private readonly changes = new Signal();
   private snapshot: ChatState;
+  /** The message list last shown and its view records. */
+  private shown: { source: ServerMessage[]; infos: MessageInfo[] } = {
+    source: [],
+    infos: [],
+  };
   private stop: (() => void) | null = null;
   /** Whether the open channel is on screen; messages count as seen only then. */
   private showing = false;
@@ -88,11 +93,29 @@ export class ServerChat implements ChatPort {
     if (id && newest && this.showing) this.seen.set(id, newest.id);
     return {
       channelId: id,
-      messages: messages.map(asInfo),
+      messages: this.infosOf(messages),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
       attachments: (id && this.pending.get(id)) || [],
       ...this.extra,
     };
+  }
+
+  /**
+   * The view records of the channel's messages. The list is the same until a
+   * message changes, and a burst only adds at the end: the records before the
+   * first message that changed are kept, the rest looked up.
+   */
+  private infosOf(messages: ServerMessage[]): MessageInfo[] {
+    const before = this.shown;
+    if (messages === before.source) return before.infos;
+    const shorter = Math.min(before.source.length, messages.length);
+    let kept = 0;
+    while (kept < shorter && before.source[kept] === messages[kept]) kept++;
+    const infos = before.infos.slice(0, kept);
+    for (let i = kept; i < messages.length; i++)
+      infos.push(asInfo(messages[i]!));
+    this.shown = { source: messages, infos };
+    return infos;
   }
 
   private changed(): void {

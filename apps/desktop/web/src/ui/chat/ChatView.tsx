@@ -106,7 +106,9 @@ export function ChatView(p: ChatViewProps) {
     { target: document },
   );
 
-  const focusComposer = () => composer.current?.focus();
+  // Every row reads it from the context: a new function at each render
+  // would draw every row again for each batch of messages.
+  const focusComposer = useCallback(() => composer.current?.focus(), []);
 
   const closeSearch = () => {
     setSearchOpen(false);
