@@ -227,8 +227,14 @@ describe("a busy channel's log", () => {
         await flush();
       });
       expect(chat.getState().messages).toHaveLength(held + batch);
-      // The newest message's row; the rows already drawn stay as they were.
-      expect(named).toEqual([message(held + batch - 1).authorId]);
+      // The batch's own rows and the one that stops being the tab stop;
+      // the other rows drawn stay as they were.
+      expect(named).toEqual(
+        Array.from(
+          { length: batch + 1 },
+          (_, i) => message(held + i - 1).authorId,
+        ),
+      );
     }
   });
 });

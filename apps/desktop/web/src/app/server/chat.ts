@@ -21,6 +21,9 @@ import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
 
 export const SERVER_PAGE = 50;
 
+/** One empty list, so a state with no files keeps the same one. */
+const NO_ATTACHMENTS: Attachment[] = [];
+
 // One view record per stored message, so an unchanged message keeps its
 // record and its row is not drawn again when another one arrives.
 const infos = new WeakMap<ServerMessage, MessageInfo>();
@@ -95,7 +98,7 @@ export class ServerChat implements ChatPort {
       channelId: id,
       messages: this.infosOf(messages),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
-      attachments: (id && this.pending.get(id)) || [],
+      attachments: (id && this.pending.get(id)) || NO_ATTACHMENTS,
       ...this.extra,
     };
   }
