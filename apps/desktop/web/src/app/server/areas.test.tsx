@@ -9,6 +9,9 @@ import { useFollowed } from "../../ui/server/useConnection";
 import { FollowCalls } from "../community/FollowCalls";
 import { FollowPresence, typingAndNames } from "../community/FollowPresence";
 import { ServerChat } from "./chat";
+import { defaultPageSettings } from "../../base/settings/normalize";
+import { renderWithServices } from "../../test/render";
+import { ChatView } from "../../ui/chat/ChatView";
 
 /** Each probe's count of renders, none yet. */
 const NONE = {
@@ -174,5 +177,64 @@ describe("views follow the area they draw", () => {
     expect(await count(() => t.conn.disconnect())).toMatchObject({
       whole: 1,
     });
+  });
+});
+
+describe("a busy channel's log", () => {
+  it("draws only the rows a batch of messages adds, however long the channel", async () => {
+    const t = await online();
+    const message = (i: number) => ({
+      id: `m${String(i).padStart(5, "0")}`,
+      channelId: "c1",
+      authorId: `u${i % 3}`,
+      body: `hello ${i}`,
+      sentAt: new Date(1_700_000_000_000 + i * 1000).toISOString(),
+    });
+    for (let i = 0; i < 400; i++) t.conn.storeMessage(message(i));
+    const chat = new ServerChat(t.conn, new FakeHost());
+    act(() => void chat.open("c1"));
+    // Each row asks for its author's name once as it is drawn.
+    const named: string[] = [];
+    const people = {
+      selfId: "me",
+      nameOf: (id: string) => {
+        named.push(id);
+        return id;
+      },
+    };
+    renderWithServices(
+      <ChatView
+        chat={chat}
+        channelId="c1"
+        channelName="c1"
+        settings={defaultPageSettings()}
+        profile={null}
+        selfImage={null}
+        nameOfChannel={() => "c1"}
+        onOpenChannel={() => {}}
+        people={people}
+      />,
+    );
+    await act(flush);
+    expect(named.length).toBeGreaterThan(0);
+
+    for (const batch of [1, 8]) {
+      named.length = 0;
+      const held = chat.getState().messages.length;
+      await act(async () => {
+        for (let i = held; i < held + batch; i++)
+          t.event({ type: "message", message: message(i) });
+        await flush();
+      });
+      expect(chat.getState().messages).toHaveLength(held + batch);
+      // The batch's own rows and the one that stops being the tab stop;
+      // the other rows drawn stay as they were.
+      expect(named).toEqual(
+        Array.from(
+          { length: batch + 1 },
+          (_, i) => message(held + i - 1).authorId,
+        ),
+      );
+    }
   });
 });

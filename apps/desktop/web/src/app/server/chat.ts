@@ -21,6 +21,9 @@ import { AttachmentAddresses, pickAttachments } from "../chat/attachments";
 
 export const SERVER_PAGE = 50;
 
+/** One empty list, so a state with no files keeps the same one. */
+const NO_ATTACHMENTS: Attachment[] = [];
+
 // One view record per stored message, so an unchanged message keeps its
 // record and its row is not drawn again when another one arrives.
 const infos = new WeakMap<ServerMessage, MessageInfo>();
@@ -65,6 +68,11 @@ export class ServerChat implements ChatPort {
   private readonly addresses: AttachmentAddresses;
   private readonly changes = new Signal();
   private snapshot: ChatState;
+  /** The message list last shown and its view records. */
+  private shown: { source: ServerMessage[]; infos: MessageInfo[] } = {
+    source: [],
+    infos: [],
+  };
   private stop: (() => void) | null = null;
   /** Whether the open channel is on screen; messages count as seen only then. */
   private showing = false;
@@ -88,11 +96,29 @@ export class ServerChat implements ChatPort {
     if (id && newest && this.showing) this.seen.set(id, newest.id);
     return {
       channelId: id,
-      messages: messages.map(asInfo),
+      messages: this.infosOf(messages),
       hasMore: id ? this.conn.hasMoreIn(id) : false,
-      attachments: (id && this.pending.get(id)) || [],
+      attachments: (id && this.pending.get(id)) || NO_ATTACHMENTS,
       ...this.extra,
     };
+  }
+
+  /**
+   * The view records of the channel's messages. The list is the same until a
+   * message changes, and a burst only adds at the end: the records before the
+   * first message that changed are kept, the rest looked up.
+   */
+  private infosOf(messages: ServerMessage[]): MessageInfo[] {
+    const before = this.shown;
+    if (messages === before.source) return before.infos;
+    const shorter = Math.min(before.source.length, messages.length);
+    let kept = 0;
+    while (kept < shorter && before.source[kept] === messages[kept]) kept++;
+    const infos = before.infos.slice(0, kept);
+    for (let i = kept; i < messages.length; i++)
+      infos.push(asInfo(messages[i]!));
+    this.shown = { source: messages, infos };
+    return infos;
   }
 
   private changed(): void {

@@ -16,7 +16,7 @@ import {
   searchEmoji,
 } from "./emoji";
 import { insertMention, mentionAt, mentionCandidates } from "./mentions";
-import { messageRows } from "./rows";
+import { MessageRows, messageRows } from "./rows";
 import { dayLabel, messageMillis, timeText } from "./time";
 
 const at = (y: number, mo: number, d: number, h = 12, mi = 0, s = 0, ms = 0) =>
@@ -126,6 +126,87 @@ describe("message rows", () => {
     expect(rows(list, { lastSeenId: "a", searching: true })).not.toContain(
       "new",
     );
+  });
+});
+
+describe("rows of a changing list", () => {
+  const base = at(2025, 3, 10, 23, 50);
+  const list = ["a", "b", "c", "d", "e", "f"].map((id, i) =>
+    msg(id, i % 3 === 0 ? "me" : "you", base + i * 120_000),
+  );
+  const o = {
+    grouping: true,
+    searching: false,
+    lastSeenId: null as string | null,
+    selfId: "me",
+  };
+  const later = (id: string, author: string, n: number) =>
+    msg(id, author, base + n * 120_000);
+
+  // Each case: the list and options before, then after; the rows kept from
+  // the first answer must be those a fresh layout of the second gives.
+  it.each([
+    ["messages appended", list.slice(0, 3), o, list, o],
+    [
+      "a message in the middle replaced",
+      list,
+      o,
+      list.map((m) => (m.id === "c" ? { ...m } : m)),
+      o,
+    ],
+    [
+      "one put in between",
+      list,
+      o,
+      [...list.slice(0, 2), later("b2", "me", 1.5), ...list.slice(2)],
+      o,
+    ],
+    ["one deleted", list, o, list.filter((m) => m.id !== "b"), o],
+    ["the last seen message given", list, o, list, { ...o, lastSeenId: "a" }],
+    [
+      "New moving into arrivals",
+      list.slice(0, 2),
+      { ...o, lastSeenId: "b" },
+      [...list.slice(0, 2), later("x", "me", 2), later("y", "you", 3)],
+      { ...o, lastSeenId: "b" },
+    ],
+    [
+      "arrivals after New",
+      list,
+      { ...o, lastSeenId: "a" },
+      [...list, later("z", "you", 7)],
+      { ...o, lastSeenId: "a" },
+    ],
+    [
+      "the last seen message arriving",
+      list.slice(0, 2),
+      { ...o, lastSeenId: "d" },
+      list,
+      { ...o, lastSeenId: "d" },
+    ],
+    [
+      "the message under New deleted",
+      list,
+      { ...o, lastSeenId: "a" },
+      list.filter((m) => m.id !== "b"),
+      { ...o, lastSeenId: "a" },
+    ],
+    ["search started", list, o, list, { ...o, searching: true }],
+  ])("%s", (_, first, before, next, after) => {
+    const rows = new MessageRows<ReturnType<typeof msg>>();
+    const kept = rows.of(first, before).rows;
+    const laid = rows.of(next, after);
+    const fresh = messageRows(next, after);
+    expect(laid.rows).toEqual(fresh);
+    expect(laid.keys).toEqual(fresh.map((r) => r.key));
+    expect(laid.dividers).toEqual(
+      fresh.flatMap((r, i) => (r.kind === "message" ? [] : [i])),
+    );
+    // The same list and options again: the same answer.
+    expect(rows.of(next, after)).toBe(laid);
+    // Rows before the first change are the records drawn before.
+    if (before === after && next[0] === first[0])
+      expect(laid.rows[0]).toBe(kept[0]);
   });
 });
 

@@ -1,4 +1,5 @@
 import {
+  startTransition,
   useCallback,
   useEffect,
   useMemo,
@@ -15,7 +16,7 @@ import { Icon } from "../kit/icons";
 import { Composer, type ComposerHandle } from "./Composer";
 import { type Author, ComposerFocus, type MessageLook } from "./MessageItem";
 import { MessageList } from "./MessageList";
-import type { ChatPort } from "./port";
+import type { ChatPort, ChatState } from "./port";
 import { SearchBar } from "./SearchBar";
 import { useKeybindHandlers } from "../keybinds/context";
 import { Name } from "../kit/identity";
@@ -31,6 +32,68 @@ function useMinute(): number {
     return () => clock.clearInterval(id);
   }, [clock]);
   return now;
+}
+
+type Shown = Pick<ChatState, "channelId" | "messages">;
+
+const sameBesidesMessages = (a: ChatState, b: ChatState) =>
+  (Object.keys(b) as (keyof ChatState)[]).every(
+    (key) => key === "messages" || a[key] === b[key],
+  );
+
+/**
+ * The chat's state for everything the view draws but the log: a batch of
+ * messages leaves it as it was, so the view is not drawn again for one
+ * (the log follows the messages itself, see `useLogMessages`).
+ */
+function useChatState(chat: ChatPort): ChatState {
+  const last = useRef<ChatState | null>(null);
+  const read = useCallback(() => {
+    const next = chat.getState();
+    const before = last.current;
+    if (before && sameBesidesMessages(before, next)) return before;
+    last.current = next;
+    return next;
+  }, [chat]);
+  return useSyncExternalStore(chat.subscribe, read);
+}
+
+/**
+ * The messages the log draws. In a busy channel drawing a batch of new rows
+ * takes longer than a key press may wait, so messages that arrive are drawn
+ * in the background, where a key goes first; the next batch is drawn once the one
+ * before is on screen, so a steady stream cannot keep starting the drawing
+ * over. A channel just opened is drawn at once.
+ */
+function useLogMessages(chat: ChatPort, channelId: string | null) {
+  const [shown, setShown] = useState<Shown>(() => chat.getState());
+  const onScreen = useRef<Shown>(shown);
+  // The messages being drawn, until they are on screen.
+  const drawing = useRef<Shown | null>(null);
+
+  const drawLatest = useCallback(() => {
+    if (drawing.current) return;
+    const { channelId, messages } = chat.getState();
+    const now = onScreen.current;
+    if (now.channelId === channelId && now.messages === messages) return;
+    const next = { channelId, messages };
+    drawing.current = next;
+    // Only arrivals wait: an edit, a reaction or a removal is drawn at once.
+    if (messages.length > now.messages.length)
+      startTransition(() => setShown(next));
+    else setShown(next);
+  }, [chat]);
+
+  useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
+  useEffect(() => {
+    onScreen.current = shown;
+    if (drawing.current === shown) drawing.current = null;
+    drawLatest();
+  }, [shown, drawLatest]);
+
+  return shown.channelId === channelId && shown.messages.length > 0
+    ? shown.messages
+    : chat.getState().messages;
 }
 
 export interface ChatViewProps {
@@ -55,7 +118,8 @@ export interface ChatViewProps {
 }
 
 export function ChatView(p: ChatViewProps) {
-  const state = useSyncExternalStore(p.chat.subscribe, p.chat.getState);
+  const state = useChatState(p.chat);
+  const logged = useLogMessages(p.chat, state.channelId);
   const { locale, t } = useI18n();
   const now = useMinute();
   const [searchOpen, setSearchOpen] = useState(false);
@@ -106,7 +170,9 @@ export function ChatView(p: ChatViewProps) {
     { target: document },
   );
 
-  const focusComposer = () => composer.current?.focus();
+  // Every row reads it from the context: a new function at each render
+  // would draw every row again for each batch of messages.
+  const focusComposer = useCallback(() => composer.current?.focus(), []);
 
   const closeSearch = () => {
     setSearchOpen(false);
@@ -195,7 +261,7 @@ export function ChatView(p: ChatViewProps) {
         )}
         <MessageList
           key={p.channelId}
-          messages={state.search ? state.search.results : state.messages}
+          messages={state.search ? state.search.results : logged}
           hasMore={state.hasMore}
           searching={searching}
           grouping={s.groupMessages}

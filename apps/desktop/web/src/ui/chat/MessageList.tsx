@@ -7,7 +7,7 @@ import {
   useRef,
   useState,
 } from "react";
-import { messageRows } from "../../base/chat/rows";
+import { MessageRows } from "../../base/chat/rows";
 import { dayLabel } from "../../base/chat/time";
 import type { MessageInfo } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
@@ -64,9 +64,12 @@ export function MessageList(p: MessageListProps) {
   // user moves), and the arrow keys carry it through the log.
   const [current, setCurrent] = useState<string | null>(null);
 
-  const rows = useMemo(
+  // The rows of the messages before the first one that changed are kept:
+  // a batch into a busy channel lays out its own rows, not the channel's.
+  const laying = useRef<MessageRows<MessageInfo> | null>(null);
+  const laid = useMemo(
     () =>
-      messageRows(p.messages, {
+      (laying.current ??= new MessageRows()).of(p.messages, {
         grouping: p.grouping,
         searching: p.searching,
         lastSeenId: p.lastSeenId,
@@ -74,7 +77,11 @@ export function MessageList(p: MessageListProps) {
       }),
     [p.messages, p.grouping, p.searching, p.lastSeenId, p.selfId],
   );
-  const hasNew = rows.some((row) => row.kind === "new");
+  const rows = laid.rows;
+  // Looked for among the dividers: a scan of every row would cost each batch
+  // the channel's length.
+  const newAt = laid.dividers.find((row) => rows[row]?.kind === "new") ?? -1;
+  const hasNew = newAt >= 0;
   const dividerOf = () =>
     box.current?.querySelector<HTMLElement>('[data-testid="new-divider"]') ??
     null;
@@ -95,11 +102,7 @@ export function MessageList(p: MessageListProps) {
       (index ??= new Map(p.messages.map((m) => [m.id, m]))).get(id);
   }, [p.messages]);
   const { keys, rowOf, placeOf } = useMemo(() => {
-    const keys = rows.map((row) => row.key);
-    const dividers: number[] = [];
-    rows.forEach((row, i) => {
-      if (row.kind !== "message") dividers.push(i);
-    });
+    const { keys, dividers } = laid;
     // A message's row is found by id only when asked (a key, a jump, a
     // stop other than the newest): indexing every message of a busy
     // channel on each batch would cost more than the batch.
@@ -122,7 +125,7 @@ export function MessageList(p: MessageListProps) {
       return row - above;
     };
     return { keys, rowOf, placeOf };
-  }, [rows]);
+  }, [laid, rows]);
   const rowsBox = useRef<HTMLDivElement>(null);
   // A message the keys moved to takes the focus once it is drawn.
   const focusNext = useRef<string | null>(null);
@@ -189,7 +192,6 @@ export function MessageList(p: MessageListProps) {
       ? current
       : (p.messages[p.messages.length - 1]?.id ?? null);
 
-  const newAt = rows.findIndex((row) => row.kind === "new");
   const win = useWindowed({
     keys,
     estimate: (i) => {
@@ -198,6 +200,7 @@ export function MessageList(p: MessageListProps) {
     },
     scroller: box,
     list: rowsBox,
+    atEnd: () => atBottom.current,
     // The tab stop, the "New" divider and a highlighted message stay drawn
     // wherever the reader scrolls, so the focus and the jumps find them.
     keep: [

@@ -53,6 +53,12 @@ export interface WindowOptions {
    * reach rows that are not drawn.
    */
   walk?(i: number): boolean;
+  /**
+   * Whether the view is held at the list's end (a log following what
+   * arrives): the last rows are drawn in the same render as the rows that
+   * arrived, not after the scroll that follows them.
+   */
+  atEnd?(): boolean;
 }
 
 /** The keys' walk through a windowed list (see `WindowOptions.walk`). */
@@ -115,11 +121,17 @@ export function useWindowed(o: WindowOptions): Windowed {
 
   const [view, setView] = useState<View>({ top: 0, height: 0 });
   const whole = o.keys.length <= WHOLE_UP_TO;
+  const atEnd = useRef(o.atEnd);
+  atEnd.current = o.atEnd;
   const rangeOf = useCallback(
-    (v: View, at: RowLayout): RowRange =>
-      whole
-        ? { from: 0, to: at.count }
-        : visibleRows(at, v.top, v.height || UNLAID_HEIGHT, OVERSCAN_ROWS),
+    (v: View, at: RowLayout): RowRange => {
+      if (whole) return { from: 0, to: at.count };
+      const height = v.height || UNLAID_HEIGHT;
+      const top = atEnd.current?.()
+        ? Math.max(0, at.top(at.count) - height)
+        : v.top;
+      return visibleRows(at, top, height, OVERSCAN_ROWS);
+    },
     [whole],
   );
   void version;
