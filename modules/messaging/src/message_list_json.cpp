@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corvalen/base/large_buffer.hpp"
@@ -233,6 +238,150 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   return {};
 }
 
+// A message row's texts, checked as the row mappings check them.
+struct MessageTexts {
+  std::string_view id, channel, author, body, sent_at;
+  std::optional<std::string_view> edited_at, reply_to;
+};
+
+Result<MessageTexts> message_texts(const Statement& row) {
+  MessageTexts t;
+  CORVALEN_VIEW(t.id, text_column_view(row, 0));
+  CORVALEN_VIEW(t.channel, text_column_view(row, 1));
+  CORVALEN_VIEW(t.author, text_column_view(row, 2));
+  CORVALEN_VIEW(t.body, text_column_view(row, 3));
+  CORVALEN_VIEW(t.sent_at, text_column_view(row, 4));
+  CORVALEN_VIEW(t.edited_at, optional_view(row, 5));
+  CORVALEN_VIEW(t.reply_to, optional_view(row, 6));
+  return t;
+}
+
+// Checked message rows copied out of the statement, whose texts last only
+// until its next step.
+class RowBatch {
+ public:
+  static constexpr std::size_t kRows = 1024;
+
+  void add(const MessageTexts& t) {
+    for (std::string_view text : {t.id, t.channel, t.author, t.body, t.sent_at}) put(text);
+    put(t.edited_at);
+    put(t.reply_to);
+  }
+  bool full() const { return sizes_.size() >= kRows * kColumns; }
+  bool empty() const { return sizes_.empty(); }
+  void clear() {
+    bytes_.clear();
+    sizes_.clear();
+  }
+
+  template <class Each>
+  void each(Each each) const {
+    std::size_t at = 0;
+    auto take = [&](std::uint32_t size) -> std::optional<std::string_view> {
+      if (size == kNull) return std::nullopt;
+      const std::string_view text(bytes_.data() + at, size);
+      at += size;
+      return text;
+    };
+    for (std::size_t i = 0; i < sizes_.size(); i += kColumns) {
+      MessageTexts t;
+      t.id = *take(sizes_[i]);
+      t.channel = *take(sizes_[i + 1]);
+      t.author = *take(sizes_[i + 2]);
+      t.body = *take(sizes_[i + 3]);
+      t.sent_at = *take(sizes_[i + 4]);
+      t.edited_at = take(sizes_[i + 5]);
+      t.reply_to = take(sizes_[i + 6]);
+      each(t);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kColumns = 7;
+  // SQLite keeps no text of 4 GiB, so no size is mistaken for it.
+  static constexpr std::uint32_t kNull = UINT32_MAX;
+
+  void put(std::optional<std::string_view> text) {
+    if (!text) {
+      sizes_.push_back(kNull);
+      return;
+    }
+    sizes_.push_back(static_cast<std::uint32_t>(text->size()));
+    bytes_ += *text;
+  }
+
+  std::string bytes_;
+  std::vector<std::uint32_t> sizes_;
+};
+
+// Batches from the reading thread to the writing one, in the order read, and
+// their buffers back again, so that a list needs only a few batches' memory.
+class RowHandOver {
+ public:
+  // On the reading thread: checks and copies the row, handing over full batches.
+  Result<void> add(const Statement& row) {
+    auto texts = message_texts(row);
+    if (!texts) return std::unexpected(std::move(texts.error()));
+    filling_.add(*texts);
+    if (filling_.full()) return hand_over();
+    return {};
+  }
+
+  // The last batch goes over; next() answers nothing once it is written.
+  void finish() {
+    (void)hand_over();
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // The writer gave up: the reader stops at its next batch.
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  // On the writing thread.
+  std::optional<RowBatch> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || finished_; });
+    if (full_.empty()) return std::nullopt;
+    RowBatch batch = std::move(full_.front());
+    full_.pop_front();
+    return batch;
+  }
+
+  void give_back(RowBatch batch) {
+    batch.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(batch));
+  }
+
+ private:
+  Result<void> hand_over() {
+    if (filling_.empty()) return {};
+    std::lock_guard lock(mutex_);
+    if (stopped_) return fail(ErrorCode::Internal, "message list: writer stopped");
+    full_.push_back(std::move(filling_));
+    changed_.notify_all();
+    filling_ = RowBatch();
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return {};
+  }
+
+  RowBatch filling_;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RowBatch> full_;    // guarded by mutex_
+  std::vector<RowBatch> spare_;  // guarded by mutex_
+  bool finished_ = false;        // guarded by mutex_
+  bool stopped_ = false;         // guarded by mutex_
+};
+
 constexpr std::string_view kStoreSizes =
     "SELECT COALESCE(MAX(rowid),0), (SELECT page_count FROM pragma_page_count()) * "
     "(SELECT page_size FROM pragma_page_size()) FROM messages";
@@ -327,60 +476,92 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
   written.clear();
   base::reserve_large(written, expected);
   base::reserve_large(ids, expected * 16);
-  auto write_message = [&](const Statement& row) -> Result<void> {
-    std::string_view id, channel, author, body, sent_at;
-    std::optional<std::string_view> edited_at, reply_to;
-    CORVALEN_VIEW(id, text_column_view(row, 0));
-    CORVALEN_VIEW(channel, text_column_view(row, 1));
-    CORVALEN_VIEW(author, text_column_view(row, 2));
-    CORVALEN_VIEW(body, text_column_view(row, 3));
-    CORVALEN_VIEW(sent_at, text_column_view(row, 4));
-    CORVALEN_VIEW(edited_at, optional_view(row, 5));
-    CORVALEN_VIEW(reply_to, optional_view(row, 6));
-    const ExtrasById::Extras* more = extras.find(id);
+  auto write_message = [&](const MessageTexts& row) {
+    const ExtrasById::Extras* more = extras.find(row.id);
     const std::string_view reactions = more ? more->reactions : std::string_view();
     const std::string_view attachments = more ? more->attachments : std::string_view();
     const std::size_t most =
-        160 + longest_json_string(id.size()) + longest_json_string(channel.size()) +
-        longest_json_string(author.size()) + longest_json_string(body.size()) +
-        longest_json_string(sent_at.size()) + longest_json_string(edited_at.value_or("").size()) +
-        longest_json_string(reply_to.value_or("").size()) + reactions.size() + attachments.size();
+        160 + longest_json_string(row.id.size()) + longest_json_string(row.channel.size()) +
+        longest_json_string(row.author.size()) + longest_json_string(row.body.size()) +
+        longest_json_string(row.sent_at.size()) +
+        longest_json_string(row.edited_at.value_or("").size()) +
+        longest_json_string(row.reply_to.value_or("").size()) + reactions.size() +
+        attachments.size();
     if (!written.empty()) out += ',';
     const std::size_t begin = out.size();
     append_through(out, most, [&](char* p) {
       p = put_text(p, R"({"id":)");
-      p = put_json_string(p, id);
+      p = put_json_string(p, row.id);
       p = put_text(p, R"(,"channelId":)");
-      p = put_json_string(p, channel);
+      p = put_json_string(p, row.channel);
       p = put_text(p, R"(,"authorId":)");
-      p = put_json_string(p, author);
+      p = put_json_string(p, row.author);
       p = put_text(p, R"(,"body":)");
-      p = put_json_string(p, body);
+      p = put_json_string(p, row.body);
       p = put_text(p, R"(,"sentAt":)");
-      p = put_json_string(p, sent_at);
+      p = put_json_string(p, row.sent_at);
       p = put_text(p, R"(,"editedAt":)");
-      p = put_optional(p, edited_at);
+      p = put_optional(p, row.edited_at);
       p = put_text(p, R"(,"reactions":[)");
       p = put_text(p, reactions);
       p = put_text(p, R"(],"attachments":[)");
       p = put_text(p, attachments);
       p = put_text(p, R"(],"replyToId":)");
-      p = put_optional(p, reply_to);
+      p = put_optional(p, row.reply_to);
       *p++ = '}';
       return p;
     });
     written.push_back(
-        {protocol::timestamp_millis(sent_at), ids.size(), id.size(), begin, out.size()});
-    ids += id;
+        {protocol::timestamp_millis(row.sent_at), ids.size(), row.id.size(), begin, out.size()});
+    ids += row.id;
     // Grown by doubling, 20 MB of text was copied and faulted in twice over;
     // the first messages tell how long the rest will be.
     if (written.size() == kSampled && expected > kSampled)
       base::reserve_large(out, std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
-    return {};
   };
-  if (auto ok = each_row(db, only ? kSelectOneMessage : kSelectEveryMessage, only, write_message);
-      !ok)
-    return std::unexpected(std::move(ok.error()));
+  if (only) {
+    if (auto ok = each_row(db, kSelectOneMessage, only,
+                           [&](const Statement& row) -> Result<void> {
+                             auto texts = message_texts(row);
+                             if (!texts) return std::unexpected(std::move(texts.error()));
+                             write_message(*texts);
+                             return {};
+                           });
+        !ok)
+      return std::unexpected(std::move(ok.error()));
+  } else {
+    // Stepping through the rows and writing them cost about the same, so the
+    // rows are handed in batches to a thread that writes them while the next
+    // are read. It owns the text and the places until it is joined.
+    RowHandOver hand_over;
+    std::exception_ptr writer_failed;
+    std::thread writer([&] {
+      try {
+        while (auto batch = hand_over.next()) {
+          batch->each(write_message);
+          hand_over.give_back(std::move(*batch));
+        }
+      } catch (...) {
+        writer_failed = std::current_exception();
+        hand_over.stop();
+      }
+    });
+    auto finish = [&] {
+      hand_over.finish();
+      writer.join();
+    };
+    Result<void> read_all;
+    try {
+      read_all = each_row(db, kSelectEveryMessage, std::nullopt,
+                          [&](const Statement& row) { return hand_over.add(row); });
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+    if (writer_failed) std::rethrow_exception(writer_failed);
+    if (!read_all) return std::unexpected(std::move(read_all.error()));
+  }
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
