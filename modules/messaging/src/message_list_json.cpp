@@ -28,79 +28,6 @@ namespace corvalen::messaging {
 
 namespace {
 
-// The reactions and attachments of the messages that have any, each written as
-// the inside of its JSON array and found by message id. Most messages have
-// neither, so a miss must cost little: a bit per hash value in a mask small
-// enough to stay in cache answers most of them, and open addressing over full
-// hashes, at most a quarter full, the rest.
-class ExtrasById {
- public:
-  struct Extras {
-    std::string reactions;
-    std::string attachments;
-  };
-
-  Extras& at(std::string_view id) {
-    if (slots_.empty()) grow();
-    const std::uint64_t h = hash(id);
-    if (auto* slot = find_slot(h, id); slot->entry != 0) return entries_[slot->entry - 1].second;
-    if ((entries_.size() + 1) * 4 > slots_.size()) grow();
-    entries_.emplace_back(std::string(id), Extras{});
-    *find_slot(h, id) = {h, static_cast<std::uint32_t>(entries_.size())};
-    seen_[bit(h) / 64] |= std::uint64_t{1} << (bit(h) % 64);
-    return entries_.back().second;
-  }
-
-  const Extras* find(std::string_view id) const {
-    const std::uint64_t h = hash(id);
-    if ((seen_[bit(h) / 64] >> (bit(h) % 64) & 1) == 0) return nullptr;
-    const Slot* slot = find_slot(h, id);
-    return slot->entry == 0 ? nullptr : &entries_[slot->entry - 1].second;
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t entry = 0;  // one past the index into entries_; 0 is free
-  };
-
-  static constexpr std::size_t kSeenBits = std::size_t{1} << 19;  // 64 KiB
-  static std::size_t bit(std::uint64_t h) { return static_cast<std::size_t>(h >> 45); }
-
-  static std::uint64_t hash(std::string_view id) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a: ids are short
-    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    h ^= h >> 32;  // the low bits pick the slot: let every byte reach them
-    h *= 0xd6e8feb86659fd93ULL;
-    return h ^ (h >> 32);
-  }
-
-  template <class Self>
-  static auto* find_slot(Self& self, std::uint64_t h, std::string_view id) {
-    const std::size_t mask = self.slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      auto& slot = self.slots_[i];
-      if (slot.entry == 0 || (slot.hash == h && self.entries_[slot.entry - 1].first == id))
-        return &slot;
-    }
-  }
-  Slot* find_slot(std::uint64_t h, std::string_view id) { return find_slot(*this, h, id); }
-  const Slot* find_slot(std::uint64_t h, std::string_view id) const {
-    return find_slot(*this, h, id);
-  }
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-    for (const Slot& s : old)
-      if (s.entry != 0) *find_slot(s.hash, entries_[s.entry - 1].first) = s;
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<std::pair<std::string, Extras>> entries_;
-  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeenBits / 64);
-};
-
 // Writing goes through a raw cursor into room made beforehand for the longest
 // text the pieces can give.
 char* put_text(char* p, std::string_view text) {
@@ -125,6 +52,137 @@ void append_through(std::string& out, std::size_t most, Write write) {
     return static_cast<std::size_t>(write(text + from) - text);
   });
 }
+
+// The reactions and attachments of the messages that have any, each written as
+// the inside of its JSON array and found by message id. Rows come grouped by
+// message (reactions in the order of their key, attachments as each message
+// stored them together), so each kind is one text with a range a message, and
+// nothing is allocated a row. Most messages have neither, so a miss must cost
+// little: a bit per hash value in a mask small enough to stay in cache answers
+// most of them, and open addressing over full hashes, at most a quarter full,
+// the rest.
+class ExtrasById {
+ public:
+  enum Kind : std::size_t { kReactions, kAttachments };
+  struct Extras {
+    std::string_view reactions;
+    std::string_view attachments;
+  };
+
+  // Appends one object of `kind` to the list of message `id` through `write`,
+  // which takes the cursor, writes at most `most` bytes and answers where it
+  // stopped.
+  template <class Write>
+  void add(Kind kind, std::string_view id, std::size_t most, Write write) {
+    Range& range = entry(id).ranges[kind];
+    std::string& text = texts_[kind];
+    const bool first = range.begin == range.end;
+    if (!first && range.end != text.size()) {
+      // The message's earlier rows came before another message's: its list
+      // moves to the end, where this row can follow it.
+      const std::size_t size = range.end - range.begin, at = text.size();
+      text.resize(at + size);
+      std::memcpy(text.data() + at, text.data() + range.begin, size);
+      range.begin = at;
+    }
+    if (first) range.begin = text.size();
+    append_through(text, most + 1, [&](char* p) {
+      if (!first) *p++ = ',';
+      return write(p);
+    });
+    range.end = text.size();
+  }
+
+  Extras find(std::string_view id) const {
+    if (slots_.empty()) return {};
+    const std::uint64_t h = hash(id);
+    if ((seen_[bit(h) / 64] >> (bit(h) % 64) & 1) == 0) return {};
+    const Slot* slot = find_slot(h, id);
+    if (slot->entry == 0) return {};
+    const Entry& e = entries_[slot->entry - 1];
+    return {view(kReactions, e.ranges[kReactions]), view(kAttachments, e.ranges[kAttachments])};
+  }
+
+ private:
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  struct Entry {
+    std::size_t key_at = 0, key_size = 0;
+    Range ranges[2];
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t entry = 0;  // one past the index into entries_; 0 is free
+  };
+
+  static constexpr std::size_t kSeenBits = std::size_t{1} << 19;  // 64 KiB
+  static std::size_t bit(std::uint64_t h) { return static_cast<std::size_t>(h >> 45); }
+
+  static std::uint64_t hash(std::string_view id) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a: ids are short
+    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    h ^= h >> 32;  // the low bits pick the slot: let every byte reach them
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ (h >> 32);
+  }
+
+  std::string_view key(const Entry& e) const {
+    return std::string_view(keys_).substr(e.key_at, e.key_size);
+  }
+  std::string_view view(Kind kind, Range r) const {
+    return std::string_view(texts_[kind]).substr(r.begin, r.end - r.begin);
+  }
+
+  // The entry of `id`, made when it is new; the last one found answers first,
+  // as a message's rows come together.
+  Entry& entry(std::string_view id) {
+    if (last_ != 0 && key(entries_[last_ - 1]) == id) return entries_[last_ - 1];
+    if (slots_.empty()) grow();
+    const std::uint64_t h = hash(id);
+    Slot* slot = find_slot(h, id);
+    if (slot->entry == 0) {
+      if ((entries_.size() + 1) * 4 > slots_.size()) {
+        grow();
+        slot = find_slot(h, id);
+      }
+      entries_.push_back({keys_.size(), id.size(), {}});
+      keys_ += id;
+      *slot = {h, static_cast<std::uint32_t>(entries_.size())};
+      seen_[bit(h) / 64] |= std::uint64_t{1} << (bit(h) % 64);
+    }
+    last_ = slot->entry;
+    return entries_[slot->entry - 1];
+  }
+
+  template <class Self>
+  static auto* find_slot(Self& self, std::uint64_t h, std::string_view id) {
+    const std::size_t mask = self.slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      auto& slot = self.slots_[i];
+      if (slot.entry == 0 || (slot.hash == h && self.key(self.entries_[slot.entry - 1]) == id))
+        return &slot;
+    }
+  }
+  Slot* find_slot(std::uint64_t h, std::string_view id) { return find_slot(*this, h, id); }
+  const Slot* find_slot(std::uint64_t h, std::string_view id) const {
+    return find_slot(*this, h, id);
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    for (const Slot& s : old)
+      if (s.entry != 0) *find_slot(s.hash, key(entries_[s.entry - 1])) = s;
+  }
+
+  std::string texts_[2];
+  std::string keys_;
+  std::vector<Entry> entries_;
+  std::uint32_t last_ = 0;  // one past the index of the entry found last; 0 for none
+  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeenBits / 64);
+};
 
 // Stored user lists are written by user_ids_to_json. Such a text whose strings
 // need no escapes reads back and writes out as the very same bytes, so it is
@@ -187,21 +245,19 @@ Result<void> add_reaction(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(emoji, text_column_view(row, 0));
   CORVALEN_VIEW(user_ids, text_column_view(row, 1));
   CORVALEN_VIEW(owner, text_column_view(row, 2));
-  std::string& out = extras.at(owner).reactions;
   const bool plain = is_plain_string_array(user_ids);
   const std::string users =
       plain ? std::string()
             : user_ids_to_json(user_ids_from_json(user_ids).value_or(std::vector<std::string>{}));
-  append_through(out, 32 + longest_json_string(emoji.size()) + user_ids.size() + users.size(),
-                 [&](char* p) {
-                   if (!out.empty()) *p++ = ',';
-                   p = put_text(p, R"({"emoji":)");
-                   p = put_json_string(p, emoji);
-                   p = put_text(p, R"(,"userIds":)");
-                   p = put_text(p, plain ? user_ids : std::string_view(users));
-                   *p++ = '}';
-                   return p;
-                 });
+  extras.add(ExtrasById::kReactions, owner,
+             32 + longest_json_string(emoji.size()) + user_ids.size() + users.size(), [&](char* p) {
+               p = put_text(p, R"({"emoji":)");
+               p = put_json_string(p, emoji);
+               p = put_text(p, R"(,"userIds":)");
+               p = put_text(p, plain ? user_ids : std::string_view(users));
+               *p++ = '}';
+               return p;
+             });
   return {};
 }
 
@@ -215,26 +271,24 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(size, row.column_int64(3));
   CORVALEN_VIEW(path, text_column_view(row, 4));
   CORVALEN_VIEW(owner, text_column_view(row, 5));
-  std::string& out = extras.at(owner).attachments;
-  append_through(out,
-                 96 + longest_json_string(id.size()) + longest_json_string(name.size()) +
-                     longest_json_string(mime.size()) + longest_json_string(path.size()),
-                 [&](char* p) {
-                   if (!out.empty()) *p++ = ',';
-                   p = put_text(p, R"({"id":)");
-                   p = put_json_string(p, id);
-                   p = put_text(p, R"(,"name":)");
-                   p = put_json_string(p, name);
-                   p = put_text(p, R"(,"mime":)");
-                   p = put_json_string(p, mime);
-                   p = put_text(p, R"(,"size":)");
-                   // Sizes of 2^63 and more are stored as their bits.
-                   p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
-                   p = put_text(p, R"(,"path":)");
-                   p = put_json_string(p, path);
-                   *p++ = '}';
-                   return p;
-                 });
+  extras.add(ExtrasById::kAttachments, owner,
+             96 + longest_json_string(id.size()) + longest_json_string(name.size()) +
+                 longest_json_string(mime.size()) + longest_json_string(path.size()),
+             [&](char* p) {
+               p = put_text(p, R"({"id":)");
+               p = put_json_string(p, id);
+               p = put_text(p, R"(,"name":)");
+               p = put_json_string(p, name);
+               p = put_text(p, R"(,"mime":)");
+               p = put_json_string(p, mime);
+               p = put_text(p, R"(,"size":)");
+               // Sizes of 2^63 and more are stored as their bits.
+               p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
+               p = put_text(p, R"(,"path":)");
+               p = put_json_string(p, path);
+               *p++ = '}';
+               return p;
+             });
   return {};
 }
 
@@ -477,9 +531,7 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
   base::reserve_large(written, expected);
   base::reserve_large(ids, expected * 16);
   auto write_message = [&](const MessageTexts& row) {
-    const ExtrasById::Extras* more = extras.find(row.id);
-    const std::string_view reactions = more ? more->reactions : std::string_view();
-    const std::string_view attachments = more ? more->attachments : std::string_view();
+    const auto [reactions, attachments] = extras.find(row.id);
     const std::size_t most =
         160 + longest_json_string(row.id.size()) + longest_json_string(row.channel.size()) +
         longest_json_string(row.author.size()) + longest_json_string(row.body.size()) +
