@@ -93,11 +93,15 @@ Error Connection::last_error() const {
 
 // ---- statement ----------------------------------------------------------------
 
+Statement::Statement(sqlite3_stmt* stmt, sqlite3* db)
+    : stmt_(stmt), db_(db), values_unlocked_(sqlite3_db_mutex(db) == nullptr) {}
+
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     sqlite3_finalize(stmt_);
     stmt_ = std::exchange(other.stmt_, nullptr);
     db_ = other.db_;
+    values_unlocked_ = other.values_unlocked_;
   }
   return *this;
 }
@@ -159,8 +163,19 @@ std::string_view Statement::column_name(int index) const {
   return name ? name : "";
 }
 
+// Every sqlite3_column_* call enters and leaves the connection (its mutex and
+// error state); reading a text that way takes three, which at 100 000 rows of
+// seven columns cost about as much as stepping through them. The value a column
+// holds is read with one such call. Its reads are only allowed on a connection
+// without a mutex, where protected and unprotected values are the same; on
+// one with a mutex nothing is returned and the column calls are used.
+sqlite3_value* Statement::column_value(int index) const {
+  return values_unlocked_ ? sqlite3_column_value(stmt_, index) : nullptr;
+}
+
 StorageClass Statement::column_class(int index) const {
-  switch (sqlite3_column_type(stmt_, index)) {
+  sqlite3_value* value = column_value(index);
+  switch (value ? sqlite3_value_type(value) : sqlite3_column_type(stmt_, index)) {
     case SQLITE_INTEGER:
       return StorageClass::Integer;
     case SQLITE_FLOAT:
@@ -209,10 +224,12 @@ Result<std::string> Statement::column_text(int index) const {
 }
 
 Result<std::string_view> Statement::column_text_view(int index) const {
-  if (column_class(index) != StorageClass::Text)
+  sqlite3_value* value = column_value(index);
+  if ((value ? sqlite3_value_type(value) : sqlite3_column_type(stmt_, index)) != SQLITE_TEXT)
     return std::unexpected(column_type_error(index, "TEXT"));
-  auto data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-  int size = sqlite3_column_bytes(stmt_, index);
+  auto data = reinterpret_cast<const char*>(value ? sqlite3_value_text(value)
+                                                  : sqlite3_column_text(stmt_, index));
+  int size = value ? sqlite3_value_bytes(value) : sqlite3_column_bytes(stmt_, index);
   return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
 }
 

@@ -1,5 +1,6 @@
 // The RAII layer: typed column getters and the transaction guard.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "corvalen/db/sqlite.hpp"
 #include "temp_dir.hpp"
@@ -14,28 +15,37 @@ Connection open_memory() {
   return std::move(*db);
 }
 
+// A connection without a mutex reads columns through their values, one with a
+// mutex through the column calls; both must answer alike.
 TEST(Sqlite, ColumnGettersCheckTheStoredClass) {
-  Connection db = open_memory();
-  ASSERT_TRUE(
-      db.execute("CREATE TABLE t(a, b, c); INSERT INTO t VALUES('x', 7, NULL);"
-                 "INSERT INTO t VALUES(X'00', 1.5, 'y');"));
-  auto s = db.prepare("SELECT a, b, c FROM t ORDER BY rowid");
-  ASSERT_TRUE(s);
-  ASSERT_EQ(s->step(), true);
-  EXPECT_EQ(s->column_text(0), "x");
-  EXPECT_EQ(s->column_int64(1), 7);
-  EXPECT_EQ(s->column_optional_text(2).value(), std::nullopt);
-  EXPECT_EQ(s->column_text(2).error().message,
-            "invalid column type NULL at index 2 (c), expected TEXT");
-  EXPECT_EQ(s->column_text(1).error().message,
-            "invalid column type INTEGER at index 1 (b), expected TEXT");
-  ASSERT_EQ(s->step(), true);
-  EXPECT_EQ(s->column_text(0).error().message,
-            "invalid column type BLOB at index 0 (a), expected TEXT");
-  EXPECT_EQ(s->column_int64(1).error().message,
-            "invalid column type REAL at index 1 (b), expected INTEGER");
-  EXPECT_EQ(s->column_optional_text(2).value(), "y");
-  EXPECT_EQ(s->step(), false);
+  for (int flags : {kOpenFlags, (kOpenFlags & ~SQLITE_OPEN_NOMUTEX) | SQLITE_OPEN_FULLMUTEX}) {
+    SCOPED_TRACE(flags);
+    auto opened = Connection::open(":memory:", flags);
+    ASSERT_TRUE(opened) << opened.error().message;
+    Connection db = std::move(*opened);
+    ASSERT_TRUE(
+        db.execute("CREATE TABLE t(a, b, c); INSERT INTO t VALUES('x', 7, NULL);"
+                   "INSERT INTO t VALUES(X'00', 1.5, 'y');"));
+    auto s = db.prepare("SELECT a, b, c FROM t ORDER BY rowid");
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->step(), true);
+    EXPECT_EQ(s->column_text(0), "x");
+    EXPECT_EQ(s->column_text_view(0), "x");
+    EXPECT_EQ(s->column_int64(1), 7);
+    EXPECT_EQ(s->column_class(2), StorageClass::Null);
+    EXPECT_EQ(s->column_optional_text(2).value(), std::nullopt);
+    EXPECT_EQ(s->column_text(2).error().message,
+              "invalid column type NULL at index 2 (c), expected TEXT");
+    EXPECT_EQ(s->column_text(1).error().message,
+              "invalid column type INTEGER at index 1 (b), expected TEXT");
+    ASSERT_EQ(s->step(), true);
+    EXPECT_EQ(s->column_text_view(0).error().message,
+              "invalid column type BLOB at index 0 (a), expected TEXT");
+    EXPECT_EQ(s->column_int64(1).error().message,
+              "invalid column type REAL at index 1 (b), expected INTEGER");
+    EXPECT_EQ(s->column_optional_text(2).value(), "y");
+    EXPECT_EQ(s->step(), false);
+  }
 }
 
 TEST(Sqlite, BindsNumberedParametersAndKeepsTextBytes) {

@@ -5,11 +5,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "corvalen/base/large_buffer.hpp"
@@ -22,79 +27,6 @@
 namespace corvalen::messaging {
 
 namespace {
-
-// The reactions and attachments of the messages that have any, each written as
-// the inside of its JSON array and found by message id. Most messages have
-// neither, so a miss must cost little: a bit per hash value in a mask small
-// enough to stay in cache answers most of them, and open addressing over full
-// hashes, at most a quarter full, the rest.
-class ExtrasById {
- public:
-  struct Extras {
-    std::string reactions;
-    std::string attachments;
-  };
-
-  Extras& at(std::string_view id) {
-    if (slots_.empty()) grow();
-    const std::uint64_t h = hash(id);
-    if (auto* slot = find_slot(h, id); slot->entry != 0) return entries_[slot->entry - 1].second;
-    if ((entries_.size() + 1) * 4 > slots_.size()) grow();
-    entries_.emplace_back(std::string(id), Extras{});
-    *find_slot(h, id) = {h, static_cast<std::uint32_t>(entries_.size())};
-    seen_[bit(h) / 64] |= std::uint64_t{1} << (bit(h) % 64);
-    return entries_.back().second;
-  }
-
-  const Extras* find(std::string_view id) const {
-    const std::uint64_t h = hash(id);
-    if ((seen_[bit(h) / 64] >> (bit(h) % 64) & 1) == 0) return nullptr;
-    const Slot* slot = find_slot(h, id);
-    return slot->entry == 0 ? nullptr : &entries_[slot->entry - 1].second;
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::uint32_t entry = 0;  // one past the index into entries_; 0 is free
-  };
-
-  static constexpr std::size_t kSeenBits = std::size_t{1} << 19;  // 64 KiB
-  static std::size_t bit(std::uint64_t h) { return static_cast<std::size_t>(h >> 45); }
-
-  static std::uint64_t hash(std::string_view id) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a: ids are short
-    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    h ^= h >> 32;  // the low bits pick the slot: let every byte reach them
-    h *= 0xd6e8feb86659fd93ULL;
-    return h ^ (h >> 32);
-  }
-
-  template <class Self>
-  static auto* find_slot(Self& self, std::uint64_t h, std::string_view id) {
-    const std::size_t mask = self.slots_.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      auto& slot = self.slots_[i];
-      if (slot.entry == 0 || (slot.hash == h && self.entries_[slot.entry - 1].first == id))
-        return &slot;
-    }
-  }
-  Slot* find_slot(std::uint64_t h, std::string_view id) { return find_slot(*this, h, id); }
-  const Slot* find_slot(std::uint64_t h, std::string_view id) const {
-    return find_slot(*this, h, id);
-  }
-
-  void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-    for (const Slot& s : old)
-      if (s.entry != 0) *find_slot(s.hash, entries_[s.entry - 1].first) = s;
-  }
-
-  std::vector<Slot> slots_;
-  std::vector<std::pair<std::string, Extras>> entries_;
-  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeenBits / 64);
-};
 
 // Writing goes through a raw cursor into room made beforehand for the longest
 // text the pieces can give.
@@ -120,6 +52,137 @@ void append_through(std::string& out, std::size_t most, Write write) {
     return static_cast<std::size_t>(write(text + from) - text);
   });
 }
+
+// The reactions and attachments of the messages that have any, each written as
+// the inside of its JSON array and found by message id. Rows come grouped by
+// message (reactions in the order of their key, attachments as each message
+// stored them together), so each kind is one text with a range a message, and
+// nothing is allocated a row. Most messages have neither, so a miss must cost
+// little: a bit per hash value in a mask small enough to stay in cache answers
+// most of them, and open addressing over full hashes, at most a quarter full,
+// the rest.
+class ExtrasById {
+ public:
+  enum Kind : std::size_t { kReactions, kAttachments };
+  struct Extras {
+    std::string_view reactions;
+    std::string_view attachments;
+  };
+
+  // Appends one object of `kind` to the list of message `id` through `write`,
+  // which takes the cursor, writes at most `most` bytes and answers where it
+  // stopped.
+  template <class Write>
+  void add(Kind kind, std::string_view id, std::size_t most, Write write) {
+    Range& range = entry(id).ranges[kind];
+    std::string& text = texts_[kind];
+    const bool first = range.begin == range.end;
+    if (!first && range.end != text.size()) {
+      // The message's earlier rows came before another message's: its list
+      // moves to the end, where this row can follow it.
+      const std::size_t size = range.end - range.begin, at = text.size();
+      text.resize(at + size);
+      std::memcpy(text.data() + at, text.data() + range.begin, size);
+      range.begin = at;
+    }
+    if (first) range.begin = text.size();
+    append_through(text, most + 1, [&](char* p) {
+      if (!first) *p++ = ',';
+      return write(p);
+    });
+    range.end = text.size();
+  }
+
+  Extras find(std::string_view id) const {
+    if (slots_.empty()) return {};
+    const std::uint64_t h = hash(id);
+    if ((seen_[bit(h) / 64] >> (bit(h) % 64) & 1) == 0) return {};
+    const Slot* slot = find_slot(h, id);
+    if (slot->entry == 0) return {};
+    const Entry& e = entries_[slot->entry - 1];
+    return {view(kReactions, e.ranges[kReactions]), view(kAttachments, e.ranges[kAttachments])};
+  }
+
+ private:
+  struct Range {
+    std::size_t begin = 0, end = 0;
+  };
+  struct Entry {
+    std::size_t key_at = 0, key_size = 0;
+    Range ranges[2];
+  };
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t entry = 0;  // one past the index into entries_; 0 is free
+  };
+
+  static constexpr std::size_t kSeenBits = std::size_t{1} << 19;  // 64 KiB
+  static std::size_t bit(std::uint64_t h) { return static_cast<std::size_t>(h >> 45); }
+
+  static std::uint64_t hash(std::string_view id) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;  // FNV-1a: ids are short
+    for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    h ^= h >> 32;  // the low bits pick the slot: let every byte reach them
+    h *= 0xd6e8feb86659fd93ULL;
+    return h ^ (h >> 32);
+  }
+
+  std::string_view key(const Entry& e) const {
+    return std::string_view(keys_).substr(e.key_at, e.key_size);
+  }
+  std::string_view view(Kind kind, Range r) const {
+    return std::string_view(texts_[kind]).substr(r.begin, r.end - r.begin);
+  }
+
+  // The entry of `id`, made when it is new; the last one found answers first,
+  // as a message's rows come together.
+  Entry& entry(std::string_view id) {
+    if (last_ != 0 && key(entries_[last_ - 1]) == id) return entries_[last_ - 1];
+    if (slots_.empty()) grow();
+    const std::uint64_t h = hash(id);
+    Slot* slot = find_slot(h, id);
+    if (slot->entry == 0) {
+      if ((entries_.size() + 1) * 4 > slots_.size()) {
+        grow();
+        slot = find_slot(h, id);
+      }
+      entries_.push_back({keys_.size(), id.size(), {}});
+      keys_ += id;
+      *slot = {h, static_cast<std::uint32_t>(entries_.size())};
+      seen_[bit(h) / 64] |= std::uint64_t{1} << (bit(h) % 64);
+    }
+    last_ = slot->entry;
+    return entries_[slot->entry - 1];
+  }
+
+  template <class Self>
+  static auto* find_slot(Self& self, std::uint64_t h, std::string_view id) {
+    const std::size_t mask = self.slots_.size() - 1;
+    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+      auto& slot = self.slots_[i];
+      if (slot.entry == 0 || (slot.hash == h && self.key(self.entries_[slot.entry - 1]) == id))
+        return &slot;
+    }
+  }
+  Slot* find_slot(std::uint64_t h, std::string_view id) { return find_slot(*this, h, id); }
+  const Slot* find_slot(std::uint64_t h, std::string_view id) const {
+    return find_slot(*this, h, id);
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
+    for (const Slot& s : old)
+      if (s.entry != 0) *find_slot(s.hash, key(entries_[s.entry - 1])) = s;
+  }
+
+  std::string texts_[2];
+  std::string keys_;
+  std::vector<Entry> entries_;
+  std::uint32_t last_ = 0;  // one past the index of the entry found last; 0 for none
+  std::vector<Slot> slots_;
+  std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>(kSeenBits / 64);
+};
 
 // Stored user lists are written by user_ids_to_json. Such a text whose strings
 // need no escapes reads back and writes out as the very same bytes, so it is
@@ -182,21 +245,19 @@ Result<void> add_reaction(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(emoji, text_column_view(row, 0));
   CORVALEN_VIEW(user_ids, text_column_view(row, 1));
   CORVALEN_VIEW(owner, text_column_view(row, 2));
-  std::string& out = extras.at(owner).reactions;
   const bool plain = is_plain_string_array(user_ids);
   const std::string users =
       plain ? std::string()
             : user_ids_to_json(user_ids_from_json(user_ids).value_or(std::vector<std::string>{}));
-  append_through(out, 32 + longest_json_string(emoji.size()) + user_ids.size() + users.size(),
-                 [&](char* p) {
-                   if (!out.empty()) *p++ = ',';
-                   p = put_text(p, R"({"emoji":)");
-                   p = put_json_string(p, emoji);
-                   p = put_text(p, R"(,"userIds":)");
-                   p = put_text(p, plain ? user_ids : std::string_view(users));
-                   *p++ = '}';
-                   return p;
-                 });
+  extras.add(ExtrasById::kReactions, owner,
+             32 + longest_json_string(emoji.size()) + user_ids.size() + users.size(), [&](char* p) {
+               p = put_text(p, R"({"emoji":)");
+               p = put_json_string(p, emoji);
+               p = put_text(p, R"(,"userIds":)");
+               p = put_text(p, plain ? user_ids : std::string_view(users));
+               *p++ = '}';
+               return p;
+             });
   return {};
 }
 
@@ -210,32 +271,203 @@ Result<void> add_attachment(ExtrasById& extras, const Statement& row) {
   CORVALEN_VIEW(size, row.column_int64(3));
   CORVALEN_VIEW(path, text_column_view(row, 4));
   CORVALEN_VIEW(owner, text_column_view(row, 5));
-  std::string& out = extras.at(owner).attachments;
-  append_through(out,
-                 96 + longest_json_string(id.size()) + longest_json_string(name.size()) +
-                     longest_json_string(mime.size()) + longest_json_string(path.size()),
-                 [&](char* p) {
-                   if (!out.empty()) *p++ = ',';
-                   p = put_text(p, R"({"id":)");
-                   p = put_json_string(p, id);
-                   p = put_text(p, R"(,"name":)");
-                   p = put_json_string(p, name);
-                   p = put_text(p, R"(,"mime":)");
-                   p = put_json_string(p, mime);
-                   p = put_text(p, R"(,"size":)");
-                   // Sizes of 2^63 and more are stored as their bits.
-                   p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
-                   p = put_text(p, R"(,"path":)");
-                   p = put_json_string(p, path);
-                   *p++ = '}';
-                   return p;
-                 });
+  extras.add(ExtrasById::kAttachments, owner,
+             96 + longest_json_string(id.size()) + longest_json_string(name.size()) +
+                 longest_json_string(mime.size()) + longest_json_string(path.size()),
+             [&](char* p) {
+               p = put_text(p, R"({"id":)");
+               p = put_json_string(p, id);
+               p = put_text(p, R"(,"name":)");
+               p = put_json_string(p, name);
+               p = put_text(p, R"(,"mime":)");
+               p = put_json_string(p, mime);
+               p = put_text(p, R"(,"size":)");
+               // Sizes of 2^63 and more are stored as their bits.
+               p = std::to_chars(p, p + 20, static_cast<std::uint64_t>(size)).ptr;
+               p = put_text(p, R"(,"path":)");
+               p = put_json_string(p, path);
+               *p++ = '}';
+               return p;
+             });
   return {};
 }
+
+// A message row's texts, checked as the row mappings check them.
+struct MessageTexts {
+  std::string_view id, channel, author, body, sent_at;
+  std::optional<std::string_view> edited_at, reply_to;
+};
+
+Result<MessageTexts> message_texts(const Statement& row) {
+  MessageTexts t;
+  CORVALEN_VIEW(t.id, text_column_view(row, 0));
+  CORVALEN_VIEW(t.channel, text_column_view(row, 1));
+  CORVALEN_VIEW(t.author, text_column_view(row, 2));
+  CORVALEN_VIEW(t.body, text_column_view(row, 3));
+  CORVALEN_VIEW(t.sent_at, text_column_view(row, 4));
+  CORVALEN_VIEW(t.edited_at, optional_view(row, 5));
+  CORVALEN_VIEW(t.reply_to, optional_view(row, 6));
+  return t;
+}
+
+// Checked message rows copied out of the statement, whose texts last only
+// until its next step.
+class RowBatch {
+ public:
+  static constexpr std::size_t kRows = 1024;
+
+  void add(const MessageTexts& t) {
+    for (std::string_view text : {t.id, t.channel, t.author, t.body, t.sent_at}) put(text);
+    put(t.edited_at);
+    put(t.reply_to);
+  }
+  bool full() const { return sizes_.size() >= kRows * kColumns; }
+  bool empty() const { return sizes_.empty(); }
+  void clear() {
+    bytes_.clear();
+    sizes_.clear();
+  }
+
+  template <class Each>
+  void each(Each each) const {
+    std::size_t at = 0;
+    auto take = [&](std::uint32_t size) -> std::optional<std::string_view> {
+      if (size == kNull) return std::nullopt;
+      const std::string_view text(bytes_.data() + at, size);
+      at += size;
+      return text;
+    };
+    for (std::size_t i = 0; i < sizes_.size(); i += kColumns) {
+      MessageTexts t;
+      t.id = *take(sizes_[i]);
+      t.channel = *take(sizes_[i + 1]);
+      t.author = *take(sizes_[i + 2]);
+      t.body = *take(sizes_[i + 3]);
+      t.sent_at = *take(sizes_[i + 4]);
+      t.edited_at = take(sizes_[i + 5]);
+      t.reply_to = take(sizes_[i + 6]);
+      each(t);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kColumns = 7;
+  // SQLite keeps no text of 4 GiB, so no size is mistaken for it.
+  static constexpr std::uint32_t kNull = UINT32_MAX;
+
+  void put(std::optional<std::string_view> text) {
+    if (!text) {
+      sizes_.push_back(kNull);
+      return;
+    }
+    sizes_.push_back(static_cast<std::uint32_t>(text->size()));
+    bytes_ += *text;
+  }
+
+  std::string bytes_;
+  std::vector<std::uint32_t> sizes_;
+};
+
+// Batches from the reading thread to the writing one, in the order read, and
+// their buffers back again, so that a list needs only a few batches' memory.
+class RowHandOver {
+ public:
+  // On the reading thread: checks and copies the row, handing over full batches.
+  Result<void> add(const Statement& row) {
+    auto texts = message_texts(row);
+    if (!texts) return std::unexpected(std::move(texts.error()));
+    filling_.add(*texts);
+    if (filling_.full()) return hand_over();
+    return {};
+  }
+
+  // The last batch goes over; next() answers nothing once it is written.
+  void finish() {
+    (void)hand_over();
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  // The writer gave up: the reader stops at its next batch.
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  // On the writing thread.
+  std::optional<RowBatch> next() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !full_.empty() || finished_; });
+    if (full_.empty()) return std::nullopt;
+    RowBatch batch = std::move(full_.front());
+    full_.pop_front();
+    return batch;
+  }
+
+  void give_back(RowBatch batch) {
+    batch.clear();
+    std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(batch));
+  }
+
+ private:
+  Result<void> hand_over() {
+    if (filling_.empty()) return {};
+    std::lock_guard lock(mutex_);
+    if (stopped_) return fail(ErrorCode::Internal, "message list: writer stopped");
+    full_.push_back(std::move(filling_));
+    changed_.notify_all();
+    filling_ = RowBatch();
+    if (!spare_.empty()) {
+      filling_ = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return {};
+  }
+
+  RowBatch filling_;  // the reading thread's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<RowBatch> full_;    // guarded by mutex_
+  std::vector<RowBatch> spare_;  // guarded by mutex_
+  bool finished_ = false;        // guarded by mutex_
+  bool stopped_ = false;         // guarded by mutex_
+};
 
 constexpr std::string_view kStoreSizes =
     "SELECT COALESCE(MAX(rowid),0), (SELECT page_count FROM pragma_page_count()) * "
     "(SELECT page_size FROM pragma_page_size()) FROM messages";
+// The page cache while the whole list is read. Each table is read once, in
+// order, so pages are not read twice either way; but the default cache (about
+// 500 pages) is allocated afresh on every connection and walked through once,
+// and a scan of 100 000 messages took 40 % longer with it than with a cache
+// small enough to stay in the processor's cache.
+constexpr std::int64_t kScanCachePages = 32;
+
+// Sets the connection's page cache to `pages` for as long as it lives, then
+// puts the size it had back. A failure leaves the size as it was: it costs
+// time, nothing else.
+class CacheSizeFor {
+ public:
+  CacheSizeFor(Connection& db, std::int64_t pages) : db_(db) {
+    auto now = db.prepare("PRAGMA cache_size");
+    if (!now || !now->step().value_or(false)) return;
+    if (auto size = now->column_int64(0)) was_ = *size;
+    if (was_) (void)db.execute("PRAGMA cache_size=" + std::to_string(pages));
+  }
+  ~CacheSizeFor() {
+    if (was_) (void)db_.execute("PRAGMA cache_size=" + std::to_string(*was_));
+  }
+  CacheSizeFor(const CacheSizeFor&) = delete;
+  CacheSizeFor& operator=(const CacheSizeFor&) = delete;
+
+ private:
+  Connection& db_;
+  std::optional<std::int64_t> was_;
+};
+
 // Fewer bytes than any stored message takes in the file with its index entries.
 constexpr std::size_t kLeastRowBytes = 32;
 // Messages written before the room for the whole text is made.
@@ -260,6 +492,8 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
     if (!begun) return std::unexpected(std::move(begun.error()));
     read.emplace(std::move(*begun));
   }
+  std::optional<CacheSizeFor> small_cache;
+  if (!only) small_cache.emplace(db, kScanCachePages);
   ExtrasById extras;
   if (auto ok = each_row(db, only ? kSelectReactionsOfOne : kSelectEveryReaction, only,
                          [&](const Statement& row) { return add_reaction(extras, row); });
@@ -296,60 +530,90 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
   written.clear();
   base::reserve_large(written, expected);
   base::reserve_large(ids, expected * 16);
-  auto write_message = [&](const Statement& row) -> Result<void> {
-    std::string_view id, channel, author, body, sent_at;
-    std::optional<std::string_view> edited_at, reply_to;
-    CORVALEN_VIEW(id, text_column_view(row, 0));
-    CORVALEN_VIEW(channel, text_column_view(row, 1));
-    CORVALEN_VIEW(author, text_column_view(row, 2));
-    CORVALEN_VIEW(body, text_column_view(row, 3));
-    CORVALEN_VIEW(sent_at, text_column_view(row, 4));
-    CORVALEN_VIEW(edited_at, optional_view(row, 5));
-    CORVALEN_VIEW(reply_to, optional_view(row, 6));
-    const ExtrasById::Extras* more = extras.find(id);
-    const std::string_view reactions = more ? more->reactions : std::string_view();
-    const std::string_view attachments = more ? more->attachments : std::string_view();
+  auto write_message = [&](const MessageTexts& row) {
+    const auto [reactions, attachments] = extras.find(row.id);
     const std::size_t most =
-        160 + longest_json_string(id.size()) + longest_json_string(channel.size()) +
-        longest_json_string(author.size()) + longest_json_string(body.size()) +
-        longest_json_string(sent_at.size()) + longest_json_string(edited_at.value_or("").size()) +
-        longest_json_string(reply_to.value_or("").size()) + reactions.size() + attachments.size();
+        160 + longest_json_string(row.id.size()) + longest_json_string(row.channel.size()) +
+        longest_json_string(row.author.size()) + longest_json_string(row.body.size()) +
+        longest_json_string(row.sent_at.size()) +
+        longest_json_string(row.edited_at.value_or("").size()) +
+        longest_json_string(row.reply_to.value_or("").size()) + reactions.size() +
+        attachments.size();
     if (!written.empty()) out += ',';
     const std::size_t begin = out.size();
     append_through(out, most, [&](char* p) {
       p = put_text(p, R"({"id":)");
-      p = put_json_string(p, id);
+      p = put_json_string(p, row.id);
       p = put_text(p, R"(,"channelId":)");
-      p = put_json_string(p, channel);
+      p = put_json_string(p, row.channel);
       p = put_text(p, R"(,"authorId":)");
-      p = put_json_string(p, author);
+      p = put_json_string(p, row.author);
       p = put_text(p, R"(,"body":)");
-      p = put_json_string(p, body);
+      p = put_json_string(p, row.body);
       p = put_text(p, R"(,"sentAt":)");
-      p = put_json_string(p, sent_at);
+      p = put_json_string(p, row.sent_at);
       p = put_text(p, R"(,"editedAt":)");
-      p = put_optional(p, edited_at);
+      p = put_optional(p, row.edited_at);
       p = put_text(p, R"(,"reactions":[)");
       p = put_text(p, reactions);
       p = put_text(p, R"(],"attachments":[)");
       p = put_text(p, attachments);
       p = put_text(p, R"(],"replyToId":)");
-      p = put_optional(p, reply_to);
+      p = put_optional(p, row.reply_to);
       *p++ = '}';
       return p;
     });
     written.push_back(
-        {protocol::timestamp_millis(sent_at), ids.size(), id.size(), begin, out.size()});
-    ids += id;
+        {protocol::timestamp_millis(row.sent_at), ids.size(), row.id.size(), begin, out.size()});
+    ids += row.id;
     // Grown by doubling, 20 MB of text was copied and faulted in twice over;
     // the first messages tell how long the rest will be.
     if (written.size() == kSampled && expected > kSampled)
       base::reserve_large(out, std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
-    return {};
   };
-  if (auto ok = each_row(db, only ? kSelectOneMessage : kSelectEveryMessage, only, write_message);
-      !ok)
-    return std::unexpected(std::move(ok.error()));
+  if (only) {
+    if (auto ok = each_row(db, kSelectOneMessage, only,
+                           [&](const Statement& row) -> Result<void> {
+                             auto texts = message_texts(row);
+                             if (!texts) return std::unexpected(std::move(texts.error()));
+                             write_message(*texts);
+                             return {};
+                           });
+        !ok)
+      return std::unexpected(std::move(ok.error()));
+  } else {
+    // Stepping through the rows and writing them cost about the same, so the
+    // rows are handed in batches to a thread that writes them while the next
+    // are read. It owns the text and the places until it is joined.
+    RowHandOver hand_over;
+    std::exception_ptr writer_failed;
+    std::thread writer([&] {
+      try {
+        while (auto batch = hand_over.next()) {
+          batch->each(write_message);
+          hand_over.give_back(std::move(*batch));
+        }
+      } catch (...) {
+        writer_failed = std::current_exception();
+        hand_over.stop();
+      }
+    });
+    auto finish = [&] {
+      hand_over.finish();
+      writer.join();
+    };
+    Result<void> read_all;
+    try {
+      read_all = each_row(db, kSelectEveryMessage, std::nullopt,
+                          [&](const Statement& row) { return hand_over.add(row); });
+    } catch (...) {
+      finish();
+      throw;
+    }
+    finish();
+    if (writer_failed) std::rethrow_exception(writer_failed);
+    if (!read_all) return std::unexpected(std::move(read_all.error()));
+  }
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }

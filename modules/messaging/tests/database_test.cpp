@@ -167,6 +167,9 @@ TEST_F(Database, EveryMessageAsJsonIsTheListItWrites) {
     ASSERT_TRUE(insert_message_rows(db, m));
   // A reaction whose message is gone belongs to nobody in the list.
   ASSERT_TRUE(db.execute("INSERT INTO reactions VALUES('msg_gone','x','[]')"));
+  // An attachment stored apart from its message's others still follows them.
+  ASSERT_TRUE(db.execute(
+      "INSERT INTO attachments VALUES('att_4','msg_c','d.txt','text/plain',2,'attachments/d')"));
 
   const auto records = load_all_messages(db).value();
   EXPECT_EQ(records.front().id, "msg_a");  // 08:00Z, last as a text
@@ -188,8 +191,9 @@ TEST_F(Database, EveryMessageAsJsonIsTheListItWrites) {
 }
 
 // Texts whose escapes fall inside and across eight-byte runs, stored user lists
-// that are not in the form the store writes, and more messages with reactions
-// than the lookup starts with room for.
+// that are not in the form the store writes, more messages with reactions than
+// the lookup starts with room for, and more rows than a few batches of the
+// list's reading hold.
 TEST_F(Database, EveryMessageAsJsonMatchesTheRecordsForAwkwardTexts) {
   Connection db = open();
   const Strings bodies = {"",
@@ -210,7 +214,7 @@ TEST_F(Database, EveryMessageAsJsonMatchesTheRecordsForAwkwardTexts) {
                               R"(["a",])",
                               "[]"};
   ASSERT_TRUE(db.execute("BEGIN"));
-  for (std::size_t i = 0; i < 600; ++i) {
+  for (std::size_t i = 0; i < 2'500; ++i) {
     const std::string id = "msg_" + std::to_string(i);
     MessageInfo m = message(id, "chn_1", "2026-01-01T09:00:00Z", bodies[i % bodies.size()]);
     if (i % 3 == 0) m.attachments = {{"att_" + id, "a\"b.png", "image/png", 7, "attachments/x"}};
@@ -232,10 +236,12 @@ TEST_F(Database, BadColumnFailsTheWholeQuery) {
   auto all = load_all_messages(db);
   ASSERT_FALSE(all);
   EXPECT_EQ(all.error().message, "invalid column type BLOB at index 3 (body), expected TEXT");
+  EXPECT_EQ(all_messages_json(db).error().message, all.error().message);
   ASSERT_TRUE(db.execute("DELETE FROM messages WHERE id='msg_2'"));
   auto utf8 = load_message(db, "msg_3");
   ASSERT_FALSE(utf8);
   EXPECT_EQ(utf8.error().message, "invalid UTF-8 in column 3 (body)");
+  EXPECT_EQ(all_messages_json(db).error().message, utf8.error().message);
 }
 
 }  // namespace

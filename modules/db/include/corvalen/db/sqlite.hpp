@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace corvalen::db {
 
@@ -72,7 +73,9 @@ class Statement {
  public:
   Statement() = default;
   Statement(Statement&& other) noexcept
-      : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+      : stmt_(std::exchange(other.stmt_, nullptr)),
+        db_(other.db_),
+        values_unlocked_(other.values_unlocked_) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -109,10 +112,14 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Statement(sqlite3_stmt* stmt, sqlite3* db);
   Result<void> check_bind(int rc);
+  sqlite3_value* column_value(int index) const;
   sqlite3_stmt* stmt_ = nullptr;
   sqlite3* db_ = nullptr;
+  // The connection has no mutex, so a column's value may be read through the
+  // value interface (see column_value).
+  bool values_unlocked_ = false;
 };
 
 // Opens a transaction with `begin` ("BEGIN DEFERRED", "BEGIN IMMEDIATE") and rolls it
