@@ -335,6 +335,7 @@ class GstMediaEngine final : public MediaEngine {
     g_signal_connect(webrtc, "on-negotiation-needed", G_CALLBACK(+on_negotiation_needed), raw);
     g_signal_connect(webrtc, "on-data-channel", G_CALLBACK(+on_data_channel), raw);
     g_signal_connect(webrtc, "pad-added", G_CALLBACK(+on_pad_added), raw);
+    g_signal_connect(webrtc, "element-added", G_CALLBACK(+on_element_added), nullptr);
     for (const char* property : {"notify::connection-state", "notify::ice-connection-state",
                                  "notify::ice-gathering-state"})
       g_signal_connect(webrtc, property, G_CALLBACK(+on_state), raw);
@@ -1212,6 +1213,21 @@ class GstMediaEngine final : public MediaEngine {
                         {"peer", peer->id},
                         {"candidate", candidate ? candidate : ""},
                         {"sdpMLineIndex", mline}});
+  }
+
+  // Each track a connection sends passes a clock sync of its own, which holds
+  // every packet until the pipeline's clock reaches its timestamp. Ours come
+  // live from the microphone and are due the moment they are made, and
+  // holding one holds the microphone's thread. A capture that fell behind
+  // once (a busy machine) skips ahead in the sound server's buffer, so its
+  // timestamps run ahead of the clock; then every packet is held, the capture
+  // falls behind again and skips again, and the voice goes out in broken
+  // bursts at a fraction of its rate and never recovers.
+  static void on_element_added(GstBin*, GstElement* element, gpointer) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory &&
+        std::string_view(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory))) == "clocksync")
+      g_object_set(element, "sync", FALSE, nullptr);
   }
 
   static void on_negotiation_needed(GstElement*, Peer* peer) {
