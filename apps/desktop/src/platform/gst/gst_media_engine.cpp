@@ -1363,6 +1363,20 @@ class GstMediaEngine final : public MediaEngine {
       GstPad* out = gst_element_get_static_pad(queue, "src");
       gst_pad_link(out, track->mixer_pad);
       gst_object_unref(out);
+      // The playback's latency is asked for whenever a chain comes or goes,
+      // but a track's chain answers only once its packets flow: asked
+      // earlier, a call left with no other track plays with no latency at
+      // all, and the sound server's short buffer then takes every mixed
+      // buffer for late and plays silence for good. Asked again once the
+      // first buffer reaches the mix, the answer holds this track's delay.
+      gst_pad_add_probe(
+          track->mixer_pad, GST_PAD_PROBE_TYPE_BUFFER,
+          [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+            auto* engine = static_cast<GstMediaEngine*>(data);
+            engine->later([engine] { gst_bin_recalculate_latency(GST_BIN(engine->pipeline_)); });
+            return GST_PAD_PROBE_REMOVE;
+          },
+          this, nullptr);
     }
     for (auto e = track->chain.rbegin(); e != track->chain.rend(); ++e)
       gst_element_sync_state_with_parent(*e);
