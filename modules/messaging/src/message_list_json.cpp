@@ -531,7 +531,11 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
   base::reserve_large(written, expected);
   base::reserve_large(ids, expected * 16);
   auto write_message = [&](const MessageTexts& row) {
-    const auto [reactions, attachments] = extras.find(row.id);
+    // Named, not a structured binding: the lambda below reads them, and not
+    // every compiler we build with lets a lambda capture a binding.
+    const auto found = extras.find(row.id);
+    const std::string_view reactions = found.reactions;
+    const std::string_view attachments = found.attachments;
     const std::size_t most =
         160 + longest_json_string(row.id.size()) + longest_json_string(row.channel.size()) +
         longest_json_string(row.author.size()) + longest_json_string(row.body.size()) +
