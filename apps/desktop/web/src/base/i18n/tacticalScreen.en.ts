@@ -398,6 +398,10 @@ export const tacticalScreenEn: Record<string, string> = {
   "tac.log.status.passed": "passed",
   "tac.log.status.expired": "expired",
   "tac.log.status.closed": "closed",
+  "tac.log.status.reported": "reported",
+  "tac.log.status.assigned": "assigned",
+  "tac.log.status.in_progress": "in_progress",
+  "tac.log.status.resolved": "resolved",
   "tac.log.actor": "Actor",
   "tac.log.kind": "Kind",
   "tac.log.all": "All",
@@ -411,6 +415,60 @@ export const tacticalScreenEn: Record<string, string> = {
     "Filtered view — the Outcome above and both exports always cover the full log.",
   "tac.log.noMatch": "No entries match the current filters.",
   "tac.log.entered": "entered {when}",
+  "tac.aar.title": "After-Action Report -- {board}",
+  "tac.aar.board": "Board",
+  "tac.aar.generated": "Generated",
+  "tac.aar.events": "Events covered",
+  "tac.aar.eventsCovered": "{count} (seq {from}-{to})",
+  "tac.aar.outcome": "Outcome",
+  "tac.aar.actors": "Actors",
+  "tac.aar.system": "system",
+  "tac.aar.entered": "{phase} -- entered {time} by {name}",
+  "tac.aar.noEntries": "No mission-log entries in this phase.",
+  "tac.aar.entry": "{time} -- {text}",
+  "tac.aar.objective.created": "Objective created: **{label}**",
+  "tac.aar.objective.removed": "Objective removed: {label}",
+  "tac.aar.objective.reassigned":
+    "Objective **{label}** reassigned {from} -> {to} ({actor})",
+  "tac.aar.objective.assigned":
+    "Objective **{label}** assigned to {to} ({actor})",
+  "tac.aar.objective.unassigned": "Objective **{label}** unassigned ({actor})",
+  "tac.aar.objective.status":
+    "Objective **{label}** {from} -> **{to}** ({actor})",
+  "tac.aar.incident.casualty":
+    "Casualty reported: **{label}** ({severity}{count})",
+  "tac.aar.incident.resource":
+    "Resource reported: **{label}** ({severity}{count})",
+  "tac.aar.incident.removed": "Accountability record removed: {label}",
+  "tac.aar.incident.reassigned":
+    "**{label}** reassigned {from} -> {to} ({actor})",
+  "tac.aar.incident.assigned": "**{label}** assigned to {to} ({actor})",
+  "tac.aar.incident.unassigned": "**{label}** unassigned ({actor})",
+  "tac.aar.incident.status": "**{label}** {from} -> **{to}** ({actor})",
+  "tac.aar.countdown.label": ' "{label}"',
+  "tac.aar.countdown.started": "Countdown started{label} ({actor})",
+  "tac.aar.countdown.paused": "Countdown paused{label} ({actor})",
+  "tac.aar.countdown.resumed": "Countdown resumed{label} ({actor})",
+  "tac.aar.countdown.cancelled": "Countdown cancelled{label} ({actor})",
+  "tac.aar.countdown.completed": "Countdown completed{label} ({actor})",
+  "tac.aar.readyCheck.prompt": ' -- "{prompt}"',
+  "tac.aar.readyCheck.started":
+    "Ready check started{prompt}, roster {total} ({actor})",
+  "tac.aar.readyCheck.closed":
+    "Ready check {status} -- {ready} ready / {responded} responded / {total} ({actor})",
+  "tac.aar.lock.engaged": "Briefing lock engaged ({actor})",
+  "tac.aar.lock.released": "Briefing lock released ({actor})",
+  "tac.aar.archive.archived":
+    "Annotations archived (live-render fade) ({actor})",
+  "tac.aar.archive.restored": "Annotations restored ({actor})",
+  "tac.aar.incidents": "Casualties & resources",
+  "tac.aar.incidents.total":
+    "{total} across {records, plural, one {# record} other {# records}} ({list})",
+  "tac.aar.incidents.severity": "{severity} {sum}",
+  "tac.aar.incidents.resolved":
+    "{label} ({severity}{count}) -- resolved {resolved} (reported {reported})",
+  "tac.aar.incidents.unresolved":
+    "{label} ({severity}{count}) -- unresolved at export",
   "tac.unit.node": "Unit {callsign}",
   "tac.link.buddy": "Buddy link: {a} and {b}",
   "tac.link.command": "Command link: {a} to {b}",

@@ -8,11 +8,11 @@ import { Translator } from "../../i18n/translator";
 import {
   actorLines,
   buildReport,
-  catalogueLineWords,
   outcomeLines,
   reportFileName,
   reportJson,
   reportMarkdown,
+  reportWords,
   safeName,
 } from "./report";
 
@@ -280,16 +280,24 @@ const fixtureReport = () =>
     eventWindow: { fromSeq: 1, toSeq: 9, count: 9 },
   });
 const names: Record<string, string> = { u1: "Rook", u2: "Medic" };
+const nameOf = (id: string) => names[id] ?? id;
+const time = (iso: string) => iso.slice(11, 16);
+const speaking = (locale: string) => {
+  const tr = new Translator(CATALOGUES, {
+    systemLanguages: () => [locale],
+    now: () => 0,
+  });
+  tr.setLocale(locale);
+  return reportWords(tr.t);
+};
+const english = speaking("en");
+const german = speaking("de");
 
 describe("after-action report", () => {
   test("Markdown", () => {
-    expect(
-      reportMarkdown(
-        fixtureReport(),
-        (id) => names[id] ?? id,
-        (iso) => iso.slice(11, 16),
-      ),
-    ).toBe(GOLDEN_MD);
+    expect(reportMarkdown(fixtureReport(), nameOf, time, english)).toBe(
+      GOLDEN_MD,
+    );
   });
   test("JSON", () => {
     expect(reportJson(fixtureReport())).toBe(GOLDEN_JSON);
@@ -297,25 +305,11 @@ describe("after-action report", () => {
 });
 
 describe("the outcome and actor lines in the page's language", () => {
-  const speaking = (locale: string) => {
-    const tr = new Translator(CATALOGUES, {
-      systemLanguages: () => [locale],
-      now: () => 0,
-    });
-    tr.setLocale(locale);
-    return catalogueLineWords(tr.t);
-  };
   const report = fixtureReport();
-  const nameOf = (id: string) => names[id] ?? id;
-  const time = (iso: string) => iso.slice(11, 16);
-  const lines = (words?: ReturnType<typeof speaking>) => [
+  const lines = (words: ReturnType<typeof speaking>) => [
     ...outcomeLines(report.outcome, nameOf, time, words),
     ...actorLines(report.actors, nameOf, words),
   ];
-
-  test("the English catalogue reads as the exported report", () => {
-    expect(lines(speaking("en"))).toEqual(lines());
-  });
 
   test("German lines keep only names, numbers and times from the English ones", () => {
     const german = lines(speaking("de"))
@@ -334,6 +328,182 @@ describe("the outcome and actor lines in the page's language", () => {
       "complete",
     ])
       expect(german).not.toContain(word);
+  });
+});
+
+describe("the Markdown report in German", () => {
+  // Every entry text and every section, each way it can read.
+  const assignment = (type: string, key: string, id: string) =>
+    [
+      ["", "unit-7"],
+      ["unit-7", "wing-2"],
+      ["wing-2", ""],
+    ].map(([from, to]) => ({
+      type,
+      [key]: id,
+      fromUnitId: from!.startsWith("unit") ? from : "",
+      fromWingId: from!.startsWith("wing") ? from : "",
+      toUnitId: to!.startsWith("unit") ? to : "",
+      toWingId: to!.startsWith("wing") ? to : "",
+      actorId: "u1",
+    }));
+  const countdown = (type: string) => ({
+    type,
+    countdownId: "",
+    countdown: { label: "Relief", durationMs: 60000, pausedRemainingMs: 0 },
+    actorId: "u1",
+  });
+  const incident = (
+    id: string,
+    label: string,
+    kind: string,
+    severity: string,
+  ) => ({
+    type: "upsertIncident",
+    incident: { id, label, kind, severity, count: 3 },
+    actorId: "u2",
+  });
+  const everyKind = events(
+    {
+      type: "upsertObjective",
+      objective: { id: "obj-a", label: "Seize bridge", status: "pending" },
+      actorId: "u1",
+    },
+    incident("inc-1", "Stretcher team", "casualty", "urgent"),
+    incident("inc-2", "Fuel", "resource", "needed"),
+    { type: "setPhase", toPhase: "briefing", actorId: "u1" },
+    { type: "setPhase", toPhase: "enRoute", actorId: "u1" },
+    ...assignment("objectiveAssignmentChanged", "objectiveId", "obj-a"),
+    ...assignment("incidentAssignmentChanged", "incidentId", "inc-1"),
+    {
+      type: "objectiveStatusChanged",
+      objectiveId: "obj-a",
+      fromStatus: "pending",
+      toStatus: "complete",
+      actorId: "u2",
+    },
+    {
+      type: "incidentStatusChanged",
+      incidentId: "inc-1",
+      fromStatus: "in_progress",
+      toStatus: "resolved",
+      actorId: "u2",
+    },
+    ...[
+      "countdownStarted",
+      "countdownPaused",
+      "countdownResumed",
+      "countdownCancelled",
+      "countdownCompleted",
+    ].map(countdown),
+    {
+      type: "readyCheckStarted",
+      check: { prompt: "Mount up", roster: ["u1", "u2"] },
+      actorId: "u1",
+    },
+    {
+      type: "readyCheckClosed",
+      check: { status: "completed", roster: ["u1", "u2"], closedBy: "u1" },
+    },
+    { type: "briefingLockSet", locked: true, actorId: "u1" },
+    { type: "briefingLockSet", locked: false, actorId: "u1" },
+    { type: "annotationArchiveSet", archivedThrough: "x", actorId: "u1" },
+    { type: "annotationArchiveSet", archivedThrough: "", actorId: "" },
+    { type: "removeEntity", id: "obj-z", actorId: "u1" },
+    { type: "removeEntity", id: "inc-9", actorId: "u1" },
+  );
+  const markdown = (words: ReturnType<typeof speaking>) =>
+    reportMarkdown(
+      buildReport(buildMissionLog(everyKind), {
+        boardId: "b1",
+        boardName: "Op Bridge",
+        generatedAt: "2026-03-01T21:00:00.000Z",
+        eventWindow: {
+          fromSeq: 1,
+          toSeq: everyKind.length,
+          count: everyKind.length,
+        },
+      }),
+      nameOf,
+      time,
+      words,
+    );
+  const en = markdown(english);
+  const de = markdown(german);
+
+  // Each English text is in the English report, so its absence from the
+  // German one means it was translated, not left out.
+  test.each([
+    "After-Action Report",
+    "**Board:**",
+    "**Generated:**",
+    "**Final phase:**",
+    "**Events covered:**",
+    "(seq ",
+    "## Outcome",
+    "## Actors",
+    "-- entered",
+    " by Rook",
+    "No mission-log entries in this phase.",
+    "Objective created:",
+    "Objective removed:",
+    "reassigned",
+    "assigned to",
+    "unassigned",
+    "Casualty reported:",
+    "Resource reported:",
+    "Accountability record removed:",
+    "Countdown started",
+    "Countdown paused",
+    "Countdown resumed",
+    "Countdown cancelled",
+    "Countdown completed",
+    "Ready check started",
+    "roster",
+    "responded",
+    "Briefing lock engaged",
+    "Briefing lock released",
+    "Annotations archived (live-render fade)",
+    "Annotations restored",
+    "(system)",
+    "## Casualties & resources",
+    "**Casualties:**",
+    "**Resources:**",
+    " across ",
+    "-- resolved",
+    "(reported",
+    "unresolved at export",
+    "urgent",
+    "needed",
+    "pending",
+    "in_progress",
+    " -> ",
+    " -- ",
+  ])("%j is translated", (english) => {
+    expect(en).toContain(english);
+    expect(de).not.toContain(english);
+  });
+
+  test("keeps the Markdown shape, names, labels, ids and times", () => {
+    const shape = (md: string) =>
+      md.split("\n").map((line) => /^(#+ |- \*\*|- | {2}- |_|)/.exec(line)![0]);
+    expect(shape(de)).toEqual(shape(en));
+    for (const kept of [
+      "Op Bridge",
+      "`b1`",
+      "**Seize bridge**",
+      "unit-7",
+      "wing-2",
+      "„Relief“",
+      "„Mount up“",
+      "(Rook)",
+      "(Medic)",
+      "obj-z",
+      "inc-9",
+      "×3",
+      "20:26",
+    ])
+      expect(de).toContain(kept);
   });
 });
 

@@ -4,7 +4,6 @@
  * shows for the outcome and the actors.
  */
 import {
-  KIND_GROUPS,
   type MissionLogEntry,
   type MissionLogSegment,
   entriesOf,
@@ -87,78 +86,24 @@ export interface ReportLine {
   sub: string[];
 }
 
-const plural = (n: number, one: string, many: string) =>
-  `${n} ${n === 1 ? one : many}`;
-
 type Translate = (key: string, values?: Record<string, unknown>) => string;
 
 /**
- * The words of the outcome and actor lines. The exported report keeps the
- * English ones; the Log panel passes its catalogue, whose English texts are
- * these same words.
+ * The words of the outcome and actor lines and of the Markdown report, in
+ * the reader's language: "tac.log.label.…" labels, "tac.log.line.…" values
+ * and "tac.aar.…" report texts. Recorded words (statuses, severities) read
+ * as recorded when the catalogue has none for them.
  */
-export interface LineWords {
+export interface ReportWords {
   label(key: string): string;
   text(key: string, values: Record<string, string | number>): string;
-  /** A status, phase or group as recorded, in words. */
-  word(kind: "status" | "phase" | "group", value: string): string;
+  /** A text of the Markdown report. */
+  report(key: string, values?: Record<string, string | number>): string;
+  /** A status, phase, group or severity as recorded, in words. */
+  word(kind: "status" | "phase" | "group" | "severity", value: string): string;
 }
 
-const ENGLISH_LABELS: Record<string, string> = {
-  finalPhase: "Final phase",
-  objectives: "Objectives",
-  readyCheck: "Ready check",
-  hHour: "H-hour",
-  timers: "Timers",
-  briefingLock: "Briefing lock",
-  casualties: "Casualties",
-  resources: "Resources",
-  window: "Window",
-  unattributed: "Unattributed",
-  system: "system",
-};
-
-const GROUP_LABELS = Object.fromEntries(KIND_GROUPS) as Record<string, string>;
-
-const ENGLISH_TEXTS: Record<
-  string,
-  (v: Record<string, string | number>) => string
-> = {
-  none: () => "none recorded",
-  objectives: (v) => `${v.total} -- ${v.list}`,
-  removedTail: (v) => `; ${v.n} removed`,
-  statusCount: (v) => `${v.count} ${v.status}`,
-  item: (v) => `${v.label} -- ${v.state}`,
-  removed: () => "removed",
-  stillRunning: () => "still running",
-  readyRunning: (v) => `still running -- roster ${v.total}`,
-  readyClosed: (v) =>
-    `${v.status} -- ${v.ready} ready / ${v.responded} responded / ${v.total}`,
-  engaged: () => "engaged",
-  released: () => "released",
-  incidents: (v) =>
-    `${v.total} across ${plural(Number(v.records), "record", "records")} -- ${v.unresolved} unresolved`,
-  window: (v) => `${v.from} -> ${v.to}`,
-  actor: (v) => `${plural(Number(v.total), "action", "actions")} -- ${v.list}`,
-  groupCount: (v) => `${v.group} ${v.count}`,
-  phaseChanges: (v) => `Phase changes ${v.count}`,
-  unattributed: (v) =>
-    `${plural(Number(v.count), "entry", "entries")} without a recorded actor`,
-};
-
-export const ENGLISH_LINE_WORDS: LineWords = {
-  label: (key) => ENGLISH_LABELS[key] ?? key,
-  text: (key, values) => ENGLISH_TEXTS[key]?.(values) ?? key,
-  word: (kind, value) =>
-    kind === "phase"
-      ? phaseWords(value)
-      : kind === "group"
-        ? GROUP_LABELS[value]
-        : value,
-};
-
-/** The line words from a catalogue: "tac.log.label.…" and "tac.log.line.…" keys. */
-export function catalogueLineWords(t: Translate): LineWords {
+export function reportWords(t: Translate): ReportWords {
   const orElse = (key: string, fallback: string) => {
     const text = t(key);
     return text === key ? fallback : text;
@@ -166,16 +111,19 @@ export function catalogueLineWords(t: Translate): LineWords {
   return {
     label: (key) => t(`tac.log.label.${key}`),
     text: (key, values) => t(`tac.log.line.${key}`, values),
+    report: (key, values) => t(`tac.aar.${key}`, values),
     word: (kind, value) =>
       kind === "phase"
         ? orElse(`tac.phase.${value}`, phaseWords(value))
         : kind === "group"
           ? t(`tac.log.group.${value}`)
-          : orElse(`tac.log.status.${value}`, value),
+          : kind === "severity"
+            ? orElse(`tac.severity.${value}`, value)
+            : orElse(`tac.log.status.${value}`, value),
   };
 }
 
-function countdownState(c: CountdownOutcome, w: LineWords): string {
+function countdownState(c: CountdownOutcome, w: ReportWords): string {
   return ["completed", "cancelled", "paused"].includes(c.lastAction)
     ? w.word("status", c.lastAction)
     : w.text("stillRunning", {});
@@ -184,7 +132,7 @@ function countdownState(c: CountdownOutcome, w: LineWords): string {
 function incidentLine(
   key: string,
   t: IncidentTotals,
-  w: LineWords,
+  w: ReportWords,
 ): ReportLine {
   return {
     label: w.label(key),
@@ -204,8 +152,8 @@ function incidentLine(
 export function outcomeLines(
   outcome: Outcome,
   nameOf: (id: string) => string,
-  time?: (iso: string) => string,
-  w: LineWords = ENGLISH_LINE_WORDS,
+  time: ((iso: string) => string) | undefined,
+  w: ReportWords,
 ): ReportLine[] {
   const lines: ReportLine[] = [
     {
@@ -302,7 +250,7 @@ export function outcomeLines(
 export function actorLines(
   actors: Actors,
   nameOf: (id: string) => string,
-  w: LineWords = ENGLISH_LINE_WORDS,
+  w: ReportWords,
 ): ReportLine[] {
   const lines = actors.actors.map((a) => ({
     label: a.actorId === "" ? w.label("system") : nameOf(a.actorId),
@@ -347,133 +295,206 @@ function markdownEntry(
   e: MissionLogEntry,
   label: (id: string) => string,
   name: (id: string | null) => string,
+  w: ReportWords,
 ): string {
-  const who = `(${name(e.actorId)})`;
   const s = (key: string) => String(e[key] ?? "");
-  const assigned = (subject: string) => {
+  const status = (key: string) => w.word("status", s(key));
+  const actor = name(e.actorId);
+  // "objective" or "incident": whose assignment changed, and how.
+  const assigned = (subject: string, id: string) => {
     const from = s("fromUnitId") || s("fromWingId");
     const to = s("toUnitId") || s("toWingId");
-    if (from && to) return `${subject} reassigned ${from} -> ${to} ${who}`;
-    if (to) return `${subject} assigned to ${to} ${who}`;
-    return `${subject} unassigned ${who}`;
+    const how = to ? (from ? "reassigned" : "assigned") : "unassigned";
+    return w.report(`${subject}.${how}`, { label: label(id), from, to, actor });
   };
   switch (e.kind) {
     case "objectiveCreated":
-      return `Objective created: **${s("label") || s("objectiveId")}**`;
+      return w.report("objective.created", {
+        label: s("label") || s("objectiveId"),
+      });
     case "objectiveRemoved":
-      return `Objective removed: ${label(s("objectiveId"))}`;
+      return w.report("objective.removed", {
+        label: label(s("objectiveId")),
+      });
     case "objectiveAssignment":
-      return assigned(`Objective **${label(s("objectiveId"))}**`);
+      return assigned("objective", s("objectiveId"));
     case "objectiveStatus":
-      return `Objective **${label(s("objectiveId"))}** ${s("fromStatus")} -> **${s("toStatus")}** ${who}`;
+      return w.report("objective.status", {
+        label: label(s("objectiveId")),
+        from: status("fromStatus"),
+        to: status("toStatus"),
+        actor,
+      });
     case "incidentReported": {
       const count = Number(e.count);
-      return `${s("incidentKind") === "casualty" ? "Casualty" : "Resource"} reported: **${s("label") || s("incidentId")}** (${s("severity")}${count > 1 ? ` ×${count}` : ""})`;
+      return w.report(
+        s("incidentKind") === "casualty"
+          ? "incident.casualty"
+          : "incident.resource",
+        {
+          label: s("label") || s("incidentId"),
+          severity: w.word("severity", s("severity")),
+          count: count > 1 ? ` ×${count}` : "",
+        },
+      );
     }
     case "incidentRemoved":
-      return `Accountability record removed: ${label(s("incidentId"))}`;
+      return w.report("incident.removed", { label: label(s("incidentId")) });
     case "incidentAssignment":
-      return assigned(`**${label(s("incidentId"))}**`);
+      return assigned("incident", s("incidentId"));
     case "incidentStatus":
-      return `**${label(s("incidentId"))}** ${s("fromStatus")} -> **${s("toStatus")}** ${who}`;
+      return w.report("incident.status", {
+        label: label(s("incidentId")),
+        from: status("fromStatus"),
+        to: status("toStatus"),
+        actor,
+      });
     case "countdown":
-      return `Countdown ${s("action")}${s("label") ? ` "${s("label")}"` : ""} ${who}`;
+      return w.report(`countdown.${s("action")}`, {
+        label: s("label")
+          ? w.report("countdown.label", { label: s("label") })
+          : "",
+        actor,
+      });
     case "readyCheckStarted":
-      return `Ready check started${s("prompt") ? ` -- "${s("prompt")}"` : ""}, roster ${s("total")} ${who}`;
+      return w.report("readyCheck.started", {
+        prompt: s("prompt")
+          ? w.report("readyCheck.prompt", { prompt: s("prompt") })
+          : "",
+        total: s("total"),
+        actor,
+      });
     case "readyCheckClosed":
-      return `Ready check ${s("status")} -- ${s("ready")} ready / ${s("responded")} responded / ${s("total")} ${who}`;
+      return w.report("readyCheck.closed", {
+        status: status("status"),
+        ready: s("ready"),
+        responded: s("responded"),
+        total: s("total"),
+        actor,
+      });
     case "briefingLock":
-      return `Briefing lock ${e.locked ? "engaged" : "released"} ${who}`;
+      return w.report(e.locked ? "lock.engaged" : "lock.released", { actor });
     case "annotationArchive":
-      return `Annotations ${e.archived ? "archived (live-render fade)" : "restored"} ${who}`;
+      return w.report(e.archived ? "archive.archived" : "archive.restored", {
+        actor,
+      });
   }
 }
 
 function incidentSection(
   records: IncidentRecord[],
   time: (iso: string) => string,
+  w: ReportWords,
 ) {
   const out: string[] = [];
-  for (const [kind, title] of [
-    ["casualty", "Casualties"],
-    ["resource", "Resources"],
-  ]) {
+  for (const kind of ["casualty", "resource"] as const) {
     const of = records.filter((r) => r.incidentKind === kind);
     if (of.length === 0) continue;
     const bySeverity = new Map<string, number>();
     for (const r of of)
       bySeverity.set(r.severity, (bySeverity.get(r.severity) ?? 0) + r.count);
-    const total = of.reduce((sum, r) => sum + r.count, 0);
+    const title = w.label(kind === "casualty" ? "casualties" : "resources");
     out.push(
-      `- **${title}:** ${total} across ${plural(of.length, "record", "records")} (${[...bySeverity].map(([sev, n]) => `${sev} ${n}`).join(", ")})`,
+      `- **${title}:** ${w.report("incidents.total", {
+        total: of.reduce((sum, r) => sum + r.count, 0),
+        records: of.length,
+        list: [...bySeverity]
+          .map(([severity, sum]) =>
+            w.report("incidents.severity", {
+              severity: w.word("severity", severity),
+              sum,
+            }),
+          )
+          .join(", "),
+      })}`,
     );
-    for (const r of of)
+    for (const r of of) {
+      const values = {
+        label: r.label,
+        severity: w.word("severity", r.severity),
+        count: r.count > 1 ? ` ×${r.count}` : "",
+        resolved: r.resolvedAt ? time(r.resolvedAt) : "",
+        reported: time(r.reportedAt),
+      };
       out.push(
-        `  - ${r.label} (${r.severity}${r.count > 1 ? ` ×${r.count}` : ""}) -- ${
-          r.resolvedAt
-            ? `resolved ${time(r.resolvedAt)} (reported ${time(r.reportedAt)})`
-            : "unresolved at export"
-        }`,
+        `  - ${w.report(r.resolvedAt ? "incidents.resolved" : "incidents.unresolved", values)}`,
       );
+    }
   }
   return out;
 }
 
 /**
- * The report as Markdown. `time` writes a timestamp in the reader's locale;
+ * The report as Markdown in the reader's language: `words` from the
+ * catalogue, `formatTime` writes a timestamp in the reader's locale and
  * `nameOf` turns an account id into a display name.
  */
 export function reportMarkdown(
   report: AfterActionReport,
   nameOf: (id: string) => string,
   formatTime: (iso: string) => string,
+  w: ReportWords,
 ): string {
   const time = (iso: string) => (iso ? formatTime(iso) : "-");
-  const name = (id: string | null) => (id ? nameOf(id) : "system");
+  const name = (id: string | null) => (id ? nameOf(id) : w.report("system"));
   const { meta } = report;
   const lines: string[] = [
-    `# After-Action Report -- ${meta.boardName}`,
+    `# ${w.report("title", { board: meta.boardName })}`,
     "",
-    `- **Board:** \`${meta.boardId}\``,
-    `- **Generated:** ${time(meta.generatedAt)}`,
-    `- **Final phase:** ${phaseWords(meta.finalPhase)}`,
-    `- **Events covered:** ${meta.eventWindow.count} (seq ${meta.eventWindow.fromSeq}-${meta.eventWindow.toSeq})`,
+    `- **${w.report("board")}:** \`${meta.boardId}\``,
+    `- **${w.report("generated")}:** ${time(meta.generatedAt)}`,
+    `- **${w.label("finalPhase")}:** ${w.word("phase", meta.finalPhase)}`,
+    `- **${w.report("events")}:** ${w.report("eventsCovered", {
+      count: meta.eventWindow.count,
+      from: meta.eventWindow.fromSeq,
+      to: meta.eventWindow.toSeq,
+    })}`,
     "",
-    "## Outcome",
+    `## ${w.report("outcome")}`,
     "",
   ];
-  for (const line of outcomeLines(report.outcome, () => "", time)) {
+  for (const line of outcomeLines(report.outcome, () => "", time, w)) {
     lines.push(`- **${line.label}:** ${line.value}`);
     for (const sub of line.sub) lines.push(`  - ${sub}`);
   }
   lines.push("");
-  const actors = actorLines(report.actors, nameOf);
+  const actors = actorLines(report.actors, nameOf, w);
   if (actors.length > 0) {
-    lines.push("## Actors", "");
+    lines.push(`## ${w.report("actors")}`, "");
     for (const a of actors) lines.push(`- **${a.label}:** ${a.value}`);
     lines.push("");
   }
   const label = labelsOf(report.segments);
   for (const segment of report.segments) {
+    const phase = w.word("phase", segment.phase);
     lines.push(
       segment.enteredAt
-        ? `## ${phaseWords(segment.phase)} -- entered ${time(segment.enteredAt)} by ${name(segment.enteredBy)}`
-        : `## ${phaseWords(segment.phase)}`,
+        ? `## ${w.report("entered", {
+            phase,
+            time: time(segment.enteredAt),
+            name: name(segment.enteredBy),
+          })}`
+        : `## ${phase}`,
     );
     if (segment.entries.length === 0)
-      lines.push("_No mission-log entries in this phase._", "");
+      lines.push(`_${w.report("noEntries")}_`, "");
     else {
       for (const e of segment.entries)
-        lines.push(`- ${time(e.at)} -- ${markdownEntry(e, label, name)}`);
+        lines.push(
+          `- ${w.report("entry", {
+            time: time(e.at),
+            text: markdownEntry(e, label, name, w),
+          })}`,
+        );
       lines.push("");
     }
   }
   const records = incidentRecords(report.segments);
   if (records.length > 0)
     lines.push(
-      "## Casualties & resources",
+      `## ${w.report("incidents")}`,
       "",
-      ...incidentSection(records, time),
+      ...incidentSection(records, time, w),
       "",
     );
   return lines.join("\n");

@@ -19,12 +19,12 @@ import { phaseLabel } from "../../../base/tactical/mission/rules";
 import { buildActors, buildOutcome } from "../../../base/tactical/log/outcome";
 import {
   actorLines,
-  catalogueLineWords,
   buildReport,
   outcomeLines,
   reportFileName,
   reportJson,
   reportMarkdown,
+  reportWords,
   type ReportLine,
 } from "../../../base/tactical/log/report";
 import type { TacticalEvent } from "../../../base/tactical/model";
@@ -79,7 +79,7 @@ export function MissionLogPanel({
   const [notice, setNotice] = useState("");
   const log = useMemo(() => buildMissionLog(events ?? []), [events]);
   const actors = useMemo(() => buildActors(log), [log]);
-  const words = catalogueLineWords(t);
+  const words = reportWords(t);
   const time = (iso: string) => (iso ? fmt.dateTime(iso) : "-");
   const name = (id: string | null) => (id ? nameOf(id) : t("tac.log.system"));
 
@@ -105,7 +105,7 @@ export function MissionLogPanel({
       extension === "json"
         ? new Blob([reportJson(report)], { type: "application/json" })
         : new Blob(
-            [reportMarkdown(report, nameOf, (iso) => fmt.dateTime(iso))],
+            [reportMarkdown(report, nameOf, (iso) => fmt.dateTime(iso), words)],
             {
               type: "text/markdown",
             },

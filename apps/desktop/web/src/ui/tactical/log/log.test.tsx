@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor } from "@testing-library/react";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import {
   type TacticalEvent,
@@ -76,6 +76,28 @@ describe("the Log tab", () => {
     screen.getByText("No entries match the current filters.");
     screen.getByText("Briefing lock");
     expect(screen.queryByText("Objective created: Bridge")).toBeNull();
+  });
+
+  it("writes the Markdown report in the reader's language and date format", async () => {
+    const offerDownload = vi.fn(async () => ({ state: "saved" as const }));
+    const view = renderWithServices(
+      <MissionLogPanel
+        tactical={store(events)}
+        snapshot={snapshot}
+        nameOf={nameOf}
+        offerDownload={offerDownload}
+      />,
+    );
+    act(() => view.services.translator.setLocale("de"));
+    await screen.findByText("Ziel angelegt: Bridge");
+    fireEvent.click(screen.getByRole("button", { name: ".md exportieren" }));
+    await waitFor(() => expect(offerDownload).toHaveBeenCalled());
+    const [, blob] = offerDownload.mock.calls[0] as unknown as [string, Blob];
+    const md = await textOf(blob);
+    expect(md).toMatch(/^# Einsatznachbericht – Op: Night\/Raid\n/);
+    expect(md).toContain("Ziel angelegt: **Bridge**");
+    expect(md).toContain("01.03.2026");
+    expect(md).not.toContain("Objective");
   });
 
   it.each([
