@@ -492,6 +492,7 @@ export const tacticalScreenDe: Record<string, string> = {
   "tac.follow.line": "Folgt {member} · {tag}",
   "tac.follow.lineStale": "Folgt {member} · {tag} · veraltet",
   "tac.follow.arc": "Folgeverbindung: {squad} folgt {member}",
+  "tac.entry.quoted": " „{text}“",
   "tac.entry.objective.status": "Ziel {from} → {to}",
   "tac.entry.objective.created": "Ziel angelegt: {label}",
   "tac.entry.objective.removed": "Ziel entfernt",

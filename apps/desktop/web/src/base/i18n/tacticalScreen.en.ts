@@ -479,6 +479,7 @@ export const tacticalScreenEn: Record<string, string> = {
   "tac.follow.line": "Following {member} · {tag}",
   "tac.follow.lineStale": "Following {member} · {tag} · stale",
   "tac.follow.arc": "Follow association: {squad} following {member}",
+  "tac.entry.quoted": " “{text}”",
   "tac.entry.objective.status": "Objective {from} → {to}",
   "tac.entry.objective.created": "Objective created: {label}",
   "tac.entry.objective.removed": "Objective removed",

@@ -99,10 +99,10 @@ const ACTED = new Set([
   ...GLYPHS.slice(9, 11).flatMap(([, ops]) => ops),
 ]);
 
-const quoted = (label: string) => (label ? ` “${label}”` : "");
-
 function describe(op: Obj, s: TacticalSnapshot, t: Translate): string {
   const type = str(op.type);
+  const quoted = (text: string) =>
+    text ? t("tac.entry.quoted", { text }) : "";
   const name = (id: string) => entityName(s, id, t);
   // "objective" or "incident": whose assignment changed.
   const assigned = (subject: string) => {

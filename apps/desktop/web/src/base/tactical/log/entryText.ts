@@ -1,5 +1,6 @@
 /** How the Log panel words one mission-log entry. */
 import { duration } from "./activity";
+import { reportWords } from "./report";
 import {
   type KindGroup,
   type MissionLogEntry,
@@ -11,6 +12,8 @@ type Translate = (key: string, values?: Record<string, unknown>) => string;
 
 export function entryText(e: MissionLogEntry, t: Translate): string {
   const s = (key: string) => String(e[key] ?? "");
+  const words = reportWords(t);
+  const status = (key: string) => words.word("status", s(key));
   // "objective" or "incident": whose assignment changed.
   const assignment = (subject: string) => {
     if (e.actorId === null) return t(`tac.entry.${subject}.forceRemoved`);
@@ -19,12 +22,13 @@ export function entryText(e: MissionLogEntry, t: Translate): string {
     const how = to ? (from ? "reassigned" : "assigned") : "unassigned";
     return t(`tac.entry.${subject}.${how}`);
   };
-  const quoted = (text: string) => (text ? ` “${text}”` : "");
+  const quoted = (text: string) =>
+    text ? t("tac.entry.quoted", { text }) : "";
   switch (e.kind) {
     case "objectiveStatus":
       return t("tac.entry.objective.status", {
-        from: s("fromStatus"),
-        to: s("toStatus"),
+        from: status("fromStatus"),
+        to: status("toStatus"),
       });
     case "objectiveCreated":
       return t("tac.entry.objective.created", { label: s("label") });
@@ -56,7 +60,7 @@ export function entryText(e: MissionLogEntry, t: Translate): string {
       });
     case "readyCheckClosed":
       return t("tac.entry.readyCheck.closed", {
-        status: s("status"),
+        status: status("status"),
         ready: s("ready"),
         responded: s("responded"),
         total: s("total"),
@@ -69,7 +73,7 @@ export function entryText(e: MissionLogEntry, t: Translate): string {
           : "tac.entry.incident.resource",
         {
           label: s("label") + (count > 1 ? ` ×${count}` : ""),
-          severity: s("severity"),
+          severity: words.word("severity", s("severity")),
         },
       );
     }
@@ -79,8 +83,8 @@ export function entryText(e: MissionLogEntry, t: Translate): string {
       return assignment("incident");
     case "incidentStatus":
       return t("tac.entry.incident.status", {
-        from: s("fromStatus"),
-        to: s("toStatus"),
+        from: status("fromStatus"),
+        to: status("toStatus"),
       });
     case "briefingLock":
       return t(e.locked ? "tac.entry.lock.engaged" : "tac.entry.lock.released");

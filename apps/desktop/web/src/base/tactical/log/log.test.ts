@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { normalizeSnapshot, type TacticalEvent } from "../model";
-import { buildMissionLog } from "./missionLog";
+import { buildMissionLog, entriesOf } from "./missionLog";
+import { entryText } from "./entryText";
 import { buildActors, buildOutcome } from "./outcome";
 import { canReplay, replayTo } from "./replay";
 import { CATALOGUES } from "../../i18n/catalogues";
@@ -282,14 +283,15 @@ const fixtureReport = () =>
 const names: Record<string, string> = { u1: "Rook", u2: "Medic" };
 const nameOf = (id: string) => names[id] ?? id;
 const time = (iso: string) => iso.slice(11, 16);
-const speaking = (locale: string) => {
+const translate = (locale: string) => {
   const tr = new Translator(CATALOGUES, {
     systemLanguages: () => [locale],
     now: () => 0,
   });
   tr.setLocale(locale);
-  return reportWords(tr.t);
+  return tr.t;
 };
+const speaking = (locale: string) => reportWords(translate(locale));
 const english = speaking("en");
 const german = speaking("de");
 
@@ -482,6 +484,27 @@ describe("the Markdown report in German", () => {
   ])("%j is translated", (english) => {
     expect(en).toContain(english);
     expect(de).not.toContain(english);
+  });
+
+  test("the Log tab's entry texts name statuses, severities and quotes in German too", () => {
+    const texts = (locale: string) =>
+      entriesOf(buildMissionLog(everyKind))
+        .map((e) => entryText(e, translate(locale)))
+        .join("\n");
+    const [en, de] = [texts("en"), texts("de")];
+    for (const english of [
+      "pending",
+      "complete",
+      "in_progress",
+      "resolved",
+      "urgent",
+      "needed",
+      "“Relief”",
+    ]) {
+      expect(en).toContain(english);
+      expect(de).not.toContain(english);
+    }
+    expect(de).toContain("„Relief“");
   });
 
   test("keeps the Markdown shape, names, labels, ids and times", () => {
