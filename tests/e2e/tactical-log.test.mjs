@@ -168,4 +168,34 @@ test("the after-action report is saved through the save chooser, and a replay sh
   await press(app, KEY.escape);
   await element(app, '.cv-tac-canvas[data-phase="enRoute"]');
   await element(app, '[data-testid="tac-activity"] h3', { text: `Activity · ${events.length} events` });
+
+  // A German reader, dark again: the Log tab and the saved report in German,
+  // the report's times in the German way of writing them.
+  await app.invoke("update_settings", { settings: { ...settings, locale: "de" } });
+  if ((await reloadInTheme(app, "dark")) === "signed-out") await signIn(app, server.url, "ada");
+  await openTactical(app);
+  await openTab(app, "missionLog");
+  await element(app, '[data-testid="tac-mission-log"]', { text: "Ziel angelegt: Hold the ridge" });
+  const german = await exportReport(app, "md", "Return", null);
+  assert.match(german, /^AAR-.* gespeichert$/);
+  const germanLines = (await readFile(path.join(downloads, german.replace(/ gespeichert$/, "")), "utf8")).split("\n");
+  assert.equal(germanLines[0], `# Einsatznachbericht – ${BOARD}`);
+  for (const line of ["## Ergebnis", "- **Letzte Phase:** Unterwegs", "## Briefing – begonnen"])
+    assert.ok(germanLines.some((l) => l.startsWith(line)), `the German report has ${JSON.stringify(line)}`);
+  assert.ok(
+    germanLines.some((l) => /^- \*\*Erstellt:\*\* \d\d\.\d\d\.\d{4}, \d\d:\d\d$/.test(l)),
+    "the generation time written the German way",
+  );
+  assert.ok(
+    germanLines.some((l) => l.includes("Bereitschaftsabfrage gestartet – „Ready?“, Teilnehmer 1 (")),
+    `the ready check's entry in German, in:\n${germanLines.join("\n")}`,
+  );
+  assert.deepEqual(await seriousViolations(app), [], "axe on the Log tab in German");
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await screenshot(app, path.join(buildDir, "screenshots", `tactical-log-log-dark-de-${width}x${height}.png`));
+  }
 });
