@@ -369,7 +369,7 @@ export const tacticalScreenDe: Record<string, string> = {
   "tac.log.actors": "Beteiligte",
   "tac.log.label.finalPhase": "Letzte Phase",
   "tac.log.label.objectives": "Ziele",
-  "tac.log.label.readyCheck": "Bereitschaftsabfrage",
+  "tac.log.label.readyCheck": "Bereitschaft",
   "tac.log.label.hHour": "Stunde X",
   "tac.log.label.timers": "Timer",
   "tac.log.label.briefingLock": "Briefing-Sperre",
@@ -421,7 +421,7 @@ export const tacticalScreenDe: Record<string, string> = {
   "tac.log.group.objective": "Ziele",
   "tac.log.group.accountability": "Verbleib",
   "tac.log.group.countdown": "Countdowns",
-  "tac.log.group.readyCheck": "Bereitschaftsabfragen",
+  "tac.log.group.readyCheck": "Bereitschaft",
   "tac.log.group.briefingLock": "Briefing-Sperre",
   "tac.log.group.annotationArchive": "Anmerkungen",
   "tac.log.filtered":
