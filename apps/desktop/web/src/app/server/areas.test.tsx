@@ -3,7 +3,7 @@ import { useSyncExternalStore } from "react";
 import { describe, expect, it } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
 import { FakeHost } from "../../platform/host/fake";
-import { manualClock } from "../../test/env";
+import { manualClock, testEnv } from "../../test/env";
 import { flush, online } from "../../test/connection";
 import { useFollowed } from "../../ui/server/useConnection";
 import { FollowCalls } from "../community/FollowCalls";
@@ -11,7 +11,7 @@ import { FollowPresence, typingAndNames } from "../community/FollowPresence";
 import { ServerChat } from "./chat";
 import { defaultPageSettings } from "../../base/settings/normalize";
 import { renderWithServices } from "../../test/render";
-import { ChatView } from "../../ui/chat/ChatView";
+import { ChatView, type ChatViewProps } from "../../ui/chat/ChatView";
 
 /** Each probe's count of renders, none yet. */
 const NONE = {
@@ -181,18 +181,50 @@ describe("views follow the area they draw", () => {
 });
 
 describe("a busy channel's log", () => {
-  it("draws only the rows a batch of messages adds, however long the channel", async () => {
+  const message = (i: number) => ({
+    id: `m${String(i).padStart(5, "0")}`,
+    channelId: "c1",
+    authorId: `u${i % 3}`,
+    body: `hello ${i}`,
+    sentAt: new Date(1_700_000_000_000 + i * 1000).toISOString(),
+  });
+  const busyChannel = async (held: number) => {
     const t = await online();
-    const message = (i: number) => ({
-      id: `m${String(i).padStart(5, "0")}`,
-      channelId: "c1",
-      authorId: `u${i % 3}`,
-      body: `hello ${i}`,
-      sentAt: new Date(1_700_000_000_000 + i * 1000).toISOString(),
-    });
-    for (let i = 0; i < 400; i++) t.conn.storeMessage(message(i));
+    for (let i = 0; i < held; i++) t.conn.storeMessage(message(i));
     const chat = new ServerChat(t.conn, new FakeHost());
     act(() => void chat.open("c1"));
+    const send = (from: number, count: number) =>
+      act(async () => {
+        for (let i = from; i < from + count; i++)
+          t.event({ type: "message", message: message(i) });
+        await flush();
+      });
+    return { chat, send };
+  };
+  const view = (chat: ServerChat, people?: ChatViewProps["people"]) => (
+    <ChatView
+      chat={chat}
+      channelId="c1"
+      channelName="c1"
+      settings={defaultPageSettings()}
+      profile={null}
+      selfImage={null}
+      nameOfChannel={() => "c1"}
+      onOpenChannel={() => {}}
+      people={people}
+    />
+  );
+  // How many messages the log says it holds.
+  const logged = (container: HTMLElement) =>
+    Number(
+      container
+        .querySelector('[data-testid="message"]')
+        ?.getAttribute("aria-setsize") ?? 0,
+    );
+
+  it("draws only the rows a batch of messages adds, however long the channel", async () => {
+    const { chat, send } = await busyChannel(400);
+    const clock = manualClock(0);
     // Each row asks for its author's name once as it is drawn.
     const named: string[] = [];
     const people = {
@@ -202,30 +234,16 @@ describe("a busy channel's log", () => {
         return id;
       },
     };
-    renderWithServices(
-      <ChatView
-        chat={chat}
-        channelId="c1"
-        channelName="c1"
-        settings={defaultPageSettings()}
-        profile={null}
-        selfImage={null}
-        nameOfChannel={() => "c1"}
-        onOpenChannel={() => {}}
-        people={people}
-      />,
-    );
+    renderWithServices(view(chat, people), undefined, testEnv({ clock }));
     await act(flush);
     expect(named.length).toBeGreaterThan(0);
 
     for (const batch of [1, 8]) {
+      // Past the log's rest after the drawing before.
+      clock.advance(1000);
       named.length = 0;
       const held = chat.getState().messages.length;
-      await act(async () => {
-        for (let i = held; i < held + batch; i++)
-          t.event({ type: "message", message: message(i) });
-        await flush();
-      });
+      await send(held, batch);
       expect(chat.getState().messages).toHaveLength(held + batch);
       // The batch's own rows and the one that stops being the tab stop;
       // the other rows drawn stay as they were.
@@ -236,5 +254,36 @@ describe("a busy channel's log", () => {
         ),
       );
     }
+  });
+
+  it("draws a stream of arrivals at most once in its rest, and always the last", async () => {
+    const { chat, send } = await busyChannel(20);
+    const clock = manualClock(0);
+    const { container } = renderWithServices(
+      view(chat),
+      undefined,
+      testEnv({ clock }),
+    );
+    await act(flush);
+    expect(logged(container)).toBe(20);
+
+    // After a quiet while, an arrival is drawn at once.
+    await send(20, 1);
+    expect(logged(container)).toBe(21);
+    // The next ones wait for the rest, then come in one drawing.
+    await send(21, 3);
+    await send(24, 2);
+    expect(logged(container)).toBe(21);
+    await act(async () => {
+      clock.advance(99);
+      await flush();
+    });
+    expect(logged(container)).toBe(21);
+    await act(async () => {
+      clock.advance(1);
+      await flush();
+    });
+    expect(logged(container)).toBe(26);
+    expect(chat.getState().messages).toHaveLength(26);
   });
 });

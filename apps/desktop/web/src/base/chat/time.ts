@@ -20,20 +20,55 @@ const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 const DAY = 24 * HOUR;
 
+const DATE: Intl.DateTimeFormatOptions = {
+  year: "numeric",
+  month: "short",
+  day: "numeric",
+};
+const TIME: Intl.DateTimeFormatOptions = { hour: "numeric", minute: "2-digit" };
+const DATE_TIME: Intl.DateTimeFormatOptions = { ...DATE, ...TIME };
+const DAY_NAME: Intl.DateTimeFormatOptions = {
+  weekday: "long",
+  year: "numeric",
+  month: "long",
+  day: "numeric",
+};
+
+// Making a formatter costs far more than formatting with one, and every
+// message row drawn formats its time: one formatter per style and locale.
+const formatters = new Map<
+  Intl.DateTimeFormatOptions,
+  Map<string, Intl.DateTimeFormat>
+>();
+
+function formatterFor(
+  locale: string,
+  options: Intl.DateTimeFormatOptions,
+): Intl.DateTimeFormat {
+  let byLocale = formatters.get(options);
+  if (!byLocale) formatters.set(options, (byLocale = new Map()));
+  let formatter = byLocale.get(locale);
+  if (!formatter) {
+    try {
+      formatter = new Intl.DateTimeFormat(locale, options);
+    } catch {
+      formatter = new Intl.DateTimeFormat("en", options);
+    }
+    byLocale.set(locale, formatter);
+  }
+  return formatter;
+}
+
 function format(
   locale: string,
   ms: number,
   options: Intl.DateTimeFormatOptions,
 ): string {
-  try {
-    return new Intl.DateTimeFormat(locale, options).format(ms);
-  } catch {
-    return new Intl.DateTimeFormat("en", options).format(ms);
-  }
+  return formatterFor(locale, options).format(ms);
 }
 
 export const localDate = (ms: number, locale: string): string =>
-  format(locale, ms, { year: "numeric", month: "short", day: "numeric" });
+  format(locale, ms, DATE);
 
 /** A message's time in the chosen style; nothing for an unreadable time. */
 export function timeText(
@@ -43,16 +78,8 @@ export function timeText(
   locale: string,
 ): string {
   if (ms === 0) return "";
-  if (style === "time")
-    return format(locale, ms, { hour: "numeric", minute: "2-digit" });
-  if (style === "dateTime")
-    return format(locale, ms, {
-      year: "numeric",
-      month: "short",
-      day: "numeric",
-      hour: "numeric",
-      minute: "2-digit",
-    });
+  if (style === "time") return format(locale, ms, TIME);
+  if (style === "dateTime") return format(locale, ms, DATE_TIME);
   const age = now - ms;
   if (age < 45_000) return "just now";
   if (age < HOUR) return `${Math.max(1, Math.floor(age / MINUTE))}m`;
@@ -73,10 +100,5 @@ export function dayLabel(ms: number, now: number, locale: string): string {
   const yesterday = new Date(now);
   yesterday.setDate(yesterday.getDate() - 1);
   if (dayKey(ms) === dayKey(yesterday.getTime())) return "Yesterday";
-  return format(locale, ms, {
-    weekday: "long",
-    year: "numeric",
-    month: "long",
-    day: "numeric",
-  });
+  return format(locale, ms, DAY_NAME);
 }

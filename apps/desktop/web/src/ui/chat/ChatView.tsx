@@ -9,6 +9,7 @@ import {
 } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import type { Settings } from "../../base/settings/record";
+import type { TimerId } from "../../base/env";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
 import { ErrorText, IconButton } from "../kit/basics";
@@ -22,6 +23,21 @@ import { useKeybindHandlers } from "../keybinds/context";
 import { Name } from "../kit/identity";
 
 const REDRAW_MS = 60_000;
+/**
+ * Arrivals are drawn at most this often. In a stream of hundreds a second
+ * each drawing puts the log's last rows on screen anew, and drawing at every
+ * frame leaves a key press little room; no reader misses what lasts less.
+ */
+const ARRIVALS_EVERY_MS = 100;
+/**
+ * After a drawing of arrivals, the log waits this many times as long as the
+ * drawing took before it draws the next: the slower the machine or the
+ * bigger the batch, the fewer drawings, so the log takes at most about a
+ * fifth of the page's time and keys and the rest of the page keep theirs.
+ */
+const ARRIVALS_REST = 4;
+/** The longest that rest, so a reader still sees a flood move. */
+const ARRIVALS_REST_MAX_MS = 500;
 
 /** The page clock's time, redrawn every minute for relative times and day labels. */
 function useMinute(): number {
@@ -62,14 +78,21 @@ function useChatState(chat: ChatPort): ChatState {
  * The messages the log draws. In a busy channel drawing a batch of new rows
  * takes longer than a key press may wait, so messages that arrive are drawn
  * in the background, where a key goes first; the next batch is drawn once the one
- * before is on screen, so a steady stream cannot keep starting the drawing
- * over. A channel just opened is drawn at once.
+ * before is on screen and the log has rested a while after it, so a steady
+ * stream can neither keep starting the drawing over nor fill the page's time
+ * with it. A channel just opened is drawn at once.
  */
 function useLogMessages(chat: ChatPort, channelId: string | null) {
+  const { clock } = useServices().env;
   const [shown, setShown] = useState<Shown>(() => chat.getState());
   const onScreen = useRef<Shown>(shown);
   // The messages being drawn, until they are on screen.
   const drawing = useRef<Shown | null>(null);
+  // When arrivals may be drawn next, when the drawing under way began, and
+  // the timer of the next drawing.
+  const arrivalsFrom = useRef(-Infinity);
+  const arrivalsStarted = useRef<number | null>(null);
+  const due = useRef<TimerId | null>(null);
 
   const drawLatest = useCallback(() => {
     if (drawing.current) return;
@@ -77,19 +100,56 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
     const next = { channelId, messages };
-    drawing.current = next;
     // Only arrivals wait: an edit, a reaction or a removal is drawn at once.
-    if (messages.length > now.messages.length)
+    if (messages.length > now.messages.length) {
+      if (due.current !== null) return;
+      const wait = arrivalsFrom.current - clock.now();
+      if (wait > 0) {
+        due.current = clock.setTimeout(() => {
+          due.current = null;
+          drawLatest();
+        }, wait);
+        return;
+      }
+      arrivalsStarted.current = clock.now();
+      drawing.current = next;
       startTransition(() => setShown(next));
-    else setShown(next);
-  }, [chat]);
+    } else {
+      if (due.current !== null) clock.clearTimeout(due.current);
+      due.current = null;
+      drawing.current = next;
+      setShown(next);
+    }
+  }, [chat, clock]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
+  useEffect(
+    () => () => {
+      if (due.current !== null) clock.clearTimeout(due.current);
+      due.current = null;
+    },
+    [clock],
+  );
   useEffect(() => {
     onScreen.current = shown;
-    if (drawing.current === shown) drawing.current = null;
+    if (drawing.current === shown) {
+      drawing.current = null;
+      const started = arrivalsStarted.current;
+      arrivalsStarted.current = null;
+      if (started !== null) {
+        const now = clock.now();
+        const rest = Math.min(
+          ARRIVALS_REST_MAX_MS,
+          (now - started) * ARRIVALS_REST,
+        );
+        arrivalsFrom.current = Math.max(
+          started + ARRIVALS_EVERY_MS,
+          now + rest,
+        );
+      }
+    }
     drawLatest();
-  }, [shown, drawLatest]);
+  }, [shown, drawLatest, clock]);
 
   return shown.channelId === channelId && shown.messages.length > 0
     ? shown.messages

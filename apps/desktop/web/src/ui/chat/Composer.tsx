@@ -92,9 +92,21 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
       return () => p.chat.keepDraft(channelId, textRef.current);
     }, [p.chat, p.channelId]);
 
+    // The text the box's height was last fitted to.
+    const fitted = useRef<string | null>(null);
     useLayoutEffect(() => {
       const el = box.current;
       if (!el) return;
+      const grew = fitted.current !== null && text.startsWith(fitted.current);
+      fitted.current = text;
+      // Text that only grew never needs a lower box, so it is measured as
+      // the box stands: shrinking the box first to its least height would
+      // lay out the whole chat around it twice at every key.
+      if (
+        grew &&
+        (el.scrollHeight <= el.clientHeight || el.offsetHeight >= MAX_BOX_PX)
+      )
+        return;
       el.style.height = "auto";
       // The box's height counts its border too; without it the text would
       // always overflow by the border and show a scroll bar.
