@@ -232,8 +232,8 @@ TEST_F(Database, EveryMessageAsJsonMatchesTheRecordsForAwkwardTexts) {
 
 // The whole list read in ranges of row ids by several readers is the list one
 // reader reads, whether the row ids are dense, spread to both ends of what
-// SQLite allows, or fewer than the ranges; a bad row in the last range fails
-// it as it fails the records.
+// SQLite allows, or fewer than the ranges; a bad row in the last range, or a
+// bad reaction or attachment, fails it as it fails the records.
 TEST_F(Database, EveryMessageReadInRangesIsTheListOneReaderReads) {
   Connection db = open();
   ASSERT_TRUE(db.execute("BEGIN"));
@@ -264,14 +264,27 @@ TEST_F(Database, EveryMessageReadInRangesIsTheListOneReaderReads) {
       EXPECT_EQ(take_joined(std::move(*list)), expected) << layout << ", readers " << readers;
       EXPECT_EQ(reading.in_ranges, readers > 1);
     }
-    if (layout == "DELETE FROM messages") continue;
-    ASSERT_TRUE(db.execute("UPDATE messages SET body=X'FF' WHERE id='msg_7'"));
-    const std::string error = load_all_messages(db).error().message;
-    for (unsigned readers : {2U, 16U}) {
-      WholeListReading reading{readers};
-      EXPECT_EQ(build_message_list(db, std::nullopt, {}, &reading).error().message, error);
+    if (layout.starts_with("DELETE")) continue;
+    // A bad message row (the last one by row id), attachment or reaction.
+    const std::pair<std::string, std::string> spoiled[] = {
+        {"UPDATE messages SET body=X'FF' WHERE id='msg_7'",
+         "UPDATE messages SET body='fine' WHERE id='msg_7'"},
+        {"UPDATE attachments SET name=X'FF' WHERE id='att_msg_8'",
+         "UPDATE attachments SET name='a.png' WHERE id='att_msg_8'"},
+        {"UPDATE reactions SET user_ids=X'FF' WHERE message_id='msg_9'",
+         "UPDATE reactions SET user_ids='[\"usr_1\"]' WHERE message_id='msg_9'"}};
+    for (const auto& spoil_and_mend : spoiled) {
+      ASSERT_TRUE(db.execute(spoil_and_mend.first));
+      const auto records = load_all_messages(db);
+      ASSERT_FALSE(records) << spoil_and_mend.first;
+      for (unsigned readers : {2U, 16U}) {
+        WholeListReading reading{readers};
+        auto list = build_message_list(db, std::nullopt, {}, &reading);
+        ASSERT_FALSE(list) << spoil_and_mend.first;
+        EXPECT_EQ(list.error().message, records.error().message);
+      }
+      ASSERT_TRUE(db.execute(spoil_and_mend.second));
     }
-    ASSERT_TRUE(db.execute("UPDATE messages SET body='fine' WHERE id='msg_7'"));
   }
   EXPECT_TRUE(db.autocommit());
 }
