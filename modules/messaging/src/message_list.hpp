@@ -36,6 +36,15 @@ struct MessageList {
   }
 };
 
+// How the whole list is read: by `readers` connections beside each other, each
+// a range of rows at a time (0 lets the table's size and the machine's cores
+// decide); `in_ranges` tells afterwards whether it was, or whether the list's
+// own connection read it alone.
+struct WholeListReading {
+  unsigned readers = 0;
+  bool in_ranges = false;
+};
+
 // Reads every message, or only the one whose id is `only` (a list of one, or
 // of none when it is gone), in a read transaction of its own unless one is
 // open. `room` lends the buffers of a list no longer wanted: memory already
@@ -43,7 +52,7 @@ struct MessageList {
 // per page.
 Result<MessageList> build_message_list(Connection& db,
                                        std::optional<std::string_view> only = std::nullopt,
-                                       MessageList room = {});
+                                       MessageList room = {}, WholeListReading* reading = nullptr);
 
 // The list's objects as one JSON array in send order. Pieces that lie side by
 // side in the text (most of them) go in one copy.

@@ -3,7 +3,10 @@
 // and a generic writer cost more than reading the rows; here each column is
 // escaped once into one text and nothing is kept per message but its place.
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <cstdint>
@@ -23,6 +26,7 @@
 #include "corvalen/messaging/rows.hpp"
 #include "corvalen/messaging/send_order.hpp"
 #include "message_list.hpp"
+#include "message_list_cache.hpp"
 
 namespace corvalen::messaging {
 
@@ -436,9 +440,12 @@ class RowHandOver {
   bool stopped_ = false;         // guarded by mutex_
 };
 
+// Each of MIN and MAX in a select of its own: together, they would read the
+// whole table.
 constexpr std::string_view kStoreSizes =
-    "SELECT COALESCE(MAX(rowid),0), (SELECT page_count FROM pragma_page_count()) * "
-    "(SELECT page_size FROM pragma_page_size()) FROM messages";
+    "SELECT COALESCE((SELECT MAX(rowid) FROM messages),0), "
+    "COALESCE((SELECT MIN(rowid) FROM messages),0), "
+    "(SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM pragma_page_size())";
 // The page cache while the whole list is read. Each table is read once, in
 // order, so pages are not read twice either way; but the default cache (about
 // 500 pages) is allocated afresh on every connection and walked through once,
@@ -482,58 +489,31 @@ constexpr std::string_view kSelectReactionsOfOne =
 constexpr std::string_view kSelectAttachmentsOfOne =
     "SELECT id,name,mime,size,path,message_id FROM attachments WHERE message_id=?1";
 
-}  // namespace
-
-Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only,
-                                       MessageList room) {
-  std::optional<db::Transaction> read;
-  if (db.autocommit()) {
-    auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
-    if (!begun) return std::unexpected(std::move(begun.error()));
-    read.emplace(std::move(*begun));
+// Writes messages, as they are read, into one text of comma-separated objects
+// after `opening`, keeping each one's place and id.
+class ListWriter {
+ public:
+  // Room is made for `expected` messages, and for their text once the first
+  // ones tell how long they are, held to twice `plausible` bytes.
+  ListWriter(const ExtrasById& extras, MessageList room, std::string_view opening,
+             std::size_t expected, std::size_t plausible)
+      : extras_(extras),
+        out_(std::move(room.text)),
+        ids_(std::move(room.ids)),
+        written_(std::move(room.messages)),
+        expected_(expected),
+        plausible_(plausible) {
+    out_.assign(opening);
+    ids_.clear();
+    written_.clear();
+    base::reserve_large(written_, expected);
+    base::reserve_large(ids_, expected * 16);
   }
-  std::optional<CacheSizeFor> small_cache;
-  if (!only) small_cache.emplace(db, kScanCachePages);
-  ExtrasById extras;
-  if (auto ok = each_row(db, only ? kSelectReactionsOfOne : kSelectEveryReaction, only,
-                         [&](const Statement& row) { return add_reaction(extras, row); });
-      !ok)
-    return std::unexpected(std::move(ok.error()));
-  if (auto ok = each_row(db, only ? kSelectAttachmentsOfOne : kSelectEveryAttachment, only,
-                         [&](const Statement& row) { return add_attachment(extras, row); });
-      !ok)
-    return std::unexpected(std::move(ok.error()));
 
-  // Each message is written as it is read, in table order; only the places of
-  // the texts are put into send order afterwards. Room is made once, from the
-  // highest row id (counting would read the table) and the first messages'
-  // length, both held to what the file's size makes plausible: row ids keep
-  // climbing after deletes.
-  std::size_t plausible = 0, expected = 1;
-  if (!only) {
-    auto sizes = db.prepare(kStoreSizes);
-    if (!sizes) return std::unexpected(std::move(sizes.error()));
-    if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
-    auto highest = sizes->column_int64(0);
-    if (!highest) return std::unexpected(std::move(highest.error()));
-    auto file_bytes = sizes->column_int64(1);
-    if (!file_bytes) return std::unexpected(std::move(file_bytes.error()));
-    plausible = static_cast<std::size_t>(std::max<std::int64_t>(*file_bytes, 0));
-    expected = std::min(static_cast<std::size_t>(std::max<std::int64_t>(*highest, 0)),
-                        plausible / kLeastRowBytes);
-  }
-  std::string out = std::move(room.text);
-  std::string ids = std::move(room.ids);
-  std::vector<ListedMessage> written = std::move(room.messages);
-  out.assign(1, '[');
-  ids.clear();
-  written.clear();
-  base::reserve_large(written, expected);
-  base::reserve_large(ids, expected * 16);
-  auto write_message = [&](const MessageTexts& row) {
+  void write(const MessageTexts& row) {
     // Named, not a structured binding: the lambda below reads them, and not
     // every compiler we build with lets a lambda capture a binding.
-    const auto found = extras.find(row.id);
+    const auto found = extras_.find(row.id);
     const std::string_view reactions = found.reactions;
     const std::string_view attachments = found.attachments;
     const std::size_t most =
@@ -543,9 +523,9 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
         longest_json_string(row.edited_at.value_or("").size()) +
         longest_json_string(row.reply_to.value_or("").size()) + reactions.size() +
         attachments.size();
-    if (!written.empty()) out += ',';
-    const std::size_t begin = out.size();
-    append_through(out, most, [&](char* p) {
+    if (!written_.empty()) out_ += ',';
+    const std::size_t begin = out_.size();
+    append_through(out_, most, [&](char* p) {
       p = put_text(p, R"({"id":)");
       p = put_json_string(p, row.id);
       p = put_text(p, R"(,"channelId":)");
@@ -567,70 +547,406 @@ Result<MessageList> build_message_list(Connection& db, std::optional<std::string
       *p++ = '}';
       return p;
     });
-    written.push_back(
-        {protocol::timestamp_millis(row.sent_at), ids.size(), row.id.size(), begin, out.size()});
-    ids += row.id;
+    written_.push_back(
+        {protocol::timestamp_millis(row.sent_at), ids_.size(), row.id.size(), begin, out_.size()});
+    ids_ += row.id;
     // Grown by doubling, 20 MB of text was copied and faulted in twice over;
     // the first messages tell how long the rest will be.
-    if (written.size() == kSampled && expected > kSampled)
-      base::reserve_large(out, std::min(out.size() / kSampled * expected / 8 * 9, plausible * 2));
+    if (written_.size() == kSampled && expected_ > kSampled)
+      base::reserve_large(out_,
+                          std::min(out_.size() / kSampled * expected_ / 8 * 9, plausible_ * 2));
+  }
+
+  MessageList take() && { return {std::move(out_), std::move(ids_), std::move(written_)}; }
+
+ private:
+  const ExtrasById& extras_;
+  std::string out_;
+  std::string ids_;
+  std::vector<ListedMessage> written_;
+  std::size_t expected_, plausible_;
+};
+
+// Reading the messages in row order on one connection, stepping and writing
+// overlap on two threads.
+Result<void> read_every_message(Connection& db, ListWriter& writer) {
+  // Stepping through the rows and writing them cost about the same, so the
+  // rows are handed in batches to a thread that writes them while the next
+  // are read. It owns the writer until it is joined.
+  RowHandOver hand_over;
+  std::exception_ptr writer_failed;
+  std::thread writing([&] {
+    try {
+      while (auto batch = hand_over.next()) {
+        batch->each([&](const MessageTexts& row) { writer.write(row); });
+        hand_over.give_back(std::move(*batch));
+      }
+    } catch (...) {
+      writer_failed = std::current_exception();
+      hand_over.stop();
+    }
+  });
+  auto finish = [&] {
+    hand_over.finish();
+    writing.join();
   };
+  Result<void> read_all;
+  try {
+    read_all = each_row(db, kSelectEveryMessage, std::nullopt,
+                        [&](const Statement& row) { return hand_over.add(row); });
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+  if (writer_failed) std::rethrow_exception(writer_failed);
+  return read_all;
+}
+
+// A large table is read in ranges of row ids by several connections beside
+// each other. Each reader needs the same rows as the list's own connection: in
+// rollback-journal mode that connection's shared lock keeps every writer from
+// committing until the list is read, so a reader that gets its own shared lock
+// meanwhile sees what it sees; the file's change counter and header, read
+// under each lock, are compared to be sure. A reader that cannot have the lock
+// at once (a writer is waiting to commit) or sees another file leaves its
+// share to the others; a range that fails to be read leaves the whole list to
+// the connection alone, which then answers as it always did. WAL mode keeps no
+// counter to compare, and there the connection reads alone.
+constexpr std::size_t kRowsPerReader = 16'384;
+constexpr unsigned kMostReaders = 4;
+
+unsigned readers_for(std::size_t expected) {
+  const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(
+      std::clamp<std::size_t>(expected / kRowsPerReader, 1, std::min(kMostReaders, cores)));
+}
+
+// Tells the readers when the reactions and attachments are read, or that the
+// list was given up.
+class Gate {
+ public:
+  void open(bool go) {
+    std::lock_guard lock(mutex_);
+    int waiting = kWaiting;
+    state_.compare_exchange_strong(waiting, go ? kGo : kGiveUp);
+    changed_.notify_all();
+  }
+  bool opened() const { return state_.load(std::memory_order_acquire) != kWaiting; }
+  // Whether to go on.
+  bool wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return opened(); });
+    return state_.load() == kGo;
+  }
+
+ private:
+  enum State { kWaiting, kGo, kGiveUp };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<int> state_ = kWaiting;  // changed under mutex_
+};
+
+Result<void> read_extras(Connection& db, std::optional<std::string_view> only, ExtrasById& extras) {
+  if (auto ok = each_row(db, only ? kSelectReactionsOfOne : kSelectEveryReaction, only,
+                         [&](const Statement& row) { return add_reaction(extras, row); });
+      !ok)
+    return ok;
+  return each_row(db, only ? kSelectAttachmentsOfOne : kSelectEveryAttachment, only,
+                  [&](const Statement& row) { return add_attachment(extras, row); });
+}
+
+constexpr std::string_view kSelectMessagesInRange =
+    "SELECT id,channel_id,author_id,body,sent_at,edited_at,reply_to_id FROM messages "
+    "WHERE rowid BETWEEN ?1 AND ?2";
+
+// The table cut into ranges of row ids, several a reader, so that a reader the
+// system holds back leaves the rest of its share to the others: each range is
+// taken by whichever reader is free first and written into a list of its own.
+class Ranges {
+ public:
+  static constexpr unsigned kPerReader = 4;
+
+  // `count` ranges of equal spans from `lowest` to `highest`; fewer when there
+  // are fewer ids. Row ids may be negative, so spans are counted in 128 bits.
+  Ranges(std::int64_t lowest, std::int64_t highest, std::size_t count, const ExtrasById& extras,
+         std::size_t expected, std::size_t plausible) {
+    const protocol::Int128 span = protocol::Int128{highest} - lowest + 1;
+    const protocol::Int128 width = (span + count - 1) / count;
+    bounds_.reserve(count);
+    writers_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const protocol::Int128 from = lowest + width * static_cast<protocol::Int128>(i);
+      if (from > highest) break;
+      bounds_.push_back(
+          {static_cast<std::int64_t>(from),
+           static_cast<std::int64_t>(std::min<protocol::Int128>(from + width - 1, highest))});
+      writers_.emplace_back(extras, MessageList{}, "", expected / count + 1, plausible / count + 1);
+    }
+  }
+
+  // The next range nobody has taken; nothing when all are, or one failed.
+  std::optional<std::size_t> take() {
+    if (failed_.load()) return std::nullopt;
+    const std::size_t at = next_.fetch_add(1);
+    if (at >= bounds_.size()) return std::nullopt;
+    return at;
+  }
+  std::pair<std::int64_t, std::int64_t> bounds(std::size_t range) const { return bounds_[range]; }
+  ListWriter& writer(std::size_t range) { return writers_[range]; }
+
+  void fail() { failed_.store(true); }
+  bool failed() const { return failed_.load(); }
+
+  // The ranges' lists in row order, once every reader is done.
+  std::vector<MessageList> take_lists() && {
+    std::vector<MessageList> lists;
+    lists.reserve(writers_.size());
+    for (auto& w : writers_) lists.push_back(std::move(w).take());
+    return lists;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::int64_t>> bounds_;
+  std::vector<ListWriter> writers_;
+  std::atomic<std::size_t> next_ = 0;
+  std::atomic<bool> failed_ = false;
+};
+
+// Reads ranges on `db` until none is left. Rows read before the gate lets the
+// writing begin are held, each batch with its range.
+Result<void> read_ranges(Connection& db, Ranges& ranges, Gate& gate) {
+  auto select = db.prepare(kSelectMessagesInRange);
+  if (!select) return std::unexpected(std::move(select.error()));
+  std::vector<std::pair<std::size_t, RowBatch>> held;
+  bool holding = !gate.opened();
+  auto write_held = [&]() -> Result<void> {
+    if (!gate.wait()) return fail(ErrorCode::Internal, "message list: given up");
+    for (const auto& batch : held) {
+      ListWriter& writer = ranges.writer(batch.first);
+      batch.second.each([&](const MessageTexts& texts) { writer.write(texts); });
+    }
+    held = {};
+    holding = false;
+    return {};
+  };
+  while (const auto range = ranges.take()) {
+    select->reset();
+    if (auto ok = select->bind(1, ranges.bounds(*range).first); !ok) return ok;
+    if (auto ok = select->bind(2, ranges.bounds(*range).second); !ok) return ok;
+    ListWriter& writer = ranges.writer(*range);
+    for (;;) {
+      auto row = select->step();
+      if (!row) return std::unexpected(std::move(row.error()));
+      if (!*row) break;
+      auto texts = message_texts(*select);
+      if (!texts) return std::unexpected(std::move(texts.error()));
+      if (holding && gate.opened()) {
+        if (auto ok = write_held(); !ok) return ok;
+      }
+      if (!holding) {
+        writer.write(*texts);
+        continue;
+      }
+      if (held.empty() || held.back().first != *range || held.back().second.full())
+        held.emplace_back(*range, RowBatch());
+      held.back().second.add(*texts);
+    }
+  }
+  if (holding) return write_held();
+  return {};
+}
+
+// A reader of its own beside the list's connection, in a read transaction
+// that sees the file as `stamp` has it; nothing when it cannot have the shared
+// lock at once or sees another file.
+std::optional<std::pair<Connection, db::Transaction>> open_reader(const std::string& file,
+                                                                  const FileStamp& stamp) {
+  auto db = Connection::open(
+      file, (db::kOpenExistingFlags & ~SQLITE_OPEN_READWRITE) | SQLITE_OPEN_READONLY);
+  // No busy timeout: a reader that would have to wait is not wanted.
+  if (!db || !db->execute("PRAGMA cache_size=" + std::to_string(kScanCachePages)))
+    return std::nullopt;
+  auto read = db::Transaction::begin(*db, "BEGIN DEFERRED");
+  if (!read) return std::nullopt;
+  {
+    auto first_read = db->prepare("SELECT 1 FROM sqlite_master LIMIT 1");  // takes the lock
+    if (!first_read || !first_read->step()) return std::nullopt;
+  }
+  if (file_stamp(*db) != stamp) return std::nullopt;
+  return std::pair<Connection, db::Transaction>(std::move(*db), std::move(*read));
+}
+
+// The whole table read in ranges of row ids from `lowest` to `highest` by up
+// to `readers` connections, this one among them once it has read the
+// reactions and attachments: the ranges' lists in row order, or nothing when
+// a range could not be read (the reason does not matter: this connection
+// reading alone finds it again). A failure of the reactions or attachments is
+// the list's.
+Result<std::optional<std::vector<MessageList>>> read_in_ranges(
+    Connection& db, const FileStamp& stamp, std::int64_t lowest, std::int64_t highest,
+    unsigned readers, std::size_t expected, std::size_t plausible, ExtrasById& extras) {
+  Ranges ranges(lowest, highest, std::size_t{readers} * Ranges::kPerReader, extras, expected,
+                plausible);
+  Gate gate;
+  std::vector<std::exception_ptr> thrown(readers - 1);
+  std::vector<std::thread> threads;
+  // Every reader is let go, or told to give up, and joined before the lists
+  // and the reactions they write go away.
+  struct JoinAll {
+    Gate& gate;
+    std::vector<std::thread>& threads;
+    ~JoinAll() {
+      gate.open(false);
+      for (auto& t : threads) t.join();
+    }
+  } join_all{gate, threads};
+  threads.reserve(readers - 1);
+  for (unsigned i = 0; i + 1 < readers; ++i) {
+    threads.emplace_back([&, i] {
+      try {
+        // A reader that cannot be had leaves its share to the others.
+        auto reader = open_reader(stamp.file, stamp);
+        if (reader && !read_ranges(reader->first, ranges, gate)) ranges.fail();
+      } catch (...) {
+        thrown[i] = std::current_exception();
+        ranges.fail();
+      }
+    });
+  }
+  if (auto ok = read_extras(db, std::nullopt, extras); !ok)
+    return std::unexpected(std::move(ok.error()));
+  gate.open(true);
+  {
+    // The others are joined even when this one throws.
+    if (!read_ranges(db, ranges, gate)) ranges.fail();
+  }
+  for (auto& t : threads) t.join();
+  threads.clear();
+  for (const auto& e : thrown)
+    if (e) std::rethrow_exception(e);
+  if (ranges.failed()) return std::nullopt;
+  return std::move(ranges).take_lists();
+}
+
+// The ranges' lists one after another behind the opening bracket, in the
+// room's buffers.
+MessageList join_ranges(std::vector<MessageList>& ranges, MessageList room) {
+  std::size_t text = 1, ids = 0, count = 0;
+  for (const auto& r : ranges) {
+    if (r.messages.empty()) continue;
+    text += (count == 0 ? 0 : 1) + r.text.size();
+    ids += r.ids.size();
+    count += r.messages.size();
+  }
+  MessageList list = std::move(room);
+  list.ids.clear();
+  list.messages.clear();
+  base::reserve_large(list.text, text + 1);
+  base::reserve_large(list.ids, ids);
+  base::reserve_large(list.messages, count);
+  list.text.resize_and_overwrite(text, [&](char* out, std::size_t) {
+    char* p = out;
+    *p++ = '[';
+    for (const auto& r : ranges) {
+      if (r.messages.empty()) continue;
+      if (p != out + 1) *p++ = ',';
+      const std::size_t text_at = static_cast<std::size_t>(p - out), ids_at = list.ids.size();
+      p = put_text(p, r.text);
+      list.ids += r.ids;
+      for (ListedMessage m : r.messages) {
+        m.id_at += ids_at;
+        m.begin += text_at;
+        m.end += text_at;
+        list.messages.push_back(m);
+      }
+    }
+    return static_cast<std::size_t>(p - out);
+  });
+  return list;
+}
+
+}  // namespace
+
+Result<MessageList> build_message_list(Connection& db, std::optional<std::string_view> only,
+                                       MessageList room, WholeListReading* reading) {
+  std::optional<db::Transaction> read;
+  if (db.autocommit()) {
+    auto begun = db::Transaction::begin(db, "BEGIN DEFERRED");
+    if (!begun) return std::unexpected(std::move(begun.error()));
+    read.emplace(std::move(*begun));
+  }
+  std::optional<MessageList> list;
   if (only) {
+    ExtrasById extras;
+    if (auto ok = read_extras(db, only, extras); !ok) return std::unexpected(std::move(ok.error()));
+    ListWriter writer(extras, std::move(room), "[", 1, 0);
     if (auto ok = each_row(db, kSelectOneMessage, only,
                            [&](const Statement& row) -> Result<void> {
                              auto texts = message_texts(row);
                              if (!texts) return std::unexpected(std::move(texts.error()));
-                             write_message(*texts);
+                             writer.write(*texts);
                              return {};
                            });
         !ok)
       return std::unexpected(std::move(ok.error()));
+    list = std::move(writer).take();
   } else {
-    // Stepping through the rows and writing them cost about the same, so the
-    // rows are handed in batches to a thread that writes them while the next
-    // are read. It owns the text and the places until it is joined.
-    RowHandOver hand_over;
-    std::exception_ptr writer_failed;
-    std::thread writer([&] {
-      try {
-        while (auto batch = hand_over.next()) {
-          batch->each(write_message);
-          hand_over.give_back(std::move(*batch));
-        }
-      } catch (...) {
-        writer_failed = std::current_exception();
-        hand_over.stop();
-      }
-    });
-    auto finish = [&] {
-      hand_over.finish();
-      writer.join();
-    };
-    Result<void> read_all;
-    try {
-      read_all = each_row(db, kSelectEveryMessage, std::nullopt,
-                          [&](const Statement& row) { return hand_over.add(row); });
-    } catch (...) {
-      finish();
-      throw;
+    CacheSizeFor small_cache(db, kScanCachePages);
+    // Each message is written as it is read, in table order; only the places
+    // of the texts are put into send order afterwards. Room is made once, from
+    // the highest row id (counting would read the table) and the first
+    // messages' length, both held to what the file's size makes plausible:
+    // row ids keep climbing after deletes.
+    auto sizes = db.prepare(kStoreSizes);
+    if (!sizes) return std::unexpected(std::move(sizes.error()));
+    if (auto row = sizes->step(); !row) return std::unexpected(std::move(row.error()));
+    std::int64_t columns[3] = {};  // the highest and lowest row id, the file's bytes
+    for (int i = 0; i < 3; ++i) {
+      auto column = sizes->column_int64(i);
+      if (!column) return std::unexpected(std::move(column.error()));
+      columns[i] = *column;
     }
-    finish();
-    if (writer_failed) std::rethrow_exception(writer_failed);
-    if (!read_all) return std::unexpected(std::move(read_all.error()));
+    const std::int64_t highest = columns[0], lowest = columns[1], file_bytes = columns[2];
+    sizes = Statement();
+    const auto plausible = static_cast<std::size_t>(std::max<std::int64_t>(file_bytes, 0));
+    const std::size_t expected = std::min(
+        static_cast<std::size_t>(std::max<std::int64_t>(highest, 0)), plausible / kLeastRowBytes);
+    const unsigned readers =
+        reading && reading->readers != 0 ? reading->readers : readers_for(expected);
+    // Readers beside this connection only see what it sees when it holds no
+    // writes of its own. A stamp is only had for a file by its name.
+    std::optional<FileStamp> stamp;
+    if (readers > 1 && sqlite3_txn_state(db.handle(), "main") == SQLITE_TXN_READ)
+      stamp = file_stamp(db);
+    ExtrasById extras;
+    if (stamp) {
+      auto ranges =
+          read_in_ranges(db, *stamp, lowest, highest, readers, expected, plausible, extras);
+      if (!ranges) return std::unexpected(std::move(ranges.error()));
+      if (*ranges) list = join_ranges(**ranges, std::move(room));
+      if (reading) reading->in_ranges = list.has_value();
+    } else if (auto ok = read_extras(db, std::nullopt, extras); !ok) {
+      return std::unexpected(std::move(ok.error()));
+    }
+    if (!list) {
+      ListWriter writer(extras, std::move(room), "[", expected, plausible);
+      if (auto ok = read_every_message(db, writer); !ok)
+        return std::unexpected(std::move(ok.error()));
+      list = std::move(writer).take();
+    }
   }
   if (read) {
     if (auto ok = read->commit(); !ok) return std::unexpected(std::move(ok.error()));
   }
-  out += ']';
-
-  MessageList list{std::move(out), std::move(ids), std::move(written)};
+  list->text += ']';
   // Messages mostly arrive in send order; where they did not, only the places
   // are sorted, and the text stays as written.
   auto before = [&](const ListedMessage& a, const ListedMessage& b) {
-    return list.key(a) < list.key(b);
+    return list->key(a) < list->key(b);
   };
-  if (!std::ranges::is_sorted(list.messages, before)) std::ranges::sort(list.messages, before);
-  return list;
+  if (!std::ranges::is_sorted(list->messages, before)) std::ranges::sort(list->messages, before);
+  return std::move(*list);
 }
 
 std::string join(const MessageList& list) {

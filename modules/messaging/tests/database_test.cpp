@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
 
+#include "../src/message_list.hpp"
 #include "corvalen/db/migrations.hpp"
 #include "corvalen/json/json.hpp"
 #include "corvalen/messaging/database.hpp"
@@ -224,6 +228,123 @@ TEST_F(Database, EveryMessageAsJsonMatchesTheRecordsForAwkwardTexts) {
   }
   ASSERT_TRUE(db.execute("COMMIT"));
   EXPECT_EQ(all_messages_json(db).value(), json::to_compact(load_all_messages(db).value()));
+}
+
+// The whole list read in ranges of row ids by several readers is the list one
+// reader reads, whether the row ids are dense, spread to both ends of what
+// SQLite allows, or fewer than the ranges; a bad row in the last range, or a
+// bad reaction or attachment, fails it as it fails the records.
+TEST_F(Database, EveryMessageReadInRangesIsTheListOneReaderReads) {
+  Connection db = open();
+  ASSERT_TRUE(db.execute("BEGIN"));
+  for (int i = 0; i < 40; ++i) {
+    char sent_at[32];
+    std::snprintf(sent_at, sizeof sent_at, "2026-01-01T09:00:%02dZ", 40 - i);  // against row order
+    MessageInfo m =
+        message("msg_" + std::to_string(i), "chn_1", sent_at, std::string("body \"") + sent_at);
+    if (i % 3 == 0) m.reactions = {{"👍", {"usr_1"}}};
+    if (i % 4 == 0) m.attachments = {{"att_" + m.id, "a.png", "image/png", 3, "attachments/a"}};
+    ASSERT_TRUE(insert_message_rows(db, m));
+  }
+  ASSERT_TRUE(db.execute("COMMIT"));
+  const Strings layouts = {"",
+                           "UPDATE messages SET rowid = -rowid * 3;"
+                           "UPDATE messages SET rowid = -9223372036854775808 WHERE id = 'msg_5';"
+                           "UPDATE messages SET rowid = 9223372036854775807 WHERE id = 'msg_7'",
+                           "DELETE FROM messages WHERE id <> 'msg_7'", "DELETE FROM messages"};
+  for (const auto& layout : layouts) {
+    if (!layout.empty()) {
+      ASSERT_TRUE(db.execute(layout));
+    }
+    const std::string expected = json::to_compact(load_all_messages(db).value());
+    for (unsigned readers : {1U, 2U, 3U, 16U}) {
+      WholeListReading reading{readers};
+      auto list = build_message_list(db, std::nullopt, {}, &reading);
+      ASSERT_TRUE(list) << list.error().message;
+      EXPECT_EQ(take_joined(std::move(*list)), expected) << layout << ", readers " << readers;
+      EXPECT_EQ(reading.in_ranges, readers > 1);
+    }
+    if (layout.starts_with("DELETE")) continue;
+    // A bad message row (the last one by row id), attachment or reaction.
+    const std::pair<std::string, std::string> spoiled[] = {
+        {"UPDATE messages SET body=X'FF' WHERE id='msg_7'",
+         "UPDATE messages SET body='fine' WHERE id='msg_7'"},
+        {"UPDATE attachments SET name=X'FF' WHERE id='att_msg_8'",
+         "UPDATE attachments SET name='a.png' WHERE id='att_msg_8'"},
+        {"UPDATE reactions SET user_ids=X'FF' WHERE message_id='msg_9'",
+         "UPDATE reactions SET user_ids='[\"usr_1\"]' WHERE message_id='msg_9'"}};
+    for (const auto& spoil_and_mend : spoiled) {
+      ASSERT_TRUE(db.execute(spoil_and_mend.first));
+      const auto records = load_all_messages(db);
+      ASSERT_FALSE(records) << spoil_and_mend.first;
+      for (unsigned readers : {2U, 16U}) {
+        WholeListReading reading{readers};
+        auto list = build_message_list(db, std::nullopt, {}, &reading);
+        ASSERT_FALSE(list) << spoil_and_mend.first;
+        EXPECT_EQ(list.error().message, records.error().message);
+      }
+      ASSERT_TRUE(db.execute(spoil_and_mend.second));
+    }
+  }
+  EXPECT_TRUE(db.autocommit());
+}
+
+// Another connection keeps committing pairs of messages, one below the lowest
+// row id and one above the highest, while the list is read in ranges: every
+// list holds both of a pair or neither, and is the list one reader reads in
+// the same transaction.
+TEST_F(Database, EveryMessageReadInRangesSeesOneStateOfTheFile) {
+  std::vector<MessageInfo> seed;
+  for (int i = 0; i < 40; ++i)
+    seed.push_back(message("msg_" + std::to_string(i), "chn_1", "2026-01-01T09:00:00Z", "seed"));
+  put_messages(seed);
+  constexpr int kPairs = 25;
+  std::atomic<int> committed = 0;
+  std::thread writer([&] {
+    auto other = db::Connection::open(store_folder(store()) / kDatabaseFile);
+    EXPECT_TRUE(other && other->set_busy_timeout(10'000));
+    for (int k = 0; other && k < kPairs; ++k) {
+      const std::string n = std::to_string(k);
+      auto ok = other->execute(
+          "BEGIN IMMEDIATE;"
+          "INSERT INTO messages VALUES('low_" +
+          n +
+          "','chn_1','usr_1','pair','2026-01-01T08:00:00Z',NULL,NULL);"
+          "UPDATE messages SET rowid=-1-" +
+          n + " WHERE id='low_" + n +
+          "';"
+          "INSERT INTO messages VALUES('high_" +
+          n +
+          "','chn_1','usr_1','pair','2026-01-01T10:00:00Z',NULL,NULL);"
+          "COMMIT");
+      EXPECT_TRUE(ok) << ok.error().message;
+      if (!ok) break;
+      ++committed;
+    }
+    committed = kPairs;
+  });
+  Connection db = open();
+  for (int lists = 0; committed.load() < kPairs || lists < 2; ++lists) {
+    ASSERT_TRUE(db.execute("BEGIN"));
+    WholeListReading in_ranges{4}, alone{1};
+    auto list = build_message_list(db, std::nullopt, {}, &in_ranges);
+    auto one_reader = build_message_list(db, std::nullopt, {}, &alone);
+    ASSERT_TRUE(db.execute("COMMIT"));
+    if (!list || !one_reader) {
+      ADD_FAILURE() << (list ? one_reader.error().message : list.error().message);
+      break;
+    }
+    EXPECT_TRUE(in_ranges.in_ranges);
+    std::set<std::string> low, high;
+    for (const auto& m : list->messages) {
+      const std::string_view id = list->key(m).id;
+      if (id.starts_with("low_")) low.emplace(id.substr(4));
+      if (id.starts_with("high_")) high.emplace(id.substr(5));
+    }
+    EXPECT_EQ(low, high);
+    EXPECT_EQ(take_joined(std::move(*list)), take_joined(std::move(*one_reader)));
+  }
+  writer.join();
 }
 
 TEST_F(Database, BadColumnFailsTheWholeQuery) {
