@@ -57,6 +57,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -143,12 +144,49 @@ Memory tree_memory(pid_t root) {
   return m;
 }
 
+// With CORVALEN_STARTUP_TRACE set (the programs inherit it), each start's
+// steps as the programs log them, in ms from the moment the benchmark
+// started the process, with its first paint and usable moment among them.
+bool tracing() {
+  const char* value = std::getenv("CORVALEN_STARTUP_TRACE");
+  return value && *value && std::string_view(value) != "0";
+}
+
+double wall_ms(std::chrono::system_clock::time_point at) {
+  return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
+
+void print_trace(const std::string& program, const std::string& log, double spawned_ms,
+                 const std::vector<std::pair<double, std::string>>& seen) {
+  std::vector<std::pair<double, std::string>> steps = seen;
+  std::ifstream in(log);
+  const std::string mark = "startup-trace ";
+  for (std::string line; std::getline(in, line);) {
+    const auto at = line.find(mark);
+    if (at == std::string::npos) continue;
+    std::istringstream rest(line.substr(at + mark.size()));
+    double ms = 0;
+    std::string step;
+    if (!(rest >> ms)) continue;
+    std::getline(rest >> std::ws, step);
+    steps.emplace_back(ms - spawned_ms, step);
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::fprintf(stderr, "trace of %s\n", fs::path(program).filename().c_str());
+  for (const auto& [ms, step] : steps) std::fprintf(stderr, "  %7.1f ms  %s\n", ms, step.c_str());
+}
+
 pid_t spawn(const std::string& program, const std::string& log) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+  // Traced, the page's steps come on standard output: into the same log.
+  if (tracing())
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  else
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> args{const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
@@ -325,6 +363,7 @@ Measured measure(Display* display, const std::string& program, const fs::path& s
   setenv("CORVALEN_DESKTOP_STATE_DIR", state.c_str(), 1);
   const std::string log = (state / "stderr.log").string();
   const auto start = Clock::now();
+  const double spawned_ms = wall_ms(std::chrono::system_clock::now());
   const pid_t pid = spawn(program, log);
   if (pid < 0) return {std::nullopt, "could not start " + program + "\n"};
   Measured result;
@@ -355,8 +394,14 @@ Measured measure(Display* display, const std::string& program, const fs::path& s
     sample.usable_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     result.sample = sample;
     stop(pid);
+    if (tracing())
+      print_trace(program, log, spawned_ms,
+                  {{sample.paint_ms, "(benchmark) first paint seen"},
+                   {sample.usable_ms, "(benchmark) palette scrim seen"}});
     return result;
   }
+  if (tracing())
+    print_trace(program, log, spawned_ms, {{sample.paint_ms, "(benchmark) first paint seen"}});
   std::this_thread::sleep_for(kSettle);
   sample.start = tree_memory(pid);
   if (idle.count() > 0) {

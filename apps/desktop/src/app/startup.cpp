@@ -23,6 +23,7 @@
 #include "commands/dispatcher.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
+#include "context/startup_trace.hpp"
 #include "platform/gst/gst_media_engine.hpp"
 #include "platform/gtk/gtk_host.hpp"
 #include "services/host_services.hpp"
@@ -102,6 +103,7 @@ void choose_painting_processor() {
 }  // namespace
 
 int run(int argc, char** argv, StartupHooks hooks) {
+  trace_startup("main");
   choose_painting_processor();
   std::printf("Corvalen desktop \u2014 protocol v%.*s\n", static_cast<int>(kProtocolVersion.size()),
               kProtocolVersion.data());
@@ -114,6 +116,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
   auto context =
       build_context_on_thread([] { return build_app_context(assets::embedded_front_end(), {}); });
   if (!context) return fatal(context.error().report);
+  trace_startup("app context built");
 
   auto state_dir = store::resolve_state_dir();
   if (!state_dir) return fatal(state_dir.error().message);
@@ -122,6 +125,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
   // Leftovers of writes a crash or a kill interrupted; nothing else reads them.
   store::remove_stale_temporaries(*state_dir);
   backend.set_light_background(stored_theme_is_light(*state_dir));
+  trace_startup("state folder ready");
 
   // The program's services, over the backend's windows; the state directory
   // they are handed is the one every command and file address uses.
@@ -136,6 +140,7 @@ int run(int argc, char** argv, StartupHooks hooks) {
   // shortcuts, for native code only. The opener's handling of link clicks is
   // part of the host's navigation policy.
   services::add_host_services(router);
+  trace_startup("services built");
 
   backend.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
   backend.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {

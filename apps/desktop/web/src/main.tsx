@@ -4,6 +4,11 @@ import { windowEnv } from "./platform/env";
 import { surfaceFromSearch } from "./app/surface";
 import { installHostMedia } from "./platform/voice/hostRtc";
 import { FIRST_LOAD } from "./app/root/firstLoad";
+import { traceStartup } from "./platform/startupTrace";
+
+traceStartup(
+  `navigation start at ${performance.timeOrigin.toFixed(1)}; entry script evaluated`,
+);
 
 // The page's one contact with its window: everything below gets what it needs passed in.
 declare global {

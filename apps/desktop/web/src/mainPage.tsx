@@ -20,11 +20,13 @@ import { startMain } from "./app/startMain";
 import { checkServedFonts, fontReport } from "./platform/fonts";
 import { deferServedFontCheck, recordServedFonts } from "./platform/fontState";
 import { watchEmojiSequences } from "./platform/emojiSequences";
+import { traceStartup } from "./platform/startupTrace";
 // The appearance rules load after every other style sheet, so they win ties.
 import "./styles/theme.css";
 
 /** The main window's page. */
 export function start(p: PageStart): void {
+  traceStartup("main page scripts evaluated");
   deferServedFontCheck(() => {
     void checkServedFonts(p.document.fonts).then((result) => {
       const { level, text } = fontReport(result);

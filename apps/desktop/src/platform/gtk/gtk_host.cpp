@@ -12,6 +12,7 @@
 
 #include <corvalen/json/json.hpp>
 
+#include "context/startup_trace.hpp"
 #include "page_bridge_js.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/gtk_desktop.hpp"
@@ -191,6 +192,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* window = static_cast<PageWindow*>(data);
   // The page that listened is gone once another has taken its place; the
   // new page registers anew, and its calls come after this news.
+  if (startup_trace_on() && (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED))
+    trace_startup(window->label +
+                  (event == WEBKIT_LOAD_COMMITTED ? " load committed" : " load finished"));
   if (event == WEBKIT_LOAD_COMMITTED && window->impl->page_left)
     window->impl->page_left(window->label);
   if (event == WEBKIT_LOAD_FINISHED && window->impl->options.page_loaded) {
@@ -322,6 +326,13 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(content.get(), script);
   webkit_user_script_unref(script);
+  if (startup_trace_on()) {
+    WebKitUserScript* trace = webkit_user_script_new(
+        "window.__cvStartupTrace = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content.get(), trace);
+    webkit_user_script_unref(trace);
+  }
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), page);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
@@ -381,6 +392,11 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
                                    GTK_STYLE_PROVIDER(css.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
+  if (startup_trace_on()) {
+    trace_startup(page->label + " web view created");
+    // The page's console on standard output, where its own steps go.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  }
   g_signal_connect(page->view, "decide-policy", G_CALLBACK(decide_navigation), page);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
@@ -389,6 +405,7 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
 
   const std::string url = std::string(kPagesOrigin) + "/" + std::string(config.page);
   webkit_web_view_load_uri(page->view, url.c_str());
+  trace_startup(page->label + " load started");
   gtk_widget_show(GTK_WIDGET(page->view));
   if (config.visible) {
     gtk_widget_show(window);
@@ -397,6 +414,7 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
     // A hidden window still exists as a native window, ready to be shown.
     gtk_widget_realize(window);
   }
+  trace_startup(page->label + " window shown or realised");
 }
 
 GtkHost::GtkHost(GtkHostOptions options) : impl_(std::make_unique<Impl>()) {
@@ -429,9 +447,11 @@ Result<int> GtkHost::run(const AppContext& context, const std::filesystem::path&
                 std::string("failed to open the display") +
                     (display && *display ? std::string(" ") + display : std::string()));
   }
+  trace_startup("gtk initialised");
   impl_->context = &context;
   gtk_window_set_default_icon(adopt(make_window_icon()).get());
   impl_->create_web_context(state_dir);
+  trace_startup("web context created");
   for (const auto& window : context.config->windows) impl_->create_window(window);
   impl_->loop_running = true;
   gtk_main();

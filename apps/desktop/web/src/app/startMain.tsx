@@ -17,6 +17,7 @@ import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
 import { paletteCode } from "./palette/CommandLayer";
+import { traceStartup } from "../platform/startupTrace";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
@@ -54,23 +55,37 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
         </ServicesProvider>
       </StrictMode>,
     );
-  // The link fetches the connection's code (and the chat view with it) as it
-  // starts: after the live page's first screen is drawn, so as not to hold
-  // that back or the keys it binds, and after the palette's code, which a
-  // remembered session's sign-in and first community screens would
-  // otherwise hold back for hundreds of milliseconds. That session shows as
-  // connecting meanwhile; the moment later costs its community nothing it
-  // would notice.
-  const startLink = () =>
-    afterNextPaint(p.document.defaultView, () => {
-      const next = () => {
+  // The palette's code and then the link, which fetches the connection's
+  // code (and the chat view with it) as it starts: neither is anything the
+  // first screen draws, so they wait for that screen's paint. Where the
+  // frame the HTML brought shows, that frame is the first screen (the live
+  // page's first commit draws the same pixels), so the palette's code is
+  // fetched once the frame is painted, while the first load is answered,
+  // and a Ctrl+K pressed while the frame shows opens the palette as soon as
+  // the keys are bound. The link waits for the live page's first
+  // commit and for the frame after the palette's code has arrived, so a
+  // palette opened meanwhile is drawn before the link's work (a remembered
+  // session's sign-in and first community screens, hundreds of
+  // milliseconds) takes the page. That session shows as connecting
+  // meanwhile; the moment later costs its community nothing it would notice.
+  const win = p.document.defaultView;
+  let committed = () => {};
+  const firstCommit = new Promise<void>((resolve) => (committed = resolve));
+  const fetchPalette = () => {
+    const code = paletteCode.load().then(
+      () => traceStartup("palette code loaded"),
+      () => {},
+    );
+    void Promise.all([code, firstCommit]).then(() =>
+      afterNextPaint(win, () => {
         if (link) void link.start();
         else void chatView.load().catch(() => {});
-      };
-      paletteCode.load().then(next, next);
-    });
+      }),
+    );
+  };
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
+  void loaded.then(() => traceStartup("first load answered"));
   // The first frame the HTML brought is the settled screen of a fresh
   // start: while it shows, the page's own first commit (which replaces it)
   // waits for the first load, so the window never steps back to the screen
@@ -87,8 +102,10 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
       // has queued meanwhile. The frame is on screen, so nothing waits for
       // this paint.
       flushSync(render);
-      startLink();
+      traceStartup("first render committed");
+      committed();
     };
+    afterNextPaint(win, fetchPalette);
     const latest = setTimeout(once, FRAME_HELD_MS);
     void loaded.then(once, once);
   } else {
@@ -96,7 +113,12 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     // for the frame after this screen rather than for one React may draw
     // before it.
     flushSync(render);
-    startLink();
+    traceStartup("first render committed");
+    committed();
+    afterNextPaint(win, () => {
+      traceStartup("first render painted");
+      fetchPalette();
+    });
   }
   return { root, store };
 }

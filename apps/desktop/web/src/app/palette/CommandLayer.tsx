@@ -3,6 +3,7 @@ import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { useStoreValue } from "../../ui/kit/store";
 import { afterNextPaint } from "../afterPaint";
 import { moduleOnDemand } from "../lazySections";
+import { traceStartup } from "../../platform/startupTrace";
 import type { PaletteLayerProps } from "./PaletteLayer";
 
 /**
@@ -54,7 +55,10 @@ export function CommandLayer({
 
   useKeybindHandlers(
     {
-      "command-palette": () => store.setPalette(true),
+      "command-palette": () => {
+        traceStartup("palette key");
+        store.setPalette(true);
+      },
       "nav-back": () => store.back(),
       "nav-forward": () => store.forward(),
       "next-channel": () => void store.stepChannel(1, channels),

@@ -18,6 +18,7 @@ import { registerOpsPalette } from "./opsPalette";
 import { registerTacticalPalette } from "../../base/tactical/actions/palette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 import { shownName } from "../../base/kit/identity";
+import { traceStartup } from "../../platform/startupTrace";
 
 /**
  * The command palette of the main surface and the providers of its actions.
@@ -45,6 +46,9 @@ export function PaletteLayer({
   const { t } = useI18n();
   // Only this layer follows the palette's open flag.
   const paletteOpen = useStoreValue(store.palette, (p) => p.paletteOpen);
+  useEffect(() => {
+    if (paletteOpen) traceStartup("palette open committed");
+  }, [paletteOpen]);
   const conn = server.live ? (server.view?.connection ?? null) : null;
   const capabilities = conn ? conn.capabilities() : [];
 
