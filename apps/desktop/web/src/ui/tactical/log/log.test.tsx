@@ -45,8 +45,7 @@ describe("the Log tab", () => {
     ev(3, { type: "briefingLockSet", locked: true, actorId: "u1" }),
   ];
 
-  it("exports the report under its safe name and filters the view, not the outcome", async () => {
-    const offerDownload = vi.fn(async () => ({ state: "saved" as const }));
+  const renderPanel = (offerDownload: () => Promise<{ state: "saved" }>) =>
     renderWithServices(
       <MissionLogPanel
         tactical={store(events)}
@@ -55,6 +54,10 @@ describe("the Log tab", () => {
         offerDownload={offerDownload}
       />,
     );
+
+  it("exports the report under its safe name and filters the view, not the outcome", async () => {
+    const offerDownload = vi.fn(async () => ({ state: "saved" as const }));
+    renderPanel(offerDownload);
     await screen.findByText("Objective created: Bridge");
     fireEvent.click(screen.getByRole("button", { name: "Export .json" }));
     await waitFor(() => expect(offerDownload).toHaveBeenCalled());
@@ -80,14 +83,7 @@ describe("the Log tab", () => {
 
   it("writes the Markdown report in the reader's language and date format", async () => {
     const offerDownload = vi.fn(async () => ({ state: "saved" as const }));
-    const view = renderWithServices(
-      <MissionLogPanel
-        tactical={store(events)}
-        snapshot={snapshot}
-        nameOf={nameOf}
-        offerDownload={offerDownload}
-      />,
-    );
+    const view = renderPanel(offerDownload);
     act(() => view.services.translator.setLocale("de"));
     await screen.findByText("Ziel angelegt: Bridge");
     fireEvent.click(screen.getByRole("button", { name: ".md exportieren" }));
