@@ -11,6 +11,11 @@ const str = (v: unknown) => (typeof v === "string" ? v : "");
 const obj = (v: unknown): Obj =>
   typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Obj) : {};
 
+/** A label or prompt after its entry's words, in the reader's quotation marks; nothing when empty. */
+export function quotedText(text: string, t: Translate): string {
+  return text ? t("tac.entry.quoted", { text }) : "";
+}
+
 /** H:MM:SS when there are hours, else M:SS. */
 export function duration(ms: number): string {
   const total = Math.max(0, Math.round(ms / 1000));
@@ -101,8 +106,7 @@ const ACTED = new Set([
 
 function describe(op: Obj, s: TacticalSnapshot, t: Translate): string {
   const type = str(op.type);
-  const quoted = (text: string) =>
-    text ? t("tac.entry.quoted", { text }) : "";
+  const quoted = (text: string) => quotedText(text, t);
   const name = (id: string) => entityName(s, id, t);
   // "objective" or "incident": whose assignment changed.
   const assigned = (subject: string) => {

@@ -1,5 +1,5 @@
 /** How the Log panel words one mission-log entry. */
-import { duration } from "./activity";
+import { duration, quotedText } from "./activity";
 import { reportWords } from "./report";
 import {
   type KindGroup,
@@ -22,8 +22,7 @@ export function entryText(e: MissionLogEntry, t: Translate): string {
     const how = to ? (from ? "reassigned" : "assigned") : "unassigned";
     return t(`tac.entry.${subject}.${how}`);
   };
-  const quoted = (text: string) =>
-    text ? t("tac.entry.quoted", { text }) : "";
+  const quoted = (text: string) => quotedText(text, t);
   switch (e.kind) {
     case "objectiveStatus":
       return t("tac.entry.objective.status", {
