@@ -1,6 +1,7 @@
 import { configDefaults, defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { servedFonts } from "./scripts/served-fonts.mjs";
+import { jsonCatalogues } from "./scripts/json-catalogues.mjs";
 
 const LOGIC_TESTS = "src/base/**/*.test.ts";
 
@@ -8,7 +9,11 @@ const LOGIC_TESTS = "src/base/**/*.test.ts";
 // addresses are absolute from "/" and never point at a development server.
 export default defineConfig({
   base: "/",
-  plugins: [react(), servedFonts()],
+  plugins: [
+    react(),
+    servedFonts(),
+    jsonCatalogues(/\/src\/base\/i18n\/([a-zA-Z]+\.)?(en|de)\.ts$/),
+  ],
   // Tests read the program's command table and the case files in
   // tests/fixtures/ that the native tests share.
   server: { fs: { allow: ["../../.."] } },
