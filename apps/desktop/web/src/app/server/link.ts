@@ -30,6 +30,7 @@ import { bridgePort } from "../../platform/host/ports";
 import type { TrustRequest } from "../../platform/server/managed";
 import { type ServerCode, serverCode } from "./code";
 import { Signal } from "../../base/store";
+import { traceStartup } from "../../platform/startupTrace";
 
 export interface LinkDeps {
   host: HostBridge;
@@ -115,6 +116,7 @@ export class ServerLink {
   async start(): Promise<void> {
     if (this.started) return;
     this.started = true;
+    traceStartup("link started");
     // The connection's code arrives while the host answers; a failure to
     // fetch it is tried again when a connection is next built.
     const code = serverCode.load().catch(() => null);
@@ -132,6 +134,7 @@ export class ServerLink {
       zoneError = errorText(error);
     }
     await code;
+    traceStartup("link code loaded");
     if (this.disposed) return;
     this.set({ zone, zoneError, resuming: false });
     this.rebuild();
