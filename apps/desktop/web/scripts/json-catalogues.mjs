@@ -20,32 +20,46 @@ export function jsonCatalogues(pattern) {
     },
     async load(id) {
       if (!pattern.test(id)) return null;
-      const name = path.relative(root, id);
-      const bundled = await build({
-        entryPoints: [id],
-        bundle: true,
-        format: "esm",
-        platform: "neutral",
-        write: false,
-        logLevel: "silent",
-      });
-      const code = bundled.outputFiles[0].text;
       this.addWatchFile(id);
-      const exports = await import(
-        `data:text/javascript;base64,${Buffer.from(code).toString("base64")}`
-      );
-      const lines = [];
-      for (const [key, value] of Object.entries(exports)) {
-        if (!isTexts(value))
-          this.error(`${name}: export ${key} is not a record of texts`);
-        const json = JSON.stringify(value);
-        lines.push(
-          `export const ${key} = /* @__PURE__ */ JSON.parse(${JSON.stringify(json)});`,
-        );
+      try {
+        return await catalogueModule(id);
+      } catch (error) {
+        this.error(`${path.relative(root, id)}: ${error.message}`);
       }
-      return lines.join("\n");
     },
   };
+}
+
+/** The module at `id` as the build serves it: its exports as JSON text. */
+export async function catalogueModule(id) {
+  const bundled = await build({
+    entryPoints: [id],
+    bundle: true,
+    format: "esm",
+    platform: "neutral",
+    write: false,
+    logLevel: "silent",
+  });
+  const code = bundled.outputFiles[0].text;
+  return jsonModule(
+    await import(
+      `data:text/javascript;base64,${Buffer.from(code).toString("base64")}`
+    ),
+  );
+}
+
+/** A module exporting the same records of texts, each as JSON text. */
+export function jsonModule(exports) {
+  const lines = [];
+  for (const [key, value] of Object.entries(exports)) {
+    if (!isTexts(value))
+      throw new Error(`export ${key} is not a record of texts`);
+    const json = JSON.stringify(value);
+    lines.push(
+      `export const ${key} = /* @__PURE__ */ JSON.parse(${JSON.stringify(json)});`,
+    );
+  }
+  return lines.join("\n");
 }
 
 function isTexts(value) {
