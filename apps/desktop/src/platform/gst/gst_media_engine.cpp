@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +50,12 @@ bool init_gstreamer(std::string& error) {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
+    // GStreamer's DTLS runs OpenSSL on streaming threads that GLib keeps in a
+    // pool, and some of them are still ending while the process exits.
+    // OpenSSL's exit handler frees every thread's state as those threads free
+    // their own: a double free, or state nobody holds any more. Without the
+    // handler each thread frees its own state and the system takes the rest.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     GError* err = nullptr;
     if (!gst_init_check(nullptr, nullptr, &err)) {
       failure = err ? err->message : "GStreamer did not start";
