@@ -66,17 +66,25 @@ class EventLog {
     return {events_.begin(), events_.end()};
   }
 
-  // Every event but the candidates, each with when it came after `start`.
+  // Every event, each with when it came after `start`; candidates only
+  // counted, the last one's time with them.
   std::string told_since(std::chrono::steady_clock::time_point start) {
     std::lock_guard lock(mutex_);
     std::string out;
+    std::size_t candidates = 0;
+    long long last_candidate = 0;
     for (std::size_t i = 0; i < events_.size(); ++i) {
-      if (text_of(events_[i], "type") == "icecandidate") continue;
       const auto ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(times_[i] - start).count();
+      if (text_of(events_[i], "type") == "icecandidate") {
+        ++candidates;
+        last_candidate = ms;
+        continue;
+      }
       out += "\n  +" + std::to_string(ms) + " ms " + json::to_compact(events_[i]);
     }
-    return out;
+    return out + "\n  " + std::to_string(candidates) + " candidates, the last at +" +
+           std::to_string(last_candidate) + " ms";
   }
 
  private:
