@@ -248,10 +248,13 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   ~GstMediaEngine() override {
-    if (loop_) {
-      g_main_loop_quit(loop_);
-      if (thread_.joinable()) thread_.join();
-      g_main_loop_unref(loop_);
+    // Not g_main_loop_quit: asked before the thread's loop starts running,
+    // that is lost, and the join below then waits for good. The flag is read
+    // before every wait, and the wake-up ends the wait it may be in.
+    if (thread_.joinable()) {
+      stopping_ = true;
+      g_main_context_wakeup(context_);
+      thread_.join();
     }
     // Connections closed just before are torn down here, not raced by the
     // pipeline stopping under them.
@@ -276,7 +279,6 @@ class GstMediaEngine final : public MediaEngine {
     pipeline_ = gst_pipeline_new(("corvalen-media-" + std::to_string(number_)).c_str());
     if (!pipeline_) return fail(ErrorCode::Unavailable, "The media pipeline could not be made.");
     context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
     bus_source_ = gst_bus_create_watch(bus);
     gst_object_unref(bus);
@@ -297,7 +299,7 @@ class GstMediaEngine final : public MediaEngine {
     g_source_unref(watch);
     thread_ = std::thread([this] {
       g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
+      while (!stopping_) g_main_context_iteration(context_, TRUE);
       g_main_context_pop_thread_default(context_);
     });
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
@@ -1454,7 +1456,7 @@ class GstMediaEngine final : public MediaEngine {
   unsigned number_ = 0;
   GstElement* pipeline_ = nullptr;
   GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  std::atomic<bool> stopping_{false};
   GSource* bus_source_ = nullptr;
   std::thread thread_;
 
