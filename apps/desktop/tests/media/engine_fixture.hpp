@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,6 +26,11 @@ inline GstEngineOptions tone_options() {
           .playback_description = "fakesink sync=true async=false"};
 }
 
+inline std::string text_of(const json::Value& event, std::string_view key) {
+  const json::Value* v = event.find(key);
+  return v && v->is_string() ? v->as_string() : std::string();
+}
+
 // What one engine told, and a way to wait until something is there.
 class EventLog {
  public:
@@ -34,6 +40,7 @@ class EventLog {
     {
       std::lock_guard lock(mutex_);
       events_.push_back(std::move(*value));
+      times_.push_back(std::chrono::steady_clock::now());
     }
     changed_.notify_all();
   }
@@ -59,16 +66,33 @@ class EventLog {
     return {events_.begin(), events_.end()};
   }
 
+  // Every event, each with when it came after `start`; candidates only
+  // counted, the last one's time with them.
+  std::string told_since(std::chrono::steady_clock::time_point start) {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    std::size_t candidates = 0;
+    long long last_candidate = 0;
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+      const auto ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(times_[i] - start).count();
+      if (text_of(events_[i], "type") == "icecandidate") {
+        ++candidates;
+        last_candidate = ms;
+        continue;
+      }
+      out += "\n  +" + std::to_string(ms) + " ms " + json::to_compact(events_[i]);
+    }
+    return out + "\n  " + std::to_string(candidates) + " candidates, the last at +" +
+           std::to_string(last_candidate) + " ms";
+  }
+
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<json::Value> events_;
+  std::deque<std::chrono::steady_clock::time_point> times_;
 };
-
-inline std::string text_of(const json::Value& event, std::string_view key) {
-  const json::Value* v = event.find(key);
-  return v && v->is_string() ? v->as_string() : std::string();
-}
 
 inline std::function<bool(const json::Value&)> is_event(std::string type, std::string key = {},
                                                         std::string value = {}) {
@@ -158,6 +182,11 @@ class EnginePair : public ::testing::Test {
 
   void TearDown() override {
     for (Side* side : {&a, &b}) side->forward = nullptr;
+    // A failed wait says only what did not come: what each side did tell
+    // (negotiation, ICE and connection states, tracks) shows where it stopped.
+    if (HasFailure())
+      for (Side* side : {&a, &b})
+        std::printf("%s told:%s\n", side == &a ? "A" : "B", side->log.told_since(start_).c_str());
   }
 
   Result<void> apply(Side& side, SessionDescription d, bool remote) {
@@ -207,6 +236,7 @@ class EnginePair : public ::testing::Test {
     ASSERT_TRUE(apply(a, answer, true));
   }
 
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   Side a;
   Side b;
 };

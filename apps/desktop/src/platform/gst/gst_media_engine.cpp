@@ -7,6 +7,7 @@
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #include <gst/webrtc/webrtc.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -49,6 +50,12 @@ bool init_gstreamer(std::string& error) {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
+    // GStreamer's DTLS runs OpenSSL on streaming threads that GLib keeps in a
+    // pool, and some of them are still ending while the process exits.
+    // OpenSSL's exit handler frees every thread's state as those threads free
+    // their own: a double free, or state nobody holds any more. Without the
+    // handler each thread frees its own state and the system takes the rest.
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
     GError* err = nullptr;
     if (!gst_init_check(nullptr, nullptr, &err)) {
       failure = err ? err->message : "GStreamer did not start";
@@ -241,10 +248,13 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   ~GstMediaEngine() override {
-    if (loop_) {
-      g_main_loop_quit(loop_);
-      if (thread_.joinable()) thread_.join();
-      g_main_loop_unref(loop_);
+    // Not g_main_loop_quit: asked before the thread's loop starts running,
+    // that is lost, and the join below then waits for good. The flag is read
+    // before every wait, and the wake-up ends the wait it may be in.
+    if (thread_.joinable()) {
+      stopping_ = true;
+      g_main_context_wakeup(context_);
+      thread_.join();
     }
     // Connections closed just before are torn down here, not raced by the
     // pipeline stopping under them.
@@ -269,7 +279,6 @@ class GstMediaEngine final : public MediaEngine {
     pipeline_ = gst_pipeline_new(("corvalen-media-" + std::to_string(number_)).c_str());
     if (!pipeline_) return fail(ErrorCode::Unavailable, "The media pipeline could not be made.");
     context_ = g_main_context_new();
-    loop_ = g_main_loop_new(context_, FALSE);
     GstBus* bus = gst_pipeline_get_bus(GST_PIPELINE(pipeline_));
     bus_source_ = gst_bus_create_watch(bus);
     gst_object_unref(bus);
@@ -290,7 +299,7 @@ class GstMediaEngine final : public MediaEngine {
     g_source_unref(watch);
     thread_ = std::thread([this] {
       g_main_context_push_thread_default(context_);
-      g_main_loop_run(loop_);
+      while (!stopping_) g_main_context_iteration(context_, TRUE);
       g_main_context_pop_thread_default(context_);
     });
     gst_element_set_state(pipeline_, GST_STATE_PLAYING);
@@ -776,7 +785,15 @@ class GstMediaEngine final : public MediaEngine {
     if (!probe.element) return {};
     gst_bin_add(GST_BIN(pipeline_), probe.element);
     gst_element_sync_state_with_parent(probe.element);
-    // Spliced in after the last probe, between two buffers of the mix.
+    // Spliced in after the last probe, on the mix's own thread just before a
+    // buffer leaves it: the pad sends the new link its caps and segment ahead
+    // of that buffer. Spliced while the pad is idle instead, the link can come
+    // as the last probe's caps reach the old link, and the pad then counts
+    // those caps as sent: the new probe gets a buffer without caps, refuses
+    // it, and the refusal stops every track that plays into the mix. Until
+    // the mix flows nothing is spliced, and none is needed: a probe hears
+    // nothing then either. Each splice waits for a buffer out of the probe
+    // before it, so probes asked for together line up in order.
     struct Splice {
       GstElement* before;
       GstElement* added;
@@ -784,7 +801,7 @@ class GstMediaEngine final : public MediaEngine {
     };
     GstPad* pad = gst_element_get_static_pad(probes_.back().element, "src");
     gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_IDLE,
+        pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
         [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
           auto* s = static_cast<Splice*>(data);
           gst_element_unlink(s->before, s->after);
@@ -1439,7 +1456,7 @@ class GstMediaEngine final : public MediaEngine {
   unsigned number_ = 0;
   GstElement* pipeline_ = nullptr;
   GMainContext* context_ = nullptr;
-  GMainLoop* loop_ = nullptr;
+  std::atomic<bool> stopping_{false};
   GSource* bus_source_ = nullptr;
   std::thread thread_;
 
