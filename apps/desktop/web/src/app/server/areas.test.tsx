@@ -1,6 +1,6 @@
 import { act, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
-import { describe, expect, it, onTestFinished, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
 import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
@@ -181,6 +181,16 @@ describe("views follow the area they draw", () => {
 });
 
 describe("a busy channel's log", () => {
+  // Frames come when a test draws them, never on the real clock's time.
+  const frames: FrameRequestCallback[] = [];
+  beforeEach(() => {
+    frames.length = 0;
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) =>
+      frames.push(cb),
+    );
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+  });
+  afterEach(() => void vi.unstubAllGlobals());
   const message = (i: number) => ({
     id: `m${String(i).padStart(5, "0")}`,
     channelId: "c1",
@@ -288,12 +298,6 @@ describe("a busy channel's log", () => {
   });
 
   it("counts the frame that shows a drawing of arrivals into its rest", async () => {
-    const frames: FrameRequestCallback[] = [];
-    onTestFinished(() => void vi.unstubAllGlobals());
-    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) =>
-      frames.push(cb),
-    );
-    vi.stubGlobal("cancelAnimationFrame", () => {});
     const { chat, send } = await busyChannel(20);
     const clock = manualClock(0);
     const { container } = renderWithServices(
