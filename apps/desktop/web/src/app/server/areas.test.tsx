@@ -1,6 +1,6 @@
 import { act, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
-import { describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
 import { FakeHost } from "../../platform/host/fake";
 import { manualClock, testEnv } from "../../test/env";
@@ -181,6 +181,16 @@ describe("views follow the area they draw", () => {
 });
 
 describe("a busy channel's log", () => {
+  // Frames come when a test draws them, never on the real clock's time.
+  const frames: FrameRequestCallback[] = [];
+  beforeEach(() => {
+    frames.length = 0;
+    vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) =>
+      frames.push(cb),
+    );
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+  });
+  afterEach(() => void vi.unstubAllGlobals());
   const message = (i: number) => ({
     id: `m${String(i).padStart(5, "0")}`,
     channelId: "c1",
@@ -285,5 +295,40 @@ describe("a busy channel's log", () => {
     });
     expect(logged(container)).toBe(26);
     expect(chat.getState().messages).toHaveLength(26);
+  });
+
+  it("counts the frame that shows a drawing of arrivals into its rest", async () => {
+    const { chat, send } = await busyChannel(20);
+    const clock = manualClock(0);
+    const { container } = renderWithServices(
+      view(chat),
+      undefined,
+      testEnv({ clock }),
+    );
+    await act(flush);
+    clock.advance(1000);
+
+    await send(20, 1);
+    expect(logged(container)).toBe(21);
+    // The rows took no time to render; styling and painting them, 50 ms.
+    await act(async () => {
+      clock.advance(50);
+      for (const frame of frames.splice(0)) frame(clock.now());
+      clock.advance(0);
+      await flush();
+    });
+    // So the log rests four times that from the frame's end, not from the
+    // rendering's.
+    await send(21, 3);
+    await act(async () => {
+      clock.advance(199);
+      await flush();
+    });
+    expect(logged(container)).toBe(21);
+    await act(async () => {
+      clock.advance(1);
+      await flush();
+    });
+    expect(logged(container)).toBe(24);
   });
 });

@@ -9,7 +9,7 @@ import {
 } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import type { Settings } from "../../base/settings/record";
-import type { TimerId } from "../../base/env";
+import type { Clock, TimerId } from "../../base/env";
 import type { MessageInfo, UserProfile } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
 import { ErrorText, IconButton } from "../kit/basics";
@@ -34,6 +34,9 @@ const ARRIVALS_EVERY_MS = 100;
  * drawing took before it draws the next: the slower the machine or the
  * bigger the batch, the fewer drawings, so the log takes at most about a
  * fifth of the page's time and keys and the rest of the page keep theirs.
+ * The drawing lasts until the frame that shows it has been drawn: styling,
+ * laying out and painting the new rows cost the page more than rendering
+ * them did.
  */
 const ARRIVALS_REST = 4;
 /** The longest that rest, so a reader still sees a flood move. */
@@ -123,10 +126,13 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   }, [chat, clock]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
+  // The wait for the frame that shows the last drawing.
+  const framed = useRef<(() => void) | null>(null);
   useEffect(
     () => () => {
       if (due.current !== null) clock.clearTimeout(due.current);
       due.current = null;
+      framed.current?.();
     },
     [clock],
   );
@@ -137,15 +143,26 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       const started = arrivalsStarted.current;
       arrivalsStarted.current = null;
       if (started !== null) {
-        const now = clock.now();
-        const rest = Math.min(
-          ARRIVALS_REST_MAX_MS,
-          (now - started) * ARRIVALS_REST,
-        );
-        arrivalsFrom.current = Math.max(
-          started + ARRIVALS_EVERY_MS,
-          now + rest,
-        );
+        const restFrom = () => {
+          const now = clock.now();
+          const rest = Math.min(
+            ARRIVALS_REST_MAX_MS,
+            (now - started) * ARRIVALS_REST,
+          );
+          arrivalsFrom.current = Math.max(
+            arrivalsFrom.current,
+            started + ARRIVALS_EVERY_MS,
+            now + rest,
+          );
+        };
+        restFrom();
+        // A drawing already waiting for the rest finds it longer when its
+        // timer fires and waits again (see `drawLatest`).
+        framed.current?.();
+        framed.current = afterFrame(clock, () => {
+          framed.current = null;
+          restFrom();
+        });
       }
     }
     drawLatest();
@@ -154,6 +171,23 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   return shown.channelId === channelId && shown.messages.length > 0
     ? shown.messages
     : chat.getState().messages;
+}
+
+/**
+ * Calls `then` once the next frame has been drawn (a task queued from the
+ * frame's callback runs after its styling, layout and painting); a page
+ * that draws no frames never calls it. Returns the cancel.
+ */
+function afterFrame(clock: Clock, then: () => void): () => void {
+  if (typeof requestAnimationFrame !== "function") return () => {};
+  let timer: TimerId | null = null;
+  const frame = requestAnimationFrame(() => {
+    timer = clock.setTimeout(then, 0);
+  });
+  return () => {
+    cancelAnimationFrame(frame);
+    if (timer !== null) clock.clearTimeout(timer);
+  };
 }
 
 export interface ChatViewProps {
