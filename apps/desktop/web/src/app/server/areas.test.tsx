@@ -224,6 +224,24 @@ describe("a busy channel's log", () => {
       people={people}
     />
   );
+  // A log of 20 messages drawn on a clock of the test's own.
+  const busyLog = async () => {
+    const { chat, send } = await busyChannel(20);
+    const clock = manualClock(0);
+    const { container } = renderWithServices(
+      view(chat),
+      undefined,
+      testEnv({ clock }),
+    );
+    await act(flush);
+    return { chat, send, clock, container };
+  };
+  // Moves the page's clock on and lets what fell due settle.
+  const later = (clock: ReturnType<typeof manualClock>, ms: number) =>
+    act(async () => {
+      clock.advance(ms);
+      await flush();
+    });
   // How many messages the log says it holds.
   const logged = (container: HTMLElement) =>
     Number(
@@ -267,14 +285,7 @@ describe("a busy channel's log", () => {
   });
 
   it("draws a stream of arrivals at most once in its rest, and always the last", async () => {
-    const { chat, send } = await busyChannel(20);
-    const clock = manualClock(0);
-    const { container } = renderWithServices(
-      view(chat),
-      undefined,
-      testEnv({ clock }),
-    );
-    await act(flush);
+    const { chat, send, clock, container } = await busyLog();
     expect(logged(container)).toBe(20);
 
     // After a quiet while, an arrival is drawn at once.
@@ -284,28 +295,15 @@ describe("a busy channel's log", () => {
     await send(21, 3);
     await send(24, 2);
     expect(logged(container)).toBe(21);
-    await act(async () => {
-      clock.advance(99);
-      await flush();
-    });
+    await later(clock, 99);
     expect(logged(container)).toBe(21);
-    await act(async () => {
-      clock.advance(1);
-      await flush();
-    });
+    await later(clock, 1);
     expect(logged(container)).toBe(26);
     expect(chat.getState().messages).toHaveLength(26);
   });
 
   it("counts the frame that shows a drawing of arrivals into its rest", async () => {
-    const { chat, send } = await busyChannel(20);
-    const clock = manualClock(0);
-    const { container } = renderWithServices(
-      view(chat),
-      undefined,
-      testEnv({ clock }),
-    );
-    await act(flush);
+    const { send, clock, container } = await busyLog();
     clock.advance(1000);
 
     await send(20, 1);
@@ -320,15 +318,9 @@ describe("a busy channel's log", () => {
     // So the log rests four times that from the frame's end, not from the
     // rendering's.
     await send(21, 3);
-    await act(async () => {
-      clock.advance(199);
-      await flush();
-    });
+    await later(clock, 199);
     expect(logged(container)).toBe(21);
-    await act(async () => {
-      clock.advance(1);
-      await flush();
-    });
+    await later(clock, 1);
     expect(logged(container)).toBe(24);
   });
 });
