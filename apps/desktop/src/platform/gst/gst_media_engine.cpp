@@ -785,15 +785,7 @@ class GstMediaEngine final : public MediaEngine {
     if (!probe.element) return {};
     gst_bin_add(GST_BIN(pipeline_), probe.element);
     gst_element_sync_state_with_parent(probe.element);
-    // Spliced in after the last probe, on the mix's own thread just before a
-    // buffer leaves it: the pad sends the new link its caps and segment ahead
-    // of that buffer. Spliced while the pad is idle instead, the link can come
-    // as the last probe's caps reach the old link, and the pad then counts
-    // those caps as sent: the new probe gets a buffer without caps, refuses
-    // it, and the refusal stops every track that plays into the mix. Until
-    // the mix flows nothing is spliced, and none is needed: a probe hears
-    // nothing then either. Each splice waits for a buffer out of the probe
-    // before it, so probes asked for together line up in order.
+    // Spliced in after the last probe, between two buffers of the mix.
     struct Splice {
       GstElement* before;
       GstElement* added;
@@ -801,7 +793,7 @@ class GstMediaEngine final : public MediaEngine {
     };
     GstPad* pad = gst_element_get_static_pad(probes_.back().element, "src");
     gst_pad_add_probe(
-        pad, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BLOCK | GST_PAD_PROBE_TYPE_BUFFER),
+        pad, GST_PAD_PROBE_TYPE_IDLE,
         [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
           auto* s = static_cast<Splice*>(data);
           gst_element_unlink(s->before, s->after);
