@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/gst/level_meter.hpp"
+#include "platform/gst/pad_splice.hpp"
 
 namespace corvalen::desktop::platform::gst {
 namespace {
@@ -785,24 +786,10 @@ class GstMediaEngine final : public MediaEngine {
     if (!probe.element) return {};
     gst_bin_add(GST_BIN(pipeline_), probe.element);
     gst_element_sync_state_with_parent(probe.element);
-    // Spliced in after the last probe, between two buffers of the mix.
-    struct Splice {
-      GstElement* before;
-      GstElement* added;
-      GstElement* after;
-    };
-    GstPad* pad = gst_element_get_static_pad(probes_.back().element, "src");
-    gst_pad_add_probe(
-        pad, GST_PAD_PROBE_TYPE_IDLE,
-        [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
-          auto* s = static_cast<Splice*>(data);
-          gst_element_unlink(s->before, s->after);
-          gst_element_link_many(s->before, s->added, s->after, nullptr);
-          return GST_PAD_PROBE_REMOVE;
-        },
-        new Splice{probes_.back().element, probe.element, output_convert_},
-        [](gpointer data) { delete static_cast<Splice*>(data); });
-    gst_object_unref(pad);
+    // Spliced in after the last probe, between two buffers of the mix. Not
+    // just before a buffer of the mix: a splice that waited for one left a
+    // member deaf after a reconnect.
+    splice_after(probes_.back().element, probe.element, output_convert_);
     probes_.push_back(std::move(probe));
     return probes_.back().name;
   }
