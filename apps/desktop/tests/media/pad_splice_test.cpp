@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 
 #include "platform/gst/pad_splice.hpp"
@@ -21,6 +22,10 @@ struct Case {
   When when;
   int buffers_through_added;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PadSplice : public ::testing::TestWithParam<Case> {};
 
