@@ -49,6 +49,9 @@ GstPadProbeReturn count(GstPad*, GstPadProbeInfo*, gpointer counter) {
 
 TEST_P(PadSplice, TheAddedElementHasCapsBeforeItsFirstBuffer) {
   gst_init(nullptr, nullptr);
+  GstElementFactory* probe_factory = gst_element_factory_find("webrtcechoprobe");
+  if (!probe_factory) GTEST_SKIP() << "the GStreamer plugins for voice are missing";
+  gst_object_unref(probe_factory);
   GstElement* pipeline = gst_pipeline_new(nullptr);
   GstElement* source = gst_element_factory_make("audiotestsrc", nullptr);
   g_object_set(source, "num-buffers", kBuffers, "samplesperbuffer", 960, nullptr);
