@@ -316,7 +316,11 @@ describe("overlay controller: settings", () => {
     await c.pageReady();
     expect(host.published).toEqual([]);
     await c.update({ ...c.settings, enabled: true });
-    const pairing = { endpoint: "ws://127.0.0.1:9", code: "C1", allowActions: true };
+    const pairing = {
+      endpoint: "ws://127.0.0.1:9",
+      code: "C1",
+      allowActions: true,
+    };
     await c.sendPairing(pairing);
     const before = host.published.length;
     await c.pageReady();
