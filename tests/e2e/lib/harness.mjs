@@ -615,18 +615,22 @@ export async function startProgram({
 
     // Switches the session to the page of "main" or "overlay".
     async switchToWindow(label) {
-      if (!handles.has(label)) {
-        for (const handle of await driver.windowHandles()) {
-          await driver.switchToWindow(handle);
-          const url = await driver.url();
-          handles.set(
-            url.includes("surface=overlay") ? "overlay" : "main",
-            handle,
-          );
-        }
-      }
+      // The overlay's page loads once the main page's start is done: until
+      // then its window shows no page of ours.
+      await waitFor(
+        async () => {
+          if (handles.has(label)) return true;
+          for (const handle of await driver.windowHandles()) {
+            await driver.switchToWindow(handle);
+            const url = await driver.url();
+            if (url.includes("surface=overlay")) handles.set("overlay", handle);
+            else if (url.includes("index.html")) handles.set("main", handle);
+          }
+          return handles.has(label);
+        },
+        { what: `the ${label} window's page` },
+      );
       const handle = handles.get(label);
-      if (!handle) throw new Error(`no window ${label}`);
       await driver.switchToWindow(handle);
       await app.waitForPage();
     },

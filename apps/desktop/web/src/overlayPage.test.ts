@@ -70,6 +70,12 @@ describe("the overlay page", () => {
     const { host, mount } = open(true);
     expect(document.documentElement.dataset.surface).toBe("overlay");
     expect(mount.querySelector('[data-testid="overlay-surface"]')).toBeTruthy();
+    // It says it listens, so the main window sends what it sent before.
+    await vi.waitFor(() =>
+      expect(host.callsOf("plugin:event|emit")).toMatchObject([
+        { args: { event: "overlay://ready" } },
+      ]),
+    );
     host.fire("overlay://state", { mode: "radar" });
     await Promise.resolve();
     expect(surfaceStart).not.toHaveBeenCalled();

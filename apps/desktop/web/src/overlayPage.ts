@@ -36,6 +36,9 @@ export function start(p: PageStart): void {
   held.onPair = load;
   doc.addEventListener("visibilitychange", onVisibility);
   onVisibility();
+  // After its listeners, which the host registers first: the main window
+  // sends again what it sent before this page listened.
+  void p.host.emit("overlay://ready", {}).catch(() => {});
 }
 
 /**

@@ -404,8 +404,19 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page);
 
   const std::string url = std::string(kPagesOrigin) + "/" + std::string(config.page);
-  webkit_web_view_load_uri(page->view, url.c_str());
-  trace_startup(page->label + " load started");
+  if (config.visible) {
+    webkit_web_view_load_uri(page->view, url.c_str());
+    trace_startup(page->label + " load started");
+  } else {
+    // A hidden window's page would load side by side with the main window's,
+    // in the same web process, and slow the first screen down: it waits
+    // until the window is shown or a page asks for it (open_held_page).
+    hold_page(page->view, page->label, url);
+    g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget*, gpointer view) {
+                       open_held_page(WEBKIT_WEB_VIEW(view));
+                     }),
+                     page->view);
+  }
   gtk_widget_show(GTK_WIDGET(page->view));
   if (config.visible) {
     gtk_widget_show(window);

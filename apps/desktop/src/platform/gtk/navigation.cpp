@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "context/app_config.hpp"
+#include "context/startup_trace.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "shell/link_rule.hpp"
 
@@ -52,6 +53,29 @@ gboolean decide_navigation(WebKitWebView* view, WebKitPolicyDecision* decision,
   if (opens_with_system(activation, target)) open_with_system(uri);
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+namespace {
+
+constexpr char kHeldPage[] = "corvalen-held-page";
+
+struct HeldPage {
+  std::string label, uri;
+};
+
+}  // namespace
+
+void hold_page(WebKitWebView* view, const std::string& label, const std::string& uri) {
+  g_object_set_data_full(G_OBJECT(view), kHeldPage, new HeldPage{label, uri},
+                         [](gpointer data) { delete static_cast<HeldPage*>(data); });
+}
+
+void open_held_page(WebKitWebView* view) {
+  auto* held = static_cast<HeldPage*>(g_object_steal_data(G_OBJECT(view), kHeldPage));
+  if (!held) return;
+  webkit_web_view_load_uri(view, held->uri.c_str());
+  trace_startup(held->label + " load started");
+  delete held;
 }
 
 }  // namespace corvalen::desktop::gtk

@@ -16,6 +16,7 @@ import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
+import { holdStart } from "./afterStart";
 import { paletteCode } from "./palette/CommandLayer";
 import { traceStartup } from "../platform/startupTrace";
 
@@ -69,6 +70,7 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   // milliseconds) takes the page. That session shows as connecting
   // meanwhile; the moment later costs its community nothing it would notice.
   const win = p.document.defaultView;
+  const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
   const fetchPalette = () => {
@@ -76,10 +78,20 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
       () => traceStartup("palette code loaded"),
       () => {},
     );
+    const startLink = () => {
+      const begun = link ? link.start() : chatView.load().then(() => {});
+      // What waits for the start (the overlay's page) comes a frame
+      // after the link has its code and has built its connection.
+      void begun.catch(() => {}).then(() => afterNextPaint(win, started));
+    };
+    // A palette asked for before its code was in opens as the code
+    // arrives: its first frame is drawn before the link's code is
+    // evaluated, which would otherwise hold that frame back.
     void Promise.all([code, firstCommit]).then(() =>
       afterNextPaint(win, () => {
-        if (link) void link.start();
-        else void chatView.load().catch(() => {});
+        if (store.palette.getState().paletteOpen)
+          afterNextPaint(win, startLink);
+        else startLink();
       }),
     );
   };

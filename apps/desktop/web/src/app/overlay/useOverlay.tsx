@@ -15,6 +15,7 @@ import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { positionReporter } from "../ops/field";
 import { OverlayPanel, moduleOnDemand } from "../lazySections";
 import { shownName } from "../../base/kit/identity";
+import { afterStart } from "../afterStart";
 
 declare global {
   interface Window {
@@ -63,7 +64,14 @@ export function useOverlay(
     let alive = true;
     let c: OverlayController | null = null;
     const stops: (() => void)[] = [];
+    // The overlay's page loads when the host is first asked about the
+    // overlay, so not before the main window's own start is done. A page
+    // that loads after the controller has sent it something (or loads
+    // again) says so and is sent it again.
+    stops.push(host.listen("overlay://ready", () => void c?.pageReady()));
     void (async () => {
+      await afterStart();
+      if (!alive) return;
       let available: boolean;
       try {
         available = (await host.invoke("overlay_available")) === true;

@@ -310,4 +310,25 @@ describe("overlay controller: settings", () => {
     expect(host.visible).toBe(false);
     expect(host.hotkeyText).toBe("");
   });
+
+  it("sends a page that loads late the state and, while running, the pairing sent before", async () => {
+    const { host, c } = setup({});
+    await c.pageReady();
+    expect(host.published).toEqual([]);
+    await c.update({ ...c.settings, enabled: true });
+    const pairing = {
+      endpoint: "ws://127.0.0.1:9",
+      code: "C1",
+      allowActions: true,
+    };
+    await c.sendPairing(pairing);
+    const before = host.published.length;
+    await c.pageReady();
+    expect(host.published).toHaveLength(before + 1);
+    expect(host.published.at(-1)).toEqual(JSON.parse(c.lastPublished));
+    expect(host.pairings).toEqual([pairing, pairing]);
+    await c.update({ ...c.settings, enabled: false });
+    await c.pageReady();
+    expect(host.pairings).toHaveLength(2);
+  });
 });

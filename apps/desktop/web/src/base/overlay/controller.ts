@@ -191,6 +191,7 @@ export class OverlayController {
   private rawListener: (() => void) | null = null;
   private attaching: Promise<void> = Promise.resolve();
   private published = "";
+  private pairing: OverlayPairing | null = null;
   private readonly host: OverlayHost;
   private readonly storage: KeyValueStore;
   private readonly clock: Clock;
@@ -905,12 +906,23 @@ export class OverlayController {
     this.onChange();
   }
 
+  /**
+   * The overlay's page has loaded and listens (it loads late, and may load
+   * again): it gets the state and, while the overlay runs, the pairing that
+   * were sent before.
+   */
+  async pageReady(): Promise<void> {
+    if (this.published) await this.publish();
+    if (this.running && this.pairing) await this.sendPairing(this.pairing);
+  }
+
   /** The last state sent to the overlay page, as JSON. */
   get lastPublished(): string {
     return this.published;
   }
 
   async sendPairing(pairing: OverlayPairing): Promise<void> {
+    this.pairing = pairing;
     try {
       await this.host.pair(pairing);
     } catch (e) {
