@@ -78,20 +78,16 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
       () => traceStartup("palette code loaded"),
       () => {},
     );
-    const startLink = () => {
-      const begun = link ? link.start() : chatView.load().then(() => {});
-      // What waits for the start (the overlay's page) comes a frame
-      // after the link has its code and has built its connection.
-      void begun.catch(() => {}).then(() => afterNextPaint(win, started));
-    };
-    // A palette asked for before its code was in opens as the code
-    // arrives: its first frame is drawn before the link's code is
-    // evaluated, which would otherwise hold that frame back.
     void Promise.all([code, firstCommit]).then(() =>
       afterNextPaint(win, () => {
-        if (store.palette.getState().paletteOpen)
-          afterNextPaint(win, startLink);
-        else startLink();
+        const begun = link
+          ? link.start()
+          : chatView.load().then(() => {});
+        // What waits for the start (the overlay's page) comes a frame
+        // after the link has its code and has built its connection.
+        void begun
+          .catch(() => {})
+          .then(() => afterNextPaint(win, started));
       }),
     );
   };
