@@ -41,6 +41,14 @@ const ARRIVALS_EVERY_MS = 100;
 const ARRIVALS_REST = 4;
 /** The longest that rest, so a reader still sees a flood move. */
 const ARRIVALS_REST_MAX_MS = 500;
+/**
+ * While the user types (a key within this long), a drawing of arrivals
+ * waits for the frame that shows the next key and starts right after it:
+ * the time until the key after is the drawing's, and no key waits for it.
+ */
+const TYPING_MS = 400;
+/** The longest a drawing waits for that next key. */
+const KEY_WAIT_MAX_MS = 200;
 
 /** The page clock's time, redrawn every minute for relative times and day labels. */
 function useMinute(): number {
@@ -96,12 +104,18 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   const arrivalsFrom = useRef(-Infinity);
   const arrivalsStarted = useRef<number | null>(null);
   const due = useRef<TimerId | null>(null);
+  // When the user last typed; whether a drawing waits for the next key, or
+  // for the frame that shows it (its cancel); and whether that wait is over.
+  const lastKey = useRef(-Infinity);
+  const awaitingKey = useRef(false);
+  const keyFramed = useRef<(() => void) | null>(null);
+  const keyWaited = useRef(false);
 
   const drawLatest = useCallback(() => {
     // While a drawing is under way or due, what changed meanwhile waits for
     // it, unread: the list of a busy channel's messages is made only when
     // asked for, and asking at every batch would copy it at every batch.
-    if (drawing.current || due.current !== null) return;
+    if (drawing.current || due.current !== null || keyFramed.current) return;
     const { channelId, messages } = chat.getState();
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
@@ -117,6 +131,22 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
         }, wait);
         return;
       }
+      const waited = keyWaited.current;
+      keyWaited.current = false;
+      if (
+        !waited &&
+        clock.now() - lastKey.current < TYPING_MS &&
+        typeof requestAnimationFrame === "function"
+      ) {
+        awaitingKey.current = true;
+        due.current = clock.setTimeout(() => {
+          due.current = null;
+          awaitingKey.current = false;
+          keyWaited.current = true;
+          drawLatest();
+        }, KEY_WAIT_MAX_MS);
+        return;
+      }
       arrivalsStarted.current = clock.now();
       drawing.current = next;
       startTransition(() => setShown(next));
@@ -127,6 +157,20 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   }, [chat, clock]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
+
+  /** Told of each key the user types in the chat. */
+  const tookKey = useCallback(() => {
+    lastKey.current = clock.now();
+    if (!awaitingKey.current) return;
+    awaitingKey.current = false;
+    if (due.current !== null) clock.clearTimeout(due.current);
+    due.current = null;
+    keyFramed.current = afterFrame(clock, () => {
+      keyFramed.current = null;
+      keyWaited.current = true;
+      drawLatest();
+    });
+  }, [clock, drawLatest]);
   // The wait for the frame that shows the last drawing.
   const framed = useRef<(() => void) | null>(null);
   useEffect(
@@ -134,6 +178,7 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       if (due.current !== null) clock.clearTimeout(due.current);
       due.current = null;
       framed.current?.();
+      keyFramed.current?.();
     },
     [clock],
   );
@@ -169,9 +214,11 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
     drawLatest();
   }, [shown, drawLatest, clock]);
 
-  return shown.channelId === channelId && shown.messages.length > 0
-    ? shown.messages
-    : chat.getState().messages;
+  const messages =
+    shown.channelId === channelId && shown.messages.length > 0
+      ? shown.messages
+      : chat.getState().messages;
+  return { messages, tookKey };
 }
 
 /**
@@ -214,7 +261,7 @@ export interface ChatViewProps {
 
 export function ChatView(p: ChatViewProps) {
   const state = useChatState(p.chat);
-  const logged = useLogMessages(p.chat, state.channelId);
+  const { messages: logged, tookKey } = useLogMessages(p.chat, state.channelId);
   const { locale, t } = useI18n();
   const now = useMinute();
   const [searchOpen, setSearchOpen] = useState(false);
@@ -314,6 +361,7 @@ export function ChatView(p: ChatViewProps) {
         className="cv-chat"
         aria-label={`# ${p.channelName}`}
         data-testid="chat-view"
+        onInput={tookKey}
       >
         <div className="cv-chat-bar">
           <h2 className="cv-chat-title">
