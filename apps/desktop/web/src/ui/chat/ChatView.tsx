@@ -91,7 +91,8 @@ function useChatState(chat: ChatPort): ChatState {
  * in the background, where a key goes first; the next batch is drawn once the one
  * before is on screen and the log has rested a while after it, so a steady
  * stream can neither keep starting the drawing over nor fill the page's time
- * with it. A channel just opened is drawn at once.
+ * with it; while the user types, it starts just after a key is shown. A
+ * channel just opened is drawn at once.
  */
 function useLogMessages(chat: ChatPort, channelId: string | null) {
   const { clock } = useServices().env;
