@@ -1,4 +1,4 @@
-import { act, fireEvent, render } from "@testing-library/react";
+import { act, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
@@ -313,41 +313,6 @@ describe("a busy channel's log", () => {
     expect(logged(container)).toBe(31);
     // Once to see that arrivals wait, once for their drawing.
     expect(listed).toHaveBeenCalledTimes(2);
-  });
-
-  it("while the user types, draws arrivals just after a key is shown, or 200 ms on", async () => {
-    const { send, clock, container } = await busyLog();
-    const composer = container.querySelector('[data-testid="composer-input"]')!;
-    const type = (text: string) =>
-      act(async () => {
-        fireEvent.input(composer, { target: { value: text } });
-        await flush();
-      });
-    const drawFrames = () =>
-      act(async () => {
-        for (const frame of frames.splice(0)) frame(clock.now());
-        clock.advance(0);
-        await flush();
-      });
-    clock.advance(1000);
-
-    await type("h");
-    await send(20, 1);
-    expect(logged(container)).toBe(20);
-    await later(clock, 50);
-    await type("he");
-    expect(logged(container)).toBe(20);
-    await drawFrames();
-    expect(logged(container)).toBe(21);
-
-    // No key follows the last one: the drawing waits no longer.
-    await later(clock, 200);
-    await type("hel");
-    await send(21, 2);
-    await later(clock, 199);
-    expect(logged(container)).toBe(21);
-    await later(clock, 1);
-    expect(logged(container)).toBe(23);
   });
 
   it("counts the frame that shows a drawing of arrivals into its rest", async () => {

@@ -41,14 +41,6 @@ const ARRIVALS_EVERY_MS = 100;
 const ARRIVALS_REST = 4;
 /** The longest that rest, so a reader still sees a flood move. */
 const ARRIVALS_REST_MAX_MS = 500;
-/**
- * While the user types (a key within this long), a drawing of arrivals
- * waits for the frame that shows the next key and starts right after it:
- * the time until the key after is the drawing's, and no key waits for it.
- */
-const TYPING_MS = 400;
-/** The longest a drawing waits for that next key. */
-const KEY_WAIT_MAX_MS = 200;
 
 /** The page clock's time, redrawn every minute for relative times and day labels. */
 function useMinute(): number {
@@ -91,8 +83,7 @@ function useChatState(chat: ChatPort): ChatState {
  * in the background, where a key goes first; the next batch is drawn once the one
  * before is on screen and the log has rested a while after it, so a steady
  * stream can neither keep starting the drawing over nor fill the page's time
- * with it; while the user types, it starts just after a key is shown. A
- * channel just opened is drawn at once.
+ * with it. A channel just opened is drawn at once.
  */
 function useLogMessages(chat: ChatPort, channelId: string | null) {
   const { clock } = useServices().env;
@@ -105,18 +96,12 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   const arrivalsFrom = useRef(-Infinity);
   const arrivalsStarted = useRef<number | null>(null);
   const due = useRef<TimerId | null>(null);
-  // When the user last typed; whether a drawing waits for the next key, or
-  // for the frame that shows it (its cancel); and whether that wait is over.
-  const lastKey = useRef(-Infinity);
-  const awaitingKey = useRef(false);
-  const keyFramed = useRef<(() => void) | null>(null);
-  const keyWaited = useRef(false);
 
   const drawLatest = useCallback(() => {
     // While a drawing is under way or due, what changed meanwhile waits for
     // it, unread: the list of a busy channel's messages is made only when
     // asked for, and asking at every batch would copy it at every batch.
-    if (drawing.current || due.current !== null || keyFramed.current) return;
+    if (drawing.current || due.current !== null) return;
     const { channelId, messages } = chat.getState();
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
@@ -132,22 +117,6 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
         }, wait);
         return;
       }
-      const waited = keyWaited.current;
-      keyWaited.current = false;
-      if (
-        !waited &&
-        clock.now() - lastKey.current < TYPING_MS &&
-        typeof requestAnimationFrame === "function"
-      ) {
-        awaitingKey.current = true;
-        due.current = clock.setTimeout(() => {
-          due.current = null;
-          awaitingKey.current = false;
-          keyWaited.current = true;
-          drawLatest();
-        }, KEY_WAIT_MAX_MS);
-        return;
-      }
       arrivalsStarted.current = clock.now();
       drawing.current = next;
       startTransition(() => setShown(next));
@@ -158,20 +127,6 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   }, [chat, clock]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
-
-  /** Told of each key the user types in the chat. */
-  const tookKey = useCallback(() => {
-    lastKey.current = clock.now();
-    if (!awaitingKey.current) return;
-    awaitingKey.current = false;
-    if (due.current !== null) clock.clearTimeout(due.current);
-    due.current = null;
-    keyFramed.current = afterFrame(clock, () => {
-      keyFramed.current = null;
-      keyWaited.current = true;
-      drawLatest();
-    });
-  }, [clock, drawLatest]);
   // The wait for the frame that shows the last drawing.
   const framed = useRef<(() => void) | null>(null);
   useEffect(
@@ -179,7 +134,6 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       if (due.current !== null) clock.clearTimeout(due.current);
       due.current = null;
       framed.current?.();
-      keyFramed.current?.();
     },
     [clock],
   );
@@ -215,11 +169,9 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
     drawLatest();
   }, [shown, drawLatest, clock]);
 
-  const messages =
-    shown.channelId === channelId && shown.messages.length > 0
-      ? shown.messages
-      : chat.getState().messages;
-  return { messages, tookKey };
+  return shown.channelId === channelId && shown.messages.length > 0
+    ? shown.messages
+    : chat.getState().messages;
 }
 
 /**
@@ -262,7 +214,7 @@ export interface ChatViewProps {
 
 export function ChatView(p: ChatViewProps) {
   const state = useChatState(p.chat);
-  const { messages: logged, tookKey } = useLogMessages(p.chat, state.channelId);
+  const logged = useLogMessages(p.chat, state.channelId);
   const { locale, t } = useI18n();
   const now = useMinute();
   const [searchOpen, setSearchOpen] = useState(false);
@@ -362,7 +314,6 @@ export function ChatView(p: ChatViewProps) {
         className="cv-chat"
         aria-label={`# ${p.channelName}`}
         data-testid="chat-view"
-        onInput={tookKey}
       >
         <div className="cv-chat-bar">
           <h2 className="cv-chat-title">
