@@ -209,7 +209,7 @@ describe("a busy channel's log", () => {
           t.event({ type: "message", message: message(i) });
         await flush();
       });
-    return { chat, send };
+    return { chat, send, conn: t.conn };
   };
   const view = (chat: ServerChat, people?: ChatViewProps["people"]) => (
     <ChatView
@@ -226,7 +226,7 @@ describe("a busy channel's log", () => {
   );
   // A log of 20 messages drawn on a clock of the test's own.
   const busyLog = async () => {
-    const { chat, send } = await busyChannel(20);
+    const { chat, send, conn } = await busyChannel(20);
     const clock = manualClock(0);
     const { container } = renderWithServices(
       view(chat),
@@ -234,7 +234,7 @@ describe("a busy channel's log", () => {
       testEnv({ clock }),
     );
     await act(flush);
-    return { chat, send, clock, container };
+    return { chat, send, conn, clock, container };
   };
   // Moves the page's clock on and lets what fell due settle.
   const later = (clock: ReturnType<typeof manualClock>, ms: number) =>
@@ -300,6 +300,19 @@ describe("a busy channel's log", () => {
     await later(clock, 1);
     expect(logged(container)).toBe(26);
     expect(chat.getState().messages).toHaveLength(26);
+  });
+
+  it("lists a stream's messages for its drawings, not for every batch", async () => {
+    const { send, conn, clock, container } = await busyLog();
+    await send(20, 1);
+    expect(logged(container)).toBe(21);
+    // Each list of the channel's messages copies every one it holds.
+    const listed = vi.spyOn(conn, "messagesIn");
+    for (let batch = 0; batch < 10; batch++) await send(21 + batch, 1);
+    await later(clock, 100);
+    expect(logged(container)).toBe(31);
+    // Once to see that arrivals wait, once for their drawing.
+    expect(listed).toHaveBeenCalledTimes(2);
   });
 
   it("counts the frame that shows a drawing of arrivals into its rest", async () => {

@@ -89,14 +89,25 @@ export class ServerChat implements ChatPort {
     this.snapshot = this.build();
   }
 
+  /**
+   * The state after a change. Its message list is made when first read: a
+   * busy channel changes at every batch of events, a list of its thousands of
+   * messages costs a copy of them all, and the log asks for one only when it
+   * draws (see `useLogMessages`). Read from the latest state, it is the
+   * channel's messages as they are now.
+   */
   private build(): ChatState {
     const id = this.channelId;
-    const messages = id ? this.conn.messagesIn(id) : [];
-    const newest = messages.at(-1);
+    const newest = id ? this.conn.newestIn(id) : undefined;
     if (id && newest && this.showing) this.seen.set(id, newest.id);
+    let messages: MessageInfo[] | null = null;
+    const listed = () =>
+      (messages ??= this.infosOf(id ? this.conn.messagesIn(id) : []));
     return {
       channelId: id,
-      messages: this.infosOf(messages),
+      get messages() {
+        return listed();
+      },
       hasMore: id ? this.conn.hasMoreIn(id) : false,
       attachments: (id && this.pending.get(id)) || NO_ATTACHMENTS,
       ...this.extra,

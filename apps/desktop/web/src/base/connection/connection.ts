@@ -502,6 +502,10 @@ export class ServerConnection {
     return this.chat.messagesIn(channelId);
   }
 
+  newestIn(channelId: string): ServerMessage | undefined {
+    return this.chat.newestIn(channelId);
+  }
+
   hasMoreIn(channelId: string): boolean {
     return this.chat.hasMoreIn(channelId);
   }

@@ -448,6 +448,11 @@ export class ChatStore extends StateStore<ChatState> {
     return this.messagesByChannel.get(channelId)?.shown() ?? NO_MESSAGES;
   }
 
+  /** The channel's newest message, without a copy of the list. */
+  newestIn(channelId: string): ServerMessage | undefined {
+    return this.messagesByChannel.get(channelId)?.newest();
+  }
+
   hasMoreIn(channelId: string): boolean {
     return this.state.hasMoreByChannel.get(channelId) ?? false;
   }
@@ -487,6 +492,10 @@ class ChannelMessages {
     const at = this.list.findLastIndex((m) => m.id === messageId);
     if (at >= 0) this.list.splice(at, 1);
     this.copy = null;
+  }
+
+  newest(): ServerMessage | undefined {
+    return this.list.at(-1);
   }
 
   shown(): ServerMessage[] {

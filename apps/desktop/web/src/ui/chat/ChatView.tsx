@@ -98,14 +98,17 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   const due = useRef<TimerId | null>(null);
 
   const drawLatest = useCallback(() => {
-    if (drawing.current) return;
+    // While a drawing is under way or due, what changed meanwhile waits for
+    // it, unread: the list of a busy channel's messages is made only when
+    // asked for, and asking at every batch would copy it at every batch.
+    if (drawing.current || due.current !== null) return;
     const { channelId, messages } = chat.getState();
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
     const next = { channelId, messages };
-    // Only arrivals wait: an edit, a reaction or a removal is drawn at once.
+    // Only arrivals wait: an edit, a reaction or a removal is drawn at once
+    // (with the arrivals, when some are waiting already).
     if (messages.length > now.messages.length) {
-      if (due.current !== null) return;
       const wait = arrivalsFrom.current - clock.now();
       if (wait > 0) {
         due.current = clock.setTimeout(() => {
@@ -118,8 +121,6 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       drawing.current = next;
       startTransition(() => setShown(next));
     } else {
-      if (due.current !== null) clock.clearTimeout(due.current);
-      due.current = null;
       drawing.current = next;
       setShown(next);
     }
