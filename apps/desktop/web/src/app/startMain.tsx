@@ -80,14 +80,10 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     );
     void Promise.all([code, firstCommit]).then(() =>
       afterNextPaint(win, () => {
-        const begun = link
-          ? link.start()
-          : chatView.load().then(() => {});
+        const begun = link ? link.start() : chatView.load().then(() => {});
         // What waits for the start (the overlay's page) comes a frame
         // after the link has its code and has built its connection.
-        void begun
-          .catch(() => {})
-          .then(() => afterNextPaint(win, started));
+        void begun.catch(() => {}).then(() => afterNextPaint(win, started));
       }),
     );
   };
