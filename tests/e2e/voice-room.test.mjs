@@ -72,14 +72,26 @@ const toneOn = (sound, sink, on) =>
     ),
   );
 
-const stripIn = (app, state) =>
-  waitFor(
-    async () =>
-      (await app.driver.execute(
-        `return document.querySelector('[data-testid="voice-strip"]')?.dataset.state ?? null;`,
-      )) === state,
-    { timeout: 30000, what: `the voice strip ${state}` },
-  );
+// A strip that never gets there names the state it stayed in and what it
+// said last (a voice error shows its detail there).
+const stripIn = async (app, state) => {
+  let last = { state: null, text: "" };
+  try {
+    await waitFor(
+      async () => {
+        last = await app.driver.execute(
+          `const s = document.querySelector('[data-testid="voice-strip"]');
+           return { state: s?.dataset.state ?? null, text: s?.textContent ?? "" };`,
+        );
+        return last.state === state;
+      },
+      { timeout: 30000, what: `the voice strip ${state}` },
+    );
+  } catch (error) {
+    error.message += ` (it stayed ${last.state}, saying "${last.text}")`;
+    throw error;
+  }
+};
 
 test("two members in a voice room hear each other, mute, reconnect and leave; an unreachable room is a voice problem", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-room-"));

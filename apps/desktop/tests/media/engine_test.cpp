@@ -23,21 +23,25 @@ TEST_P(ToneCall, ReceiverLevelFollowsTheSendersTone) {
   ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
 
   if (GetParam() == Trickle::candidates_first) {
-    // A's candidates reach B before B has any description: B keeps them.
-    a.hold = true;
+    // B's candidates reach A before A has B's answer: A keeps them. A tells
+    // its own only once the answer is in.
+    b.hold = true;
     auto offer = describe(a, DescriptionType::offer);
     ASSERT_TRUE(apply(a, offer, false));
-    ASSERT_TRUE(a.log.wait(is_event("icegatheringstatechange", "state", "complete")));
-    {
-      std::lock_guard lock(a.held_mutex);
-      ASSERT_FALSE(a.held.empty());
-      for (auto& c : a.held) ASSERT_TRUE(b.engine->add_ice_candidate(b.peer, c));
-      a.held.clear();
-      a.hold = false;
-    }
     ASSERT_TRUE(apply(b, offer, true));
     auto answer = describe(b, DescriptionType::answer);
     ASSERT_TRUE(apply(b, answer, false));
+    ASSERT_TRUE(b.log.wait(is_event("icegatheringstatechange", "state", "complete")));
+    {
+      std::lock_guard lock(b.held_mutex);
+      ASSERT_FALSE(b.held.empty());
+      for (auto& c : b.held) ASSERT_TRUE(a.engine->add_ice_candidate(a.peer, c));
+      b.held.clear();
+      b.hold = false;
+    }
+    for (const auto& e : a.log.all())
+      EXPECT_NE(text_of(e, "type"), "icecandidate")
+          << "A told a candidate before it had the answer";
     ASSERT_TRUE(apply(a, answer, true));
   } else {
     // Every candidate waits until both descriptions are in place.

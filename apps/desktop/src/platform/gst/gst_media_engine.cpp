@@ -220,6 +220,8 @@ struct Peer {
   GstElement* webrtc = nullptr;
   std::vector<Sender> senders;
   std::vector<IceCandidate> pending;
+  // Our candidates, said only once the far side's description is in place.
+  std::vector<json::Value::Object> held;
   bool remote_set = false;
   std::vector<MediaSection> remote_sections;
   bool closed = false;
@@ -1020,11 +1022,30 @@ class GstMediaEngine final : public MediaEngine {
       if (auto index = mline_index(**peer, c)) candidates.emplace_back(*index, c.candidate);
     }
     GstElement* webrtc = (*peer)->webrtc;
+    auto held = std::exchange((*peer)->held, {});
     lock.unlock();
     if (payload)
       for (GstElement* pay : payloaders) g_object_set(pay, "pt", *payload, nullptr);
     for (const auto& [index, line] : candidates)
       g_signal_emit_by_name(webrtc, "add-ice-candidate", index, line.c_str());
+    for (auto& event : held) emit(std::move(event));
+  }
+
+  // A far side that learns our candidates checks them at once. Its checks
+  // must not reach the ICE agent before the far side's credentials do: one
+  // that answered such a check and only then got the answer never completes
+  // the connection, and fails it seconds later. So the offering side keeps
+  // its candidates until the answer is in; the far side still learns them
+  // from the trickle, a moment later.
+  void emit_candidate(Peer& peer, json::Value::Object event) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!peer.remote_set) {
+        peer.held.push_back(std::move(event));
+        return;
+      }
+    }
+    emit(std::move(event));
   }
 
   // Takes a sender off its microphone at once; its payloader goes once no
@@ -1205,10 +1226,10 @@ class GstMediaEngine final : public MediaEngine {
   // ---- callbacks, on GStreamer's threads -------------------------------------
 
   static void on_ice_candidate(GstElement*, guint mline, gchar* candidate, Peer* peer) {
-    peer->engine->emit({{"type", "icecandidate"},
-                        {"peer", peer->id},
-                        {"candidate", candidate ? candidate : ""},
-                        {"sdpMLineIndex", mline}});
+    peer->engine->emit_candidate(*peer, {{"type", "icecandidate"},
+                                         {"peer", peer->id},
+                                         {"candidate", candidate ? candidate : ""},
+                                         {"sdpMLineIndex", mline}});
   }
 
   // Each track a connection sends passes a clock sync of its own, which holds
@@ -1241,7 +1262,8 @@ class GstMediaEngine final : public MediaEngine {
                                                         : "icegatheringstatechange";
     peer->engine->emit({{"type", type}, {"peer", peer->id}, {"state", state}});
     if (name == "ice-gathering-state" && state == "complete")
-      peer->engine->emit({{"type", "icecandidate"}, {"peer", peer->id}, {"candidate", nullptr}});
+      peer->engine->emit_candidate(
+          *peer, {{"type", "icecandidate"}, {"peer", peer->id}, {"candidate", nullptr}});
     if (name == "connection-state" && (state == "failed" || state == "closed"))
       peer->engine->end_remote_tracks(peer->id, std::nullopt);
   }
