@@ -69,6 +69,12 @@ TEST_P(PadSplice, TheAddedElementHasCapsBeforeItsFirstBuffer) {
   gst_bin_add_many(GST_BIN(pipeline), source, filter, before, after, sink, added, nullptr);
   ASSERT_TRUE(gst_element_link_many(source, filter, before, after, sink, nullptr));
 
+  // Running before the splice, as the engine's probes are: left to the
+  // pipeline, the unlinked element could still be starting, its pads
+  // refusing events, when the splice lands.
+  gst_element_set_locked_state(added, TRUE);
+  ASSERT_NE(gst_element_set_state(added, GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+
   std::atomic<int> through_added{0};
   GstPad* added_src = gst_element_get_static_pad(added, "src");
   gst_pad_add_probe(added_src, GST_PAD_PROBE_TYPE_BUFFER, count, &through_added, nullptr);
@@ -115,6 +121,7 @@ TEST_P(PadSplice, TheAddedElementHasCapsBeforeItsFirstBuffer) {
   gst_message_unref(message);
   gst_object_unref(bus);
   gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_element_set_state(added, GST_STATE_NULL);
   gst_object_unref(pipeline);
 }
 
