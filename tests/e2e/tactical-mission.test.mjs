@@ -71,9 +71,15 @@ test("two instances run a mission: phase, ready check, briefing lock and an aler
   const route = (await b("snapshot", {})).routes[0].id;
   await b("setRouteStatus", { id: route, status: "moving" });
 
-  const [ada, bob] = (place.apps = await Promise.all(
+  // Both start side by side; when one cannot, the other is still closed
+  // after the test rather than holding the file until its time runs out.
+  const started = await Promise.allSettled(
     place.dirs.map((stateDir) => startProgram({ stateDir, windowManager: true })),
-  ));
+  );
+  place.apps = started.filter((s) => s.status === "fulfilled").map((s) => s.value);
+  const failed = started.find((s) => s.status === "rejected");
+  if (failed) throw failed.reason;
+  const [ada, bob] = place.apps;
   for (const [app, name] of [
     [ada, "ada"],
     [bob, "bob"],

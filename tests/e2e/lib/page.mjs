@@ -21,9 +21,23 @@ export async function element(app, css, { text, timeout } = {}) {
     );
   } catch (error) {
     error.message += `; the page shows ${await pageSummary(app)}`;
+    const link = await linkSummary(app);
+    if (link) error.message += `; the server link: ${link}`;
     throw error;
   }
   return app.driver.findElement(css);
+}
+
+// The server link's last changes as the program's event log has them (time
+// and "old → new"): a wait that failed while the link was down says so, and
+// since when.
+async function linkSummary(app) {
+  const events = await app.invoke("report_events", {}).catch(() => []);
+  return events
+    .filter((e) => e.kind === "connection")
+    .slice(-4)
+    .map((e) => `${String(e.at).slice(11, 23)} ${e.detail}`)
+    .join(", ");
 }
 
 // Where the page is and the start of its text, for the message of a failed wait.

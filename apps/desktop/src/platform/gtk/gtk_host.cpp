@@ -202,6 +202,19 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   }
 }
 
+// A page whose web process ended draws nothing and answers nothing more:
+// said on standard error with the reason, so a blank window can be told
+// from a hung one.
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  const auto* window = static_cast<PageWindow*>(data);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                        ? "exceeded its memory limit"
+                        : "was ended by the program";
+  std::fprintf(stderr, "corvalen: the web process of the %s page %s\n", window->label.c_str(), why);
+}
+
 // The first time a window that opened hidden is shown, its view gets back the
 // compositing it was started without (see create_window).
 void on_first_show(GtkWidget* window, gpointer data) {
@@ -399,6 +412,8 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
   }
   g_signal_connect(page->view, "decide-policy", G_CALLBACK(decide_navigation), page);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(on_load_changed), page);
+  g_signal_connect(page->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   page);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), page);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), page);
