@@ -133,7 +133,18 @@ export interface CommunityServer {
   ): void;
   mediaRooms(): Record<
     string,
-    { identity: string; sid: string; speaking: boolean; tracks: { sid: string; muted: boolean }[] }[]
+    {
+      identity: string;
+      sid: string;
+      speaking: boolean;
+      /** The connections' states as the server sees them. */
+      publisher: string;
+      subscriber: string;
+      /** Packets each published track brought in. */
+      tracks: { sid: string; muted: boolean; received: number }[];
+      /** Packets sent on to this member, by the publisher's track. */
+      forwarded: Record<string, number>;
+    }[]
   >;
   setReport(script: {
     mode?: "answer" | "receipt" | "hang" | "reset" | "refuse";

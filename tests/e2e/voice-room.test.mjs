@@ -72,6 +72,47 @@ const toneOn = (sound, sink, on) =>
     ),
   );
 
+// Waits for `frequency` to be most of what `recording` hears. One that never
+// comes names what was heard instead: the last window's tone and level, the
+// loudest tone of the wait, how much was recorded, both strips' states, and
+// what the media server saw of each member's connections and packets.
+async function hears(recording, frequency, what, { apps, server, timeout = 30000 }) {
+  const start = recording.length;
+  let best = 0;
+  try {
+    await waitFor(
+      () => {
+        best = Math.max(best, lastWindow(recording, frequency)?.tone ?? 0);
+        return carriesTone(recording, frequency);
+      },
+      { timeout, what },
+    );
+  } catch (error) {
+    const w = lastWindow(recording, frequency);
+    const strips = await Promise.all(
+      apps.map((app) =>
+        app.driver
+          .execute(`return document.querySelector('[data-testid="voice-strip"]')?.dataset.state ?? null;`)
+          .catch((e) => `unknown (${e.message})`),
+      ),
+    );
+    const members = Object.values(await server.mediaRooms())
+      .flat()
+      .map(
+        (p) =>
+          `${p.identity}: publisher ${p.publisher}, subscriber ${p.subscriber},` +
+          ` sent ${p.tracks.map((t) => t.received).join("+") || "nothing"},` +
+          ` forwarded to ${Object.values(p.forwarded).join("+") || "nothing"}`,
+      );
+    const f = (x) => x?.toFixed(4);
+    error.message +=
+      ` (last 100 ms: tone ${f(w?.tone)}, rms ${f(w?.rms)}; loudest tone ${f(best)};` +
+      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")};` +
+      ` media server: ${members.join("; ") || "no room"})`;
+    throw error;
+  }
+}
+
 // A strip that never gets there names the state it stayed in and what it
 // said last (a voice error shows its detail there).
 const stripIn = async (app, state) => {
@@ -132,8 +173,8 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   }
 
   // Each hears the other's tone.
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone at Bob's ear" });
-  await waitFor(() => carriesTone(adaEar, BOB_TONE), { timeout: 30000, what: "Bob's tone at Ada's ear" });
+  await hears(bobEar, ADA_TONE, "Ada's tone at Bob's ear", { apps: [ada, bob], server });
+  await hears(adaEar, BOB_TONE, "Bob's tone at Ada's ear", { apps: [ada, bob], server });
 
   // Each sees the other speaking while the tone plays, and Ada is on air.
   for (const [app, other] of [
@@ -163,14 +204,14 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop" });
   await waitFor(async () => (await panelMic(ada)).includes("⊘ Mic muted"), { what: "Ada's panel muted" });
   await click(ada, '[data-testid="voice-mute"]');
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone back" });
+  await hears(bobEar, ADA_TONE, "Ada's tone back", { apps: [ada, bob], server, timeout: 10000 });
 
   // The media server drops every connection: both reconnect by themselves
   // and the sound comes back.
   const mark = bobEar.length;
   await server.mediaFault("dropMedia");
   await waitFor(() => hadSilenceSince(bobEar, mark), { timeout: 10000, what: "the drop heard as a gap" });
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 30000, what: "Ada's tone after the reconnect" });
+  await hears(bobEar, ADA_TONE, "Ada's tone after the reconnect", { apps: [ada, bob], server });
   for (const app of [ada, bob]) await stripIn(app, "connected");
   await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "both back in the room" });
   await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air again" });

@@ -224,12 +224,16 @@ class Participant {
     if (!info) return;
     this.pendingByCid.delete(cid);
     const meter = new LevelMeter();
-    const track = { info, remote, meter };
+    const track = { info, remote, meter, received: 0 };
     this.tracks.set(info.sid, track);
     remote.onReceiveRtp.subscribe((rtp) => {
       meter.push(rtp.payload);
+      track.received++;
       for (const other of this.room.participants) {
-        if (other !== this) other.forwards.get(info.sid)?.writeRtp(rtp.clone());
+        const out = other !== this && other.forwards.get(info.sid);
+        if (!out) continue;
+        out.writeRtp(rtp.clone());
+        out.forwarded++;
       }
     });
     this.room.broadcastUpdate([this]);
@@ -247,6 +251,7 @@ class Participant {
     });
     const transceiver = this.subscriber.addTransceiver(out, { direction: "sendonly" });
     out.transceiver = transceiver;
+    out.forwarded = 0;
     this.forwards.set(track.info.sid, out);
     this.offerSubscriber();
   }
@@ -536,7 +541,10 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
             identity: p.identity,
             sid: p.sid,
             speaking: p.speaking,
-            tracks: [...p.tracks.values()].map((t) => ({ sid: t.info.sid, muted: t.info.muted })),
+            publisher: p.publisher.connectionState,
+            subscriber: p.subscriber.connectionState,
+            tracks: [...p.tracks.values()].map((t) => ({ sid: t.info.sid, muted: t.info.muted, received: t.received })),
+            forwarded: Object.fromEntries([...p.forwards].map(([sid, out]) => [sid, out.forwarded])),
           })),
         ]),
       );
