@@ -72,6 +72,13 @@ const toneOn = (sound, sink, on) =>
     ),
   );
 
+// The voice strip's state and text as the page shows them.
+const stripOf = (app) =>
+  app.driver.execute(
+    `const s = document.querySelector('[data-testid="voice-strip"]');
+     return { state: s?.dataset.state ?? null, text: s?.textContent ?? "" };`,
+  );
+
 // Waits for `frequency` to be most of what `recording` hears. One that never
 // comes names what was heard instead: the last window's tone and level, the
 // loudest tone of the wait, how much was recorded, both strips' states, and
@@ -90,11 +97,7 @@ async function hears(recording, frequency, what, { apps, server, timeout = 30000
   } catch (error) {
     const w = lastWindow(recording, frequency);
     const strips = await Promise.all(
-      apps.map((app) =>
-        app.driver
-          .execute(`return document.querySelector('[data-testid="voice-strip"]')?.dataset.state ?? null;`)
-          .catch((e) => `unknown (${e.message})`),
-      ),
+      apps.map((app) => stripOf(app).then((s) => s.state, (e) => `unknown (${e.message})`)),
     );
     const members = Object.values(await server.mediaRooms())
       .flat()
@@ -120,10 +123,7 @@ const stripIn = async (app, state) => {
   try {
     await waitFor(
       async () => {
-        last = await app.driver.execute(
-          `const s = document.querySelector('[data-testid="voice-strip"]');
-           return { state: s?.dataset.state ?? null, text: s?.textContent ?? "" };`,
-        );
+        last = await stripOf(app);
         return last.state === state;
       },
       { timeout: 30000, what: `the voice strip ${state}` },

@@ -265,7 +265,7 @@ async function stop(child, { grace = 3000 } = {}) {
 
 // The processes below `pid`: the program under the driver, and WebKit's web
 // and network processes under the program.
-async function descendants(pid) {
+export async function descendants(pid) {
   const parents = new Map();
   for (const name of await readdir("/proc").catch(() => [])) {
     if (!/^\d+$/.test(name)) continue;
@@ -595,6 +595,9 @@ export async function startProgram({
     },
     get stderr() {
       return stderr.text;
+    },
+    get pid() {
+      return program?.pid;
     },
 
     // The page's answer as { ok, value } or { ok: false, reason }.
