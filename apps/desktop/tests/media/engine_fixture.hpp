@@ -156,8 +156,11 @@ struct Side {
 
 class EnginePair : public ::testing::Test {
  protected:
+  // What both engines capture and play with.
+  virtual GstEngineOptions options() const { return tone_options(); }
+
   void SetUp() override {
-    const auto missing = missing_media_packages(tone_options());
+    const auto missing = missing_media_packages(options());
     if (!missing.empty()) {
       std::string list;
       for (const auto& p : missing) list += " " + p;
@@ -169,7 +172,7 @@ class EnginePair : public ::testing::Test {
             side->log.add(text);
             if (auto value = json::parse(text)) side->candidate(*value);
           },
-          tone_options());
+          options());
       ASSERT_TRUE(engine) << engine.error().message;
       side->engine = std::move(*engine);
       auto peer = side->engine->create_peer({});

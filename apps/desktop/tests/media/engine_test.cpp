@@ -1,5 +1,7 @@
 #include <corvalen/protocol/base64.hpp>
 
+#include <gst/base/gstbasesrc.h>
+
 #include <future>
 #include <thread>
 
@@ -73,6 +75,78 @@ INSTANTIATE_TEST_SUITE_P(Trickle, ToneCall,
                                       ? "CandidatesFirst"
                                       : "DescriptionsFirst";
                          });
+
+// A live tone whose first request for data is answered "flushing", as a sound
+// server's source answers when its loop starts before it has agreed on a
+// format: its loop then stops without an error while the element plays.
+// Later requests are answered with the tone.
+GstFlowReturn (*tone_create)(GstBaseSrc*, guint64, guint, GstBuffer**) = nullptr;
+
+GstFlowReturn stall_first_create(GstBaseSrc* source, guint64 offset, guint size,
+                                 GstBuffer** buffer) {
+  if (!g_object_get_data(G_OBJECT(source), "stalled")) {
+    g_object_set_data(G_OBJECT(source), "stalled", source);
+    return GST_FLOW_FLUSHING;
+  }
+  return tone_create(source, offset, size, buffer);
+}
+
+// Registers "stallingtone"; false where the tone source is missing.
+bool register_stalling_tone() {
+  static const bool registered = [] {
+    gst_init(nullptr, nullptr);
+    GstElementFactory* factory = gst_element_factory_find("audiotestsrc");
+    if (!factory) return false;
+    auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(factory)));
+    gst_object_unref(factory);
+    if (!loaded) return false;
+    const GType tone = gst_element_factory_get_element_type(loaded);
+    gst_object_unref(loaded);
+    GTypeQuery query;
+    g_type_query(tone, &query);
+    GTypeInfo info{};
+    info.class_size = static_cast<guint16>(query.class_size);
+    info.instance_size = static_cast<guint16>(query.instance_size);
+    info.class_init = [](gpointer klass, gpointer) {
+      auto* source = GST_BASE_SRC_CLASS(klass);
+      tone_create = source->create;
+      source->create = stall_first_create;
+    };
+    const GType stalling = g_type_register_static(tone, "StallingTone", &info, GTypeFlags{});
+    return gst_element_register(nullptr, "stallingtone", GST_RANK_NONE, stalling) == TRUE;
+  }();
+  return registered;
+}
+
+class StallingCapture : public EnginePair {
+ protected:
+  GstEngineOptions options() const override {
+    auto out = tone_options();
+    out.capture_description = "stallingtone is-live=true wave=sine freq=440 volume=0.4";
+    return out;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(register_stalling_tone());
+    EnginePair::SetUp();
+  }
+};
+
+// A microphone whose capture stops before its first buffer is started again:
+// it is heard at the far side, not left open and silent.
+TEST_F(StallingCapture, AMicrophoneWhoseCaptureStopsBeforeItsFirstBufferIsHeard) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic) << mic.error().message;
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track) << "no packet from A ever reached B";
+  const std::string rx = text_of(*track, "track");
+  EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; })) << "B never heard the tone";
+  EXPECT_GT(a.level(*mic), kHeard);
+  for (const auto& e : a.log.all())
+    EXPECT_TRUE(text_of(e, "type") != "trackended" && text_of(e, "type") != "error")
+        << json::to_compact(e);
+}
 
 TEST_F(EnginePair, ClosingOneSideEndsTheOtherSidesTrack) {
   auto mic = a.engine->open_microphone({.echo_cancellation = false});

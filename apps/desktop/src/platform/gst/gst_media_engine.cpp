@@ -199,6 +199,8 @@ constexpr gint64 kSilentSenderMicros = 3'000'000;
 struct LocalTrack {
   std::string id;
   std::vector<GstElement*> chain;
+  // Set by the first buffer out of the capture source.
+  std::atomic<bool> captured{false};
   GstElement* gate = nullptr;
   GstElement* tee = nullptr;
   LevelMeter meter;
@@ -294,7 +296,9 @@ class GstMediaEngine final : public MediaEngine {
     g_source_set_callback(
         watch,
         [](gpointer data) -> gboolean {
-          static_cast<GstMediaEngine*>(data)->end_silent_tracks();
+          auto* engine = static_cast<GstMediaEngine*>(data);
+          engine->end_silent_tracks();
+          engine->restart_stalled_captures();
           return G_SOURCE_CONTINUE;
         },
         this, nullptr);
@@ -630,6 +634,16 @@ class GstMediaEngine final : public MediaEngine {
       tracks_.emplace(track->id, track);
     }
     add_meter(track->gate, &track->meter);
+    if (GstPad* out = gst_element_get_static_pad(source, "src")) {
+      gst_pad_add_probe(
+          out, GST_PAD_PROBE_TYPE_BUFFER,
+          [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+            static_cast<LocalTrack*>(data)->captured = true;
+            return GST_PAD_PROBE_REMOVE;
+          },
+          track.get(), nullptr);
+      gst_object_unref(out);
+    }
     for (GstElement* e : track->chain) gst_bin_add(GST_BIN(pipeline_), e);
     for (std::size_t i = 0; i + 1 < track->chain.size(); ++i)
       gst_element_link(track->chain[i], track->chain[i + 1]);
@@ -1287,6 +1301,48 @@ class GstMediaEngine final : public MediaEngine {
     end_remote_tracks_where([&](const RemoteTrack& track) {
       return track.peer == peer_id && (!ssrc || track.ssrc == *ssrc);
     });
+  }
+
+  // A capture source's loop can stop before its first buffer without an
+  // error: a sound server's source asked for data before it has agreed on a
+  // format, which happens when its thread starts just as the chain is linked
+  // onward, answers "flushing", and its loop then waits for good while the
+  // element plays. The microphone looks open and sends nothing. Such a source
+  // is started again; once it has captured, its loop only stops with it.
+  void restart_stalled_captures() {
+    std::vector<GstElement*> stalled;
+    std::lock_guard changing(change_mutex_);
+    {
+      std::lock_guard lock(mutex_);
+      for (const auto& [id, track] : tracks_) {
+        if (track->ended || track->captured || track->chain.empty()) continue;
+        if (capture_stopped(track->chain.front())) stalled.push_back(track->chain.front());
+      }
+    }
+    for (GstElement* source : stalled) {
+      gst_element_set_state(source, GST_STATE_READY);
+      gst_element_sync_state_with_parent(source);
+    }
+  }
+
+  // Whether a playing source's streaming loop has stopped. A source made from
+  // a description is a bin: its loop is on the pad behind the bin's own.
+  static bool capture_stopped(GstElement* source) {
+    GstState state = GST_STATE_VOID_PENDING;
+    if (gst_element_get_state(source, &state, nullptr, 0) == GST_STATE_CHANGE_FAILURE ||
+        state != GST_STATE_PLAYING)
+      return false;
+    GstPad* pad = gst_element_get_static_pad(source, "src");
+    if (!pad) return false;
+    if (GST_IS_GHOST_PAD(pad)) {
+      GstPad* target = gst_ghost_pad_get_target(GST_GHOST_PAD(pad));
+      gst_object_unref(pad);
+      pad = target;
+      if (!pad) return false;
+    }
+    const bool stopped = gst_pad_get_task_state(pad) == GST_TASK_PAUSED;
+    gst_object_unref(pad);
+    return stopped;
   }
 
   void end_silent_tracks() {
