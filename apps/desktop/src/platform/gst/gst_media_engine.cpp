@@ -1304,11 +1304,11 @@ class GstMediaEngine final : public MediaEngine {
   }
 
   // A capture source's loop can stop before its first buffer without an
-  // error: a sound server's source asked for data before it has agreed on a
-  // format, which happens when its thread starts just as the chain is linked
-  // onward, answers "flushing", and its loop then waits for good while the
-  // element plays. The microphone looks open and sends nothing. Such a source
-  // is started again; once it has captured, its loop only stops with it.
+  // error. A sound server's source whose thread started just as the chain was
+  // linked onward was seen asking for data without having agreed on a format:
+  // it answers "flushing", and its loop then waits for good while the element
+  // plays. The microphone looks open and sends nothing. Such a source is
+  // started again; once it has captured, its loop only stops with it.
   void restart_stalled_captures() {
     std::vector<GstElement*> stalled;
     std::lock_guard changing(change_mutex_);
