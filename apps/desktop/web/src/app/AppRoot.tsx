@@ -61,7 +61,12 @@ import {
   TrainingSection,
 } from "./lazySections";
 import type { ServerLink } from "./server/link";
-import { ServerHeader, ServerPanel, useServerShell } from "./server/shell";
+import {
+  FollowChannels,
+  ServerHeader,
+  ServerPanel,
+  useServerShell,
+} from "./server/shell";
 import { FollowPresence, typingAndNames } from "./community/FollowPresence";
 import { FollowCalls } from "./community/FollowCalls";
 import { serverCode } from "./server/code";
@@ -309,7 +314,9 @@ export function AppRoot({
             server={server}
             settings={s.settings}
             section={s.section}
-            channels={channels}
+            channels={() =>
+              server.live ? server.channelsNow() : store.channels()
+            }
             host={dockHost}
             extraKeys={{
               notifications: () => notifyHub.setOpen(true),
@@ -345,10 +352,15 @@ export function AppRoot({
                   s.settings.savedCommunities.length > 0) && (
                   <FollowCalls connection={liveConnection} clock={clock}>
                     {() => (
-                      <parts.CommunityRail
-                        {...community.rail}
-                        callChannel={community.call()?.channelName ?? null}
-                      />
+                      <FollowChannels shell={server} local={[]}>
+                        {(list) => (
+                          <parts.CommunityRail
+                            {...community.rail}
+                            activeUnread={unreadTotal(list)}
+                            callChannel={community.call()?.channelName ?? null}
+                          />
+                        )}
+                      </FollowChannels>
                     )}
                   </FollowCalls>
                 )}
@@ -357,19 +369,23 @@ export function AppRoot({
                   {() => {
                     const call = community.call();
                     return (
-                      <CollapsedStrip
-                        unread={unreadTotal(channels)}
-                        onShow={() => setNavHidden(false)}
-                        call={
-                          call
-                            ? {
-                                view: call,
-                                onMute: community.toggleMute,
-                                onLeave: community.leaveCall,
-                              }
-                            : undefined
-                        }
-                      />
+                      <FollowChannels shell={server} local={channels}>
+                        {(list) => (
+                          <CollapsedStrip
+                            unread={unreadTotal(list)}
+                            onShow={() => setNavHidden(false)}
+                            call={
+                              call
+                                ? {
+                                    view: call,
+                                    onMute: community.toggleMute,
+                                    onLeave: community.leaveCall,
+                                  }
+                                : undefined
+                            }
+                          />
+                        )}
+                      </FollowChannels>
                     );
                   }}
                 </FollowCalls>
@@ -392,125 +408,129 @@ export function AppRoot({
                     const call = community.call();
                     const operation = community.currentOperation();
                     return (
-                      <Sidebar
-                        title={
-                          activeEntry && (server.live || communityName)
-                            ? communityDisplayName(activeEntry)
-                            : (communityName ??
-                              s.workspace?.name ??
-                              t("nav.workspace"))
-                        }
-                        icon={
-                          communityName ? null : (s.workspace?.icon ?? null)
-                        }
-                        status={
-                          activeEntry
-                            ? `${shownAddress(activeEntry.key)} · ${t(
-                                server.conn.state === "online"
-                                  ? "community.header.connected"
-                                  : server.sidebarLabel === "connecting"
-                                    ? "community.header.connecting"
-                                    : "nav.notConnected",
-                              )}`
-                            : server.live
-                              ? server.userName
-                              : t("nav.notConnected")
-                        }
-                        sections={arrangeSections(
-                          s.settings.workspaceMode,
-                          community.capabilities,
-                          community.lanes(),
+                      <FollowChannels shell={server} local={channels}>
+                        {(list) => (
+                          <Sidebar
+                            title={
+                              activeEntry && (server.live || communityName)
+                                ? communityDisplayName(activeEntry)
+                                : (communityName ??
+                                  s.workspace?.name ??
+                                  t("nav.workspace"))
+                            }
+                            icon={
+                              communityName ? null : (s.workspace?.icon ?? null)
+                            }
+                            status={
+                              activeEntry
+                                ? `${shownAddress(activeEntry.key)} · ${t(
+                                    server.conn.state === "online"
+                                      ? "community.header.connected"
+                                      : server.sidebarLabel === "connecting"
+                                        ? "community.header.connecting"
+                                        : "nav.notConnected",
+                                  )}`
+                                : server.live
+                                  ? server.userName
+                                  : t("nav.notConnected")
+                            }
+                            sections={arrangeSections(
+                              s.settings.workspaceMode,
+                              community.capabilities,
+                              community.lanes(),
+                            )}
+                            dockAttention={community.dockAttention()}
+                            currentOperation={
+                              operation && {
+                                ...operation,
+                                onOpen: () => {
+                                  setOpsFocus({
+                                    operationId: operation.id,
+                                    tab: "roster",
+                                    nonce: (opsFocus?.nonce ?? 0) + 1,
+                                  });
+                                  store.navigate("operations");
+                                },
+                              }
+                            }
+                            channelRecords={community.channelRecords}
+                            categories={community.categories}
+                            rooms={community.rooms()}
+                            audience={
+                              server.live
+                                ? "signedIn"
+                                : link
+                                  ? "offline"
+                                  : undefined
+                            }
+                            now={now}
+                            callShown={call !== null}
+                            footer={
+                              server.live && parts ? (
+                                <>
+                                  {call && (
+                                    <parts.CallPanel
+                                      call={call}
+                                      communityName={server.communityName}
+                                      now={now}
+                                      isOpen={
+                                        s.section === "channel" &&
+                                        s.activeChannelId === call.channelId
+                                      }
+                                      onOpenChannel={() =>
+                                        openChannel(
+                                          call.channelId,
+                                          call.channelName,
+                                        )
+                                      }
+                                      onMute={community.toggleMute}
+                                      onDeafen={community.toggleDeafen}
+                                      onLeave={community.leaveCall}
+                                    />
+                                  )}
+                                  {community.self && (
+                                    <parts.OwnCard
+                                      id={community.self.id}
+                                      name={community.self.name}
+                                      handle={community.self.handle}
+                                      presence={community.self.presence}
+                                      image={null}
+                                      communityName={server.communityName}
+                                      onDisconnect={() => link?.disconnect()}
+                                    />
+                                  )}
+                                </>
+                              ) : null
+                            }
+                            current={current}
+                            channels={list}
+                            pins={s.pins.filter(ofThisChat)}
+                            recents={s.recents.filter(ofThisChat)}
+                            canManageChannels={
+                              !server.live || server.canManageChannels
+                            }
+                            compact={compact}
+                            floating={floating}
+                            channelsFirst={!server.live}
+                            connectionLabel={server.sidebarLabel}
+                            onSection={(section) => {
+                              chosen();
+                              store.navigate(section);
+                            }}
+                            onChannel={(id, name) => {
+                              chosen();
+                              openChannel(id, name);
+                            }}
+                            onTogglePin={(target) => store.togglePin(target)}
+                            onCreateChannel={(name) =>
+                              server.live
+                                ? server.createChannel(name)
+                                : store.createChannel(name)
+                            }
+                            onHide={() => setNavHidden(true)}
+                          />
                         )}
-                        dockAttention={community.dockAttention()}
-                        currentOperation={
-                          operation && {
-                            ...operation,
-                            onOpen: () => {
-                              setOpsFocus({
-                                operationId: operation.id,
-                                tab: "roster",
-                                nonce: (opsFocus?.nonce ?? 0) + 1,
-                              });
-                              store.navigate("operations");
-                            },
-                          }
-                        }
-                        channelRecords={community.channelRecords}
-                        categories={community.categories}
-                        rooms={community.rooms()}
-                        audience={
-                          server.live
-                            ? "signedIn"
-                            : link
-                              ? "offline"
-                              : undefined
-                        }
-                        now={now}
-                        callShown={call !== null}
-                        footer={
-                          server.live && parts ? (
-                            <>
-                              {call && (
-                                <parts.CallPanel
-                                  call={call}
-                                  communityName={server.communityName}
-                                  now={now}
-                                  isOpen={
-                                    s.section === "channel" &&
-                                    s.activeChannelId === call.channelId
-                                  }
-                                  onOpenChannel={() =>
-                                    openChannel(
-                                      call.channelId,
-                                      call.channelName,
-                                    )
-                                  }
-                                  onMute={community.toggleMute}
-                                  onDeafen={community.toggleDeafen}
-                                  onLeave={community.leaveCall}
-                                />
-                              )}
-                              {community.self && (
-                                <parts.OwnCard
-                                  id={community.self.id}
-                                  name={community.self.name}
-                                  handle={community.self.handle}
-                                  presence={community.self.presence}
-                                  image={null}
-                                  communityName={server.communityName}
-                                  onDisconnect={() => link?.disconnect()}
-                                />
-                              )}
-                            </>
-                          ) : null
-                        }
-                        current={current}
-                        channels={channels}
-                        pins={s.pins.filter(ofThisChat)}
-                        recents={s.recents.filter(ofThisChat)}
-                        canManageChannels={
-                          !server.live || server.canManageChannels
-                        }
-                        compact={compact}
-                        floating={floating}
-                        channelsFirst={!server.live}
-                        connectionLabel={server.sidebarLabel}
-                        onSection={(section) => {
-                          chosen();
-                          store.navigate(section);
-                        }}
-                        onChannel={(id, name) => {
-                          chosen();
-                          openChannel(id, name);
-                        }}
-                        onTogglePin={(target) => store.togglePin(target)}
-                        onCreateChannel={(name) =>
-                          server.live
-                            ? server.createChannel(name)
-                            : store.createChannel(name)
-                        }
-                        onHide={() => setNavHidden(true)}
-                      />
+                      </FollowChannels>
                     );
                   }}
                 </FollowCalls>

@@ -8,7 +8,7 @@ import {
   waitFor,
   within,
 } from "@testing-library/react";
-import { describe, expect, it, onTestFinished } from "vitest";
+import { describe, expect, it, onTestFinished, vi } from "vitest";
 import { startCommunityServer } from "../../../../../tests/community-server/index.mjs";
 // @ts-expect-error: the server's own test client has no type declarations
 import { signedIn } from "../../../../../tests/community-server/contract/client.mjs";
@@ -23,6 +23,19 @@ import { renderWithServices } from "../test/render";
 import { seriousViolations } from "../test/axe";
 import { Keybinds } from "../base/keybinds/keybinds";
 import { KeybindsContext } from "../ui/keybinds/context";
+
+// Counts the chat view's drawings, to tell what a message elsewhere redraws.
+const chatViewDraws = vi.hoisted(() => ({ count: 0 }));
+vi.mock("../ui/chat/ChatView", async (importOriginal) => {
+  const real = await importOriginal<typeof import("../ui/chat/ChatView")>();
+  return {
+    ...real,
+    ChatView: (props: Parameters<typeof real.ChatView>[0]) => {
+      chatViewDraws.count++;
+      return real.ChatView(props);
+    },
+  };
+});
 
 const PNG = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAAB";
 const PUBLIC = { resolver: "public-dns", names: [], suffix: "" };
@@ -603,6 +616,30 @@ describe("the chat source follows the community", () => {
     act(() => r.store.navigate("missions"));
     act(() => r.store.togglePin({ section: "missions" }));
     expect(stored()).toEqual(before);
+  });
+
+  it("counts messages into another channel on its entry without drawing the channel shown again", async () => {
+    const { server } = await signedInToGeneral();
+    const bob = await signedIn(server, "bob", { password: "password1" });
+    onTestFinished(() => bob.close());
+    const badge = () =>
+      screen
+        .getByTestId("channel-list")
+        .querySelector('[data-channel-name="ops"] .cv-badge')?.textContent;
+    const say = async (n: number) => {
+      await bob.request("message.send", {
+        channelId: "ch-ops",
+        body: `ops ${n}`,
+        replyToId: null,
+        attachments: [],
+      });
+      await waitFor(() => expect(badge()).toBe(String(n)));
+    };
+    // The first one teaches the author's name, which the shell draws.
+    await say(1);
+    const drawn = chatViewDraws.count;
+    for (let n = 2; n <= 5; n++) await say(n);
+    expect(chatViewDraws.count - drawn).toBe(0);
   });
 
   it("puts the New divider before messages that came while the user was elsewhere", async () => {

@@ -59,8 +59,11 @@ import { shownName } from "../../base/kit/identity";
 type T = (key: string, values?: Record<string, string | number>) => string;
 
 export interface Community {
-  /** The rail, but for its call: that follows the calls (`call()`). */
-  rail: Omit<CommunityRailProps, "callChannel">;
+  /**
+   * The rail, but for its call, which follows the calls (`call()`), and its
+   * unread count, which follows the channels (`FollowChannels`).
+   */
+  rail: Omit<CommunityRailProps, "callChannel" | "activeUnread">;
   /** Everything below exists only while the server's data is shown. */
   live: boolean;
   channelRecords: ChannelRecord[];
@@ -203,10 +206,6 @@ export function useCommunity(args: {
     communities: railEntries(saved, address),
     activeKey: address,
     connection: railConnection,
-    activeUnread: server.channels.reduce(
-      (n, c) => n + Math.max(0, c.unread),
-      0,
-    ),
     onSelect(key) {
       if (key.toLowerCase() === address.toLowerCase()) return;
       leaveCall();
@@ -528,9 +527,8 @@ export function useCommunity(args: {
       if (!online || !lastKey || args.activeChannelId || !firstListed) return;
       if (chosen.current?.key !== lastKey) {
         const stored = storage?.get(lastKey) ?? null;
-        const pick =
-          server.channels.find((c) => c.channelId === stored) ??
-          server.channels[0]!;
+        const listed = server.channelsNow();
+        const pick = listed.find((c) => c.channelId === stored) ?? listed[0]!;
         chosen.current = { key: lastKey, id: pick.channelId, name: pick.name };
         const atOnce =
           args.section !== "dock" && args.section === onlineSection.current;

@@ -61,8 +61,8 @@ export function CommandLayer({
       },
       "nav-back": () => store.back(),
       "nav-forward": () => store.forward(),
-      "next-channel": () => void store.stepChannel(1, channels),
-      "prev-channel": () => void store.stepChannel(-1, channels),
+      "next-channel": () => void store.stepChannel(1, channels()),
+      "prev-channel": () => void store.stepChannel(-1, channels()),
       tactical: () => store.navigate("tactical"),
       "streamer-mode": () => void store.toggleStreamerMode(),
       "focus-search": () => {

@@ -30,7 +30,8 @@ export interface PaletteLayerProps {
   server: ServerShell;
   settings: Settings;
   section: string;
-  channels: ChannelEntry[];
+  /** The channels as the sidebar shows them now, in its order. */
+  channels: () => ChannelEntry[];
   /** Where operation, logistics and mission hits lead. */
   host?: DockHost;
 }
@@ -126,7 +127,7 @@ export function PaletteLayer({
       channels: () => {
         const conn = latest.current.conn;
         if (!conn)
-          return latest.current.channels.map((c) => ({
+          return latest.current.channels().map((c) => ({
             id: c.channelId,
             name: c.name,
           }));
@@ -135,7 +136,7 @@ export function PaletteLayer({
         const records = new Map(conn.channels.map((c) => [c.id, c]));
         const categories = new Map(conn.categories.map((c) => [c.id, c.name]));
         const calls = conn.calls.state.callByChannel;
-        return latest.current.channels.map((entry) => {
+        return latest.current.channels().map((entry) => {
           const c = records.get(entry.channelId);
           const text = (v: unknown) => (typeof v === "string" ? v : "");
           return {
@@ -225,7 +226,7 @@ export function PaletteLayer({
       ctx={ctx}
       onOpenHit={openHit}
       channelName={(id) =>
-        channels.find((c) => c.channelId === id)?.name ?? "channel"
+        channels().find((c) => c.channelId === id)?.name ?? "channel"
       }
       authorName={(id) => (conn ? shownName(conn.displayNameOf(id)) : id)}
       searchMessages={searchMessages}

@@ -1,4 +1,4 @@
-import { useMemo, useState } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { useEffectOn } from "../../ui/kit/effectOn";
 import type { ChannelEntry } from "../../base/root/channels";
 import { shownUnread, sidebarOrder } from "../../base/root/channels";
@@ -32,7 +32,15 @@ export interface ServerShell {
   conn: ConnectionView;
   /** "online" or "reconnecting": the shell shows the server's data. */
   live: boolean;
+  /**
+   * The channels under their names. Only a channel made, gone or renamed
+   * draws the shell again, so their order, counts and previews here may be
+   * older: what draws those follows them through `FollowChannels`, and what
+   * acts on the order reads `channelsNow()`.
+   */
   channels: ChannelEntry[];
+  /** The channels as the sidebar draws them now, counts and previews included. */
+  channelsNow(): ChannelEntry[];
   communityName: string;
   userName: string;
   sidebarLabel: string;
@@ -83,6 +91,13 @@ const NO_FACTS: ShellFacts = {
   self: undefined,
 };
 
+/** The same channels under the same names, in whatever order. */
+const sameRoster = (a: ChannelEntry[], b: ChannelEntry[]) => {
+  if (a.length !== b.length) return false;
+  const names = new Map(a.map((x) => [x.channelId, x.name]));
+  return b.every((y) => names.get(y.channelId) === y.name);
+};
+
 const sameEntries = (a: ChannelEntry[], b: ChannelEntry[]) =>
   a.length === b.length &&
   a.every((x, i) => {
@@ -100,7 +115,7 @@ const sameFacts = (a: ShellFacts, b: ShellFacts) =>
   a.version === b.version &&
   a.records === b.records &&
   a.self === b.self &&
-  sameEntries(a.channels, b.channels);
+  sameRoster(a.channels, b.channels);
 
 function channelEntries(
   connection: ServerConnection,
@@ -129,9 +144,11 @@ function channelEntries(
 
 /**
  * What the shell draws of the connection. Chat and presence change many
- * times a second; the shell redraws for them only when the channel list or
- * the own presence changed. Calls, operations and the dock it does not
- * follow at all: the parts of it that draw them follow them on their own.
+ * times a second; the shell redraws for them only when a channel was made,
+ * removed or renamed or the own presence changed: a message moves a
+ * channel's count and place, which only the sidebar and the unread badges
+ * draw. Calls, operations and the dock it does not follow at all: the parts
+ * of it that draw them follow them on their own.
  */
 function useShellFacts(
   connection: ServerConnection | null,
@@ -216,6 +233,10 @@ export function useServerShell(
     conn,
     live,
     channels,
+    channelsNow: () =>
+      connection && live
+        ? channelEntries(connection, activeChannelId, settings.showUnreadBadge)
+        : [],
     communityName: shownName(connection?.communityIdentity().name ?? ""),
     userName: shownName(
       String(account?.displayName || account?.username || ""),
@@ -245,6 +266,29 @@ export function useServerShell(
       connection?.setPresence(state);
     },
   };
+}
+
+/**
+ * Draws `children` with the channels' counts and previews as they are now,
+ * following the chat on its own so that the rest of the shell is not drawn
+ * again for each message. Without a live server, `local` as given.
+ */
+export function FollowChannels({
+  shell,
+  local,
+  children,
+}: {
+  shell: ServerShell;
+  local: ChannelEntry[];
+  children: (channels: ChannelEntry[]) => ReactNode;
+}) {
+  const connection = shell.live ? (shell.view?.connection ?? null) : null;
+  const channels = useSelected(
+    [connection?.core.changes, connection?.chat],
+    () => (connection ? shell.channelsNow() : local),
+    sameEntries,
+  );
+  return children(channels);
 }
 
 /** The header's part of the link: waiting messages, presence and the connection badge. */
