@@ -1,4 +1,4 @@
-import { act, render } from "@testing-library/react";
+import { act, fireEvent, render } from "@testing-library/react";
 import { useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ServerConnection } from "../../base/connection/connection";
@@ -335,5 +335,43 @@ describe("a busy channel's log", () => {
     expect(logged(container)).toBe(21);
     await later(clock, 1);
     expect(logged(container)).toBe(24);
+  });
+
+  it("draws arrivals while the user types just after a key is shown, or once they waited long enough", async () => {
+    const { send, clock, container } = await busyLog();
+    clock.advance(1000);
+    const key = () => act(() => void fireEvent.keyDown(document.body));
+    // The frames asked for so far are drawn, each taking no time.
+    const show = () =>
+      act(async () => {
+        for (const frame of frames.splice(0)) frame(clock.now());
+        clock.advance(0);
+        await flush();
+      });
+
+    // Arrivals after a key wait for the frame that shows it.
+    await key();
+    await send(20, 2);
+    await later(clock, 50);
+    expect(logged(container)).toBe(20);
+    await show();
+    expect(logged(container)).toBe(22);
+    await show();
+
+    // A key shown a while ago: the next arrivals, past the log's rest, wait
+    // for another key, but not for ever.
+    await key();
+    await show();
+    await later(clock, 100);
+    await send(22, 3);
+    await later(clock, 149);
+    expect(logged(container)).toBe(22);
+    await later(clock, 1);
+    expect(logged(container)).toBe(25);
+
+    // Once the user has stopped typing, arrivals are drawn at once again.
+    await later(clock, 1000);
+    await send(25, 1);
+    expect(logged(container)).toBe(26);
   });
 });

@@ -41,6 +41,18 @@ const ARRIVALS_EVERY_MS = 100;
 const ARRIVALS_REST = 4;
 /** The longest that rest, so a reader still sees a flood move. */
 const ARRIVALS_REST_MAX_MS = 500;
+/**
+ * While the user types, arrivals wait for the frame that shows a key: a
+ * drawing holds the page for its styling and painting, and a key that comes
+ * meanwhile waits for it before the page even sees it. Begun just after a
+ * key, a drawing is done before the next one at a typist's pace. The user
+ * types while the last key is no older than this.
+ */
+const TYPING_MS = 400;
+/** A key's frame this recent leaves time to draw before the next key. */
+const KEY_SHOWN_FRESH_MS = 20;
+/** Arrivals wait for a key no longer than this, so the log still moves. */
+const KEY_WAIT_MAX_MS = 150;
 
 /** The page clock's time, redrawn every minute for relative times and day labels. */
 function useMinute(): number {
@@ -96,6 +108,12 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   const arrivalsFrom = useRef(-Infinity);
   const arrivalsStarted = useRef<number | null>(null);
   const due = useRef<TimerId | null>(null);
+  // The last key, the end of the frame that showed it, the wait for that
+  // frame, and since when arrivals have waited for a key (see `TYPING_MS`).
+  const keyAt = useRef(-Infinity);
+  const keyShownAt = useRef(-Infinity);
+  const keyFrame = useRef<(() => void) | null>(null);
+  const waitingForKey = useRef<number | null>(null);
 
   const drawLatest = useCallback(() => {
     // While a drawing is under way or due, what changed meanwhile waits for
@@ -117,7 +135,26 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
         }, wait);
         return;
       }
-      arrivalsStarted.current = clock.now();
+      const now = clock.now();
+      if (now - keyAt.current < TYPING_MS) {
+        const since = (waitingForKey.current ??= now);
+        const keyShown =
+          keyFrame.current === null &&
+          now - keyShownAt.current <= KEY_SHOWN_FRESH_MS;
+        if (!keyShown && now - since < KEY_WAIT_MAX_MS) {
+          // The frame of the next key ends the wait (see the key listener).
+          due.current = clock.setTimeout(
+            () => {
+              due.current = null;
+              drawLatest();
+            },
+            since + KEY_WAIT_MAX_MS - now,
+          );
+          return;
+        }
+      }
+      waitingForKey.current = null;
+      arrivalsStarted.current = now;
       drawing.current = next;
       startTransition(() => setShown(next));
     } else {
@@ -127,6 +164,26 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   }, [chat, clock]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
+  useEffect(() => {
+    const onKey = () => {
+      keyAt.current = clock.now();
+      keyFrame.current?.();
+      keyFrame.current = afterFrame(clock, () => {
+        keyFrame.current = null;
+        keyShownAt.current = clock.now();
+        if (waitingForKey.current === null || due.current === null) return;
+        clock.clearTimeout(due.current);
+        due.current = null;
+        drawLatest();
+      });
+    };
+    document.addEventListener("keydown", onKey, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      keyFrame.current?.();
+      keyFrame.current = null;
+    };
+  }, [clock, drawLatest]);
   // The wait for the frame that shows the last drawing.
   const framed = useRef<(() => void) | null>(null);
   useEffect(
