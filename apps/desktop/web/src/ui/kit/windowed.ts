@@ -21,6 +21,13 @@ import {
 
 /** Rows drawn beyond each edge of the view. */
 const OVERSCAN_ROWS = 8;
+/**
+ * Rows drawn above the view while it is held at the list's end: there each
+ * drawing of what arrived moves every row up, so rows kept above it are
+ * styled, laid out and painted for nothing; a reader who scrolls up has them
+ * drawn by the scroll.
+ */
+const OVERSCAN_AT_END = 4;
 /** Lists this short are drawn whole: windowing them saves nothing. */
 const WHOLE_UP_TO = 150;
 /** The view's height before layout has given one (or where there is none). */
@@ -127,10 +134,12 @@ export function useWindowed(o: WindowOptions): Windowed {
     (v: View, at: RowLayout): RowRange => {
       if (whole) return { from: 0, to: at.count };
       const height = v.height || UNLAID_HEIGHT;
-      const top = atEnd.current?.()
-        ? Math.max(0, at.top(at.count) - height)
-        : v.top;
-      return visibleRows(at, top, height, OVERSCAN_ROWS);
+      if (atEnd.current?.()) {
+        const top = Math.max(0, at.top(at.count) - height);
+        const r = visibleRows(at, top, height, 0);
+        return { from: Math.max(0, r.from - OVERSCAN_AT_END), to: at.count };
+      }
+      return visibleRows(at, v.top, height, OVERSCAN_ROWS);
     },
     [whole],
   );
