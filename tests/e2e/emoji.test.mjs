@@ -90,6 +90,24 @@ async function wrongGlyphs(app, css, name) {
   return { wrong, count: boxes.length };
 }
 
+// Runs first: what the start opened, before any other emoji is shown.
+test("the first screen's emoji come from their own small face alone, in colour", async () => {
+  const app = place.app;
+  const icon = ".cv-sidebar-title .cv-emoji";
+  const bell = '[data-testid="notify-bell"] [aria-hidden="true"]';
+  await element(app, icon, { text: "\u{1F406}" });
+  await element(app, bell, { text: "\u{1F514}" });
+  const shown = await wrongGlyphs(app, `${icon}, ${bell}`, "first-screen");
+  assert.equal(shown.count, 2);
+  assert.deepEqual(shown.wrong, []);
+  // Drawn, and no split file opened for them: each holds over 1 MB of glyphs
+  // to decode at start.
+  const opened = await app.driver.execute(
+    "return [...document.fonts].filter((f) => f.status !== 'unloaded' && f.family.startsWith('Corvalen Emoji')).map((f) => f.family)",
+  );
+  assert.deepEqual(opened, ["Corvalen Emoji First"]);
+});
+
 test("every emoji of the picker and of a message is drawn in colour, none as a text glyph or a box", async () => {
   const app = place.app;
   const ch = await app.invoke("create_channel", { name: "emoji" });

@@ -73,12 +73,12 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
-  const fetchPalette = () => {
+  const fetchPalette = (linkNotBefore?: Promise<void>) => {
     const code = paletteCode.load().then(
       () => traceStartup("palette code loaded"),
       () => {},
     );
-    void Promise.all([code, firstCommit]).then(() =>
+    void Promise.all([code, firstCommit, linkNotBefore]).then(() =>
       afterNextPaint(win, () => {
         const begun = link ? link.start() : chatView.load().then(() => {});
         // What waits for the start (the overlay's page) comes a frame
@@ -119,9 +119,17 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     flushSync(render);
     traceStartup("first render committed");
     committed();
+    // Without the frame, this is a returning start: the palette's code comes
+    // in right after this screen's paint, and the link (a remembered
+    // session's sign-in and first community screens) would take the page
+    // just as the user reaches for it. It waits a moment after the paint, so
+    // a Ctrl+K pressed as the screen shows is drawn first; its session
+    // starts about when it did while the code came in later.
     afterNextPaint(win, () => {
       traceStartup("first render painted");
-      fetchPalette();
+      fetchPalette(
+        new Promise((resolve) => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
+      );
     });
   }
   return { root, store };
@@ -129,6 +137,9 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
 
 /** The longest the first frame waits for the first load. */
 const FRAME_HELD_MS = 1000;
+
+/** How long a returning start's link waits after the first screen's paint. */
+const LINK_AFTER_PAINT_MS = 250;
 
 /** The community server link of the main window, over the page's own network access. */
 function serverLinkFor(p: PageStart): ServerLink | undefined {
