@@ -90,35 +90,20 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
   void loaded.then(() => traceStartup("first load answered"));
-  // The first frame the HTML brought is the settled screen of a fresh
-  // start: while it shows, the page's own first commit (which replaces it)
-  // waits for the first load, so the window never steps back to the screen
-  // before the host has answered. A load that drags on (a workspace the
-  // host cannot read is tried again for a while) no longer waits.
-  if (p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN)) {
-    let rendered = false;
-    const once = () => {
-      if (rendered) return;
-      rendered = true;
-      clearTimeout(latest);
-      // Committed in this task, its effects with it: the keys are bound as
-      // the live page replaces the frame, not after whatever else the start
-      // has queued meanwhile. The frame is on screen, so nothing waits for
-      // this paint.
-      flushSync(render);
-      traceStartup("first render committed");
-      committed();
-    };
-    afterNextPaint(win, fetchPalette);
-    const latest = setTimeout(once, FRAME_HELD_MS);
-    void loaded.then(once, once);
-  } else {
-    // Committed in this task too, so the keys are bound and the link waits
-    // for the frame after this screen rather than for one React may draw
-    // before it.
+  const framed = p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN);
+  let rendered = false;
+  const once = () => {
+    if (rendered) return;
+    rendered = true;
+    clearTimeout(latest);
+    // Committed in this task, its effects with it: the keys are bound as
+    // the screen shows, not after whatever else the start has queued
+    // meanwhile, and the link waits for the frame after this screen rather
+    // than for one React may draw before it.
     flushSync(render);
     traceStartup("first render committed");
     committed();
+    if (framed) return;
     // Without the frame, this is a returning start: the palette's code comes
     // in right after this screen's paint, and the link (a remembered
     // session's sign-in and first community screens) would take the page
@@ -131,12 +116,27 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
         new Promise((resolve) => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
       );
     });
-  }
+  };
+  // The host's first answers were asked for before this code was fetched
+  // and are nearly always in by now: the first commit draws the screen they
+  // make, instead of the screen before them and then, a frame later, that
+  // screen again. Where the frame the HTML brought shows (the settled screen
+  // of a fresh start) the page waits for them longer, so the window never
+  // steps back to the screen before the host has answered; a load that
+  // drags on (a workspace the host cannot read is tried again for a while)
+  // no longer waits. Without a frame the window shows nothing yet, so a
+  // slow answer waits only a moment.
+  if (framed) afterNextPaint(win, fetchPalette);
+  const latest = setTimeout(once, framed ? FRAME_HELD_MS : LOAD_HELD_MS);
+  void loaded.then(once, once);
   return { root, store };
 }
 
 /** The longest the first frame waits for the first load. */
 const FRAME_HELD_MS = 1000;
+
+/** The longest a start without the frame waits for the first load. */
+const LOAD_HELD_MS = 60;
 
 /** How long a returning start's link waits after the first screen's paint. */
 const LINK_AFTER_PAINT_MS = 250;
