@@ -41,6 +41,8 @@ const VARIANTS = [
 
 const SHOWN = "data-first-frame-shown";
 const VARIANT = "data-first-frame";
+// The frame the host puts in for a returning user, and its data block's id.
+const RETURNING = "returning";
 
 if (process.argv[2] === "--draw") {
   const drawing = await draw(VARIANTS[Number(process.argv[3])]);
@@ -168,15 +170,29 @@ async function build() {
     styles: f.styles,
   }));
 
-  const pickFirstFrame = await gateFunction();
+  const gate = await gateFunctions();
   writeFileSync(
     path.join(dist, "first-frame.js"),
-    `// Picks the first frame drawn into this page that the window would draw now.
+    `// Picks the first frame drawn into this page that the window would draw now:
+// one drawn at build time, or the one the host put in for a returning user.
 (function () {
   if (/[?&]surface=overlay\\b/.test(location.search)) return;
-  var pick = ${pickFirstFrame};
+  var pick = ${gate.pickFirstFrame};
+  var holds = ${gate.returningFrameHolds};
+  var localDay = ${gate.localDay};
+  var root = document.documentElement;
+  var show = function (look, shown) {
+    for (var name in look.attributes) root.setAttribute(name, look.attributes[name]);
+    for (var id in look.styles) {
+      var style = document.getElementById(id) || document.createElement("style");
+      style.id = id;
+      style.textContent = look.styles[id];
+      document.head.appendChild(style);
+    }
+    root.setAttribute("${SHOWN}", shown);
+  };
   try {
-    var shown = pick(${JSON.stringify(config)}, {
+    var probe = {
       matches: function (q) { return window.matchMedia(q).matches; },
       stored: function (k) { return window.localStorage.getItem(k); },
       keys: function () {
@@ -184,18 +200,22 @@ async function build() {
         for (var i = 0; i < s.length; i++) all.push(s.key(i));
         return all;
       },
-    });
-    if (shown < 0) return;
-    shown = ${JSON.stringify(frameOf)}[shown];
-    var look = ${JSON.stringify(looks)}[shown], root = document.documentElement;
-    for (var name in look.attributes) root.setAttribute(name, look.attributes[name]);
-    for (var id in look.styles) {
-      var style = document.createElement("style");
-      style.id = id;
-      style.textContent = look.styles[id];
-      document.head.appendChild(style);
+      day: function () { return localDay(new Date()); },
+      zone: function () { return new Date().getTimezoneOffset(); },
+      languages: function () { return Array.prototype.slice.call(navigator.languages || []); },
+      width: function () { return window.innerWidth; },
+      height: function () { return window.innerHeight; },
+    };
+    var shown = pick(${JSON.stringify(config)}, probe);
+    if (shown >= 0) {
+      shown = ${JSON.stringify(frameOf)}[shown];
+      show(${JSON.stringify(looks)}[shown], String(shown));
+      return;
     }
-    root.setAttribute("${SHOWN}", String(shown));
+    var kept = document.getElementById("${RETURNING}-first-frame");
+    if (!kept) return;
+    var frame = JSON.parse(kept.textContent);
+    if (holds(frame.gate, probe, pick)) show(frame.look, "${RETURNING}");
   } catch (e) {
     /* no storage or no media queries: the page starts without a drawing */
   }
@@ -231,8 +251,8 @@ async function build() {
   writeFileSync(path.join(dist, "overlay.html"), html);
   const head = [
     '<script src="/first-frame.js"></script>',
-    `<style>[${VARIANT}]{display:none}${frames
-      .map((_, i) => `html[${SHOWN}="${i}"] [${VARIANT}="${i}"]`)
+    `<style>[${VARIANT}]{display:none}${[...frames.keys(), RETURNING]
+      .map((i) => `html[${SHOWN}="${i}"] [${VARIANT}="${i}"]`)
       .join(",")}{display:contents}</style>`,
     ...scripts.map(
       (s) => `<link rel="modulepreload" crossorigin href="/${s}">`,
@@ -257,14 +277,16 @@ async function build() {
   writeFileSync(file, html);
 }
 
-/** The picking function's source, as the page's own module defines it. */
-async function gateFunction() {
+/** The picking functions' sources, as the page's own module defines them. */
+async function gateFunctions() {
   const server = await pageModules();
   try {
-    const { pickFirstFrame } = await server.ssrLoadModule(
-      "/src/platform/firstFrameGate.ts",
-    );
-    return pickFirstFrame.toString();
+    const gate = await server.ssrLoadModule("/src/platform/firstFrameGate.ts");
+    return {
+      pickFirstFrame: gate.pickFirstFrame.toString(),
+      returningFrameHolds: gate.returningFrameHolds.toString(),
+      localDay: gate.localDay.toString(),
+    };
   } finally {
     await server.close();
   }

@@ -5,6 +5,7 @@ import { surfaceFromSearch } from "./app/surface";
 import { installHostMedia } from "./platform/voice/hostRtc";
 import { FIRST_LOAD } from "./app/root/firstLoad";
 import { traceStartup } from "./platform/startupTrace";
+import { CallLog } from "./platform/host/callLog";
 
 traceStartup(
   `navigation start at ${performance.timeOrigin.toFixed(1)}; entry script evaluated`,
@@ -21,8 +22,15 @@ declare global {
 // Each window loads only its own surface's code and styles: the overlay's
 // window opens at start too, and must not hold the main window's screens.
 const overlay = surfaceFromSearch(window.location.search) === "overlay";
+// What the main window's first screen is drawn from, kept so that the next
+// start can show that screen before the page's code has run.
+const calls = overlay ? undefined : new CallLog();
 const host = window.__CORVALEN_IPC__
-  ? new NativeBridge(window.__CORVALEN_IPC__, overlay ? "overlay" : "main")
+  ? new NativeBridge(
+      window.__CORVALEN_IPC__,
+      overlay ? "overlay" : "main",
+      calls,
+    )
   : new BrowserBridge();
 
 // Voice lives in the main window; where its web view has no WebRTC, the
@@ -40,6 +48,7 @@ if (mount) {
     document,
     mount,
     search: window.location.search,
+    calls: host instanceof NativeBridge ? calls : undefined,
     setTitle: (title: string) => {
       document.title = title;
     },

@@ -8,6 +8,7 @@ import {
 import { Translator } from "../base/i18n/translator";
 import { StreamerFlag } from "../base/kit/streamer";
 import type { HostBridge } from "../platform/host/bridge";
+import type { CallLog } from "../platform/host/callLog";
 
 export interface PageStart {
   host: HostBridge;
@@ -15,6 +16,8 @@ export interface PageStart {
   document: Document;
   mount: HTMLElement;
   search: string;
+  /** The host calls made since the page started, where they are logged. */
+  calls?: CallLog;
   setTitle(title: string): void;
 }
 

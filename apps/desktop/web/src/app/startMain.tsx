@@ -16,14 +16,25 @@ import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
-import { holdStart } from "./afterStart";
+import { afterStart, holdStart } from "./afterStart";
 import { paletteCode } from "./palette/CommandLayer";
 import { traceStartup } from "../platform/startupTrace";
+import {
+  type ReturningFrame,
+  drawnAsMarkup,
+  recordingEnv,
+  takeFirstCommit,
+} from "./returningFrame";
 
 const PREFERS_LIGHT = "(prefers-color-scheme: light)";
 
 /** Mounts the main window's surface with its store and server link. */
-export function startMain(p: PageStart): { root: Root; store: RootStore } {
+export function startMain(given: PageStart): { root: Root; store: RootStore } {
+  // Where the host's calls are logged, what the first screen reads of its
+  // surroundings is recorded too, so that screen can be kept for the next
+  // start with everything it was drawn from.
+  const recording = given.calls ? recordingEnv(given.env) : undefined;
+  const p = recording ? { ...given, env: recording.env } : given;
   const { html, translator, streamer, services, root } = pageServices(p);
   let current: Settings | null = null;
   const apply = (settings: Settings) => {
@@ -36,7 +47,9 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     streamer.set(settings.streamerMode);
   };
   p.env.media.subscribe(PREFERS_LIGHT, () => current && apply(current));
-  const link = serverLinkFor(p);
+  const link = serverLinkFor(p, () => {
+    if (recording) recording.reads.walked = true;
+  });
   const store = new RootStore({
     host: p.host,
     clock: p.env.clock,
@@ -89,7 +102,11 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   };
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
-  void loaded.then(() => traceStartup("first load answered"));
+  let answered = false;
+  void loaded.then(() => {
+    answered = true;
+    traceStartup("first load answered");
+  });
   const framed = p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN);
   let rendered = false;
   const once = () => {
@@ -103,6 +120,17 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     flushSync(render);
     traceStartup("first render committed");
     committed();
+    // A start that showed a frame drew what that frame holds: nothing new
+    // to keep. Otherwise this screen is kept for the next start, unless it
+    // was drawn before the host's answers were in.
+    const taken =
+      recording && p.calls && !framed
+        ? answered
+          ? takeFirstCommit(p.document, p.mount, recording.reads, p.calls)
+          : "drawn before the first load"
+        : undefined;
+    recording?.reads.stop();
+    p.calls?.close();
     if (framed) return;
     // Without the frame, this is a returning start: the palette's code comes
     // in right after this screen's paint, and the link (a remembered
@@ -112,6 +140,7 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
     // starts about when it did while the code came in later.
     afterNextPaint(win, () => {
       traceStartup("first render painted");
+      if (taken !== undefined) keepFrame(p, taken);
       fetchPalette(
         new Promise((resolve) => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
       );
@@ -132,6 +161,35 @@ export function startMain(p: PageStart): { root: Root; store: RootStore } {
   return { root, store };
 }
 
+/**
+ * Hands the host the first screen to keep for the next start, or has it
+ * drop the one it keeps, once this start is done. Checked as drawn: the
+ * page may have scrolled a list since, which the markup does not say.
+ */
+function keepFrame(p: PageStart, taken: ReturningFrame | string): void {
+  const frame =
+    typeof taken === "string"
+      ? taken
+      : drawnAsMarkup(p.mount)
+        ? taken
+        : "scrolled as drawn";
+  void afterStart().then(() => {
+    if (typeof frame === "string")
+      traceStartup(`first screen not kept: ${frame}`);
+    else
+      traceStartup(
+        `TEMP frame ${frame.markup.length} ${JSON.stringify(frame.gate)} ${frame.calls.map((c) => c.command + JSON.stringify(c.args)).join(" ")}`,
+      );
+    p.host
+      .invokeRaw("keep_first_frame", {
+        frame: typeof frame === "string" ? null : frame,
+      })
+      .catch(() => {
+        /* the next start simply has no frame to show */
+      });
+  });
+}
+
 /** The longest the first frame waits for the first load. */
 const FRAME_HELD_MS = 1000;
 
@@ -142,13 +200,19 @@ const LOAD_HELD_MS = 60;
 const LINK_AFTER_PAINT_MS = 250;
 
 /** The community server link of the main window, over the page's own network access. */
-function serverLinkFor(p: PageStart): ServerLink | undefined {
+function serverLinkFor(
+  p: PageStart,
+  walked: () => void,
+): ServerLink | undefined {
   const win = p.document.defaultView;
   if (!win || typeof win.WebSocket !== "function") return undefined;
   return new ServerLink({
     host: p.host,
     storage: p.env.storage,
-    rawStorage: () => win.localStorage,
+    rawStorage: () => {
+      walked();
+      return win.localStorage;
+    },
     clock: p.env.clock,
     random: p.env.random,
     userAgent: win.navigator.userAgent,

@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { type FirstFrameConfig, pickFirstFrame } from "./firstFrameGate";
+import {
+  type FirstFrameConfig,
+  type ReturningGate,
+  localDay,
+  pickFirstFrame,
+  returningFrameHolds,
+} from "./firstFrameGate";
 
 const LOW = "(max-height: 819px)";
 const NARROW = "(max-width: 899px)";
@@ -67,5 +73,49 @@ describe("pickFirstFrame", () => {
       `return ${pickFirstFrame.toString()}`,
     )() as typeof pickFirstFrame;
     expect(revived({ ...config, walked: true }, probeOf({}, {}))).toBe(1);
+  });
+});
+
+describe("returningFrameHolds", () => {
+  const gate: ReturningGate = {
+    stored: { session: "token", lastChannel: null },
+    walked: true,
+    media: { [LOW]: true },
+    day: "2026-03-09",
+    zone: -60,
+    languages: ["de-DE", "en"],
+    width: 1100,
+    height: 720,
+  };
+  const now = {
+    ...probeOf({ [LOW]: true }, { session: "token" }),
+    day: () => "2026-03-09",
+    zone: () => -60,
+    languages: () => ["de-DE", "en"],
+    width: () => 1100,
+    height: () => 720,
+  };
+  it.each([
+    ["everything as drawn", {}, true],
+    // Times in the screen read "today" or "yesterday" by the day they are seen.
+    ["another day", { day: () => "2026-03-10" }, false],
+    ["another time zone", { zone: () => 0 }, false],
+    ["other languages", { languages: () => ["en"] }, false],
+    ["a window resized since", { height: () => 900 }, false],
+    ["a session signed in again", { stored: () => "other" }, false],
+    ["a taller window's media", { matches: () => false }, false],
+    [
+      "a key the drawing did not read",
+      { keys: () => ["session", "pins"] },
+      false,
+    ],
+  ])("%s", (_, change: object, holds) => {
+    expect(
+      returningFrameHolds(gate, { ...now, ...change }, pickFirstFrame),
+    ).toBe(holds);
+  });
+
+  it("names a day by its local date", () => {
+    expect(localDay(new Date(2026, 0, 5, 23, 59))).toBe("2026-01-05");
   });
 });

@@ -58,3 +58,65 @@ export function pickFirstFrame(
   }
   return -1;
 }
+
+/**
+ * What a returning user's first frame was drawn from, besides the host's
+ * answers (which the host checks before it serves the frame): the stored
+ * values and media queries as for the built frames, and the moment and
+ * window it was drawn in, since times and some layouts follow them.
+ */
+export interface ReturningGate {
+  stored: Record<string, string | null>;
+  walked: boolean;
+  media: Record<string, boolean>;
+  /** The local day (`localDay`) and the zone's offset in minutes. */
+  day: string;
+  zone: number;
+  languages: string[];
+  width: number;
+  height: number;
+}
+
+export interface ReturningProbe extends FirstFrameProbe {
+  day(): string;
+  zone(): number;
+  languages(): string[];
+  width(): number;
+  height(): number;
+}
+
+/**
+ * Whether a returning user's frame holds in the window now. `pick` is
+ * `pickFirstFrame`, passed in so that this stays one self-contained function.
+ */
+export function returningFrameHolds(
+  gate: ReturningGate,
+  probe: ReturningProbe,
+  pick: typeof pickFirstFrame,
+): boolean {
+  const config = {
+    stored: gate.stored,
+    walked: gate.walked,
+    variants: [{ media: gate.media }],
+  };
+  return (
+    pick(config, probe) === 0 &&
+    probe.day() === gate.day &&
+    probe.zone() === gate.zone &&
+    probe.languages().join(",") === gate.languages.join(",") &&
+    probe.width() === gate.width &&
+    probe.height() === gate.height
+  );
+}
+
+/** The local calendar day of `date`, as YYYY-MM-DD. Self-contained. */
+export function localDay(date: Date): string {
+  const two = (n: number) => (n < 10 ? "0" : "") + n;
+  return (
+    date.getFullYear() +
+    "-" +
+    two(date.getMonth() + 1) +
+    "-" +
+    two(date.getDate())
+  );
+}

@@ -1,5 +1,6 @@
 import { ServiceBridge } from "./services";
 import type { Unlisten, WindowLabel } from "./bridge";
+import type { CallLog } from "./callLog";
 
 /** The object the desktop host injects into its own pages at document start. */
 export interface PageIpc {
@@ -16,6 +17,7 @@ export class NativeBridge extends ServiceBridge {
   constructor(
     private readonly ipc: PageIpc,
     label: WindowLabel,
+    private readonly log?: CallLog,
   ) {
     super(label);
   }
@@ -24,11 +26,14 @@ export class NativeBridge extends ServiceBridge {
     command: string,
     args: Record<string, unknown> = {},
   ): Promise<unknown> {
+    let answer: Promise<unknown>;
     try {
-      return this.ipc.invoke(command, args);
+      answer = this.ipc.invoke(command, args);
     } catch (error) {
-      return Promise.reject(error);
+      answer = Promise.reject(error);
     }
+    this.log?.note(command, args, answer);
+    return answer;
   }
 
   listen(event: string, handler: (payload: unknown) => void): Unlisten {

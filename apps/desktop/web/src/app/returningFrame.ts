@@ -1,0 +1,146 @@
+import type { Env } from "../base/env";
+import type { CallLog } from "../platform/host/callLog";
+import {
+  FIRST_FRAME_SHOWN,
+  type ReturningGate,
+  localDay,
+} from "../platform/firstFrameGate";
+
+/**
+ * A returning user's first frame: the markup of the main window's first
+ * commit, kept by the host and put into the page's HTML at the next start
+ * when everything it was drawn from still holds, so the window shows that
+ * screen before the page's code has run. The host checks its own answers
+ * (`calls`), the page's head script the rest (`gate`).
+ */
+export interface ReturningFrame {
+  markup: string;
+  look: {
+    attributes: Record<string, string>;
+    styles: Record<string, string>;
+  };
+  gate: ReturningGate;
+  calls: { command: string; args: unknown; answer: unknown }[];
+}
+
+/**
+ * The host's answers a first screen may be drawn from: reads the host can
+ * give again at the next start to check that they have not changed. A
+ * screen drawn from any other answer is not kept.
+ */
+const REPEATABLE = new Set([
+  "get_settings_report",
+  "get_settings",
+  "get_workspace",
+  "get_profile",
+  "get_channel_summaries",
+  "get_messages",
+]);
+
+/**
+ * Calls that change the window, not what the page draws in it: their answer
+ * draws nothing (the zoom the settings ask for).
+ */
+const DRAWS_NOTHING = new Set(["plugin:webview|set_webview_zoom"]);
+
+/** What the page read of its surroundings while its first screen was drawn. */
+export interface Reads {
+  stored: Record<string, string | null>;
+  media: Record<string, boolean>;
+  walked: boolean;
+  /** Stops recording; later reads drew nothing of the first screen. */
+  stop(): void;
+}
+
+/** `env`, with its stored values and media queries recorded as they are read. */
+export function recordingEnv(env: Env): { env: Env; reads: Reads } {
+  let on = true;
+  const reads: Reads = {
+    stored: {},
+    media: {},
+    walked: false,
+    stop: () => (on = false),
+  };
+  return {
+    reads,
+    env: {
+      ...env,
+      storage: {
+        ...env.storage,
+        get(key) {
+          const value = env.storage.get(key);
+          if (on && !(key in reads.stored)) reads.stored[key] = value;
+          return value;
+        },
+      },
+      media: {
+        ...env.media,
+        matches(query) {
+          const answer = env.media.matches(query);
+          if (on && !(query in reads.media)) reads.media[query] = answer;
+          return answer;
+        },
+      },
+    },
+  };
+}
+
+/**
+ * Takes the first commit's screen, right after it was committed, or says
+ * why there is none to keep.
+ */
+export function takeFirstCommit(
+  doc: Document,
+  mount: HTMLElement,
+  reads: Reads,
+  calls: CallLog,
+): ReturningFrame | string {
+  reads.stop();
+  const logged = calls.close();
+  const used = logged.filter((c) => c.settled && !DRAWS_NOTHING.has(c.command));
+  const other = used.find((c) => !c.ok || !REPEATABLE.has(c.command));
+  if (other) return `drawn from ${other.command}`;
+  if (!used.length) return "drawn from no answer";
+  const markup = mount.innerHTML;
+  // Drawn media and a canvas's pixels are not in the markup.
+  if (/<(canvas|video|audio|iframe)\b/i.test(markup)) return "holds media";
+  const win = doc.defaultView;
+  const html = doc.documentElement;
+  const attributes: Record<string, string> = {};
+  for (const a of Array.from(html.attributes))
+    if (a.name !== FIRST_FRAME_SHOWN) attributes[a.name] = a.value;
+  const styles: Record<string, string> = {};
+  for (const el of Array.from(doc.head.querySelectorAll("style[id]")))
+    styles[el.id] = el.textContent ?? "";
+  const now = new Date();
+  return {
+    markup,
+    look: { attributes, styles },
+    gate: {
+      stored: reads.stored,
+      walked: reads.walked,
+      media: reads.media,
+      day: localDay(now),
+      zone: now.getTimezoneOffset(),
+      languages: [...(win?.navigator.languages ?? [])],
+      width: win?.innerWidth ?? 0,
+      height: win?.innerHeight ?? 0,
+    },
+    calls: used.map((c) => ({
+      command: c.command,
+      args: c.args,
+      answer: c.answer,
+    })),
+  };
+}
+
+/**
+ * Whether the screen as drawn still is what the markup says: a list
+ * scrolled by the page (a chat log held at its end) is not, in markup, where
+ * it shows.
+ */
+export function drawnAsMarkup(mount: HTMLElement): boolean {
+  for (const el of Array.from(mount.querySelectorAll("*")))
+    if (el.scrollTop !== 0 || el.scrollLeft !== 0) return false;
+  return true;
+}
