@@ -52,6 +52,7 @@ TEST(FirstFrameMarkup, OnlyInertProperlyNestedMarkupIsSafe) {
       // handlers and scripted addresses
       R"j(<img src=x onerror="alert(1)">)j",
       R"(<div ONCLICK=x></div>)",
+      R"(<img name="querySelector">)",
       R"j(<a href="javascript:alert(1)">x</a>)j",
       "<a href=\" JaVa\tScript:alert(1)\">x</a>",
       R"(<a href="jav&#x61;script:x">x</a>)",

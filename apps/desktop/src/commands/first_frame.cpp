@@ -286,7 +286,7 @@ class MarkupReader {
         self_closing = true;
         break;
       }
-      if (!attribute()) return false;
+      if (!attribute(*tag)) return false;
     }
     if (one_of(*tag, kVoid) && !in_svg()) return true;
     if (self_closing) return in_svg() || *tag == "svg";
@@ -294,7 +294,7 @@ class MarkupReader {
     return true;
   }
 
-  bool attribute() {
+  bool attribute(std::string_view tag) {
     const std::size_t start = p_;
     while (p_ < s_.size() && !is_space(s_[p_]) && s_[p_] != '/' && s_[p_] != '>' && s_[p_] != '=') {
       const char c = s_[p_];
@@ -303,6 +303,10 @@ class MarkupReader {
     }
     const auto attribute_name = s_.substr(start, p_ - start);
     if (attribute_name.empty() || starts_with_on(attribute_name)) return false;
+    // A named picture or form is also a property of `document`, where it
+    // would hide the one the page's scripts use.
+    if ((tag == "img" || tag == "form" || tag == "image") && lowered(attribute_name) == "name")
+      return false;
     skip_space();
     if (p_ >= s_.size() || s_[p_] != '=') return true;
     ++p_;
