@@ -83,9 +83,13 @@ void answer_page(WebKitURISchemeRequest* request, std::string body, std::string_
          {{"Content-Security-Policy", kContentPolicy}});
 }
 
+// The main window's entry page itself, not another address that falls back to
+// it (a missing file the page fetches).
 bool is_main_page_request(const PageSchemeState& state, WebKitURISchemeRequest* request,
-                          const assets::ServedPage& page) {
-  if (!state.main_page || !state.is_main_view || page.key != "/index.html") return false;
+                          std::string_view path, const assets::ServedPage& page) {
+  if (!state.main_page || !state.is_main_view || page.key != "/index.html" ||
+      assets::path_key(path) != "/index.html")
+    return false;
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   return view && state.is_main_view(view);
 }
@@ -99,7 +103,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     page = assets::serve_embedded_page(*state->pages, path ? path : "/");
   }
   if (!page) return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
-  if (!is_main_page_request(*state, request, *page))
+  if (!is_main_page_request(*state, request, path ? path : "/", *page))
     return answer_page(request, std::move(page->body), page->content_type);
 
   // The request is finished later, from the main loop: it is held until then.
