@@ -21,6 +21,7 @@
 #include "app/program_host.hpp"
 #include "assets/embedded_assets.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/returning_frame.hpp"
 #include "context/app_config.hpp"
 #include "context/context_thread.hpp"
 #include "context/startup_trace.hpp"
@@ -143,6 +144,17 @@ int run(int argc, char** argv, StartupHooks hooks) {
   trace_startup("services built");
 
   backend.set_page_call_handler([&router](CommandCall call) { router.route(std::move(call)); });
+  // A returning user's main page comes with the first screen of the last
+  // start in it, when the reads that drew it answer the same now.
+  const commands::ReturningFrameServing returning{
+      .state_dir = *state_dir,
+      .dispatch = [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
+      .to_main = &gtk::post_to_main,
+      .after = &gtk::post_to_main_after};
+  backend.set_main_page_handler(
+      [returning](std::string html, std::function<void(std::string)> answer) {
+        commands::serve_returning_frame(returning, std::move(html), std::move(answer));
+      });
   backend.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
     handle_window_event(host, label, event);
   });

@@ -3,6 +3,7 @@
 #include "commands/bridge_commands.hpp"
 #include "commands/chat_commands.hpp"
 #include "commands/dispatcher.hpp"
+#include "commands/first_frame.hpp"
 #include "commands/managed_commands.hpp"
 #include "commands/media_commands.hpp"
 #include "commands/overlay_commands.hpp"
@@ -51,6 +52,8 @@ constexpr CommandEntry kCommands[] = {
     // workspace
     disk_command<"get_workspace", &get_workspace>(),
     disk_command<"update_workspace", &update_workspace, "name", "icon">(),
+    // the first screen kept for the next start
+    disk_command<"keep_first_frame", &keep_first_frame, "frame">(),
     // protocol information
     command<"protocol_info", &protocol_info>(),
     // server trust

@@ -85,6 +85,7 @@ struct GtkHost::Impl {
   std::function<void(CommandCall)> page_call;
   std::function<void(std::string_view, WindowEvent&)> window_event;
   std::function<void(std::string_view)> page_left;
+  MainPageHandler main_page;
   const AppContext* context = nullptr;
   WebKitWebContext* web_context = nullptr;
   std::vector<std::unique_ptr<PageWindow>> windows;
@@ -279,7 +280,10 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   // measured at start or after idle.
   webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
-  register_page_scheme(web_context, *context->pages);
+  register_page_scheme(web_context, *context->pages, main_page, [this](WebKitWebView* view) {
+    const PageWindow* main = find("main");
+    return main && main->view == view;
+  });
   register_file_scheme(web_context, state_dir,
                        [this](WebKitWebView* view) { return is_own_page(view); });
 
@@ -462,6 +466,11 @@ void GtkHost::set_light_background(bool light) {
   impl_->light_background = light;
 }
 
+void GtkHost::set_main_page_handler(
+    std::function<void(std::string html, std::function<void(std::string)> answer)> handler) {
+  impl_->main_page = std::move(handler);
+}
+
 void GtkHost::set_page_left_handler(std::function<void(std::string_view)> handler) {
   impl_->page_left = std::move(handler);
 }
@@ -517,6 +526,17 @@ std::shared_ptr<report::CaptureBackend> GtkHost::make_report_capture() {
 
 void post_to_main(std::function<void()> task) {
   invoke_on_main(std::move(task));
+}
+
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(delay.count()),
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 }  // namespace corvalen::desktop::gtk

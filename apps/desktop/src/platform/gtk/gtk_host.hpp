@@ -4,6 +4,7 @@
 // calls and events; the services behind them are the composition root's
 // (app/), which it hands the desktop pieces that need its windows. Nothing
 // outside this folder includes GTK or WebKit.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -45,6 +46,11 @@ class GtkHost final {
   // Opaque windows and their web views start in the light theme's background
   // colour instead of the dark one, so nothing flashes before the pages paint.
   void set_light_background(bool light);
+  // What the main window's page is sent: `handler` gets its HTML as built and
+  // answers, possibly later but on the main loop, with the HTML to send. Set
+  // before run(); unset, the page is sent as built.
+  void set_main_page_handler(
+      std::function<void(std::string html, std::function<void(std::string)> answer)> handler);
 
   // Opens the display, creates the windows from the configuration and runs
   // the event loop. Returns the exit code, or the reason the loop could not run.
@@ -72,5 +78,8 @@ class GtkHost final {
 
 // Runs `task` on the GTK main loop, whichever thread asks.
 void post_to_main(std::function<void()> task);
+
+// Runs `task` on the GTK main loop once `delay` has passed.
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task);
 
 }  // namespace corvalen::desktop::gtk

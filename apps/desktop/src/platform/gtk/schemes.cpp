@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -63,23 +64,55 @@ void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 size,
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* pages = static_cast<const assets::EmbeddedAssetSet*>(data);
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<assets::ServedPage> page;
-  if (uri && is_own_page_uri(uri)) page = assets::serve_embedded_page(*pages, path ? path : "/");
-  if (!page) return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
-  const gsize size = page->body.size();
-  auto* body = new std::string(std::move(page->body));
+struct PageSchemeState {
+  const assets::EmbeddedAssetSet* pages;
+  MainPageHandler main_page;
+  std::function<bool(WebKitWebView*)> is_main_view;
+};
+
+void answer_page(WebKitURISchemeRequest* request, std::string body, std::string_view content_type) {
+  const gsize size = body.size();
+  auto* held = new std::string(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+      held->data(), size, [](gpointer p) { delete static_cast<std::string*>(p); }, held);
   const auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   // Only our own scripts run, never inline or evaluated ones, and no frame or
   // plugin is loaded: nothing but the page itself can reach the bridge.
-  finish(request, stream.get(), static_cast<gint64>(size), std::string(page->content_type),
+  finish(request, stream.get(), static_cast<gint64>(size), std::string(content_type),
          {{"Content-Security-Policy", kContentPolicy}});
+}
+
+// The main window's entry page itself, not another address that falls back to
+// it (a missing file the page fetches).
+bool is_main_page_request(const PageSchemeState& state, WebKitURISchemeRequest* request,
+                          std::string_view path, const assets::ServedPage& page) {
+  if (!state.main_page || !state.is_main_view || page.key != "/index.html" ||
+      assets::path_key(path) != "/index.html")
+    return false;
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  return view && state.is_main_view(view);
+}
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* state = static_cast<const PageSchemeState*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<assets::ServedPage> page;
+  if (uri && is_own_page_uri(uri)) {
+    page = assets::serve_embedded_page(*state->pages, path ? path : "/");
+  }
+  if (!page) return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
+  if (!is_main_page_request(*state, request, path ? path : "/", *page))
+    return answer_page(request, std::move(page->body), page->content_type);
+
+  // The request is finished later, from the main loop: it is held until then.
+  std::shared_ptr<WebKitURISchemeRequest> held(
+      WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+      [](WebKitURISchemeRequest* r) { g_object_unref(r); });
+  state->main_page(std::move(page->body), [held, type = page->content_type](std::string html) {
+    answer_page(held.get(), std::move(html), type);
+  });
 }
 
 void on_file_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -104,10 +137,14 @@ void on_file_request(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAssetSet& pages) {
+void register_page_scheme(WebKitWebContext* context, const assets::EmbeddedAssetSet& pages,
+                          MainPageHandler main_page,
+                          std::function<bool(WebKitWebView*)> is_main_view) {
   const std::string scheme(kPagesScheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), &on_page_request,
-                                         const_cast<assets::EmbeddedAssetSet*>(&pages), nullptr);
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(), &on_page_request,
+      new PageSchemeState{&pages, std::move(main_page), std::move(is_main_view)},
+      [](gpointer data) { delete static_cast<PageSchemeState*>(data); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
