@@ -1,12 +1,19 @@
-// A first screen the page keeps for the next start comes back in the main
-// page's HTML only while the reads that drew it answer the same.
+// A returning user's first frame: the page keeps the first screen a start
+// drew, with what it was drawn from, and the next start shows it before the
+// page's code has run, but only while the host's answers and the stored
+// values are still the ones it was drawn from.
 import assert from "node:assert/strict";
-import { mkdtemp, rm } from "node:fs/promises";
+import { access, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { InvokeError, startProgram } from "./lib/harness.mjs";
+import { InvokeError, buildDir, startProgram, waitFor } from "./lib/harness.mjs";
+import { decodePng } from "./lib/png.mjs";
+import { click, element } from "./lib/page.mjs";
+import { settled } from "./lib/shots.mjs";
+
+const OUT = path.join(buildDir, "screenshots");
 
 const place = {};
 before(async () => {
@@ -17,9 +24,9 @@ after(async () => {
   await rm(place.dir, { recursive: true, force: true });
 });
 
-async function start() {
+async function start(options = {}) {
   await place.app?.close();
-  place.app = await startProgram({ stateDir: place.dir });
+  place.app = await startProgram({ stateDir: place.dir, ...options });
   await place.app.waitForPage();
   return place.app;
 }
@@ -37,7 +44,7 @@ test("a kept frame is served while its reads answer the same, and not after they
   const frame = {
     markup: '<p class="returning">Back</p>',
     look: { attributes: { "data-theme": "dark" }, styles: { accent: "a<b&c" } },
-    gate: { stored: {}, walked: false, media: {}, day: "2026-12-16", zone: 0 },
+    gate: { stored: {}, walked: false, media: {}, day: "2026-12-16", zone: 0, languages: [], width: 1, height: 1 },
     calls: [{ command: "get_workspace", args: {}, answer: workspace }],
   };
   await assert.rejects(
@@ -56,4 +63,109 @@ test("a kept frame is served while its reads answer the same, and not after they
   await app.invoke("update_workspace", { name: "Renamed" });
   app = await start();
   assert.deepEqual(await served(app), { data: null }, "a changed answer serves the page as built");
+});
+
+const shown = () =>
+  place.app.driver.execute("return document.documentElement.getAttribute('data-first-frame-shown')");
+
+// The page's text and picture once its fonts are in and two frames are drawn.
+async function look() {
+  const text = await place.app.driver.executeAsync(
+    `const done = arguments[0];
+     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+       document.activeElement?.blur?.();
+       requestAnimationFrame(() => requestAnimationFrame(() =>
+         done(document.getElementById("root").innerText)));
+     })));`,
+  );
+  const png = Buffer.from(await place.app.driver.command("GET", "/screenshot"), "base64");
+  return { text, png };
+}
+
+function differing(a, b) {
+  const [x, y] = [decodePng(a), decodePng(b)];
+  assert.deepEqual([x.width, x.height], [y.width, y.height]);
+  let count = 0;
+  for (let j = 0; j < x.height; j++)
+    for (let i = 0; i < x.width; i++) {
+      const [p, q] = [x.rgb(i, j), y.rgb(i, j)];
+      if (p.some((v, k) => Math.abs(v - q[k]) > 8)) count++;
+    }
+  return count;
+}
+
+const kept = (stateDir) =>
+  access(path.join(stateDir, "first-frame.json")).then(
+    () => true,
+    () => false,
+  );
+
+test("a returning user's first frame is the live page's first screen, and only while nothing changed", async () => {
+  await mkdir(OUT, { recursive: true });
+  await place.app?.close();
+  place.app = undefined;
+  await rm(place.dir, { recursive: true, force: true });
+  await mkdir(place.dir);
+  const stateDir = place.dir;
+  let app;
+
+  // A local user makes a channel, writes in it and opens it.
+  app = await start({ windowManager: true });
+  await settled(app);
+  const general = await app.invoke("create_channel", { name: "general" });
+  await app.invoke("send_message", { channelId: general.id, body: "see you at the jump point" });
+  await app.invoke("mark_read", { channelId: general.id });
+  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+  await settled(app);
+  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await element(app, "main", { text: "see you at the jump point" });
+
+  // The next start draws that screen from the page's code and keeps it.
+  app = await start({ windowManager: true });
+  await settled(app);
+  assert.equal(await shown(), null, "no frame was kept yet");
+  await waitFor(() => kept(stateDir), { what: "the kept first screen" });
+
+  // The one after shows it at once, and the live page draws the same.
+  app = await start({ windowManager: true });
+  assert.equal(await shown(), "returning");
+  await settled(app);
+  await element(app, "main", { text: "see you at the jump point" });
+  const live = await look();
+  await writeFile(path.join(OUT, "returning-screen-live.png"), live.png);
+
+  // The page as the host serves it now, without its scripts: what the
+  // window showed before the live page came in.
+  await app.driver.executeAsync(
+    `const done = arguments[0];
+     fetch("/index.html").then((r) => r.text()).then((html) => {
+       html = html.replace(/<script type="module"[^>]*><\\/script>/g, "")
+         .replace(/<link rel="modulepreload"[^>]*>/g, "");
+       document.open();
+       document.write(html);
+       document.close();
+       done();
+     });`,
+  );
+  await waitFor(
+    () =>
+      app.driver.execute(
+        "return document.readyState === 'complete' && document.documentElement.getAttribute('data-first-frame-shown') === 'returning'",
+      ),
+    { what: "the returning frame alone" },
+  );
+  const frame = await look();
+  await writeFile(path.join(OUT, "returning-screen-frame.png"), frame.png);
+  assert.equal(frame.text, live.text);
+  const differ = differing(frame.png, live.png);
+  assert.ok(differ <= 50, `${differ} pixels differ`);
+
+  // A message written since changes what the host answers: no frame.
+  await app.driver.execute("window.__e2eOldPage = true; location.reload()");
+  await settled(app);
+  await app.invoke("send_message", { channelId: general.id, body: "moved to the next system" });
+  app = await start({ windowManager: true });
+  assert.equal(await shown(), null, "a changed workspace starts without the frame");
+  await settled(app);
+  await element(app, "main", { text: "moved to the next system" });
 });

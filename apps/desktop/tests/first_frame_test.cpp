@@ -31,6 +31,7 @@ TEST(FirstFrameMarkup, OnlyInertProperlyNestedMarkupIsSafe) {
       "<table><tbody><tr><td><div>cell</div></td></tr></tbody></table>",
       "<DIV>upper case</div>",
       "<input disabled><hr/>",
+      R"(<textarea placeholder="Message #general" rows="1">a &lt;b&gt;</textarea>)",
   };
   for (auto markup : safe) EXPECT_TRUE(markup_is_safe(markup)) << markup;
 
@@ -85,6 +86,8 @@ TEST(FirstFrameMarkup, OnlyInertProperlyNestedMarkupIsSafe) {
       "<div",
       R"(<div title="unterminated></div>)",
       "<textarea></div></textarea>",
+      "<textarea><b></b></textarea>",
+      "<textarea>unterminated",
       "<title></title>",
       "<plaintext>",
       "<body>",
@@ -132,7 +135,8 @@ std::string frame_json(std::string_view answer, std::string_view markup = "<p>My
       {"markup", markup},
       {"look", json::parse(R"({"attributes":{"data-theme":"dark"},"styles":{}})").value()},
       {"gate",
-       json::parse(R"({"stored":{},"walked":false,"media":{},"day":"2026-12-16","zone":-300})")
+       json::parse(R"({"stored":{},"walked":false,"media":{},"day":"2026-12-16","zone":-300,)"
+                   R"("languages":["en"],"width":1100,"height":720})")
            .value()},
       {"calls",
        json::Value::array({json::Value::object({{"command", "get_workspace"},
@@ -173,6 +177,8 @@ TEST_F(KeepFirstFrame, KeepsACheckedFrameRefusesBadOnesAndForgetsOnNull) {
       with(R"("walked":false)", R"("walked":"no")"),
       with(R"("day":"2026-12-16")", R"("day":"16/12/2026")"),
       with(R"("zone":-300)", R"("zone":"-300")"),
+      with(R"("languages":["en"])", R"("languages":"en")"),
+      with(R"("width":1100)", R"("width":null)"),
       with(R"("stored":{})", R"("stored":{"k":1})"),
       with(R"("media":{})", R"("media":{"q":"yes"})"),
       with(R"("command":"get_workspace")", R"("command":"update_workspace")"),

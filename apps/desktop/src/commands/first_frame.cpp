@@ -60,8 +60,8 @@ constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",    "embed"
 constexpr std::string_view kRefused[] = {
     "script",   "iframe", "frame", "frameset", "object",      "embed",     "applet",
     "link",     "meta",   "base",  "style",    "template",    "noscript",  "foreignobject",
-    "html",     "head",   "body",  "textarea", "xmp",         "plaintext", "noembed",
-    "noframes", "select", "math",  "portal",   "fencedframe", "param"};
+    "html",     "head",   "body",  "xmp",    "plaintext",   "noembed",   "noframes",
+    "select",   "math",   "portal", "fencedframe", "param"};
 
 // HTML elements that end an open svg element when they start inside one.
 constexpr std::string_view kLeavesSvg[] = {
@@ -290,6 +290,14 @@ class MarkupReader {
     }
     if (one_of(*tag, kVoid) && !in_svg()) return true;
     if (self_closing) return in_svg() || *tag == "svg";
+    // A text box's contents are text up to its end tag, whatever they hold:
+    // taken only where they hold no "<" (a serialized value never does), so
+    // this reader and the browser end it at the same place.
+    if (*tag == "textarea" && !in_svg()) {
+      const auto next = s_.find('<', p_);
+      if (next == std::string_view::npos || lowered(s_.substr(next, 11)) != "</textarea>")
+        return false;
+    }
     open_.push_back(std::move(*tag));
     return true;
   }
@@ -387,7 +395,10 @@ Result<void> check_look(const json::Value* look) {
 
 Result<void> check_gate(const json::Value* gate) {
   if (!gate || !gate->is_object()) return invalid("needs an object `gate`");
-  if (auto only = only_keys(*gate, "gate", {"stored", "walked", "media", "day", "zone"}); !only)
+  if (auto only = only_keys(*gate, "gate",
+                            {"stored", "walked", "media", "day", "zone", "languages", "width",
+                             "height"});
+      !only)
     return only;
   if (auto stored = members(gate->find("stored"), "gate.stored",
                             [](const std::string&, const json::Value& value) {
@@ -405,6 +416,16 @@ Result<void> check_gate(const json::Value* gate) {
   if (!is_day(gate->find("day"))) return invalid("needs a day YYYY-MM-DD in `gate.day`");
   const json::Value* zone = gate->find("zone");
   if (!zone || !zone->is_number()) return invalid("needs a number `gate.zone`");
+  const json::Value* languages = gate->find("languages");
+  if (!languages || !languages->is_array() ||
+      !std::ranges::all_of(languages->as_array(),
+                           [](const json::Value& l) { return l.is_string(); }))
+    return invalid("needs a list of texts `gate.languages`");
+  for (const char* side : {"width", "height"}) {
+    const json::Value* size = gate->find(side);
+    if (!size || !size->is_number())
+      return invalid(std::string("needs a number `gate.") + side + "`");
+  }
   return {};
 }
 

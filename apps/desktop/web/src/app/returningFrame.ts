@@ -38,10 +38,12 @@ const REPEATABLE = new Set([
 ]);
 
 /**
- * Calls that change the window, not what the page draws in it: their answer
- * draws nothing (the zoom the settings ask for).
+ * Calls whose answer the page draws nothing from: the zoom the settings ask
+ * of the window, and the read mark of the channel opened at start (the
+ * badges come from the channel summaries asked for after it, which the host
+ * checks).
  */
-const DRAWS_NOTHING = new Set(["plugin:webview|set_webview_zoom"]);
+const DRAWS_NOTHING = new Set(["plugin:webview|set_webview_zoom", "mark_read"]);
 
 /** What the page read of its surroundings while its first screen was drawn. */
 export interface Reads {

@@ -14,6 +14,7 @@ import { ServerLink } from "./server/link";
 import { Inbox } from "../base/server/inbox";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
+import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
@@ -102,11 +103,18 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   };
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
-  let answered = false;
-  void loaded.then(() => {
-    answered = true;
+  // A local user's last channel opens at start: its chat view's code comes
+  // in beside the first load, so the first commit draws the channel whole
+  // rather than an empty pane that fills a moment later.
+  if (p.env.storage.get(LOCAL_LAST_CHANNEL_KEY))
+    chatView.load().catch(() => {});
+  const ready = loaded.then(() => {
     traceStartup("first load answered");
+    if (store.nav.getState().activeChannelId === null) return;
+    return chatView.load().then(() => {});
   });
+  let answered = false;
+  void ready.then(() => (answered = true));
   const framed = p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN);
   let rendered = false;
   const once = () => {
@@ -157,7 +165,7 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // slow answer waits only a moment.
   if (framed) afterNextPaint(win, fetchPalette);
   const latest = setTimeout(once, framed ? FRAME_HELD_MS : LOAD_HELD_MS);
-  void loaded.then(once, once);
+  void ready.then(once, once);
   return { root, store };
 }
 
@@ -174,19 +182,19 @@ function keepFrame(p: PageStart, taken: ReturningFrame | string): void {
         ? taken
         : "scrolled as drawn";
   void afterStart().then(() => {
-    if (typeof frame === "string")
-      traceStartup(`first screen not kept: ${frame}`);
-    else
-      traceStartup(
-        `TEMP frame ${frame.markup.length} ${JSON.stringify(frame.gate)} ${frame.calls.map((c) => c.command + JSON.stringify(c.args)).join(" ")}`,
-      );
+    traceStartup(
+      typeof frame === "string"
+        ? `first screen not kept: ${frame}`
+        : "first screen kept",
+    );
     p.host
-      .invokeRaw("keep_first_frame", {
+      .invoke("keep_first_frame", {
         frame: typeof frame === "string" ? null : frame,
       })
-      .catch(() => {
-        /* the next start simply has no frame to show */
-      });
+      // The next start then simply has no frame to show.
+      .catch((error: unknown) =>
+        traceStartup(`first screen refused: ${String(error)}`),
+      );
   });
 }
 
