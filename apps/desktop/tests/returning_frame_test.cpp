@@ -20,8 +20,10 @@ std::string frame_json(std::string_view answer) {
   return json::to_compact(json::Value::object({
       {"markup", "<p>My Workspace</p>"},
       {"look", json::parse(R"({"attributes":{},"styles":{}})").value()},
-      {"gate", json::parse(R"({"stored":{},"walked":false,"media":{},"day":"2026-12-16","zone":0,"languages":[],"width":1,"height":1})")
-                   .value()},
+      {"gate",
+       json::parse(
+           R"({"stored":{},"walked":false,"media":{},"day":"2026-12-16","zone":0,"languages":[],"width":1,"height":1})")
+           .value()},
       {"calls",
        json::Value::array({json::Value::object({{"command", "get_workspace"},
                                                 {"args", json::Value::object({})},

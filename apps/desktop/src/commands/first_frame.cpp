@@ -58,10 +58,10 @@ constexpr std::string_view kVoid[] = {"area",  "base", "br",   "col",    "embed"
 // frame, or is parsed as raw text (its contents would not be the markup this
 // reader sees).
 constexpr std::string_view kRefused[] = {
-    "script",   "iframe", "frame", "frameset", "object",      "embed",     "applet",
-    "link",     "meta",   "base",  "style",    "template",    "noscript",  "foreignobject",
-    "html",     "head",   "body",  "xmp",    "plaintext",   "noembed",   "noframes",
-    "select",   "math",   "portal", "fencedframe", "param"};
+    "script", "iframe", "frame",  "frameset",    "object",    "embed",    "applet",
+    "link",   "meta",   "base",   "style",       "template",  "noscript", "foreignobject",
+    "html",   "head",   "body",   "xmp",         "plaintext", "noembed",  "noframes",
+    "select", "math",   "portal", "fencedframe", "param"};
 
 // HTML elements that end an open svg element when they start inside one.
 constexpr std::string_view kLeavesSvg[] = {
@@ -395,9 +395,9 @@ Result<void> check_look(const json::Value* look) {
 
 Result<void> check_gate(const json::Value* gate) {
   if (!gate || !gate->is_object()) return invalid("needs an object `gate`");
-  if (auto only = only_keys(*gate, "gate",
-                            {"stored", "walked", "media", "day", "zone", "languages", "width",
-                             "height"});
+  if (auto only =
+          only_keys(*gate, "gate",
+                    {"stored", "walked", "media", "day", "zone", "languages", "width", "height"});
       !only)
     return only;
   if (auto stored = members(gate->find("stored"), "gate.stored",
