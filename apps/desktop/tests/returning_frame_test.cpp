@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "command_fixture.hpp"
@@ -113,6 +114,23 @@ TEST_F(ReturningFrame, SendsThePageAsBuiltWhenTheFrameCannotBeChecked) {
   ASSERT_EQ(held.size(), 1u);
   held.front().resolve(workspace_answer());
   EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST(ReturningFrameAnswers, NumbersCompareByValueEverythingElseExactly) {
+  const std::tuple<std::string_view, std::string_view, bool> cases[] = {
+      // The page writes 1.0 back as 1: the same number.
+      {R"({"zoom":1.0,"list":[2.0,-3.0]})", R"({"zoom":1,"list":[2,-3]})", true},
+      {R"({"zoom":1.5})", R"({"zoom":1.25})", false},
+      {R"({"name":"1"})", R"({"name":1})", false},
+      {R"({"a":null})", R"({"a":false})", false},
+      {R"([1,2])", R"([1,2,3])", false},
+      {R"({"a":1})", R"({"b":1})", false},
+      {R"({"a":{"b":"x"}})", R"({"a":{"b":"x"}})", true},
+  };
+  for (const auto& [now, then, same] : cases) {
+    EXPECT_EQ(commands::same_answer(json::parse(now).value(), json::parse(then).value()), same)
+        << now << " against " << then;
+  }
 }
 
 }  // namespace

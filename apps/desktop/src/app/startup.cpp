@@ -149,12 +149,19 @@ int run(int argc, char** argv, StartupHooks hooks) {
   const commands::ReturningFrameServing returning{
       .state_dir = *state_dir,
       .dispatch = [&dispatcher](CommandCall call) { return dispatcher.dispatch(std::move(call)); },
-      .to_main = &gtk::post_to_main,
+      .to_main = &gtk::post_to_main_first,
       .after = &gtk::post_to_main_after};
-  backend.set_main_page_handler(
-      [returning](std::string html, std::function<void(std::string)> answer) {
-        commands::serve_returning_frame(returning, std::move(html), std::move(answer));
-      });
+  // The first page's check begins now, while the web process starts, so its
+  // answer is in before the page asks; a later load of the page (a reload)
+  // is checked as it asks, against what the session has changed since.
+  auto first_check = std::make_shared<std::shared_ptr<commands::ReturningFrameCheck>>(
+      commands::begin_returning_frame_check(returning));
+  backend.set_main_page_handler([returning, first_check](std::string html,
+                                                         std::function<void(std::string)> answer) {
+    if (auto check = std::exchange(*first_check, nullptr))
+      return commands::serve_checked_frame(check, returning, std::move(html), std::move(answer));
+    commands::serve_returning_frame(returning, std::move(html), std::move(answer));
+  });
   backend.set_window_event_handler([&host](std::string_view label, WindowEvent& event) {
     handle_window_event(host, label, event);
   });

@@ -180,6 +180,7 @@ async function build() {
   var pick = ${gate.pickFirstFrame};
   var holds = ${gate.returningFrameHolds};
   var localDay = ${gate.localDay};
+  var digest = ${gate.valueDigest};
   var root = document.documentElement;
   var show = function (look, shown) {
     for (var name in look.attributes) root.setAttribute(name, look.attributes[name]);
@@ -215,7 +216,7 @@ async function build() {
     var kept = document.getElementById("${RETURNING}-first-frame");
     if (!kept) return;
     var frame = JSON.parse(kept.textContent);
-    if (holds(frame.gate, probe, pick)) show(frame.look, "${RETURNING}");
+    if (holds(frame.gate, probe, pick, digest)) show(frame.look, "${RETURNING}");
   } catch (e) {
     /* no storage or no media queries: the page starts without a drawing */
   }
@@ -286,6 +287,7 @@ async function gateFunctions() {
       pickFirstFrame: gate.pickFirstFrame.toString(),
       returningFrameHolds: gate.returningFrameHolds.toString(),
       localDay: gate.localDay.toString(),
+      valueDigest: gate.valueDigest.toString(),
     };
   } finally {
     await server.close();

@@ -82,4 +82,8 @@ void post_to_main(std::function<void()> task);
 // Runs `task` on the GTK main loop once `delay` has passed.
 void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task);
 
+// Runs a task on the main loop ahead of the loop's ordinary work (the web
+// views' messages among it), from any thread: for what a page waits on.
+void post_to_main_first(std::function<void()> task);
+
 }  // namespace corvalen::desktop::gtk

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { CallLog } from "../platform/host/callLog";
 import { type Env, memoryClipboard, memoryStore } from "../base/env";
 import { recordingEnv, takeFirstCommit } from "./returningFrame";
+import { valueDigest } from "../platform/firstFrameGate";
 
 const envOf = (stored: Record<string, string>): Env => ({
   storage: memoryStore(stored),
@@ -20,7 +21,10 @@ const envOf = (stored: Record<string, string>): Env => ({
 
 /** A screen drawn from the given host calls, each answered or not yet. */
 type Answered = "answered" | "refused" | "pending";
-async function drawn(calls: readonly (readonly [string, Answered])[]) {
+async function drawn(
+  calls: readonly (readonly [string, Answered])[],
+  walk = false,
+) {
   document.documentElement.setAttribute("data-theme", "dark");
   document.documentElement.setAttribute("data-first-frame-shown", "0");
   const mount = document.createElement("div");
@@ -37,9 +41,14 @@ async function drawn(calls: readonly (readonly [string, Answered])[]) {
           : new Promise(() => {}),
     );
   await Promise.resolve();
-  const { env, reads } = recordingEnv(envOf({ session: "token" }));
+  const { env, reads, raw } = recordingEnv(envOf({ session: "token" }));
   env.storage.get("session");
   env.storage.get("lastChannel");
+  // Code that reaches the window's storage itself is recorded too.
+  const windowStorage = raw(() => localStorage);
+  localStorage.setItem("origin", "https://ops.example");
+  windowStorage()?.getItem("origin");
+  if (walk) for (let i = 0; i < (windowStorage()?.length ?? 0); i++);
   env.media.matches("(prefers-color-scheme: light)");
   const taken = takeFirstCommit(document, mount, reads, log);
   // Reads after the screen was taken drew nothing of it.
@@ -59,9 +68,20 @@ describe("takeFirstCommit", () => {
     expect(taken.calls).toEqual([
       { command: "get_workspace", args: {}, answer: { of: "get_workspace" } },
     ]);
-    expect(taken.gate.stored).toEqual({ session: "token", lastChannel: null });
+    // The values as digests: the kept frame holds no session's token.
+    expect(taken.gate.stored).toEqual({
+      session: valueDigest("token"),
+      lastChannel: null,
+      origin: valueDigest("https://ops.example"),
+    });
+    expect(taken.gate.walked).toBe(false);
     expect(taken.gate.media).toEqual({ "(prefers-color-scheme: light)": true });
     expect(taken.look.attributes).toEqual({ "data-theme": "dark" });
+  });
+
+  it("says when the drawing walked the stored keys", async () => {
+    const taken = await drawn([["get_workspace", "answered"]], true);
+    expect(typeof taken !== "string" && taken.gate.walked).toBe(true);
   });
 
   it.each([

@@ -1,9 +1,11 @@
 import type { Env } from "../base/env";
+import type { RawStorage } from "../base/server/address";
 import type { CallLog } from "../platform/host/callLog";
 import {
   FIRST_FRAME_SHOWN,
   type ReturningGate,
   localDay,
+  valueDigest,
 } from "../platform/firstFrameGate";
 
 /**
@@ -54,8 +56,15 @@ export interface Reads {
   stop(): void;
 }
 
-/** `env`, with its stored values and media queries recorded as they are read. */
-export function recordingEnv(env: Env): { env: Env; reads: Reads } {
+/**
+ * `env`, with its stored values and media queries recorded as they are read;
+ * `raw` does the same for code that reaches the window's storage itself.
+ */
+export function recordingEnv(env: Env): {
+  env: Env;
+  reads: Reads;
+  raw: (get: () => RawStorage | null) => () => RawStorage | null;
+} {
   let on = true;
   const reads: Reads = {
     stored: {},
@@ -63,17 +72,20 @@ export function recordingEnv(env: Env): { env: Env; reads: Reads } {
     walked: false,
     stop: () => (on = false),
   };
+  const read = (key: string, value: string | null) => {
+    if (on && !(key in reads.stored)) reads.stored[key] = value;
+    return value;
+  };
+  const walk = () => {
+    if (on) reads.walked = true;
+  };
   return {
     reads,
     env: {
       ...env,
       storage: {
         ...env.storage,
-        get(key) {
-          const value = env.storage.get(key);
-          if (on && !(key in reads.stored)) reads.stored[key] = value;
-          return value;
-        },
+        get: (key) => read(key, env.storage.get(key)),
       },
       media: {
         ...env.media,
@@ -83,6 +95,23 @@ export function recordingEnv(env: Env): { env: Env; reads: Reads } {
           return answer;
         },
       },
+    },
+    raw: (get) => () => {
+      const storage = get();
+      if (!storage) return storage;
+      return {
+        getItem: (key) => read(key, storage.getItem(key)),
+        setItem: (key, value) => storage.setItem(key, value),
+        removeItem: (key) => storage.removeItem(key),
+        key: (index) => {
+          walk();
+          return storage.key(index);
+        },
+        get length() {
+          walk();
+          return storage.length;
+        },
+      };
     },
   };
 }
@@ -119,7 +148,9 @@ export function takeFirstCommit(
     markup,
     look: { attributes, styles },
     gate: {
-      stored: reads.stored,
+      stored: Object.fromEntries(
+        Object.entries(reads.stored).map(([k, v]) => [k, valueDigest(v)]),
+      ),
       walked: reads.walked,
       media: reads.media,
       day: localDay(now),

@@ -15,6 +15,7 @@ import { Inbox } from "../base/server/inbox";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
+import type { RawStorage } from "../base/server/address";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
@@ -48,9 +49,12 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     streamer.set(settings.streamerMode);
   };
   p.env.media.subscribe(PREFERS_LIGHT, () => current && apply(current));
-  const link = serverLinkFor(p, () => {
-    if (recording) recording.reads.walked = true;
-  });
+  const win = p.document.defaultView;
+  const windowStorage = () => win?.localStorage ?? null;
+  const link = serverLinkFor(
+    p,
+    recording ? recording.raw(windowStorage) : windowStorage,
+  );
   const store = new RootStore({
     host: p.host,
     clock: p.env.clock,
@@ -83,7 +87,6 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // session's sign-in and first community screens, hundreds of
   // milliseconds) takes the page. That session shows as connecting
   // meanwhile; the moment later costs its community nothing it would notice.
-  const win = p.document.defaultView;
   const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
@@ -210,17 +213,14 @@ const LINK_AFTER_PAINT_MS = 250;
 /** The community server link of the main window, over the page's own network access. */
 function serverLinkFor(
   p: PageStart,
-  walked: () => void,
+  rawStorage: () => RawStorage | null,
 ): ServerLink | undefined {
   const win = p.document.defaultView;
   if (!win || typeof win.WebSocket !== "function") return undefined;
   return new ServerLink({
     host: p.host,
     storage: p.env.storage,
-    rawStorage: () => {
-      walked();
-      return win.localStorage;
-    },
+    rawStorage,
     clock: p.env.clock,
     random: p.env.random,
     userAgent: win.navigator.userAgent,

@@ -5,6 +5,7 @@ import {
   localDay,
   pickFirstFrame,
   returningFrameHolds,
+  valueDigest,
 } from "./firstFrameGate";
 
 const LOW = "(max-height: 819px)";
@@ -78,7 +79,7 @@ describe("pickFirstFrame", () => {
 
 describe("returningFrameHolds", () => {
   const gate: ReturningGate = {
-    stored: { session: "token", lastChannel: null },
+    stored: { session: valueDigest("token"), lastChannel: null },
     walked: true,
     media: { [LOW]: true },
     day: "2026-03-09",
@@ -111,11 +112,24 @@ describe("returningFrameHolds", () => {
     ],
   ])("%s", (_, change: object, holds) => {
     expect(
-      returningFrameHolds(gate, { ...now, ...change }, pickFirstFrame),
+      returningFrameHolds(
+        gate,
+        { ...now, ...change },
+        pickFirstFrame,
+        valueDigest,
+      ),
     ).toBe(holds);
   });
 
   it("names a day by its local date", () => {
     expect(localDay(new Date(2026, 0, 5, 23, 59))).toBe("2026-01-05");
+  });
+
+  it("keeps stored values as digests that tell them apart", () => {
+    const token = "tok_304d557da30d7f0e5d11e08faf938a45c88d";
+    expect(valueDigest(token)).toMatch(/^[0-9a-f]{16}$/);
+    expect(valueDigest(token)).not.toContain("304d557d");
+    expect(valueDigest(token)).not.toBe(valueDigest(token.slice(0, -1) + "e"));
+    expect(valueDigest("")).not.toBe(valueDigest(null));
   });
 });

@@ -62,10 +62,13 @@ export function pickFirstFrame(
 /**
  * What a returning user's first frame was drawn from, besides the host's
  * answers (which the host checks before it serves the frame): the stored
- * values and media queries as for the built frames, and the moment and
- * window it was drawn in, since times and some layouts follow them.
+ * values (as digests, `valueDigest`: the kept frame holds no stored value
+ * itself, a session's token among them) and media queries as for the built
+ * frames, and the moment and window it was drawn in, since times and some
+ * layouts follow them.
  */
 export interface ReturningGate {
+  /** Stored key → the digest of its value when drawn (null: none). */
   stored: Record<string, string | null>;
   walked: boolean;
   media: Record<string, boolean>;
@@ -87,26 +90,55 @@ export interface ReturningProbe extends FirstFrameProbe {
 
 /**
  * Whether a returning user's frame holds in the window now. `pick` is
- * `pickFirstFrame`, passed in so that this stays one self-contained function.
+ * `pickFirstFrame` and `digest` is `valueDigest`, passed in so that this
+ * stays one self-contained function.
  */
 export function returningFrameHolds(
   gate: ReturningGate,
   probe: ReturningProbe,
   pick: typeof pickFirstFrame,
+  digest: typeof valueDigest,
 ): boolean {
   const config = {
     stored: gate.stored,
     walked: gate.walked,
     variants: [{ media: gate.media }],
   };
+  const digested = {
+    matches: probe.matches,
+    keys: probe.keys,
+    stored: (key: string) => digest(probe.stored(key)),
+  };
   return (
-    pick(config, probe) === 0 &&
+    pick(config, digested) === 0 &&
     probe.day() === gate.day &&
     probe.zone() === gate.zone &&
     probe.languages().join(",") === gate.languages.join(",") &&
     probe.width() === gate.width &&
     probe.height() === gate.height
   );
+}
+
+/**
+ * A 64-bit digest of a stored value, as 16 hex digits (null stays null):
+ * enough to tell a changed value, too short to give one back.
+ * Self-contained.
+ */
+export function valueDigest(value: string | null): string | null {
+  if (value === null) return null;
+  let h1 = 0xdeadbeef;
+  let h2 = 0x41c6ce57;
+  for (let i = 0; i < value.length; i++) {
+    const c = value.charCodeAt(i);
+    h1 = Math.imul(h1 ^ c, 2654435761);
+    h2 = Math.imul(h2 ^ c, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507);
+  h1 ^= Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507);
+  h2 ^= Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  const hex = (n: number) => ("0000000" + (n >>> 0).toString(16)).slice(-8);
+  return hex(h2) + hex(h1);
 }
 
 /** The local calendar day of `date`, as YYYY-MM-DD. Self-contained. */
