@@ -8,8 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
-import { decodePng } from "./lib/png.mjs";
-import { settled } from "./lib/shots.mjs";
+import { differingPixels, screenLook, settled } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -22,32 +21,7 @@ after(async () => {
   await place.app?.close();
 });
 
-// The page's text and picture once its fonts are in and two frames are drawn.
-async function look(app) {
-  const text = await app.driver.executeAsync(
-    `const done = arguments[0];
-     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-       document.activeElement?.blur?.();
-       requestAnimationFrame(() => requestAnimationFrame(() =>
-         done(document.getElementById("root").innerText)));
-     })));`,
-  );
-  const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
-  return { text, png };
-}
 
-// The number of pixels that differ between two screenshots of one size.
-function differing(a, b) {
-  const [x, y] = [decodePng(a), decodePng(b)];
-  assert.deepEqual([x.width, x.height], [y.width, y.height]);
-  let count = 0;
-  for (let j = 0; j < x.height; j++)
-    for (let i = 0; i < x.width; i++) {
-      const [p, q] = [x.rgb(i, j), y.rgb(i, j)];
-      if (p.some((v, k) => Math.abs(v - q[k]) > 8)) count++;
-    }
-  return count;
-}
 
 const shown = (app) => app.driver.execute("return document.documentElement.hasAttribute('data-first-frame-shown')");
 
@@ -55,7 +29,7 @@ test("on a fresh state folder the first frame is the live page's first screen; a
   const app = place.app;
   assert.equal(await shown(app), true, "a fresh start shows the frame");
   await settled(app);
-  const live = await look(app);
+  const live = await screenLook(app);
   await writeFile(path.join(OUT, "first-screen-live.png"), live.png);
 
   // The same HTML without its scripts, over a store as fresh as at the
@@ -76,10 +50,10 @@ test("on a fresh state folder the first frame is the live page's first screen; a
     () => app.driver.execute("return document.readyState === 'complete' && !!document.querySelector('[data-first-frame]')"),
     { what: "the first frame alone" },
   );
-  const frame = await look(app);
+  const frame = await screenLook(app);
   await writeFile(path.join(OUT, "first-screen-frame.png"), frame.png);
   assert.equal(frame.text, live.text);
-  const differ = differing(frame.png, live.png);
+  const differ = differingPixels(frame.png, live.png);
   assert.ok(differ <= 50, `${differ} pixels differ`);
 
   // Anything stored (here the channel a local user opened last) may change

@@ -9,9 +9,8 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { InvokeError, buildDir, startProgram, waitFor } from "./lib/harness.mjs";
-import { decodePng } from "./lib/png.mjs";
 import { click, element } from "./lib/page.mjs";
-import { settled } from "./lib/shots.mjs";
+import { differingPixels, screenLook, settled } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -68,34 +67,8 @@ test("a kept frame is served while its reads answer the same, and not after they
 const shown = () =>
   place.app.driver.execute("return document.documentElement.getAttribute('data-first-frame-shown')");
 
-// The page's text and picture once its fonts are in and two frames are drawn.
-async function look() {
-  const text = await place.app.driver.executeAsync(
-    `const done = arguments[0];
-     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
-       document.activeElement?.blur?.();
-       requestAnimationFrame(() => requestAnimationFrame(() =>
-         done(document.getElementById("root").innerText)));
-     })));`,
-  );
-  const png = Buffer.from(await place.app.driver.command("GET", "/screenshot"), "base64");
-  return { text, png };
-}
-
-function differing(a, b) {
-  const [x, y] = [decodePng(a), decodePng(b)];
-  assert.deepEqual([x.width, x.height], [y.width, y.height]);
-  let count = 0;
-  for (let j = 0; j < x.height; j++)
-    for (let i = 0; i < x.width; i++) {
-      const [p, q] = [x.rgb(i, j), y.rgb(i, j)];
-      if (p.some((v, k) => Math.abs(v - q[k]) > 8)) count++;
-    }
-  return count;
-}
-
-const kept = (stateDir) =>
-  access(path.join(stateDir, "first-frame.json")).then(
+const kept = () =>
+  access(path.join(place.dir, "first-frame.json")).then(
     () => true,
     () => false,
   );
@@ -106,11 +79,9 @@ test("a returning user's first frame is the live page's first screen, and only w
   place.app = undefined;
   await rm(place.dir, { recursive: true, force: true });
   await mkdir(place.dir);
-  const stateDir = place.dir;
-  let app;
 
   // A local user makes a channel, writes in it and opens it.
-  app = await start({ windowManager: true });
+  let app = await start({ windowManager: true });
   await settled(app);
   const general = await app.invoke("create_channel", { name: "general" });
   await app.invoke("send_message", { channelId: general.id, body: "see you at the jump point" });
@@ -124,14 +95,14 @@ test("a returning user's first frame is the live page's first screen, and only w
   app = await start({ windowManager: true });
   await settled(app);
   assert.equal(await shown(), null, "no frame was kept yet");
-  await waitFor(() => kept(stateDir), { what: "the kept first screen" });
+  await waitFor(kept, { what: "the kept first screen" });
 
   // The one after shows it at once, and the live page draws the same.
   app = await start({ windowManager: true });
   assert.equal(await shown(), "returning");
   await settled(app);
   await element(app, "main", { text: "see you at the jump point" });
-  const live = await look();
+  const live = await screenLook(app);
   await writeFile(path.join(OUT, "returning-screen-live.png"), live.png);
 
   // The page as the host serves it now, without its scripts: what the
@@ -154,10 +125,10 @@ test("a returning user's first frame is the live page's first screen, and only w
       ),
     { what: "the returning frame alone" },
   );
-  const frame = await look();
+  const frame = await screenLook(app);
   await writeFile(path.join(OUT, "returning-screen-frame.png"), frame.png);
   assert.equal(frame.text, live.text);
-  const differ = differing(frame.png, live.png);
+  const differ = differingPixels(frame.png, live.png);
   assert.ok(differ <= 50, `${differ} pixels differ`);
 
   // A message written since changes what the host answers: no frame.

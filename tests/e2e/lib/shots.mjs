@@ -2,7 +2,10 @@
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 
+import assert from "node:assert/strict";
+
 import { waitFor } from "./harness.mjs";
+import { decodePng } from "./png.mjs";
 
 // Sets the main window's inner size (the web view) and waits until the page sees it.
 export async function setViewport(app, width, height) {
@@ -48,4 +51,32 @@ export async function settled(app) {
       ),
     { what: "the page and its connect form" },
   );
+}
+
+// The page's root text and its picture once its fonts are in, with nothing
+// focused and two frames drawn: to hold two drawings of one screen side by side.
+export async function screenLook(app) {
+  const text = await app.driver.executeAsync(
+    `const done = arguments[0];
+     document.fonts.ready.then(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+       document.activeElement?.blur?.();
+       requestAnimationFrame(() => requestAnimationFrame(() =>
+         done(document.getElementById("root").innerText)));
+     })));`,
+  );
+  const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
+  return { text, png };
+}
+
+// The number of pixels that differ between two screenshots of one size.
+export function differingPixels(a, b) {
+  const [x, y] = [decodePng(a), decodePng(b)];
+  assert.deepEqual([x.width, x.height], [y.width, y.height]);
+  let count = 0;
+  for (let j = 0; j < x.height; j++)
+    for (let i = 0; i < x.width; i++) {
+      const [p, q] = [x.rgb(i, j), y.rgb(i, j)];
+      if (p.some((v, k) => Math.abs(v - q[k]) > 8)) count++;
+    }
+  return count;
 }

@@ -529,14 +529,7 @@ void post_to_main(std::function<void()> task) {
 }
 
 void post_to_main_first(std::function<void()> task) {
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_HIGH,
-      [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
-        return G_SOURCE_REMOVE;
-      },
-      new std::function<void()>(std::move(task)),
-      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  invoke_on_main(std::move(task), G_PRIORITY_HIGH);
 }
 
 void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task) {

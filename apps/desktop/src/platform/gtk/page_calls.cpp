@@ -66,9 +66,9 @@ class GtkReply final : public Reply {
 
 }  // namespace
 
-void invoke_on_main(std::function<void()> task) {
+void invoke_on_main(std::function<void()> task, int priority) {
   g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
+      nullptr, priority,
       [](gpointer data) -> gboolean {
         (*static_cast<std::function<void()>*>(data))();
         return G_SOURCE_REMOVE;

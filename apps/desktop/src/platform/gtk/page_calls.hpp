@@ -13,8 +13,9 @@
 
 namespace corvalen::desktop::gtk {
 
-// Runs `task` on the GTK main loop, whichever thread asks.
-void invoke_on_main(std::function<void()> task);
+// Runs `task` on the GTK main loop, whichever thread asks; a higher priority
+// (a lower number) runs it ahead of the loop's ordinary work.
+void invoke_on_main(std::function<void()> task, int priority = G_PRIORITY_DEFAULT);
 
 // A text property of a message object, if it has one.
 std::optional<std::string> string_property(JSCValue* object, const char* name);
