@@ -44,21 +44,17 @@ bool same_answer(const json::Value& a, const json::Value& b) {
   return a == b;
 }
 
-namespace {
-
-struct ReplayedAnswer {
-  bool ok = false;
-  std::string json;
-};
-
-}  // namespace
-
 // The kept frame's calls run again, and what they say. The replies fill
 // `replies` from whichever thread they come on; the outcome is settled on the
 // main loop, once: by the last reply, or by the page's ceiling if the page
 // asks first and the replies are late.
 class ReturningFrameCheck : public std::enable_shared_from_this<ReturningFrameCheck> {
  public:
+  struct ReplayedAnswer {
+    bool ok = false;
+    std::string json;
+  };
+
   FirstFrame frame;
   std::function<void(std::function<void()>)> to_main;
 

@@ -185,7 +185,7 @@ async function build() {
   var show = function (look, shown) {
     for (var name in look.attributes) root.setAttribute(name, look.attributes[name]);
     for (var id in look.styles) {
-      var style = document.getElementById(id) || document.createElement("style");
+      var style = document.createElement("style");
       style.id = id;
       style.textContent = look.styles[id];
       document.head.appendChild(style);
