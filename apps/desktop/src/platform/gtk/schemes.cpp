@@ -83,13 +83,11 @@ void answer_page(WebKitURISchemeRequest* request, std::string body, std::string_
          {{"Content-Security-Policy", kContentPolicy}});
 }
 
-// The main window's entry page itself, not another address that falls back to
-// it (a missing file the page fetches).
+// The main window's entry page, under whichever address the window asks for
+// it (its own routes fall back to it): one page, whatever the address.
 bool is_main_page_request(const PageSchemeState& state, WebKitURISchemeRequest* request,
-                          std::string_view path, const assets::ServedPage& page) {
-  if (!state.main_page || !state.is_main_view || page.key != "/index.html" ||
-      assets::path_key(path) != "/index.html")
-    return false;
+                          const assets::ServedPage& page) {
+  if (!state.main_page || !state.is_main_view || page.key != "/index.html") return false;
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   return view && state.is_main_view(view);
 }
@@ -103,7 +101,7 @@ void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
     page = assets::serve_embedded_page(*state->pages, path ? path : "/");
   }
   if (!page) return refuse(request, G_IO_ERROR_NOT_FOUND, "Not found");
-  if (!is_main_page_request(*state, request, path ? path : "/", *page))
+  if (!is_main_page_request(*state, request, *page))
     return answer_page(request, std::move(page->body), page->content_type);
 
   // The request is finished later, from the main loop: it is held until then.
