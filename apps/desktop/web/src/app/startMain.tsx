@@ -81,21 +81,27 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // page's first commit draws the same pixels), so the palette's code is
   // fetched once the frame is painted, while the first load is answered,
   // and a Ctrl+K pressed while the frame shows opens the palette as soon as
-  // the keys are bound. The link waits for the live page's first
-  // commit and for the frame after the palette's code has arrived, so a
-  // palette opened meanwhile is drawn before the link's work (a remembered
-  // session's sign-in and first community screens, hundreds of
-  // milliseconds) takes the page. That session shows as connecting
+  // the keys are bound. The link's code takes the page for tens of
+  // milliseconds, and its work (a remembered session's sign-in and first
+  // community screens) for hundreds: it waits a moment after the live
+  // page's first screen has been painted, so a Ctrl+K pressed as that
+  // screen shows is drawn first. A remembered session shows as connecting
   // meanwhile; the moment later costs its community nothing it would notice.
   const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
-  const fetchPalette = (linkNotBefore?: Promise<void>) => {
+  const linkNotBefore = firstCommit.then(
+    () =>
+      new Promise<void>((resolve) =>
+        afterNextPaint(win, () => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
+      ),
+  );
+  const fetchPalette = () => {
     const code = paletteCode.load().then(
       () => traceStartup("palette code loaded"),
       () => {},
     );
-    void Promise.all([code, firstCommit, linkNotBefore]).then(() =>
+    void Promise.all([code, linkNotBefore]).then(() =>
       afterNextPaint(win, () => {
         const begun = link ? link.start() : chatView.load().then(() => {});
         // What waits for the start (the overlay's page) comes a frame
@@ -143,18 +149,12 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     recording?.reads.stop();
     p.calls?.close();
     if (framed) return;
-    // Without the frame, this is a returning start: the palette's code comes
-    // in right after this screen's paint, and the link (a remembered
-    // session's sign-in and first community screens) would take the page
-    // just as the user reaches for it. It waits a moment after the paint, so
-    // a Ctrl+K pressed as the screen shows is drawn first; its session
-    // starts about when it did while the code came in later.
+    // Without the frame, the palette's code comes in right after this
+    // screen's paint.
     afterNextPaint(win, () => {
       traceStartup("first render painted");
       if (taken !== undefined) keepFrame(p, taken);
-      fetchPalette(
-        new Promise((resolve) => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
-      );
+      fetchPalette();
     });
   };
   // The host's first answers were asked for before this code was fetched
@@ -207,7 +207,7 @@ const FRAME_HELD_MS = 1000;
 /** The longest a start without the frame waits for the first load. */
 const LOAD_HELD_MS = 60;
 
-/** How long a returning start's link waits after the first screen's paint. */
+/** How long the link waits after the live page's first screen is painted. */
 const LINK_AFTER_PAINT_MS = 250;
 
 /** The community server link of the main window, over the page's own network access. */
