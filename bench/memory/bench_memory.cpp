@@ -26,10 +26,14 @@
 // it), both against the bare page's first paint on a fresh folder and on one
 // it used before.
 //
-//   bench_memory [rounds=3] [idle_seconds=20]
+//   bench_memory [rounds=3] [idle_seconds=20] [start_rounds=9]
 //
 // The idle period defaults to 20 s rather than a minute so that `make bench`
-// stays a few minutes long; pass 60 for the full minute.
+// stays a few minutes long; pass 60 for the full minute. The start-up rounds
+// wait for nothing but the start, so they are cheap and there are more of
+// them: a single start moves by up to a tenth of a second from one to the
+// next on either side, and the median of three moved the usable ratio by
+// ±0.08 between runs, more than the changes it is there to show.
 // Before the X11 headers, whose macros (Bool, Status) would break it.
 #include "common/goal.hpp"
 #include "corvalen/json/json.hpp"
@@ -591,6 +595,7 @@ void report_starts(const std::vector<StartRounds>& starts, int rounds) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const auto idle = std::chrono::seconds(argc > 2 ? std::max(0, std::atoi(argv[2])) : 20);
+  const int start_rounds_wanted = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
   // Always a display of our own, so nothing else on screen shares the server.
   const pid_t xvfb = start_xvfb();
   if (xvfb < 0) {
@@ -636,8 +641,9 @@ int main(int argc, char** argv) {
     }
   }
   const char* returning = std::getenv("BENCH_MEMORY_RETURNING");
-  const auto starts = start_rounds(display, sides[0].second, sides[1].second, base, rounds,
-                                   returning && *returning ? returning : nullptr);
+  const auto starts =
+      start_rounds(display, sides[0].second, sides[1].second, base, start_rounds_wanted,
+                   returning && *returning ? returning : nullptr);
   XCloseDisplay(display);
   fs::remove_all(base);
   kill(xvfb, SIGTERM);
@@ -694,6 +700,6 @@ int main(int argc, char** argv) {
                 ours.idle_pss - ours.pss <= 1.0);
   }
   print_start_javascript();
-  report_starts(starts, rounds);
+  report_starts(starts, start_rounds_wanted);
   return corvalen::bench::exit_status();
 }
