@@ -34,6 +34,7 @@
 // them: a single start moves by up to a tenth of a second from one to the
 // next on either side, and the median of three moved the usable ratio by
 // ±0.08 between runs, more than the changes it is there to show.
+
 // Before the X11 headers, whose macros (Bool, Status) would break it.
 #include "common/goal.hpp"
 #include "corvalen/json/json.hpp"
