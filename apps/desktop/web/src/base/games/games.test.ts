@@ -251,17 +251,21 @@ describe("polling for running games", () => {
 
   it("calls a missing command unavailable, and stops when turned off or empty", async () => {
     const t = poller([fail("unknown command x")]);
+    // Off from the start: nothing changed, so the view is not told.
+    t.p.configure(false, []);
+    expect(t.states).toEqual([]);
     t.p.configure(true, ["a.exe"]);
     await flush();
     expect(t.p.state.state).toBe("unavailable");
     t.p.configure(false, ["a.exe"]);
     expect(t.p.state.state).toBe("off");
-    expect(t.stops()).toBe(1);
+    expect(t.states.at(-1)!.state).toBe("off");
+    expect(t.stops()).toBe(2);
     t.clock.advance(120_000);
     await flush();
     expect(t.calls).toHaveLength(1);
     t.p.configure(true, []);
     expect(t.calls).toHaveLength(1);
-    expect(t.stops()).toBe(2);
+    expect(t.stops()).toBe(3);
   });
 });

@@ -62,10 +62,12 @@ export class GamePoller {
     this.stopTimer();
     this.generation += 1;
     if (!active || exes.length === 0) {
+      // Already off (as at start): nothing new to tell the view.
+      const unchanged = this.running.length === 0 && this.state === OFF;
       this.running = [];
       this.state = OFF;
       this.deps.stop().catch(() => {});
-      this.tell();
+      if (!unchanged) this.tell();
       return;
     }
     this.interval = BASE_INTERVAL;
