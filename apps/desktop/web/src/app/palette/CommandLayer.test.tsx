@@ -24,6 +24,10 @@ it("opens the palette on a Ctrl+K pressed before its code has arrived, with ever
   expect(screen.queryByTestId("palette-input")).toBeNull();
   gate.release();
   expect(await screen.findByTestId("palette-input")).toBeTruthy();
+  // Listed as it opens, not only once something is typed.
+  expect(
+    await screen.findByRole("option", { name: /Go to Settings/ }),
+  ).toBeTruthy();
   await user.keyboard("settings");
   expect(
     await screen.findByRole("option", { name: /Go to Settings/ }),

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import type { PaletteContext } from "../../base/palette/registry";
 import type { SearchHit } from "../../base/palette/search";
 import type { ChannelEntry } from "../../base/root/channels";
@@ -170,6 +170,13 @@ export function PaletteLayer({
     return registerRootPalette(deps);
   }, [store]);
 
+  // A palette opened by a key pressed before this code arrived is drawn at
+  // once, before the providers above are in; it is drawn again with their
+  // actions as soon as they are, not only once something is typed.
+  const [providersIn, setProvidersIn] = useState(false);
+  useEffect(() => setProvidersIn(true), []);
+
+  /* eslint-disable react-hooks/exhaustive-deps -- the list compared by its text */
   const ctx: PaletteContext = useMemo(
     () => ({
       section,
@@ -177,9 +184,19 @@ export function PaletteLayer({
       capabilities,
       t: t as PaletteContext["t"],
     }),
-    // A new context (and so new actions) on every opening and state change.
-    [section, server.live, capabilities.join(","), t, paletteOpen, settings], // eslint-disable-line react-hooks/exhaustive-deps
+    // A new context (and so new actions) on every opening and state change,
+    // and once the providers are in.
+    [
+      section,
+      server.live,
+      capabilities.join(","),
+      t,
+      paletteOpen,
+      settings,
+      providersIn,
+    ],
   );
+  /* eslint-enable react-hooks/exhaustive-deps */
 
   const searchMessages = useMemo(
     () =>

@@ -73,7 +73,8 @@ function PaletteDialog({
   // Server message hits a moment after the last keystroke; a newer query or
   // closing drops the older answer.
   useEffect(() => {
-    setFound([]);
+    // Kept as it is when empty already: opening draws the palette once.
+    setFound((shown) => (shown.length === 0 ? shown : []));
     if (!searchMessages || !wantsMessageSearch(query)) return;
     let current = true;
     const timer = env.clock.setTimeout(() => {
