@@ -8,7 +8,7 @@
 //
 //   node bench/memory/returning.mjs <bench_memory> [its arguments…]
 import { spawn } from "node:child_process";
-import { access, mkdtemp, rm } from "node:fs/promises";
+import { access, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -23,12 +23,26 @@ try {
   await server.seed({
     accounts: [{ username: "ada", password: "correct horse", displayName: "Ada" }],
   });
+  const settingsFile = path.join(stateDir, "settings.json");
+  const settings = () => readFile(settingsFile, "utf8").catch(() => "");
   const app = await startProgram({ stateDir });
   try {
     await signIn(app, server.url, "ada");
+    // The community's name is stored a moment after the sign-in shows, as a
+    // user who stays that moment has it. Closed earlier, the next start
+    // would store it after its first screen had read the settings, and that
+    // screen, kept, would never match the folder again.
+    await waitFor(
+      async () => {
+        const saved = JSON.parse((await settings()) || "{}").savedCommunities ?? [];
+        return saved.some((c) => c.name);
+      },
+      { what: "the community's name stored in the settings" },
+    );
   } finally {
     await app.close();
   }
+  const before = await settings();
   const again = await startProgram({ stateDir });
   try {
     await waitFor(
@@ -38,6 +52,11 @@ try {
   } finally {
     await again.close();
   }
+  // The kept screen holds only while the settings it read are those on disk.
+  if ((await settings()) !== before)
+    throw new Error(
+      "the settings changed during the second start: its kept first screen would be refused",
+    );
   const child = spawn(bench, args, {
     stdio: "inherit",
     env: { ...process.env, BENCH_MEMORY_RETURNING: stateDir },
