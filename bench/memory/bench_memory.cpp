@@ -306,11 +306,9 @@ void press(Display* display, KeySym modifier, KeySym key) {
 // darkens the whole window, so not a quarter of the background colour is
 // left of what the window showed. A page that has drawn only the frame its
 // HTML brought, or has not yet bound its keys, takes the press and shows
-// nothing. The palette's code is fetched as soon as the live page's first
-// screen has been drawn (a press before it arrives opens the palette when it
-// does), and a page still busy with its start draws it a moment after the
-// press, so any picture after a press counts; the moment the scrim is seen
-// is the usable moment.
+// nothing. A page still busy with its start draws the palette a moment
+// after the press, so any picture after a press counts; the moment the scrim
+// is seen is the usable moment.
 bool wait_usable(Display* display, pid_t pid, Clock::time_point deadline) {
   long shown_background = 0;  // of the last picture that showed the interface
   Clock::time_point pressed{};

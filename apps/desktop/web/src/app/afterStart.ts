@@ -1,7 +1,7 @@
 /**
  * Work the main window's first screen does not need (the overlay's page, in
  * the same web process) waits until its start is done: the first screen
- * drawn, the palette's code in, the server link started and a frame after
+ * drawn, the server link started and a frame after
  * that. A page that never holds a start runs such work at once.
  */
 let done: Promise<void> = Promise.resolve();

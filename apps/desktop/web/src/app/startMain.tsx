@@ -19,7 +19,6 @@ import type { RawStorage } from "../base/server/address";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
-import { paletteCode } from "./palette/CommandLayer";
 import { traceStartup } from "../platform/startupTrace";
 import {
   type ReturningFrame,
@@ -74,34 +73,24 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
         </ServicesProvider>
       </StrictMode>,
     );
-  // The palette's code and then the link, which fetches the connection's
-  // code (and the chat view with it) as it starts: neither is anything the
-  // first screen draws, so they wait for that screen's paint. Where the
-  // frame the HTML brought shows, that frame is the first screen (the live
-  // page's first commit draws the same pixels), so the palette's code is
-  // fetched once the frame is painted, while the first load is answered,
-  // and a Ctrl+K pressed while the frame shows opens the palette as soon as
-  // the keys are bound. The link's code takes the page for tens of
-  // milliseconds, and its work (a remembered session's sign-in and first
-  // community screens) for hundreds: it waits a moment after the live
-  // page's first screen has been painted, so a Ctrl+K pressed as that
-  // screen shows is drawn first. A remembered session shows as connecting
+  // The link fetches the connection's code (and the chat view with it) as
+  // it starts, nothing the first screen draws. Its code takes the page for
+  // tens of milliseconds, and its work (a remembered session's sign-in and
+  // first community screens) for hundreds: it waits a moment after the live
+  // page's first screen has been painted, so a Ctrl+K pressed as that screen
+  // shows is drawn first. A remembered session shows as connecting
   // meanwhile; the moment later costs its community nothing it would notice.
   const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
-  const linkNotBefore = firstCommit.then(
-    () =>
-      new Promise<void>((resolve) =>
-        afterNextPaint(win, () => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
-      ),
-  );
-  const fetchPalette = () => {
-    const code = paletteCode.load().then(
-      () => traceStartup("palette code loaded"),
-      () => {},
-    );
-    void Promise.all([code, linkNotBefore]).then(() =>
+  void firstCommit
+    .then(
+      () =>
+        new Promise<void>((resolve) =>
+          afterNextPaint(win, () => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
+        ),
+    )
+    .then(() =>
       afterNextPaint(win, () => {
         const begun = link ? link.start() : chatView.load().then(() => {});
         // What waits for the start (the overlay's page) comes a frame
@@ -109,7 +98,6 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
         void begun.catch(() => {}).then(() => afterNextPaint(win, started));
       }),
     );
-  };
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
   // A local user's last channel opens at start: its chat view's code comes
@@ -149,12 +137,9 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     recording?.reads.stop();
     p.calls?.close();
     if (framed) return;
-    // Without the frame, the palette's code comes in right after this
-    // screen's paint.
     afterNextPaint(win, () => {
       traceStartup("first render painted");
       if (taken !== undefined) keepFrame(p, taken);
-      fetchPalette();
     });
   };
   // The host's first answers were asked for before this code was fetched
@@ -166,7 +151,6 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // drags on (a workspace the host cannot read is tried again for a while)
   // no longer waits. Without a frame the window shows nothing yet, so a
   // slow answer waits only a moment.
-  if (framed) afterNextPaint(win, fetchPalette);
   const latest = setTimeout(once, framed ? FRAME_HELD_MS : LOAD_HELD_MS);
   void ready.then(once, once);
   return { root, store };

@@ -1,24 +1,16 @@
-import { createElement, useEffect, useReducer } from "react";
 import { useKeybindHandlers } from "../../ui/keybinds/context";
-import { useStoreValue } from "../../ui/kit/store";
-import { afterNextPaint } from "../afterPaint";
-import { moduleOnDemand } from "../lazySections";
 import { traceStartup } from "../../platform/startupTrace";
-import type { PaletteLayerProps } from "./PaletteLayer";
-
-/**
- * The palette's code and its action providers (with the tactical board's
- * actions) are nothing the first screen draws: they are fetched as soon as
- * that screen has been drawn, so they do not hold it back, and are in long
- * before anyone reaches for the palette. A Ctrl+K pressed earlier opens it
- * as they arrive.
- */
-export const paletteCode = moduleOnDemand(() => import("./PaletteLayer"));
+import { PaletteLayer, type PaletteLayerProps } from "./PaletteLayer";
 
 /**
  * The global keys and the command palette of the main surface. Other global
  * keys a feature needs go into the keybind table and its own
  * `useKeybindHandlers`; palette actions go through `registerProvider`.
+ *
+ * The palette's code comes with the page's, not after it: a Ctrl+K pressed
+ * as the first screen shows (the key reaches the page just after that
+ * screen's first paint) then draws the palette at once, instead of waiting
+ * for its code to be fetched and evaluated behind that paint.
  */
 export function CommandLayer({
   extraKeys = {},
@@ -28,30 +20,6 @@ export function CommandLayer({
   extraKeys?: Partial<Record<string, () => void>>;
 }) {
   const { store, channels } = props;
-  const paletteOpen = useStoreValue(store.palette, (p) => p.paletteOpen);
-  const [, arrived] = useReducer((n: number) => n + 1, 0);
-  const loaded = paletteCode.now();
-
-  useEffect(() => {
-    if (loaded) return;
-    let live = true;
-    const fetch = () =>
-      paletteCode.load().then(
-        () => live && arrived(),
-        (error: unknown) => console.error(error),
-      );
-    if (paletteOpen) {
-      void fetch();
-      return () => {
-        live = false;
-      };
-    }
-    const cancel = afterNextPaint(window, () => void fetch());
-    return () => {
-      live = false;
-      cancel();
-    };
-  }, [loaded, paletteOpen]);
 
   useKeybindHandlers(
     {
@@ -77,5 +45,5 @@ export function CommandLayer({
     [],
   );
 
-  return loaded ? createElement(loaded.PaletteLayer, props) : null;
+  return <PaletteLayer {...props} />;
 }

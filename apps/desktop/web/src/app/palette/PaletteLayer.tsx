@@ -21,9 +21,8 @@ import { shownName } from "../../base/kit/identity";
 import { traceStartup } from "../../platform/startupTrace";
 
 /**
- * The command palette of the main surface and the providers of its actions.
- * Its code comes after the first screen (see CommandLayer); palette actions
- * go through `registerProvider`.
+ * The command palette of the main surface and the providers of its actions;
+ * palette actions go through `registerProvider`.
  */
 export interface PaletteLayerProps {
   store: RootStore;
