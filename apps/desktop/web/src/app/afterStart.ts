@@ -1,8 +1,8 @@
 /**
  * Work the main window's first screen does not need (the overlay's page, in
  * the same web process) waits until its start is done: the first screen
- * drawn, the server link started and a frame after
- * that. A page that never holds a start runs such work at once.
+ * drawn, the server link started and a frame after that. A page that never
+ * holds a start runs such work at once.
  */
 let done: Promise<void> = Promise.resolve();
 
