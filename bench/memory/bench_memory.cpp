@@ -9,7 +9,7 @@
 //     for the same kind of picture. The program's page carries its first
 //     frame in its HTML (drawn at build time by the page's own code), so on
 //     a fresh state folder this is when that frame shows; the live page
-//     replaces it with the same pixels once its scripts have run;
+//     takes it over, pixels unchanged, once its scripts have run;
 //   - PSS and RSS of the whole process tree (the process, its web and network
 //     processes), from /proc/<pid>/smaps_rollup, 5 s after that first
 //     paint and again after an idle period;

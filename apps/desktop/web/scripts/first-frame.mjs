@@ -4,8 +4,10 @@
 // parsed and run (about a hundred milliseconds more). The page's own code
 // draws it, in a simulated window, as it settles for a fresh state folder
 // (the host answering as the program does for one); the live page keeps it
-// until its own first load is in and then replaces it with its first commit,
-// the same screen.
+// until its own first load is in and then takes it over with its first
+// commit, the same screen: its nodes become the live page's, so the window
+// is not drawn again. Neighbouring texts are kept apart by a comment, as the
+// page drew them.
 //
 // Each drawing is kept with what it depended on: the media queries the page
 // asked, the stored values it read while drawing and whether it walked the

@@ -1,5 +1,6 @@
 import { serverCode } from "./app/server/code";
 import { startMain } from "./app/startMain";
+import { hydratableMarkup } from "./app/returningFrame";
 import { windowEnv } from "./platform/env";
 import { FakeHost } from "./platform/host/fake";
 
@@ -77,5 +78,5 @@ export async function captureFirstFrame(
   const styles: Record<string, string> = {};
   for (const el of Array.from(doc.head.querySelectorAll("style[id]")))
     styles[el.id] = el.textContent ?? "";
-  return { markup: mount.innerHTML, attributes, styles };
+  return { markup: hydratableMarkup(mount), attributes, styles };
 }

@@ -1,4 +1,3 @@
-import { createRoot } from "react-dom/client";
 import type { Env } from "../base/env";
 import {
   LANGUAGES,
@@ -23,7 +22,7 @@ export interface PageStart {
 
 const LAST_LANGUAGE = "corvalen.language.last.v1";
 
-/** What either surface mounts with: the translator, the streamer flag and its React root. */
+/** What either surface mounts with: the translator and the streamer flag. */
 export function pageServices(p: PageStart) {
   const html = p.document.documentElement;
   const translator = new Translator(STARTING_CATALOGUES, {
@@ -44,5 +43,5 @@ export function pageServices(p: PageStart) {
   );
   const streamer = new StreamerFlag();
   const services = { host: p.host, env: p.env, translator, streamer };
-  return { html, translator, streamer, services, root: createRoot(p.mount) };
+  return { html, translator, streamer, services };
 }

@@ -117,6 +117,27 @@ export function recordingEnv(env: Env): {
 }
 
 /**
+ * The markup of `mount` as the page can take it over where it stands: a
+ * comment between two neighbouring texts keeps them two texts when the
+ * markup is read back, as the page drew them.
+ */
+export function hydratableMarkup(mount: Element): string {
+  const copy = mount.cloneNode(true) as Element;
+  const doc = copy.ownerDocument;
+  const walk = (node: Node) => {
+    let before: Node | null = null;
+    for (let child = node.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3 && before?.nodeType === 3)
+        node.insertBefore(doc.createComment(" "), child);
+      else if (child.nodeType === 1) walk(child);
+      before = child;
+    }
+  };
+  walk(copy);
+  return copy.innerHTML;
+}
+
+/**
  * Takes the first commit's screen, right after it was committed, or says
  * why there is none to keep.
  */
@@ -132,7 +153,7 @@ export function takeFirstCommit(
   const other = used.find((c) => !c.ok || !REPEATABLE.has(c.command));
   if (other) return `drawn from ${other.command}`;
   if (!used.length) return "drawn from no answer";
-  const markup = mount.innerHTML;
+  const markup = hydratableMarkup(mount);
   // Drawn media and a canvas's pixels are not in the markup.
   if (/<(canvas|video|audio|iframe)\b/i.test(markup)) return "holds media";
   const win = doc.defaultView;

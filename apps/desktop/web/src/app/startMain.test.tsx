@@ -1,11 +1,32 @@
-import { afterEach, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { windowEnv } from "../platform/env";
 import { FakeHost } from "../platform/host/fake";
 import { startMain } from "./startMain";
+import { captureFirstFrame } from "../firstFrame";
+import {
+  FIRST_FRAME_SHOWN,
+  FIRST_FRAME_VARIANT,
+} from "../platform/firstFrameGate";
+
+/** The main page started in this window as the program starts it, on a new state folder. */
+async function startPage(mount: HTMLElement) {
+  const started = startMain({
+    host: new FakeHost({ label: "main" }),
+    env: windowEnv(window),
+    document,
+    mount,
+    search: "",
+    setTitle: () => {},
+  });
+  await started.store.start();
+  return started;
+}
 
 afterEach(() => {
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
   document.getElementById("root")?.remove();
+  document.documentElement.removeAttribute(FIRST_FRAME_SHOWN);
 });
 
 it("draws a start without the first frame once the host has answered, not the screen before", async () => {
@@ -23,15 +44,7 @@ it("draws a start without the first frame once the host has answered, not the sc
   };
   const observer = new MutationObserver(look);
   observer.observe(mount, { subtree: true, childList: true, attributes: true });
-  const { root, store } = startMain({
-    host: new FakeHost({ label: "main" }),
-    env: windowEnv(window),
-    document,
-    mount,
-    search: "",
-    setTitle: () => {},
-  });
-  await store.start();
+  const { root } = await startPage(mount);
   await vi.waitFor(() =>
     expect(mount.querySelector("[data-testid=app-root]")).not.toBeNull(),
   );
@@ -40,4 +53,49 @@ it("draws a start without the first frame once the host has answered, not the sc
   root.unmount();
   // The dock is what the page shows only before its first load is in.
   expect(shown).toEqual(["section-channel"]);
+});
+
+describe("a start that shows the frame its HTML brought", () => {
+  // The frame as the build draws it, and the page started over it as the
+  // window starts it: the frame shown, another variant hidden beside it.
+  async function startOver(edit: (markup: string) => string) {
+    vi.stubGlobal("WebSocket", undefined);
+    document.body.innerHTML = '<div id="root"></div>';
+    const { markup } = await captureFirstFrame(window);
+    localStorage.clear();
+    document.body.innerHTML =
+      `<div id="root"><div ${FIRST_FRAME_VARIANT}="0" inert>x</div>` +
+      `<div ${FIRST_FRAME_VARIANT}="1" inert>${edit(markup)}</div></div>`;
+    document.documentElement.setAttribute(FIRST_FRAME_SHOWN, "1");
+    const mount = document.getElementById("root")!;
+    const frame = mount.children[1] as HTMLElement;
+    const sidebar = mount.querySelector("[data-testid=sidebar]");
+    const warned = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { root } = await startPage(mount);
+    await vi.waitFor(() =>
+      expect(frame.hasAttribute(FIRST_FRAME_VARIANT)).toBe(false),
+    );
+    return { mount, frame, sidebar, warned, root };
+  }
+
+  it("takes the frame over: its nodes become the live page's, no longer inert", async () => {
+    const { mount, frame, sidebar, warned, root } = await startOver((m) => m);
+    expect(warned).not.toHaveBeenCalled();
+    expect(mount.children).toHaveLength(1);
+    expect(frame.hasAttribute("inert")).toBe(false);
+    expect(frame.style.display).toBe("contents");
+    expect(mount.querySelector("[data-testid=sidebar]")).toBe(sidebar);
+    root.unmount();
+  }, 20_000);
+
+  it("draws the screen anew over a frame that differs from it", async () => {
+    const { frame, sidebar, warned, root } = await startOver((m) =>
+      m.replaceAll(">My Workspace<", ">Old Workspace<"),
+    );
+    expect(warned).toHaveBeenCalled();
+    expect(sidebar?.isConnected).toBe(false);
+    expect(frame.textContent).toContain("My Workspace");
+    expect(frame.textContent).not.toContain("Old Workspace");
+    root.unmount();
+  }, 20_000);
 });

@@ -1,6 +1,6 @@
 import { StrictMode } from "react";
 import { flushSync } from "react-dom";
-import type { Root } from "react-dom/client";
+import { type Root, createRoot } from "react-dom/client";
 import { appearanceFor } from "../base/appearance/appearance";
 import type { Settings } from "../base/settings/record";
 import { applyAppearanceTo } from "../platform/document";
@@ -17,6 +17,7 @@ import { chatView } from "./lazySections";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
 import type { RawStorage } from "../base/server/address";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
+import { frameTakenOver, shownFrame, takeOver } from "./frameTakeover";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
 import { traceStartup } from "../platform/startupTrace";
@@ -36,7 +37,7 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // start with everything it was drawn from.
   const recording = given.calls ? recordingEnv(given.env) : undefined;
   const p = recording ? { ...given, env: recording.env } : given;
-  const { html, translator, streamer, services, root } = pageServices(p);
+  const { html, translator, streamer, services } = pageServices(p);
   let current: Settings | null = null;
   const apply = (settings: Settings) => {
     current = settings;
@@ -63,16 +64,29 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     serverChat: () => isLive(link?.getState().connection?.state),
   });
   const keybinds = new Keybinds(p.env.storage);
-  const render = () =>
-    root.render(
-      <StrictMode>
-        <ServicesProvider value={services}>
-          <KeybindsContext.Provider value={keybinds}>
-            <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
-          </KeybindsContext.Provider>
-        </ServicesProvider>
-      </StrictMode>,
-    );
+  const tree = (
+    <StrictMode>
+      <ServicesProvider value={services}>
+        <KeybindsContext.Provider value={keybinds}>
+          <AppRoot store={store} isDesktop={p.host.isDesktop} link={link} />
+        </KeybindsContext.Provider>
+      </ServicesProvider>
+    </StrictMode>
+  );
+  const framed = p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN);
+  // The frame the HTML brought is taken over, not drawn again: a window
+  // drawn anew is repainted whole, which holds up the first key pressed at
+  // it by tens of milliseconds.
+  const frame = framed ? shownFrame(p.document, p.mount) : null;
+  let mounted: Root | null = frame ? null : createRoot(p.mount);
+  const render = () => {
+    if (mounted) mounted.render(tree);
+    else if (frame) mounted = takeOver(frame, tree);
+  };
+  const root: Root = {
+    render: (children) => mounted?.render(children),
+    unmount: () => mounted?.unmount(),
+  };
   // The link fetches the connection's code (and the chat view with it) as
   // it starts, nothing the first screen draws. Its code takes the page for
   // tens of milliseconds, and its work (a remembered session's sign-in and
@@ -112,7 +126,6 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   });
   let answered = false;
   void ready.then(() => (answered = true));
-  const framed = p.document.documentElement.hasAttribute(FIRST_FRAME_SHOWN);
   let rendered = false;
   const once = () => {
     if (rendered) return;
@@ -124,6 +137,7 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     // than for one React may draw before it.
     flushSync(render);
     traceStartup("first render committed");
+    if (frame) frameTakenOver(frame);
     committed();
     // A start that showed a frame drew what that frame holds: nothing new
     // to keep. Otherwise this screen is kept for the next start, unless it

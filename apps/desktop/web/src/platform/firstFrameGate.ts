@@ -12,6 +12,9 @@
 /** Set on the document element, with the variant's index, while a frame shows. */
 export const FIRST_FRAME_SHOWN = "data-first-frame-shown";
 
+/** On each frame's inert wrapper in the mount, its variant's index. */
+export const FIRST_FRAME_VARIANT = "data-first-frame";
+
 export interface FirstFrameVariant {
   /** Media query → whether it held when the frame was drawn. */
   media: Record<string, boolean>;

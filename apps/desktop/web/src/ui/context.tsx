@@ -1,14 +1,10 @@
-import {
-  type ReactNode,
-  createContext,
-  useContext,
-  useSyncExternalStore,
-} from "react";
+import { type ReactNode, createContext, useContext } from "react";
 import type { Env } from "../base/env";
 import type { Formatters, Translator } from "../base/i18n/translator";
 import type { MessageValues } from "../base/i18n/format";
 import type { StreamerFlag } from "../base/kit/streamer";
 import type { HostBridge } from "../platform/host/bridge";
+import { useExternal } from "./kit/store";
 
 export interface PageServices {
   host: HostBridge;
@@ -45,7 +41,7 @@ export function useI18n(): {
   fmt: Formatters;
 } {
   const { translator } = useServices();
-  const locale = useSyncExternalStore(
+  const locale = useExternal(
     (l) => translator.subscribe(l),
     () => translator.locale,
   );
@@ -58,7 +54,7 @@ export function useStreamer(): {
   mask: (text: string, kind: string) => string;
 } {
   const { streamer } = useServices();
-  const on = useSyncExternalStore(
+  const on = useExternal(
     (l) => streamer.subscribe(l),
     () => streamer.get(),
   );

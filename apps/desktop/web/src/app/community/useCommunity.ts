@@ -3,13 +3,8 @@
  * what the sidebar shows of the server (categories, rooms, the call, the
  * own card), the member pane, member cards, typing and the assigned comms.
  */
-import {
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  useSyncExternalStore,
-} from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useExternal } from "../../ui/kit/store";
 import { useEffectOn } from "../../ui/kit/effectOn";
 import {
   CardCache,
@@ -140,7 +135,7 @@ export function useCommunity(args: {
   const selfId = account?.id ?? "";
   const standIn = useMemo(() => standInVoice(), []);
   const voice = args.voice ?? standIn;
-  useSyncExternalStore(
+  useExternal(
     voice.subscribe,
     () =>
       voice.room() +
@@ -420,10 +415,7 @@ export function useCommunity(args: {
     () => voice.onUserJoin?.((channelId) => commsControl.userChose(channelId)),
     [voice, commsControl],
   );
-  const comms = useSyncExternalStore(
-    commsControl.subscribe,
-    commsControl.getState,
-  );
+  const comms = useExternal(commsControl.subscribe, commsControl.getState);
   const capabilities = live && conn ? conn.capabilities() : [];
   const updateComms = () => {
     commsControl.update({

@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useExternal } from "../../ui/kit/store";
 import type { NotifyAction } from "../../base/notify/feeds";
 import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/connection/connection";
@@ -62,7 +63,7 @@ export function useNotifyHub({
 
 /** Re-renders on every change of the hub (router, queue, centre). */
 export function useHubState(hub: NotifyHub): number {
-  return useSyncExternalStore(
+  return useExternal(
     (l) => hub.subscribe(l),
     () => hub.revision,
   );

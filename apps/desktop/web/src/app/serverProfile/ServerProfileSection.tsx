@@ -1,4 +1,5 @@
-import { useCallback, useMemo, useSyncExternalStore } from "react";
+import { useCallback, useMemo } from "react";
+import { useExternal } from "../../ui/kit/store";
 import { isList, isObject } from "../../base/server/domain";
 import { useServices } from "../../ui/context";
 import { ServerProfileCards } from "../../ui/serverProfile/ServerProfileCards";
@@ -20,7 +21,7 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
     [connection],
   );
   // The snapshot's lists move with the ops stream; the cards read them fresh.
-  const opsData = useSyncExternalStore(subscribe, () =>
+  const opsData = useExternal(subscribe, () =>
     connection ? connection.ops.data : null,
   );
   const selfId = connection?.selfId() ?? "";

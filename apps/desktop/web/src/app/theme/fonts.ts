@@ -1,4 +1,5 @@
-import { useMemo, useSyncExternalStore } from "react";
+import { useMemo } from "react";
+import { useExternal } from "../../ui/kit/store";
 import { MONO_FONTS, UI_FONTS, fontAvailable } from "../../base/theme/fonts";
 import {
   fontCheckVersion,
@@ -8,7 +9,7 @@ import {
 
 /** "sans:" + id or "mono:" + id → available, redrawn when the served-font check ends. */
 export function useFontCaps(): Record<string, boolean> {
-  const version = useSyncExternalStore(subscribeFontCheck, fontCheckVersion);
+  const version = useExternal(subscribeFontCheck, fontCheckVersion);
   return useMemo(() => {
     void version;
     const env = fontEnvOf(globalThis.document);

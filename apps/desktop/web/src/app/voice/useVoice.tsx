@@ -1,11 +1,5 @@
-import {
-  type ReactNode,
-  useEffect,
-  useMemo,
-  useRef,
-  useState,
-  useSyncExternalStore,
-} from "react";
+import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { useExternal } from "../../ui/kit/store";
 import { useEffectOn } from "../../ui/kit/effectOn";
 import type { ServerConnection } from "../../base/connection/connection";
 import { Signal } from "../../base/store";
@@ -160,11 +154,11 @@ export function useVoice(
     [parts],
   );
 
-  const view: VoiceView | null = useSyncExternalStore(
+  const view: VoiceView | null = useExternal(
     parts ? parts.session.subscribe : none,
     parts ? parts.session.getView : () => null,
   );
-  const link = useSyncExternalStore(
+  const link = useExternal(
     parts ? parts.link.subscribe : none,
     parts ? parts.link.getView : () => NO_LINK,
   );

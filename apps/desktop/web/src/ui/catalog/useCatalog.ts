@@ -1,6 +1,7 @@
-import { useEffect, useMemo, useSyncExternalStore } from "react";
+import { useEffect, useMemo } from "react";
 import { CatalogRequests } from "../../base/catalog/requests";
 import type { CatalogClient } from "../../base/server/clients";
+import { useExternal } from "../kit/store";
 
 /** What catalogue views need: the client and how to hear about its changes. */
 export interface CatalogSource {
@@ -21,7 +22,7 @@ export function useCatalog(source: CatalogSource): {
 } {
   const { client, subscribe, online } = source;
   const api = useMemo(() => new CatalogRequests(client), [client]);
-  const key = useSyncExternalStore(subscribe, () =>
+  const key = useExternal(subscribe, () =>
     [
       client.version,
       client.loaded,

@@ -5,8 +5,8 @@ import {
   useMemo,
   useRef,
   useState,
-  useSyncExternalStore,
 } from "react";
+import { useExternal } from "../kit/store";
 import { useEffectOn } from "../kit/effectOn";
 import type { Settings } from "../../base/settings/record";
 import type { Clock, TimerId } from "../../base/env";
@@ -86,7 +86,7 @@ function useChatState(chat: ChatPort): ChatState {
     last.current = next;
     return next;
   }, [chat]);
-  return useSyncExternalStore(chat.subscribe, read);
+  return useExternal(chat.subscribe, read);
 }
 
 /**

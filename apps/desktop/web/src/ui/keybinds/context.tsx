@@ -1,10 +1,5 @@
-import {
-  createContext,
-  useContext,
-  useEffect,
-  useRef,
-  useSyncExternalStore,
-} from "react";
+import { createContext, useContext, useEffect, useRef } from "react";
+import { useExternal } from "../kit/store";
 import { MODIFIER_KEYS } from "../../base/keybinds/chord";
 import { type Keybinds, isTypingTarget } from "../../base/keybinds/keybinds";
 
@@ -13,7 +8,7 @@ export const KeybindsContext = createContext<Keybinds | null>(null);
 /** The keybind table of the page, re-rendering the view on every change. */
 export function useKeybinds(): Keybinds | null {
   const kb = useContext(KeybindsContext);
-  useSyncExternalStore(
+  useExternal(
     (l) => (kb ? kb.subscribe(l) : () => {}),
     () => (kb ? kb.current() : null),
   );

@@ -6,9 +6,21 @@ export interface Observable<S> {
   subscribe(listener: () => void): () => void;
 }
 
+/**
+ * A value that `subscribe` says has changed, read with `read`. The page
+ * takes over the screen its HTML brought where it can: what it reads then
+ * is what it reads now, the frame having been drawn from it.
+ */
+export function useExternal<T>(
+  subscribe: (listener: () => void) => () => void,
+  read: () => T,
+): T {
+  return useSyncExternalStore(subscribe, read, read);
+}
+
 /** The store's whole state, drawing the view again on each of its changes. */
 export function useStore<S>(store: Observable<S>): S {
-  return useSyncExternalStore(store.subscribe, store.getState);
+  return useExternal(store.subscribe, store.getState);
 }
 
 /**
@@ -20,5 +32,5 @@ export function useStoreValue<S, T>(
   store: Observable<S>,
   pick: (state: S) => T,
 ): T {
-  return useSyncExternalStore(store.subscribe, () => pick(store.getState()));
+  return useExternal(store.subscribe, () => pick(store.getState()));
 }

@@ -1,9 +1,10 @@
-import { useMemo, useSyncExternalStore } from "react";
+import { useMemo } from "react";
 import type {
   ConnectionView,
   ServerConnection,
 } from "../../base/connection/connection";
 import type { LinkPort, LinkView } from "./port";
+import { useExternal } from "../kit/store";
 
 const OFFLINE: ConnectionView = {
   state: "offline",
@@ -19,7 +20,7 @@ const none = () => () => {};
 export function useConnection(
   connection: ServerConnection | null,
 ): ConnectionView {
-  return useSyncExternalStore(
+  return useExternal(
     connection ? (l) => connection.subscribeView(l) : none,
     connection ? () => connection.snapshot() : () => OFFLINE,
   );
@@ -32,14 +33,14 @@ export function useLinkState(connection: ServerConnection | null): {
   state: ConnectionView["state"];
   lastError: string | null;
 } {
-  return useSyncExternalStore(
+  return useExternal(
     connection ? connection.core.link.subscribe : none,
     connection ? () => connection.core.link.state : () => OFFLINE_LINK,
   );
 }
 
 export function useLink(link: LinkPort): LinkView {
-  return useSyncExternalStore(link.subscribe, link.getState);
+  return useExternal(link.subscribe, link.getState);
 }
 
 /** What a view needs of a store that is observed and read, not given as a value. */
@@ -79,7 +80,7 @@ export function useSelected<T>(
     cache.held = true;
     return next;
   };
-  return useSyncExternalStore(subscribe, read);
+  return useExternal(subscribe, read);
 }
 
 /**
@@ -108,5 +109,5 @@ export function useFollowed(
     // eslint-disable-next-line react-hooks/exhaustive-deps
     stores,
   );
-  useSyncExternalStore(follow.subscribe, follow.read);
+  useExternal(follow.subscribe, follow.read);
 }

@@ -1,4 +1,4 @@
-import { useSyncExternalStore } from "react";
+import { useExternal } from "../kit/store";
 
 const read = () => document.documentElement.dataset.theme === "light";
 
@@ -9,5 +9,4 @@ function subscribe(changed: () => void): () => void {
 }
 
 /** Whether the page wears a light look now, following every change of it. */
-export const useLightLook = (): boolean =>
-  useSyncExternalStore(subscribe, read, () => false);
+export const useLightLook = (): boolean => useExternal(subscribe, read);

@@ -3,13 +3,14 @@
  * object for as long as later copies only moved units, so that view's memo
  * holds through a stream of remote moves.
  */
-import { useCallback, useRef, useSyncExternalStore } from "react";
+import { useCallback, useRef } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
 import { onlyMoved } from "../../../base/tactical/moves";
 import type {
   TacticalState,
   TacticalStore,
 } from "../../../base/tactical/store";
+import { useExternal } from "../../kit/store";
 
 export function useSteadyAcrossMoves(
   snapshot: TacticalSnapshot | null,
@@ -61,7 +62,7 @@ export function useSteadyTactical(
     held.current = next;
     return next;
   }, [store]);
-  return useSyncExternalStore(store.subscribe, read);
+  return useExternal(store.subscribe, read);
 }
 
 /** A board's live copy, every change included. */
@@ -73,5 +74,5 @@ export function useLiveBoard(
     () => store.getState().tacticalBoards.get(boardId) ?? null,
     [store, boardId],
   );
-  return useSyncExternalStore(store.subscribe, read);
+  return useExternal(store.subscribe, read);
 }

@@ -4,13 +4,7 @@
  * card; pressing them opens the detail with nets, profile, qualifications
  * and hangar. Without a linked operation, a manager can link one here.
  */
-import {
-  createContext,
-  useContext,
-  useEffect,
-  useState,
-  useSyncExternalStore,
-} from "react";
+import { createContext, useContext, useEffect, useState } from "react";
 import type { OpsClient } from "../../../base/ops/client";
 import {
   type Roles,
@@ -49,6 +43,7 @@ import { Select } from "../../kit/Select";
 import { STATE_ICON, STATUS_ICON } from "../../ops/icons";
 import { type PanelProps, hhmm, useNow } from "./shared";
 import "./roster.css";
+import { useExternal } from "../../kit/store";
 
 /** What the Roster tab reads and writes through: the connection's operations. */
 export interface RosterSource {
@@ -97,7 +92,7 @@ function Roster({
 }) {
   const { t } = useI18n();
   const { ops, roles, online } = source;
-  const data = useSyncExternalStore(source.subscribe, () => ops.data);
+  const data = useExternal(source.subscribe, () => ops.data);
   const now = useNow(clock, 30_000, true);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);

@@ -2,7 +2,7 @@
  * Follow tokens on the canvas: where each followed member stands on this
  * board, joined to its squad's node by an arc, and the calibration's anchor.
  */
-import { useEffect, useState, useSyncExternalStore } from "react";
+import { useEffect, useState } from "react";
 import { ViewportPortal, useNodes } from "@xyflow/react";
 import type { TacticalUnit } from "../../../base/tactical/model";
 import {
@@ -25,6 +25,7 @@ import {
 } from "../../../base/tactical/radar/tokenLabels";
 import { squadRoster } from "./squadRoster";
 import { useI18n } from "../../context";
+import { useExternal } from "../../kit/store";
 
 type Translate = (key: string, values?: Record<string, unknown>) => string;
 
@@ -52,7 +53,7 @@ export function FollowLayer({
       unitIds.split(" "),
     );
   }, [follow, boardId, boardOp.id, boardOp.ambiguous, unitIds]);
-  useSyncExternalStore(follow.subscribe, follow.getVersion);
+  useExternal(follow.subscribe, follow.getVersion);
   const nodes = useNodes();
   const sizes = new Map(nodes.map((n) => [n.id, n.measured]));
   const [, tick] = useState(0);

@@ -2,7 +2,7 @@
  * Squad follow tokens: a local calibration that maps one member's frame onto
  * this board, and squads bound to the member whose position they follow.
  */
-import { useState, useSyncExternalStore } from "react";
+import { useState } from "react";
 import { useI18n } from "../../context";
 import { Select } from "../../kit/Select";
 import type { TacticalUnit } from "../../../base/tactical/model";
@@ -24,6 +24,7 @@ import {
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import { RosterLink } from "./RosterLink";
 import { squadRoster } from "./squadRoster";
+import { useExternal } from "../../kit/store";
 
 export function FollowPanel({
   link,
@@ -46,7 +47,7 @@ export function FollowPanel({
 }) {
   const { t } = useI18n();
   const follow = link.follow;
-  useSyncExternalStore(follow.subscribe, follow.getVersion);
+  useExternal(follow.subscribe, follow.getVersion);
   const [origin, setOrigin] = useState("");
   const [anchor, setAnchor] = useState("");
   const [scale, setScale] = useState("100");

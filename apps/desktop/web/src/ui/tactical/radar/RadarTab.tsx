@@ -4,13 +4,7 @@
  * the ways to produce a position without the game: by hand, a labelled
  * replay or a labelled simulation.
  */
-import {
-  useCallback,
-  useEffect,
-  useRef,
-  useState,
-  useSyncExternalStore,
-} from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useI18n } from "../../context";
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import {
@@ -42,6 +36,7 @@ import { crewAssignment } from "../../../base/tactical/radar/crew";
 import { boardOperationOf } from "../../../base/tactical/radar/follow";
 import type { TacticalUnit } from "../../../base/tactical/model";
 import { Select } from "../../kit/Select";
+import { useExternal } from "../../kit/store";
 
 const CLOSED = new Set(["completed", "archived", "cancelled", "aborted"]);
 const SIM_ID = "simulated";
@@ -49,7 +44,7 @@ const SIM_ID = "simulated";
 function useLink(link: RadarLink) {
   const [, bump] = useState(0);
   useEffect(() => link.subscribe(() => bump((n) => n + 1)), [link]);
-  const reporter = useSyncExternalStore(
+  const reporter = useExternal(
     (l) => link.reporter.subscribe(l),
     () => link.reporter.snapshot().operationId,
   );

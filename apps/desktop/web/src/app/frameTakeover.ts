@@ -1,0 +1,48 @@
+import type { ReactNode } from "react";
+import { type Root, hydrateRoot } from "react-dom/client";
+import {
+  FIRST_FRAME_SHOWN,
+  FIRST_FRAME_VARIANT,
+} from "../platform/firstFrameGate";
+import { traceStartup } from "../platform/startupTrace";
+
+/**
+ * The wrapper of the first frame the window shows, the frames it does not
+ * show taken out of the mount; null where none shows. The wrapper stays: it
+ * is drawn as its content alone, and taking it out would redraw that.
+ */
+export function shownFrame(
+  doc: Document,
+  mount: HTMLElement,
+): HTMLElement | null {
+  const variant = doc.documentElement.getAttribute(FIRST_FRAME_SHOWN);
+  let shown: HTMLElement | null = null;
+  for (const child of Array.from(mount.children)) {
+    if (!shown && child.getAttribute(FIRST_FRAME_VARIANT) === variant)
+      shown = child as HTMLElement;
+    else child.remove();
+  }
+  return shown;
+}
+
+/**
+ * Renders `tree` over the frame's markup, keeping its nodes where they are
+ * what the tree draws; where they are not (a frame kept by an older build),
+ * the tree is drawn anew in its place.
+ */
+export function takeOver(wrapper: HTMLElement, tree: ReactNode): Root {
+  return hydrateRoot(wrapper, tree, {
+    onRecoverableError: (error) => {
+      const cause = (error as { cause?: unknown }).cause ?? error;
+      traceStartup(`first frame drawn anew: ${String(cause)}`);
+      console.warn("The first frame differed from the page's screen:", cause);
+    },
+  });
+}
+
+/** Once the page has taken over its frame: shown as before, no longer inert. */
+export function frameTakenOver(wrapper: HTMLElement): void {
+  wrapper.style.display = "contents";
+  wrapper.removeAttribute(FIRST_FRAME_VARIANT);
+  wrapper.removeAttribute("inert");
+}
