@@ -28,11 +28,17 @@ export function shownFrame(
 /**
  * Renders `tree` over the frame's markup, keeping its nodes where they are
  * what the tree draws; where they are not (a frame kept by an older build),
- * the tree is drawn anew in its place.
+ * the tree is drawn anew in its place and `drawnAnew` is called, before the
+ * render's commit is over.
  */
-export function takeOver(wrapper: HTMLElement, tree: ReactNode): Root {
+export function takeOver(
+  wrapper: HTMLElement,
+  tree: ReactNode,
+  drawnAnew: () => void,
+): Root {
   return hydrateRoot(wrapper, tree, {
     onRecoverableError: (error) => {
+      drawnAnew();
       const cause = (error as { cause?: unknown }).cause ?? error;
       traceStartup(`first frame drawn anew: ${String(cause)}`);
       console.warn("The first frame differed from the page's screen:", cause);

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { windowEnv } from "../platform/env";
 import { FakeHost } from "../platform/host/fake";
+import { CallLog } from "../platform/host/callLog";
 import { startMain } from "./startMain";
 import { captureFirstFrame } from "../firstFrame";
 import {
@@ -9,9 +10,10 @@ import {
 } from "../platform/firstFrameGate";
 
 /** The main page started in this window as the program starts it, on a new state folder. */
-async function startPage(mount: HTMLElement) {
+async function startPage(mount: HTMLElement, host = new FakeHost()) {
   const started = startMain({
-    host: new FakeHost({ label: "main" }),
+    host,
+    calls: new CallLog(),
     env: windowEnv(window),
     document,
     mount,
@@ -71,11 +73,12 @@ describe("a start that shows the frame its HTML brought", () => {
     const frame = mount.children[1] as HTMLElement;
     const sidebar = mount.querySelector("[data-testid=sidebar]");
     const warned = vi.spyOn(console, "warn").mockImplementation(() => {});
-    const { root } = await startPage(mount);
+    const host = new FakeHost();
+    const { root } = await startPage(mount, host);
     await vi.waitFor(() =>
       expect(frame.hasAttribute(FIRST_FRAME_VARIANT)).toBe(false),
     );
-    return { mount, frame, sidebar, warned, root };
+    return { mount, frame, sidebar, warned, root, host };
   }
 
   it("takes the frame over: its nodes become the live page's, no longer inert", async () => {
@@ -89,13 +92,18 @@ describe("a start that shows the frame its HTML brought", () => {
   }, 20_000);
 
   it("draws the screen anew over a frame that differs from it", async () => {
-    const { frame, sidebar, warned, root } = await startOver((m) =>
+    const { frame, sidebar, warned, root, host } = await startOver((m) =>
       m.replaceAll(">My Workspace<", ">Old Workspace<"),
     );
     expect(warned).toHaveBeenCalled();
     expect(sidebar?.isConnected).toBe(false);
     expect(frame.textContent).toContain("My Workspace");
     expect(frame.textContent).not.toContain("Old Workspace");
+    // The frame that no longer holds is not shown at the next start.
+    await vi.waitFor(
+      () => expect(host.callsOf("keep_first_frame")).toHaveLength(1),
+      { timeout: 5000 },
+    );
     root.unmount();
   }, 20_000);
 });

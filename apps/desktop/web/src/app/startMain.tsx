@@ -79,9 +79,10 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   // it by tens of milliseconds.
   const frame = framed ? shownFrame(p.document, p.mount) : null;
   let mounted: Root | null = frame ? null : createRoot(p.mount);
+  let drawnAnew = false;
   const render = () => {
     if (mounted) mounted.render(tree);
-    else if (frame) mounted = takeOver(frame, tree);
+    else if (frame) mounted = takeOver(frame, tree, () => (drawnAnew = true));
   };
   const root: Root = {
     render: (children) => mounted?.render(children),
@@ -139,21 +140,24 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     traceStartup("first render committed");
     if (frame) frameTakenOver(frame);
     committed();
-    // A start that showed a frame drew what that frame holds: nothing new
-    // to keep. Otherwise this screen is kept for the next start, unless it
-    // was drawn before the host's answers were in.
+    // A start whose frame the page took over drew what that frame holds:
+    // nothing new to keep. Otherwise (no frame, or one the page drew anew)
+    // this screen is kept for the next start, unless it was drawn before
+    // the host's answers were in.
+    const keeps = !framed || drawnAnew;
+    const drawn = frame ?? p.mount;
     const taken =
-      recording && p.calls && !framed
+      recording && p.calls && keeps
         ? answered
-          ? takeFirstCommit(p.document, p.mount, recording.reads, p.calls)
+          ? takeFirstCommit(p.document, drawn, recording.reads, p.calls)
           : "drawn before the first load"
         : undefined;
     recording?.reads.stop();
     p.calls?.close();
-    if (framed) return;
+    if (!keeps) return;
     afterNextPaint(win, () => {
       traceStartup("first render painted");
-      if (taken !== undefined) keepFrame(p, taken);
+      if (taken !== undefined) keepFrame(p, taken, drawn);
     });
   };
   // The host's first answers were asked for before this code was fetched
@@ -175,11 +179,15 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
  * drop the one it keeps, once this start is done. Checked as drawn: the
  * page may have scrolled a list since, which the markup does not say.
  */
-function keepFrame(p: PageStart, taken: ReturningFrame | string): void {
+function keepFrame(
+  p: PageStart,
+  taken: ReturningFrame | string,
+  drawn: HTMLElement,
+): void {
   const frame =
     typeof taken === "string"
       ? taken
-      : drawnAsMarkup(p.mount)
+      : drawnAsMarkup(drawn)
         ? taken
         : "scrolled as drawn";
   void afterStart().then(() => {
