@@ -3,7 +3,7 @@
 // page's code has run, but only while the host's answers and the stored
 // values are still the ones it was drawn from.
 import assert from "node:assert/strict";
-import { access, mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -67,11 +67,7 @@ test("a kept frame is served while its reads answer the same, and not after they
 const shown = () =>
   place.app.driver.execute("return document.documentElement.getAttribute('data-first-frame-shown')");
 
-const kept = () =>
-  access(path.join(place.dir, "first-frame.json")).then(
-    () => true,
-    () => false,
-  );
+const kept = () => readFile(path.join(place.dir, "first-frame.json"), "utf8").catch(() => null);
 
 test("a returning user's first frame is the live page's first screen, and only while nothing changed", async () => {
   await mkdir(OUT, { recursive: true });
@@ -91,11 +87,15 @@ test("a returning user's first frame is the live page's first screen, and only w
   await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
   await element(app, "main", { text: "see you at the jump point" });
 
-  // The next start draws that screen from the page's code and keeps it.
+  // The next start draws that screen from the page's code and keeps it, in
+  // place of one the reloaded page may have kept before the channel opened.
+  const before = await kept();
   app = await start({ windowManager: true });
   await settled(app);
   assert.equal(await shown(), null, "no frame was kept yet");
-  await waitFor(kept, { what: "the kept first screen" });
+  await waitFor(async () => ![null, before].includes(await kept()), {
+    what: "the first screen kept by this start",
+  });
 
   // The one after shows it at once, and the live page draws the same.
   app = await start({ windowManager: true });
