@@ -8,7 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
-import { differingPixels, screenLook, settled } from "./lib/shots.mjs";
+import { differingPixels, screenLook, settled, takenOver } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -29,6 +29,7 @@ test("on a fresh state folder the first frame is the live page's first screen; a
   const app = place.app;
   assert.equal(await shown(app), true, "a fresh start shows the frame");
   await settled(app);
+  assert.ok(await takenOver(app), "the live page drew the frame anew");
   const live = await screenLook(app);
   await writeFile(path.join(OUT, "first-screen-live.png"), live.png);
 

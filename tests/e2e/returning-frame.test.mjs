@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 
 import { InvokeError, buildDir, startProgram, waitFor } from "./lib/harness.mjs";
 import { click, element } from "./lib/page.mjs";
-import { differingPixels, screenLook, settled } from "./lib/shots.mjs";
+import { differingPixels, screenLook, settled, takenOver } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -101,6 +101,7 @@ test("a returning user's first frame is the live page's first screen, and only w
   app = await start({ windowManager: true });
   assert.equal(await shown(), "returning");
   await settled(app);
+  assert.ok(await takenOver(app), "the live page drew the frame anew");
   await element(app, "main", { text: "see you at the jump point" });
   const live = await screenLook(app);
   await writeFile(path.join(OUT, "returning-screen-live.png"), live.png);

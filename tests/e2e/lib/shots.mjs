@@ -55,6 +55,13 @@ export async function settled(app) {
 
 // The page's root text and its picture once its fonts are in, with nothing
 // focused and two frames drawn: to hold two drawings of one screen side by side.
+// Whether the live page took the first frame over rather than drawing it
+// again: the comments that part neighbouring texts in the frame are still
+// there, which a page drawing its screen anew never makes.
+export function takenOver(app) {
+  return app.driver.execute("return document.getElementById('root').innerHTML.includes('<!-- -->')");
+}
+
 export async function screenLook(app) {
   const text = await app.driver.executeAsync(
     `const done = arguments[0];
