@@ -46,8 +46,12 @@ export function takeOver(
   });
 }
 
-/** Once the page has taken over its frame: shown as before, no longer inert. */
-export function frameTakenOver(wrapper: HTMLElement): void {
+/**
+ * Makes the frame's wrapper the live page's container: drawn as before, no
+ * longer inert. Done in the task that takes the frame over, before its
+ * commit, so that what the commit focuses can take the focus.
+ */
+export function makeLive(wrapper: HTMLElement): void {
   wrapper.style.display = "contents";
   wrapper.removeAttribute(FIRST_FRAME_VARIANT);
   wrapper.removeAttribute("inert");

@@ -17,7 +17,7 @@ import { chatView } from "./lazySections";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
 import type { RawStorage } from "../base/server/address";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
-import { frameTakenOver, shownFrame, takeOver } from "./frameTakeover";
+import { makeLive, shownFrame, takeOver } from "./frameTakeover";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
 import { traceStartup } from "../platform/startupTrace";
@@ -82,7 +82,10 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   let drawnAnew = false;
   const render = () => {
     if (mounted) mounted.render(tree);
-    else if (frame) mounted = takeOver(frame, tree, () => (drawnAnew = true));
+    else if (frame) {
+      makeLive(frame);
+      mounted = takeOver(frame, tree, () => (drawnAnew = true));
+    }
   };
   const root: Root = {
     render: (children) => mounted?.render(children),
@@ -138,7 +141,6 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     // than for one React may draw before it.
     flushSync(render);
     traceStartup("first render committed");
-    if (frame) frameTakenOver(frame);
     committed();
     // A start whose frame the page took over drew what that frame holds:
     // nothing new to keep. Otherwise (no frame, or one the page drew anew)
