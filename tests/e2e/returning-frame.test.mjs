@@ -87,15 +87,18 @@ test("a returning user's first frame is the live page's first screen, and only w
   await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
   await element(app, "main", { text: "see you at the jump point" });
 
-  // The next start draws that screen from the page's code and keeps it, in
-  // place of one the reloaded page may have kept before the channel opened.
-  const before = await kept();
+  // The next start draws that screen from the page's code and keeps it. The
+  // reloaded page before it may have kept one too, without the channel open.
   app = await start({ windowManager: true });
   await settled(app);
   assert.equal(await shown(), null, "no frame was kept yet");
-  await waitFor(async () => ![null, before].includes(await kept()), {
-    what: "the first screen kept by this start",
-  });
+  await waitFor(
+    async () => {
+      const text = await kept();
+      return !!text && JSON.parse(text).calls.some((c) => c.command === "get_messages");
+    },
+    { what: "the kept first screen, the channel open" },
+  );
 
   // The one after shows it at once, and the live page draws the same.
   app = await start({ windowManager: true });
