@@ -1,24 +1,43 @@
 import type { Appearance } from "../base/appearance/appearance";
 
-/** Writes an appearance onto the document element and its generated style elements. */
+/**
+ * Writes an appearance onto the document element and its generated style
+ * elements. What already holds is left alone: the page applies its settings
+ * more than once at start, over a first frame that already shows them, and
+ * a style element moved or an attribute written again makes the engine work
+ * out and paint the whole window anew.
+ */
 export function applyAppearanceTo(root: HTMLElement, a: Appearance): void {
   for (const [name, value] of Object.entries(a.attributes)) {
     if (value === null) root.removeAttribute(name);
-    else root.setAttribute(name, value);
+    else if (root.getAttribute(name) !== value) root.setAttribute(name, value);
   }
   for (const [name, on] of Object.entries(a.classes))
     root.classList.toggle(name, on);
   for (const prop of a.clearProperties) root.style.removeProperty(prop);
-  if (a.fontSizePx !== null) root.style.fontSize = `${a.fontSizePx}px`;
+  const size = a.fontSizePx === null ? null : `${a.fontSizePx}px`;
+  if (size !== null && root.style.fontSize !== size) root.style.fontSize = size;
   const doc = root.ownerDocument;
-  for (const [id, css] of a.styles) writeStyle(doc, id, css);
+  // Later generated rules win over earlier ones, so they keep the given
+  // order in the head; when they already stand in it (as the first frame
+  // wrote them), none is moved.
+  const kept = a.styles.filter(([, css]) => css !== null).map(([id]) => id);
+  const found = Array.from(doc.head.querySelectorAll("style[id]"))
+    .map((el) => el.id)
+    .filter((id) => kept.includes(id));
+  const inPlace = found.join("\n") === kept.join("\n");
+  for (const [id, css] of a.styles) writeStyle(doc, id, css, !inPlace);
 }
 
-/** Writes (or with null removes) one generated style element; appending keeps the given order. */
+/**
+ * Writes (or with null removes) one generated style element; appending keeps
+ * the given order (`append` false leaves one already there in its place).
+ */
 export function writeStyle(
   doc: Document,
   id: string,
   css: string | null,
+  append = true,
 ): void {
   const existing = doc.getElementById(id);
   if (css === null) {
@@ -26,9 +45,9 @@ export function writeStyle(
     return;
   }
   const el = existing ?? doc.createElement("style");
-  el.id = id;
+  if (!existing) el.id = id;
   if (el.textContent !== css) el.textContent = css;
-  doc.head.appendChild(el);
+  if (append || !existing) doc.head.appendChild(el);
 }
 
 /** Writes the personal theme (or, without tokens, removes it); the editor previews through it. */
