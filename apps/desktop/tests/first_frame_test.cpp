@@ -111,7 +111,7 @@ FirstFrame frame_with_markup(std::string markup) {
 TEST(FirstFrameInjection, PutsTheDataBeforeTheHeadScriptAndTheMarkupIntoTheRoot) {
   const std::string html =
       "<head><script src=\"/first-frame.js\"></script></head>"
-      "<body><div id=\"root\"><div data-first-frame=\"0\" inert></div></div></body>";
+      "<body><div id=\"root\"><div data-first-frame=\"0\"></div></div></body>";
   const std::string out = inject_first_frame(html, frame_with_markup("<p>hi</p>"));
   EXPECT_EQ(out,
             "<head><script type=\"application/json\" id=\"returning-first-frame\">"
@@ -119,8 +119,8 @@ TEST(FirstFrameInjection, PutsTheDataBeforeTheHeadScriptAndTheMarkupIntoTheRoot)
             "\"walked\":true,\"zone\":60},\"look\":{\"attributes\":{\"data-theme\":\"dark\"},"
             "\"styles\":{\"a\":\"\\u003c/style\\u003e\\u0026\"}}}</script>"
             "<script src=\"/first-frame.js\"></script></head>"
-            "<body><div id=\"root\"><div data-first-frame=\"returning\" inert><p>hi</p></div>"
-            "<div data-first-frame=\"0\" inert></div></div></body>");
+            "<body><div id=\"root\"><div data-first-frame=\"returning\"><p>hi</p></div>"
+            "<div data-first-frame=\"0\"></div></div></body>");
 
   // Without either place the page is left as built.
   for (std::string_view page : {std::string_view("<script src=\"/first-frame.js\"></script>"),

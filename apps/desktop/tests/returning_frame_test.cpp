@@ -81,7 +81,7 @@ TEST_F(ReturningFrame, ShowsTheFrameOnlyWhenEveryAnswerIsTheSame) {
   put(state("first-frame.json"), frame_json(workspace_answer()));
   const auto served = serve();
   ASSERT_TRUE(served);
-  EXPECT_NE(served->find("<div data-first-frame=\"returning\" inert><p>My Workspace</p></div>"),
+  EXPECT_NE(served->find("<div data-first-frame=\"returning\"><p>My Workspace</p></div>"),
             std::string::npos)
       << *served;
   EXPECT_NE(served->find("id=\"returning-first-frame\""), std::string::npos);

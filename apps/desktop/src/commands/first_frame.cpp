@@ -472,7 +472,7 @@ Result<FirstFrame> read_first_frame(const json::Value& value) {
   if (!markup || !markup->is_string()) return failed(invalid("needs a text `markup`"));
   if (markup->as_string().size() > kMaxFrameMarkup) return failed(invalid("markup is too long"));
   if (!markup_is_safe(markup->as_string()))
-    return failed(invalid("markup holds what cannot be shown inert"));
+    return failed(invalid("markup holds what cannot be shown as it is"));
   frame.markup = markup->as_string();
   if (auto look = check_look(value.find("look")); !look) return failed(std::move(look));
   frame.look = *value.find("look");
@@ -511,7 +511,7 @@ std::string inject_first_frame(std::string_view html, const FirstFrame& frame) {
   data += escaped_for_script(
       json::to_compact(json::Value::object({{"look", frame.look}, {"gate", frame.gate}})));
   data += "</script>";
-  std::string wrapper = "<div data-first-frame=\"returning\" inert>";
+  std::string wrapper = "<div data-first-frame=\"returning\">";
   wrapper += frame.markup;
   wrapper += "</div>";
 

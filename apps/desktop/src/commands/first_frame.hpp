@@ -40,7 +40,8 @@ bool frame_call_allowed(std::string_view command);
 // The frame the page handed over, checked whole; the error says what is wrong.
 Result<FirstFrame> read_first_frame(const json::Value& value);
 
-// Whether the markup can be shown as it is, inert, inside a wrapper element:
+// Whether the markup can be shown as it is, inside a wrapper element, before
+// the page's code runs (its head script holds the user's input back then):
 // its tags nest as written (so nothing ends up outside the wrapper), and it
 // holds nothing that runs, loads a document or changes the page around it.
 // Strict on purpose: markup a browser would take in some other shape is
@@ -49,7 +50,7 @@ bool markup_is_safe(std::string_view markup);
 
 // The page's HTML with the frame in it: its look and gate as a JSON data block
 // before the head script that shows it, its markup as the first child of the
-// root, in an inert wrapper. Either place missing: the HTML as it is.
+// root, in a wrapper. Either place missing: the HTML as it is.
 std::string inject_first_frame(std::string_view html, const FirstFrame& frame);
 
 std::filesystem::path first_frame_path(const std::filesystem::path& state_dir);

@@ -14,8 +14,9 @@
 // stored keys (then a store holding any key it did not read gets no frame). A small script in the
 // page's head (`first-frame.js`) shows a drawing only when all of those hold
 // in the real window, so a window shaped otherwise, a remembered session or a
-// stored server address starts from the live page as before. The drawing is
-// inert: nothing in it can be focused or clicked until the live page is in.
+// stored server address starts from the live page as before. While a drawing
+// shows, the script holds the user's input back from the window: nothing in
+// it can be focused or clicked until the live page is in.
 //
 //   node scripts/first-frame.mjs            rewrites dist/index.html (the
 //                                           page as built stays as overlay.html)
@@ -183,8 +184,10 @@ async function build() {
   var holds = ${gate.returningFrameHolds};
   var localDay = ${gate.localDay};
   var digest = ${gate.valueDigest};
+  var hold = ${gate.holdFrameInput};
   var root = document.documentElement;
   var show = function (look, shown) {
+    window.${gate.release} = hold(window);
     for (var name in look.attributes) root.setAttribute(name, look.attributes[name]);
     for (var id in look.styles) {
       var style = document.createElement("style");
@@ -269,7 +272,7 @@ async function build() {
   );
   html = html.replace("</head>", `${head.slice(1).join("\n    ")}\n  </head>`);
   const markup = frames
-    .map((f, i) => `<div ${VARIANT}="${i}" inert>${f.markup}</div>`)
+    .map((f, i) => `<div ${VARIANT}="${i}">${f.markup}</div>`)
     .join("");
   if (!html.includes('<div id="root"></div>'))
     throw new Error("dist/index.html has no empty #root");
@@ -290,6 +293,8 @@ async function gateFunctions() {
       returningFrameHolds: gate.returningFrameHolds.toString(),
       localDay: gate.localDay.toString(),
       valueDigest: gate.valueDigest.toString(),
+      holdFrameInput: gate.holdFrameInput.toString(),
+      release: gate.FIRST_FRAME_RELEASE,
     };
   } finally {
     await server.close();

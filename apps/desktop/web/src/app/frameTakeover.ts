@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { type Root, hydrateRoot } from "react-dom/client";
 import {
+  FIRST_FRAME_RELEASE,
   FIRST_FRAME_SHOWN,
   FIRST_FRAME_VARIANT,
 } from "../platform/firstFrameGate";
@@ -47,12 +48,25 @@ export function takeOver(
 }
 
 /**
- * Makes the frame's wrapper the live page's container: drawn as before, no
- * longer inert. Done in the task that takes the frame over, before its
- * commit, so that what the commit focuses can take the focus.
+ * Makes the frame's wrapper the live page's container, drawn as before, and
+ * lets the user's input through to it again, in the task that takes the frame
+ * over: a key pressed while that task runs reaches the live page.
  */
 export function makeLive(wrapper: HTMLElement): void {
   wrapper.style.display = "contents";
   wrapper.removeAttribute(FIRST_FRAME_VARIANT);
-  wrapper.removeAttribute("inert");
+  releaseFrameInput(wrapper.ownerDocument);
+}
+
+/**
+ * Lets through the input the head script held back while a frame showed;
+ * nothing where it held none.
+ */
+export function releaseFrameInput(doc: Document): void {
+  const win = doc.defaultView as
+    (Window & { [FIRST_FRAME_RELEASE]?: () => void }) | null;
+  const release = win?.[FIRST_FRAME_RELEASE];
+  if (!win || !release) return;
+  delete win[FIRST_FRAME_RELEASE];
+  release();
 }

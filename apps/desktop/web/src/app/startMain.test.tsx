@@ -5,6 +5,7 @@ import { CallLog } from "../platform/host/callLog";
 import { startMain } from "./startMain";
 import { captureFirstFrame } from "../firstFrame";
 import {
+  FIRST_FRAME_RELEASE,
   FIRST_FRAME_SHOWN,
   FIRST_FRAME_VARIANT,
 } from "../platform/firstFrameGate";
@@ -66,9 +67,12 @@ describe("a start that shows the frame its HTML brought", () => {
     const { markup } = await captureFirstFrame(window);
     localStorage.clear();
     document.body.innerHTML =
-      `<div id="root"><div ${FIRST_FRAME_VARIANT}="0" inert>x</div>` +
-      `<div ${FIRST_FRAME_VARIANT}="1" inert>${edit(markup)}</div></div>`;
+      `<div id="root"><div ${FIRST_FRAME_VARIANT}="0">x</div>` +
+      `<div ${FIRST_FRAME_VARIANT}="1">${edit(markup)}</div></div>`;
     document.documentElement.setAttribute(FIRST_FRAME_SHOWN, "1");
+    // The head script holds the user's input back while the frame shows.
+    const release = vi.fn();
+    Object.assign(window, { [FIRST_FRAME_RELEASE]: release });
     const mount = document.getElementById("root")!;
     const frame = mount.children[1] as HTMLElement;
     const sidebar = mount.querySelector("[data-testid=sidebar]");
@@ -78,14 +82,17 @@ describe("a start that shows the frame its HTML brought", () => {
     await vi.waitFor(() =>
       expect(frame.hasAttribute(FIRST_FRAME_VARIANT)).toBe(false),
     );
-    return { mount, frame, sidebar, warned, root, host };
+    return { mount, frame, sidebar, warned, root, host, release };
   }
 
-  it("takes the frame over: its nodes become the live page's, no longer inert", async () => {
-    const { mount, frame, sidebar, warned, root } = await startOver((m) => m);
+  it("takes the frame over: its nodes become the live page's, input let through", async () => {
+    const { mount, frame, sidebar, warned, root, release } = await startOver(
+      (m) => m,
+    );
     expect(warned).not.toHaveBeenCalled();
     expect(mount.children).toHaveLength(1);
-    expect(frame.hasAttribute("inert")).toBe(false);
+    expect(release).toHaveBeenCalledOnce();
+    expect(FIRST_FRAME_RELEASE in window).toBe(false);
     expect(frame.style.display).toBe("contents");
     expect(mount.querySelector("[data-testid=sidebar]")).toBe(sidebar);
     root.unmount();

@@ -17,7 +17,12 @@ import { chatView } from "./lazySections";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
 import type { RawStorage } from "../base/server/address";
 import { FIRST_FRAME_SHOWN } from "../platform/firstFrameGate";
-import { makeLive, shownFrame, takeOver } from "./frameTakeover";
+import {
+  makeLive,
+  releaseFrameInput,
+  shownFrame,
+  takeOver,
+} from "./frameTakeover";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
 import { traceStartup } from "../platform/startupTrace";
@@ -81,8 +86,11 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   let mounted: Root | null = frame ? null : createRoot(p.mount);
   let drawnAnew = false;
   const render = () => {
-    if (mounted) mounted.render(tree);
-    else if (frame) {
+    if (mounted) {
+      // A frame shown but not found in the mount is drawn over like none.
+      releaseFrameInput(p.document);
+      mounted.render(tree);
+    } else if (frame) {
       makeLive(frame);
       mounted = takeOver(frame, tree, () => (drawnAnew = true));
     }

@@ -1,6 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import {
   type FirstFrameConfig,
+  holdFrameInput,
   type ReturningGate,
   localDay,
   pickFirstFrame,
@@ -131,5 +132,41 @@ describe("returningFrameHolds", () => {
     expect(valueDigest(token)).not.toContain("304d557d");
     expect(valueDigest(token)).not.toBe(valueDigest(token.slice(0, -1) + "e"));
     expect(valueDigest("")).not.toBe(valueDigest(null));
+  });
+});
+
+describe("holdFrameInput", () => {
+  it("keeps presses, clicks and keys from the frame until released, from its own source", () => {
+    // The build writes the function's source into the page's start script.
+    const hold = new Function(
+      `return ${holdFrameInput.toString()}`,
+    )() as typeof holdFrameInput;
+    document.body.innerHTML = "<button>Send</button>";
+    const button = document.querySelector("button")!;
+    const reached = vi.fn();
+    for (const kind of ["mousedown", "click", "keydown", "selectstart"]) {
+      button.addEventListener(kind, reached);
+      document.addEventListener(kind, reached);
+    }
+    const fire = () =>
+      [
+        new MouseEvent("mousedown", { bubbles: true, cancelable: true }),
+        new MouseEvent("click", { bubbles: true, cancelable: true }),
+        new KeyboardEvent("keydown", {
+          key: "k",
+          ctrlKey: true,
+          bubbles: true,
+          cancelable: true,
+        }),
+        new Event("selectstart", { bubbles: true, cancelable: true }),
+      ].map((e) => button.dispatchEvent(e));
+
+    const release = hold(window);
+    expect(fire()).toEqual([false, false, false, false]);
+    expect(reached).not.toHaveBeenCalled();
+
+    release();
+    expect(fire()).toEqual([true, true, true, true]);
+    expect(reached).toHaveBeenCalledTimes(8);
   });
 });

@@ -12,8 +12,14 @@
 /** Set on the document element, with the variant's index, while a frame shows. */
 export const FIRST_FRAME_SHOWN = "data-first-frame-shown";
 
-/** On each frame's inert wrapper in the mount, its variant's index. */
+/** On each frame's wrapper in the mount, its variant's index. */
 export const FIRST_FRAME_VARIANT = "data-first-frame";
+
+/**
+ * Set on the window by the head script while a frame shows: lets the user's
+ * input through again (see holdFrameInput).
+ */
+export const FIRST_FRAME_RELEASE = "__cvReleaseFirstFrame";
 
 export interface FirstFrameVariant {
   /** Media query → whether it held when the frame was drawn. */
@@ -154,4 +160,38 @@ export function localDay(date: Date): string {
     "-" +
     two(date.getDate())
   );
+}
+
+/**
+ * Holds the user's presses, clicks, keys and selections back from the window
+ * while it shows a first frame: the frame's controls have nothing behind them
+ * until the live page takes it over. Returns what lets them through again.
+ * The frame is not made inert instead: taking that away again makes the
+ * engine lay out and paint the whole window anew, just as the live page is
+ * about to take its first key. Self-contained.
+ */
+export function holdFrameInput(win: Window): () => void {
+  const kinds = [
+    "pointerdown",
+    "pointerup",
+    "mousedown",
+    "mouseup",
+    "click",
+    "dblclick",
+    "auxclick",
+    "contextmenu",
+    "keydown",
+    "keypress",
+    "keyup",
+    "selectstart",
+    "dragstart",
+  ];
+  const hold = (e: Event) => {
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  };
+  for (const kind of kinds) win.addEventListener(kind, hold, true);
+  return () => {
+    for (const kind of kinds) win.removeEventListener(kind, hold, true);
+  };
 }
