@@ -16,4 +16,10 @@ export const kitDe: Catalogue = {
   "kit.time.invalid": "Keine Uhrzeit: als hh:mm schreiben, 00:00 bis 23:59.",
   "kit.combo.show": "Vorschläge zeigen",
   "kit.combo.suggestions": "Vorschläge",
+  "kit.boundary.section":
+    "Dieser Teil des Fensters kann nicht angezeigt werden.",
+  "kit.boundary.sectionHint":
+    "Etwas, das er erhalten hat, war nicht wie erwartet. Der Rest des Fensters funktioniert weiter.",
+  "kit.boundary.retry": "Erneut versuchen",
+  "kit.boundary.row": "Dieser Eintrag kann nicht angezeigt werden.",
 };

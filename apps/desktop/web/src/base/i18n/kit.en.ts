@@ -16,4 +16,9 @@ export const kitEn: Catalogue = {
   "kit.time.invalid": "Not a time: write it as hh:mm, 00:00 to 23:59.",
   "kit.combo.show": "Show suggestions",
   "kit.combo.suggestions": "Suggestions",
+  "kit.boundary.section": "This part of the window could not be shown.",
+  "kit.boundary.sectionHint":
+    "Something it received was not as expected. The rest of the window still works.",
+  "kit.boundary.retry": "Try again",
+  "kit.boundary.row": "This item could not be shown.",
 };

@@ -5,6 +5,7 @@ import { describe, expect, it, vi } from "vitest";
 import type { SelectOption } from "../../base/kit/select";
 import { renderWithServices } from "../../test/render";
 import { AlertDialog } from "./AlertDialog";
+import { ErrorBoundary } from "./ErrorBoundary";
 import { HelpArea, HelpButton, HelpModeProvider, HelpText } from "./help";
 import { Avatar } from "./identity";
 import { Select } from "./Select";
@@ -219,5 +220,47 @@ describe("Avatar", () => {
     const initials = screen.getByRole("img", { name: "ops_lead" });
     expect(initials.textContent).toBe("LE");
     expect(initials.style.background).toBe("rgb(18, 52, 86)");
+  });
+});
+
+describe("ErrorBoundary", () => {
+  function Row({ value }: { value: unknown }) {
+    if (typeof value !== "string") throw new Error("not text");
+    return <li>{value}</li>;
+  }
+
+  it("keeps a failing part to itself and comes back when its keys change", async () => {
+    const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+    function Screen() {
+      const [value, setValue] = useState<unknown>(12345);
+      return (
+        <>
+          <ErrorBoundary area="log" resetKeys={[value]}>
+            <Row value={value} />
+          </ErrorBoundary>
+          <ul>
+            {["a", 5, "c"].map((v, i) => (
+              <ErrorBoundary key={i} area="row" variant="row">
+                <Row value={v} />
+              </ErrorBoundary>
+            ))}
+          </ul>
+          <button onClick={() => setValue("fixed")}>fix</button>
+        </>
+      );
+    }
+    renderWithServices(<Screen />);
+    expect(screen.getByTestId("boundary-log").textContent).toContain(
+      "This part of the window could not be shown.",
+    );
+    expect(screen.getByText("a")).toBeTruthy();
+    expect(screen.getByText("c")).toBeTruthy();
+    expect(screen.getByTestId("boundary-row").textContent).toContain(
+      "This item could not be shown.",
+    );
+    await userEvent.click(screen.getByText("fix"));
+    expect(screen.queryByTestId("boundary-log")).toBeNull();
+    expect(screen.getByText("fixed")).toBeTruthy();
+    quiet.mockRestore();
   });
 });
