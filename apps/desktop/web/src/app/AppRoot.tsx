@@ -620,7 +620,7 @@ export function AppRoot({
                   {s.section === "settings" ? (
                     <SettingsSection
                       settings={s.settings}
-                      onChange={(next) => void store.saveSettings(next)}
+                      onChange={(next) => store.saveSettings(next)}
                       error={s.settingsError}
                       caps={caps}
                       loadReport={s.loadReport}

@@ -164,7 +164,9 @@ export function PaletteLayer({
       },
       openChannel: (id) => void store.openChannel(id),
       settings: () => latest.current.settings,
-      saveSettings: (patch) => store.updateSettings(() => patch),
+      saveSettings: async (patch) => {
+        await store.updateSettings(() => patch);
+      },
     };
     return registerRootPalette(deps);
   }, [store]);

@@ -91,27 +91,33 @@ export class SettingsStore extends FeatureStore<SettingsState> {
 
   /**
    * Saves a whole record: it is in force at once, and put back to the previous
-   * one if the host refuses it.
+   * one if the host refuses it. Settles with null once the host has stored
+   * it, else with the reason it refused.
    */
-  async save(next: unknown): Promise<void> {
+  async save(next: unknown): Promise<string | null> {
     const previous = this.state.settings;
     const record = normalizePageSettings(next);
     const generation = ++this.saveGeneration;
     this.set({ settings: record, settingsError: null });
-    if (!this.deps.host.isDesktop) return;
+    if (!this.deps.host.isDesktop) return null;
     try {
       const stored = normalizePageSettings(
         await this.deps.host.invoke("update_settings", { settings: record }),
       );
       if (generation === this.saveGeneration) this.set({ settings: stored });
+      return null;
     } catch (error) {
+      const reason = failureText(error);
       if (generation === this.saveGeneration)
-        this.set({ settings: previous, settingsError: failureText(error) });
+        this.set({ settings: previous, settingsError: reason });
+      return reason;
     }
   }
 
   /** Changes one part of the latest record, never a stale copy. */
-  update(change: (current: Settings) => Partial<Settings>): Promise<void> {
+  update(
+    change: (current: Settings) => Partial<Settings>,
+  ): Promise<string | null> {
     const current = this.state.settings;
     return this.save({ ...current, ...change(current) });
   }

@@ -148,18 +148,19 @@ export class RootStore {
 
   // ---- settings ----------------------------------------------------------
 
-  saveSettings(next: unknown): Promise<void> {
+  /** Null once the host has stored the record, else the reason it refused. */
+  saveSettings(next: unknown): Promise<string | null> {
     return this.settings.save(next);
   }
 
   updateSettings(
     change: (current: Settings) => Partial<Settings>,
-  ): Promise<void> {
+  ): Promise<string | null> {
     return this.settings.update(change);
   }
 
-  toggleStreamerMode(): Promise<void> {
-    return this.settings.update((s) => ({ streamerMode: !s.streamerMode }));
+  async toggleStreamerMode(): Promise<void> {
+    await this.settings.update((s) => ({ streamerMode: !s.streamerMode }));
   }
 
   // ---- navigation --------------------------------------------------------

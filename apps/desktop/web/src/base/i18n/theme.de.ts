@@ -70,6 +70,7 @@ export const themeDe: Catalogue = {
   "theme.copied": "Design-JSON in die Zwischenablage kopiert.",
   "theme.presetName": "Name der Vorlage",
   "theme.presetsFull": "Höchstens {max} Vorlagen.",
+  "theme.notSaved": "Nicht gespeichert: {error}",
   "theme.presetSaved": "Vorlage „{name}“ gespeichert.",
   "theme.savePreset": "Vorlage speichern",
   "theme.load": "Laden",

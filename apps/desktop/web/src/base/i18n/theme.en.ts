@@ -51,6 +51,7 @@ export const themeEn: Catalogue = {
   "theme.copied": "Theme JSON copied to the clipboard.",
   "theme.presetName": "Preset name",
   "theme.presetsFull": "At most {max} presets.",
+  "theme.notSaved": "Not saved: {error}",
   "theme.presetSaved": "Preset “{name}” saved.",
   "theme.savePreset": "Save preset",
   "theme.load": "Load",

@@ -31,7 +31,8 @@ import {
 
 export interface SettingsPageProps {
   settings: Settings;
-  onChange(next: Settings): void;
+  /** A promise settles with null once stored, else the reason it was refused. */
+  onChange(next: Settings): void | Promise<string | null>;
   error?: string | null;
   caps?: DeviceCaps;
   loadReport?: {

@@ -50,7 +50,11 @@ export function ThemeEditor({
   preview,
 }: {
   settings: Settings;
-  onPatch(patch: Partial<Settings>): void;
+  /**
+   * Saves a change; a promise settles with the host's answer: null once
+   * stored, else the reason it was refused.
+   */
+  onPatch(patch: Partial<Settings>): void | Promise<string | null>;
   /** Shows a personal-theme rule on the page (null: none) while editing. */
   preview?: (rule: string | null) => void;
 }) {
@@ -103,18 +107,32 @@ export function ThemeEditor({
     edit({ ...cur, tokens });
   };
 
-  const apply = () => {
-    onPatch({
-      customTheme: {
-        enabled: true,
-        name: cut(cur.name),
-        mode,
-        tokens: cur.tokens as Record<string, string>,
-      },
-    });
-    setWorking(null);
-    setMessage(t("theme.applied"));
+  // A sentence that something was saved waits for the host to have stored
+  // it; a refusal says why instead, and `then` runs only after a save.
+  const store = async (patch: Partial<Settings>, then: () => void) => {
+    setMessage("");
+    const refused = await onPatch(patch);
+    if (refused) {
+      setMessage(t("theme.notSaved", { error: refused }));
+      return;
+    }
+    then();
   };
+  const apply = () =>
+    store(
+      {
+        customTheme: {
+          enabled: true,
+          name: cut(cur.name),
+          mode,
+          tokens: cur.tokens as Record<string, string>,
+        },
+      },
+      () => {
+        setWorking(null);
+        setMessage(t("theme.applied"));
+      },
+    );
   const copy = async () => {
     const json = exportTheme(cur.name, cur.tokens, t("theme.unnamed"));
     try {
@@ -183,7 +201,7 @@ export function ThemeEditor({
           testId="theme-apply"
           disabled={working === null || rejected || !hasTokens}
           title={rejected ? t("theme.fixFirst") : undefined}
-          onClick={apply}
+          onClick={() => void apply()}
         >
           {t("theme.apply")}
         </Button>
@@ -197,13 +215,15 @@ export function ThemeEditor({
         <Button
           variant="ghost"
           testId="theme-reset"
-          onClick={() => {
-            onPatch({
-              customTheme: { enabled: false, name: "", mode, tokens: {} },
-            });
-            setWorking(null);
-            setMessage(t("theme.resetDone"));
-          }}
+          onClick={() =>
+            void store(
+              { customTheme: { enabled: false, name: "", mode, tokens: {} } },
+              () => {
+                setWorking(null);
+                setMessage(t("theme.resetDone"));
+              },
+            )
+          }
         >
           {t("theme.reset")}
         </Button>
@@ -230,8 +250,10 @@ export function ThemeEditor({
               setMessage(t("theme.presetsFull", { max: MAX_PRESETS }));
               return;
             }
-            onPatch({ themePresets: next });
-            setMessage(t("theme.presetSaved", { name: cut(presetName) }));
+            const name = cut(presetName);
+            void store({ themePresets: next }, () =>
+              setMessage(t("theme.presetSaved", { name })),
+            );
           }}
         >
           {t("theme.savePreset")}

@@ -175,6 +175,78 @@ describe("theme editor", () => {
     );
   });
 
+  describe("says a change is saved only once the host has stored it", () => {
+    const actions: [
+      string,
+      (user: ReturnType<typeof userEvent.setup>) => Promise<void>,
+      string,
+    ][] = [
+      [
+        "apply",
+        async (user) => {
+          await user.clear(hex("Text"));
+          await user.type(hex("Text"), "#eeeeee{Enter}");
+          await user.click(screen.getByTestId("theme-apply"));
+        },
+        "Applied — this theme is saved on this computer.",
+      ],
+      [
+        "reset",
+        (user) => user.click(screen.getByTestId("theme-reset")),
+        "Back to Rivuzez defaults.",
+      ],
+      [
+        "save preset",
+        async (user) => {
+          await user.type(screen.getByLabelText("Preset name"), " Dusk ");
+          await user.click(screen.getByTestId("preset-save"));
+        },
+        "Preset “Dusk” saved.",
+      ],
+    ];
+    it.each(actions)("%s", async (_, perform, sentence) => {
+      for (const refusal of [null, "disk full"]) {
+        const user = userEvent.setup();
+        let answer: (refused: string | null) => void = () => {};
+        const onPatch = vi.fn(
+          () => new Promise<string | null>((done) => (answer = done)),
+        );
+        const view = renderWithServices(
+          <ThemeEditor
+            settings={normalizePageSettings({})}
+            onPatch={onPatch}
+          />,
+        );
+        await perform(user);
+        expect(onPatch).toHaveBeenCalledTimes(1);
+        expect(screen.queryByTestId("theme-message")).toBeNull();
+        await act(async () => answer(refusal));
+        expect(screen.getByTestId("theme-message").textContent).toBe(
+          refusal === null ? sentence : `Not saved: ${refusal}`,
+        );
+        view.unmount();
+      }
+    });
+
+    it("keeps the edit when applying it is refused", async () => {
+      const user = userEvent.setup();
+      const onPatch = vi.fn(async () => "disk full");
+      renderWithServices(
+        <ThemeEditor settings={normalizePageSettings({})} onPatch={onPatch} />,
+      );
+      await user.clear(hex("Text"));
+      await user.type(hex("Text"), "#eeeeee{Enter}");
+      await user.click(screen.getByTestId("theme-apply"));
+      expect(screen.getByTestId("theme-message").textContent).toBe(
+        "Not saved: disk full",
+      );
+      expect((hex("Text") as HTMLInputElement).value).toBe("#eeeeee");
+      expect(
+        (screen.getByTestId("theme-apply") as HTMLButtonElement).disabled,
+      ).toBe(false);
+    });
+  });
+
   it("shows the pause note under high contrast", () => {
     editor(normalizePageSettings({ highContrast: true }));
     expect(screen.getByText(/High contrast is on/)).toBeTruthy();
