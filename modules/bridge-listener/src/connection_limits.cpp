@@ -9,14 +9,18 @@ std::shared_ptr<ConnectionTicket> ConnectionLimits::admit(boost::asio::any_io_ex
   std::shared_ptr<ConnectionTicket> oldest;
   {
     std::lock_guard lock(mutex_);
-    if (authenticating_.size() >= max_authenticating_) {
-      ConnectionTicket* first = authenticating_.front();
-      authenticating_.pop_front();
+    if (authenticating_count_ >= max_authenticating_) {
+      auto& least = *std::ranges::find_if(authenticating_, [](auto& l) { return !l.empty(); });
+      ConnectionTicket* first = least.front();
+      least.pop_front();
+      --authenticating_count_;
       first->state_ = ConnectionTicket::State::PushedOut;
       oldest = first->weak_from_this().lock();  // none when it is ending already
     }
-    authenticating_.push_back(ticket.get());
-    ticket->place_ = std::prev(authenticating_.end());
+    auto& connected = at(ConnectionTicket::Progress::Connected);
+    connected.push_back(ticket.get());
+    ticket->place_ = std::prev(connected.end());
+    ++authenticating_count_;
     ++open_;
   }
   if (oldest) oldest->close();
@@ -31,15 +35,27 @@ std::size_t ConnectionLimits::open() {
 ConnectionTicket::~ConnectionTicket() {
   std::lock_guard lock(limits_->mutex_);
   --limits_->open_;
-  if (state_ == State::Authenticating) limits_->authenticating_.erase(place_);
+  if (state_ == State::Authenticating) {
+    limits_->at(progress_).erase(place_);
+    --limits_->authenticating_count_;
+  }
   if (state_ == State::Session) --limits_->sessions_;
+}
+
+void ConnectionTicket::advance(Progress progress) {
+  std::lock_guard lock(limits_->mutex_);
+  if (state_ != State::Authenticating || progress <= progress_) return;
+  auto& to = limits_->at(progress);
+  to.splice(to.end(), limits_->at(progress_), place_);
+  progress_ = progress;
 }
 
 bool ConnectionTicket::authenticate() {
   std::lock_guard lock(limits_->mutex_);
   if (state_ == State::Session) return true;
   if (state_ == State::PushedOut || limits_->sessions_ >= limits_->max_sessions_) return false;
-  limits_->authenticating_.erase(place_);
+  limits_->at(progress_).erase(place_);
+  --limits_->authenticating_count_;
   state_ = State::Session;
   ++limits_->sessions_;
   return true;

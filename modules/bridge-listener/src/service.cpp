@@ -71,6 +71,7 @@ asio::awaitable<void> accept_connection(tcp::socket socket, BridgeHandle handle,
     co_return;
   }
 
+  ticket->advance(ConnectionTicket::Progress::Upgraded);
   stream.expires_never();
   ticket->on_close(nullptr);
   WebSocket ws(std::move(stream));

@@ -232,6 +232,7 @@ Reply Session::hello(const BridgeRequest& request) {
                         "bridge protocol " + std::to_string(protocol) +
                             " unsupported; this bridge speaks " + std::to_string(kBridgeProtocol))};
   hello_done_ = true;
+  if (ticket_) ticket_->advance(ConnectionTicket::Progress::Greeted);
   bool lan_mode;
   {
     std::lock_guard lock(handle_.shared->mutex);

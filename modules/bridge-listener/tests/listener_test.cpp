@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <boost/asio/use_future.hpp>
 
@@ -245,6 +246,59 @@ TEST(Listener, SilentConnectionsLockNoDeviceOut) {
   Device d(port);
   d.pair_and_auth(b.code());
   EXPECT_TRUE(d.result("bridge.subscribe").find("seq"));
+}
+
+TEST(Listener, AFloodOfConnectionsPushesOutNoDeviceThatHasGreeted) {
+  Bridge b;
+  const std::uint16_t port = b.start();
+  std::vector<std::unique_ptr<RawClient>> upgraded;
+  for (int i = 0; i < 64; ++i) {
+    upgraded.push_back(std::make_unique<RawClient>(port));
+    ASSERT_EQ(upgraded.back()->upgrade(std::nullopt).first, 101);
+  }
+  Device d(port);
+  d.hello();
+  // Three times the places in connections opened after it; the last one's
+  // upgrade answered means the bridge has taken every one of them in.
+  asio::io_context io;
+  std::vector<std::unique_ptr<tcp::socket>> flood;
+  for (int i = 0; i < 192; ++i) {
+    flood.push_back(std::make_unique<tcp::socket>(io));
+    flood.back()->connect({asio::ip::address_v4::loopback(), port});
+  }
+  RawClient last(port);
+  ASSERT_EQ(last.upgrade(std::nullopt).first, 101);
+  d.pair_and_auth(b.code());
+  EXPECT_TRUE(d.result("bridge.subscribe").find("seq"));
+}
+
+TEST(ConnectionLimits, ThePlaceGivenUpIsTheOldestOfThoseThatCameLeastFar) {
+  using Progress = corvalen::bridge::ConnectionTicket::Progress;
+  asio::io_context io;
+  auto limits = std::make_shared<corvalen::bridge::ConnectionLimits>(8, 3);
+  std::vector<std::string> closed;
+  auto admit = [&](std::string name) {
+    auto ticket = limits->admit(asio::make_strand(io));
+    ticket->on_close([&closed, name] { closed.push_back(name); });
+    return ticket;
+  };
+  auto a = admit("a"), b = admit("b"), c = admit("c");
+  c->advance(Progress::Greeted);
+  b->advance(Progress::Upgraded);
+  b->advance(Progress::Connected);  // no step back
+  auto d = admit("d");              // a: connected and oldest
+  auto e = admit("e");              // d: the one left connected
+  e->advance(Progress::Upgraded);
+  auto f = admit("f");  // b: upgraded before e
+  io.run();
+  EXPECT_EQ(closed, (std::vector<std::string>{"a", "d", "b"}));
+  // Authenticated, c leaves the places: the newcomers push out each other.
+  ASSERT_TRUE(c->authenticate());
+  auto g = admit("g"), h = admit("h"), i = admit("i");
+  io.restart();
+  io.run();
+  EXPECT_EQ(closed, (std::vector<std::string>{"a", "d", "b", "f", "g"}));
+  EXPECT_EQ(limits->open(), 9u);
 }
 
 TEST(Listener, UnauthenticatedConnectionsGetAShortDeadline) {
