@@ -54,8 +54,47 @@ TEST(OfferedDownload, TheNameIsOneFileName) {
       {"..", "download"},
       {"dir/", "download"},
       {"", "download"},
+      // Nothing that hides or turns around what the user reads.
+      {"invoice\u202Etxt.exe", "invoicetxt.exe"},
+      {"\u2067a\u200Fb\u2069\u061C.md", "ab.md"},
+      {"\x1B[1;31mred\x1B[0m.txt", "red.txt"},
+      {"\xC2\x9B"
+       "31mred.txt",
+       "red.txt"},
+      {"del\x7F.md", "del.md"},
+      {"\xC2\x85next\tline.md", "nextline.md"},
+      {"\x1B\x7F", "download"},
   };
-  for (const auto& [name, expected] : cases) EXPECT_EQ(services::offered_file_name(name), expected);
+  for (const auto& [name, expected] : cases)
+    EXPECT_EQ(services::offered_file_name(name), expected) << name;
+}
+
+TEST(OfferedDownload, ALongNameIsCutToOneTheSystemTakes) {
+  const std::string legal = std::string(247, 'a') + ".geojson";
+  EXPECT_EQ(services::offered_file_name(legal), legal);
+  EXPECT_EQ(services::offered_file_name(std::string(996, 'a') + ".md"),
+            std::string(252, 'a') + ".md");
+  // Three-byte characters are kept whole; an "extension" that long is not one.
+  std::string wide;
+  for (int i = 0; i < 300; ++i) wide += "\xE2\x82\xAC";
+  EXPECT_EQ(services::offered_file_name(wide + "." + std::string(40, 'x')), wide.substr(0, 255));
+  EXPECT_EQ(services::offered_file_name("a" + wide + ".md"), "a" + wide.substr(0, 249) + ".md");
+}
+
+TEST(OfferedDownload, DataOverTheCapIsRefusedWithASentence) {
+  constexpr std::size_t kLimit = 1024 * 1024;
+  const auto refused = std::unexpected<std::string>(
+      "failed: the file is larger than 1 MB, the most a download can hold");
+  std::string url = "data:," + std::string(kLimit, 'a');
+  EXPECT_EQ(services::offered_bytes(url, kLimit)->size(), kLimit);
+  url += 'a';
+  EXPECT_EQ(services::offered_bytes(url, kLimit), refused);
+  // Base64 whose text is within the bound but whose bytes are not, and a
+  // text too long for any encoding, refused before it is decoded.
+  EXPECT_EQ(services::offered_bytes("data:;base64," + std::string(kLimit / 3 * 4 + 4, 'Q'), kLimit),
+            refused);
+  EXPECT_EQ(services::offered_bytes("data:," + std::string(3 * kLimit + 1025, '%'), kLimit),
+            refused);
 }
 
 class Downloads : public ServiceTest {
@@ -90,6 +129,20 @@ TEST_F(Downloads, SavesWhereTheUserChoseAndReportsEachOutcome) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 2u);
+  // Written away from the command thread, where it would hold up every disk
+  // command behind it.
+  EXPECT_EQ(host.on_command_thread, 0);
+}
+
+TEST_F(Downloads, ANameAtTheSystemsLimitIsSaved) {
+  const std::string name = std::string(250, 'n') + ".json";
+  const auto saved = send("plugin:dialog|download",
+                          R"({"name":")" + std::string(600, 'n') + R"(.json","url":"data:,{}"})");
+  ASSERT_EQ(dialog().saved.size(), 1u);
+  EXPECT_EQ(dialog().saved[0].request.suggested_name, name);
+  dialog().saved[0].done((dir.path() / name).string());
+  EXPECT_EQ(saved->text, R"({"state":"saved"})");
+  EXPECT_EQ(read_all(dir.path() / name), "{}");
 }
 
 TEST_F(Downloads, ForeignDataIsRefusedWithoutAsking) {

@@ -52,8 +52,16 @@ std::filesystem::path temp_path_for(const std::filesystem::path& target) {
   const std::uint64_t n = temp_counter.fetch_add(1);
   std::string name = to_valid_utf8(target.filename().native());
   if (name.empty()) name = "file";
-  return target.parent_path() /
-         ("." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  const std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+  // A target name near the system's limit still gets a temporary name that
+  // fits: the name is cut, never inside a character.
+  const std::size_t room = kMaxFileNameBytes - 1 - suffix.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return target.parent_path() / ("." + name + suffix);
 }
 
 Result<void> atomic_write_file(const std::filesystem::path& target, std::string_view bytes) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "corvalen/base/atomic_write.hpp"
+#include "corvalen/base/utf8.hpp"
 #include "temp_dir.hpp"
 
 using namespace corvalen::base;
@@ -39,6 +40,21 @@ TEST(AtomicWrite, TemporaryNames) {
   EXPECT_EQ(temp_path_for("/s/").string(), "/s/.file.tmp-" + pid + "-" + std::to_string(n + 2));
   EXPECT_EQ(temp_path_for("b\xFF.json").string(),
             ".b\xEF\xBF\xBD.json.tmp-" + pid + "-" + std::to_string(n + 3));
+}
+
+TEST(AtomicWrite, ANameNearTheLimitIsWrittenAndItsTemporaryNameFits) {
+  // Three-byte characters after 0, 1 or 2 bytes: however long the temporary
+  // suffix, one of them puts the cut inside a character.
+  for (std::size_t lead = 0; lead < 3; ++lead) {
+    TempDir dir;
+    std::string name(lead, 'a');
+    while (name.size() + 3 <= kMaxFileNameBytes) name += "\xE2\x82\xAC";
+    ASSERT_TRUE(atomic_write_file(dir / name, "x")) << lead;
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
+    const std::string temp = temp_path_for(dir / name).filename().string();
+    EXPECT_LE(temp.size(), kMaxFileNameBytes);
+    EXPECT_TRUE(is_valid_utf8(temp)) << temp;
+  }
 }
 
 TEST(AtomicWrite, FailuresLeaveTargetAndNoTemporaryFile) {

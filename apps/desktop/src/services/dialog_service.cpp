@@ -47,7 +47,9 @@ std::string download_failed(std::string_view reason) {
 
 // The outcome always resolves the call: {"state":"saved"}, {"state":
 // "cancelled"} or {"state":"failed","reason":…}. Refused data never opens the
-// chooser; the file is written on the command thread, whole or not at all.
+// chooser. The file is written whole or not at all on the async runtime: a
+// large one would otherwise hold up every command queued behind it on the
+// command thread.
 void download(Host& host, CallingWindow caller, std::string name, std::string url,
               Responder responder) {
   auto bytes = offered_bytes(url);
@@ -57,7 +59,7 @@ void download(Host& host, CallingWindow caller, std::string name, std::string ur
   host.desktop().file_dialog().save(
       request, [&host, responder, bytes = std::move(*bytes)](std::string path) mutable {
         if (path.empty()) return responder.resolve(R"({"state":"cancelled"})");
-        host.run_on_command_thread([responder, path = std::move(path), bytes = std::move(bytes)] {
+        host.spawn([responder, path = std::move(path), bytes = std::move(bytes)] {
           const auto written = base::atomic_write_file(path, bytes);
           if (!written) return responder.resolve(download_failed(written.error().message));
           responder.resolve(R"({"state":"saved"})");

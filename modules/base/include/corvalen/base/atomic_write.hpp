@@ -5,6 +5,7 @@
 // then renamed over the target, so a reader — or the next start after a crash —
 // sees the whole old file or the whole new one.
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -19,9 +20,13 @@ namespace corvalen::base {
 // updates serialise their read-modify-write cycles themselves.
 Result<void> atomic_write_file(const std::filesystem::path& target, std::string_view bytes);
 
+// The longest file name the system takes, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
 // The next temporary path for `target`: its folder joined with ".", the file
-// name ("file" when there is none; invalid UTF-8 replaced), ".tmp-", the
-// process id, "-" and a process-wide counter that starts at 0.
+// name ("file" when there is none; invalid UTF-8 replaced; cut at a character
+// so that the whole stays within kMaxFileNameBytes), ".tmp-", the process id,
+// "-" and a process-wide counter that starts at 0.
 std::filesystem::path temp_path_for(const std::filesystem::path& target);
 
 }  // namespace corvalen::base
