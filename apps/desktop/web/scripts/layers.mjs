@@ -6,6 +6,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
+import ts from "typescript";
 
 const ORDER = ["base", "platform", "ui", "app", "test"];
 export const root = resolve(dirname(fileURLToPath(import.meta.url)), "../src");
@@ -24,34 +25,122 @@ function* sources(dir) {
   }
 }
 
-const IMPORT =
-  /^\s*(import|export)\s+(type\s+)?(?:[^'";]*?\s+from\s+)?["']([^"']+)["']/gm;
-// import("…") loads a module when it runs; `typeof import("…")` names its
-// type only. Both cross layers like a static import.
-const DYNAMIC_IMPORT =
-  /(\btypeof\s+)?\bimport\s*\(\s*["'`]([^"'`]+)["'`]\s*\)/g;
-
-/** Every relative import of a text: [index, specifier, whether only types]. */
-function importsOf(text) {
+/**
+ * Every import of a text, read by the TypeScript parser so that comments,
+ * line breaks and strings never hide one: {index, spec, typeOnly} for a
+ * written-out module (static imports and exports, import(), `typeof
+ * import()`, the folders an import.meta.glob pattern reaches), and
+ * {index, spec: null} for an import() whose module is computed, which no
+ * check can follow.
+ */
+function importsOf(file, text) {
+  if (read.file === file && read.text === text) return read.found;
+  const source = ts.createSourceFile(
+    file,
+    text,
+    ts.ScriptTarget.Latest,
+    true,
+    file.endsWith(".tsx") ? ts.ScriptKind.TSX : ts.ScriptKind.TS,
+  );
   const found = [];
-  for (const m of text.matchAll(IMPORT))
-    found.push([m.index, m[3], Boolean(m[2])]);
-  for (const m of text.matchAll(DYNAMIC_IMPORT))
-    found.push([m.index, m[2], Boolean(m[1])]);
+  const add = (node, spec, typeOnly) =>
+    found.push({ index: node.getStart(source), spec, typeOnly });
+  const literal = (node) =>
+    node && ts.isStringLiteralLike(node) ? node.text : null;
+  const visit = (node) => {
+    if (ts.isImportDeclaration(node)) {
+      add(
+        node,
+        literal(node.moduleSpecifier),
+        Boolean(node.importClause?.isTypeOnly),
+      );
+    } else if (ts.isExportDeclaration(node) && node.moduleSpecifier) {
+      add(node, literal(node.moduleSpecifier), node.isTypeOnly);
+    } else if (
+      ts.isImportEqualsDeclaration(node) &&
+      ts.isExternalModuleReference(node.moduleReference)
+    ) {
+      add(node, literal(node.moduleReference.expression), node.isTypeOnly);
+    } else if (ts.isImportTypeNode(node)) {
+      add(
+        node,
+        ts.isLiteralTypeNode(node.argument)
+          ? literal(node.argument.literal)
+          : null,
+        true,
+      );
+    } else if (
+      ts.isCallExpression(node) &&
+      node.expression.kind === ts.SyntaxKind.ImportKeyword
+    ) {
+      add(node, literal(node.arguments[0]), false);
+    } else if (ts.isCallExpression(node) && isMetaGlob(node.expression)) {
+      const [first] = node.arguments;
+      const patterns =
+        first && ts.isArrayLiteralExpression(first) ? first.elements : [first];
+      for (const pattern of patterns) {
+        const text = literal(pattern);
+        // A pattern reaches every folder below its fixed part; "!" only
+        // leaves files out.
+        if (text === null) add(node, null, false);
+        else if (!text.startsWith("!")) add(node, fixedPart(text), false);
+      }
+    }
+    ts.forEachChild(node, visit);
+  };
+  visit(source);
+  read = { file, text, found };
   return found;
 }
+// The last file read: each check of a file asks for its imports.
+let read = {};
+
+/** `import.meta.glob` (or its eager or typed forms). */
+function isMetaGlob(callee) {
+  return (
+    ts.isPropertyAccessExpression(callee) &&
+    callee.name.text.startsWith("glob") &&
+    ts.isMetaProperty(callee.expression) &&
+    callee.expression.keywordToken === ts.SyntaxKind.ImportKeyword
+  );
+}
+
+/** A glob pattern up to its last folder without wildcards. */
+function fixedPart(pattern) {
+  const wild = pattern.search(/[*?{}[\]!]/);
+  if (wild < 0) return pattern;
+  const slash = pattern.lastIndexOf("/", wild);
+  return slash < 0 ? "." : pattern.slice(0, slash) || "/";
+}
+
+// Tests that load case files or a module by a computed name; each was read
+// for what it loads.
+const COMPUTED_IMPORTS = new Set([
+  "base/tactical/methods.test.ts",
+  "base/theme/nameInk.test.ts",
+]);
+
+const lineOf = (text, index) => text.slice(0, index).split("\n").length;
 
 /** The upward imports of one file's text: [line, what] pairs. */
 export function upwardImports(file, text) {
   const own = ORDER.indexOf(layerOf(file));
   const isTest = /\.test\.tsx?$/.test(file);
   const found = [];
-  for (const [index, spec, typeOnly] of importsOf(text)) {
+  for (const { index, spec, typeOnly } of importsOf(file, text)) {
+    const line = lineOf(text, index);
+    if (spec === null) {
+      if (!COMPUTED_IMPORTS.has(relative(root, file).split(sep).join("/")))
+        found.push([
+          line,
+          "an import of a computed module, which no check can follow: write the path out",
+        ]);
+      continue;
+    }
     if (!spec.startsWith(".")) continue;
     const target = resolve(dirname(file), spec);
-    if (!target.startsWith(root + sep)) continue; // case files, scripts
-    const layer = layerOf(target);
-    const line = text.slice(0, index).split("\n").length;
+    if (target !== root && !target.startsWith(root + sep)) continue; // case files, scripts
+    const layer = target === root ? "test" : layerOf(target);
     // A test may use the test helpers of any layer.
     if (isTest && layer === "test") continue;
     if (ORDER.indexOf(layer) > own)
@@ -66,6 +155,96 @@ export function upwardImports(file, text) {
         line,
         `a view imports host code, not only its types: ${spec}`,
       ]);
+  }
+  return found;
+}
+
+// Within a layer, a feature folder uses the layer's shared folders and the
+// files at the layer's top, and of the other features only those it is
+// listed with below: what the pages do today, kept from growing unnoticed. A
+// new link between two features is a choice made here, in review. Tests are
+// free to reach any feature of their layer.
+const SHARED_FOLDERS = {
+  base: ["kit", "i18n", "server"],
+  platform: ["host"],
+  ui: ["kit", "i18n", "org", "catalog"],
+  app: ["kit", "i18n", "server"],
+};
+const FEATURE_LINKS = {
+  app: {
+    calendar: ["dock"],
+    community: ["root"],
+    logistics: ["catalog"],
+    onboarding: ["dock"],
+    ops: ["dock"],
+    overlay: ["ops"],
+    palette: ["dock", "knowledge", "logistics", "root", "training"],
+    root: ["chat"],
+    server: ["chat", "ops", "voice"],
+    serverProfile: ["catalog"],
+    tactical: ["catalog", "ops"],
+    voice: ["notify"],
+  },
+  base: {
+    analytics: ["training"],
+    appearance: ["settings", "theme"],
+    automation: ["training"],
+    community: ["ops", "root", "settings", "voice"],
+    connection: [
+      "debrief",
+      "devices",
+      "dock",
+      "onboarding",
+      "ops",
+      "preflight",
+      "schedule",
+    ],
+    dock: ["ops"],
+    games: ["settings"],
+    i18n: ["settings", "theme"],
+    logistics: ["ops"],
+    notify: ["dock"],
+    overlay: ["devices", "tactical"],
+    schedule: ["ops"],
+    server: ["chat"],
+    serverProfile: ["catalog"],
+    settings: ["games"],
+    tactical: ["connection", "ops", "orders", "palette", "telemetry"],
+    telemetry: ["ops"],
+    voice: ["settings"],
+  },
+  ui: {
+    chat: ["keybinds"],
+    community: ["identity", "theme"],
+    knowledge: ["chat"],
+    nav: ["community"],
+    ops: ["community", "debrief", "orders", "preflight"],
+    orders: ["ops"],
+    overlay: ["tactical"],
+    settings: ["keybinds", "theme"],
+    tactical: ["keybinds", "ops"],
+  },
+};
+
+/** Imports between two feature folders of one layer not listed: [line, what] pairs. */
+export function featureImports(file, text) {
+  const [layer, feature, rest] = relative(root, file).split(sep);
+  if (!SHARED_FOLDERS[layer] || rest === undefined) return [];
+  if (/\.test\.tsx?$/.test(file)) return [];
+  const found = [];
+  for (const { index, spec } of importsOf(file, text)) {
+    if (spec === null || !spec.startsWith(".")) continue;
+    const [toLayer, to, below] = relative(
+      root,
+      resolve(dirname(file), spec),
+    ).split(sep);
+    if (toLayer !== layer || below === undefined || to === feature) continue;
+    if (SHARED_FOLDERS[layer].includes(to)) continue;
+    if (FEATURE_LINKS[layer]?.[feature]?.includes(to)) continue;
+    found.push([
+      lineOf(text, index),
+      `${layer}/${feature} imports the feature ${layer}/${to}: ${spec} (not among the links between features)`,
+    ]);
   }
   return found;
 }
@@ -141,6 +320,7 @@ function main() {
     const text = readFileSync(file, "utf8");
     for (const [line, what] of [
       ...upwardImports(file, text),
+      ...featureImports(file, text),
       ...hostReach(file, text),
       ...nativeSelects(file, text),
       ...nativePickers(file, text),

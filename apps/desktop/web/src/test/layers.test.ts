@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  featureImports,
   hostReach,
   nativePickers,
   nativeSelects,
@@ -25,8 +26,36 @@ describe("the layer rule", () => {
     ["ui/x.tsx", `type N = typeof import("../platform/host/native");`, 0],
     ["app/x.ts", `const v = () => import("../ui/chat/ChatView");`, 0],
     ["base/x.ts", `await api.import(bundle, promote);`, 0],
+    // Comments, globs and computed modules hide nothing.
+    ["base/x.ts", `await import(/* lazy */ "../app/AppRoot");`, 1],
+    ["base/x.ts", `import {\n  a, // b\n} from /* c */ "../ui/kit";`, 1],
+    ["base/x.ts", `// import { a } from "../app/AppRoot";`, 0],
+    ["base/x.ts", `const s = 'import("../app/AppRoot")';`, 0],
+    ["base/chat/x.ts", `import.meta.glob("../../ui/**/*.tsx");`, 1],
+    ["base/chat/x.ts", `import.meta.glob(["./*.ts", "../../*/x.ts"]);`, 1],
+    ["base/x.ts", `import.meta.glob(["./i18n/*.ts", "!../app/x.ts"]);`, 0],
+    ["base/x.ts", `const p = "../app/AppRoot";\nawait import(p);`, 1],
+    ["base/x.ts", "await import(`../app/${name}`);", 1],
+    ["ui/x.tsx", `export type { Host } from "../platform/host/bridge";`, 0],
+    ["ui/x.tsx", `export { native } from "../platform/host/native";`, 1],
   ])("%s: %s has %i upward import(s)", (file, text, count) =>
     expect(upwardImports(src + file, text)).toHaveLength(count),
+  );
+});
+
+describe("links between feature folders of one layer", () => {
+  it.each([
+    ["base/chat/x.ts", `import { a } from "../tactical/model";`, 1],
+    ["ui/chat/x.tsx", `const V = lazy(() => import(/**/ "../ops/View"));`, 1],
+    ["base/chat/x.ts", `import { a } from "../server/session";`, 0],
+    ["base/chat/x.ts", `import { a } from "../env";`, 0],
+    ["base/chat/a/x.ts", `import { a } from "../b/y";`, 0],
+    ["base/tactical/x.ts", `import type { O } from "../ops/model";`, 0],
+    ["base/ops/x.ts", `import type { T } from "../tactical/model";`, 1],
+    ["base/chat/x.test.ts", `import { a } from "../tactical/model";`, 0],
+    ["base/env.ts", `import { a } from "./tactical/model";`, 0],
+  ])("%s: %s crosses %i unlisted link(s)", (file, text, count) =>
+    expect(featureImports(src + file, text)).toHaveLength(count),
   );
 });
 
