@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
 .PHONY: setup configure build build-run build-test test test-unit test-thread test-sanitize sanitize-run \
-  test-server test-web test-e2e check-format fuzz fuzz-build fuzz-run bench run web format
+  test-server test-web test-e2e test-plain check-format fuzz fuzz-build fuzz-run bench run web format
 
 setup:
 	@bash scripts/setup
@@ -47,6 +47,7 @@ test:
 	$(call stage,build-test)
 	$(call stage,check-format)
 	$(call stage,test-thread)
+	$(call stage,test-plain)
 	$(call stage,sanitize-run)
 	$(call stage,test-server)
 	$(call stage,test-web)
@@ -60,6 +61,11 @@ test-unit:
 # AddressSanitizer do not share a program.
 test-thread:
 	@cd $(BUILD) && ctest --output-on-failure -L thread-sanitizer
+
+# The tests only the plain tree can tell: bounds on resident memory, which the
+# address sanitizer hides, and the check of the host layers' includes.
+test-plain:
+	@cd $(BUILD) && ctest --output-on-failure -L plain-tree
 
 # The unit tests once more with AddressSanitizer and UndefinedBehaviorSanitizer,
 # in their own tree: a memory error or undefined behaviour fails the test.
@@ -90,8 +96,10 @@ test-web:
 	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && VITEST_MAX_WORKERS=$(JOBS) npm run --silent test \
 	  && npm run --silent check-format && npm run --silent lint; fi
 
+# A runner that cannot run fails the stage rather than skipping the suite.
 test-e2e:
-	@if [ -x tests/e2e/run ]; then tests/e2e/run $(BUILD); fi
+	@test -x tests/e2e/run || { echo "test-e2e: tests/e2e/run is missing or not executable" >&2; exit 1; }
+	@tests/e2e/run $(BUILD)
 
 # libFuzzer targets are built by clang in their own tree.
 fuzz: setup

@@ -7,6 +7,8 @@
 #  - a quoted include of a subfolder ("gtk/gtk_host.hpp" from platform/):
 #    resolved from the including file's folder, and each subfolder is a layer
 #    of its own.
+#  - an absolute path ("/src/apps/desktop/src/platform/gtk/gtk_host.hpp"),
+#    which needs no include root at all.
 # A file includes other layers by their root path ("platform/desktop.hpp") and
 # files of its own folder by their name.
 file(GLOB files "${FOLDER}/*.hpp" "${FOLDER}/*.cpp")
@@ -18,7 +20,7 @@ foreach(file ${files})
     string(REGEX REPLACE "^#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]$" "\\1" quote "${line}")
     string(REGEX REPLACE "^#[ \t]*include[ \t]*([\"<])([^\">]+)[\">]$" "\\2" path "${line}")
     set(refused FALSE)
-    if(path MATCHES "(^|/)\\.\\.(/|$)")
+    if(path MATCHES "(^|/)\\.\\.(/|$)" OR IS_ABSOLUTE "${path}")
       set(refused TRUE)
     elseif(quote STREQUAL "\"" AND path MATCHES "/" AND EXISTS "${FOLDER}/${path}")
       set(refused TRUE)
