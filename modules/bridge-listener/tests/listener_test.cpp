@@ -313,6 +313,16 @@ TEST(Listener, UnauthenticatedConnectionsGetAShortDeadline) {
   ASSERT_EQ(upgraded.upgrade(std::nullopt).first, 101);
   Device greeted(port);
   greeted.hello();
+  // Talking does not put the deadline off either.
+  Device chatty(port);
+  int answers = 0;
+  while (answers < 200) {
+    chatty.send(R"({"id":"h","payload":{"method":"bridge.hello","params":{"protocol":1}}})");
+    if (!chatty.read()) break;
+    ++answers;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_LT(answers, 200) << "still open after 10 s of hellos";
   silent.read_until_closed();
   EXPECT_TRUE(silent.closed());
   upgraded.read_until_closed();
@@ -320,6 +330,12 @@ TEST(Listener, UnauthenticatedConnectionsGetAShortDeadline) {
   EXPECT_TRUE(greeted.ends_silently());
   // The authenticated device stays.
   EXPECT_TRUE(device.call("bridge.ping").find("payload")->find("result"));
+}
+
+TEST(Listener, ADeviceHasFiveSecondsToAuthenticate) {
+  // The deadline the program runs with; the test above holds that the one
+  // given is kept, from the connection on, whatever the device sends.
+  EXPECT_EQ(corvalen::bridge::BridgeOptions{}.authenticate_within, std::chrono::seconds(5));
 }
 
 TEST(Listener, QuietSessionsArePingedAndClosedUnlessTheyAnswer) {

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "corvalen/connect/envelope.hpp"
+#include "corvalen/connect/managed.hpp"
 #include "test_support.hpp"
 
 using namespace corvalen;
@@ -161,6 +162,25 @@ TEST(ConnectServer, ASilentServerTimesOutAfterTheShortenedDeadline) {
   auto records = server.wait_for_ended(1);
   EXPECT_EQ(records[0].messages.size(), 1u);
   EXPECT_EQ(records[0].ending, "cut");
+}
+
+TEST(ConnectServer, BinaryFramesDoNotPutOffTheDeadlineOfTheIdentityAnswer) {
+  // Binary frames keep coming for 10 s; the answer's deadline is 500 ms.
+  TestServer server(config_for(Pki::get().alpha, Scenario::BinaryOnly));
+  auto started = std::chrono::steady_clock::now();
+  auto connected = open(server, 500ms);
+  auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(connected);
+  EXPECT_EQ(connected.error().code, ErrorCode::Timeout);
+  EXPECT_GE(took, 500ms);
+  EXPECT_LT(took, 5s) << "the binary frames put the deadline off";
+}
+
+TEST(ConnectServer, TheServerHasTwentySecondsToProveItsIdentity) {
+  // What the program opens with; the tests above hold that the deadline given
+  // is the one kept.
+  EXPECT_EQ(ManagedOptions{}.answer_deadline, 20s);
+  EXPECT_EQ(ConnectOptions{}.answer_deadline, 20s);
 }
 
 TEST(ConnectServer, EveryPhaseOfReachingTheServerFallsUnderItsDeadline) {

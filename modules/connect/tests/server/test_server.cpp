@@ -352,6 +352,17 @@ struct TestServer::State {
         co_await send_text(R"({"v":1,"kind":"welcome","payload":{}})");
         co_await send_text(proof_frame(ws, name, nonce, current, config.identity));
         break;
+      case Scenario::BinaryOnly: {
+        asio::steady_timer pause(co_await asio::this_coro::executor);
+        ws.binary(true);
+        std::string blob(7, '\x01');
+        for (int i = 0; i < 200 && !error; ++i) {
+          co_await ws.async_write(asio::buffer(blob), with_error);
+          pause.expires_after(std::chrono::milliseconds(50));
+          co_await pause.async_wait(with_error);
+        }
+        break;
+      }
       case Scenario::PingBinaryFirst: {
         co_await ws.async_ping({}, with_error);
         ws.binary(true);

@@ -44,6 +44,7 @@ enum class Scenario {
   TcpDrop,          // drops the TCP connection after the hello
   Silent,           // never answers
   PingBinaryFirst,  // a ping and a binary frame, then a good identity answer
+  BinaryOnly,       // a binary frame every 50 ms for 10 s, never an identity answer
   SilentUpgrade,    // completes TLS, then never answers the WebSocket upgrade
   OversizedAnswer,  // answers the hello with a text frame one byte over the frame limit
 };
