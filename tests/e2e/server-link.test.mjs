@@ -2,7 +2,7 @@
 // program: the shell switches to the server's channels and the user's name,
 // the session comes back after a restart, and signing out ends it on the server.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, stat, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -101,10 +101,14 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   assert.equal(logins.length, 2, "the restart signed in without the form");
   assert.equal((await server.received()).hellos.length, 2);
 
-  await click(app, '[data-testid="nav-profile"]').catch(async () => {
-    await click(app, '[data-testid="nav-explore"]');
-    await click(app, '[data-testid="nav-profile"]');
-  });
+  // Profile is among the sections of the member's mode or under Explore, as
+  // the roles the server reports place it; with Explore open it shows either way.
+  await element(app, '[data-testid="nav-explore"]');
+  const exploreOpen = await app.driver.execute(
+    'return document.querySelector("[data-testid=nav-explore]").getAttribute("aria-expanded")',
+  );
+  if (exploreOpen !== "true") await click(app, '[data-testid="nav-explore"]');
+  await click(app, '[data-testid="nav-profile"]');
   await element(app, '[data-testid="connected-as"]', { text: "Connected as ada @ " });
   await shot(app, "connected");
   await click(app, '[data-testid="sign-out"]');
@@ -138,15 +142,7 @@ test("a new state folder and the web view's storage in it are open to this user 
   }
 });
 
-// The managed connection commands come with the program's connect module.
-const table = await readFile(path.resolve("apps/desktop/src/commands/command_table.cpp"), "utf8");
-const managedCommands = ["managed_open", "managed_send", "managed_close", "managed_http"].every(
-  (name) => table.includes(`"${name}"`),
-);
-
-test("a managed name is vouched for by an invite and its fingerprint, then signed in over the pinned connection", {
-  skip: managedCommands ? false : "the program has no managed connection commands yet",
-}, async (t) => {
+test("a managed name is vouched for by an invite and its fingerprint, then signed in over the pinned connection", async (t) => {
   // The RFC 8032 test-1 key, the invite for it and its fingerprint.
   const NAME = "chat.example.org";
   const INVITE = `corvalen-invite:v1:${NAME}:11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=:w67FAGKLBn`;
