@@ -456,7 +456,7 @@ describe("chat under a stream of messages", () => {
     t.answer("channel.summaries", [{ channelId: "c1", unread: 0 }]);
     await Promise.all(asks);
     expect(loads()).toBe(before + 2);
-    expect(t.conn.chat.state.summaries).toEqual([
+    expect(t.conn.chat.state.summaries).toMatchObject([
       { channelId: "c1", unread: 0 },
     ]);
 

@@ -3,7 +3,8 @@
  * operations one, with availability rules, recurring series, their
  * occurrences, blackouts, waitlists and reminders.
  */
-import { isObject } from "../records";
+import { parseScheduleRecord } from "../parse/schedule";
+import { isObject, list } from "../records";
 
 export type Obj = Record<string, unknown>;
 
@@ -105,10 +106,8 @@ export const emptySchedule = (): ScheduleSnapshot => ({
 export function scheduleFrom(answer: unknown): ScheduleSnapshot | null {
   if (!isObject(answer) || typeof answer.seq !== "number") return null;
   const out = { ...emptySchedule(), ...answer } as Record<string, unknown>;
-  for (const list of SCHEDULE_LISTS)
-    out[list] = Array.isArray(out[list])
-      ? (out[list] as unknown[]).filter(isObject)
-      : [];
+  for (const name of SCHEDULE_LISTS)
+    out[name] = list(out[name], (v) => parseScheduleRecord(name, v));
   return out as unknown as ScheduleSnapshot;
 }
 
