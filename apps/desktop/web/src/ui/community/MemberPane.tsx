@@ -1,4 +1,10 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import {
+  type ReactNode,
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+} from "react";
 import type { PaneMember } from "../../base/community/paneMembers";
 import {
   type MemberGroups,
@@ -19,6 +25,7 @@ import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
 import { GapItem } from "../kit/WindowedList";
 import { memberTrigger, useMemberCards } from "./MemberCards";
+import { ErrorBoundary } from "../kit/ErrorBoundary";
 
 export type { PaneMember };
 
@@ -96,7 +103,21 @@ export function MemberPane({
     );
 
   const shownWidth = dragWidth ?? width;
-  const row = (m: PaneMember, dim: boolean, at: number, of: number) => {
+  // One member that cannot be drawn costs its row, not the pane.
+  const row = (m: PaneMember, dim: boolean, at: number, of: number) => (
+    <li
+      key={m.id}
+      ref={win.measure(m.id)}
+      className={dim ? "cv-member cv-member-dim" : "cv-member"}
+      aria-setsize={of}
+      aria-posinset={at + 1}
+    >
+      <ErrorBoundary area="member" variant="row">
+        <Drawn draw={() => rowContent(m, dim)} />
+      </ErrorBoundary>
+    </li>
+  );
+  const rowContent = (m: PaneMember, dim: boolean) => {
     const colour =
       m.roleColour && isHexColour(m.roleColour)
         ? light
@@ -106,13 +127,7 @@ export function MemberPane({
     cardCache?.request(m.id);
     const image = cardCache?.card(m.id)?.avatarImage ?? m.image;
     return (
-      <li
-        key={m.id}
-        ref={win.measure(m.id)}
-        className={dim ? "cv-member cv-member-dim" : "cv-member"}
-        aria-setsize={of}
-        aria-posinset={at + 1}
-      >
+      <>
         <div
           className="cv-member-main"
           role="button"
@@ -172,7 +187,7 @@ export function MemberPane({
         >
           ⋯
         </button>
-      </li>
+      </>
     );
   };
 
@@ -287,4 +302,9 @@ export function MemberPane({
       </div>
     </aside>
   );
+}
+
+/** Draws what `draw` returns as its own component, so a boundary around it catches its faults. */
+function Drawn({ draw }: { draw: () => ReactNode }) {
+  return draw();
 }
