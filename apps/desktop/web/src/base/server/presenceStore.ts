@@ -70,6 +70,11 @@ export class PresenceStore extends StateStore<PresenceArea> {
       this.names.displayNameOf(presence.userId);
     },
     presenceSnapshot: (p) => {
+      // A snapshot without a list says nothing: what is known stays.
+      if (!Array.isArray(p.presences)) {
+        this.core.dropped("presence snapshot");
+        return;
+      }
       const next = new Map<string, Presence>();
       for (const x of this.core.readList(
         "presence",
