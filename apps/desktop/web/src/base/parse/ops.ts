@@ -87,9 +87,13 @@ const SPECS: Record<OpsList, [key: string | null, spec: Spec]> = {
   ],
   lifecycle: [
     null,
-    fields(`${COMMON} at actorId fromStatus toStatus reason detail`, "", {
-      seq: "num",
-    }),
+    fields(
+      `${COMMON} at actorId fromStatus toStatus reason detail`,
+      "revision",
+      {
+        seq: "num",
+      },
+    ),
   ],
 };
 
