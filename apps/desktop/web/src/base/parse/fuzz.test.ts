@@ -19,6 +19,7 @@ import {
   parseRole,
 } from "./community";
 import { parseOpsRecord } from "./ops";
+import { parsePositionRow } from "./positions";
 import { parseScheduleRecord } from "./schedule";
 
 const ROUNDS = 1500;
@@ -223,6 +224,21 @@ const KINDS: [string, (v: unknown) => unknown, string[], Checks][] = [
     },
   ],
 ];
+
+KINDS.push([
+  "position",
+  parsePositionRow,
+  ["accountId", "operationId", "callsign", "receivedAt", "observation"],
+  {
+    accountId: isText,
+    operationId: absentOr(isText),
+    callsign: absentOr(isText),
+    receivedAt: absentOr(isNum),
+    observation: absentOr(
+      (v) => typeof v === "object" && v !== null && !Array.isArray(v),
+    ),
+  },
+]);
 
 describe("reading random records", () => {
   it.each(KINDS)("%s", (kind, parse, keys, checks) => {
