@@ -1,10 +1,4 @@
-import {
-  type ReactNode,
-  useCallback,
-  useEffect,
-  useRef,
-  useState,
-} from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import type { PaneMember } from "../../base/community/paneMembers";
 import {
   type MemberGroups,
@@ -25,7 +19,7 @@ import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
 import { GapItem } from "../kit/WindowedList";
 import { memberTrigger, useMemberCards } from "./MemberCards";
-import { ErrorBoundary } from "../kit/ErrorBoundary";
+import { GuardedRow } from "../kit/ErrorBoundary";
 
 export type { PaneMember };
 
@@ -112,9 +106,7 @@ export function MemberPane({
       aria-setsize={of}
       aria-posinset={at + 1}
     >
-      <ErrorBoundary area="member" variant="row">
-        <Drawn draw={() => rowContent(m, dim)} />
-      </ErrorBoundary>
+      <GuardedRow area="member" draw={() => rowContent(m, dim)} />
     </li>
   );
   const rowContent = (m: PaneMember, dim: boolean) => {
@@ -302,9 +294,4 @@ export function MemberPane({
       </div>
     </aside>
   );
-}
-
-/** Draws what `draw` returns as its own component, so a boundary around it catches its faults. */
-function Drawn({ draw }: { draw: () => ReactNode }) {
-  return draw();
 }
