@@ -37,7 +37,8 @@ function summaries(store, account) {
       channelId: c.id,
       name: c.name,
       unread: list.slice(read).filter((m) => m.authorId !== account.id).length,
-      lastPreview: last ? last.body.slice(0, 80) : "",
+      // A seeded record may be malformed on purpose: it goes out as it is.
+      lastPreview: last ? (typeof last.body === "string" ? last.body.slice(0, 80) : last.body) : "",
       lastAt: last ? last.sentAt : "",
     };
   });
@@ -135,8 +136,8 @@ export const methods = {
     for (const [channelId, list] of store.messages) {
       if (params?.channelId && params.channelId !== channelId) continue;
       for (const m of list) {
-        if (params?.hasAttachment && m.attachments.length === 0) continue;
-        if (m.body.toLowerCase().includes(query)) found.push(m);
+        if (params?.hasAttachment && !(m.attachments?.length > 0)) continue;
+        if (String(m.body).toLowerCase().includes(query)) found.push(m);
       }
     }
     return found.sort(byTime);

@@ -77,6 +77,7 @@ import { communityDisplayName, shownAddress } from "../base/community/rail";
 import { useServices } from "../ui/context";
 import { useVoice } from "./voice/useVoice";
 import { VoiceContext } from "../ui/voice/context";
+import { ErrorBoundary } from "../ui/kit/ErrorBoundary";
 
 /** Sections whose content is built on this page already; the others need the server. */
 const LOCAL_SECTIONS: ReadonlySet<Section> = new Set([
@@ -399,141 +400,145 @@ export function AppRoot({
                 />
               )}
               {!navHidden && (
-                <FollowCalls
-                  connection={liveConnection}
-                  clock={clock}
-                  ticking={community.callTimes}
-                >
-                  {(now) => {
-                    const call = community.call();
-                    const operation = community.currentOperation();
-                    return (
-                      <FollowChannels shell={server} local={channels}>
-                        {(list) => (
-                          <Sidebar
-                            title={
-                              activeEntry && (server.live || communityName)
-                                ? communityDisplayName(activeEntry)
-                                : (communityName ??
-                                  s.workspace?.name ??
-                                  t("nav.workspace"))
-                            }
-                            icon={
-                              communityName ? null : (s.workspace?.icon ?? null)
-                            }
-                            status={
-                              activeEntry
-                                ? `${shownAddress(activeEntry.key)} · ${t(
-                                    server.conn.state === "online"
-                                      ? "community.header.connected"
-                                      : server.sidebarLabel === "connecting"
-                                        ? "community.header.connecting"
-                                        : "nav.notConnected",
-                                  )}`
-                                : server.live
-                                  ? server.userName
-                                  : t("nav.notConnected")
-                            }
-                            sections={arrangeSections(
-                              s.settings.workspaceMode,
-                              community.capabilities,
-                              community.lanes(),
-                            )}
-                            dockAttention={community.dockAttention()}
-                            currentOperation={
-                              operation && {
-                                ...operation,
-                                onOpen: () => {
-                                  setOpsFocus({
-                                    operationId: operation.id,
-                                    tab: "roster",
-                                    nonce: (opsFocus?.nonce ?? 0) + 1,
-                                  });
-                                  store.navigate("operations");
-                                },
+                <ErrorBoundary area="sidebar">
+                  <FollowCalls
+                    connection={liveConnection}
+                    clock={clock}
+                    ticking={community.callTimes}
+                  >
+                    {(now) => {
+                      const call = community.call();
+                      const operation = community.currentOperation();
+                      return (
+                        <FollowChannels shell={server} local={channels}>
+                          {(list) => (
+                            <Sidebar
+                              title={
+                                activeEntry && (server.live || communityName)
+                                  ? communityDisplayName(activeEntry)
+                                  : (communityName ??
+                                    s.workspace?.name ??
+                                    t("nav.workspace"))
                               }
-                            }
-                            channelRecords={community.channelRecords}
-                            categories={community.categories}
-                            rooms={community.rooms()}
-                            audience={
-                              server.live
-                                ? "signedIn"
-                                : link
-                                  ? "offline"
-                                  : undefined
-                            }
-                            now={now}
-                            callShown={call !== null}
-                            footer={
-                              server.live && parts ? (
-                                <>
-                                  {call && (
-                                    <parts.CallPanel
-                                      call={call}
-                                      communityName={server.communityName}
-                                      now={now}
-                                      isOpen={
-                                        s.section === "channel" &&
-                                        s.activeChannelId === call.channelId
-                                      }
-                                      onOpenChannel={() =>
-                                        openChannel(
-                                          call.channelId,
-                                          call.channelName,
-                                        )
-                                      }
-                                      onMute={community.toggleMute}
-                                      onDeafen={community.toggleDeafen}
-                                      onLeave={community.leaveCall}
-                                    />
-                                  )}
-                                  {community.self && (
-                                    <parts.OwnCard
-                                      id={community.self.id}
-                                      name={community.self.name}
-                                      handle={community.self.handle}
-                                      presence={community.self.presence}
-                                      image={null}
-                                      communityName={server.communityName}
-                                      onDisconnect={() => link?.disconnect()}
-                                    />
-                                  )}
-                                </>
-                              ) : null
-                            }
-                            current={current}
-                            channels={list}
-                            pins={s.pins.filter(ofThisChat)}
-                            recents={s.recents.filter(ofThisChat)}
-                            canManageChannels={
-                              !server.live || server.canManageChannels
-                            }
-                            compact={compact}
-                            floating={floating}
-                            channelsFirst={!server.live}
-                            connectionLabel={server.sidebarLabel}
-                            onSection={(section) => {
-                              chosen();
-                              store.navigate(section);
-                            }}
-                            onChannel={(id, name) => {
-                              chosen();
-                              openChannel(id, name);
-                            }}
-                            onTogglePin={(target) => store.togglePin(target)}
-                            onCreateChannel={(name) =>
-                              server.live
-                                ? server.createChannel(name)
-                                : store.createChannel(name)
-                            }
-                            onHide={() => setNavHidden(true)}
-                          />
-                        )}
-                      </FollowChannels>
-                    );
-                  }}
-                </FollowCalls>
+                              icon={
+                                communityName
+                                  ? null
+                                  : (s.workspace?.icon ?? null)
+                              }
+                              status={
+                                activeEntry
+                                  ? `${shownAddress(activeEntry.key)} · ${t(
+                                      server.conn.state === "online"
+                                        ? "community.header.connected"
+                                        : server.sidebarLabel === "connecting"
+                                          ? "community.header.connecting"
+                                          : "nav.notConnected",
+                                    )}`
+                                  : server.live
+                                    ? server.userName
+                                    : t("nav.notConnected")
+                              }
+                              sections={arrangeSections(
+                                s.settings.workspaceMode,
+                                community.capabilities,
+                                community.lanes(),
+                              )}
+                              dockAttention={community.dockAttention()}
+                              currentOperation={
+                                operation && {
+                                  ...operation,
+                                  onOpen: () => {
+                                    setOpsFocus({
+                                      operationId: operation.id,
+                                      tab: "roster",
+                                      nonce: (opsFocus?.nonce ?? 0) + 1,
+                                    });
+                                    store.navigate("operations");
+                                  },
+                                }
+                              }
+                              channelRecords={community.channelRecords}
+                              categories={community.categories}
+                              rooms={community.rooms()}
+                              audience={
+                                server.live
+                                  ? "signedIn"
+                                  : link
+                                    ? "offline"
+                                    : undefined
+                              }
+                              now={now}
+                              callShown={call !== null}
+                              footer={
+                                server.live && parts ? (
+                                  <>
+                                    {call && (
+                                      <parts.CallPanel
+                                        call={call}
+                                        communityName={server.communityName}
+                                        now={now}
+                                        isOpen={
+                                          s.section === "channel" &&
+                                          s.activeChannelId === call.channelId
+                                        }
+                                        onOpenChannel={() =>
+                                          openChannel(
+                                            call.channelId,
+                                            call.channelName,
+                                          )
+                                        }
+                                        onMute={community.toggleMute}
+                                        onDeafen={community.toggleDeafen}
+                                        onLeave={community.leaveCall}
+                                      />
+                                    )}
+                                    {community.self && (
+                                      <parts.OwnCard
+                                        id={community.self.id}
+                                        name={community.self.name}
+                                        handle={community.self.handle}
+                                        presence={community.self.presence}
+                                        image={null}
+                                        communityName={server.communityName}
+                                        onDisconnect={() => link?.disconnect()}
+                                      />
+                                    )}
+                                  </>
+                                ) : null
+                              }
+                              current={current}
+                              channels={list}
+                              pins={s.pins.filter(ofThisChat)}
+                              recents={s.recents.filter(ofThisChat)}
+                              canManageChannels={
+                                !server.live || server.canManageChannels
+                              }
+                              compact={compact}
+                              floating={floating}
+                              channelsFirst={!server.live}
+                              connectionLabel={server.sidebarLabel}
+                              onSection={(section) => {
+                                chosen();
+                                store.navigate(section);
+                              }}
+                              onChannel={(id, name) => {
+                                chosen();
+                                openChannel(id, name);
+                              }}
+                              onTogglePin={(target) => store.togglePin(target)}
+                              onCreateChannel={(name) =>
+                                server.live
+                                  ? server.createChannel(name)
+                                  : store.createChannel(name)
+                              }
+                              onHide={() => setNavHidden(true)}
+                            />
+                          )}
+                        </FollowChannels>
+                      );
+                    }}
+                  </FollowCalls>
+                </ErrorBoundary>
               )}
               <div className="cv-main">
                 <header className="cv-header">
@@ -574,40 +579,52 @@ export function AppRoot({
                   )}
                 </header>
                 {link && (
-                  <ServerPanel link={link} shell={server} section={s.section} />
+                  <ErrorBoundary area="server-panel" variant="row">
+                    <ServerPanel
+                      link={link}
+                      shell={server}
+                      section={s.section}
+                    />
+                  </ErrorBoundary>
                 )}
                 {server.live && parts && voice.port && (
-                  <parts.VoiceBars voice={voice.port} />
+                  <ErrorBoundary area="voice-bars" variant="row">
+                    <parts.VoiceBars voice={voice.port} />
+                  </ErrorBoundary>
                 )}
                 {server.live && parts && (
-                  <parts.OpsRailHost
-                    shell={server}
-                    section={s.section}
-                    performance={s.settings.performanceMode}
-                    host={dockHost}
-                    onBriefings={(operationId) => {
-                      setDocFocus({
-                        docId: "",
-                        linkKind: "operation",
-                        linkId: operationId,
-                        nonce: (docFocus?.nonce ?? 0) + 1,
-                      });
-                      store.navigate("knowledge");
-                    }}
-                  />
+                  <ErrorBoundary area="ops-rail" variant="row">
+                    <parts.OpsRailHost
+                      shell={server}
+                      section={s.section}
+                      performance={s.settings.performanceMode}
+                      host={dockHost}
+                      onBriefings={(operationId) => {
+                        setDocFocus({
+                          docId: "",
+                          linkKind: "operation",
+                          linkId: operationId,
+                          nonce: (docFocus?.nonce ?? 0) + 1,
+                        });
+                        store.navigate("knowledge");
+                      }}
+                    />
+                  </ErrorBoundary>
                 )}
                 {server.live && parts && (
-                  <parts.CommsBar
-                    state={community.comms}
-                    onJoin={(channelId, room) => {
-                      void community.commsControl.join(channelId, room);
-                      openChannel(channelId, room);
-                    }}
-                    onDismiss={(channelId) =>
-                      community.commsControl.dismiss(channelId)
-                    }
-                    onClearLast={() => community.commsControl.clearLast()}
-                  />
+                  <ErrorBoundary area="comms-bar" variant="row">
+                    <parts.CommsBar
+                      state={community.comms}
+                      onJoin={(channelId, room) => {
+                        void community.commsControl.join(channelId, room);
+                        openChannel(channelId, room);
+                      }}
+                      onDismiss={(channelId) =>
+                        community.commsControl.dismiss(channelId)
+                      }
+                      onClearLast={() => community.commsControl.clearLast()}
+                    />
+                  </ErrorBoundary>
                 )}
                 <main
                   className={
@@ -617,222 +634,237 @@ export function AppRoot({
                   }
                   data-testid={`section-${s.section}`}
                 >
-                  {s.section === "settings" ? (
-                    <SettingsSection
-                      settings={s.settings}
-                      onChange={(next) => store.saveSettings(next)}
-                      error={s.settingsError}
-                      caps={caps}
-                      loadReport={s.loadReport}
-                      focus={s.settingsFocus}
-                      onOpenProfile={() => store.navigate("profile")}
-                      renderSpecial={{
-                        ...specials,
-                        telemetry: () => (
-                          <TelemetryPanel registry={telemetry} />
-                        ),
-                        ...accountPanels,
-                        ...voice.specials,
-                        ...overlay.specials,
-                        soundControls: () => (
-                          <HubSoundsPanel
-                            hub={notifyHub}
-                            settings={s.settings}
-                            onPatch={(patch) =>
-                              void store.updateSettings(() => patch)
-                            }
-                          />
-                        ),
-                      }}
-                      previewTheme={previewTheme}
-                    />
-                  ) : s.section === "workspace" ? (
-                    <LocalWorkspaceSection local={store.local} />
-                  ) : s.section === "profile" ? (
-                    <>
-                      <LocalProfileSection local={store.local} />
-                      {server.view?.connection && (
-                        <ServerProfileSection shell={server} />
-                      )}
-                    </>
-                  ) : s.section === "channel" ? (
-                    openChannelId !== null ? (
-                      <>
-                        {parts && voice.port && (
-                          <parts.VoiceStripFor
-                            voice={voice.port}
-                            connection={server.view?.connection ?? null}
-                            channelId={openChannelId}
-                          />
-                        )}
-                        <FollowPresence
-                          connection={
-                            server.live
-                              ? (server.view?.connection ?? null)
-                              : null
-                          }
-                          select={typingAndNames(openChannelId)}
-                        >
-                          {() => (
-                            <ChatView
-                              chat={(server.live && server.chat) || store.chat}
-                              people={server.live ? server.people : undefined}
-                              channelId={openChannelId}
-                              channelName={
-                                nameOfChannel(openChannelId) ??
-                                s.activeChannelName ??
-                                ""
-                              }
+                  <ErrorBoundary
+                    area={`section-${s.section}`}
+                    resetKeys={[s.section, openChannelId]}
+                  >
+                    {s.section === "settings" ? (
+                      <SettingsSection
+                        settings={s.settings}
+                        onChange={(next) => store.saveSettings(next)}
+                        error={s.settingsError}
+                        caps={caps}
+                        loadReport={s.loadReport}
+                        focus={s.settingsFocus}
+                        onOpenProfile={() => store.navigate("profile")}
+                        renderSpecial={{
+                          ...specials,
+                          telemetry: () => (
+                            <TelemetryPanel registry={telemetry} />
+                          ),
+                          ...accountPanels,
+                          ...voice.specials,
+                          ...overlay.specials,
+                          soundControls: () => (
+                            <HubSoundsPanel
+                              hub={notifyHub}
                               settings={s.settings}
-                              profile={s.profile}
-                              selfImage={selfImage}
-                              nameOfChannel={nameOfChannel}
-                              onOpenChannel={(id) =>
-                                openChannel(id, nameOfChannel(id))
+                              onPatch={(patch) =>
+                                void store.updateSettings(() => patch)
                               }
-                              memberNames={
-                                server.live ? memberNames() : undefined
-                              }
-                              typingText={
-                                server.live ? community.typingText() : null
-                              }
-                              onTyping={
-                                server.live ? community.onTyping : undefined
-                              }
-                              mention={community.mention}
+                            />
+                          ),
+                        }}
+                        previewTheme={previewTheme}
+                      />
+                    ) : s.section === "workspace" ? (
+                      <LocalWorkspaceSection local={store.local} />
+                    ) : s.section === "profile" ? (
+                      <>
+                        <LocalProfileSection local={store.local} />
+                        {server.view?.connection && (
+                          <ServerProfileSection shell={server} />
+                        )}
+                      </>
+                    ) : s.section === "channel" ? (
+                      openChannelId !== null ? (
+                        <>
+                          {parts && voice.port && (
+                            <parts.VoiceStripFor
+                              voice={voice.port}
+                              connection={server.view?.connection ?? null}
+                              channelId={openChannelId}
                             />
                           )}
-                        </FollowPresence>
-                      </>
-                    ) : (
-                      <ChannelPlaceholder hasChannels={channels.length > 0} />
-                    )
-                  ) : s.section === "operations" && server.live ? (
-                    <OpsSection
-                      shell={server}
-                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                      onOpenTactical={() => store.navigate("tactical")}
-                      focus={opsFocus}
-                      onOpenKnowledge={(docId) => {
-                        setDocFocus({
-                          docId,
-                          linkKind: "",
-                          linkId: "",
-                          nonce: (docFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("knowledge");
-                      }}
-                      onOpenTraining={(trackId) => {
-                        setTrackFocus({
-                          trackId,
-                          nonce: (trackFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("training");
-                      }}
-                    />
-                  ) : s.section === "catalog" && server.live ? (
-                    <CatalogSection shell={server} />
-                  ) : s.section === "logistics" && server.live ? (
-                    <LogisticsSection shell={server} focus={logFocus} />
-                  ) : s.section === "missions" && server.live ? (
-                    <MissionsSection
-                      shell={server}
-                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                      focus={missionFocus}
-                    />
-                  ) : s.section === "mission" && server.live ? (
-                    <ControlSection shell={server} />
-                  ) : s.section === "knowledge" && server.live ? (
-                    <KnowledgeSection
-                      shell={server}
-                      focus={docFocus}
-                      onOpenOperation={(operationId) => {
-                        setOpsFocus({
-                          operationId,
-                          tab: "roster",
-                          nonce: (opsFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("operations");
-                      }}
-                    />
-                  ) : s.section === "training" && server.live ? (
-                    <TrainingSection
-                      shell={server}
-                      focus={trackFocus}
-                      onOpenDebrief={(operationId) => {
-                        setOpsFocus({
-                          operationId,
-                          tab: "debrief",
-                          nonce: (opsFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("operations");
-                      }}
-                    />
-                  ) : s.section === "analytics" && server.live ? (
-                    <AnalyticsSection shell={server} />
-                  ) : s.section === "packs" && server.live ? (
-                    <PacksSection shell={server} />
-                  ) : s.section === "automation" && server.live ? (
-                    <AutomationSection
-                      shell={server}
-                      onOpenOperation={(operationId) => {
-                        setOpsFocus({
-                          operationId,
-                          tab: "roster",
-                          nonce: (opsFocus?.nonce ?? 0) + 1,
-                        });
-                        store.navigate("operations");
-                      }}
-                    />
-                  ) : s.section === "calendar" && server.live ? (
-                    <CalendarSection shell={server} host={dockHost} />
-                  ) : s.section === "tactical" && server.view?.connection ? (
-                    <TacticalSection
-                      shell={server}
-                      settings={s.settings}
-                      focus={tacFocus}
-                      onOpenOperations={() => store.navigate("operations")}
-                      onOpenChannel={(id) => openChannel(id, nameOfChannel(id))}
-                    />
-                  ) : s.section === "status" ? (
-                    <StatusView />
-                  ) : s.section === "dock" && server.live ? (
-                    <DockSection shell={server} host={dockHost} />
-                  ) : s.section === "onboarding" && server.live ? (
-                    <SetupSection shell={server} host={dockHost} />
-                  ) : s.section === "dock" &&
-                    s.workspaceError &&
-                    !server.live ? (
-                    // A damaged workspace file stops every local command: the start
-                    // screen says so rather than showing nothing.
-                    <p
-                      className="cv-text-warning"
-                      role="alert"
-                      data-testid="workspace-error"
-                    >
-                      {s.workspaceError}
-                    </p>
-                  ) : LOCAL_SECTIONS.has(s.section) ? null : (
-                    <ServerSection section={s.section} live={server.live} />
-                  )}
+                          <FollowPresence
+                            connection={
+                              server.live
+                                ? (server.view?.connection ?? null)
+                                : null
+                            }
+                            select={typingAndNames(openChannelId)}
+                          >
+                            {() => (
+                              <ChatView
+                                chat={
+                                  (server.live && server.chat) || store.chat
+                                }
+                                people={server.live ? server.people : undefined}
+                                channelId={openChannelId}
+                                channelName={
+                                  nameOfChannel(openChannelId) ??
+                                  s.activeChannelName ??
+                                  ""
+                                }
+                                settings={s.settings}
+                                profile={s.profile}
+                                selfImage={selfImage}
+                                nameOfChannel={nameOfChannel}
+                                onOpenChannel={(id) =>
+                                  openChannel(id, nameOfChannel(id))
+                                }
+                                memberNames={
+                                  server.live ? memberNames() : undefined
+                                }
+                                typingText={
+                                  server.live ? community.typingText() : null
+                                }
+                                onTyping={
+                                  server.live ? community.onTyping : undefined
+                                }
+                                mention={community.mention}
+                              />
+                            )}
+                          </FollowPresence>
+                        </>
+                      ) : (
+                        <ChannelPlaceholder hasChannels={channels.length > 0} />
+                      )
+                    ) : s.section === "operations" && server.live ? (
+                      <OpsSection
+                        shell={server}
+                        onOpenChannel={(id) =>
+                          openChannel(id, nameOfChannel(id))
+                        }
+                        onOpenTactical={() => store.navigate("tactical")}
+                        focus={opsFocus}
+                        onOpenKnowledge={(docId) => {
+                          setDocFocus({
+                            docId,
+                            linkKind: "",
+                            linkId: "",
+                            nonce: (docFocus?.nonce ?? 0) + 1,
+                          });
+                          store.navigate("knowledge");
+                        }}
+                        onOpenTraining={(trackId) => {
+                          setTrackFocus({
+                            trackId,
+                            nonce: (trackFocus?.nonce ?? 0) + 1,
+                          });
+                          store.navigate("training");
+                        }}
+                      />
+                    ) : s.section === "catalog" && server.live ? (
+                      <CatalogSection shell={server} />
+                    ) : s.section === "logistics" && server.live ? (
+                      <LogisticsSection shell={server} focus={logFocus} />
+                    ) : s.section === "missions" && server.live ? (
+                      <MissionsSection
+                        shell={server}
+                        onOpenChannel={(id) =>
+                          openChannel(id, nameOfChannel(id))
+                        }
+                        focus={missionFocus}
+                      />
+                    ) : s.section === "mission" && server.live ? (
+                      <ControlSection shell={server} />
+                    ) : s.section === "knowledge" && server.live ? (
+                      <KnowledgeSection
+                        shell={server}
+                        focus={docFocus}
+                        onOpenOperation={(operationId) => {
+                          setOpsFocus({
+                            operationId,
+                            tab: "roster",
+                            nonce: (opsFocus?.nonce ?? 0) + 1,
+                          });
+                          store.navigate("operations");
+                        }}
+                      />
+                    ) : s.section === "training" && server.live ? (
+                      <TrainingSection
+                        shell={server}
+                        focus={trackFocus}
+                        onOpenDebrief={(operationId) => {
+                          setOpsFocus({
+                            operationId,
+                            tab: "debrief",
+                            nonce: (opsFocus?.nonce ?? 0) + 1,
+                          });
+                          store.navigate("operations");
+                        }}
+                      />
+                    ) : s.section === "analytics" && server.live ? (
+                      <AnalyticsSection shell={server} />
+                    ) : s.section === "packs" && server.live ? (
+                      <PacksSection shell={server} />
+                    ) : s.section === "automation" && server.live ? (
+                      <AutomationSection
+                        shell={server}
+                        onOpenOperation={(operationId) => {
+                          setOpsFocus({
+                            operationId,
+                            tab: "roster",
+                            nonce: (opsFocus?.nonce ?? 0) + 1,
+                          });
+                          store.navigate("operations");
+                        }}
+                      />
+                    ) : s.section === "calendar" && server.live ? (
+                      <CalendarSection shell={server} host={dockHost} />
+                    ) : s.section === "tactical" && server.view?.connection ? (
+                      <TacticalSection
+                        shell={server}
+                        settings={s.settings}
+                        focus={tacFocus}
+                        onOpenOperations={() => store.navigate("operations")}
+                        onOpenChannel={(id) =>
+                          openChannel(id, nameOfChannel(id))
+                        }
+                      />
+                    ) : s.section === "status" ? (
+                      <StatusView />
+                    ) : s.section === "dock" && server.live ? (
+                      <DockSection shell={server} host={dockHost} />
+                    ) : s.section === "onboarding" && server.live ? (
+                      <SetupSection shell={server} host={dockHost} />
+                    ) : s.section === "dock" &&
+                      s.workspaceError &&
+                      !server.live ? (
+                      // A damaged workspace file stops every local command: the start
+                      // screen says so rather than showing nothing.
+                      <p
+                        className="cv-text-warning"
+                        role="alert"
+                        data-testid="workspace-error"
+                      >
+                        {s.workspaceError}
+                      </p>
+                    ) : LOCAL_SECTIONS.has(s.section) ? null : (
+                      <ServerSection section={s.section} live={server.live} />
+                    )}
+                  </ErrorBoundary>
                 </main>
               </div>
               {server.live && parts && s.section === "channel" && (
-                <FollowPresence connection={server.view?.connection ?? null}>
-                  {() => (
-                    <parts.MemberPane
-                      members={community.members()}
-                      hidden={membersHidden}
-                      width={s.settings.memberPaneWidth}
-                      onHidden={setMembersHidden}
-                      onWidth={(width) =>
-                        void store.updateSettings(() => ({
-                          memberPaneWidth: width,
-                        }))
-                      }
-                    />
-                  )}
-                </FollowPresence>
+                <ErrorBoundary area="members">
+                  <FollowPresence connection={server.view?.connection ?? null}>
+                    {() => (
+                      <parts.MemberPane
+                        members={community.members()}
+                        hidden={membersHidden}
+                        width={s.settings.memberPaneWidth}
+                        onHidden={setMembersHidden}
+                        onWidth={(width) =>
+                          void store.updateSettings(() => ({
+                            memberPaneWidth: width,
+                          }))
+                        }
+                      />
+                    )}
+                  </FollowPresence>
+                </ErrorBoundary>
               )}
             </div>
           </MemberCardProvider>

@@ -24,23 +24,10 @@ export const SERVER_PAGE = 50;
 /** One empty list, so a state with no files keeps the same one. */
 const NO_ATTACHMENTS: Attachment[] = [];
 
-// One view record per stored message, so an unchanged message keeps its
-// record and its row is not drawn again when another one arrives.
-const infos = new WeakMap<ServerMessage, MessageInfo>();
-const asInfo = (m: ServerMessage): MessageInfo => {
-  let info = infos.get(m);
-  if (!info) {
-    info = {
-      editedAt: null,
-      reactions: [],
-      attachments: [],
-      replyToId: null,
-      ...m,
-    };
-    infos.set(m, info);
-  }
-  return info;
-};
+// The connection's messages are read whole where they arrive, so each is
+// its own view record: an unchanged message keeps its record and its row is
+// not drawn again when another one arrives.
+const asInfo = (m: ServerMessage): MessageInfo => m;
 
 export class ServerChat implements ChatPort {
   /** The server keeps the reply link. */

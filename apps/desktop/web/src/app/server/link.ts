@@ -253,6 +253,7 @@ export class ServerLink {
       now: () => clock.now(),
       random: this.deps.random,
       onStateRecord: (record) => this.record(record),
+      onDropped: (kind) => this.recordEvent("connection.recordDropped", kind),
       frame: this.deps.frame,
       bridgeHost: () =>
         host.isDesktop
@@ -268,14 +269,18 @@ export class ServerLink {
 
   /** Every change of the link's state goes to the diagnostic event log when the program keeps one. */
   private record(record: StateRecord): void {
+    this.recordEvent(`connection.${record.state}`, record.detail);
+  }
+
+  private recordEvent(code: string, detail: string): void {
     if (!Object.hasOwn(PROGRAM_COMMANDS, "report_record_event")) return;
     this.deps.host
       .invoke("report_record_event", {
         kind: "connection",
         subsystem: "server",
-        code: `connection.${record.state}`,
+        code,
         correlationId: "",
-        detail: record.detail,
+        detail,
       })
       .catch(() => {});
   }

@@ -4,6 +4,7 @@
  * server; nothing keeps or logs them.
  */
 import { isList, isObject } from "../server/domain";
+import { text } from "../records";
 
 export const MIN_PASSWORD = 8;
 
@@ -17,8 +18,6 @@ export interface Session {
   lastSeenAt: string;
   expiresAt: string;
 }
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 export const sessionsFrom = (v: unknown): Session[] =>
   (isList(v) ? v.filter(isObject) : []).map((s) => ({

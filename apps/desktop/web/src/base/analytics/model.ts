@@ -1,6 +1,7 @@
 /** Analytics as the section shows them: the server's figures, formatted, and the period and policy rules. */
 import { isList, isObject } from "../server/domain";
 import { wholeIn } from "../training/model";
+import { num, text } from "../records";
 
 export interface Label {
   key: string;
@@ -16,10 +17,6 @@ export interface Metric {
   n: number;
   definition: Label | null;
 }
-
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
-const num = (v: unknown): number =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 export function toLabel(v: unknown): Label | null {
   if (!isObject(v) || typeof v.key !== "string") return null;

@@ -1,6 +1,7 @@
 /** Automation rule definitions as the editor builds them, and the rules of the section. */
 import { isList, isObject } from "../server/domain";
 import { wholeIn } from "../training/model";
+import { num, text } from "../records";
 
 export const RULE_SCHEMA = "corvalen.rule/1";
 
@@ -76,10 +77,6 @@ export const newDefinition = (): RuleDefinition => ({
   maxRetries: 1,
 });
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
-
 export function toDefinition(v: unknown): RuleDefinition {
   const o = isObject(v) ? v : {};
   return {
@@ -91,7 +88,7 @@ export function toDefinition(v: unknown): RuleDefinition {
     actions: (isList(o.actions) ? o.actions.filter(isObject) : []).map((a) => ({
       kind: text(a.kind),
       target: text(a.target),
-      targets: isList(a.targets) ? a.targets.map(text) : [],
+      targets: isList(a.targets) ? a.targets.map((v) => text(v)) : [],
       text: text(a.text),
       detail: text(a.detail),
       delayMinutes: num(a.delayMinutes),

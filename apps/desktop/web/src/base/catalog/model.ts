@@ -3,7 +3,8 @@
  * answers, and the small rules over them: which patch is the default, whether
  * anything is promoted, and whose attribution a view must show.
  */
-import { isList, isObject } from "../server/domain";
+import { isObject } from "../server/domain";
+import { objects, text } from "../records";
 
 type Obj = Record<string, unknown>;
 
@@ -69,10 +70,8 @@ export interface Entity {
   cigText: boolean;
 }
 
-export const text = (v: unknown): string => (typeof v === "string" ? v : "");
 export const count = (v: unknown): number =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
-const objects = (v: unknown): Obj[] => (isList(v) ? v.filter(isObject) : []);
 
 export const patchesFrom = (v: unknown): Patch[] =>
   objects(v).map((p) => ({

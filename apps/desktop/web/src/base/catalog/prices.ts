@@ -1,6 +1,7 @@
 /** Market rows of an entity: best offers and how old an observation is. */
 import { isList, isObject } from "../server/domain";
-import { count, text } from "./model";
+import { count } from "./model";
+import { text } from "../records";
 
 export interface PriceRow {
   id: string;

@@ -4,7 +4,7 @@
  * are refused the same way as elsewhere.
  */
 import type { CatalogClient } from "../server/clients";
-import { isList, isObject } from "../server/domain";
+import { isList } from "../server/domain";
 import {
   type Entity,
   type Hit,
@@ -14,9 +14,9 @@ import {
   searchAnswer,
 } from "./model";
 import { type PriceRow, priceAnswer } from "./prices";
+import { objects } from "../records";
 
 type Obj = Record<string, unknown>;
-const objects = (v: unknown): Obj[] => (isList(v) ? v.filter(isObject) : []);
 
 export class CatalogRequests {
   constructor(readonly client: CatalogClient) {}

@@ -4,7 +4,7 @@
  * (each role found by id, no list copied per member) when the members or
  * roles change, and a presence change rebuilds only the rows it names.
  */
-import { isObject, texts } from "../records";
+import { isObject, text, texts } from "../records";
 import {
   MOVES_AT_MOST,
   type MemberGroups,
@@ -34,7 +34,6 @@ export interface PaneRole {
   position?: unknown;
 }
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 const COLOUR = /^#[0-9a-fA-F]{6}$/;
 const PLAIN_ROLES = new Set(["role_member", "role-member"]);
 

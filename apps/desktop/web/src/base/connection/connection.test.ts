@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { TOKEN_KEY, flush, online, setup } from "../../test/connection";
 
 describe("the server connection", () => {
@@ -15,6 +15,40 @@ describe("the server connection", () => {
       "category.list",
       "server.info",
     ]);
+  });
+
+  it("reads pushed records by their kind, leaving out and counting the unreadable ones", async () => {
+    const t = await online();
+    t.event({ type: "message", message: { id: 5, channelId: "c1" } });
+    t.event({ type: "message", message: "abc" });
+    t.event({
+      type: "message",
+      message: { id: "m1", channelId: "c1", body: 12345, reactions: "abc" },
+    });
+    t.event({ type: "channel", channel: { id: "c9", name: { x: 1 } } });
+    // One handler that cannot take an event costs that event, not the batch.
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    t.conn.core.add({
+      events: {
+        channel: () => {
+          throw new Error("unexpected");
+        },
+      },
+    });
+    t.event({ type: "channel", channel: { id: "c10", name: "ten" } });
+    await flush();
+    expect(t.conn.messagesIn("c1")).toMatchObject([
+      { id: "m1", body: "", reactions: [] },
+    ]);
+    expect(t.conn.channels.map((c) => [c.id, c.name])).toContainEqual([
+      "c10",
+      "ten",
+    ]);
+    expect(t.conn.channels.find((c) => c.id === "c9")?.name).toBe("");
+    expect(Object.fromEntries(t.conn.core.droppedRecords)).toMatchObject({
+      message: 2,
+      "event channel": 1,
+    });
   });
 
   it("a failed sign-in shows its sentence and ends in error; a newer connect wins", async () => {
@@ -456,7 +490,7 @@ describe("chat under a stream of messages", () => {
     t.answer("channel.summaries", [{ channelId: "c1", unread: 0 }]);
     await Promise.all(asks);
     expect(loads()).toBe(before + 2);
-    expect(t.conn.chat.state.summaries).toEqual([
+    expect(t.conn.chat.state.summaries).toMatchObject([
       { channelId: "c1", unread: 0 },
     ]);
 

@@ -461,7 +461,7 @@ export class ServerConnection {
     return this.chat.listMessages(channelId, limit, before);
   }
 
-  storeMessage(message: ServerMessage): void {
+  storeMessage(message: unknown): void {
     this.chat.storeMessage(message);
   }
 

@@ -9,14 +9,9 @@ import {
   type RequestHooks,
 } from "../server/domain";
 import { offlineError, toOpsError } from "../server/errors";
-import { isObject } from "../records";
+import { isObject, num, text, texts } from "../records";
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
-const texts = (v: unknown) =>
-  Array.isArray(v) ? v.filter((x) => typeof x === "string") : [];
 
 export interface Label {
   key: string;

@@ -9,7 +9,7 @@ import {
   activeOperations,
 } from "../ops/rail";
 import { parseTimestamp } from "../time";
-import { isObject } from "../records";
+import { isObject, text } from "../records";
 
 export type { DockCheck, DockOperation };
 
@@ -86,7 +86,6 @@ export const emptyDock = (): DockSnapshot => ({
 });
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 const count = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);

@@ -3,7 +3,7 @@
  * the form, which registered game is shown and shared, and its icon.
  */
 import type { RegisteredGame } from "../settings/record";
-import { isObject } from "../records";
+import { isObject, text } from "../records";
 
 export const MAX_GAMES = 32;
 export const SUGGESTIONS: readonly Omit<RegisteredGame, "share">[] = [
@@ -15,7 +15,6 @@ const GAME_EXE = /^[\p{L}\p{N} ._()+-]{5,64}$/u;
 // C0 controls, DEL and the C1 block: none of them belongs in a shown name.
 const CONTROLS = /[\u0000-\u001f\u007f-\u009f]/g;
 
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
 const cut = (s: string, n: number): string => [...s].slice(0, n).join("");
 
 export const validGameId = (id: string): boolean => GAME_ID.test(id);

@@ -1,5 +1,6 @@
 /** Knowledge documents as the section reads them, and the rules of the list and the form. */
 import { isList, isObject } from "../server/domain";
+import { num, text } from "../records";
 
 export const DOC_KINDS = ["briefing", "sop", "checklist", "reference"] as const;
 export const DOC_STATUSES = [
@@ -52,10 +53,6 @@ export interface KbAck {
   accountId: string;
   revision: number;
 }
-
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
-const num = (v: unknown): number =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 export function toLink(v: unknown): DocLink {
   const o = isObject(v) ? v : {};

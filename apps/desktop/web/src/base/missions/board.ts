@@ -4,6 +4,7 @@
  * paged history and the form's outgoing fields.
  */
 import { parseTimestamp } from "../time";
+import { num, text } from "../records";
 
 export interface MissionMember {
   accountId: string;
@@ -35,10 +36,6 @@ export interface Mission {
   revision: number;
   [key: string]: unknown;
 }
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 /** A mission record as the board reads it: missing fields as empty values. */
 export function asMission(r: Record<string, unknown>): Mission {

@@ -3,7 +3,7 @@
  * one, or a built-in placeholder until the server sends one), the timeline
  * and the values the two commander forms send.
  */
-import { isObject } from "../records";
+import { isObject, text } from "../records";
 
 export interface ControlMetric {
   key: string;
@@ -118,8 +118,6 @@ export function placeholderHub(): ControlState {
     ],
   };
 }
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 /** A server hub state as Mission Control reads it; null for no state. */
 export function readControlState(raw: unknown): ControlState | null {

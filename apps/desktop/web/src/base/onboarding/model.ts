@@ -2,7 +2,7 @@
  * The setup state as the server derives it, the fixed step list the page
  * shows for the member and for the organisation, and the archetype preview.
  */
-import { isObject } from "../records";
+import { isObject, num, text } from "../records";
 
 export interface OnboardingStep {
   id: string;
@@ -142,9 +142,6 @@ export const emptyOnboarding = (): OnboardingState => ({
 });
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown, d = "") => (typeof v === "string" ? v : d);
-const num = (v: unknown, d = 0) =>
-  typeof v === "number" && Number.isFinite(v) ? v : d;
 const flag = (v: unknown) => v === true;
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 

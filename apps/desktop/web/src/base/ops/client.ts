@@ -76,7 +76,9 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
   }
 
   protected accept(answer: unknown): OpsSnapshot | null {
-    const next = snapshotFrom(answer);
+    const next = snapshotFrom(answer, (list, count) =>
+      this.hooks.dropped?.(`ops ${list}`, count),
+    );
     // Events applied while the load ran may have moved past the answer;
     // an older answer would put the snapshot back in time.
     if (next === null || (this.loaded && next.seq < this.data.seq)) return null;

@@ -6,7 +6,7 @@
 import type { KeyValueStore } from "../env";
 import { parseTimestamp } from "../time";
 import type { CommsGroup } from "./snapshot";
-import { isObject } from "../records";
+import { isObject, text } from "../records";
 import { labelOf } from "../i18n/label";
 
 export const RAIL_COLLAPSED_KEY = "corvalen.rail.collapsed.v1";
@@ -44,7 +44,6 @@ export interface DockOperation {
   checks: DockCheck[];
 }
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 const count = (v: unknown) =>
   typeof v === "number" && Number.isFinite(v) ? v : 0;
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);

@@ -4,6 +4,7 @@
  * does not touch are shared with the result.
  */
 import type { LifecycleEntry, Obj, OpsList, OpsSnapshot } from "./snapshot";
+import { parseOpsRecord } from "../parse/ops";
 import { isObject } from "../records";
 
 export interface OpsEvent {
@@ -137,9 +138,9 @@ function applyOp(s: OpsSnapshot, op: Obj): OpsSnapshot {
   const type = typeof op.type === "string" ? op.type : "";
   const target = UPSERT.get(type);
   if (target) {
-    const record = op[target.key];
-    if (!isObject(record)) return s;
     const { list } = target;
+    const record = parseOpsRecord(list, op[target.key]);
+    if (!record) return s;
     if (list === "operations" && record.status === "archived")
       return removeOperation(s, String(record.id));
     const same = sameOf(list);
@@ -169,8 +170,9 @@ function applyOp(s: OpsSnapshot, op: Obj): OpsSnapshot {
     }
     return out;
   }
-  if (type === "lifecycle" && isObject(op.entry)) {
-    const lifecycle = addLifecycle(s.lifecycle, op.entry as LifecycleEntry);
+  const entry = type === "lifecycle" && parseOpsRecord("lifecycle", op.entry);
+  if (entry) {
+    const lifecycle = addLifecycle(s.lifecycle, entry as LifecycleEntry);
     return lifecycle === s.lifecycle ? s : { ...s, lifecycle };
   }
   // "ledger" and types this version does not know change no list.

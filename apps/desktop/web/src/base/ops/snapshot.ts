@@ -3,7 +3,8 @@
  * lists, kept as plain JSON records. Only the fields the screens read are
  * typed; everything else travels through untouched.
  */
-import { isObject } from "../records";
+import { parseOpsRecord } from "../parse/ops";
+import { isObject, list } from "../records";
 
 export type Obj = Record<string, unknown>;
 
@@ -185,13 +186,22 @@ export function emptySnapshot(): OpsSnapshot {
 
 /**
  * The server's answer laid over the empty snapshot: a list it leaves out (or
- * sends as something other than a list) is empty. Null for an answer without
- * a numeric seq.
+ * sends as something other than a list) is empty, and each list keeps the
+ * records that read as one. Null for an answer without a numeric seq.
+ * `dropped` hears how many records of a list were left out.
  */
-export function snapshotFrom(answer: unknown): OpsSnapshot | null {
+export function snapshotFrom(
+  answer: unknown,
+  dropped?: (list: OpsList, count: number) => void,
+): OpsSnapshot | null {
   if (!isObject(answer) || typeof answer.seq !== "number") return null;
   const snapshot = { ...emptySnapshot(), ...answer } as Record<string, unknown>;
-  for (const list of OPS_LISTS)
-    if (!Array.isArray(snapshot[list])) snapshot[list] = [];
+  for (const name of OPS_LISTS) {
+    const given = snapshot[name];
+    const kept = list(given, (v) => parseOpsRecord(name, v));
+    if (Array.isArray(given) && kept.length < given.length)
+      dropped?.(name, given.length - kept.length);
+    snapshot[name] = kept;
+  }
   return snapshot as unknown as OpsSnapshot;
 }

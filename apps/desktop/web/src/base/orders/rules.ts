@@ -1,7 +1,7 @@
+import { text } from "../records";
 /** What the orders and requests tabs derive from the snapshot. */
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 export interface Receipt {
   accountId: string;

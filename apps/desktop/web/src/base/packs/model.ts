@@ -1,5 +1,6 @@
 /** Operation pack manifests as the section counts them, and the install and export rules. */
 import { isList, isObject } from "../server/domain";
+import { text } from "../records";
 
 export const CONTENT_KINDS = [
   "qualification",
@@ -80,7 +81,6 @@ export interface Preview {
   reuses: { kind: string; name: string }[];
 }
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 const labels = (v: unknown): Label[] =>
   isList(v)
     ? v.filter(isObject).map((l) => ({
@@ -103,7 +103,7 @@ export function toPreview(v: unknown): Preview {
     integrityOk: o.integrityOk === true,
     signed: o.signed === true,
     capabilitiesRequired: isList(o.capabilitiesRequired)
-      ? o.capabilitiesRequired.map(text)
+      ? o.capabilitiesRequired.map((v) => text(v))
       : [],
     errors: labels(o.errors),
     conflicts: labels(o.conflicts),

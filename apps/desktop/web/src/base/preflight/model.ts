@@ -2,7 +2,7 @@
  * Readiness results as the server computes them, the order findings are
  * shown in, the what-if diff, and the crew suggestion records.
  */
-import { isObject } from "../records";
+import { isObject, num, text } from "../records";
 
 export const CHECKS = [
   "commander",
@@ -130,9 +130,6 @@ export interface MatchQuery {
 }
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
 const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
 const objects = (v: unknown) => list(v).filter(isObject);
 

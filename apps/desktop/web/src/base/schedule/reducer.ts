@@ -4,6 +4,7 @@
  * not know.
  */
 import type { Obj, ScheduleList, ScheduleSnapshot } from "./snapshot";
+import { parseScheduleRecord } from "../parse/schedule";
 import { isObject } from "../records";
 
 export interface ScheduleEvent {
@@ -44,8 +45,8 @@ function applyOp(s: ScheduleSnapshot, op: Obj): ScheduleSnapshot {
   const up = UPSERT[type];
   if (up) {
     const [list, key] = up;
-    const record = op[key];
-    if (!isObject(record)) return s;
+    const record = parseScheduleRecord(list, op[key]);
+    if (!record) return s;
     return { ...s, [list]: upsert(s[list] as Obj[], record) };
   }
   const list = REMOVE[type];
@@ -58,8 +59,9 @@ function applyOp(s: ScheduleSnapshot, op: Obj): ScheduleSnapshot {
       next.occurrences = s.occurrences.filter((o) => o.seriesId !== op.id);
     return next;
   }
-  if (type === "reminderDue" && isObject(op.record)) {
-    const record = op.record;
+  const record =
+    type === "reminderDue" && parseScheduleRecord("reminders", op.record);
+  if (record) {
     const kept = s.reminders.filter((r) => r.id !== record.id);
     return { ...s, reminders: [...kept, record].slice(-REMINDERS_KEPT) };
   }

@@ -3,7 +3,8 @@
  * operations one, with availability rules, recurring series, their
  * occurrences, blackouts, waitlists and reminders.
  */
-import { isObject } from "../records";
+import { parseScheduleRecord } from "../parse/schedule";
+import { isObject, list, num, text } from "../records";
 
 export type Obj = Record<string, unknown>;
 
@@ -105,10 +106,8 @@ export const emptySchedule = (): ScheduleSnapshot => ({
 export function scheduleFrom(answer: unknown): ScheduleSnapshot | null {
   if (!isObject(answer) || typeof answer.seq !== "number") return null;
   const out = { ...emptySchedule(), ...answer } as Record<string, unknown>;
-  for (const list of SCHEDULE_LISTS)
-    out[list] = Array.isArray(out[list])
-      ? (out[list] as unknown[]).filter(isObject)
-      : [];
+  for (const name of SCHEDULE_LISTS)
+    out[name] = list(out[name], (v) => parseScheduleRecord(name, v));
   return out as unknown as ScheduleSnapshot;
 }
 
@@ -135,31 +134,28 @@ export interface StaffingProjection {
   conflicts: StaffingConflict[];
 }
 
-const n = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : 0);
-const s = (v: unknown) => (typeof v === "string" ? v : "");
-
 export function staffingFrom(answer: unknown): StaffingProjection | null {
   if (!isObject(answer) || typeof answer.fillRisk !== "string") return null;
   return {
     fillRisk: answer.fillRisk,
-    confirmed: n(answer.confirmed),
-    capacity: n(answer.capacity),
-    tentative: n(answer.tentative),
-    unanswered: n(answer.unanswered),
-    declined: n(answer.declined),
-    waitlisted: n(answer.waitlisted),
-    minParticipants: n(answer.minParticipants),
-    availableMembers: n(answer.availableMembers),
-    absentMembers: n(answer.absentMembers),
-    computedAt: s(answer.computedAt),
+    confirmed: num(answer.confirmed),
+    capacity: num(answer.capacity),
+    tentative: num(answer.tentative),
+    unanswered: num(answer.unanswered),
+    declined: num(answer.declined),
+    waitlisted: num(answer.waitlisted),
+    minParticipants: num(answer.minParticipants),
+    availableMembers: num(answer.availableMembers),
+    absentMembers: num(answer.absentMembers),
+    computedAt: text(answer.computedAt),
     conflicts: (Array.isArray(answer.conflicts) ? answer.conflicts : [])
       .filter(isObject)
       .map((c) => ({
-        kind: s(c.kind),
-        commitment: s(c.commitment),
-        otherName: s(c.otherName),
-        accountId: s(c.accountId),
-        assetLabel: s(c.assetLabel),
+        kind: text(c.kind),
+        commitment: text(c.commitment),
+        otherName: text(c.otherName),
+        accountId: text(c.accountId),
+        assetLabel: text(c.assetLabel),
       })),
   };
 }

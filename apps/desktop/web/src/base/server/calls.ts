@@ -4,7 +4,8 @@
  * decide whether the user is still in a call), the joins whose answer or
  * listing is still outstanding, and the user's own mute state per channel.
  */
-import { isList, isObject } from "../records";
+import { parseParticipant } from "../parse/calls";
+import { isObject, objects } from "../records";
 import { Signal } from "../store";
 import type { ConnectionState, SessionCore } from "./core";
 import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
@@ -37,9 +38,6 @@ interface UnsettledJoin {
 
 export type JoinResult =
   { ok: true } | { ok: false; code: number | null; message: string };
-
-const participantsOf = (v: unknown) =>
-  (isList(v) ? v.filter(isObject) : []) as CallParticipant[];
 
 export class CallsStore extends StateStore<CallsState> {
   /** Call membership may have changed: lists, joins or the link. */
@@ -90,7 +88,7 @@ export class CallsStore extends StateStore<CallsState> {
     },
     call: (p) => {
       if (typeof p.channelId !== "string") return;
-      const participants = participantsOf(p.participants);
+      const participants = this.participantsOf(p.participants);
       this.replace({
         ...this.state,
         callByChannel: new Map(this.state.callByChannel).set(
@@ -105,11 +103,10 @@ export class CallsStore extends StateStore<CallsState> {
       this.notify();
     },
     callSnapshot: (p) => {
-      const rooms = isList(p.rooms) ? p.rooms.filter(isObject) : [];
       const next = new Map<string, CallParticipant[]>();
-      for (const room of rooms) {
+      for (const room of objects(p.rooms)) {
         if (typeof room.channelId !== "string") continue;
-        next.set(room.channelId, participantsOf(room.participants));
+        next.set(room.channelId, this.participantsOf(room.participants));
       }
       this.replace({
         ...this.state,
@@ -131,6 +128,10 @@ export class CallsStore extends StateStore<CallsState> {
       if (typeof p.channelId === "string") this.voiceMigrate.emit(p.channelId);
     },
   };
+
+  private participantsOf(v: unknown): CallParticipant[] {
+    return this.core.readList("call participant", v, parseParticipant);
+  }
 
   requestCallJoin(channelId: string): Promise<unknown> {
     const id = ++this.joinCounter;

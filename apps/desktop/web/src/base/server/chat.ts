@@ -5,34 +5,22 @@
  */
 import { insertMessage } from "../chat/order";
 import type { TimerId } from "../env";
-import { isList, isObject } from "../records";
+import {
+  type Channel,
+  type ChannelSummary,
+  type ServerMessage,
+  parseChannel,
+  parseMessage,
+  parseSummary,
+} from "../parse/chat";
+import { isObject } from "../records";
 import type { OpenPhase, SessionCore } from "./core";
 import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
 import { newIdempotencyKey } from "./errors";
 import type { NamesStore } from "./names";
 import { Outbox, outboxId } from "./outbox";
 
-export interface Channel {
-  id: string;
-  name: string;
-  kind?: string;
-  [key: string]: unknown;
-}
-
-export interface ServerMessage {
-  id: string;
-  channelId: string;
-  authorId: string;
-  body: string;
-  sentAt: string;
-  [key: string]: unknown;
-}
-
-/** The server's summary of one channel: {channelId, name, unread, lastPreview, lastAt}. */
-export interface ChannelSummary {
-  channelId?: string;
-  [key: string]: unknown;
-}
+export type { Channel, ChannelSummary, ServerMessage };
 
 export interface ChatState {
   channels: Channel[];
@@ -48,9 +36,6 @@ const answeredByServer = (error: unknown) =>
 
 /** The shortest time between two read marks of one channel. */
 export const READ_MARK_GAP_MS = 1000;
-
-const isMessage = (m: unknown): m is ServerMessage =>
-  isObject(m) && typeof m.channelId === "string";
 
 export class ChatStore extends StateStore<ChatState> {
   readonly outbox = new Outbox();
@@ -110,8 +95,8 @@ export class ChatStore extends StateStore<ChatState> {
 
   readonly events: EventHandlers = {
     message: (p) => {
-      const message = p.message;
-      if (!isMessage(message)) return;
+      const message = this.core.read("message", p.message, parseMessage);
+      if (!message) return;
       this.put(message);
       const { activeChannel, unreadByChannel } = this.state;
       if (
@@ -130,13 +115,10 @@ export class ChatStore extends StateStore<ChatState> {
       this.names.displayNameOf(message.authorId);
     },
     channel: (p) => {
-      const c = p.channel;
-      if (!isObject(c) || typeof c.id !== "string") return;
+      const c = this.core.read("channel", p.channel, parseChannel);
+      if (!c) return;
       if (!this.state.channels.some((x) => x.id === c.id))
-        this.replace({
-          ...this.state,
-          channels: [...this.state.channels, c as Channel],
-        });
+        this.replace({ ...this.state, channels: [...this.state.channels, c] });
       this.notify();
     },
     channelDeleted: (p) => {
@@ -189,7 +171,7 @@ export class ChatStore extends StateStore<ChatState> {
         .then(
           (message) => {
             this.outbox.remove(entry.id);
-            if (isObject(message)) this.put(message as ServerMessage);
+            this.putRead(message);
             this.notify();
           },
           () => {
@@ -203,12 +185,10 @@ export class ChatStore extends StateStore<ChatState> {
   async listChannels(): Promise<Channel[]> {
     try {
       const answer = await this.core.request("channel.list", null);
-      if (isList(answer))
+      if (Array.isArray(answer))
         this.replace({
           ...this.state,
-          channels: answer.filter(
-            (c): c is Channel => isObject(c) && typeof c.id === "string",
-          ),
+          channels: this.core.readList("channel", answer, parseChannel),
         });
     } catch {
       /* the previous list stays */
@@ -218,11 +198,11 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   async createChannel(name: string): Promise<Channel> {
-    const created = (await this.core.request("channel.create", {
-      name,
-    })) as Channel;
+    const answer = await this.core.request("channel.create", { name });
+    const created = this.core.read("channel", answer, parseChannel);
+    if (!created) throw new Error("unreadable channel");
     const { channels } = this.state;
-    if (isObject(created) && !channels.some((c) => c.id === created.id))
+    if (!channels.some((c) => c.id === created.id))
       this.replace({ ...this.state, channels: [...channels, created] });
     this.notify();
     return created;
@@ -251,10 +231,10 @@ export class ChatStore extends StateStore<ChatState> {
   private async fetchSummaries(): Promise<void> {
     try {
       const answer = await this.core.request("channel.summaries", null);
-      if (isList(answer))
+      if (Array.isArray(answer))
         this.replace({
           ...this.state,
-          summaries: answer.filter(isObject) as ChannelSummary[],
+          summaries: this.core.readList("summary", answer, parseSummary),
         });
     } catch {
       /* the previous summaries stay */
@@ -315,9 +295,7 @@ export class ChatStore extends StateStore<ChatState> {
     if (before !== undefined) params.before = before;
     const answer = await this.core.request("message.list", params);
     const page = isObject(answer) ? answer : {};
-    const messages = isList(page.messages)
-      ? (page.messages.filter(isObject) as ServerMessage[])
-      : [];
+    const messages = this.core.readList("message", page.messages, parseMessage);
     for (const m of messages) this.put(m);
     this.replace({
       ...this.state,
@@ -331,8 +309,8 @@ export class ChatStore extends StateStore<ChatState> {
   }
 
   /** Keeps a message: replaces the one with its id, or adds it in order. */
-  storeMessage(message: ServerMessage): void {
-    this.put(message);
+  storeMessage(message: unknown): void {
+    this.putRead(message);
     this.notify();
   }
 
@@ -405,9 +383,16 @@ export class ChatStore extends StateStore<ChatState> {
 
   /** A write answered with the message as it now stands. */
   private async write(method: string, params: unknown) {
-    const message = (await this.core.request(method, params)) as ServerMessage;
-    if (isObject(message)) this.put(message);
+    const message = this.putRead(await this.core.request(method, params));
     this.notify();
+    if (!message) throw new Error("unreadable message");
+    return message;
+  }
+
+  /** Keeps a message the server answered with, when it reads as one. */
+  private putRead(answer: unknown): ServerMessage | null {
+    const message = this.core.read("message", answer, parseMessage);
+    if (message) this.put(message);
     return message;
   }
 
@@ -428,7 +413,7 @@ export class ChatStore extends StateStore<ChatState> {
       channelId,
       hasAttachment,
     });
-    return isList(answer) ? (answer.filter(isObject) as ServerMessage[]) : [];
+    return this.core.readList("message", answer, parseMessage);
   }
 
   setActiveChannel(channelId: string | null): void {

@@ -14,6 +14,8 @@ import {
   isObject,
 } from "./domain";
 import { OpsError, offlineError, toOpsError } from "./errors";
+import { parsePositionRow } from "../parse/positions";
+import { list } from "../records";
 
 type Obj = Record<string, unknown>;
 
@@ -296,11 +298,9 @@ export class PositionsClient extends AreaStore {
     }
     if (this.generations.get(operationId) !== generation)
       throw new OpsError(409, "position.list superseded");
-    const rows = isList(answer)
-      ? answer
-      : isObject(answer) && isList(answer.rows)
-        ? answer.rows
-        : [];
+    const rows = this.readRows(
+      isList(answer) ? answer : isObject(answer) ? answer.rows : [],
+    );
     this.withdrawn.delete(operationId);
     this.failures.delete(operationId);
     if (isObject(answer)) {
@@ -326,14 +326,13 @@ export class PositionsClient extends AreaStore {
     const accountOf = (r: unknown) =>
       isObject(r) && typeof r.accountId === "string" ? r.accountId : null;
     if (update.kind === "upsert") {
-      const row = update.row;
-      const who = accountOf(row);
+      const [row] = this.readRows([update.row]);
       if (
-        who === null ||
-        !isObject(row) ||
+        !row ||
         (row.operationId !== undefined && row.operationId !== operationId)
       )
         return;
+      const who = row.accountId;
       this.rows.set(operationId, [
         ...rows.filter((r) => accountOf(r) !== who),
         row,
@@ -354,6 +353,12 @@ export class PositionsClient extends AreaStore {
     }
     // The list answer (or its failure) updates the rows and tells the views.
     this.list(operationId).catch(() => {});
+  }
+
+  private readRows(v: unknown): Obj[] {
+    const rows = list(v, parsePositionRow);
+    if (isList(v)) this.hooks.dropped?.("position", v.length - rows.length);
+    return rows;
   }
 
   reset(): void {

@@ -4,7 +4,8 @@
  * server's features and its name and icons. Each is read when a session
  * opens; a failed read keeps what was known (features become none).
  */
-import { isList, isObject, texts } from "../records";
+import { parseCategory, parseMember, parseRole } from "../parse/community";
+import { isObject, text, texts } from "../records";
 import type { Account } from "./auth";
 import type { OpenPhase, SessionCore } from "./core";
 import { StateStore } from "./domain";
@@ -43,11 +44,6 @@ export interface CommunityState {
   serverFeatures: string[];
   identityInfo: CommunityIdentity;
 }
-
-const objects = <T>(a: unknown): T[] =>
-  isList(a) ? (a.filter(isObject) as T[]) : [];
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 export class CommunityStore extends StateStore<CommunityState> {
   constructor(private readonly core: SessionCore) {
@@ -96,7 +92,7 @@ export class CommunityStore extends StateStore<CommunityState> {
     return this.read("server.roles", (a) =>
       this.take({
         // A role without an id cannot be given to anyone.
-        serverRoles: objects<Role>(a).filter((r) => typeof r.id === "string"),
+        serverRoles: this.core.readList("role", a, parseRole),
       }),
     );
   }
@@ -116,13 +112,17 @@ export class CommunityStore extends StateStore<CommunityState> {
 
   fetchCategories() {
     return this.read("category.list", (a) =>
-      this.take({ categories: objects<Category>(a) }),
+      this.take({
+        categories: this.core.readList("category", a, parseCategory),
+      }),
     );
   }
 
   fetchServerMembers() {
     return this.read("server.members", (a) =>
-      this.take({ serverMembers: objects<Member>(a) }),
+      this.take({
+        serverMembers: this.core.readList("member", a, parseMember),
+      }),
     );
   }
 

@@ -5,7 +5,7 @@
  * each area store adds itself with the event types it follows, the work it
  * does when a session opens, and what it forgets at sign-out.
  */
-import { isObject } from "../records";
+import { isObject, list } from "../records";
 import { Signal, Store } from "../store";
 import {
   type Account,
@@ -58,6 +58,8 @@ export interface ConnectionDeps {
   random: () => number;
   /** Every change of the link's state, for the diagnostic event log. */
   onStateRecord?: (record: StateRecord) => void;
+  /** The first record of a kind the server sent unreadable, for the same log. */
+  onDropped?: (kind: string) => void;
   /** Runs a function at the end of the current turn of the event loop. */
   defer?: (fn: () => void) => void;
   /**
@@ -118,6 +120,7 @@ export class SessionCore {
   private generation = 0;
   private retrying = false;
   private readonly routes = new Map<string, EventHandler[]>();
+  private readonly dropCounts = new Map<string, number>();
   private readonly areas: Area[] = [];
   /**
    * Server events apply at once, but what they change is told once per
@@ -171,6 +174,7 @@ export class SessionCore {
       timers: deps.timers,
       now: deps.now,
       random: deps.random,
+      dropped: (kind, count) => this.dropped(kind, count),
     };
   }
 
@@ -267,6 +271,35 @@ export class SessionCore {
     return this.deps.random();
   }
 
+  // ---- records ----------------------------------------------------------
+
+  /** How many records of each kind the server sent that could not be read. */
+  get droppedRecords(): ReadonlyMap<string, number> {
+    return this.dropCounts;
+  }
+
+  /** Counts a record of `kind` that was left out. */
+  dropped(kind: string, count = 1): void {
+    if (count <= 0) return;
+    const before = this.dropCounts.get(kind) ?? 0;
+    this.dropCounts.set(kind, before + count);
+    if (before === 0) this.deps.onDropped?.(kind);
+  }
+
+  /** A record read by `parse`, or null (and counted) when it does not read. */
+  read<T>(kind: string, v: unknown, parse: (v: unknown) => T | null): T | null {
+    const record = parse(v);
+    if (record === null) this.dropped(kind);
+    return record;
+  }
+
+  /** The records of a list that read; the others are counted. Not a list: none. */
+  readList<T>(kind: string, v: unknown, parse: (v: unknown) => T | null): T[] {
+    const records = list(v, parse);
+    if (Array.isArray(v)) this.dropped(kind, v.length - records.length);
+    return records;
+  }
+
   // ---- requests ---------------------------------------------------------
 
   request(method: string, params: unknown): Promise<unknown> {
@@ -285,7 +318,15 @@ export class SessionCore {
     const handlers = this.routes.get(p.type);
     if (!handlers) return;
     this.openBatch();
-    for (const handler of handlers) handler(p);
+    // One event a handler cannot take costs that event, not the others of
+    // its batch or the socket's reader.
+    for (const handler of handlers)
+      try {
+        handler(p);
+      } catch (error) {
+        this.dropped(`event ${p.type}`);
+        console.error(`server event "${p.type}" not applied`, error);
+      }
   }
 
   // ---- lifecycle --------------------------------------------------------

@@ -36,6 +36,8 @@ export interface RequestHooks {
   timers: Timers;
   now(): number;
   random(): number;
+  /** Counts records of a kind the server sent that could not be read. */
+  dropped?(kind: string, count: number): void;
 }
 
 export { isList, isObject };

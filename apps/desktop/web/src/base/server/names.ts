@@ -3,7 +3,7 @@
  * for once per connection, in one "user.resolve" per turn of the event loop;
  * an id the server does not name stays shown as the id.
  */
-import { isList, isObject } from "../records";
+import { parseResolvedName } from "../parse/community";
 import type { SessionCore } from "./core";
 import { StateStore } from "./domain";
 
@@ -30,16 +30,10 @@ export class NamesStore extends StateStore<NamesState> {
     for (const id of wanted) this.asked.add(id);
     this.core.request("user.resolve", { userIds: wanted }).then(
       (answer) => {
-        if (!isList(answer)) return;
+        if (!Array.isArray(answer)) return;
         const next = new Map(this.state.userNames);
-        for (const row of answer) {
-          if (
-            isObject(row) &&
-            typeof row.userId === "string" &&
-            typeof row.displayName === "string"
-          )
-            next.set(row.userId, row.displayName);
-        }
+        for (const row of this.core.readList("name", answer, parseResolvedName))
+          next.set(row.userId, row.displayName);
         this.set({ userNames: next });
       },
       () => {},

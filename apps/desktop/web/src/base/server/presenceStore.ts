@@ -1,5 +1,5 @@
 import { ChangeLog } from "../kit/changeLog";
-import { isList, isObject } from "../records";
+import { parsePresence } from "../parse/community";
 import type { OpenPhase, SessionCore } from "./core";
 import { type EventHandlers, type RequestHooks, StateStore } from "./domain";
 import type { NamesStore } from "./names";
@@ -58,26 +58,30 @@ export class PresenceStore extends StateStore<PresenceArea> {
 
   readonly events: EventHandlers = {
     presence: (p) => {
-      const presence = p.presence;
-      if (!isObject(presence) || typeof presence.userId !== "string") return;
+      const presence = this.core.read("presence", p.presence, parsePresence);
+      if (!presence) return;
       const presences = this.state.presences as Map<string, Presence>;
       const before = presences.get(presence.userId);
-      presences.set(presence.userId, presence as unknown as Presence);
+      presences.set(presence.userId, presence);
       this.changeLog.note(presence.userId);
       this.patch({
-        online:
-          this.state.online -
-          counts(before) +
-          counts(presence as unknown as Presence),
+        online: this.state.online - counts(before) + counts(presence),
       });
       this.names.displayNameOf(presence.userId);
     },
     presenceSnapshot: (p) => {
-      const all = isList(p.presences) ? p.presences : [];
+      // A snapshot without a list says nothing: what is known stays.
+      if (!Array.isArray(p.presences)) {
+        this.core.dropped("presence snapshot");
+        return;
+      }
       const next = new Map<string, Presence>();
-      for (const x of all)
-        if (isObject(x) && typeof x.userId === "string")
-          next.set(x.userId, x as unknown as Presence);
+      for (const x of this.core.readList(
+        "presence",
+        p.presences,
+        parsePresence,
+      ))
+        next.set(x.userId, x);
       this.changeLog.reset();
       this.patch({ presences: next, online: onlineCount(next.values()) });
       this.names.resolveUsers(next.keys());

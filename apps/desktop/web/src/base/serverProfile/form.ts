@@ -1,5 +1,6 @@
 /** The operational profile form: its fields, limits, changes and the accent's contrast. */
 import { isObject } from "../server/domain";
+import { text } from "../records";
 
 export const FORM_FIELDS = [
   "callsign",
@@ -47,8 +48,6 @@ export const ACCENT_SWATCHES = [
   "#c74ede",
   "#e0567b",
 ] as const;
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 /** The server's profile with every field as text; a missing visibility is "org". */
 export function profileFrom(v: unknown): OperationalProfile {

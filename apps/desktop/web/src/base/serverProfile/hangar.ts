@@ -1,11 +1,9 @@
 /** The hangar's records and the asset form's rules. */
 import { isList, isObject } from "../server/domain";
 import type { Hit } from "../catalog/model";
+import { num, text } from "../records";
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-const num = (v: unknown) =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
 
 export const AVAILABILITIES = [
   "private",

@@ -1,14 +1,8 @@
 /** Training tracks, enrolments and plans as the section reads them, and the form rules. */
-import { isList, isObject } from "../server/domain";
+import { isObject } from "../server/domain";
+import { num, objects, text, texts } from "../records";
 
 type Obj = Record<string, unknown>;
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
-const num = (v: unknown): number =>
-  typeof v === "number" && Number.isFinite(v) ? v : 0;
-const texts = (v: unknown): string[] =>
-  isList(v) ? v.filter((x): x is string => typeof x === "string") : [];
-const objects = (v: unknown): Obj[] =>
-  isList(v) ? (v.filter(isObject) as Obj[]) : [];
 
 export const STEP_KINDS = ["checklist", "event", "evaluation"] as const;
 

@@ -3,8 +3,8 @@ import {
   type Provider,
   defaultPatch,
   hasPromoted,
-  text,
 } from "../../base/catalog/model";
+import { text } from "../../base/records";
 import { RunPoller, anyRunning } from "../../base/catalog/poller";
 import { isList, isObject } from "../../base/server/domain";
 import { errorText } from "../../base/server/errors";
@@ -665,7 +665,7 @@ function ProviderRow({
                 permission.recordedBy,
                 permission.recordedAt,
               ]
-                .map(text)
+                .map((v) => text(v))
                 .join(" · ")}
             >
               {t("catalog.uex.permission.recorded")}

@@ -21,6 +21,7 @@ import type { ChatPort, ChatState } from "./port";
 import { SearchBar } from "./SearchBar";
 import { useKeybindHandlers } from "../keybinds/context";
 import { Name } from "../kit/identity";
+import { ErrorBoundary } from "../kit/ErrorBoundary";
 
 const REDRAW_MS = 60_000;
 /**
@@ -411,21 +412,26 @@ export function ChatView(p: ChatViewProps) {
             )}
           </p>
         )}
-        <MessageList
-          key={p.channelId}
-          messages={state.search ? state.search.results : logged}
-          hasMore={state.hasMore}
-          searching={searching}
-          grouping={s.groupMessages}
-          lastSeenId={state.lastSeenId}
-          selfId={selfId}
-          look={look}
-          chat={p.chat}
-          recent={state.recentReactions}
-          reducedMotion={s.reducedMotion}
-          authorOf={authorOf}
-          channelLink={state.search ? channelLink : undefined}
-        />
+        <ErrorBoundary
+          area="chat-log"
+          resetKeys={[p.channelId, state.search !== null]}
+        >
+          <MessageList
+            key={p.channelId}
+            messages={state.search ? state.search.results : logged}
+            hasMore={state.hasMore}
+            searching={searching}
+            grouping={s.groupMessages}
+            lastSeenId={state.lastSeenId}
+            selfId={selfId}
+            look={look}
+            chat={p.chat}
+            recent={state.recentReactions}
+            reducedMotion={s.reducedMotion}
+            authorOf={authorOf}
+            channelLink={state.search ? channelLink : undefined}
+          />
+        </ErrorBoundary>
         <p
           className="cv-muted cv-small cv-typing"
           role="status"

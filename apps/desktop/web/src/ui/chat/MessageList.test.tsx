@@ -94,4 +94,21 @@ describe("message rows", () => {
     // The same records again: nothing is drawn.
     expect(list.show([...edited])).toBe(0);
   });
+
+  it("keeps a row that cannot be drawn to itself", () => {
+    // A record that never went through the reader: its reactions are text.
+    const broken = {
+      ...message(1),
+      reactions: "abc",
+    } as unknown as MessageInfo;
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      countedList([message(0), broken, message(2)]);
+    } finally {
+      console.error = quiet;
+    }
+    expect(screen.getAllByTestId("message")).toHaveLength(2);
+    expect(screen.getByTestId("boundary-message")).toBeTruthy();
+  });
 });

@@ -13,6 +13,7 @@ import type { MessageInfo } from "../../platform/host/records";
 import { useI18n, useServices } from "../context";
 import { useWindowed } from "../kit/windowed";
 import { type Author, type MessageLook, MessageItem } from "./MessageItem";
+import { ErrorBoundary } from "../kit/ErrorBoundary";
 import type { ChatPort } from "./port";
 
 const FOLLOW_WITHIN_PX = 80;
@@ -380,30 +381,32 @@ export function MessageList(p: MessageListProps) {
                   <span>{t("chat.new")}</span>
                 </div>
               ) : (
-                <MessageItem
-                  key={row.key}
-                  message={row.message}
-                  grouped={row.grouped}
-                  look={p.look}
-                  chat={p.chat}
-                  selfId={p.selfId}
-                  recent={p.recent}
-                  authorOf={p.authorOf}
-                  replied={
-                    row.message.replyToId === null
-                      ? undefined
-                      : (byId(row.message.replyToId) ?? null)
-                  }
-                  onJump={onJump}
-                  highlighted={highlighted === row.message.id}
-                  tabStop={tabStop === row.message.id}
-                  channelLink={p.channelLink?.(row.message)}
-                  place={{
-                    at: placeOf(piece.row),
-                    of: p.messages.length,
-                  }}
-                  rowRef={win.measure(row.key)}
-                />
+                // One message that cannot be drawn costs its row, not the log.
+                <ErrorBoundary key={row.key} area="message" variant="row">
+                  <MessageItem
+                    message={row.message}
+                    grouped={row.grouped}
+                    look={p.look}
+                    chat={p.chat}
+                    selfId={p.selfId}
+                    recent={p.recent}
+                    authorOf={p.authorOf}
+                    replied={
+                      row.message.replyToId === null
+                        ? undefined
+                        : (byId(row.message.replyToId) ?? null)
+                    }
+                    onJump={onJump}
+                    highlighted={highlighted === row.message.id}
+                    tabStop={tabStop === row.message.id}
+                    channelLink={p.channelLink?.(row.message)}
+                    place={{
+                      at: placeOf(piece.row),
+                      of: p.messages.length,
+                    }}
+                    rowRef={win.measure(row.key)}
+                  />
+                </ErrorBoundary>
               );
             })}
           </div>

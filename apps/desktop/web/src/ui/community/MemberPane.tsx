@@ -19,6 +19,7 @@ import { Avatar, Name, PresenceDot } from "../kit/identity";
 import { useWindowed } from "../kit/windowed";
 import { GapItem } from "../kit/WindowedList";
 import { memberTrigger, useMemberCards } from "./MemberCards";
+import { GuardedRow } from "../kit/ErrorBoundary";
 
 export type { PaneMember };
 
@@ -96,7 +97,19 @@ export function MemberPane({
     );
 
   const shownWidth = dragWidth ?? width;
-  const row = (m: PaneMember, dim: boolean, at: number, of: number) => {
+  // One member that cannot be drawn costs its row, not the pane.
+  const row = (m: PaneMember, dim: boolean, at: number, of: number) => (
+    <li
+      key={m.id}
+      ref={win.measure(m.id)}
+      className={dim ? "cv-member cv-member-dim" : "cv-member"}
+      aria-setsize={of}
+      aria-posinset={at + 1}
+    >
+      <GuardedRow area="member" draw={() => rowContent(m, dim)} />
+    </li>
+  );
+  const rowContent = (m: PaneMember, dim: boolean) => {
     const colour =
       m.roleColour && isHexColour(m.roleColour)
         ? light
@@ -106,13 +119,7 @@ export function MemberPane({
     cardCache?.request(m.id);
     const image = cardCache?.card(m.id)?.avatarImage ?? m.image;
     return (
-      <li
-        key={m.id}
-        ref={win.measure(m.id)}
-        className={dim ? "cv-member cv-member-dim" : "cv-member"}
-        aria-setsize={of}
-        aria-posinset={at + 1}
-      >
+      <>
         <div
           className="cv-member-main"
           role="button"
@@ -172,7 +179,7 @@ export function MemberPane({
         >
           ⋯
         </button>
-      </li>
+      </>
     );
   };
 

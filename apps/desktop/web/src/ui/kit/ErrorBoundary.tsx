@@ -86,3 +86,26 @@ function RowFallback({ area }: { area: string }) {
     </div>
   );
 }
+
+/**
+ * One row of a list, drawn by `draw` inside its own boundary: a row that
+ * cannot be drawn shows one quiet line and the others stay.
+ */
+export function GuardedRow({
+  area,
+  draw,
+}: {
+  area: string;
+  draw: () => ReactNode;
+}) {
+  return (
+    <ErrorBoundary area={area} variant="row">
+      <Drawn draw={draw} />
+    </ErrorBoundary>
+  );
+}
+
+/** Calls `draw` as its own component, so the boundary above it catches its faults. */
+function Drawn({ draw }: { draw: () => ReactNode }) {
+  return draw();
+}

@@ -7,6 +7,7 @@ import {
   useState,
 } from "react";
 import { useScrollParent, useWindowed } from "./windowed";
+import { GuardedRow } from "./ErrorBoundary";
 
 export interface WindowedListProps<T> {
   items: readonly T[];
@@ -24,6 +25,8 @@ export interface WindowedListProps<T> {
   /** The item's attributes on its `li` (a class, a test id). */
   itemProps?(item: T): HTMLAttributes<HTMLLIElement>;
   children(item: T): ReactNode;
+  /** Names a row that cannot be drawn (its fallback's test id). */
+  rowArea?: string;
 }
 
 /**
@@ -75,7 +78,10 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
             aria-setsize={items.length}
             aria-posinset={piece.row + 1}
           >
-            {p.children(item)}
+            <GuardedRow
+              area={p.rowArea ?? "row"}
+              draw={() => p.children(item)}
+            />
           </li>
         );
       })}

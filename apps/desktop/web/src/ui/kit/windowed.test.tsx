@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { MessageInfo } from "../../platform/host/records";
 import { renderWithServices } from "../../test/render";
 import { MessageList } from "../chat/MessageList";
@@ -178,6 +178,27 @@ function Operations({ chosen }: { chosen: string }) {
 }
 
 describe("a windowed list", () => {
+  it("keeps a row that cannot be drawn to itself", () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    renderWithServices(
+      <WindowedList
+        items={["a", "b", "c"]}
+        keyOf={(id) => id}
+        estimate={20}
+        rowArea="entry"
+      >
+        {(id) => {
+          if (id === "b") throw new Error("not drawable");
+          return <span>{id}</span>;
+        }}
+      </WindowedList>,
+    );
+    expect(screen.getAllByRole("listitem").map((li) => li.textContent)).toEqual(
+      ["a", expect.any(String), "c"],
+    );
+    expect(screen.getByTestId("boundary-entry")).toBeTruthy();
+  });
+
   it("keeps the chosen item drawn far from the view, in its place", () => {
     renderWithServices(<Operations chosen="op1500" />);
     const items = () =>
