@@ -83,11 +83,12 @@ test("a board with broken and oversized records keeps drawing, and the next good
   // The good change after the bad ones is drawn: the board kept applying.
   await element(app, '[data-testid="tac-unit"][data-callsign="Delta"]');
   await server.pushEvent(null, { type: "tacticalBroadcast", broadcast: { id: "bc-bad", boardId: BOARD, text: { a: 1 }, byId: "acc-ada" } });
-  await server.pushEvent(null, { type: "tacticalBroadcast", broadcast: { id: "bc-ok", boardId: BOARD, text: "Hold the ridge", byId: "acc-ada" } });
-  // The broken broadcast shows as an empty one beside the good one.
+  await server.pushEvent(null, { type: "tacticalBroadcast", broadcast: { id: "bc-ok", boardId: BOARD, text: "Hold the ridge", byId: "acc-cydonia" } });
+  // The broken broadcast shows as an empty one beside the good one, whose
+  // sender the server has no name for reads as a short id.
   const banners = () =>
     app.driver.execute(`return [...document.querySelectorAll('[data-testid="tac-broadcast"]')].map((b) => b.textContent)`);
-  await waitFor(async () => (await banners()).some((b) => b.includes("Hold the ridge")), { what: "the good broadcast" });
+  await waitFor(async () => (await banners()).some((b) => b.includes("acc-cy Hold the ridge")), { what: "the good broadcast" });
   const seen = await app.driver.execute(`
     const zone = document.querySelector('[data-zone-sides]');
     const huge = document.querySelector('[data-testid="tac-unit"][data-callsign^="WWW"]');
