@@ -10,8 +10,9 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { element, openTactical, signIn } from "./lib/page.mjs";
+import { click, element, openTactical, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const BOARD = "b-hostile";
@@ -23,6 +24,7 @@ before(async () => {
   place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-tactical-hostile-"));
 });
 after(async () => {
+  place.client?.close();
   await place.app?.close();
   await place.server?.close();
   await rm(place.dir, { recursive: true, force: true });
@@ -116,5 +118,20 @@ test("a board with broken and oversized records keeps drawing, and the next good
   ]) {
     await setViewport(app, width, height);
     await screenshot(app, path.join(buildDir, "screenshots", `tactical-hostile-${width}x${height}.png`));
+  }
+
+  // The server's own history of the board holds none of the pushed changes:
+  // replaying it cannot arrive at the board shown, and the Activity tab says so.
+  const client = (place.client = await TestClient.open(server.wsUrl));
+  await client.hello({ auth: await server.issueToken("ada") });
+  await client.request("commander.tactical.createObjective", { boardId: BOARD, label: "Hold the ridge", status: "pending", priority: 1 });
+  await click(app, "#tac-tab-history");
+  await element(app, '[data-testid="tac-no-replay"]', { text: "do not add up to the board as it is now" });
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await screenshot(app, path.join(buildDir, "screenshots", `tactical-hostile-activity-${width}x${height}.png`));
   }
 });
