@@ -251,3 +251,129 @@ describe("board input past any real board", () => {
     expect(load({ units }).units).toHaveLength(500);
   });
 });
+
+describe("random records", () => {
+  // A fixed seed: the same values every run, so a failure can be replayed.
+  let seed = 0x2f6e2b1;
+  const random = () => {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    return seed / 0x7fffffff;
+  };
+  const pick = <T>(list: readonly T[]): T =>
+    list[Math.floor(random() * list.length)];
+  const KEYS = [
+    "id",
+    "callsign",
+    "x",
+    "y",
+    "memberIds",
+    "waypoints",
+    "sides",
+    "points",
+    "roster",
+    "status",
+    "label",
+    "revision",
+    "userId",
+    "type",
+    "text",
+  ];
+  function value(depth: number): unknown {
+    const leaves = [
+      null,
+      true,
+      0,
+      -1,
+      1e308,
+      NaN,
+      "",
+      "abc",
+      "__proto__",
+      12.5,
+    ];
+    if (depth > 2 || random() < 0.5) return pick(leaves);
+    if (random() < 0.5)
+      return Array.from({ length: Math.floor(random() * 4) }, () =>
+        value(depth + 1),
+      );
+    const o: Obj = {};
+    for (let i = Math.floor(random() * 5); i > 0; i--)
+      o[pick(KEYS)] = value(depth + 1);
+    return o;
+  }
+  /** A record that sometimes has the right id and sometimes not. */
+  const record = () => {
+    const o = value(0);
+    return random() < 0.7 && isRecord(o)
+      ? { ...o, id: `r-${Math.floor(random() * 5)}` }
+      : o;
+  };
+  const isRecord = (v: unknown): v is Obj =>
+    typeof v === "object" && v !== null && !Array.isArray(v);
+  const OP_TYPES = [
+    "upsertUnit",
+    "upsertWing",
+    "upsertRoute",
+    "upsertZone",
+    "moveNode",
+    "setPhase",
+    "readyCheckStarted",
+    "readyCheckResponded",
+    "readyCheckClosed",
+    "countdownStarted",
+    "upsertBoard",
+    "removeEntity",
+    "briefingLockSet",
+    "annotationArchiveSet",
+    "upsertAssignment",
+  ];
+  const KEY_OF: Record<string, string> = {
+    upsertUnit: "unit",
+    upsertWing: "wing",
+    upsertRoute: "route",
+    upsertZone: "zone",
+    upsertAssignment: "assignment",
+    readyCheckStarted: "check",
+    readyCheckClosed: "check",
+    readyCheckResponded: "response",
+    countdownStarted: "countdown",
+    upsertBoard: "board",
+  };
+
+  it("never throw and always give well-typed boards", () => {
+    for (let round = 0; round < 300; round++) {
+      const lists: Obj = {};
+      for (const list of [
+        "units",
+        "wings",
+        "routes",
+        "zones",
+        "readyResponses",
+      ])
+        lists[list] =
+          random() < 0.8 ? Array.from({ length: 3 }, record) : value(0);
+      const board = random() < 0.8 ? record() : value(0);
+      // A snapshot without a board record is refused whole.
+      if (!isRecord(board)) {
+        expect(normalizeSnapshot({ board, ...lists })).toBeNull();
+        continue;
+      }
+      let s = load({ ...lists, board });
+      wellTyped(s);
+      const ops = Array.from({ length: 10 }, () => {
+        const type = random() < 0.9 ? pick(OP_TYPES) : value(0);
+        return {
+          type,
+          [KEY_OF[String(type)] ?? pick(KEYS)]: record(),
+          id: `r-${Math.floor(random() * 5)}`,
+          x: value(1),
+          y: value(1),
+          toPhase: value(1),
+        };
+      });
+      s = run(s, ops);
+      wellTyped(s);
+      expect(s.seq).toBe(14);
+    }
+  });
+});
