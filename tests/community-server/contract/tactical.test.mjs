@@ -406,6 +406,12 @@ test("phase, lock, countdown, ready check and archive go out as their own ops an
   );
   assert.equal(frame.payload.event.op.actorId, "");
   assert.equal(frame.payload.event.op.countdown.generation, 2);
+
+  // A timer needs no label: none given and a blank one both start one.
+  for (const params of [{}, { label: "  " }]) {
+    const unlabelled = await op(ana, "createCountdown", { ...params, durationMs: 60000 });
+    assert.equal(unlabelled.countdown.label, "");
+  }
 });
 
 test("working strokes stay with their owner or wing until promoted into the shared sketch", async (t) => {

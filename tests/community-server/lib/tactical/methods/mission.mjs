@@ -264,7 +264,8 @@ export const missionMethods = {
   resumeCountdown: { params: {}, run: (_p, t) => moveCountdown(t, "", "resume") },
   cancelCountdown: { params: {}, run: (_p, t) => moveCountdown(t, "", "cancel") },
   createCountdown: {
-    params: { label: text({ min: 1, max: 60 }), durationMs: duration },
+    // A timer may go without a label, as the board's own countdown may.
+    params: { label: text({ max: 60, fallback: "" }), durationMs: duration },
     run: (p, t) => ({ op: startCountdown(t, t.nextId("cd"), p.label.trim(), p.durationMs) }),
   },
   updateCountdown: {

@@ -9,6 +9,7 @@ import { useCatalogSource } from "../catalog/CatalogSection";
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
 import { tacticalOf } from "../server/tactical";
+import { memberName } from "../../base/tactical/radar/labels";
 import { hostTemplateFiles } from "./templateFiles";
 import { radarLinkOf } from "./radarLink";
 import {
@@ -30,8 +31,18 @@ export function TacticalSection({
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
 }) {
-  const { connection, online, nameOf, selfId, subscribe, roles } =
-    useOrgSection(shell);
+  const {
+    connection,
+    online,
+    nameOf: knownName,
+    selfId,
+    subscribe,
+    roles,
+  } = useOrgSection(shell);
+  // Members the connection has no name for read as their short id on the
+  // board (broadcasts, callouts, pings), not as a raw account id.
+  const nameOf = (id: string) =>
+    id ? memberName(id, knownName(id)) : knownName(id);
   const catalog = useCatalogSource(shell);
   const { env, host } = useServices();
   const { clock } = env;

@@ -4,14 +4,12 @@
  * adapters through the page's telemetry registry, so the operations page and
  * the board share one reporter.
  */
+import { isObject } from "../../base/records";
 import type { ServerConnection } from "../../base/connection/connection";
 import { FollowStore } from "../../base/tactical/radar/followStore";
 import type { RadarLink } from "../../base/tactical/radar/link";
 import { positionReporter, positionsLink, telemetry } from "../ops/field";
 import { tacticalOf } from "../server/tactical";
-
-const isObj = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null;
 
 // Bindings and the calibration outlive a re-render of the section, not the
 // connection: a new connection starts without them.
@@ -92,7 +90,7 @@ export function radarLinkOf(
       return {
         rows: positions.rows.get(operationId) ?? [],
         offsetMs: positions.offsets.get(operationId) ?? 0,
-        status: isObj(status)
+        status: isObject(status)
           ? {
               enabled: status.enabled === true,
               paused: status.paused === true,
@@ -106,7 +104,7 @@ export function radarLinkOf(
     list: async (operationId) => {
       await connection.positions.list(operationId);
       const status = connection.positions.statuses.get(operationId);
-      if (isObj(status))
+      if (isObject(status))
         positionReporter.applyStatus({ operationId, ...status });
     },
     use: (operationId) => {

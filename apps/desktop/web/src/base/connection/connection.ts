@@ -4,6 +4,7 @@
  * The session routes each pushed event to the areas that follow its type;
  * views subscribe to the whole connection or to the one area they draw.
  */
+import { slug } from "../slug";
 import type { BridgeHost } from "../devices/manager";
 import { BridgeManager } from "../devices/manager";
 import { DebriefClient } from "../debrief/debrief";
@@ -57,13 +58,6 @@ export interface ConnectionView {
   typing: ReadonlyMap<string, string[]>;
   pending: number;
 }
-
-/** Lower-case letters and digits with single hyphens between the words. */
-const slug = (name: string) =>
-  name
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, "-")
-    .replace(/^-+|-+$/g, "");
 
 export class ServerConnection {
   readonly core: SessionCore;

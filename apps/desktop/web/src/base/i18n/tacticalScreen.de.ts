@@ -345,8 +345,7 @@ export const tacticalScreenDe: Record<string, string> = {
   "tac.graphic.kindDefault": "Standard der Art",
   "tac.graphic.markerFor": "Markierung → {label}",
   "tac.log.refresh": "Aktualisieren",
-  "tac.log.refreshActivity":
-    "Den Aktivitätsverlauf neu laden (die Liste aktualisiert sich nicht live, solange sie offen ist)",
+  "tac.log.refreshActivity": "Den Aktivitätsverlauf neu laden",
   "tac.log.refreshMission":
     "Das Missionslog neu laden (die Chronik aktualisiert sich nicht live, solange sie offen ist)",
   "tac.log.replayHead": "Wiedergabe · Ereignis {seq}/{last}",
@@ -356,6 +355,10 @@ export const tacticalScreenDe: Record<string, string> = {
   "tac.log.noHistory":
     "Noch kein Verlauf aufgezeichnet — jede Änderung ab jetzt wird protokolliert.",
   "tac.log.replayTo": "Bis zu Ereignis wiedergeben",
+  "tac.log.noReplay.trimmed":
+    "Keine Wiedergabe möglich: Der Server bewahrt die ersten Ereignisse dieser Karte nicht mehr auf.",
+  "tac.log.noReplay.differs":
+    "Keine Wiedergabe möglich: Die aufgezeichneten Ereignisse ergeben nicht die Karte, wie sie jetzt ist.",
   "tac.log.live": "Zurück zu live",
   "tac.log.latest": "Die neuesten {shown} von {n} Ereignissen",
   "tac.log.system": "System",

@@ -333,8 +333,7 @@ export const tacticalScreenEn: Record<string, string> = {
   "tac.graphic.kindDefault": "Kind default",
   "tac.graphic.markerFor": "Marker → {label}",
   "tac.log.refresh": "Refresh",
-  "tac.log.refreshActivity":
-    "Re-fetch the activity log (the list does not update live while open)",
+  "tac.log.refreshActivity": "Re-fetch the activity log",
   "tac.log.refreshMission":
     "Re-fetch the mission log (the chronology does not update live while open)",
   "tac.log.replayHead": "Replay · event {seq}/{last}",
@@ -343,6 +342,10 @@ export const tacticalScreenEn: Record<string, string> = {
   "tac.log.noHistory":
     "No recorded history yet — every change from here on is logged.",
   "tac.log.replayTo": "Replay to event",
+  "tac.log.noReplay.trimmed":
+    "Replay is not offered: the server no longer keeps this board's first events.",
+  "tac.log.noReplay.differs":
+    "Replay is not offered: the recorded events do not add up to the board as it is now.",
   "tac.log.live": "Back to live",
   "tac.log.latest": "Showing latest {shown} of {n} events",
   "tac.log.system": "system",

@@ -1,7 +1,8 @@
 /**
  * Joins a tactical store to a server connection: its requests go out on the
- * connection's session, the session routes it the tactical event types, and
- * every copy is reloaded when a session opens. Its changes tell only its own
+ * connection's session, the session routes it the tactical event types,
+ * every copy and the caller's authority on it are read again when a session
+ * opens, and that authority is dropped while the link is down. Its changes tell only its own
  * subscribers.
  */
 import type { ServerConnection } from "../connection/connection";
@@ -28,6 +29,7 @@ export function attachTactical(
     const previous = state;
     state = connection.state;
     if (state === "online" && previous !== "online") store.open();
+    else if (state !== "online" && previous === "online") store.offline();
   });
   return store;
 }

@@ -253,11 +253,4 @@ export function tacticalParams(
   return out;
 }
 
-/** Lower-case letters and digits, runs of anything else one "-", "item" when nothing is left. */
-export function slug(name: string): string {
-  const s = name
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, "-")
-    .replace(/^-+|-+$/g, "");
-  return s || "item";
-}
+export { slug } from "../slug";

@@ -4,6 +4,19 @@
  * read every field without checking for it.
  */
 
+import {
+  type DropSink,
+  LIMITS,
+  isObject,
+  num,
+  oneOf,
+  readBoard,
+  readCountdown,
+  readReadyCheck,
+  readerOf,
+  rows,
+} from "./parse";
+
 type Obj = Record<string, unknown>;
 
 /** Every record of a board's lists: an id and the revision the server raised. */
@@ -235,35 +248,21 @@ export const defaultReadyCheck = (): ReadyCheck => ({
   roster: [],
 });
 
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
-
-/** A board record with what is missing filled in; what was sent stays. */
+/** A board record with what is missing filled in and every field of its kind. */
 export function normalizeBoard(board: Obj): TacticalBoard {
-  const text = (key: string) =>
-    typeof board[key] === "string" ? (board[key] as string) : "";
+  const read = readBoard(board) ?? {};
   return {
-    ...board,
-    status: typeof board.status === "string" ? board.status : "planning",
-    phase: (typeof board.phase === "string"
-      ? board.phase
-      : "planning") as Phase,
-    countdown: isObject(board.countdown)
-      ? (board.countdown as BoardCountdown)
-      : defaultCountdown(),
-    readyCheck: isObject(board.readyCheck)
-      ? (board.readyCheck as ReadyCheck)
-      : defaultReadyCheck(),
-    locked: typeof board.locked === "boolean" ? board.locked : false,
-    briefing: text("briefing"),
-    phaseEnteredAt: text("phaseEnteredAt"),
-    phaseEnteredBy: text("phaseEnteredBy"),
-    lockedBy: text("lockedBy"),
-    lockedAt: text("lockedAt"),
-    id: text("id"),
-    name: text("name"),
-    revision: typeof board.revision === "number" ? board.revision : 0,
-  };
+    ...read,
+    phase: oneOf(board.phase, PHASES, "planning"),
+    countdown: {
+      ...defaultCountdown(),
+      ...(readCountdown(board.countdown) ?? {}),
+    } as BoardCountdown,
+    readyCheck: {
+      ...defaultReadyCheck(),
+      ...(readReadyCheck(board.readyCheck) ?? {}),
+    } as ReadyCheck,
+  } as TacticalBoard;
 }
 
 /** The highest revision of the board record and of every entity. */
@@ -280,25 +279,26 @@ export function snapshotRevision(s: TacticalSnapshot): number {
 
 /**
  * A loaded board ("commander.tactical.snapshot" or "…resync") as the copy
- * keeps it, or null when the answer carries no board.
+ * keeps it, or null when the answer carries no board. Records that cannot be
+ * read, and rows past a list's bound, are left out and counted in `drop`.
  */
-export function normalizeSnapshot(answer: unknown): TacticalSnapshot | null {
+export function normalizeSnapshot(
+  answer: unknown,
+  drop?: DropSink,
+): TacticalSnapshot | null {
   if (!isObject(answer) || !isObject(answer.board)) return null;
-  const s: Obj = { ...answer, board: normalizeBoard(answer.board) };
+  const board = normalizeBoard(answer.board);
+  const s: Obj = {
+    boardId: typeof answer.boardId === "string" ? answer.boardId : board.id,
+    seq: num(answer.seq),
+    board,
+  };
   for (const list of SNAPSHOT_LISTS)
-    s[list] = Array.isArray(answer[list])
-      ? (answer[list] as unknown[]).filter(isObject)
-      : [];
-  s.units = (s.units as Obj[]).map((u) => ({
-    ...u,
-    role: typeof u.role === "string" ? u.role : "member",
-    status: typeof u.status === "string" ? u.status : "ready",
-  }));
-  const board = s.board as TacticalBoard;
-  if (typeof s.boardId !== "string") s.boardId = board.id;
-  if (typeof s.seq !== "number") s.seq = 0;
+    s[list] = rows(answer[list], readerOf(list), LIMITS.rows, drop, list);
   const snapshot = s as TacticalSnapshot;
-  if (typeof snapshot.revision !== "number")
-    snapshot.revision = snapshotRevision(snapshot);
+  snapshot.revision =
+    typeof answer.revision === "number" && Number.isFinite(answer.revision)
+      ? answer.revision
+      : snapshotRevision(snapshot);
   return snapshot;
 }

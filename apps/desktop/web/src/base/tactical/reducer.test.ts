@@ -203,7 +203,7 @@ describe("the board op reducer", () => {
     });
     s = apply(s, { type: "readyCheckStarted", check });
     expect(s.readyResponses).toEqual([]);
-    expect(s.board.readyCheck).toEqual(check);
+    expect(s.board.readyCheck).toMatchObject(check);
     const answer = (response: string) => ({
       type: "readyCheckResponded",
       response: { readyCheckId: "rc-2", userId: "u1", response },

@@ -5,19 +5,34 @@
  * change gives a new snapshot with new lists only where something moved.
  */
 import {
+  type BoardCountdown,
+  type ReadyCheck,
+  type ReadyResponse,
   type SnapshotList,
   type TacticalEntity,
   type TacticalEvent,
   type TacticalSnapshot,
+  PHASES,
   SNAPSHOT_LISTS,
+  defaultCountdown,
+  defaultReadyCheck,
   normalizeBoard,
   snapshotRevision,
 } from "./model";
+import {
+  type DropSink,
+  LIMITS,
+  isObject,
+  name,
+  readCountdown,
+  readReadyCheck,
+  readReadyResponse,
+  readerOf,
+} from "./parse";
 
 type Obj = Record<string, unknown>;
 
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
+const ignore: DropSink = () => {};
 
 /** op type → the list it upserts into and the op's key for the record. */
 const UPSERTS: Record<string, [SnapshotList, string]> = {
@@ -53,7 +68,7 @@ const rev = (r: unknown) =>
  */
 export function upsert<T extends { id: string }>(list: T[], record: T): T[] {
   const at = list.findIndex((r) => r.id === record.id);
-  if (at < 0) return [...list, record];
+  if (at < 0) return list.length >= LIMITS.rows ? list : [...list, record];
   if (rev(record) < rev(list[at])) return list;
   const next = list.slice();
   next[at] = record;
@@ -64,26 +79,55 @@ function withBoard(s: TacticalSnapshot, patch: Obj): TacticalSnapshot {
   return { ...s, board: { ...s.board, ...patch } };
 }
 
-/** The snapshot after one op; `at` and `boardId` come from its event. */
+const countdownOf = (v: unknown): BoardCountdown | null => {
+  const read = readCountdown(v);
+  return read ? ({ ...defaultCountdown(), ...read } as BoardCountdown) : null;
+};
+const checkOf = (v: unknown): ReadyCheck | null => {
+  const read = readReadyCheck(v);
+  return read ? ({ ...defaultReadyCheck(), ...read } as ReadyCheck) : null;
+};
+const finite = (v: unknown): v is number =>
+  typeof v === "number" && Number.isFinite(v);
+
+/**
+ * The snapshot after one op; `at` and `boardId` come from its event. An op
+ * whose fields cannot be read changes nothing and is counted in `drop`.
+ */
 export function applyOp(
   s: TacticalSnapshot,
   op: TacticalEvent["op"],
   at: string,
+  drop: DropSink = ignore,
 ): TacticalSnapshot {
+  const next = changed(s, op, at);
+  if (next === null) {
+    drop(`op:${typeof op.type === "string" ? name(op.type) : "?"}`);
+    return s;
+  }
+  return next;
+}
+
+/** The changed snapshot, the same one when nothing moved, or null for an op that cannot be read. */
+function changed(
+  s: TacticalSnapshot,
+  op: TacticalEvent["op"],
+  at: string,
+): TacticalSnapshot | null {
   const type = op.type;
-  const upsertInto = UPSERTS[type];
+  const upsertInto = Object.hasOwn(UPSERTS, type) ? UPSERTS[type] : undefined;
   if (upsertInto) {
     const [list, key] = upsertInto;
-    const record = op[key];
-    if (!isObject(record) || typeof record.id !== "string") return s;
+    const record = readerOf(list)(op[key]);
+    if (!record) return null;
     const rows = (s[list] ?? []) as TacticalEntity[];
     const next = upsert(rows, record as TacticalEntity);
     return next === rows ? s : { ...s, [list]: next };
   }
   if (COUNTDOWN_OPS.has(type)) {
-    const countdown = isObject(op.countdown) ? op.countdown : null;
-    if (!countdown) return s;
-    const id = typeof op.countdownId === "string" ? op.countdownId : "";
+    const countdown = countdownOf(op.countdown);
+    if (!countdown) return null;
+    const id = typeof op.countdownId === "string" ? name(op.countdownId) : "";
     if (!id) return withBoard(s, { countdown });
     // A supplementary timer: its generation is its revision.
     const timer: TacticalEntity = {
@@ -105,59 +149,69 @@ export function applyOp(
   }
   switch (type) {
     case "moveNode": {
-      const opRev = typeof op.revision === "number" ? op.revision : 0;
+      if (!finite(op.x) || !finite(op.y) || typeof op.id !== "string")
+        return null;
+      const opRev = finite(op.revision) ? op.revision : 0;
       const at_ = s.units.findIndex((u) => u.id === op.id);
       if (at_ < 0 || opRev < rev(s.units[at_])) return s;
       const units = s.units.slice();
       units[at_] = {
         ...units[at_],
-        x: op.x as number,
-        y: op.y as number,
+        x: op.x,
+        y: op.y,
         revision: opRev,
         updatedAt: at,
       };
       return { ...s, units };
     }
     case "upsertBoard":
-      if (!isObject(op.board) || rev(op.board) < rev(s.board)) return s;
+      if (!isObject(op.board)) return null;
+      if (rev(op.board) < rev(s.board)) return s;
       return { ...s, board: normalizeBoard(op.board) };
-    case "setPhase":
+    case "setPhase": {
+      if (!(PHASES as readonly unknown[]).includes(op.toPhase)) return null;
       return withBoard(s, {
         phase: op.toPhase,
         phaseEnteredAt: at,
-        phaseEnteredBy: typeof op.actorId === "string" ? op.actorId : "",
+        phaseEnteredBy: name(op.actorId),
       });
-    case "readyCheckStarted":
-      if (!isObject(op.check)) return s;
-      return { ...withBoard(s, { readyCheck: op.check }), readyResponses: [] };
+    }
+    case "readyCheckStarted": {
+      const check = checkOf(op.check);
+      if (!check) return null;
+      return { ...withBoard(s, { readyCheck: check }), readyResponses: [] };
+    }
     case "readyCheckResponded": {
-      const response = op.response;
-      if (!isObject(response) || typeof response.userId !== "string") return s;
+      const response = readReadyResponse(op.response) as ReadyResponse | null;
+      if (!response) return null;
       const at_ = s.readyResponses.findIndex(
         (r) => r.userId === response.userId,
       );
+      if (at_ < 0 && s.readyResponses.length >= LIMITS.rows) return null;
       const readyResponses = s.readyResponses.slice();
-      if (at_ < 0) readyResponses.push(response as never);
-      else readyResponses[at_] = response as never;
+      if (at_ < 0) readyResponses.push(response);
+      else readyResponses[at_] = response;
       return { ...s, readyResponses };
     }
-    case "readyCheckClosed":
-      if (!isObject(op.check)) return s;
-      return withBoard(s, { readyCheck: op.check });
+    case "readyCheckClosed": {
+      const check = checkOf(op.check);
+      if (!check) return null;
+      return withBoard(s, { readyCheck: check });
+    }
     case "briefingLockSet":
       return withBoard(s, {
         locked: op.locked === true,
-        lockedBy: op.lockedBy ?? "",
-        lockedAt: op.lockedAt ?? "",
+        lockedBy: name(op.lockedBy),
+        lockedAt: name(op.lockedAt),
       });
     case "annotationArchiveSet":
       return withBoard(s, {
-        annotationsArchivedThrough: op.archivedThrough ?? "",
-        annotationsArchivedBy: op.archivedBy ?? "",
-        annotationsArchivedAt: op.archivedAt ?? "",
+        annotationsArchivedThrough: name(op.archivedThrough),
+        annotationsArchivedBy: name(op.archivedBy),
+        annotationsArchivedAt: name(op.archivedAt),
       });
     case "removeEntity":
-      return typeof op.id === "string" ? removeEntity(s, op.id) : s;
+      return typeof op.id === "string" ? removeEntity(s, op.id) : null;
     default:
       // Mission-log ops (status and assignment changes) and unknown types:
       // the records themselves arrive by their upserts.
@@ -199,11 +253,15 @@ export type EventOutcome =
 export function applyTacticalEvent(
   s: TacticalSnapshot,
   event: TacticalEvent,
+  drop: DropSink = ignore,
 ): EventOutcome {
   if (event.seq > s.seq + 1) return { kind: "gap" };
   if (event.seq !== s.seq + 1) return { kind: "stale" };
+  // A numbered event that cannot be read still takes its place in the
+  // sequence: the next one applies rather than costing a reload.
+  if (!isObject(event.op)) drop("op:?");
   const changed = isObject(event.op)
-    ? applyOp(s, event.op, typeof event.at === "string" ? event.at : "")
+    ? applyOp(s, event.op, name(event.at), drop)
     : s;
   const snapshot = { ...changed, seq: event.seq };
   snapshot.revision = snapshotRevision(snapshot);

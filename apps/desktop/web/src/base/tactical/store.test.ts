@@ -4,7 +4,13 @@ import type { TacticalAuthority } from "./authority";
 import { noticeTitle } from "./notices";
 import { CATALOGUES } from "../i18n/catalogues";
 import { Translator } from "../i18n/translator";
-import { TacticalStore } from "./store";
+import { LIMITS } from "./parse";
+import {
+  RESYNC_CALM_MS,
+  RESYNC_FIRST_MS,
+  RESYNC_MAX_MS,
+  TacticalStore,
+} from "./store";
 
 const { t: english } = new Translator(CATALOGUES, {
   systemLanguages: () => ["en"],
@@ -72,6 +78,7 @@ function setup(answers: Record<string, Answer> = {}) {
     clock,
     handlers,
     offline: () => void (online = false),
+    online: () => void (online = true),
     notices: () => store.getState().tacticalNotices,
   };
 }
@@ -627,4 +634,181 @@ describe("the command module's two requests", () => {
     expect(t.sent).toHaveLength(1);
     expect(t.notices()).toEqual([]);
   });
+});
+
+describe("reloads after missed events", () => {
+  const gapped = (t: ReturnType<typeof setup>, seq: number) =>
+    t.store.events.tacticalEvent({
+      event: { boardId: "b1", seq, at: "t", op: { type: "noop" } },
+    });
+
+  it("reloads at once for a gap, then waits longer while gaps keep coming", async () => {
+    let served = 4;
+    // The server keeps skipping one number: every event after a reload is a gap.
+    const t = setup({
+      [P + "resync"]: () => ({
+        boardId: "b1",
+        seq: served,
+        board: { id: "b1", name: "B", revision: 1 },
+      }),
+    });
+    await t.store.loadTacticalBoard("b1");
+    const at: number[] = [];
+    const start = t.clock.now();
+    t.handlers[P + "resync"] = (() => {
+      const answer = t.handlers[P + "resync"];
+      return (params: Obj) => {
+        at.push(t.clock.now() - start);
+        return answer(params);
+      };
+    })();
+    for (let i = 0; i < 300; i++) {
+      served += 2;
+      gapped(t, served);
+      await flush();
+      t.clock.advance(100);
+    }
+    // 300 gaps over 30 s: one at once, then 0.5, 1, 2, 4, 8 and 15 s apart.
+    expect(at[0]).toBe(0);
+    expect(at.length).toBeLessThanOrEqual(8);
+    const waits = at.slice(1).map((x, i) => x - at[i]);
+    expect(waits.slice(0, 3)).toEqual([
+      RESYNC_FIRST_MS,
+      RESYNC_FIRST_MS * 2,
+      RESYNC_FIRST_MS * 4,
+    ]);
+    expect(Math.max(...waits)).toBeLessThanOrEqual(RESYNC_MAX_MS);
+    // Quiet for a while: the next gap reloads at once again.
+    t.clock.advance(RESYNC_CALM_MS);
+    const before = at.length;
+    gapped(t, served + 2);
+    await flush();
+    expect(at).toHaveLength(before + 1);
+  });
+
+  it("holds events while a reload waits, and a new session reloads without waiting", async () => {
+    const t = setup({
+      [P + "resync"]: () => ({
+        boardId: "b1",
+        seq: 6,
+        board: { id: "b1", name: "B", revision: 1 },
+      }),
+    });
+    await t.store.loadTacticalBoard("b1");
+    gapped(t, 6);
+    await flush();
+    gapped(t, 9); // waits RESYNC_FIRST_MS
+    gapped(t, 10);
+    await flush();
+    expect(t.of("resync")).toHaveLength(1);
+    t.store.open();
+    await flush();
+    expect(t.of("resync")).toHaveLength(2);
+    t.clock.advance(RESYNC_MAX_MS);
+    await flush();
+    // The held 9 and 10 were still ahead of the reload: one more, not two.
+    expect(t.of("resync")).toHaveLength(3);
+  });
+});
+
+describe("the caller's authority follows changes", () => {
+  const authority = (role: string) =>
+    ({
+      role,
+      assignment: null,
+      grants: [],
+      capabilities: [],
+      enforcement: "enforce",
+    }) as unknown as TacticalAuthority;
+
+  const cases: [string, (t: ReturnType<typeof setup>) => void][] = [
+    [
+      "a change for the caller",
+      (t) =>
+        t.store.events.tacticalAuthorityChanged({
+          boardId: "b1",
+          accountId: "acc-me",
+        }),
+    ],
+    [
+      "a change for everyone",
+      (t) =>
+        t.store.events.tacticalAuthorityChanged({
+          boardId: "b1",
+          accountId: "*",
+        }),
+    ],
+    [
+      "a mission assignment on the board",
+      (t) =>
+        t.store.events.tacticalEvent({
+          event: {
+            boardId: "b1",
+            seq: 5,
+            at: "t",
+            op: {
+              type: "upsertAssignment",
+              assignment: { id: "asg-1", accountId: "acc-me", revision: 2 },
+            },
+          },
+        }),
+    ],
+    ["a new session", (t) => t.store.open()],
+  ];
+
+  it.each(cases)("is read again after %s", async (_, trigger) => {
+    let role = "viewer";
+    const t = setup({ [P + "myAuthority"]: () => authority(role) });
+    await t.store.loadTacticalBoard("b1");
+    await t.store.loadAuthority("b1");
+    role = "commander";
+    trigger(t);
+    await flush();
+    expect(t.store.authorityOf("b1")?.role).toBe("commander");
+  });
+
+  it("is not read for another account's change, and is dropped while offline", async () => {
+    const t = setup({ [P + "myAuthority"]: () => authority("viewer") });
+    await t.store.loadTacticalBoard("b1");
+    await t.store.loadAuthority("b1");
+    t.store.events.tacticalAuthorityChanged({
+      boardId: "b1",
+      accountId: "acc-other",
+    });
+    await flush();
+    expect(t.of("myAuthority")).toHaveLength(1);
+    // A read answered after the link dropped is not kept either.
+    let answer!: (a: unknown) => void;
+    t.handlers[P + "myAuthority"] = () => new Promise((r) => (answer = r));
+    const late = t.store.loadAuthority("b1");
+    t.offline();
+    t.store.offline();
+    answer(authority("commander"));
+    await late;
+    expect(t.store.authorityOf("b1")).toBeNull();
+  });
+});
+
+it("keeps a burst of 5 000 callouts bounded, removed in one pass", () => {
+  const t = setup();
+  let timers = 0;
+  const setTimeout = t.clock.setTimeout;
+  t.clock.setTimeout = (fn, ms) => (timers++, setTimeout(fn, ms));
+  let changes = 0;
+  t.store.subscribe(() => changes++);
+  for (let i = 0; i < 5000; i++)
+    t.store.events.tacticalCallout({
+      callout: { id: `k${i}`, boardId: "b1", unitId: `unit-${i}`, text: "go" },
+    });
+  const kept = () => t.store.getState().tacticalCallouts.get("b1") ?? [];
+  expect(kept()).toHaveLength(LIMITS.shortLived);
+  expect(kept().at(-1)?.id).toBe("k4999");
+  expect(timers).toBe(1);
+  changes = 0;
+  t.clock.advance(10_000);
+  expect(kept()).toEqual([]);
+  expect(changes).toBe(1);
+  expect(t.store.diagnostics().dropped).toBe(0);
+  t.store.events.tacticalCallout({ callout: { id: "k", text: {} } });
+  expect(t.store.diagnostics().droppedByKind).toEqual({ tacticalCallouts: 1 });
 });

@@ -9,6 +9,7 @@
  */
 import { Signal } from "../store";
 import { GENERIC_ERROR, errorText } from "../server/errors";
+import type { TimerId } from "../env";
 import type { Timers } from "../server/envelope";
 import {
   type PredictionProvider,
@@ -42,12 +43,18 @@ import {
   shortMethod,
   withNotice,
 } from "./notices";
+import {
+  LIMITS,
+  isObject,
+  readBroadcast,
+  readCallout,
+  readPing,
+  readWorkingStroke,
+  rows,
+} from "./parse";
 import { applyTacticalEvent } from "./reducer";
 
 type Obj = Record<string, unknown>;
-
-const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 export const OFFLINE_MESSAGE = "offline — change not sent";
 
@@ -55,6 +62,18 @@ export const OFFLINE_MESSAGE = "offline — change not sent";
 export const PING_MS = 8000;
 export const BROADCAST_MS = 7000;
 export const CALLOUT_MS = 10000;
+
+/**
+ * Reloads after missed events: the first goes out at once; another gap soon
+ * after waits RESYNC_FIRST_MS, doubling up to RESYNC_MAX_MS, so a server
+ * that keeps skipping numbers costs a few reloads, not one per event. A
+ * board quiet for RESYNC_CALM_MS starts again without a wait.
+ */
+export const RESYNC_FIRST_MS = 500;
+export const RESYNC_MAX_MS = 15000;
+export const RESYNC_CALM_MS = 30000;
+/** Events kept while a reload is pending; older ones are covered by the reload. */
+const HELD_EVENTS = 1000;
 
 /** What the connection gives the store (a subset of every area's request hooks). */
 export interface TacticalHooks {
@@ -108,6 +127,18 @@ const without = <K, V>(map: ReadonlyMap<K, V>, key: K) => {
 
 type ShortLived = "tacticalPings" | "tacticalCallouts" | "tacticalBroadcasts";
 
+const SHORT_LIVED_READERS: Record<ShortLived, (v: unknown) => Obj | null> = {
+  tacticalPings: readPing,
+  tacticalCallouts: readCallout,
+  tacticalBroadcasts: readBroadcast,
+};
+
+/** What was left out on the way in, by kind, for the connection's diagnostics. */
+export interface TacticalDiagnostics {
+  dropped: number;
+  droppedByKind: Readonly<Record<string, number>>;
+}
+
 export class TacticalStore {
   private current: TacticalState = {
     tacticalBoards: new Map(),
@@ -131,6 +162,20 @@ export class TacticalStore {
    * is tried again on top of it rather than costing another reload.
    */
   private readonly resyncing = new Map<string, TacticalEvent[]>();
+  /** The last reload per board and the wait before the next one. */
+  private readonly resyncPace = new Map<
+    string,
+    { at: number; wait: number; timer: TimerId | null }
+  >();
+  /** When each short-lived item goes, and the boards with a removal pending. */
+  private readonly expiresAt = new WeakMap<Obj, number>();
+  private readonly expiring = new Set<string>();
+  /** A counter per board so only the newest authority read lands. */
+  private readonly authorityReads = new Map<string, number>();
+  private droppedByKind: Record<string, number> = {};
+  private readonly drop = (what: string) => {
+    this.droppedByKind[what] = (this.droppedByKind[what] ?? 0) + 1;
+  };
 
   constructor(private readonly hooks: TacticalHooks) {}
 
@@ -148,6 +193,13 @@ export class TacticalStore {
     return this.hooks.isOnline();
   }
 
+  diagnostics(): TacticalDiagnostics {
+    const droppedByKind = { ...this.droppedByKind };
+    let dropped = 0;
+    for (const n of Object.values(droppedByKind)) dropped += n;
+    return { dropped, droppedByKind };
+  }
+
   tacticalBoard(boardId: string): TacticalSnapshot | null {
     return this.current.tacticalBoards.get(boardId) ?? null;
   }
@@ -160,6 +212,7 @@ export class TacticalStore {
     try {
       snapshot = normalizeSnapshot(
         await this.tacRequest(fullMethod("snapshot"), { boardId }),
+        this.drop,
       );
     } catch {
       return null;
@@ -172,12 +225,53 @@ export class TacticalStore {
     return snapshot;
   }
 
+  /** Reloads the board now, unless a reload is already under way. */
   async resyncTactical(boardId: string): Promise<void> {
+    if (!this.online) return;
+    const pace = this.resyncPace.get(boardId);
+    if (pace?.timer != null) {
+      // A waiting reload goes out now instead.
+      this.hooks.timers.clearTimeout(pace.timer);
+      pace.timer = null;
+    } else if (this.resyncing.has(boardId)) return;
+    else this.resyncing.set(boardId, []);
+    await this.runResync(boardId);
+  }
+
+  /**
+   * A reload for missed events: at once for the first, after a growing wait
+   * when they keep coming. Events arriving meanwhile are held and tried on
+   * top of the reloaded copy.
+   */
+  private resyncAfterGap(boardId: string): void {
     if (!this.online || this.resyncing.has(boardId)) return;
     this.resyncing.set(boardId, []);
+    const now = this.hooks.now();
+    const last = this.resyncPace.get(boardId);
+    const wait =
+      !last || now - last.at >= RESYNC_CALM_MS
+        ? 0
+        : Math.min(last.wait ? last.wait * 2 : RESYNC_FIRST_MS, RESYNC_MAX_MS);
+    const pace = { at: now, wait, timer: null as TimerId | null };
+    this.resyncPace.set(boardId, pace);
+    const due = last ? Math.max(0, last.at + wait - now) : 0;
+    if (due === 0) {
+      void this.runResync(boardId);
+      return;
+    }
+    pace.timer = this.hooks.timers.setTimeout(() => {
+      pace.timer = null;
+      pace.at = this.hooks.now();
+      void this.runResync(boardId);
+    }, due);
+  }
+
+  private async runResync(boardId: string): Promise<void> {
     try {
+      if (!this.online) return;
       const snapshot = normalizeSnapshot(
         await this.tacRequest(fullMethod("resync"), { boardId }),
+        this.drop,
       );
       if (!snapshot) return;
       this.set({
@@ -200,9 +294,13 @@ export class TacticalStore {
       const answer = await this.tacRequest(fullMethod("workingStrokes"), {
         boardId,
       });
-      const list = Array.isArray(answer)
-        ? (answer.filter(isObject) as WorkingStroke[])
-        : [];
+      const list = rows(
+        answer,
+        readWorkingStroke,
+        LIMITS.rows,
+        this.drop,
+        "workingStroke",
+      ) as WorkingStroke[];
       this.set({
         tacticalWorkingStrokes: put(
           this.current.tacticalWorkingStrokes,
@@ -222,10 +320,21 @@ export class TacticalStore {
     });
   }
 
-  /** A fresh session: every open board may have missed changes. */
+  /**
+   * A fresh session: every open board may have missed changes, and the
+   * caller's authority on it may have changed while the link was down.
+   */
   open(): void {
-    for (const boardId of this.current.tacticalBoards.keys())
+    for (const boardId of this.current.tacticalBoards.keys()) {
       void this.resyncTactical(boardId);
+      void this.loadAuthority(boardId).catch(() => null);
+    }
+  }
+
+  /** The link went down: authority read before may no longer hold. */
+  offline(): void {
+    this.authorityReads.clear();
+    if (this.current.authority.size > 0) this.set({ authority: new Map() });
   }
 
   // ---- requests -------------------------------------------------------------
@@ -583,9 +692,14 @@ export class TacticalStore {
 
   /** Reads the caller's authority on the board; null offline or on failure. */
   async loadAuthority(boardId: string): Promise<TacticalAuthority | null> {
+    const read = (this.authorityReads.get(boardId) ?? 0) + 1;
+    this.authorityReads.set(boardId, read);
     const answer = (await this.send("myAuthority", {
       boardId,
     })) as TacticalAuthority | null;
+    // A newer read, or the link dropping, overtook this one.
+    if (this.authorityReads.get(boardId) !== read || !this.online)
+      return answer;
     this.set({
       authority: answer
         ? put(this.current.authority, boardId, answer)
@@ -667,6 +781,7 @@ export class TacticalStore {
           (rev.get(p.boardId) ?? 0) + 1,
         ),
       });
+      this.reloadAuthority(p.boardId);
     },
     tacticalBoardDeleted: (p) => {
       if (typeof p.boardId !== "string") return;
@@ -686,13 +801,32 @@ export class TacticalStore {
       this.keepFor("tacticalCallouts", p.callout, CALLOUT_MS),
   };
 
+  /** The caller's authority on an open board, read again after it changed. */
+  private reloadAuthority(boardId: string): void {
+    if (!this.online) return;
+    if (
+      !this.current.tacticalBoards.has(boardId) &&
+      !this.current.authority.has(boardId)
+    )
+      return;
+    void this.loadAuthority(boardId).catch(() => null);
+  }
+
   private onTacticalEvent(event: unknown): void {
     if (!isObject(event) || typeof event.boardId !== "string") return;
-    if (typeof event.seq !== "number") return;
+    if (!Number.isSafeInteger(event.seq)) {
+      this.drop("event");
+      return;
+    }
     const s = this.current.tacticalBoards.get(event.boardId);
     if (!s) return;
-    const outcome = applyTacticalEvent(s, event as unknown as TacticalEvent);
-    if (outcome.kind === "applied")
+    const held = this.resyncing.get(event.boardId);
+    const outcome = applyTacticalEvent(
+      s,
+      event as unknown as TacticalEvent,
+      this.drop,
+    );
+    if (outcome.kind === "applied") {
       this.set({
         tacticalBoards: put(
           this.current.tacticalBoards,
@@ -700,34 +834,65 @@ export class TacticalStore {
           outcome.snapshot,
         ),
       });
-    else if (outcome.kind === "gap") {
-      const held = this.resyncing.get(event.boardId);
-      if (held) held.push(event as unknown as TacticalEvent);
-      else void this.resyncTactical(event.boardId);
+      // Mission assignments scope the caller's capabilities.
+      if (outcome.snapshot.assignments !== s.assignments)
+        this.reloadAuthority(event.boardId);
+    } else if (outcome.kind === "gap") {
+      if (!held) return this.resyncAfterGap(event.boardId);
+      if (held.length >= HELD_EVENTS) held.shift();
+      held.push(event as unknown as TacticalEvent);
     }
   }
 
-  private keepFor(kind: ShortLived, item: unknown, ms: number): void {
-    if (!isObject(item) || typeof item.boardId !== "string") return;
-    const boardId = item.boardId;
+  /**
+   * A ping, callout or broadcast shown for `ms`. Each board keeps at most
+   * LIMITS.shortLived of a kind (the oldest go first), and one timer per
+   * board and kind removes whatever is due, so a burst of thousands costs a
+   * bounded list and one removal pass, not a copy and a timer per item.
+   */
+  private keepFor(kind: ShortLived, payload: unknown, ms: number): void {
+    const item = SHORT_LIVED_READERS[kind](payload);
+    if (!item || item.boardId === "") {
+      this.drop(kind);
+      return;
+    }
+    const boardId = item.boardId as string;
     const lists = this.current[kind] as ReadonlyMap<string, Obj[]>;
     let list = lists.get(boardId) ?? [];
     // One callout per unit: a new one takes the place of the last.
     if (kind === "tacticalCallouts")
       list = list.filter((c) => c.unitId !== item.unitId);
-    this.set({ [kind]: put(lists, boardId, [...list, item]) });
-    this.hooks.timers.setTimeout(() => {
-      const now = this.current[kind] as ReadonlyMap<string, Obj[]>;
-      const rest = now.get(boardId) ?? [];
-      if (!rest.includes(item)) return;
-      this.set({
-        [kind]: put(
-          now,
-          boardId,
-          rest.filter((x) => x !== item),
-        ),
-      });
-    }, ms);
+    const start = Math.max(0, list.length + 1 - LIMITS.shortLived);
+    const next = list.slice(start);
+    next.push(item);
+    this.expiresAt.set(item, this.hooks.now() + ms);
+    this.set({ [kind]: put(lists, boardId, next) });
+    this.expireLater(kind, boardId);
+  }
+
+  private expireLater(kind: ShortLived, boardId: string): void {
+    const key = `${kind}\n${boardId}`;
+    if (this.expiring.has(key)) return;
+    const list = (this.current[kind] as ReadonlyMap<string, Obj[]>).get(
+      boardId,
+    );
+    if (!list || list.length === 0) return;
+    let due = Infinity;
+    for (const x of list) due = Math.min(due, this.expiresAt.get(x) ?? 0);
+    this.expiring.add(key);
+    this.hooks.timers.setTimeout(
+      () => {
+        this.expiring.delete(key);
+        const now = this.hooks.now();
+        const lists = this.current[kind] as ReadonlyMap<string, Obj[]>;
+        const rest = lists.get(boardId) ?? [];
+        const kept = rest.filter((x) => (this.expiresAt.get(x) ?? 0) > now);
+        if (kept.length !== rest.length)
+          this.set({ [kind]: put(lists, boardId, kept) });
+        this.expireLater(kind, boardId);
+      },
+      Math.max(0, due - this.hooks.now()),
+    );
   }
 }
 

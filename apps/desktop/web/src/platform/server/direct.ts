@@ -38,6 +38,24 @@ export function directPoster(origin: string, fetchFn: Fetch): HttpPoster {
 type SocketCtor = new (url: string) => WebSocket;
 
 /**
+ * The longest frame the session reads, the limit the host's own server
+ * connections carry. A longer one ends the connection unread: parsing tens
+ * of megabytes would hold the page past its heartbeat.
+ */
+export const FRAME_LIMIT = 1_048_576;
+
+/** The text's size in UTF-8, counted only when its length leaves it in doubt. */
+function frameBytes(text: string): number {
+  // Each UTF-16 unit is one to three bytes.
+  if (text.length > FRAME_LIMIT || text.length * 3 <= FRAME_LIMIT)
+    return text.length;
+  return new TextEncoder().encode(text).length;
+}
+
+export const frameOverLimitText = (bytes: number) =>
+  `the server sent a ${bytes} byte frame, over the ${FRAME_LIMIT} byte limit this connection carries`;
+
+/**
  * Opens the page's WebSocket at the origin's "/ws". What the socket hears
  * (frames, then its close) is handed to `deliver` in arrival order; by
  * default it is applied at once.
@@ -76,8 +94,18 @@ export function directSocketFactory(
       return facade;
     }
     ws.onopen = () => facade.onopen?.();
+    let over = false;
     ws.onmessage = (e: MessageEvent) => {
+      if (over) return;
       const text = typeof e.data === "string" ? e.data : "";
+      const bytes = frameBytes(text);
+      if (bytes > FRAME_LIMIT) {
+        over = true;
+        const error = new Error(frameOverLimitText(bytes));
+        deliver(() => facade.onerror?.(error));
+        facade.close();
+        return;
+      }
       deliver(() => facade.onmessage?.(text));
     };
     ws.onerror = (e) => facade.onerror?.(e);

@@ -2,14 +2,14 @@
  * One line of the Activity list per recorded event: its glyph, what it did
  * in words, with names taken from the current board copy, and who did it.
  */
+import { isObject } from "../../records";
 import type { TacticalEvent, TacticalSnapshot } from "../model";
 
 type Obj = Record<string, unknown>;
 type Translate = (key: string, values?: Record<string, unknown>) => string;
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
-const obj = (v: unknown): Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Obj) : {};
+const obj = (v: unknown): Obj => (isObject(v) ? v : {});
 
 /** A label or prompt after its entry's words, in the reader's quotation marks; nothing when empty. */
 export function quotedText(text: string, t: Translate): string {

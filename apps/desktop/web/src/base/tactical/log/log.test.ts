@@ -3,7 +3,7 @@ import { normalizeSnapshot, type TacticalEvent } from "../model";
 import { buildMissionLog, entriesOf } from "./missionLog";
 import { entryText } from "./entryText";
 import { buildActors, buildOutcome } from "./outcome";
-import { canReplay, replayTo } from "./replay";
+import { replayTo, whyNoReplay } from "./replay";
 import { CATALOGUES } from "../../i18n/catalogues";
 import { Translator } from "../../i18n/translator";
 import {
@@ -565,11 +565,40 @@ describe("replay", () => {
     expect(replayTo(live, history, 1).board.locked).toBe(false);
   });
 
-  test("is offered only for a whole history that reproduces the live board", () => {
-    expect(canReplay(live, history)).toBe(true);
-    expect(canReplay(live, history.slice(1))).toBe(false);
-    expect(canReplay({ ...live, objectives: [] }, history)).toBe(false);
-    expect(canReplay(live, [])).toBe(false);
+  test("is offered only for a whole history that reproduces the live board, else says why", () => {
+    expect(whyNoReplay(live, history)).toBeNull();
+    expect(whyNoReplay(live, history.slice(1))).toBe("trimmed");
+    expect(whyNoReplay({ ...live, objectives: [] }, history)).toBe("differs");
+    expect(whyNoReplay(live, [])).toBe("empty");
+  });
+
+  test("matches a board whose ready answers changed, in whatever order the server lists them", () => {
+    const answer = (userId: string, response: string) => ({
+      type: "readyCheckResponded",
+      response: { readyCheckId: "rc", userId, response },
+    });
+    const asked = events(
+      { type: "readyCheckStarted", check: { id: "rc", status: "running" } },
+      answer("u-a", "ready"),
+      answer("u-b", "ready"),
+      answer("u-c", "afk"),
+      answer("u-a", "not_ready"),
+    );
+    const responses = [
+      { readyCheckId: "rc", userId: "u-b", response: "ready" },
+      { readyCheckId: "rc", userId: "u-c", response: "afk" },
+      { readyCheckId: "rc", userId: "u-a", response: "not_ready" },
+    ];
+    const board = (readyResponses: unknown[]) =>
+      normalizeSnapshot({
+        boardId: "b1",
+        seq: 5,
+        board: { id: "b1", readyCheck: { id: "rc", status: "running" } },
+        readyResponses,
+      })!;
+    expect(whyNoReplay(board(responses), asked)).toBeNull();
+    expect(whyNoReplay(board([...responses].reverse()), asked)).toBeNull();
+    expect(whyNoReplay(board(responses.slice(1)), asked)).toBe("differs");
   });
 });
 

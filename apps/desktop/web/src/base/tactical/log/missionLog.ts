@@ -3,6 +3,7 @@
  * mission's story, grouped by the phase they happened in. Pure, so the panel,
  * the replay and both report formats read the same log.
  */
+import { isObject } from "../../records";
 import type { TacticalEvent } from "../model";
 
 type Obj = Record<string, unknown>;
@@ -66,8 +67,7 @@ export function phaseWords(phase: string): string {
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 const num = (v: unknown) => (typeof v === "number" ? v : 0);
-const obj = (v: unknown): Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Obj) : {};
+const obj = (v: unknown): Obj => (isObject(v) ? v : {});
 
 const COUNTDOWN_ACTIONS: Record<string, string> = {
   countdownStarted: "started",

@@ -70,28 +70,47 @@ function telling(list: string, r: Obj): unknown[] {
   }
 }
 
+/**
+ * The copy's rows in an order that does not depend on the order they came
+ * in: by their whole written form, since rows without an id (ready
+ * responses) would otherwise tie and keep whatever order they had.
+ */
 export function fingerprint(s: TacticalSnapshot): string {
   const parts: unknown[] = [];
   for (const list of SNAPSHOT_LISTS) {
     const rows = ((s[list] ?? []) as Obj[])
-      .map((r) => [n(r.id), n(r.revision), ...telling(list, r)])
-      .sort((a, b) => (String(a[0]) < String(b[0]) ? -1 : 1));
+      .map((r) => JSON.stringify([n(r.id), n(r.revision), ...telling(list, r)]))
+      .sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
     parts.push(list, rows);
   }
   return JSON.stringify(parts);
 }
 
+/** Why a replay cannot be offered: the history is empty, lacks its start, or does not arrive at the live board. */
+export type NoReplay = "empty" | "trimmed" | "differs";
+
 /**
  * Replay needs the whole history: the list must start at seq 1 and replaying
- * all of it must arrive at the live board.
+ * all of it must arrive at the live board. Null when it can be offered.
  */
-export function canReplay(
+export function whyNoReplay(
   live: TacticalSnapshot,
   events: readonly TacticalEvent[],
-): boolean {
-  if (events.length === 0) return false;
-  const first = Math.min(...events.map((e) => e.seq));
-  if (first !== 1) return false;
-  const last = Math.max(...events.map((e) => e.seq));
-  return fingerprint(replayTo(live, events, last)) === fingerprint(live);
+): NoReplay | null {
+  if (events.length === 0) return "empty";
+  let first = Infinity;
+  let last = -Infinity;
+  for (const e of events) {
+    first = Math.min(first, e.seq);
+    last = Math.max(last, e.seq);
+  }
+  if (first !== 1) return "trimmed";
+  return fingerprint(replayTo(live, events, last)) === fingerprint(live)
+    ? null
+    : "differs";
 }
+
+export const canReplay = (
+  live: TacticalSnapshot,
+  events: readonly TacticalEvent[],
+): boolean => whyNoReplay(live, events) === null;

@@ -4,6 +4,7 @@
  * run clockwise from +y (north), unlike the board's measuring tool, whose
  * angles follow the screen's axes.
  */
+import { isObject } from "../../records";
 import { isFrameId } from "../../telemetry/types";
 
 export interface Observation {
@@ -80,12 +81,14 @@ export function frameLabel(id: string): string {
 const num = (v: unknown, fallback = 0) =>
   typeof v === "number" && Number.isFinite(v) ? v : fallback;
 const str = (v: unknown) => (typeof v === "string" ? v : "");
-const isObj = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** A row as the server sends it, or null when it names no account or position. */
 export function readRow(v: unknown): PositionRow | null {
-  if (!isObj(v) || typeof v.accountId !== "string" || !isObj(v.observation))
+  if (
+    !isObject(v) ||
+    typeof v.accountId !== "string" ||
+    !isObject(v.observation)
+  )
     return null;
   const o = v.observation;
   return {

@@ -31,6 +31,16 @@ export interface PlacedLabel {
   hidden: boolean;
 }
 
+/** An account with no callsign and no known name: the first six characters of its id. */
+export const shortAccountId = (id: string) => id.slice(0, 6);
+
+/**
+ * The name a member goes by on the board and the radar: the name the
+ * connection knows, else the short id. A raw account id is no name.
+ */
+export const memberName = (accountId: string, known: string) =>
+  known && known !== accountId ? known : shortAccountId(accountId);
+
 export const LABEL_STEP = 10;
 export const LABEL_TRIES = 8;
 export const MARKER_W = 12;

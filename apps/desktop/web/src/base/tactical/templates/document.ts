@@ -4,9 +4,8 @@
  * document and says everything wrong with it at once, so an author fixes a
  * file in one pass.
  */
+import { isObject } from "../../records";
 import { PHASES } from "../model";
-
-type Obj = Record<string, unknown>;
 
 export interface Point {
   x: number;
@@ -94,8 +93,7 @@ export const DEFAULT_PRIORITY = 3;
 const PLACEHOLDER = /\{\{([A-Za-z0-9_.-]+)\}\}/g;
 const SINGLE_PLACEHOLDER = /^\{\{([A-Za-z0-9_.-]+)\}\}$/;
 
-export const isObject = (v: unknown): v is Obj =>
-  typeof v === "object" && v !== null && !Array.isArray(v);
+export { isObject };
 export const isPoint = (v: unknown): v is Point =>
   isObject(v) && Number.isFinite(v.x) && Number.isFinite(v.y);
 

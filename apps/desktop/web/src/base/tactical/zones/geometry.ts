@@ -399,9 +399,13 @@ const two = (v: number) => {
   return s === "-0.00" ? "0.00" : s;
 };
 
-/** An SVG points list of a regular polygon inscribed in a square of side s. */
+/**
+ * An SVG points list of a regular polygon inscribed in a square of side s,
+ * with the sides a zone may have: a count from a server is never drawn one
+ * by one past that.
+ */
 export function polygonPoints(sides: number, s: number): string {
-  const n = Math.max(MIN_SIDES, Math.round(sides));
+  const n = clampSides(sides);
   return Array.from({ length: n }, (_, k) => {
     const a = -Math.PI / 2 + (2 * Math.PI * k) / n;
     return `${two(s / 2 + (s / 2) * Math.cos(a))},${two(s / 2 + (s / 2) * Math.sin(a))}`;

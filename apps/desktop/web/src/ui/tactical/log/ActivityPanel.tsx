@@ -6,7 +6,7 @@ import { useMemo } from "react";
 import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalStore } from "../../../base/tactical/store";
 import { activityLine } from "../../../base/tactical/log/activity";
-import { canReplay, replayTo } from "../../../base/tactical/log/replay";
+import { replayTo, whyNoReplay } from "../../../base/tactical/log/replay";
 import { useI18n } from "../../context";
 import { useAuditLog } from "./useAuditLog";
 import "./log.css";
@@ -35,16 +35,17 @@ export function ActivityPanel({
   onReplay?(replay: Replay | null): void;
 }) {
   const { t, fmt } = useI18n();
-  const { events, refresh } = useAuditLog(tactical, snapshot.boardId);
+  const { events, refresh } = useAuditLog(tactical, snapshot.boardId, true);
   const inReplay = replayed.has(snapshot);
   const current = inReplay ? snapshot.seq : null;
   // Whether a replay reproduces the board is judged against the live copy
   // once per fetched list; a panel opened during a replay keeps offering it.
-  const replayable = useMemo(
-    () => !!events && (inReplay || canReplay(snapshot, events)),
+  const noReplay = useMemo(
+    () => (!events || inReplay ? null : whyNoReplay(snapshot, events)),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [events],
   );
+  const replayable = !!events && noReplay === null;
   const last = events?.reduce((m, e) => Math.max(m, e.seq), 0) ?? 0;
   const pick = (seq: number) => {
     if (!events || !onReplay || !replayable) return;
@@ -111,6 +112,11 @@ export function ActivityPanel({
             </button>
           )}
         </div>
+      )}
+      {onReplay && (noReplay === "trimmed" || noReplay === "differs") && (
+        <p className="cv-muted" data-testid="tac-no-replay">
+          {t(`tac.log.noReplay.${noReplay}`)}
+        </p>
       )}
       {events.length > SHOWN && (
         <p className="cv-muted">

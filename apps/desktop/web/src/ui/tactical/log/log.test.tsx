@@ -22,10 +22,26 @@ const ev = (seq: number, op: TacticalEvent["op"]): TacticalEvent => ({
   at,
   op,
 });
-const store = (events: TacticalEvent[]) =>
-  ({
-    fetchTacticalAuditLogFull: vi.fn(async () => events),
-  }) as unknown as TacticalStore;
+/** A store answering with `events` as they are when asked; `move` advances the live copy. */
+function liveStore(events: TacticalEvent[]) {
+  const listeners = new Set<() => void>();
+  let seq = events.length;
+  const tactical = {
+    fetchTacticalAuditLogFull: vi.fn(async () => [...events]),
+    tacticalBoard: () => ({ seq }),
+    subscribe: (listener: () => void) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  } as unknown as TacticalStore;
+  const move = (event: TacticalEvent) => {
+    events.push(event);
+    seq = event.seq;
+    listeners.forEach((l) => l());
+  };
+  return { tactical, move };
+}
+const store = (events: TacticalEvent[]) => liveStore(events).tactical;
 const textOf = (blob: Blob) =>
   new Promise<string>((resolve) => {
     const reader = new FileReader();
@@ -214,5 +230,44 @@ describe("replay from the Activity tab", () => {
     );
     await screen.findByText(/Activity · 1 events/);
     expect(screen.queryByRole("slider")).toBeNull();
+    expect(screen.getByTestId("tac-no-replay").textContent).toBe(
+      "Replay is not offered: the server no longer keeps this board's first events.",
+    );
+  });
+
+  it("follows the board's changes while open, offering the replay only while the history adds up", async () => {
+    const live = normalizeSnapshot({
+      boardId: "b1",
+      seq: 1,
+      board: { id: "b1" },
+      objectives: [{ id: "obj-1", label: "Bridge", revision: 1 }],
+    })!;
+    const objective = (id: string) => ({
+      type: "upsertObjective",
+      objective: { id, label: "Bridge", revision: 1 },
+    });
+    const { tactical, move } = liveStore([]);
+    renderWithServices(
+      <ActivityPanel
+        tactical={tactical}
+        snapshot={live}
+        nameOf={nameOf}
+        onReplay={vi.fn()}
+      />,
+    );
+    await screen.findByText(/No recorded history yet/);
+    act(() => move(ev(1, objective("obj-1"))));
+    await screen.findByText(/Activity · 1 events/);
+    expect(
+      screen.getByRole("slider", { name: "Replay to event" }),
+    ).toBeTruthy();
+    // A history that does not arrive at the board shown says so.
+    act(() => move(ev(2, objective("obj-2"))));
+    await screen.findByText(/Activity · 2 events/);
+    expect(screen.queryByRole("slider")).toBeNull();
+    expect(screen.getByTestId("tac-no-replay").textContent).toMatch(
+      /do not add up to the board as it is now/,
+    );
+    expect(tactical.fetchTacticalAuditLogFull).toHaveBeenCalledTimes(3);
   });
 });

@@ -16,6 +16,7 @@ import {
   type Box,
   placeLabels,
   ringObstacles,
+  shortAccountId,
 } from "../../../base/tactical/radar/labels";
 import "./radar.css";
 
@@ -47,7 +48,7 @@ const MARK: Record<ElevationBand, string> = {
 };
 
 const shortName = (c: ScopeContact) => {
-  const name = c.name || c.id.slice(0, 6);
+  const name = c.name || shortAccountId(c.id);
   return name.length > 9 ? `${name.slice(0, 8)}…` : name;
 };
 

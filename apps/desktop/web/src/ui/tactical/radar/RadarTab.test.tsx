@@ -15,7 +15,10 @@ const FRAME = "planetary:stanton.crusader.daymar";
 const NOW = 1_000_000;
 
 /** A link over a pretend server: it records the calls and answers like one. */
-function fakeLink(rosterRefusal?: string) {
+function fakeLink(
+  rosterRefusal?: string,
+  more: Record<string, unknown>[] = [],
+) {
   const calls: { method: string; params: Record<string, unknown> }[] = [];
   const changes = new Signal();
   const rows: Record<string, unknown>[] = [
@@ -35,6 +38,7 @@ function fakeLink(rosterRefusal?: string) {
         source: "manual",
       },
     },
+    ...more,
   ];
   const reporter = new PositionReporter();
   const record =
@@ -119,6 +123,42 @@ function fakeLink(rosterRefusal?: string) {
 }
 
 describe("the Radar tab", () => {
+  it("names a member without a callsign or a known name by a short id, not the raw account id", async () => {
+    const { link } = fakeLink(undefined, [
+      {
+        accountId: "acc-cydonia",
+        operationId: "op-1",
+        unitId: "",
+        callsign: " ",
+        state: "live",
+        receivedAt: NOW,
+        observation: {
+          frameId: FRAME,
+          x: 900,
+          y: 2000,
+          z: 0,
+          source: "manual",
+        },
+      },
+    ]);
+    renderWithServices(<RadarTab link={link} boardId="board-1" units={[]} />);
+    fireEvent.click(screen.getByTestId("radar-share-start"));
+    await waitFor(() =>
+      expect(screen.getByTestId("radar-status").textContent).toBe("Sharing"),
+    );
+    chooseValue(screen.getByTestId("radar-frame"), FRAME);
+    fireEvent.change(screen.getByLabelText("x m"), {
+      target: { value: "1000" },
+    });
+    fireEvent.change(screen.getByLabelText("y m"), {
+      target: { value: "2000" },
+    });
+    fireEvent.click(screen.getByTestId("radar-manual-report"));
+    fireEvent.click(await screen.findByTestId("radar-view-scope"));
+    const marker = await screen.findByTestId("radar-contact-acc-cydonia");
+    expect(marker.getAttribute("aria-label")).toMatch(/^acc-cy, person/);
+  });
+
   it("shares only after consent, reports by hand, and follows a member onto the board", async () => {
     const { link, calls } = fakeLink();
     renderWithServices(

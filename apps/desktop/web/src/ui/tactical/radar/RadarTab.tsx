@@ -35,6 +35,7 @@ import { FollowPanel } from "./FollowPanel";
 import { crewAssignment } from "../../../base/tactical/radar/crew";
 import { boardOperationOf } from "../../../base/tactical/radar/follow";
 import type { TacticalUnit } from "../../../base/tactical/model";
+import { memberName } from "../../../base/tactical/radar/labels";
 import { Select } from "../../kit/Select";
 import { useExternal } from "../../kit/store";
 
@@ -180,7 +181,7 @@ export function RadarTab({
     run(() => link.reporter.setShare(s));
 
   const labelOf = (r: PositionRow) =>
-    r.callsign.trim() || link.nameOf(r.accountId);
+    r.callsign.trim() || memberName(r.accountId, link.nameOf(r.accountId));
   const elevation = (c: RadarContact, b: ElevationBand) => {
     if (b === "unknown" || c.relation.kind !== "same_frame")
       return t("radar.elevation.unknown");

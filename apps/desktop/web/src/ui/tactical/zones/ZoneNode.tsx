@@ -97,7 +97,7 @@ export function ZoneNode({
     drawn = (
       <polygon
         transform={`translate(${(w - s) / 2} ${(h - s) / 2})`}
-        points={polygonPoints(Math.max(3, zone.sides), s)}
+        points={polygonPoints(zone.sides, s)}
         style={stroke}
       />
     );
