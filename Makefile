@@ -33,26 +33,18 @@ build-run: configure
 build-test: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target plain_test_programs
 
-# One step of `make test`, followed by its time in the log: wall clock, and the
-# processor time it and everything it started used (on a loaded machine the
-# processor time is the figure to compare).
-stage = @TIMEFORMAT='stage $(1): %0R s wall, %0U s user, %0S s sys'; \
-  time $(MAKE) --no-print-directory $(1)
-
+# The steps of `make test`, one after another; each prints its time as it
+# ends, and the run ends with a table of all of them (scripts/run-stages): wall
+# clock, the processor time a step and everything it started used (on a loaded
+# machine the figure to compare), and the load average when it began and ended.
+# The first step that fails ends the run, after the table.
 # `setup` and `web` come first, so the steps below run without those
 # prerequisites (the -run targets) instead of redoing them.
+TEST_STAGES := setup web build-test check-format test-thread test-plain sanitize-run test-server \
+  test-web test-e2e fuzz-run
+
 test:
-	$(call stage,setup)
-	$(call stage,web)
-	$(call stage,build-test)
-	$(call stage,check-format)
-	$(call stage,test-thread)
-	$(call stage,test-plain)
-	$(call stage,sanitize-run)
-	$(call stage,test-server)
-	$(call stage,test-web)
-	$(call stage,test-e2e)
-	$(call stage,fuzz-run)
+	@MAKE='$(MAKE)' bash scripts/run-stages $(TEST_STAGES)
 
 test-unit:
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -167,11 +167,16 @@ TEST_F(PooledManagedTest, SilentServersHoldNoThreadFromAFastCall) {
   std::vector<std::shared_ptr<AwaitedReply>> opens;
   for (int i = 0; i < 4; ++i) opens.push_back(start("managed_open", R"({"name":"silent.test"})"));
 
+  // The fast call has no time budget, only an order: it is answered while
+  // every open still waits, as they do until the listener lets go of them (or
+  // their deadline, 20 s on). A call queued behind them would be answered only
+  // once one of them had ended.
   auto fast = start("managed_http", R"({"name":"alpha.test","path":"/status/404","body":{}})");
-  auto answered = fast->wait(1s);
-  ASSERT_EQ(answered.size(), 1u) << "the fast call waited behind the silent opens";
+  auto answered = fast->wait(60s);
+  ASSERT_EQ(answered.size(), 1u);
   EXPECT_EQ(answered[0].json, R"({"status":404,"json":{"status":404}})");
-  for (auto& open : opens) EXPECT_TRUE(open->wait(0ms).empty());
+  for (auto& open : opens)
+    EXPECT_TRUE(open->wait(0ms).empty()) << "the fast call waited behind the silent opens";
 
   // Let go of the silent connections, so nothing is left waiting.
   silent.close();

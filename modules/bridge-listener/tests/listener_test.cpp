@@ -339,8 +339,8 @@ TEST(Listener, ADeviceHasFiveSecondsToAuthenticate) {
 }
 
 TEST(Listener, QuietSessionsArePingedAndClosedUnlessTheyAnswer) {
-  Bridge b(
-      [](corvalen::bridge::BridgeOptions& o) { o.idle_timeout = std::chrono::milliseconds(600); });
+  // Long enough that the answering device's pong always comes in time.
+  Bridge b([](corvalen::bridge::BridgeOptions& o) { o.idle_timeout = std::chrono::seconds(2); });
   const std::uint16_t port = b.start();
   Device answering(port);
   answering.pair_and_auth(b.code());

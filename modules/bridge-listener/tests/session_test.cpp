@@ -202,7 +202,9 @@ TEST(Session, PairAuthSubscribePressAndReplay) {
 }
 
 TEST(Session, PagesAnswersAndTimeouts) {
-  Bridge b(std::chrono::milliseconds(300));
+  // The pages answer the first presses at once; the time-out is long enough
+  // that they always do so in time, and the last press waits it out.
+  Bridge b(std::chrono::seconds(3));
   Device d(b.start());
   d.pair_and_auth(b.code());
   ASSERT_TRUE(b.service->publish_state(snapshot(), "usr_me", "online"));

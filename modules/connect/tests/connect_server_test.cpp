@@ -152,13 +152,15 @@ TEST(ConnectServer, AReplayedProofDoesNotVerifyOnANewSession) {
 
 TEST(ConnectServer, ASilentServerTimesOutAfterTheShortenedDeadline) {
   TestServer server(config_for(Pki::get().alpha, Scenario::Silent));
+  // Long enough for the server to have read the hello before the cut, however
+  // busy the machine.
   auto started = std::chrono::steady_clock::now();
-  auto connected = open(server, 300ms);
+  auto connected = open(server, 2s);
   auto took = std::chrono::steady_clock::now() - started;
   ASSERT_FALSE(connected);
   EXPECT_EQ(connected.error().code, ErrorCode::Timeout);
   EXPECT_EQ(connected.error().message, unreachable("the server did not answer in time"));
-  EXPECT_GE(took, 300ms);
+  EXPECT_GE(took, 2s);
   auto records = server.wait_for_ended(1);
   EXPECT_EQ(records[0].messages.size(), 1u);
   EXPECT_EQ(records[0].ending, "cut");
@@ -187,10 +189,13 @@ TEST(ConnectServer, EveryPhaseOfReachingTheServerFallsUnderItsDeadline) {
   SilentListener no_tls;  // takes TCP, never speaks TLS
   TestServer no_upgrade(config_for(Pki::get().alpha, Scenario::SilentUpgrade));
   auto roots = *authority_roots(Pki::get().root.cert_pem());
+  // The deadline is far beyond what the TCP connection and the TLS handshake
+  // take on loopback, even instrumented on a busy machine: the phase that
+  // never ends is the one the deadline cuts.
   for (const auto& address : {no_tls.address(), no_upgrade.address()}) {
     SCOPED_TRACE(address);
     ZoneResolver resolver(zone_for(address));
-    auto connected = connect_now(kName, resolver, roots, {"0.1.0", 5s, 300ms});
+    auto connected = connect_now(kName, resolver, roots, {"0.1.0", 5s, 3s});
     ASSERT_FALSE(connected);
     EXPECT_EQ(connected.error().code, ErrorCode::Timeout);
     EXPECT_EQ(connected.error().message, unreachable("the server did not answer in time"));

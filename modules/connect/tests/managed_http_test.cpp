@@ -17,7 +17,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The answers of many requests under way at once, by request.
+class Answers {
+ public:
+  HttpDone slot(std::size_t index) {
+    return [this, index](Result<ManagedHttpReply> reply) {
+      std::lock_guard lock(mutex_);
+      texts_[index].push_back(reply ? json::to_compact(*reply) : "error: " + reply.error().message);
+      changed_.notify_all();
+    };
+  }
+  // Waits (bounded) until every slot up to `count` has an answer.
+  std::map<std::size_t, std::vector<std::string>> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 30s, [&] { return texts_.size() >= count; });
+    return texts_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::size_t, std::vector<std::string>> texts_;
+};
+
 struct ManagedHttp : ::testing::Test {
+  Answers answers;  // outlives the runtime, which answers what it drops
   NetRuntime runtime{2};
   TestServer server{config_for(Pki::get().alpha)};
   std::optional<server_identity::LocalZone> zone = zone_for(server.address());
@@ -91,35 +115,16 @@ TEST_F(ManagedHttp, ARequestThatIsNeverAnsweredEndsAtTheLimit) {
 
 // Many requests under way at once, answered late or not at all: each is
 // answered exactly once, from the runtime, and the caller never waited.
-class Answers {
- public:
-  HttpDone slot(std::size_t index) {
-    return [this, index](Result<ManagedHttpReply> reply) {
-      std::lock_guard lock(mutex_);
-      texts_[index].push_back(reply ? json::to_compact(*reply) : "error: " + reply.error().message);
-      changed_.notify_all();
-    };
-  }
-  // Waits (bounded) until every slot up to `count` has an answer.
-  std::map<std::size_t, std::vector<std::string>> wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, 30s, [&] { return texts_.size() >= count; });
-    return texts_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::map<std::size_t, std::vector<std::string>> texts_;
-};
-
 TEST_F(ManagedHttp, SlowAndTimedOutRequestsUnderWayTogetherAreEachAnsweredOnce) {
-  Answers answers;
   constexpr std::size_t kRequests = 12;
-  // Three rounds of slow answers, late cuts and requests that time out.
+  // Three rounds of slow answers, late cuts and requests that time out. Only
+  // the unanswered requests have a short limit: the slow answers and the cuts
+  // come well after it, yet within their own limit however slow the machine.
   for (std::size_t i = 0; i < kRequests; ++i) {
-    const char* path = i % 3 == 0 ? "/slow/200" : i % 3 == 1 ? "/drop/200" : "/never";
-    managed_http(runtime, kName, path, nullptr, zone, {.request_limit = 600ms}, answers.slot(i));
+    const char* path = i % 3 == 0 ? "/slow/1000" : i % 3 == 1 ? "/drop/1000" : "/never";
+    HttpOptions options;
+    if (i % 3 == 2) options.request_limit = 300ms;
+    managed_http(runtime, kName, path, nullptr, zone, options, answers.slot(i));
   }
   auto texts = answers.wait_for(kRequests);
   ASSERT_EQ(texts.size(), kRequests);
@@ -128,9 +133,10 @@ TEST_F(ManagedHttp, SlowAndTimedOutRequestsUnderWayTogetherAreEachAnsweredOnce) 
     ASSERT_EQ(texts[i].size(), 1u);
     const auto& text = texts[i][0];
     if (i % 3 == 0) {
-      EXPECT_EQ(text, R"({"status":200,"json":{"slow":200}})");
+      EXPECT_EQ(text, R"({"status":200,"json":{"slow":1000}})");
     } else if (i % 3 == 1) {
       EXPECT_TRUE(text.starts_with("error: alpha.test could not be reached: ")) << text;
+      EXPECT_FALSE(text.ends_with("the request took too long")) << text;
     } else {
       EXPECT_EQ(text, "error: alpha.test could not be reached: the request took too long");
     }

@@ -78,7 +78,9 @@ class Capture : public ::testing::Test {
  protected:
   store::testing::TempDir state;
   std::shared_ptr<SimulatedBackend> backend = std::make_shared<SimulatedBackend>();
-  CaptureTimings fast{.frame_wait = 100ms, .reply_grace = 400ms, .poll_interval = 1ms};
+  // Long enough that a frame that is there is always taken, however slow the
+  // machine; the tests of the waits shorten what they wait for.
+  CaptureTimings fast{.frame_wait = 10s, .reply_grace = 10s, .poll_interval = 1ms};
 
   Result<CaptureResult> capture(std::string_view surface) {
     return capture_window(backend, surface, state.path(), fast);
@@ -122,6 +124,7 @@ TEST_F(Capture, FrameIsStoredAsThePicture) {
 TEST_F(Capture, NoFrameEndsAtTheFrameWait) {
   backend->windows["main"] = {.handle = 1};
   backend->frames = SimulatedBackend::Frames::Never;
+  fast.frame_wait = 100ms;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_of("main"), kCaptureTimedOut);
   const auto took = std::chrono::steady_clock::now() - start;
@@ -131,8 +134,7 @@ TEST_F(Capture, NoFrameEndsAtTheFrameWait) {
 
 TEST_F(Capture, FailedFrameEndsTheWaitAtOnce) {
   backend->windows["main"] = {.handle = 1};
-  backend->frames = SimulatedBackend::Frames::Fail;
-  fast.frame_wait = 10s;  // an answer long before this is the session's error, not the wait
+  backend->frames = SimulatedBackend::Frames::Fail;  // the wait is 10 s
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_of("main"), "X server would not capture that window: BadMatch");
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -142,6 +144,8 @@ TEST_F(Capture, FailedFrameEndsTheWaitAtOnce) {
 TEST_F(Capture, HungThreadEndsAtTheCallersDeadline) {
   backend->windows["main"] = {.handle = 1};
   backend->frames = SimulatedBackend::Frames::Hang;
+  fast.frame_wait = 100ms;
+  fast.reply_grace = 400ms;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(error_of("main"), kCaptureTimedOut);
   EXPECT_GE(std::chrono::steady_clock::now() - start, fast.frame_wait + fast.reply_grace);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <future>
+
 #include "corvalen/report/assembly.hpp"
 #include "corvalen/report/commands.hpp"
 #include "corvalen/report/event_log.hpp"
@@ -26,7 +28,6 @@ class ReportCommands : public ::testing::Test {
     ::unsetenv(kEndpointVariable);
     ctx.state_dir = state.path();
     ctx.app_version = "1.2.3-beta.1";
-    ctx.submit_timings = {.connect = 2000ms, .total = 300ms};
   }
   void TearDown() override { ::unsetenv(kEndpointVariable); }
 
@@ -131,15 +132,24 @@ TEST_F(ReportCommands, ReceiverAnswers) {
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_EQ(*reply, (ReportSubmitReply{404, json::Value()}));
   }
+  // A receiver that never answers: the submission ends at its short deadline.
+  // Should it miss the deadline, the bound below fails the test, and the
+  // receiver's end then ends the exchange.
+  ctx.submit_timings.total = 300ms;
+  std::future<Result<ReportSubmitReply>> submitting;
   {
     TestReceiver silent({.silent = true});
     ::setenv(kEndpointVariable, silent.url().c_str(), 1);
     const auto start = std::chrono::steady_clock::now();
-    auto reply = report_submit(ctx, envelope);
-    ASSERT_FALSE(reply);
-    EXPECT_EQ(reply.error().code, ErrorCode::Timeout);
+    submitting = std::async(std::launch::async, [&] { return report_submit(ctx, envelope); });
+    ASSERT_EQ(submitting.wait_for(60s), std::future_status::ready) << "the deadline was missed";
     EXPECT_GE(std::chrono::steady_clock::now() - start, ctx.submit_timings.total);
   }
+  auto reply = submitting.get();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().code, ErrorCode::Timeout);
+  EXPECT_TRUE(reply.error().message.ends_with(": the receiver did not answer in time"))
+      << reply.error().message;
   // The report file is never changed by a submission.
   EXPECT_EQ(load_report_draft(report_queue_dir(state.path()), "d1")->submission.attempts, 0u);
 }
