@@ -18,6 +18,7 @@ import {
   type ReactNode,
   useCallback,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -57,7 +58,6 @@ import {
 } from "../../../base/tactical/screen";
 import type { TacticalStore } from "../../../base/tactical/store";
 import type { DownloadOutcome } from "../../../platform/host/bridge";
-import type { Replay } from "../log/ActivityPanel";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
@@ -83,6 +83,20 @@ import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
 import {
+  type AlertDraft,
+  type BoardScreenCommand,
+  BoardScreenController,
+  type Layers,
+  type MeasureEnd,
+  type Naming,
+  type PenLayer,
+  SKETCH_COLORS,
+  type TPlusEdit,
+  type ToolMode,
+  initialScreenState,
+} from "../../../base/tactical/screen/controller";
+import { useCapabilities, useScreen } from "./useScreen";
+import {
   useLiveBoard,
   useSteadyAcrossMoves,
   useSteadyTactical,
@@ -96,7 +110,6 @@ import {
 } from "./BoardCanvas";
 import {
   GraphicEditor,
-  type GraphicPlacing,
   GraphicsLayer,
   useGraphicPlacing,
 } from "./boardGraphics";
@@ -141,7 +154,6 @@ export interface TacticalViewProps {
   radar?: RadarLink;
 }
 
-const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
 const ZONE_TYPES = [
   "attack",
   "rally",
@@ -157,17 +169,6 @@ const GRAPHIC_CAPABILITIES = [
   "tactical.zone.create",
   "tactical.route.create",
 ];
-
-type Mode =
-  | { kind: "none" }
-  | { kind: "route"; unitId: string; routeKind: string; wingId?: string }
-  | { kind: "sketch" }
-  | { kind: "measure" }
-  | { kind: "zone"; areaType: string }
-  | { kind: "merge"; routeId: string }
-  | { kind: "graphic"; placing: GraphicPlacing };
-
-type End = { unitId: string } | Point;
 
 const readStored = () => {
   try {
@@ -226,60 +227,81 @@ function TacticalScreen({
   const flow = useReactFlow();
   const [boards, setBoards] = useState<{ id: string; name: string }[]>([]);
   const [listed, setListed] = useState(false);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [screen] = useState(
+    () =>
+      new BoardScreenController(
+        initialScreenState({ linkKind: settings.tacticalDefaultLink }),
+      ),
+  );
+  const ui = useScreen(screen, (x) => x);
+  const caps = useCapabilities(screen);
+  const dispatch = screen.dispatch;
+  const {
+    boardId: selectedId,
+    mode,
+    draft,
+    ends,
+    selectedRouteId,
+    layers,
+    penLayer,
+    sketchColor,
+    linkKind,
+    headerMenu,
+    shortcuts,
+    templatesOpen,
+    tPlus: tPlusEdit,
+    callsign,
+    callout: calloutText,
+    broadcast,
+    alert,
+    naming,
+    deleteArmed,
+    replay,
+  } = ui;
+  const setSelectedRouteId = useCallback(
+    (id: string | null) => dispatch({ type: "selectRoute", id }),
+    [dispatch],
+  );
+  const setLayers = (next: Layers) =>
+    dispatch({ type: "layers", layers: next });
+  const setPenLayer = (layer: PenLayer) =>
+    dispatch({ type: "penLayer", layer });
+  const setSketchColor = (color: string) =>
+    dispatch({ type: "sketchColor", color });
+  const setLinkKind = (kind: string) => dispatch({ type: "linkKind", kind });
+  const setTemplatesOpen = (open: boolean) =>
+    dispatch({ type: "templates", open });
+  const setTPlusEdit = (edit: TPlusEdit | null) =>
+    dispatch({ type: "editTPlus", edit });
+  const setCallsign = (text: string) => dispatch({ type: "callsign", text });
+  const setCalloutText = (text: string) => dispatch({ type: "callout", text });
+  const setBroadcast = (text: string | null) =>
+    dispatch({ type: "broadcast", text });
+  const setAlert = (next: AlertDraft | null) =>
+    dispatch({ type: "alert", alert: next });
+  const setNaming = (next: Naming | null) =>
+    dispatch({ type: "naming", naming: next });
+  const setDeleteArmed = (armed: boolean) =>
+    dispatch({ type: "armDelete", armed });
+  const setHeaderMenu = (name: null) => {
+    if (name === null) dispatch({ type: "closeMenu" });
+  };
+  const endMode = () => dispatch({ type: "endMode" });
   const [loadedId, setLoadedId] = useState<string | null>(null);
   const [initialView, setInitialView] = useState<Viewport | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [snapshots, setSnapshots] = useState<Obj[]>([]);
-  const [mode, setMode] = useState<Mode>({ kind: "none" });
-  const [routeKind, setRouteKind] = useState("movement");
-  const [draft, setDraft] = useState<Point[]>([]);
   const [pointer, setPointer] = useState<Point | null>(null);
-  const [ends, setEnds] = useState<End[]>([]);
-  const [selectedRouteId, setSelectedRouteId] = useState<string | null>(null);
   const [previews, setPreviews] = useState<
     ReadonlyMap<string, { waypoints: Waypoint[]; revision: number }>
   >(new Map());
-  const [layers, setLayers] = useState({
-    mission: true,
-    personal: true,
-    wing: true,
-  });
-  const [penLayer, setPenLayer] = useState<"mission" | "personal" | "wing">(
-    "mission",
-  );
-  const [sketchColor, setSketchColor] = useState(SKETCH_COLORS[0]);
-  const [linkKind, setLinkKind] = useState(
-    settings.tacticalDefaultLink === "buddy" ? "buddy" : "command",
-  );
-  const [headerMenu, setHeaderMenu] = useState<string | null>(null);
-  const [shortcuts, setShortcuts] = useState(false);
-  const [templatesOpen, setTemplatesOpen] = useState(false);
-  const [tPlusEdit, setTPlusEdit] = useState<{
-    routeId: string;
-    waypointId: string;
-    text: string;
-  } | null>(null);
-  const [callsign, setCallsign] = useState("");
-  const [calloutText, setCalloutText] = useState("");
-  const [broadcast, setBroadcast] = useState<string | null>(null);
-  const [alert, setAlert] = useState<{
-    category: string;
-    message: string;
-  } | null>(null);
-  const [naming, setNaming] = useState<{
-    kind: "new" | "rename";
-    text: string;
-  } | null>(null);
   const [creating, setCreating] = useState(false);
-  const [deleteArmed, setDeleteArmed] = useState(false);
   const [selection, setSelection] = useState<CanvasSelection>(NO_SELECTION);
   const canvas = useRef<CanvasControl | null>(null);
 
   // A replayed copy stands in for the live board, read-only, until the
   // Activity tab leaves replay or another board opens.
-  const [replay, setReplay] = useState<Replay | null>(null);
-  const replaying = !!replay && replay.boardId === selectedId;
+  const replaying = caps.replaying && !!replay;
   const snapshot: TacticalSnapshot | null = replaying
     ? replay.snapshot
     : (selectedId && state.tacticalBoards.get(selectedId)) || null;
@@ -290,8 +312,13 @@ function TacticalScreen({
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
   // The briefing lock holds the board still for everyone who may not lift it;
   // a replay is never edited.
-  const readOnly =
-    (!!snapshot?.board.locked && !allowed("tactical.board.lock")) || replaying;
+  const lockedForMe =
+    !!snapshot?.board.locked && !allowed("tactical.board.lock");
+  useLayoutEffect(
+    () => dispatch({ type: "context", online, authority, lockedForMe }),
+    [dispatch, online, authority, lockedForMe],
+  );
+  const readOnly = lockedForMe || replaying;
 
   // ---- opening boards --------------------------------------------------------
 
@@ -326,26 +353,16 @@ function TacticalScreen({
   useEffect(() => () => opener.cancel(), [opener]);
 
   const resetTransient = () => {
-    setMode({ kind: "none" });
-    setDraft([]);
-    setEnds([]);
-    setSelectedRouteId(null);
     setPreviews(new Map());
     graphic.reset();
-    setTPlusEdit(null);
-    setHeaderMenu(null);
     setSnapshots([]);
     setLoadError(null);
-    setCalloutText("");
-    setBroadcast(null);
-    setAlert(null);
-    setNaming(null);
     setSelection(NO_SELECTION);
   };
 
   const select = (id: string | null) => {
     resetTransient();
-    setSelectedId(id);
+    dispatch({ type: "openBoard", boardId: id });
     setLoadedId(null);
     if (!id) {
       opener.cancel();
@@ -488,7 +505,7 @@ function TacticalScreen({
     boardId,
     graphics: graphicList,
     placing: mode.kind === "graphic" ? mode.placing : null,
-    onDone: () => setMode({ kind: "none" }),
+    onDone: endMode,
   });
   const shownZone = zoneEdits.shown;
   const zonesEditable =
@@ -540,11 +557,10 @@ function TacticalScreen({
     selectedRouteId,
     ui: {
       startRouteDraw: ({ unitId }) => {
-        setDraft([]);
-        setMode({ kind: "route", unitId, routeKind });
+        dispatch({ type: "drawRoute", unitId });
       },
       selectRoute: setSelectedRouteId,
-      startMergeRoute: (routeId) => setMode({ kind: "merge", routeId }),
+      startMergeRoute: (routeId) => dispatch({ type: "merge", routeId }),
       promptWaypointEta: (routeId, waypointId) => {
         const route = snapshot?.routes.find((r) => r.id === routeId);
         const w = route && waypointsOf(route).find((x) => x.id === waypointId);
@@ -694,7 +710,7 @@ function TacticalScreen({
 
   const finishRoute = (
     points: Point[],
-    m: Extract<Mode, { kind: "route" }>,
+    m: Extract<ToolMode, { kind: "route" }>,
   ) => {
     const distinct = points.filter(
       (p, i) =>
@@ -729,7 +745,7 @@ function TacticalScreen({
 
   const measureOver = (units: readonly TacticalUnit[]): Measure | null => {
     if (mode.kind !== "measure" || ends.length === 0) return null;
-    const endPoint = (e: End): Point | null =>
+    const endPoint = (e: MeasureEnd): Point | null =>
       "unitId" in e ? (units.find((u) => u.id === e.unitId) ?? null) : e;
     return {
       a: endPoint(ends[0]),
@@ -745,7 +761,7 @@ function TacticalScreen({
     if (mode.kind === "sketch" || mode.kind === "zone") {
       e.currentTarget.setPointerCapture(e.pointerId);
       press.current = { start: p, points: [p] };
-      setDraft([p]);
+      dispatch({ type: "draft", points: [p] });
     }
   };
   const onCaptureMove = (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -754,11 +770,13 @@ function TacticalScreen({
     if (mode.kind === "graphic") graphic.move(e, p);
     if (press.current) {
       press.current.points.push(p);
-      setDraft(
-        mode.kind === "sketch"
-          ? [...press.current.points]
-          : [press.current.start, p],
-      );
+      dispatch({
+        type: "draft",
+        points:
+          mode.kind === "sketch"
+            ? [...press.current.points]
+            : [press.current.start, p],
+      });
     }
   };
   const onCaptureUp = (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -767,13 +785,13 @@ function TacticalScreen({
     press.current = null;
     if (!held) return;
     const p = toBoard(e);
-    setDraft([]);
+    dispatch({ type: "draft", points: [] });
     if (mode.kind === "zone") {
       void tactical.send("createZone", {
         boardId,
         ...drawnZone(mode.areaType, drawnBox(held.start, p)),
       });
-      setMode({ kind: "none" });
+      endMode();
       return;
     }
     if (mode.kind === "sketch") {
@@ -815,20 +833,18 @@ function TacticalScreen({
   const onCaptureClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const p = toBoard(e);
     if (mode.kind === "graphic") graphic.click(e, p);
-    else if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
+    else if (mode.kind === "route")
+      dispatch({ type: "addDraftPoint", point: snapPoint(p) });
     else if (mode.kind === "measure") {
       const unit = snapUnit(liveUnits(), p);
-      const end: End = unit ? { unitId: unit.id } : p;
-      setEnds((cur) => (cur.length >= 2 ? [end] : [...cur, end]));
+      const end: MeasureEnd = unit ? { unitId: unit.id } : p;
+      dispatch({ type: "measureEnd", end });
     }
   };
   const onCaptureDoubleClick = () => {
     if (mode.kind === "graphic") graphic.doubleClick();
     if (mode.kind !== "route") return;
-    if (finishRoute(draft, mode)) {
-      setDraft([]);
-      setMode({ kind: "none" });
-    }
+    if (finishRoute(draft, mode)) endMode();
   };
 
   // Double-click on empty board pings there.
@@ -891,7 +907,7 @@ function TacticalScreen({
     replay: replaying,
   };
   const close: Partial<Record<Escapable, () => void>> = {
-    shortcuts: () => setShortcuts(false),
+    shortcuts: () => dispatch({ type: "shortcuts", open: false }),
     templates: () => setTemplatesOpen(false),
     radial: actions.close,
     contextMenu: actions.close,
@@ -900,25 +916,19 @@ function TacticalScreen({
     graphicPlacing: () => {
       if (graphic.dragging) return graphic.abandonDrag();
       graphic.reset();
-      setMode({ kind: "none" });
+      endMode();
     },
     zoneSelection: deselectZones,
-    merge: () => setMode({ kind: "none" }),
-    routeDrawing: () => {
-      setDraft([]);
-      setMode({ kind: "none" });
-    },
-    zoneDrawing: () => setMode({ kind: "none" }),
-    measuring: () => {
-      setEnds([]);
-      setMode({ kind: "none" });
-    },
+    merge: endMode,
+    routeDrawing: endMode,
+    zoneDrawing: endMode,
+    measuring: endMode,
     routeSelection: () => setSelectedRouteId(null),
-    sketch: () => setMode({ kind: "none" }),
-    replay: () => setReplay(null),
+    sketch: endMode,
+    replay: () => dispatch({ type: "replay", replay: null }),
   };
-  const keys = useRef({ open, close, boardId, readOnly, allowed });
-  keys.current = { open, close, boardId, readOnly, allowed };
+  const keys = useRef({ open, close, boardId, readOnly, allowed, dispatch });
+  keys.current = { open, close, boardId, readOnly, allowed, dispatch };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const k = keys.current;
@@ -929,7 +939,7 @@ function TacticalScreen({
           e.preventDefault();
           k.close[target]?.();
         }
-      } else if (e.key === "?") setShortcuts((s) => !s);
+      } else if (e.key === "?") k.dispatch({ type: "shortcuts" });
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -944,9 +954,12 @@ function TacticalScreen({
 
   useEffect(() => {
     if (!deleteArmed) return;
-    const id = clock.setTimeout(() => setDeleteArmed(false), 3000);
+    const id = clock.setTimeout(
+      () => dispatch({ type: "armDelete", armed: false }),
+      3000,
+    );
     return () => clock.clearTimeout(id);
-  }, [deleteArmed, clock]);
+  }, [deleteArmed, clock, dispatch]);
 
   // The canvas's callbacks stay the same functions across renders, so a
   // remote change to one unit does not redraw every node and edge wrapper.
@@ -1051,7 +1064,7 @@ function TacticalScreen({
   );
   const panelHandlers = useStableHandlers({
     onWingRoute: (wingId: string) =>
-      setMode({ kind: "route", unitId: "", wingId, routeKind }),
+      dispatch({ type: "drawRoute", unitId: "", wingId }),
   });
   const mission = useMemo(
     () =>
@@ -1080,6 +1093,7 @@ function TacticalScreen({
       catalog,
       selectedUnitIds,
       selectedRouteId,
+      setSelectedRouteId,
       panelHandlers,
     ],
   );
@@ -1153,8 +1167,7 @@ function TacticalScreen({
           height: Math.abs(draft[1].y - draft[0].y),
         }
       : null;
-  const toggleMenu = (name: string) =>
-    setHeaderMenu((m) => (m === name ? null : name));
+  const toggleMenu = (name: string) => dispatch({ type: "toggleMenu", name });
 
   const hint =
     mode.kind === "measure"
@@ -1409,16 +1422,11 @@ function TacticalScreen({
               pressed={mode.kind === "route"}
               {...gate("tactical.route.create")}
               onClick={() => {
-                setDraft([]);
-                setMode(
-                  mode.kind === "route"
-                    ? { kind: "none" }
-                    : {
-                        kind: "route",
-                        unitId: selectedUnitIds[0] ?? "",
-                        routeKind,
-                      },
-                );
+                dispatch({
+                  type: "toggle",
+                  tool: "route",
+                  unitId: selectedUnitIds[0] ?? "",
+                });
               }}
             />
             {mode.kind === "route" && (
@@ -1428,8 +1436,7 @@ function TacticalScreen({
                 data-testid="tac-route-kind"
                 value={mode.routeKind}
                 onChange={(v) => {
-                  setRouteKind(v);
-                  setMode({ ...mode, routeKind: v });
+                  dispatch({ type: "routeKind", routeKind: v });
                 }}
               >
                 {ROUTE_STYLES.map((s) => (
@@ -1447,13 +1454,7 @@ function TacticalScreen({
               {...(mode.kind === "sketch"
                 ? {}
                 : gate("tactical.annotation.create"))}
-              onClick={() =>
-                setMode(
-                  mode.kind === "sketch"
-                    ? { kind: "none" }
-                    : { kind: "sketch" },
-                )
-              }
+              onClick={() => dispatch({ type: "toggle", tool: "sketch" })}
             />
             {mode.kind === "sketch" && (
               <span
@@ -1491,14 +1492,7 @@ function TacticalScreen({
               label={t("tac.measure")}
               testId="tac-measure-mode"
               pressed={mode.kind === "measure"}
-              onClick={() => {
-                setEnds([]);
-                setMode(
-                  mode.kind === "measure"
-                    ? { kind: "none" }
-                    : { kind: "measure" },
-                );
-              }}
+              onClick={() => dispatch({ type: "toggle", tool: "measure" })}
             />
             <MenuButton
               text={t("tac.zoneMenu")}
@@ -1515,7 +1509,7 @@ function TacticalScreen({
                   role="menuitem"
                   onClick={() => {
                     setHeaderMenu(null);
-                    setMode({ kind: "zone", areaType: type });
+                    dispatch({ type: "drawZone", areaType: type });
                   }}
                 >
                   {t(`tac.zone.${type}`)}
@@ -1543,9 +1537,8 @@ function TacticalScreen({
                   {...gate(entry.capability)}
                   onClick={() => {
                     setHeaderMenu(null);
-                    setDraft([]);
                     graphic.reset();
-                    setMode(entry.mode);
+                    dispatch(entry.command);
                   }}
                 >
                   {entry.label}
@@ -2066,7 +2059,11 @@ function TacticalScreen({
               />
             </div>
           )}
-          {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
+          {shortcuts && (
+            <Shortcuts
+              onClose={() => dispatch({ type: "shortcuts", open: false })}
+            />
+          )}
           {panel && <AlertStack {...panel} />}
           {panel && (
             <div className="cv-tac-bottom">
@@ -2091,7 +2088,7 @@ function TacticalScreen({
             nameOf={nameOf}
             tactical={tactical}
             offerDownload={offerDownload}
-            onReplay={setReplay}
+            onReplay={(r) => dispatch({ type: "replay", replay: r })}
             mission={mission}
             radar={radar}
           />
@@ -2113,24 +2110,28 @@ function TacticalScreen({
   );
 
   /** "+ Graphic…": markers (one per objective too), a boundary, the zone kinds it shares, and the two mission routes. */
-  function graphicMenu(): { label: string; capability: string; mode: Mode }[] {
+  function graphicMenu(): {
+    label: string;
+    capability: string;
+    command: BoardScreenCommand;
+  }[] {
     const marker = (label: string, refId: string) => ({
       label,
       capability: "tactical.annotation.create",
-      mode: {
-        kind: "graphic" as const,
+      command: {
+        type: "placeGraphic" as const,
         placing: { graphic: "marker" as const, refId },
       },
     });
     const zone = (label: string, areaType: string) => ({
       label,
       capability: "tactical.zone.create",
-      mode: { kind: "zone" as const, areaType },
+      command: { type: "drawZone" as const, areaType },
     });
     const route = (label: string, routeKind: string) => ({
       label,
       capability: "tactical.route.create",
-      mode: { kind: "route" as const, unitId: "", routeKind },
+      command: { type: "drawRoute" as const, unitId: "", routeKind },
     });
     return [
       marker(t("tac.graphic.marker"), ""),
@@ -2145,8 +2146,8 @@ function TacticalScreen({
       {
         label: t("tac.graphic.boundary"),
         capability: "tactical.annotation.create",
-        mode: {
-          kind: "graphic",
+        command: {
+          type: "placeGraphic",
           placing: { graphic: "boundary", refId: "" },
         },
       },
@@ -2183,7 +2184,7 @@ function TacticalScreen({
   }
 
   function mergeInto(sourceId: string, targetId: string) {
-    setMode({ kind: "none" });
+    endMode();
     if (sourceId === targetId) return;
     const source = routeById(sourceId);
     const target = routeById(targetId);
