@@ -551,7 +551,7 @@ function TacticalScreen({
     tactical,
     snapshot,
     current,
-    online,
+    canEdit: caps.canEdit,
     authority,
     selectedUnitIds,
     selectedRouteId,
@@ -851,6 +851,8 @@ function TacticalScreen({
   const onCanvasDoubleClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const target = e.target as HTMLElement;
     if (!target.classList?.contains("react-flow__pane") || !snapshot) return;
+    // A ping is of the present: none from a replayed past.
+    if (!screen.capabilities().canEdit) return;
     const p = toBoard(e);
     void tactical.pingTactical(boardId, Math.round(p.x), Math.round(p.y));
   };
@@ -965,6 +967,7 @@ function TacticalScreen({
   // remote change to one unit does not redraw every node and edge wrapper.
   const canvasHandlers = useStableHandlers({
     onNodeDragStop: (_: unknown, __: unknown, moved: Node[]) => {
+      if (!screen.capabilities().canEdit) return;
       for (const n of moved)
         if (n.type === "zone")
           zoneEdits.moved(n.id.slice("zone:".length), n.position);
@@ -977,6 +980,7 @@ function TacticalScreen({
           );
     },
     onConnect: (c: Connection) => {
+      if (!screen.capabilities().canEdit) return;
       if (c.source && c.target && c.source !== c.target)
         void tactical.send("createConnection", {
           boardId,
@@ -1081,6 +1085,7 @@ function TacticalScreen({
         selectedRouteId,
         onSelectRoute: setSelectedRouteId,
         onWingRoute: panelHandlers.onWingRoute,
+        canEdit: caps.canEdit,
       },
     [
       panelSnapshot,
@@ -1095,6 +1100,7 @@ function TacticalScreen({
       selectedRouteId,
       setSelectedRouteId,
       panelHandlers,
+      caps.canEdit,
     ],
   );
 
@@ -1127,6 +1133,7 @@ function TacticalScreen({
     nameOf,
     clock,
     selfId,
+    canEdit: caps.canEdit,
   };
   const focusRoute = snapshot
     ? cardRoute(snapshot, selectedRouteId, selectedUnitIds)
@@ -1947,7 +1954,7 @@ function TacticalScreen({
               </button>
             </div>
           )}
-          {snapshot && mode.kind !== "sketch" && (
+          {snapshot && mode.kind !== "sketch" && !replaying && (
             <div
               className="cv-tac-layers"
               role="group"
@@ -2013,7 +2020,7 @@ function TacticalScreen({
               <ZoneEditorStrip
                 zone={zoneEdits.shown(selectedZoneStored)}
                 readOnlyReason={readOnlyReasonKey({
-                  replaying: false,
+                  replaying,
                   online,
                   canEdit: zonesEditable,
                 })}
@@ -2068,7 +2075,7 @@ function TacticalScreen({
           {panel && (
             <div className="cv-tac-bottom">
               <StatusStrip {...panel} />
-              {focusRoute && (
+              {focusRoute && !replaying && (
                 <RouteCard
                   {...panel}
                   route={focusRoute}
