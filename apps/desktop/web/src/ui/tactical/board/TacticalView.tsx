@@ -29,7 +29,10 @@ import type {
   TacticalSnapshot,
   TacticalUnit,
 } from "../../../base/tactical/model";
-import { noticeTitle } from "../../../base/tactical/notices";
+import {
+  NOTICE_LIFETIME_MS,
+  noticeTitle,
+} from "../../../base/tactical/notices";
 import { useI18n } from "../../context";
 import {
   BoardOpener,
@@ -947,11 +950,18 @@ function TacticalScreen({
     return () => window.removeEventListener("keydown", onKey);
   }, [tactical]);
 
-  // Notices that are not persistent leave on their own.
+  // Notices that are not persistent leave on their own, each when its time
+  // is up, whether or not another notice comes after it.
   useEffect(() => {
-    if (!state.tacticalNotices.some((n) => !n.persistent)) return;
-    const id = clock.setTimeout(() => tactical.dismissExpiredNotices(), 1000);
-    return () => clock.clearTimeout(id);
+    const timers = state.tacticalNotices
+      .filter((n) => !n.persistent)
+      .map((n) =>
+        clock.setTimeout(
+          () => tactical.dismissExpiredNotices(),
+          Math.max(0, n.at + NOTICE_LIFETIME_MS - clock.now()),
+        ),
+      );
+    return () => timers.forEach((id) => clock.clearTimeout(id));
   }, [state.tacticalNotices, tactical, clock]);
 
   useEffect(() => {

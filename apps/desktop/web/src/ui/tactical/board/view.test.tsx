@@ -61,12 +61,12 @@ function board(held: Record<string, (p: Obj) => unknown> = {}) {
     [P + "removeEntity"]: () => ({ ok: true }),
     ...held,
   };
-  const { clock, sent, unmount } = renderBoard((method, params) =>
+  const { clock, sent, unmount, tactical } = renderBoard((method, params) =>
     answers[method]?.(params),
   );
   const of = (method: string) =>
     sent.filter((s) => s.method === P + method).map((s) => s.params);
-  return { clock, of, unmount };
+  return { clock, of, unmount, tactical };
 }
 
 const nodeOf = (id: string) =>
@@ -189,5 +189,22 @@ describe("the board view's action surfaces", () => {
     } finally {
       off();
     }
+  });
+});
+
+describe("the board view's notices", () => {
+  it("lets each passing notice go when its time is up, with no notice after it", async () => {
+    const { clock, tactical } = await loaded();
+    const shown = () =>
+      screen.queryAllByTestId("tac-notice").map((n) => n.textContent);
+    act(() => tactical.pushTacticalNotice(P + "moveNode", "first", "error"));
+    act(() => clock.advance(3000));
+    act(() => tactical.pushTacticalNotice(P + "moveNode", "second", "error"));
+    act(() => clock.advance(2999));
+    expect(shown()).toHaveLength(2);
+    act(() => clock.advance(1));
+    expect(shown()).toEqual([expect.stringContaining("second")]);
+    act(() => clock.advance(3000));
+    expect(shown()).toEqual([]);
   });
 });
