@@ -1795,6 +1795,7 @@ function TacticalScreen({
               boardId={snapshot.boardId}
               replayed={replaying ? replay.snapshot : null}
               readOnly={readOnly}
+              deleteKeys={!selectedRouteId}
               zonesEditable={zonesEditable}
               shownZone={shownZone}
               editing={editing}

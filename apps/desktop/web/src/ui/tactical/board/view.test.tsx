@@ -142,6 +142,33 @@ describe("the board view's action surfaces", () => {
     expect(of("removeEntity")).toEqual([expect.objectContaining({ id: "u3" })]);
   });
 
+  it("Delete removes a selected route through the registry", async () => {
+    const { of } = board({
+      [P + "snapshot"]: () => ({
+        ...loadedAnswer(),
+        routes: [
+          {
+            id: "r1",
+            unitId: "u1",
+            kind: "movement",
+            status: "planning",
+            revision: 1,
+            waypoints: [
+              { id: "w1", x: 0, y: 0, status: "pending", type: "regular" },
+              { id: "w2", x: 200, y: 0, status: "pending", type: "regular" },
+            ],
+          },
+        ],
+      }),
+      [P + "removeRoute"]: () => ({ ok: true }),
+    });
+    fireEvent.click(await screen.findByTestId("tac-route-hit"));
+    await screen.findByTestId("tac-route-chip");
+    fireEvent.keyDown(document.body, { key: "Delete" });
+    await act(async () => {});
+    expect(of("removeRoute")).toEqual([expect.objectContaining({ id: "r1" })]);
+  });
+
   it("a burst of zone keys commits once, from the revision before the first", async () => {
     const { clock, of } = await loaded();
     fireEvent.click(nodeOf("zone:zone-1"));
