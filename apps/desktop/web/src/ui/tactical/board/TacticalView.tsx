@@ -584,7 +584,10 @@ function TacticalScreen({
   editing.current = {
     editable: zonesEditable,
     toBoard: (clientX: number, clientY: number) =>
-      flow.screenToFlowPosition({ x: clientX, y: clientY }),
+      flow.screenToFlowPosition(
+        { x: clientX, y: clientY },
+        { snapToGrid: false },
+      ),
     release: zoneEdits.release,
     gesture: zoneEdits.gesture,
     remove: (id: string) => actions.remove([{ kind: "zone", id }]),
@@ -740,7 +743,12 @@ function TacticalScreen({
   // ---- the canvas's pointer ----------------------------------------------------
 
   const toBoard = (e: { clientX: number; clientY: number }) =>
-    flow.screenToFlowPosition({ x: e.clientX, y: e.clientY });
+    // The grid holds nodes; a pointer's place is taken as it is, or a
+    // sketch would step along the grid.
+    flow.screenToFlowPosition(
+      { x: e.clientX, y: e.clientY },
+      { snapToGrid: false },
+    );
   const snapPoint = (p: Point) => ({
     x: snapTo(p.x, settings.tacticalSnapToGrid),
     y: snapTo(p.y, settings.tacticalSnapToGrid),

@@ -14,6 +14,7 @@ beforeAll(() => {
   standInForCanvasDom();
   if (!("PointerEvent" in window))
     Object.assign(window, { PointerEvent: class extends MouseEvent {} });
+  Element.prototype.setPointerCapture ??= () => {};
 });
 
 const unit = (id: string, x: number) => ({
@@ -71,6 +72,29 @@ function board(held: Record<string, (p: Obj) => unknown> = {}) {
 
 const nodeOf = (id: string) =>
   document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)!;
+
+// The board with one route of two waypoints for u1.
+const routed = () =>
+  board({
+    [P + "snapshot"]: () => ({
+      ...loadedAnswer(),
+      routes: [
+        {
+          id: "r1",
+          unitId: "u1",
+          kind: "movement",
+          status: "planning",
+          revision: 1,
+          waypoints: [
+            { id: "w1", x: 0, y: 0, status: "pending", type: "regular" },
+            { id: "w2", x: 200, y: 0, status: "pending", type: "regular" },
+          ],
+        },
+      ],
+    }),
+    [P + "removeRoute"]: () => ({ ok: true }),
+    [P + "updateRoute"]: () => ({ ok: true }),
+  });
 
 async function loaded() {
   const view = board();
@@ -142,26 +166,34 @@ describe("the board view's action surfaces", () => {
     expect(of("removeEntity")).toEqual([expect.objectContaining({ id: "u3" })]);
   });
 
+  it("a waypoint moves by the pointer's travel, off the grid, and a plain press sends nothing", async () => {
+    const { of } = routed();
+    fireEvent.click(await screen.findByTestId("tac-route-hit"));
+    await screen.findByTestId("tac-route-chip");
+    const second = () =>
+      document.querySelector<SVGElement>(
+        '[data-testid="tac-waypoint"][data-index="1"]',
+      )!;
+    const press = (from: [number, number], to: [number, number]) => {
+      fireEvent.pointerDown(second(), {
+        button: 0,
+        clientX: from[0],
+        clientY: from[1],
+      });
+      fireEvent.pointerMove(second(), { clientX: to[0], clientY: to[1] });
+      fireEvent.pointerUp(second(), { clientX: to[0], clientY: to[1] });
+    };
+    press([203, 2], [203, 2]);
+    await act(async () => {});
+    expect(of("updateRoute")).toEqual([]);
+    press([203, 2], [240, 7]);
+    await act(async () => {});
+    const sent = of("updateRoute").map((p) => (p.waypoints as Obj[])[1]);
+    expect(sent).toEqual([expect.objectContaining({ x: 237, y: 5 })]);
+  });
+
   it("Delete removes a selected route through the registry", async () => {
-    const { of } = board({
-      [P + "snapshot"]: () => ({
-        ...loadedAnswer(),
-        routes: [
-          {
-            id: "r1",
-            unitId: "u1",
-            kind: "movement",
-            status: "planning",
-            revision: 1,
-            waypoints: [
-              { id: "w1", x: 0, y: 0, status: "pending", type: "regular" },
-              { id: "w2", x: 200, y: 0, status: "pending", type: "regular" },
-            ],
-          },
-        ],
-      }),
-      [P + "removeRoute"]: () => ({ ok: true }),
-    });
+    const { of } = routed();
     fireEvent.click(await screen.findByTestId("tac-route-hit"));
     await screen.findByTestId("tac-route-chip");
     fireEvent.keyDown(document.body, { key: "Delete" });
