@@ -65,6 +65,7 @@ import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
 import { Select } from "../../kit/Select";
+import { ErrorBoundary } from "../../kit/ErrorBoundary";
 import { Icon, type IconName } from "../../kit/icons";
 import {
   type Measure,
@@ -1797,68 +1798,75 @@ function TacticalScreen({
           ) : !snapshot || loadedId !== selectedId ? (
             <Spinner />
           ) : (
-            <BoardCanvas
-              key={loadedId}
-              tactical={tactical}
-              boardId={snapshot.boardId}
-              replayed={replaying ? replay.snapshot : null}
-              readOnly={readOnly}
-              deleteKeys={!selectedRouteId}
-              zonesEditable={zonesEditable}
-              shownZone={shownZone}
-              editing={editing}
-              actions={unitActions}
-              handlers={canvasHandlers}
-              control={canvas}
-              onSelection={onSelection}
-              initialView={initialView}
-              snapToGrid={settings.tacticalSnapToGrid}
-              connectable={!readOnly && allowed("tactical.link.create")}
-              minimap={settings.tacticalMinimap}
-              overlays={(units) => (
-                <>
-                  <OverlayLayer
-                    pings={pings}
-                    callouts={callouts}
-                    units={units}
-                    nameOf={nameOf}
-                    measure={measureOver(units)}
-                    drawing={routeDraft}
-                    zoneBox={zoneDraft}
-                  />
-                  {/* Live positions have no place over a replayed past. */}
-                  {radar && !replaying && (
-                    <FollowLayer
-                      link={radar}
-                      boardId={snapshot.boardId}
-                      units={units}
-                    />
-                  )}
-                </>
-              )}
+            // A fault in the drawing costs the canvas, not the header and
+            // panels; another board or the replay's end tries it again.
+            <ErrorBoundary
+              area="tactical-canvas"
+              resetKeys={[loadedId, replaying]}
             >
-              <GraphicsLayer
-                graphics={graphic.drawn}
-                labelOf={(g) => graphicLabel(g, snapshot)}
-                archivedThrough={
-                  snapshot.board.annotationsArchivedThrough ?? ""
-                }
-              />
-              <RoutesLayer
-                routes={routes}
-                strokes={strokes}
-                selectedRouteId={
-                  mode.kind === "merge" ? mode.routeId : selectedRouteId
-                }
-                editable={
-                  !readOnly &&
-                  mode.kind === "none" &&
-                  allowed("tactical.route.edit")
-                }
-                reducedMotion={settings.reducedMotion}
-                {...routeHandlers}
-              />
-            </BoardCanvas>
+              <BoardCanvas
+                key={loadedId}
+                tactical={tactical}
+                boardId={snapshot.boardId}
+                replayed={replaying ? replay.snapshot : null}
+                readOnly={readOnly}
+                deleteKeys={!selectedRouteId}
+                zonesEditable={zonesEditable}
+                shownZone={shownZone}
+                editing={editing}
+                actions={unitActions}
+                handlers={canvasHandlers}
+                control={canvas}
+                onSelection={onSelection}
+                initialView={initialView}
+                snapToGrid={settings.tacticalSnapToGrid}
+                connectable={!readOnly && allowed("tactical.link.create")}
+                minimap={settings.tacticalMinimap}
+                overlays={(units) => (
+                  <>
+                    <OverlayLayer
+                      pings={pings}
+                      callouts={callouts}
+                      units={units}
+                      nameOf={nameOf}
+                      measure={measureOver(units)}
+                      drawing={routeDraft}
+                      zoneBox={zoneDraft}
+                    />
+                    {/* Live positions have no place over a replayed past. */}
+                    {radar && !replaying && (
+                      <FollowLayer
+                        link={radar}
+                        boardId={snapshot.boardId}
+                        units={units}
+                      />
+                    )}
+                  </>
+                )}
+              >
+                <GraphicsLayer
+                  graphics={graphic.drawn}
+                  labelOf={(g) => graphicLabel(g, snapshot)}
+                  archivedThrough={
+                    snapshot.board.annotationsArchivedThrough ?? ""
+                  }
+                />
+                <RoutesLayer
+                  routes={routes}
+                  strokes={strokes}
+                  selectedRouteId={
+                    mode.kind === "merge" ? mode.routeId : selectedRouteId
+                  }
+                  editable={
+                    !readOnly &&
+                    mode.kind === "none" &&
+                    allowed("tactical.route.edit")
+                  }
+                  reducedMotion={settings.reducedMotion}
+                  {...routeHandlers}
+                />
+              </BoardCanvas>
+            </ErrorBoundary>
           )}
           {capturing && snapshot && loadedId === selectedId && (
             <div
@@ -2092,32 +2100,43 @@ function TacticalScreen({
           )}
           {panel && <AlertStack {...panel} />}
           {panel && (
-            <div className="cv-tac-bottom">
-              <StatusStrip {...panel} />
-              {focusRoute && !replaying && (
-                <RouteCard
-                  {...panel}
-                  route={focusRoute}
-                  authority={authority}
-                  selectedUnitIds={selectedUnitIds}
-                />
-              )}
-            </div>
+            <ErrorBoundary
+              area="tactical-cards"
+              variant="row"
+              resetKeys={[panel.snapshot.boardId, focusRoute?.id]}
+            >
+              <div className="cv-tac-bottom">
+                <StatusStrip {...panel} />
+                {focusRoute && !replaying && (
+                  <RouteCard
+                    {...panel}
+                    route={focusRoute}
+                    authority={authority}
+                    selectedUnitIds={selectedUnitIds}
+                  />
+                )}
+              </div>
+            </ErrorBoundary>
           )}
         </div>
         {panelSnapshot && mission && (
-          <BoardTabs
-            tabs={tabs}
-            current={shownTab(tabs, tab)}
-            onTab={setTab}
-            snapshot={panelSnapshot}
-            nameOf={nameOf}
-            tactical={tactical}
-            offerDownload={offerDownload}
-            onReplay={(r) => dispatch({ type: "replay", replay: r })}
-            mission={mission}
-            radar={radar}
-          />
+          <ErrorBoundary
+            area="tactical-panel"
+            resetKeys={[panelSnapshot.boardId, tab]}
+          >
+            <BoardTabs
+              tabs={tabs}
+              current={shownTab(tabs, tab)}
+              onTab={setTab}
+              snapshot={panelSnapshot}
+              nameOf={nameOf}
+              tactical={tactical}
+              offerDownload={offerDownload}
+              onReplay={(r) => dispatch({ type: "replay", replay: r })}
+              mission={mission}
+              radar={radar}
+            />
+          </ErrorBoundary>
         )}
       </div>
       {templatesOpen && (
