@@ -28,10 +28,7 @@ import type {
   TacticalSnapshot,
   TacticalUnit,
 } from "../../../base/tactical/model";
-import {
-  NOTICE_LIFETIME_MS,
-  noticeTitle,
-} from "../../../base/tactical/notices";
+import { NOTICE_LIFETIME_MS } from "../../../base/tactical/notices";
 import { useI18n } from "../../context";
 import {
   BoardOpener,
@@ -49,7 +46,6 @@ import {
   escapeTarget,
   nextRole,
   nextStatus,
-  parseTPlus,
   pickBoard,
   placementFor,
   shownTab,
@@ -86,10 +82,8 @@ import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
 import {
   BoardScreenController,
-  type Layers,
   type MeasureEnd,
   type Naming,
-  type PenLayer,
   SKETCH_COLORS,
   type TPlusEdit,
   type ToolMode,
@@ -97,6 +91,7 @@ import {
 } from "../../../base/tactical/screen/controller";
 import { useCapabilities, useScreen } from "./useScreen";
 import { BoardTools } from "./BoardTools";
+import { BoardNotices, LayerPanel, TPlusField } from "./canvasOverlays";
 import { useSteadyAcrossMoves, useSteadyTactical } from "./steady";
 import type { UnitActions } from "./canvasNodes";
 import {
@@ -114,7 +109,7 @@ import { graphicLabel, graphicsOf } from "../../../base/tactical/graphics";
 import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
 import { MissionBar } from "../panels/MissionBar";
-import { LayerChecks, Shortcuts, Spinner } from "./boardChrome";
+import { Shortcuts, Spinner } from "./boardChrome";
 import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
 import { cardRoute } from "../../../base/tactical/mission/rules";
 import type { CatalogSource } from "../../catalog/useCatalog";
@@ -236,10 +231,6 @@ function TacticalScreen({
     (id: string | null) => dispatch({ type: "selectRoute", id }),
     [dispatch],
   );
-  const setLayers = (next: Layers) =>
-    dispatch({ type: "layers", layers: next });
-  const setPenLayer = (layer: PenLayer) =>
-    dispatch({ type: "penLayer", layer });
   const setTemplatesOpen = (open: boolean) =>
     dispatch({ type: "templates", open });
   const setTPlusEdit = (edit: TPlusEdit | null) =>
@@ -1496,86 +1487,14 @@ function TacticalScreen({
                 : ""}
             </p>
           )}
-          <div className="cv-tac-top">
-            {broadcasts.map((b) => (
-              <p
-                key={b.id}
-                className="cv-tac-banner"
-                role="status"
-                data-testid="tac-broadcast"
-              >
-                📢 {nameOf(b.byId)} {b.text}
-              </p>
-            ))}
-            {notices.length > 3 && (
-              <p className="cv-tac-more">
-                {t("tac.notices.more", { n: notices.length - 3 })}
-              </p>
-            )}
-            {notices.slice(-3).map((n) => (
-              <div
-                key={n.id}
-                className="cv-tac-notice"
-                role="alert"
-                data-testid="tac-notice"
-              >
-                <strong>{noticeTitle(n, t)}</strong> <span>{n.message}</span>
-                <button
-                  type="button"
-                  className="cv-button cv-button-ghost"
-                  aria-label={t("tactical.notice.dismiss")}
-                  onClick={() => tactical.dismissTacticalNotice(n.id)}
-                >
-                  ×
-                </button>
-              </div>
-            ))}
-          </div>
-          {snapshot && mode.kind === "sketch" && (
-            <div
-              className="cv-tac-layers"
-              role="group"
-              aria-label={t("tac.layers")}
-            >
-              <span>{t("tac.penLayer")}</span>
-              <Select
-                className="cv-tac-picker"
-                aria-label={t("tac.penLayer")}
-                value={penLayer}
-                onChange={(v) => setPenLayer(v as typeof penLayer)}
-              >
-                <option value="mission">{t("tac.layer.mission")}</option>
-                <option value="personal">{t("tac.layer.personal")}</option>
-                <option value="wing">{t("tac.layer.wing")}</option>
-              </Select>
-
-              <LayerChecks layers={layers} onChange={setLayers} />
-              <button
-                type="button"
-                className="cv-button cv-button-ghost"
-                title={
-                  penLayer === "mission"
-                    ? t("tac.layer.clearMission")
-                    : undefined
-                }
-                onClick={() =>
-                  penLayer === "mission"
-                    ? void tactical.send("clearStrokes", { boardId })
-                    : void tactical.clearWorkingStrokes(boardId, penLayer)
-                }
-              >
-                {t(`tac.layer.clear.${penLayer}`)}
-              </button>
-            </div>
-          )}
-          {snapshot && mode.kind !== "sketch" && !replaying && (
-            <div
-              className="cv-tac-layers"
-              role="group"
-              aria-label={t("tac.layers")}
-            >
-              <LayerChecks layers={layers} onChange={setLayers} />
-            </div>
+          <BoardNotices
+            tactical={tactical}
+            broadcasts={broadcasts}
+            notices={notices}
+            nameOf={nameOf}
+          />
+          {snapshot && (
+            <LayerPanel screen={screen} tactical={tactical} boardId={boardId} />
           )}
           {selectedRoute && (
             <div className="cv-tac-route-chip" data-testid="tac-route-chip">
@@ -1649,37 +1568,19 @@ function TacticalScreen({
               />
             </ZoneStripDock>
           )}
-          {tPlusEdit && (
-            <div className="cv-tac-tplus" data-testid="tac-tplus">
-              <input
-                autoFocus
-                className="cv-input"
-                aria-label={t("tac.tplus")}
-                placeholder={t("tac.tplus.placeholder")}
-                value={tPlusEdit.text}
-                onChange={(e) =>
-                  setTPlusEdit({ ...tPlusEdit, text: e.target.value })
-                }
-                onKeyDown={(e) => {
-                  if (e.key === "Escape") setTPlusEdit(null);
-                  if (e.key !== "Enter") return;
-                  const eta = parseTPlus(e.currentTarget.value);
-                  if (eta === undefined) return;
-                  const r = routeById(tPlusEdit.routeId);
-                  setTPlusEdit(null);
-                  if (!r) return;
-                  sendRoute(
-                    r.route,
-                    r.waypoints.map((w) =>
-                      w.id === tPlusEdit.waypointId
-                        ? { ...w, etaSeconds: eta }
-                        : w,
-                    ),
-                  );
-                }}
-              />
-            </div>
-          )}
+          <TPlusField
+            screen={screen}
+            onEta={(edit, eta) => {
+              const r = routeById(edit.routeId);
+              if (!r) return;
+              sendRoute(
+                r.route,
+                r.waypoints.map((w) =>
+                  w.id === edit.waypointId ? { ...w, etaSeconds: eta } : w,
+                ),
+              );
+            }}
+          />
           {shortcuts && (
             <Shortcuts
               onClose={() => dispatch({ type: "shortcuts", open: false })}
