@@ -261,7 +261,9 @@ export function BoardCanvas({
           pannable
           zoomable
           bgColor="var(--cv-panel)"
-          maskColor="rgba(0, 0, 0, 0.3)"
+          // The veil over what lies outside the view, in the theme's own
+          // ground colour, so a light board is not greyed.
+          maskColor="color-mix(in srgb, var(--cv-bg) 60%, transparent)"
           ariaLabel={t("tac.overview")}
           nodeColor={minimapColor}
         />
