@@ -104,6 +104,16 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   await click(app, "#tac-tab-history");
   await click(app, `[data-testid="tac-activity"] li[data-seq="${seq}"]`);
   await element(app, ".cv-tac-banner", { text: `Replay · event ${seq} — live board unchanged` });
+  // The replayed past has Alpha where it stood then: wait for the canvas to
+  // draw it there before aiming at it.
+  await waitFor(
+    () =>
+      app.driver.execute(
+        "return document.querySelector(arguments[0])?.style.transform.includes('translate(120px, 120px)')",
+        [`.react-flow__node[data-id="${alpha}"]`],
+      ),
+    { what: "Alpha drawn where the replay has it" },
+  );
   await server.clearReceived();
   const unit = async () => centre(await rectOf(app, '[data-testid="tac-unit"][data-callsign="Alpha"]'));
 
@@ -168,4 +178,8 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   await click(app, tick);
   await waitFor(async () => (await writes(server)).length > 0, { what: "the live ✓ at the server" });
   assert.deepEqual(await writes(server), [T("advanceRoute")]);
+
+  await setViewport(app, 1920, 1080);
+  await element(app, '[data-testid="tac-unit"][data-callsign="Alpha"]');
+  await screenshot(app, path.join(buildDir, "screenshots", "tactical-replay-live-dark-1920x1080.png"));
 });
