@@ -86,6 +86,7 @@ export function BoardCanvas({
   boardId,
   replayed,
   readOnly,
+  deleteKeys,
   zonesEditable,
   shownZone,
   editing,
@@ -105,6 +106,12 @@ export function BoardCanvas({
   /** A replayed copy shown in place of the live board. */
   replayed: TacticalSnapshot | null;
   readOnly: boolean;
+  /**
+   * Delete and Backspace remove the canvas's own selection. Off while the
+   * board's actions own them (a selected route), which the canvas would
+   * otherwise swallow.
+   */
+  deleteKeys: boolean;
   zonesEditable: boolean;
   shownZone(zone: TacticalZone): TacticalZone;
   editing: MutableRefObject<ZoneEditing | null>;
@@ -234,7 +241,7 @@ export function BoardCanvas({
       edgeTypes={EDGE_TYPES}
       {...changes}
       {...handlers}
-      deleteKeyCode={readOnly ? null : DELETE_KEYS}
+      deleteKeyCode={readOnly || !deleteKeys ? null : DELETE_KEYS}
       defaultViewport={initialView ?? undefined}
       fitView={!initialView}
       fitViewOptions={FIT_OPTIONS}
@@ -254,7 +261,9 @@ export function BoardCanvas({
           pannable
           zoomable
           bgColor="var(--cv-panel)"
-          maskColor="rgba(0, 0, 0, 0.3)"
+          // The veil over what lies outside the view, in the theme's own
+          // ground colour, so a light board is not greyed.
+          maskColor="color-mix(in srgb, var(--cv-bg) 60%, transparent)"
           ariaLabel={t("tac.overview")}
           nodeColor={minimapColor}
         />

@@ -15,9 +15,9 @@ import "./board.css";
 import {
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
-  type ReactNode,
   useCallback,
   useEffect,
+  useLayoutEffect,
   useMemo,
   useRef,
   useState,
@@ -28,7 +28,7 @@ import type {
   TacticalSnapshot,
   TacticalUnit,
 } from "../../../base/tactical/model";
-import { noticeTitle } from "../../../base/tactical/notices";
+import { NOTICE_LIFETIME_MS } from "../../../base/tactical/notices";
 import { useI18n } from "../../context";
 import {
   BoardOpener,
@@ -46,7 +46,6 @@ import {
   escapeTarget,
   nextRole,
   nextStatus,
-  parseTPlus,
   pickBoard,
   placementFor,
   shownTab,
@@ -57,12 +56,11 @@ import {
 } from "../../../base/tactical/screen";
 import type { TacticalStore } from "../../../base/tactical/store";
 import type { DownloadOutcome } from "../../../platform/host/bridge";
-import type { Replay } from "../log/ActivityPanel";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
 import { AuthorityChip } from "../AuthorityChip";
 import { Select } from "../../kit/Select";
-import { Icon, type IconName } from "../../kit/icons";
+import { ErrorBoundary } from "../../kit/ErrorBoundary";
 import {
   type Measure,
   OverlayLayer,
@@ -83,10 +81,18 @@ import { type ZoneEditing, useZoneEditing } from "./boardZones";
 import { ZoneStripDock } from "./ZoneStripDock";
 import { useStableHandlers } from "./stableHandlers";
 import {
-  useLiveBoard,
-  useSteadyAcrossMoves,
-  useSteadyTactical,
-} from "./steady";
+  BoardScreenController,
+  type MeasureEnd,
+  type Naming,
+  SKETCH_COLORS,
+  type TPlusEdit,
+  type ToolMode,
+  initialScreenState,
+} from "../../../base/tactical/screen/controller";
+import { useCapabilities, useScreen } from "./useScreen";
+import { BoardTools } from "./BoardTools";
+import { BoardNotices, LayerPanel, TPlusField } from "./canvasOverlays";
+import { useSteadyAcrossMoves, useSteadyTactical } from "./steady";
 import type { UnitActions } from "./canvasNodes";
 import {
   BoardCanvas,
@@ -96,19 +102,14 @@ import {
 } from "./BoardCanvas";
 import {
   GraphicEditor,
-  type GraphicPlacing,
   GraphicsLayer,
   useGraphicPlacing,
 } from "./boardGraphics";
-import {
-  graphicLabel,
-  graphicsOf,
-  markerEntry,
-} from "../../../base/tactical/graphics";
+import { graphicLabel, graphicsOf } from "../../../base/tactical/graphics";
 import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
-import { BriefButton, MissionBar } from "../panels/MissionBar";
-import { ToolSignIcon, type ToolSign } from "./headerIcons";
+import { MissionBar } from "../panels/MissionBar";
+import { Shortcuts, Spinner } from "./boardChrome";
 import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
 import { cardRoute } from "../../../base/tactical/mission/rules";
 import type { CatalogSource } from "../../catalog/useCatalog";
@@ -140,34 +141,6 @@ export interface TacticalViewProps {
   catalog?: CatalogSource | null;
   radar?: RadarLink;
 }
-
-const SKETCH_COLORS = ["#facc15", "#f87171", "#4ade80", "#22d3ee", "#e879f9"];
-const ZONE_TYPES = [
-  "attack",
-  "rally",
-  "staging",
-  "danger",
-  "extraction",
-  "lz",
-  "ao",
-] as const;
-const FORMATIONS = ["line", "column", "wedge", "grid", "circle"] as const;
-const GRAPHIC_CAPABILITIES = [
-  "tactical.annotation.create",
-  "tactical.zone.create",
-  "tactical.route.create",
-];
-
-type Mode =
-  | { kind: "none" }
-  | { kind: "route"; unitId: string; routeKind: string; wingId?: string }
-  | { kind: "sketch" }
-  | { kind: "measure" }
-  | { kind: "zone"; areaType: string }
-  | { kind: "merge"; routeId: string }
-  | { kind: "graphic"; placing: GraphicPlacing };
-
-type End = { unitId: string } | Point;
 
 const readStored = () => {
   try {
@@ -226,60 +199,66 @@ function TacticalScreen({
   const flow = useReactFlow();
   const [boards, setBoards] = useState<{ id: string; name: string }[]>([]);
   const [listed, setListed] = useState(false);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [screen] = useState(
+    () =>
+      new BoardScreenController(
+        initialScreenState({ linkKind: settings.tacticalDefaultLink }),
+      ),
+  );
+  const ui = useScreen(screen, (x) => x);
+  const caps = useCapabilities(screen);
+  const dispatch = screen.dispatch;
+  const {
+    boardId: selectedId,
+    mode,
+    draft,
+    ends,
+    selectedRouteId,
+    layers,
+    penLayer,
+    sketchColor,
+    linkKind,
+    headerMenu,
+    shortcuts,
+    templatesOpen,
+    tPlus: tPlusEdit,
+    callsign,
+    naming,
+    deleteArmed,
+    replay,
+  } = ui;
+  const setSelectedRouteId = useCallback(
+    (id: string | null) => dispatch({ type: "selectRoute", id }),
+    [dispatch],
+  );
+  const setTemplatesOpen = (open: boolean) =>
+    dispatch({ type: "templates", open });
+  const setTPlusEdit = (edit: TPlusEdit | null) =>
+    dispatch({ type: "editTPlus", edit });
+  const setCallsign = (text: string) => dispatch({ type: "callsign", text });
+  const setNaming = (next: Naming | null) =>
+    dispatch({ type: "naming", naming: next });
+  const setDeleteArmed = (armed: boolean) =>
+    dispatch({ type: "armDelete", armed });
+  const setHeaderMenu = (name: null) => {
+    if (name === null) dispatch({ type: "closeMenu" });
+  };
+  const endMode = () => dispatch({ type: "endMode" });
   const [loadedId, setLoadedId] = useState<string | null>(null);
   const [initialView, setInitialView] = useState<Viewport | null>(null);
   const [loadError, setLoadError] = useState<string | null>(null);
   const [snapshots, setSnapshots] = useState<Obj[]>([]);
-  const [mode, setMode] = useState<Mode>({ kind: "none" });
-  const [routeKind, setRouteKind] = useState("movement");
-  const [draft, setDraft] = useState<Point[]>([]);
   const [pointer, setPointer] = useState<Point | null>(null);
-  const [ends, setEnds] = useState<End[]>([]);
-  const [selectedRouteId, setSelectedRouteId] = useState<string | null>(null);
   const [previews, setPreviews] = useState<
     ReadonlyMap<string, { waypoints: Waypoint[]; revision: number }>
   >(new Map());
-  const [layers, setLayers] = useState({
-    mission: true,
-    personal: true,
-    wing: true,
-  });
-  const [penLayer, setPenLayer] = useState<"mission" | "personal" | "wing">(
-    "mission",
-  );
-  const [sketchColor, setSketchColor] = useState(SKETCH_COLORS[0]);
-  const [linkKind, setLinkKind] = useState(
-    settings.tacticalDefaultLink === "buddy" ? "buddy" : "command",
-  );
-  const [headerMenu, setHeaderMenu] = useState<string | null>(null);
-  const [shortcuts, setShortcuts] = useState(false);
-  const [templatesOpen, setTemplatesOpen] = useState(false);
-  const [tPlusEdit, setTPlusEdit] = useState<{
-    routeId: string;
-    waypointId: string;
-    text: string;
-  } | null>(null);
-  const [callsign, setCallsign] = useState("");
-  const [calloutText, setCalloutText] = useState("");
-  const [broadcast, setBroadcast] = useState<string | null>(null);
-  const [alert, setAlert] = useState<{
-    category: string;
-    message: string;
-  } | null>(null);
-  const [naming, setNaming] = useState<{
-    kind: "new" | "rename";
-    text: string;
-  } | null>(null);
   const [creating, setCreating] = useState(false);
-  const [deleteArmed, setDeleteArmed] = useState(false);
   const [selection, setSelection] = useState<CanvasSelection>(NO_SELECTION);
   const canvas = useRef<CanvasControl | null>(null);
 
   // A replayed copy stands in for the live board, read-only, until the
   // Activity tab leaves replay or another board opens.
-  const [replay, setReplay] = useState<Replay | null>(null);
-  const replaying = !!replay && replay.boardId === selectedId;
+  const replaying = caps.replaying && !!replay;
   const snapshot: TacticalSnapshot | null = replaying
     ? replay.snapshot
     : (selectedId && state.tacticalBoards.get(selectedId)) || null;
@@ -290,8 +269,13 @@ function TacticalScreen({
   const allowed = useCallback((c: string) => can(authority, c), [authority]);
   // The briefing lock holds the board still for everyone who may not lift it;
   // a replay is never edited.
-  const readOnly =
-    (!!snapshot?.board.locked && !allowed("tactical.board.lock")) || replaying;
+  const lockedForMe =
+    !!snapshot?.board.locked && !allowed("tactical.board.lock");
+  useLayoutEffect(
+    () => dispatch({ type: "context", online, authority, lockedForMe }),
+    [dispatch, online, authority, lockedForMe],
+  );
+  const readOnly = lockedForMe || replaying;
 
   // ---- opening boards --------------------------------------------------------
 
@@ -326,26 +310,16 @@ function TacticalScreen({
   useEffect(() => () => opener.cancel(), [opener]);
 
   const resetTransient = () => {
-    setMode({ kind: "none" });
-    setDraft([]);
-    setEnds([]);
-    setSelectedRouteId(null);
     setPreviews(new Map());
     graphic.reset();
-    setTPlusEdit(null);
-    setHeaderMenu(null);
     setSnapshots([]);
     setLoadError(null);
-    setCalloutText("");
-    setBroadcast(null);
-    setAlert(null);
-    setNaming(null);
     setSelection(NO_SELECTION);
   };
 
   const select = (id: string | null) => {
     resetTransient();
-    setSelectedId(id);
+    dispatch({ type: "openBoard", boardId: id });
     setLoadedId(null);
     if (!id) {
       opener.cancel();
@@ -488,7 +462,7 @@ function TacticalScreen({
     boardId,
     graphics: graphicList,
     placing: mode.kind === "graphic" ? mode.placing : null,
-    onDone: () => setMode({ kind: "none" }),
+    onDone: endMode,
   });
   const shownZone = zoneEdits.shown;
   const zonesEditable =
@@ -534,17 +508,16 @@ function TacticalScreen({
     tactical,
     snapshot,
     current,
-    online,
+    canEdit: caps.canEdit,
     authority,
     selectedUnitIds,
     selectedRouteId,
     ui: {
       startRouteDraw: ({ unitId }) => {
-        setDraft([]);
-        setMode({ kind: "route", unitId, routeKind });
+        dispatch({ type: "drawRoute", unitId });
       },
       selectRoute: setSelectedRouteId,
-      startMergeRoute: (routeId) => setMode({ kind: "merge", routeId }),
+      startMergeRoute: (routeId) => dispatch({ type: "merge", routeId }),
       promptWaypointEta: (routeId, waypointId) => {
         const route = snapshot?.routes.find((r) => r.id === routeId);
         const w = route && waypointsOf(route).find((x) => x.id === waypointId);
@@ -565,7 +538,10 @@ function TacticalScreen({
   editing.current = {
     editable: zonesEditable,
     toBoard: (clientX: number, clientY: number) =>
-      flow.screenToFlowPosition({ x: clientX, y: clientY }),
+      flow.screenToFlowPosition(
+        { x: clientX, y: clientY },
+        { snapToGrid: false },
+      ),
     release: zoneEdits.release,
     gesture: zoneEdits.gesture,
     remove: (id: string) => actions.remove([{ kind: "zone", id }]),
@@ -694,7 +670,7 @@ function TacticalScreen({
 
   const finishRoute = (
     points: Point[],
-    m: Extract<Mode, { kind: "route" }>,
+    m: Extract<ToolMode, { kind: "route" }>,
   ) => {
     const distinct = points.filter(
       (p, i) =>
@@ -721,7 +697,12 @@ function TacticalScreen({
   // ---- the canvas's pointer ----------------------------------------------------
 
   const toBoard = (e: { clientX: number; clientY: number }) =>
-    flow.screenToFlowPosition({ x: e.clientX, y: e.clientY });
+    // The grid holds nodes; a pointer's place is taken as it is, or a
+    // sketch would step along the grid.
+    flow.screenToFlowPosition(
+      { x: e.clientX, y: e.clientY },
+      { snapToGrid: false },
+    );
   const snapPoint = (p: Point) => ({
     x: snapTo(p.x, settings.tacticalSnapToGrid),
     y: snapTo(p.y, settings.tacticalSnapToGrid),
@@ -729,7 +710,7 @@ function TacticalScreen({
 
   const measureOver = (units: readonly TacticalUnit[]): Measure | null => {
     if (mode.kind !== "measure" || ends.length === 0) return null;
-    const endPoint = (e: End): Point | null =>
+    const endPoint = (e: MeasureEnd): Point | null =>
       "unitId" in e ? (units.find((u) => u.id === e.unitId) ?? null) : e;
     return {
       a: endPoint(ends[0]),
@@ -745,7 +726,7 @@ function TacticalScreen({
     if (mode.kind === "sketch" || mode.kind === "zone") {
       e.currentTarget.setPointerCapture(e.pointerId);
       press.current = { start: p, points: [p] };
-      setDraft([p]);
+      dispatch({ type: "draft", points: [p] });
     }
   };
   const onCaptureMove = (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -754,11 +735,13 @@ function TacticalScreen({
     if (mode.kind === "graphic") graphic.move(e, p);
     if (press.current) {
       press.current.points.push(p);
-      setDraft(
-        mode.kind === "sketch"
-          ? [...press.current.points]
-          : [press.current.start, p],
-      );
+      dispatch({
+        type: "draft",
+        points:
+          mode.kind === "sketch"
+            ? [...press.current.points]
+            : [press.current.start, p],
+      });
     }
   };
   const onCaptureUp = (e: ReactPointerEvent<HTMLDivElement>) => {
@@ -767,13 +750,13 @@ function TacticalScreen({
     press.current = null;
     if (!held) return;
     const p = toBoard(e);
-    setDraft([]);
+    dispatch({ type: "draft", points: [] });
     if (mode.kind === "zone") {
       void tactical.send("createZone", {
         boardId,
         ...drawnZone(mode.areaType, drawnBox(held.start, p)),
       });
-      setMode({ kind: "none" });
+      endMode();
       return;
     }
     if (mode.kind === "sketch") {
@@ -815,26 +798,26 @@ function TacticalScreen({
   const onCaptureClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const p = toBoard(e);
     if (mode.kind === "graphic") graphic.click(e, p);
-    else if (mode.kind === "route") setDraft((d) => [...d, snapPoint(p)]);
+    else if (mode.kind === "route")
+      dispatch({ type: "addDraftPoint", point: snapPoint(p) });
     else if (mode.kind === "measure") {
       const unit = snapUnit(liveUnits(), p);
-      const end: End = unit ? { unitId: unit.id } : p;
-      setEnds((cur) => (cur.length >= 2 ? [end] : [...cur, end]));
+      const end: MeasureEnd = unit ? { unitId: unit.id } : p;
+      dispatch({ type: "measureEnd", end });
     }
   };
   const onCaptureDoubleClick = () => {
     if (mode.kind === "graphic") graphic.doubleClick();
     if (mode.kind !== "route") return;
-    if (finishRoute(draft, mode)) {
-      setDraft([]);
-      setMode({ kind: "none" });
-    }
+    if (finishRoute(draft, mode)) endMode();
   };
 
   // Double-click on empty board pings there.
   const onCanvasDoubleClick = (e: ReactMouseEvent<HTMLDivElement>) => {
     const target = e.target as HTMLElement;
     if (!target.classList?.contains("react-flow__pane") || !snapshot) return;
+    // A ping is of the present: none from a replayed past.
+    if (!screen.capabilities().canEdit) return;
     const p = toBoard(e);
     void tactical.pingTactical(boardId, Math.round(p.x), Math.round(p.y));
   };
@@ -891,7 +874,7 @@ function TacticalScreen({
     replay: replaying,
   };
   const close: Partial<Record<Escapable, () => void>> = {
-    shortcuts: () => setShortcuts(false),
+    shortcuts: () => dispatch({ type: "shortcuts", open: false }),
     templates: () => setTemplatesOpen(false),
     radial: actions.close,
     contextMenu: actions.close,
@@ -900,25 +883,19 @@ function TacticalScreen({
     graphicPlacing: () => {
       if (graphic.dragging) return graphic.abandonDrag();
       graphic.reset();
-      setMode({ kind: "none" });
+      endMode();
     },
     zoneSelection: deselectZones,
-    merge: () => setMode({ kind: "none" }),
-    routeDrawing: () => {
-      setDraft([]);
-      setMode({ kind: "none" });
-    },
-    zoneDrawing: () => setMode({ kind: "none" }),
-    measuring: () => {
-      setEnds([]);
-      setMode({ kind: "none" });
-    },
+    merge: endMode,
+    routeDrawing: endMode,
+    zoneDrawing: endMode,
+    measuring: endMode,
     routeSelection: () => setSelectedRouteId(null),
-    sketch: () => setMode({ kind: "none" }),
-    replay: () => setReplay(null),
+    sketch: endMode,
+    replay: () => dispatch({ type: "replay", replay: null }),
   };
-  const keys = useRef({ open, close, boardId, readOnly, allowed });
-  keys.current = { open, close, boardId, readOnly, allowed };
+  const keys = useRef({ open, close, boardId, readOnly, allowed, dispatch });
+  keys.current = { open, close, boardId, readOnly, allowed, dispatch };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       const k = keys.current;
@@ -929,29 +906,40 @@ function TacticalScreen({
           e.preventDefault();
           k.close[target]?.();
         }
-      } else if (e.key === "?") setShortcuts((s) => !s);
+      } else if (e.key === "?") k.dispatch({ type: "shortcuts" });
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [tactical]);
 
-  // Notices that are not persistent leave on their own.
+  // Notices that are not persistent leave on their own, each when its time
+  // is up, whether or not another notice comes after it.
   useEffect(() => {
-    if (!state.tacticalNotices.some((n) => !n.persistent)) return;
-    const id = clock.setTimeout(() => tactical.dismissExpiredNotices(), 1000);
-    return () => clock.clearTimeout(id);
+    const timers = state.tacticalNotices
+      .filter((n) => !n.persistent)
+      .map((n) =>
+        clock.setTimeout(
+          () => tactical.dismissExpiredNotices(),
+          Math.max(0, n.at + NOTICE_LIFETIME_MS - clock.now()),
+        ),
+      );
+    return () => timers.forEach((id) => clock.clearTimeout(id));
   }, [state.tacticalNotices, tactical, clock]);
 
   useEffect(() => {
     if (!deleteArmed) return;
-    const id = clock.setTimeout(() => setDeleteArmed(false), 3000);
+    const id = clock.setTimeout(
+      () => dispatch({ type: "armDelete", armed: false }),
+      3000,
+    );
     return () => clock.clearTimeout(id);
-  }, [deleteArmed, clock]);
+  }, [deleteArmed, clock, dispatch]);
 
   // The canvas's callbacks stay the same functions across renders, so a
   // remote change to one unit does not redraw every node and edge wrapper.
   const canvasHandlers = useStableHandlers({
     onNodeDragStop: (_: unknown, __: unknown, moved: Node[]) => {
+      if (!screen.capabilities().canEdit) return;
       for (const n of moved)
         if (n.type === "zone")
           zoneEdits.moved(n.id.slice("zone:".length), n.position);
@@ -964,6 +952,7 @@ function TacticalScreen({
           );
     },
     onConnect: (c: Connection) => {
+      if (!screen.capabilities().canEdit) return;
       if (c.source && c.target && c.source !== c.target)
         void tactical.send("createConnection", {
           boardId,
@@ -1051,7 +1040,7 @@ function TacticalScreen({
   );
   const panelHandlers = useStableHandlers({
     onWingRoute: (wingId: string) =>
-      setMode({ kind: "route", unitId: "", wingId, routeKind }),
+      dispatch({ type: "drawRoute", unitId: "", wingId }),
   });
   const mission = useMemo(
     () =>
@@ -1068,6 +1057,7 @@ function TacticalScreen({
         selectedRouteId,
         onSelectRoute: setSelectedRouteId,
         onWingRoute: panelHandlers.onWingRoute,
+        canEdit: caps.canEdit,
       },
     [
       panelSnapshot,
@@ -1080,7 +1070,9 @@ function TacticalScreen({
       catalog,
       selectedUnitIds,
       selectedRouteId,
+      setSelectedRouteId,
       panelHandlers,
+      caps.canEdit,
     ],
   );
 
@@ -1113,6 +1105,7 @@ function TacticalScreen({
     nameOf,
     clock,
     selfId,
+    canEdit: caps.canEdit,
   };
   const focusRoute = snapshot
     ? cardRoute(snapshot, selectedRouteId, selectedUnitIds)
@@ -1153,8 +1146,7 @@ function TacticalScreen({
           height: Math.abs(draft[1].y - draft[0].y),
         }
       : null;
-  const toggleMenu = (name: string) =>
-    setHeaderMenu((m) => (m === name ? null : name));
+  const toggleMenu = (name: string) => dispatch({ type: "toggleMenu", name });
 
   const hint =
     mode.kind === "measure"
@@ -1318,422 +1310,27 @@ function TacticalScreen({
             </span>
           )}
         </div>
-        {selectedId && snapshot && (
-          <div
-            className="cv-tac-row cv-tac-tools"
-            role="toolbar"
-            aria-label={t("tac.tools")}
-          >
-            <ToolButton
-              label={t("tac.undo")}
-              text="↶"
-              {...gate("tactical.history.undo")}
-              onClick={() => void tactical.undoTactical(boardId)}
-            />
-            <ToolButton
-              label={t("tac.redo")}
-              text="↷"
-              {...gate("tactical.history.undo")}
-              onClick={() => void tactical.redoTactical(boardId)}
-            />
-            <input
-              className="cv-input cv-tac-callsign-field"
-              maxLength={24}
-              placeholder={t("tac.callsign.placeholder")}
-              aria-label={t("tac.callsign")}
-              data-testid="tac-callsign"
-              value={callsign}
-              {...gate("tactical.unit.create")}
-              onChange={(e) => setCallsign(e.target.value)}
-              onKeyDown={(e) => e.key === "Enter" && addUnit()}
-            />
-            <ToolButton
-              text="+ "
-              word={t("tac.addUnit")}
-              testId="tac-add-unit"
-              {...gate("tactical.unit.create")}
-              onClick={addUnit}
-            />
-            <MenuButton
-              text={t("tac.formation")}
-              sign="formation"
-              open={headerMenu === "formation"}
-              onToggle={() => toggleMenu("formation")}
-              {...gate("tactical.layout.apply")}
-            >
-              {FORMATIONS.map((f) => (
-                <button
-                  key={f}
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setHeaderMenu(null);
-                    void tactical
-                      .send("applyFormation", {
-                        boardId,
-                        formation: f,
-                      })
-                      .then(refitLater);
-                  }}
-                >
-                  {t(`tac.formation.${f}`)}
-                </button>
-              ))}
-              <button
-                type="button"
-                role="menuitem"
-                title={t("tac.formation.tree.title")}
-                onClick={() => {
-                  setHeaderMenu(null);
-                  void tactical
-                    .send("treeLayout", { boardId })
-                    .then(refitLater);
-                }}
-              >
-                {t("tac.formation.tree")}
-              </button>
-            </MenuButton>
-            <Select
-              className="cv-tac-picker"
-              aria-label={t("tac.linkKind")}
-              value={linkKind}
-              onChange={(v) => setLinkKind(v)}
-            >
-              <option value="command">⌁ {t("tactical.kind.command")}</option>
-              <option value="buddy">⁐ {t("tactical.kind.buddy")}</option>
-            </Select>
-            <ToolButton
-              text="⇢ "
-              word={t("tactical.kind.route")}
-              testId="tac-route-mode"
-              pressed={mode.kind === "route"}
-              {...gate("tactical.route.create")}
-              onClick={() => {
-                setDraft([]);
-                setMode(
-                  mode.kind === "route"
-                    ? { kind: "none" }
-                    : {
-                        kind: "route",
-                        unitId: selectedUnitIds[0] ?? "",
-                        routeKind,
-                      },
-                );
-              }}
-            />
-            {mode.kind === "route" && (
-              <Select
-                className="cv-tac-picker"
-                aria-label={t("tac.routeKind")}
-                data-testid="tac-route-kind"
-                value={mode.routeKind}
-                onChange={(v) => {
-                  setRouteKind(v);
-                  setMode({ ...mode, routeKind: v });
-                }}
-              >
-                {ROUTE_STYLES.map((s) => (
-                  <option key={s.kind} value={s.kind}>
-                    {t(`tactical.kind.${s.kind}`)}
-                  </option>
-                ))}
-              </Select>
-            )}
-            <ToolButton
-              text="✏︎"
-              label={t("tactical.kind.stroke")}
-              testId="tac-sketch-mode"
-              pressed={mode.kind === "sketch"}
-              {...(mode.kind === "sketch"
-                ? {}
-                : gate("tactical.annotation.create"))}
-              onClick={() =>
-                setMode(
-                  mode.kind === "sketch"
-                    ? { kind: "none" }
-                    : { kind: "sketch" },
-                )
-              }
-            />
-            {mode.kind === "sketch" && (
-              <span
-                className="cv-tac-inline"
-                role="group"
-                aria-label={t("tac.sketchColour")}
-                data-testid="tac-sketch-colours"
-              >
-                {SKETCH_COLORS.map((c) => (
-                  <button
-                    key={c}
-                    type="button"
-                    className={`cv-tac-dot${c === sketchColor ? " is-on" : ""}`}
-                    style={{ background: c }}
-                    aria-label={t("tac.colour", { colour: c })}
-                    aria-pressed={c === sketchColor}
-                    onClick={() => setSketchColor(c)}
-                  />
-                ))}
-                <ToolButton
-                  text=""
-                  icon="delete"
-                  word={t("tac.sketch.clear")}
-                  label={t("tac.sketch.clear")}
-                  title={t("tac.sketch.clear.title")}
-                  {...gate("tactical.annotation.clear")}
-                  onClick={() =>
-                    void tactical.send("clearStrokes", { boardId })
-                  }
-                />
-              </span>
-            )}
-            <ToolButton
-              text="∡"
-              label={t("tac.measure")}
-              testId="tac-measure-mode"
-              pressed={mode.kind === "measure"}
-              onClick={() => {
-                setEnds([]);
-                setMode(
-                  mode.kind === "measure"
-                    ? { kind: "none" }
-                    : { kind: "measure" },
-                );
-              }}
-            />
-            <MenuButton
-              text={t("tac.zoneMenu")}
-              sign="zone"
-              testId="tac-zone-menu"
-              open={headerMenu === "zone"}
-              onToggle={() => toggleMenu("zone")}
-              {...gate("tactical.zone.create")}
-            >
-              {ZONE_TYPES.map((type) => (
-                <button
-                  key={type}
-                  type="button"
-                  role="menuitem"
-                  onClick={() => {
-                    setHeaderMenu(null);
-                    setMode({ kind: "zone", areaType: type });
-                  }}
-                >
-                  {t(`tac.zone.${type}`)}
-                </button>
-              ))}
-            </MenuButton>
-            <MenuButton
-              text={t("tac.graphicMenu")}
-              sign="graphic"
-              testId="tac-graphic-menu"
-              open={headerMenu === "graphic"}
-              onToggle={() => toggleMenu("graphic")}
-              {...(readOnly || !GRAPHIC_CAPABILITIES.some((c) => allowed(c))
-                ? {
-                    disabled: true,
-                    title: requiresTitle(GRAPHIC_CAPABILITIES[0]),
-                  }
-                : {})}
-            >
-              {graphicMenu().map((entry) => (
-                <button
-                  key={entry.label}
-                  type="button"
-                  role="menuitem"
-                  {...gate(entry.capability)}
-                  onClick={() => {
-                    setHeaderMenu(null);
-                    setDraft([]);
-                    graphic.reset();
-                    setMode(entry.mode);
-                  }}
-                >
-                  {entry.label}
-                </button>
-              ))}
-            </MenuButton>
-            {panel && <BriefButton {...panel} />}
-            <ToolButton
-              text="⚠︎"
-              label={t("tac.alert")}
-              pressed={!!alert}
-              {...gate("tactical.alert.raise")}
-              onClick={() =>
-                setAlert(alert ? null : { category: "warning", message: "" })
-              }
-            />
-            {alert && (
-              <span className="cv-tac-inline">
-                <Select
-                  className="cv-tac-picker"
-                  aria-label={t("tac.alert.category")}
-                  value={alert.category}
-                  onChange={(v) => setAlert({ ...alert, category: v })}
-                >
-                  <option value="info">{t("tac.alert.info")}</option>
-                  <option value="warning">{t("tac.alert.warning")}</option>
-                  <option value="critical">{t("tac.alert.critical")}</option>
-                </Select>
-                <input
-                  autoFocus
-                  className="cv-input"
-                  maxLength={140}
-                  placeholder={t("tac.alert.message")}
-                  aria-label={t("tac.alert.message")}
-                  value={alert.message}
-                  onChange={(e) =>
-                    setAlert({ ...alert, message: e.target.value })
-                  }
-                  onKeyDown={(e) => {
-                    if (e.key === "Escape") setAlert(null);
-                    if (e.key === "Enter" && alert.message.trim()) {
-                      void tactical.send("createAlert", {
-                        boardId,
-                        category: alert.category,
-                        message: alert.message.trim(),
-                      });
-                      setAlert(null);
-                    }
-                  }}
-                />
-              </span>
-            )}
-            {selectedUnitIds.length === 1 && (
-              <input
-                className="cv-input"
-                maxLength={80}
-                placeholder={t("tac.callout")}
-                aria-label={t("tac.callout")}
-                data-testid="tac-callout"
-                value={calloutText}
-                {...gate("tactical.callout.send")}
-                onChange={(e) => setCalloutText(e.target.value)}
-                onKeyDown={(e) => {
-                  if (e.key === "Enter" && calloutText.trim()) {
-                    void tactical.sendCallout(
-                      boardId,
-                      selectedUnitIds[0],
-                      calloutText.trim(),
-                    );
-                    setCalloutText("");
-                  }
-                }}
-              />
-            )}
-            {broadcast === null ? (
-              <ToolButton
-                text="📢︎"
-                label={t("tac.broadcast")}
-                {...gate("tactical.broadcast.send")}
-                onClick={() => setBroadcast("")}
-              />
-            ) : (
-              <input
-                autoFocus
-                className="cv-input"
-                maxLength={140}
-                placeholder={t("tac.broadcast.message")}
-                aria-label={t("tac.broadcast.message")}
-                value={broadcast}
-                onChange={(e) => setBroadcast(e.target.value)}
-                onBlur={() => setBroadcast(null)}
-                onKeyDown={(e) => {
-                  if (e.key === "Escape") setBroadcast(null);
-                  if (e.key === "Enter" && broadcast.trim()) {
-                    void tactical.sendTacticalBroadcast(
-                      boardId,
-                      broadcast.trim(),
-                    );
-                    setBroadcast(null);
-                  }
-                }}
-              />
-            )}
-            <ToolButton
-              icon="download"
-              text=""
-              word={t("tac.save")}
-              {...gate("tactical.snapshot.manage")}
-              onClick={() => {
-                const now = new Date(clock.now());
-                const name = `snap ${now.getHours()}:${String(now.getMinutes()).padStart(2, "0")}`;
-                void tactical
-                  .send("saveSnapshot", { boardId, name })
-                  .then(
-                    () =>
-                      tactical.send("listSnapshots", { boardId }) as Promise<
-                        Obj[]
-                      >,
-                  )
-                  .then(setSnapshots);
-              }}
-            />
-            {snapshots.length > 0 && (
-              <MenuButton
-                text={t("tac.restore")}
-                sign="restore"
-                testId="tac-restore"
-                open={headerMenu === "restore"}
-                onToggle={() => toggleMenu("restore")}
-                {...gate("tactical.snapshot.manage")}
-              >
-                {snapshots.map((s) => (
-                  <button
-                    key={String(s.id)}
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
-                      setHeaderMenu(null);
-                      void tactical.send("restoreSnapshot", {
-                        boardId,
-                        snapshotId: s.id,
-                      });
-                    }}
-                  >
-                    {String(s.name ?? s.id)}
-                  </button>
-                ))}
-              </MenuButton>
-            )}
-            <TemplatesButton onClick={() => setTemplatesOpen(true)} />
-            {snapshots.length > 0 && (
-              <MenuButton
-                text={t("tac.clone")}
-                sign="clone"
-                open={headerMenu === "clone"}
-                onToggle={() => toggleMenu("clone")}
-              >
-                {snapshots.map((s) => (
-                  <button
-                    key={String(s.id)}
-                    type="button"
-                    role="menuitem"
-                    onClick={() => {
-                      setHeaderMenu(null);
-                      void (
-                        tactical.send("cloneSnapshot", {
-                          boardId,
-                          snapshotId: s.id,
-                          name: `${String(s.name ?? "")} (new)`,
-                        }) as Promise<Obj | null>
-                      ).then(async (made) => {
-                        await reloadBoards();
-                        const id = made && (made.boardId ?? made.id);
-                        if (typeof id === "string") select(id);
-                      });
-                    }}
-                  >
-                    {String(s.name ?? s.id)}
-                  </button>
-                ))}
-              </MenuButton>
-            )}
-            <BoardCount
-              tactical={tactical}
-              boardId={snapshot.boardId}
-              replayed={replaying ? replay.snapshot : null}
-            />
-          </div>
+        {selectedId && snapshot && panel && (
+          <BoardTools
+            screen={screen}
+            tactical={tactical}
+            snapshot={snapshot}
+            clock={clock}
+            panel={panel}
+            selectedUnitIds={selectedUnitIds}
+            snapshots={snapshots}
+            onSnapshots={setSnapshots}
+            onAddUnit={addUnit}
+            onRefit={refitLater}
+            onGraphicReset={graphic.reset}
+            onCloned={(made: Obj | null) =>
+              void reloadBoards().then(() => {
+                const id = made && (made.boardId ?? made.id);
+                if (typeof id === "string") select(id);
+              })
+            }
+            replayed={replaying ? replay.snapshot : null}
+          />
         )}
       </header>
 
@@ -1779,67 +1376,75 @@ function TacticalScreen({
           ) : !snapshot || loadedId !== selectedId ? (
             <Spinner />
           ) : (
-            <BoardCanvas
-              key={loadedId}
-              tactical={tactical}
-              boardId={snapshot.boardId}
-              replayed={replaying ? replay.snapshot : null}
-              readOnly={readOnly}
-              zonesEditable={zonesEditable}
-              shownZone={shownZone}
-              editing={editing}
-              actions={unitActions}
-              handlers={canvasHandlers}
-              control={canvas}
-              onSelection={onSelection}
-              initialView={initialView}
-              snapToGrid={settings.tacticalSnapToGrid}
-              connectable={!readOnly && allowed("tactical.link.create")}
-              minimap={settings.tacticalMinimap}
-              overlays={(units) => (
-                <>
-                  <OverlayLayer
-                    pings={pings}
-                    callouts={callouts}
-                    units={units}
-                    nameOf={nameOf}
-                    measure={measureOver(units)}
-                    drawing={routeDraft}
-                    zoneBox={zoneDraft}
-                  />
-                  {/* Live positions have no place over a replayed past. */}
-                  {radar && !replaying && (
-                    <FollowLayer
-                      link={radar}
-                      boardId={snapshot.boardId}
-                      units={units}
-                    />
-                  )}
-                </>
-              )}
+            // A fault in the drawing costs the canvas, not the header and
+            // panels; another board or the replay's end tries it again.
+            <ErrorBoundary
+              area="tactical-canvas"
+              resetKeys={[loadedId, replaying]}
             >
-              <GraphicsLayer
-                graphics={graphic.drawn}
-                labelOf={(g) => graphicLabel(g, snapshot)}
-                archivedThrough={
-                  snapshot.board.annotationsArchivedThrough ?? ""
-                }
-              />
-              <RoutesLayer
-                routes={routes}
-                strokes={strokes}
-                selectedRouteId={
-                  mode.kind === "merge" ? mode.routeId : selectedRouteId
-                }
-                editable={
-                  !readOnly &&
-                  mode.kind === "none" &&
-                  allowed("tactical.route.edit")
-                }
-                reducedMotion={settings.reducedMotion}
-                {...routeHandlers}
-              />
-            </BoardCanvas>
+              <BoardCanvas
+                key={loadedId}
+                tactical={tactical}
+                boardId={snapshot.boardId}
+                replayed={replaying ? replay.snapshot : null}
+                readOnly={readOnly}
+                deleteKeys={!selectedRouteId}
+                zonesEditable={zonesEditable}
+                shownZone={shownZone}
+                editing={editing}
+                actions={unitActions}
+                handlers={canvasHandlers}
+                control={canvas}
+                onSelection={onSelection}
+                initialView={initialView}
+                snapToGrid={settings.tacticalSnapToGrid}
+                connectable={!readOnly && allowed("tactical.link.create")}
+                minimap={settings.tacticalMinimap}
+                overlays={(units) => (
+                  <>
+                    <OverlayLayer
+                      pings={pings}
+                      callouts={callouts}
+                      units={units}
+                      nameOf={nameOf}
+                      measure={measureOver(units)}
+                      drawing={routeDraft}
+                      zoneBox={zoneDraft}
+                    />
+                    {/* Live positions have no place over a replayed past. */}
+                    {radar && !replaying && (
+                      <FollowLayer
+                        link={radar}
+                        boardId={snapshot.boardId}
+                        units={units}
+                      />
+                    )}
+                  </>
+                )}
+              >
+                <GraphicsLayer
+                  graphics={graphic.drawn}
+                  labelOf={(g) => graphicLabel(g, snapshot)}
+                  archivedThrough={
+                    snapshot.board.annotationsArchivedThrough ?? ""
+                  }
+                />
+                <RoutesLayer
+                  routes={routes}
+                  strokes={strokes}
+                  selectedRouteId={
+                    mode.kind === "merge" ? mode.routeId : selectedRouteId
+                  }
+                  editable={
+                    !readOnly &&
+                    mode.kind === "none" &&
+                    allowed("tactical.route.edit")
+                  }
+                  reducedMotion={settings.reducedMotion}
+                  {...routeHandlers}
+                />
+              </BoardCanvas>
+            </ErrorBoundary>
           )}
           {capturing && snapshot && loadedId === selectedId && (
             <div
@@ -1882,86 +1487,14 @@ function TacticalScreen({
                 : ""}
             </p>
           )}
-          <div className="cv-tac-top">
-            {broadcasts.map((b) => (
-              <p
-                key={b.id}
-                className="cv-tac-banner"
-                role="status"
-                data-testid="tac-broadcast"
-              >
-                📢 {nameOf(b.byId)} {b.text}
-              </p>
-            ))}
-            {notices.length > 3 && (
-              <p className="cv-tac-more">
-                {t("tac.notices.more", { n: notices.length - 3 })}
-              </p>
-            )}
-            {notices.slice(-3).map((n) => (
-              <div
-                key={n.id}
-                className="cv-tac-notice"
-                role="alert"
-                data-testid="tac-notice"
-              >
-                <strong>{noticeTitle(n, t)}</strong> <span>{n.message}</span>
-                <button
-                  type="button"
-                  className="cv-button cv-button-ghost"
-                  aria-label={t("tactical.notice.dismiss")}
-                  onClick={() => tactical.dismissTacticalNotice(n.id)}
-                >
-                  ×
-                </button>
-              </div>
-            ))}
-          </div>
-          {snapshot && mode.kind === "sketch" && (
-            <div
-              className="cv-tac-layers"
-              role="group"
-              aria-label={t("tac.layers")}
-            >
-              <span>{t("tac.penLayer")}</span>
-              <Select
-                className="cv-tac-picker"
-                aria-label={t("tac.penLayer")}
-                value={penLayer}
-                onChange={(v) => setPenLayer(v as typeof penLayer)}
-              >
-                <option value="mission">{t("tac.layer.mission")}</option>
-                <option value="personal">{t("tac.layer.personal")}</option>
-                <option value="wing">{t("tac.layer.wing")}</option>
-              </Select>
-
-              <LayerChecks layers={layers} onChange={setLayers} />
-              <button
-                type="button"
-                className="cv-button cv-button-ghost"
-                title={
-                  penLayer === "mission"
-                    ? t("tac.layer.clearMission")
-                    : undefined
-                }
-                onClick={() =>
-                  penLayer === "mission"
-                    ? void tactical.send("clearStrokes", { boardId })
-                    : void tactical.clearWorkingStrokes(boardId, penLayer)
-                }
-              >
-                {t(`tac.layer.clear.${penLayer}`)}
-              </button>
-            </div>
-          )}
-          {snapshot && mode.kind !== "sketch" && (
-            <div
-              className="cv-tac-layers"
-              role="group"
-              aria-label={t("tac.layers")}
-            >
-              <LayerChecks layers={layers} onChange={setLayers} />
-            </div>
+          <BoardNotices
+            tactical={tactical}
+            broadcasts={broadcasts}
+            notices={notices}
+            nameOf={nameOf}
+          />
+          {snapshot && (
+            <LayerPanel screen={screen} tactical={tactical} boardId={boardId} />
           )}
           {selectedRoute && (
             <div className="cv-tac-route-chip" data-testid="tac-route-chip">
@@ -2020,7 +1553,7 @@ function TacticalScreen({
               <ZoneEditorStrip
                 zone={zoneEdits.shown(selectedZoneStored)}
                 readOnlyReason={readOnlyReasonKey({
-                  replaying: false,
+                  replaying,
                   online,
                   canEdit: zonesEditable,
                 })}
@@ -2035,66 +1568,63 @@ function TacticalScreen({
               />
             </ZoneStripDock>
           )}
-          {tPlusEdit && (
-            <div className="cv-tac-tplus" data-testid="tac-tplus">
-              <input
-                autoFocus
-                className="cv-input"
-                aria-label={t("tac.tplus")}
-                placeholder={t("tac.tplus.placeholder")}
-                value={tPlusEdit.text}
-                onChange={(e) =>
-                  setTPlusEdit({ ...tPlusEdit, text: e.target.value })
-                }
-                onKeyDown={(e) => {
-                  if (e.key === "Escape") setTPlusEdit(null);
-                  if (e.key !== "Enter") return;
-                  const eta = parseTPlus(e.currentTarget.value);
-                  if (eta === undefined) return;
-                  const r = routeById(tPlusEdit.routeId);
-                  setTPlusEdit(null);
-                  if (!r) return;
-                  sendRoute(
-                    r.route,
-                    r.waypoints.map((w) =>
-                      w.id === tPlusEdit.waypointId
-                        ? { ...w, etaSeconds: eta }
-                        : w,
-                    ),
-                  );
-                }}
-              />
-            </div>
+          <TPlusField
+            screen={screen}
+            onEta={(edit, eta) => {
+              const r = routeById(edit.routeId);
+              if (!r) return;
+              sendRoute(
+                r.route,
+                r.waypoints.map((w) =>
+                  w.id === edit.waypointId ? { ...w, etaSeconds: eta } : w,
+                ),
+              );
+            }}
+          />
+          {shortcuts && (
+            <Shortcuts
+              onClose={() => dispatch({ type: "shortcuts", open: false })}
+            />
           )}
-          {shortcuts && <Shortcuts onClose={() => setShortcuts(false)} />}
           {panel && <AlertStack {...panel} />}
           {panel && (
-            <div className="cv-tac-bottom">
-              <StatusStrip {...panel} />
-              {focusRoute && (
-                <RouteCard
-                  {...panel}
-                  route={focusRoute}
-                  authority={authority}
-                  selectedUnitIds={selectedUnitIds}
-                />
-              )}
-            </div>
+            <ErrorBoundary
+              area="tactical-cards"
+              variant="row"
+              resetKeys={[panel.snapshot.boardId, focusRoute?.id]}
+            >
+              <div className="cv-tac-bottom">
+                <StatusStrip {...panel} />
+                {focusRoute && !replaying && (
+                  <RouteCard
+                    {...panel}
+                    route={focusRoute}
+                    authority={authority}
+                    selectedUnitIds={selectedUnitIds}
+                  />
+                )}
+              </div>
+            </ErrorBoundary>
           )}
         </div>
         {panelSnapshot && mission && (
-          <BoardTabs
-            tabs={tabs}
-            current={shownTab(tabs, tab)}
-            onTab={setTab}
-            snapshot={panelSnapshot}
-            nameOf={nameOf}
-            tactical={tactical}
-            offerDownload={offerDownload}
-            onReplay={setReplay}
-            mission={mission}
-            radar={radar}
-          />
+          <ErrorBoundary
+            area="tactical-panel"
+            resetKeys={[panelSnapshot.boardId, tab]}
+          >
+            <BoardTabs
+              tabs={tabs}
+              current={shownTab(tabs, tab)}
+              onTab={setTab}
+              snapshot={panelSnapshot}
+              nameOf={nameOf}
+              tactical={tactical}
+              offerDownload={offerDownload}
+              onReplay={(r) => dispatch({ type: "replay", replay: r })}
+              mission={mission}
+              radar={radar}
+            />
+          </ErrorBoundary>
         )}
       </div>
       {templatesOpen && (
@@ -2111,52 +1641,6 @@ function TacticalScreen({
       )}
     </section>
   );
-
-  /** "+ Graphic…": markers (one per objective too), a boundary, the zone kinds it shares, and the two mission routes. */
-  function graphicMenu(): { label: string; capability: string; mode: Mode }[] {
-    const marker = (label: string, refId: string) => ({
-      label,
-      capability: "tactical.annotation.create",
-      mode: {
-        kind: "graphic" as const,
-        placing: { graphic: "marker" as const, refId },
-      },
-    });
-    const zone = (label: string, areaType: string) => ({
-      label,
-      capability: "tactical.zone.create",
-      mode: { kind: "zone" as const, areaType },
-    });
-    const route = (label: string, routeKind: string) => ({
-      label,
-      capability: "tactical.route.create",
-      mode: { kind: "route" as const, unitId: "", routeKind },
-    });
-    return [
-      marker(t("tac.graphic.marker"), ""),
-      ...(snapshot?.objectives ?? []).map((o) =>
-        marker(
-          t("tac.graphic.markerFor", {
-            label: markerEntry(String(o.label ?? "")),
-          }),
-          o.id,
-        ),
-      ),
-      {
-        label: t("tac.graphic.boundary"),
-        capability: "tactical.annotation.create",
-        mode: {
-          kind: "graphic",
-          placing: { graphic: "boundary", refId: "" },
-        },
-      },
-      zone(t("tac.zone.rally"), "rally"),
-      zone(t("tac.zone.lz"), "lz"),
-      zone(t("tac.zone.ao"), "ao"),
-      route(t("tac.graphic.movementRoute"), "movement"),
-      route(t("tac.graphic.attackArrow"), "assault"),
-    ];
-  }
 
   async function submitName() {
     if (!naming) return;
@@ -2183,7 +1667,7 @@ function TacticalScreen({
   }
 
   function mergeInto(sourceId: string, targetId: string) {
-    setMode({ kind: "none" });
+    endMode();
     if (sourceId === targetId) return;
     const source = routeById(sourceId);
     const target = routeById(targetId);
@@ -2205,204 +1689,4 @@ function TacticalScreen({
     });
     setSelectedRouteId(targetId);
   }
-}
-
-/** The header's unit count and revision: the one part of it a move changes. */
-function BoardCount({
-  tactical,
-  boardId,
-  replayed,
-}: {
-  tactical: TacticalStore;
-  boardId: string;
-  replayed: TacticalSnapshot | null;
-}) {
-  const { t } = useI18n();
-  const live = useLiveBoard(tactical, boardId);
-  const board = replayed ?? live;
-  if (!board) return null;
-  return (
-    <span className="cv-tac-count" data-testid="tac-count">
-      {t("tac.count", { n: board.units.length, revision: board.revision })}
-    </span>
-  );
-}
-
-function Spinner() {
-  const { t } = useI18n();
-  return (
-    <div className="cv-tac-empty" role="status">
-      <span className="cv-tac-spinner" aria-hidden="true" />
-      {t("tac.loading")}
-    </div>
-  );
-}
-
-function ToolButton({
-  text,
-  word,
-  icon,
-  label,
-  title,
-  testId,
-  pressed,
-  disabled,
-  onClick,
-}: {
-  text: string;
-  /**
-   * The words after the sign: a narrow header shows the sign alone and keeps
-   * the words for the button's name and its tooltip.
-   */
-  word?: string;
-  /** Drawn before the text, for a sign the fonts we ship have no glyph of. */
-  icon?: IconName;
-  label?: string;
-  title?: string;
-  testId?: string;
-  pressed?: boolean;
-  disabled?: boolean;
-  onClick(): void;
-}) {
-  return (
-    <button
-      type="button"
-      className={`cv-button cv-button-ghost cv-tac-tool${pressed ? " is-on" : ""}`}
-      aria-label={label}
-      aria-pressed={pressed}
-      title={title ?? label ?? (word ? `${text}${word}` : undefined)}
-      data-testid={testId}
-      disabled={disabled}
-      onClick={onClick}
-    >
-      {icon && (
-        <>
-          <Icon name={icon} size={14} />{" "}
-        </>
-      )}
-      {text}
-      {word && <span className="cv-tac-word">{word}</span>}
-    </button>
-  );
-}
-
-function MenuButton({
-  text,
-  sign,
-  testId,
-  open,
-  disabled,
-  title,
-  onToggle,
-  children,
-}: {
-  text: string;
-  /** Drawn before the words, and in their place in a narrow header. */
-  sign?: ToolSign;
-  testId?: string;
-  open: boolean;
-  disabled?: boolean;
-  title?: string;
-  onToggle(): void;
-  children: ReactNode;
-}) {
-  return (
-    <span className="cv-tac-menu-anchor">
-      <button
-        type="button"
-        className="cv-button cv-button-ghost cv-tac-tool"
-        aria-haspopup="menu"
-        aria-expanded={open}
-        data-testid={testId}
-        disabled={disabled}
-        title={title ?? (sign ? text : undefined)}
-        onClick={onToggle}
-      >
-        {sign ? (
-          <>
-            <ToolSignIcon name={sign} />
-            <span className="cv-tac-word">{text}</span>
-          </>
-        ) : (
-          text
-        )}
-      </button>
-      {open && !disabled && (
-        <span className="cv-tac-menu" role="menu">
-          {children}
-        </span>
-      )}
-    </span>
-  );
-}
-
-function LayerChecks({
-  layers,
-  onChange,
-}: {
-  layers: { mission: boolean; personal: boolean; wing: boolean };
-  onChange(next: { mission: boolean; personal: boolean; wing: boolean }): void;
-}) {
-  const { t } = useI18n();
-  const entries: [keyof typeof layers, string][] = [
-    ["mission", t("tac.layer.mission.short")],
-    ["personal", t("tac.layer.personal.short")],
-    ["wing", t("tac.layer.wing")],
-  ];
-  return (
-    <>
-      {entries.map(([key, label]) => (
-        <label key={key}>
-          <input
-            type="checkbox"
-            checked={layers[key]}
-            onChange={(e) => onChange({ ...layers, [key]: e.target.checked })}
-          />{" "}
-          {label}
-        </label>
-      ))}
-    </>
-  );
-}
-
-// Each key's text and what it does, by catalogue name.
-const SHORTCUTS = [
-  "undo",
-  "delete",
-  "ping",
-  "link",
-  "radial",
-  "escape",
-  "open",
-  "reference",
-] as const;
-
-function Shortcuts({ onClose }: { onClose(): void }) {
-  const { t } = useI18n();
-  return (
-    <div
-      className="cv-tac-shortcuts"
-      role="dialog"
-      aria-label={t("tac.shortcuts")}
-    >
-      <h3>{t("tac.shortcuts")}</h3>
-      <dl>
-        {SHORTCUTS.map((k) => (
-          <div key={k}>
-            <dt>
-              <kbd>{t(`tac.shortcut.${k}.keys`)}</kbd>
-            </dt>
-            <dd>{t(`tac.shortcut.${k}`)}</dd>
-          </div>
-        ))}
-      </dl>
-      <button
-        type="button"
-        className="cv-button cv-button-ghost"
-        onClick={onClose}
-      >
-        {t("tac.close")}
-      </button>
-    </div>
-  );
 }

@@ -43,7 +43,8 @@ export interface BoardActionsOptions {
   snapshot: TacticalSnapshot | null;
   /** The board as it stands now, unit positions included. */
   current?(): TacticalSnapshot | null;
-  online: boolean;
+  /** Writes may reach the board shown: online, and not a replay. */
+  canEdit: boolean;
   authority: TacticalAuthority | null;
   selectedUnitIds: readonly string[];
   selectedRouteId: string | null;
@@ -75,7 +76,7 @@ export function useBoardActions(o: BoardActionsOptions) {
     targets,
     selectedUnitIds: [...o.selectedUnitIds],
     point,
-    canEdit: o.online,
+    canEdit: o.canEdit,
     authority: o.authority,
     connection: o.tactical,
     ui: o.ui,

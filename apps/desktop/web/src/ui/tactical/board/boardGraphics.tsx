@@ -96,10 +96,8 @@ export function GraphicsLayer({
   );
 }
 
-export interface GraphicPlacing {
-  graphic: "marker" | "boundary";
-  refId: string;
-}
+import type { GraphicPlacing } from "../../../base/tactical/screen/controller";
+export type { GraphicPlacing };
 
 interface Drag {
   graphic: BoardGraphic;

@@ -30,6 +30,19 @@ import {
 
 type Point = { x: number; y: number };
 
+/** A waypoint being dragged: where the press began and where the waypoint stood. */
+interface WaypointDrag {
+  routeId: string;
+  index: number;
+  start: Point;
+  origin: Point;
+}
+
+const dragged = (d: WaypointDrag, p: Point): Point => ({
+  x: d.origin.x + p.x - d.start.x,
+  y: d.origin.y + p.y - d.start.y,
+});
+
 export interface Stroke {
   id: string;
   color: string;
@@ -94,7 +107,7 @@ export const RoutesLayer = memo(function RoutesLayer({
   // latest through one stable holder, so only a changed route redraws.
   const live = useRef<RouteHandlers>(handlers);
   live.current = handlers;
-  const drag = useRef<{ routeId: string; index: number } | null>(null);
+  const drag = useRef<WaypointDrag | null>(null);
   return (
     <EdgeLabelRenderer>
       <svg className="cv-tac-layer" data-testid="tac-routes-layer">
@@ -140,11 +153,11 @@ const RouteShape = memo(function RouteShape({
   editable: boolean;
   reducedMotion: boolean;
   live: RefObject<RouteHandlers>;
-  drag: RefObject<{ routeId: string; index: number } | null>;
+  drag: RefObject<WaypointDrag | null>;
 }) {
   const { screenToFlowPosition } = useReactFlow();
   const at = (e: { clientX: number; clientY: number }) =>
-    screenToFlowPosition({ x: e.clientX, y: e.clientY });
+    screenToFlowPosition({ x: e.clientX, y: e.clientY }, { snapToGrid: false });
   const st = routeStyle(
     route.kind,
     typeof route.color === "string" ? route.color : "",
@@ -267,18 +280,35 @@ const RouteShape = memo(function RouteShape({
               if (!selected || !editable || e.button !== 0) return;
               e.stopPropagation();
               e.currentTarget.setPointerCapture(e.pointerId);
-              drag.current = { routeId: route.id, index: i };
+              drag.current = {
+                routeId: route.id,
+                index: i,
+                start: at(e),
+                origin: { x: w.x, y: w.y },
+              };
             }}
             onPointerMove={(e) => {
               const d = drag.current;
               if (d)
-                live.current.onMoveWaypoint(d.routeId, d.index, at(e), false);
+                live.current.onMoveWaypoint(
+                  d.routeId,
+                  d.index,
+                  dragged(d, at(e)),
+                  false,
+                );
             }}
             onPointerUp={(e) => {
               const d = drag.current;
               drag.current = null;
+              // The waypoint moves by the pointer's travel, so a press
+              // that does not move leaves it where it was.
               if (d)
-                live.current.onMoveWaypoint(d.routeId, d.index, at(e), true);
+                live.current.onMoveWaypoint(
+                  d.routeId,
+                  d.index,
+                  dragged(d, at(e)),
+                  true,
+                );
             }}
             onClick={(e) => {
               e.stopPropagation();

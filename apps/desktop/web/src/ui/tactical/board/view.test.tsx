@@ -14,6 +14,7 @@ beforeAll(() => {
   standInForCanvasDom();
   if (!("PointerEvent" in window))
     Object.assign(window, { PointerEvent: class extends MouseEvent {} });
+  Element.prototype.setPointerCapture ??= () => {};
 });
 
 const unit = (id: string, x: number) => ({
@@ -61,16 +62,39 @@ function board(held: Record<string, (p: Obj) => unknown> = {}) {
     [P + "removeEntity"]: () => ({ ok: true }),
     ...held,
   };
-  const { clock, sent, unmount } = renderBoard((method, params) =>
+  const { clock, sent, unmount, tactical } = renderBoard((method, params) =>
     answers[method]?.(params),
   );
   const of = (method: string) =>
     sent.filter((s) => s.method === P + method).map((s) => s.params);
-  return { clock, of, unmount };
+  return { clock, of, unmount, tactical };
 }
 
 const nodeOf = (id: string) =>
   document.querySelector<HTMLElement>(`.react-flow__node[data-id="${id}"]`)!;
+
+// The board with one route of two waypoints for u1.
+const routed = () =>
+  board({
+    [P + "snapshot"]: () => ({
+      ...loadedAnswer(),
+      routes: [
+        {
+          id: "r1",
+          unitId: "u1",
+          kind: "movement",
+          status: "planning",
+          revision: 1,
+          waypoints: [
+            { id: "w1", x: 0, y: 0, status: "pending", type: "regular" },
+            { id: "w2", x: 200, y: 0, status: "pending", type: "regular" },
+          ],
+        },
+      ],
+    }),
+    [P + "removeRoute"]: () => ({ ok: true }),
+    [P + "updateRoute"]: () => ({ ok: true }),
+  });
 
 async function loaded() {
   const view = board();
@@ -142,6 +166,41 @@ describe("the board view's action surfaces", () => {
     expect(of("removeEntity")).toEqual([expect.objectContaining({ id: "u3" })]);
   });
 
+  it("a waypoint moves by the pointer's travel, off the grid, and a plain press sends nothing", async () => {
+    const { of } = routed();
+    fireEvent.click(await screen.findByTestId("tac-route-hit"));
+    await screen.findByTestId("tac-route-chip");
+    const second = () =>
+      document.querySelector<SVGElement>(
+        '[data-testid="tac-waypoint"][data-index="1"]',
+      )!;
+    const press = (from: [number, number], to: [number, number]) => {
+      fireEvent.pointerDown(second(), {
+        button: 0,
+        clientX: from[0],
+        clientY: from[1],
+      });
+      fireEvent.pointerMove(second(), { clientX: to[0], clientY: to[1] });
+      fireEvent.pointerUp(second(), { clientX: to[0], clientY: to[1] });
+    };
+    press([203, 2], [203, 2]);
+    await act(async () => {});
+    expect(of("updateRoute")).toEqual([]);
+    press([203, 2], [240, 7]);
+    await act(async () => {});
+    const sent = of("updateRoute").map((p) => (p.waypoints as Obj[])[1]);
+    expect(sent).toEqual([expect.objectContaining({ x: 237, y: 5 })]);
+  });
+
+  it("Delete removes a selected route through the registry", async () => {
+    const { of } = routed();
+    fireEvent.click(await screen.findByTestId("tac-route-hit"));
+    await screen.findByTestId("tac-route-chip");
+    fireEvent.keyDown(document.body, { key: "Delete" });
+    await act(async () => {});
+    expect(of("removeRoute")).toEqual([expect.objectContaining({ id: "r1" })]);
+  });
+
   it("a burst of zone keys commits once, from the revision before the first", async () => {
     const { clock, of } = await loaded();
     fireEvent.click(nodeOf("zone:zone-1"));
@@ -189,5 +248,22 @@ describe("the board view's action surfaces", () => {
     } finally {
       off();
     }
+  });
+});
+
+describe("the board view's notices", () => {
+  it("lets each passing notice go when its time is up, with no notice after it", async () => {
+    const { clock, tactical } = await loaded();
+    const shown = () =>
+      screen.queryAllByTestId("tac-notice").map((n) => n.textContent);
+    act(() => tactical.pushTacticalNotice(P + "moveNode", "first", "error"));
+    act(() => clock.advance(3000));
+    act(() => tactical.pushTacticalNotice(P + "moveNode", "second", "error"));
+    act(() => clock.advance(2999));
+    expect(shown()).toHaveLength(2);
+    act(() => clock.advance(1));
+    expect(shown()).toEqual([expect.stringContaining("second")]);
+    act(() => clock.advance(3000));
+    expect(shown()).toEqual([]);
   });
 });

@@ -29,7 +29,7 @@ import { type PanelProps, routeStatus, useNow } from "./shared";
 import { useI18n } from "../../context";
 import { actionText } from "../menus/labels";
 
-export function AlertStack({ tactical, snapshot }: PanelProps) {
+export function AlertStack({ tactical, snapshot, canEdit = true }: PanelProps) {
   const { t } = useI18n();
   const alerts = activeAlerts(snapshot);
   if (alerts.length === 0) return null;
@@ -57,7 +57,10 @@ export function AlertStack({ tactical, snapshot }: PanelProps) {
               type="button"
               className="cv-button cv-button-ghost"
               aria-label={t("tac.alert.clear")}
-              title={t("tac.alert.clear")}
+              title={
+                canEdit ? t("tac.alert.clear") : t("tactical.reason.readOnly")
+              }
+              disabled={!canEdit}
               onClick={() =>
                 void tactical.send("updateAlert", {
                   boardId: snapshot.boardId,
@@ -120,6 +123,7 @@ export function RouteCard({
   route,
   authority,
   selectedUnitIds,
+  canEdit = true,
 }: PanelProps & {
   route: TacticalRoute;
   authority: TacticalAuthority | null;
@@ -134,7 +138,7 @@ export function RouteCard({
     snapshot,
     targets: [{ kind: "route" as const, id: route.id }],
     selectedUnitIds,
-    canEdit: true,
+    canEdit,
     authority,
     connection: tactical,
     ui: {},

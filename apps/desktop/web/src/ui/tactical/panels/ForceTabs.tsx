@@ -268,6 +268,7 @@ export function RoutesTab({
   authority,
   selectedRouteId,
   onSelectRoute,
+  canEdit = true,
 }: PanelProps & {
   authority: TacticalAuthority | null;
   selectedRouteId: string | null;
@@ -310,7 +311,7 @@ export function RoutesTab({
                 snapshot,
                 targets: [{ kind: "route" as const, id: r.id }],
                 selectedUnitIds: [],
-                canEdit: true,
+                canEdit,
                 authority,
                 connection: tactical,
                 ui: {},

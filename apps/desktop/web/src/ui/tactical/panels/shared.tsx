@@ -14,6 +14,8 @@ export interface PanelProps {
   nameOf(id: string): string;
   clock: Clock;
   selfId?: string;
+  /** Writes may reach the board shown; false while a replay is shown. */
+  canEdit?: boolean;
 }
 
 type Translate = (key: string, values?: Record<string, unknown>) => string;

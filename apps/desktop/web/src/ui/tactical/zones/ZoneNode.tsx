@@ -139,8 +139,10 @@ export function ZoneNode({
   };
   const handleUp = () => {
     if (!drag) return;
+    // The preview ends with the gesture either way: a preview left standing
+    // would be drawn over every later change of the zone.
+    onPreview?.(null);
     if (drag.moved) onRelease?.(drag.zone);
-    else onPreview?.(null);
     setDrag(null);
   };
 
@@ -201,6 +203,9 @@ export function ZoneNode({
               onPointerDown={handleDown(k)}
               onPointerMove={handleMove}
               onPointerUp={handleUp}
+              // The press did the corner's work; its click is not the
+              // zone's Alt+click on an edge, which would add it back.
+              onClick={(e) => e.stopPropagation()}
             />
           );
         })}

@@ -161,4 +161,43 @@ describe("the zone node", () => {
     expect(onRelease).toHaveBeenCalledTimes(2);
     expect(onPreview).toHaveBeenLastCalledWith(null);
   });
+
+  it.each([
+    [
+      "a corner dragged and let go leaves no preview behind",
+      (corner: HTMLElement) => {
+        fireEvent.pointerDown(corner);
+        fireEvent.pointerMove(corner, { clientX: 60, clientY: 50 });
+        fireEvent.pointerUp(corner);
+        fireEvent.click(corner);
+      },
+      [0, 0, 40, 0, 60, 50, 0, 30],
+    ],
+    [
+      "an Alt+click on a corner removes it, and its click adds no corner back",
+      (corner: HTMLElement) => {
+        fireEvent.pointerDown(corner, { altKey: true });
+        fireEvent.pointerUp(corner, { altKey: true });
+        fireEvent.click(corner, { altKey: true });
+      },
+      [0, 0, 40, 0, 0, 30],
+    ],
+  ])("%s", (_, gesture, points) => {
+    const onRelease = vi.fn();
+    const onPreview = vi.fn();
+    renderWithServices(
+      <ZoneNode
+        zone={freeform}
+        selected
+        editable
+        toBoard={(x, y) => ({ x, y })}
+        onRelease={onRelease}
+        onPreview={onPreview}
+      />,
+    );
+    gesture(screen.getByRole("button", { name: "Vertex 3 of 4" }));
+    expect(onRelease.mock.calls.map((c) => c[0].points)).toEqual([points]);
+    if (onPreview.mock.calls.length > 0)
+      expect(onPreview).toHaveBeenLastCalledWith(null);
+  });
 });
