@@ -20,8 +20,10 @@ void open(Host& host, CallingWindow caller, std::optional<FileDialogOptions> opt
           Responder responder) {
   const auto request = dialog_request(caller.label, options.value_or(FileDialogOptions{}));
   host.desktop().file_dialog().open(
-      request, [responder, multiple = request.multiple](std::vector<std::string> paths) {
+      request, [&host, responder, multiple = request.multiple](std::vector<std::string> paths) {
         if (paths.empty()) return responder.resolve("null");
+        // What the user picked may be read back (read_chosen_file); nothing else.
+        host.chosen_files().remember(paths);
         if (multiple) return responder.resolve(json::to_compact(paths));
         responder.resolve(json::to_compact(paths.front()));
       });
