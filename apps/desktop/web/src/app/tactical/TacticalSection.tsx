@@ -15,6 +15,10 @@ import {
   type RosterSource,
   RosterSourceContext,
 } from "../../ui/tactical/panels/RosterTab";
+import {
+  type RolesSource,
+  RolesSourceContext,
+} from "../../ui/tactical/RolesTab";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -67,6 +71,18 @@ export function TacticalSection({
         : null,
     [connection, subscribe, roles, online],
   );
+  const rolesSource = useMemo<RolesSource | null>(
+    () =>
+      connection
+        ? {
+            present: () =>
+              [...connection.presences.values()]
+                .filter((p) => p.state !== "offline")
+                .map((p) => p.userId),
+          }
+        : null,
+    [connection],
+  );
   if (!tactical) return null;
   const view = (
     <TacticalView
@@ -87,7 +103,9 @@ export function TacticalSection({
   );
   return (
     <RosterSourceContext.Provider value={roster}>
-      {view}
+      <RolesSourceContext.Provider value={rolesSource}>
+        {view}
+      </RolesSourceContext.Provider>
     </RosterSourceContext.Provider>
   );
 }

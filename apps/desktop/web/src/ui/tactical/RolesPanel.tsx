@@ -4,6 +4,7 @@
  * it is given and reports each change through its callbacks; the board
  * screen fetches and sends.
  */
+import "./roles.css";
 import { useState } from "react";
 import {
   type CapabilityGrant,
@@ -207,7 +208,7 @@ function Enforcement({
           >
             {s === "enforce" && pending
               ? t("tactical.roles.confirmEnforce")
-              : s}
+              : t(`tactical.roles.stageName.${s}`)}
           </Button>
         ))}
       </div>
