@@ -86,6 +86,8 @@ export function BoardCanvas({
   boardId,
   replayed,
   readOnly,
+  unitEditable,
+  unitRemovable,
   zonesEditable,
   shownZone,
   editing,
@@ -105,6 +107,9 @@ export function BoardCanvas({
   /** A replayed copy shown in place of the live board. */
   replayed: TacticalSnapshot | null;
   readOnly: boolean;
+  /** Whether the caller may edit and move units, and delete them. */
+  unitEditable?: boolean;
+  unitRemovable?: boolean;
   zonesEditable: boolean;
   shownZone(zone: TacticalZone): TacticalZone;
   editing: MutableRefObject<ZoneEditing | null>;
@@ -150,6 +155,8 @@ export function BoardCanvas({
   const derivedNodes = useBoardNodes({
     snapshot,
     readOnly,
+    unitEditable,
+    unitRemovable,
     zonesEditable,
     shownZone,
     editing,

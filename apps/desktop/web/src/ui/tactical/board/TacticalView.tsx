@@ -1700,6 +1700,7 @@ function TacticalScreen({
               <MenuButton
                 text={t("tac.clone")}
                 sign="clone"
+                {...gate("tactical.snapshot.manage")}
                 open={headerMenu === "clone"}
                 onToggle={() => toggleMenu("clone")}
               >
@@ -1785,6 +1786,8 @@ function TacticalScreen({
               boardId={snapshot.boardId}
               replayed={replaying ? replay.snapshot : null}
               readOnly={readOnly}
+              unitEditable={allowed("tactical.unit.edit")}
+              unitRemovable={allowed("tactical.unit.delete")}
               zonesEditable={zonesEditable}
               shownZone={shownZone}
               editing={editing}
@@ -1944,6 +1947,8 @@ function TacticalScreen({
                     ? t("tac.layer.clearMission")
                     : undefined
                 }
+                {...(penLayer === "mission" &&
+                  gate("tactical.annotation.clear"))}
                 onClick={() =>
                   penLayer === "mission"
                     ? void tactical.send("clearStrokes", { boardId })
