@@ -106,7 +106,7 @@ export const UnitNode = memo(function UnitNode({
       </span>
       {progress && (
         <span
-          className="cv-tac-progress"
+          className="cv-tac-unit-progress"
           title={t("tac.unit.progress", {
             done: progress.done,
             n: progress.total,
