@@ -104,7 +104,8 @@ class Downloads : public ServiceTest {
 };
 
 TEST_F(Downloads, SavesWhereTheUserChoseAndReportsEachOutcome) {
-  const auto target = dir.path() / "AAR.md";
+  // The user renamed the offered file in the chooser.
+  const auto target = dir.path() / "Night raid AAR.md";
   const auto saved = send("plugin:dialog|download",
                           R"({"name":"../AAR.md","url":"data:text/markdown,%23%20Report%0A"})");
   const auto cancelled = send("plugin:dialog|download", R"({"name":"b.json","url":"data:,{}"})");
@@ -120,7 +121,7 @@ TEST_F(Downloads, SavesWhereTheUserChoseAndReportsEachOutcome) {
   std::filesystem::create_directories(dir.path() / "taken" / "x");
   dialog().saved[2].done((dir.path() / "taken").string());
 
-  EXPECT_EQ(saved->text, R"({"state":"saved"})");
+  EXPECT_EQ(saved->text, R"({"state":"saved","name":"Night raid AAR.md"})");
   EXPECT_EQ(read_all(target), "# Report\n");
   EXPECT_EQ(cancelled->text, R"({"state":"cancelled"})");
   EXPECT_TRUE(failed->text.starts_with(R"({"state":"failed","reason":")")) << failed->text;

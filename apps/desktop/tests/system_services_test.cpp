@@ -1,8 +1,16 @@
 // The services that hand work to the desktop: file chooser, opener and
-// notifications, and the accelerator text of global shortcuts.
+// notifications, and the accelerator text of global shortcuts; and a file the
+// user picked in the chooser, read back as text, whole and uncopied, while any
+// other path, and anything that is not a small UTF-8 file, is refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "commands/chosen_file_commands.hpp"
+#include "commands/dispatcher.hpp"
 
 #include "service_fixture.hpp"
 #include "services/accelerator.hpp"
@@ -11,6 +19,7 @@
 #include "temp_dir.hpp"
 
 using namespace corvalen::desktop;
+namespace json = corvalen::json;
 using corvalen::testing::put;
 using corvalen::testing::TempDir;
 
@@ -194,6 +203,76 @@ TEST(Accelerator, TextBecomesModifiersAndAKey) {
     ASSERT_FALSE(parsed) << text;
     EXPECT_EQ(parsed.error().message, message) << text;
   }
+}
+
+class ChosenFile : public ServiceTest {
+ protected:
+  // The user picks `paths` in the open chooser the page asked for.
+  void pick(const std::vector<std::string>& paths) {
+    send("plugin:dialog|open", "{}");
+    auto& opened = host.fake_desktop.dialog.opened;
+    ASSERT_FALSE(opened.empty());
+    opened.back().done(paths);
+  }
+
+  // read_chosen_file as the page calls it: {ok, JSON text}.
+  std::pair<bool, std::string> read(const std::filesystem::path& path) {
+    auto reply = std::make_shared<RecordingReply>();
+    commands::Dispatcher dispatcher(host, commands::command_table(), host.services());
+    const auto args = json::Value::object({{"path", json::Value(path.string())}});
+    EXPECT_TRUE(dispatcher.dispatch({"read_chosen_file", args, "main", true, reply}));
+    EXPECT_EQ(reply->count, 1);
+    auto text = json::from_text<std::string>(reply->text);
+    return {reply->ok, text ? *text : reply->text};
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ChosenFile, APickedFileIsReadWithoutACopy) {
+  const auto file = dir.path() / "raid.json";
+  put(file, "\xEF\xBB\xBF{\"name\":\"Überfall\"}\n");
+  pick({file.string()});
+  EXPECT_EQ(read(file), std::pair(true, std::string("{\"name\":\"Überfall\"}\n")));
+  // Read again, changed on disk: the file itself, not a kept copy.
+  put(file, "{}");
+  EXPECT_EQ(read(file), std::pair(true, std::string("{}")));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(ChosenFile, OnlyAPickedRegularSmallUtf8FileIsRead) {
+  const auto big = dir.path() / "big.json";
+  put(big, std::string(commands::kChosenFileMaxBytes + 1, ' '));
+  const auto exact = dir.path() / "exact.json";
+  put(exact, std::string(commands::kChosenFileMaxBytes, ' '));
+  const auto latin1 = dir.path() / "latin1.json";
+  put(latin1, "{\"name\":\"\xDC\"}");
+  const auto fifo = dir.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto folder = dir.path() / "folder.json";
+  std::filesystem::create_directory(folder);
+  const auto gone = dir.path() / "gone.json";
+  const auto unpicked = dir.path() / "unpicked.json";
+  put(unpicked, "{}");
+  pick({big.string(), exact.string(), latin1.string(), fifo.string(), folder.string(),
+        gone.string()});
+  // A path the page names itself, and the same file spelt another way.
+  pick({});
+
+  const std::pair<std::filesystem::path, std::string> refused[] = {
+      {big, "the file is larger than 2 MiB"},
+      {latin1, "the file is not UTF-8 text"},
+      {fifo, "source is not a file"},
+      {folder, "source is not a file"},
+      {gone, "No such file or directory (os error 2)"},
+      {unpicked, "only a file picked in the file chooser can be read"},
+      {dir.path() / "." / "exact.json", "only a file picked in the file chooser can be read"},
+      {"/etc/passwd", "only a file picked in the file chooser can be read"},
+  };
+  for (const auto& [path, error] : refused) EXPECT_EQ(read(path), std::pair(false, error)) << path;
+  EXPECT_TRUE(read(exact).first);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class TestHost final : public Host {
   // Read anew on every call, as tests change the environment between them.
   Result<std::filesystem::path> state_dir() override { return store::resolve_state_dir(); }
   Managed& managed() override { return managed_table; }
+  ChosenFiles& chosen_files() override { return chosen; }
   platform::Desktop& desktop() override { return fake_desktop; }
   EventHub& event_hub() override { return hub; }
   // The services the program's commands take beside the host.
@@ -70,6 +71,7 @@ class TestHost final : public Host {
   int on_command_thread = 0;
   platform::MediaEngine* media = nullptr;  // none: voice is unavailable
   Managed managed_table;
+  ChosenFiles chosen;
   bridge::BridgeService bridge_service{bridge::BridgeOptions{}};
   FakeDesktop fake_desktop;
   // Files handed to the default program; set open_failure to make opening fail.

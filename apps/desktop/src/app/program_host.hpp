@@ -41,6 +41,7 @@ class ProgramHost final : public Host {
   }
   Result<std::filesystem::path> state_dir() override { return state_dir_; }
   Managed& managed() override { return managed_; }
+  ChosenFiles& chosen_files() override { return chosen_files_; }
   bridge::BridgeService& bridge() override;
   platform::Desktop& desktop() override { return *desktop_; }
   std::shared_ptr<report::CaptureBackend> report_capture() override;
@@ -50,6 +51,7 @@ class ProgramHost final : public Host {
   gtk::GtkHost& backend_;
   const std::filesystem::path state_dir_;
   Managed managed_;
+  ChosenFiles chosen_files_;
   // Who listens to which event, and the desktop services over the windows.
   EventHub hub_;
   std::unique_ptr<platform::Desktop> desktop_;

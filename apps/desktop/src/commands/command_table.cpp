@@ -2,6 +2,7 @@
 #include "commands/attachment_commands.hpp"
 #include "commands/bridge_commands.hpp"
 #include "commands/chat_commands.hpp"
+#include "commands/chosen_file_commands.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/first_frame.hpp"
 #include "commands/managed_commands.hpp"
@@ -34,6 +35,8 @@ constexpr CommandEntry kCommands[] = {
     disk_command<"attach_file", &attach_file, "sourcePath">(),
     disk_command<"attachment_src", &attachment_src, "path">(),
     disk_command<"open_attachment", &open_attachment, "path">(),
+    // files the user picked, read back without a copy
+    disk_command<"read_chosen_file", &read_chosen_file, "path">(),
     // profile
     disk_command<"get_profile", &get_profile>(),
     disk_command<"update_profile", &update_profile, "displayName", "avatarColor", "bio", "avatar",

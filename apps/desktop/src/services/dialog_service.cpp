@@ -4,6 +4,9 @@
 // answers the one path to write. A download saves data the page offers
 // through the save chooser, opened in the user's download folder.
 #include <corvalen/base/atomic_write.hpp>
+#include <corvalen/base/utf8.hpp>
+
+#include <filesystem>
 
 #include "platform/desktop.hpp"
 #include "services/dialog_request.hpp"
@@ -20,8 +23,10 @@ void open(Host& host, CallingWindow caller, std::optional<FileDialogOptions> opt
           Responder responder) {
   const auto request = dialog_request(caller.label, options.value_or(FileDialogOptions{}));
   host.desktop().file_dialog().open(
-      request, [responder, multiple = request.multiple](std::vector<std::string> paths) {
+      request, [&host, responder, multiple = request.multiple](std::vector<std::string> paths) {
         if (paths.empty()) return responder.resolve("null");
+        // What the user picked may be read back (read_chosen_file); nothing else.
+        host.chosen_files().remember(paths);
         if (multiple) return responder.resolve(json::to_compact(paths));
         responder.resolve(json::to_compact(paths.front()));
       });
@@ -45,7 +50,8 @@ std::string download_failed(std::string_view reason) {
   return R"({"state":"failed","reason":)" + json::to_compact(std::string(reason)) + "}";
 }
 
-// The outcome always resolves the call: {"state":"saved"}, {"state":
+// The outcome always resolves the call: {"state":"saved","name":…} (the name
+// the file was written under), {"state":
 // "cancelled"} or {"state":"failed","reason":…}. Refused data never opens the
 // chooser. The file is written whole or not at all on the async runtime: a
 // large one would otherwise hold up every command queued behind it on the
@@ -62,7 +68,11 @@ void download(Host& host, CallingWindow caller, std::string name, std::string ur
         host.spawn([responder, path = std::move(path), bytes = std::move(bytes)] {
           const auto written = base::atomic_write_file(path, bytes);
           if (!written) return responder.resolve(download_failed(written.error().message));
-          responder.resolve(R"({"state":"saved"})");
+          // The user may have renamed the file in the chooser: the page names
+          // the one that was written.
+          const std::string saved_name =
+              base::to_valid_utf8(std::filesystem::path(path).filename().native());
+          responder.resolve(R"({"state":"saved","name":)" + json::to_compact(saved_name) + "}");
         });
       });
 }

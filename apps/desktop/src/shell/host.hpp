@@ -10,6 +10,8 @@
 
 #include <corvalen/base/error.hpp>
 
+#include "shell/chosen_files.hpp"
+
 namespace corvalen::bridge {
 class BridgeService;
 }
@@ -57,6 +59,10 @@ class HostState {
 
   // The application-wide managed-connection table.
   virtual Managed& managed() = 0;
+
+  // The files the user picked in the open chooser this run. May be called
+  // from any thread.
+  virtual ChosenFiles& chosen_files() = 0;
 
   // The process's device bridge: its slot stays empty until the pages start
   // it. Actions it hands to the pages arrive through emit().

@@ -16,6 +16,10 @@ import {
   type RosterSource,
   RosterSourceContext,
 } from "../../ui/tactical/panels/RosterTab";
+import {
+  type RolesSource,
+  RolesSourceContext,
+} from "../../ui/tactical/RolesTab";
 
 /** The Tactical section of the server's shell: the board screen over this connection's boards. */
 export function TacticalSection({
@@ -78,6 +82,18 @@ export function TacticalSection({
         : null,
     [connection, subscribe, roles, online],
   );
+  const rolesSource = useMemo<RolesSource | null>(
+    () =>
+      connection
+        ? {
+            present: () =>
+              [...connection.presences.values()]
+                .filter((p) => p.state !== "offline")
+                .map((p) => p.userId),
+          }
+        : null,
+    [connection],
+  );
   if (!tactical) return null;
   const view = (
     <TacticalView
@@ -98,7 +114,9 @@ export function TacticalSection({
   );
   return (
     <RosterSourceContext.Provider value={roster}>
-      {view}
+      <RolesSourceContext.Provider value={rolesSource}>
+        {view}
+      </RolesSourceContext.Provider>
     </RosterSourceContext.Provider>
   );
 }

@@ -2,11 +2,10 @@ import { type HostBridge, failureText } from "../../platform/host/bridge";
 import type { TemplateFiles } from "../../ui/tactical/templates/TemplatesDialog";
 
 /**
- * Template files through the host: the file chooser picks one, which is
- * taken in the way an attachment is (the pages may read only files the host
- * holds for them) and read back through its file address. A file that cannot
- * be taken in answers the host's reason. Exports go through the host's save
- * dialog and answer what the user did there.
+ * Template files through the host: the file chooser picks one and the host
+ * reads that file's text back (only a file picked there, never a copy kept).
+ * A file the host will not read answers its reason. Exports go through the
+ * host's save dialog and answer what the user did there.
  */
 export function hostTemplateFiles(host: HostBridge): TemplateFiles {
   return {
@@ -19,12 +18,8 @@ export function hostTemplateFiles(host: HostBridge): TemplateFiles {
       if (!path) return null;
       const name = path.split("/").pop() ?? path;
       try {
-        const taken = await host.invoke("attach_file", { sourcePath: path });
-        const full = await host.invoke("attachment_src", { path: taken.path });
-        const address = host.fileAddress(full);
-        if (!address) throw new Error("the file cannot be read");
-        const answer = await fetch(address);
-        return { name, text: await answer.text() };
+        const text = await host.invoke("read_chosen_file", { path });
+        return { name, text };
       } catch (error) {
         return { name, error: failureText(error) };
       }

@@ -102,6 +102,9 @@ export const tacticalDe: Record<string, string> = {
   "tactical.roles.stage.enforce":
     "Verweigerte Berechtigungen werden auf diesem Board zu 403",
   "tactical.roles.confirmEnforce": "Durchsetzen bestätigen?",
+  "tactical.roles.stageName.off": "aus",
+  "tactical.roles.stageName.observe": "beobachten",
+  "tactical.roles.stageName.enforce": "durchsetzen",
   "tactical.roles.enforceWarning":
     "Aktive Durchsetzung: verweigerte Änderungen werden abgelehnt. Notfall: CORVALEN_TACTICAL_ENFORCEMENT_OVERRIDE=observe auf dem Server setzen (protokolliert; nur herabstufen).",
   "tactical.roles.boardRoles": "Board-Rollen",

@@ -101,6 +101,9 @@ export const tacticalEn: Record<string, string> = {
     "Evaluate + log every decision; reject nothing (default)",
   "tactical.roles.stage.enforce": "Authority denials become 403s on this board",
   "tactical.roles.confirmEnforce": "Confirm enforce?",
+  "tactical.roles.stageName.off": "off",
+  "tactical.roles.stageName.observe": "observe",
+  "tactical.roles.stageName.enforce": "enforce",
   "tactical.roles.enforceWarning":
     "Live enforcement: denied mutations are rejected. Emergency recovery: set CORVALEN_TACTICAL_ENFORCEMENT_OVERRIDE=observe on the server (audited; downgrade only).",
   "tactical.roles.boardRoles": "Board roles",

@@ -100,3 +100,52 @@ export function pressStage(
     ? { send: "enforce", pending: false }
     : { send: null, pending: true };
 }
+
+// ---- the panel's lists as the server sends them --------------------------------
+
+type Row = Record<string, unknown>;
+const rowsOf = (list: unknown): Row[] =>
+  Array.isArray(list)
+    ? list.filter(
+        (r): r is Row =>
+          typeof r === "object" && r !== null && !Array.isArray(r),
+      )
+    : [];
+const text = (v: unknown) => (typeof v === "string" ? v : "");
+
+/** Role rows with an account; a row without one is dropped. */
+export function readRoleRows(
+  list: unknown,
+): { accountId: string; role: string }[] {
+  return rowsOf(list)
+    .filter((r) => text(r.accountId) !== "")
+    .map((r) => ({ accountId: text(r.accountId), role: text(r.role) }));
+}
+
+/** Grants with an account and a capability; the mode is "grant" unless it says "revoke". */
+export function readGrants(list: unknown): CapabilityGrant[] {
+  return rowsOf(list)
+    .filter((r) => text(r.accountId) !== "" && text(r.capability) !== "")
+    .map((r) => ({
+      accountId: text(r.accountId),
+      capability: text(r.capability),
+      scopeKind: text(r.scopeKind) || "board",
+      scopeRef: text(r.scopeRef),
+      mode: r.mode === "revoke" ? "revoke" : "grant",
+    }));
+}
+
+/** Audit records with an id; missing texts read as empty. */
+export function readAudit(list: unknown): AdminAuditRecord[] {
+  return rowsOf(list)
+    .filter((r) => text(r.id) !== "")
+    .map((r) => ({
+      id: text(r.id),
+      kind: text(r.kind),
+      actorId: text(r.actorId),
+      targetId: text(r.targetId),
+      action: text(r.action),
+      detail: text(r.detail),
+      createdAt: text(r.createdAt),
+    }));
+}

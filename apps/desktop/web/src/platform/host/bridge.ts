@@ -50,7 +50,8 @@ export type Unlisten = () => void;
 
 /** What became of a file offered for download. */
 export type DownloadOutcome =
-  | { state: "saved" }
+  /** `name`: the file name the user saved under, when the host knows it. */
+  | { state: "saved"; name?: string }
   | { state: "cancelled" }
   | { state: "failed"; reason: string };
 

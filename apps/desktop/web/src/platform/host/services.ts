@@ -181,8 +181,15 @@ function dataUrlOf(data: Blob): Promise<string> {
 }
 
 function downloadOutcome(answer: unknown): DownloadOutcome {
-  const record = (answer ?? {}) as { state?: unknown; reason?: unknown };
-  if (record.state === "saved") return { state: "saved" };
+  const record = (answer ?? {}) as {
+    state?: unknown;
+    reason?: unknown;
+    name?: unknown;
+  };
+  if (record.state === "saved")
+    return typeof record.name === "string" && record.name !== ""
+      ? { state: "saved", name: record.name }
+      : { state: "saved" };
   if (record.state === "failed")
     return { state: "failed", reason: String(record.reason ?? "") };
   return { state: "cancelled" };

@@ -4,6 +4,7 @@
  * it is given and reports each change through its callbacks; the board
  * screen fetches and sends.
  */
+import "./roles.css";
 import { useState } from "react";
 import {
   type CapabilityGrant,
@@ -125,7 +126,7 @@ export function RolesPanel(p: RolesPanelProps) {
       />
 
       <SectionHeader>{t("tactical.roles.grants")}</SectionHeader>
-      <ul className="cv-tactical-rows">
+      <ul className="cv-tactical-rows" data-testid="roles-grants">
         {p.grants.map((g) => (
           <li
             key={`${g.accountId} ${g.capability} ${g.scopeKind} ${g.scopeRef}`}
@@ -207,7 +208,7 @@ function Enforcement({
           >
             {s === "enforce" && pending
               ? t("tactical.roles.confirmEnforce")
-              : s}
+              : t(`tactical.roles.stageName.${s}`)}
           </Button>
         ))}
       </div>
@@ -307,7 +308,11 @@ function GrantForm({
   const [mode, setMode] = useState<"grant" | "revoke">("grant");
   if (!open)
     return (
-      <Button variant="ghost" onClick={() => setOpen(true)}>
+      <Button
+        variant="ghost"
+        testId="roles-add-grant"
+        onClick={() => setOpen(true)}
+      >
         {t("tactical.roles.addGrant")}
       </Button>
     );
@@ -352,6 +357,7 @@ function GrantForm({
       />
       <Button
         variant="primary"
+        testId="roles-apply-grant"
         disabled={!accountId}
         onClick={() => {
           onApply({

@@ -93,6 +93,9 @@ const GLYPHS: [string, string[]][] = [
   ["✕", ["removeEntity"]],
 ];
 
+/** The ops the list describes; any other reads "Unknown event". */
+const LISTED = new Set(GLYPHS.flatMap(([, ops]) => ops));
+
 /** Ops whose actor is always shown; the rest only when they name one. */
 const ACTED = new Set([
   "setPhase",
@@ -319,10 +322,18 @@ export function activityLine(
   const type = str(op.type);
   const glyph = GLYPHS.find(([, ops]) => ops.includes(type))?.[0] ?? "·";
   const named = typeof op.actorId === "string";
+  // An op this list does not describe ("Unknown event") names nobody either.
+  const actorId = !LISTED.has(type)
+    ? null
+    : named
+      ? (op.actorId as string)
+      : ACTED.has(type)
+        ? ""
+        : null;
   return {
     glyph,
     text: describe(op, snapshot, t),
-    actorId: named ? (op.actorId as string) : ACTED.has(type) ? "" : null,
+    actorId,
     danger: type === "removeEntity",
   };
 }

@@ -90,6 +90,23 @@ export const DEFAULT_ZONE_WIDTH = 260;
 export const DEFAULT_ZONE_HEIGHT = 180;
 export const DEFAULT_PRIORITY = 3;
 
+/**
+ * What one template may hold. Generous for real boards (a few hundred units),
+ * small enough that reading, checking and previewing a hostile file stays
+ * quick: a file beyond any of them is refused before anything else is read.
+ */
+export const TEMPLATE_LIMITS = {
+  characters: 1_000_000,
+  placeholders: 100,
+  wings: 100,
+  units: 500,
+  zones: 200,
+  objectives: 200,
+  orders: 200,
+  routes: 300,
+  waypoints: 200,
+} as const;
+
 const PLACEHOLDER = /\{\{([A-Za-z0-9_.-]+)\}\}/g;
 const SINGLE_PLACEHOLDER = /^\{\{([A-Za-z0-9_.-]+)\}\}$/;
 
@@ -101,6 +118,44 @@ export const isPoint = (v: unknown): v is Point =>
 export const listOf = <T>(v: unknown): T[] =>
   Array.isArray(v) ? (v.filter(isObject) as T[]) : [];
 export const textOf = (v: unknown): string => (typeof v === "string" ? v : "");
+
+/** A value as an error line shows it: text as it is, anything else as JSON, cut short. */
+export function shown(v: unknown): string {
+  if (typeof v === "string") return v;
+  let text: string;
+  try {
+    text = JSON.stringify(v) ?? String(v);
+  } catch {
+    text = String(v);
+  }
+  return text.length > 60 ? `${text.slice(0, 59)}…` : text;
+}
+
+/** Every count over its limit; a document with any is not examined further. */
+export function sizeProblems(doc: MissionTemplate): string[] {
+  const problems: string[] = [];
+  const over = (what: string, n: number, max: number) => {
+    if (n > max) problems.push(`too many ${what}: ${n} (at most ${max})`);
+  };
+  const length = (v: unknown) => (Array.isArray(v) ? v.length : 0);
+  over("placeholders", length(doc.placeholders), TEMPLATE_LIMITS.placeholders);
+  over("wings", length(doc.wings), TEMPLATE_LIMITS.wings);
+  over("units", length(doc.units), TEMPLATE_LIMITS.units);
+  over("zones", length(doc.zones), TEMPLATE_LIMITS.zones);
+  over("objectives", length(doc.objectives), TEMPLATE_LIMITS.objectives);
+  over("orders", length(doc.orders), TEMPLATE_LIMITS.orders);
+  over("routes", length(doc.routes), TEMPLATE_LIMITS.routes);
+  if (Array.isArray(doc.routes))
+    doc.routes.forEach((r, i) => {
+      if (isObject(r))
+        over(
+          `waypoints in route ${i}`,
+          length(r.waypoints),
+          TEMPLATE_LIMITS.waypoints,
+        );
+    });
+  return problems;
+}
 
 /** Every placeholder key a text names, in order. */
 export const placeholdersIn = (text: string): string[] =>
@@ -147,9 +202,11 @@ export interface Validation {
 
 /** Every problem of a document; it is valid when there is none. */
 export function validate(doc: MissionTemplate): Validation {
+  const oversized = sizeProblems(doc);
+  if (oversized.length) return { ok: false, errors: oversized };
   const errors: string[] = [];
   if (doc.templateVersion !== 1)
-    errors.push(`unsupported templateVersion ${String(doc.templateVersion)}`);
+    errors.push(`unsupported templateVersion ${shown(doc.templateVersion)}`);
   if (!textOf(doc.id) || !textOf(doc.name))
     errors.push("id and name are required");
 
@@ -157,7 +214,7 @@ export function validate(doc: MissionTemplate): Validation {
   for (const p of listOf<TemplatePlaceholder>(doc.placeholders)) {
     kinds.set(textOf(p.key), textOf(p.kind));
     if (p.kind !== "text" && p.kind !== "point")
-      errors.push(`placeholder ${p.key}: unknown kind ${String(p.kind)}`);
+      errors.push(`placeholder ${shown(p.key)}: unknown kind ${shown(p.kind)}`);
   }
 
   const checkText = (where: string, text: string) => {
@@ -187,7 +244,7 @@ export function validate(doc: MissionTemplate): Validation {
 
   const wings = new Set<string>();
   for (const w of listOf<TemplateWing>(doc.wings)) {
-    if (wings.has(w.ref)) errors.push(`wings: duplicate ref ${w.ref}`);
+    if (wings.has(w.ref)) errors.push(`wings: duplicate ref ${shown(w.ref)}`);
     wings.add(w.ref);
   }
   const units = new Set<string>();
@@ -196,30 +253,32 @@ export function validate(doc: MissionTemplate): Validation {
     if (units.has(ref)) errors.push(`units: duplicate ref ${ref}`);
     units.add(ref);
     if (u.wingRef !== undefined && !wings.has(u.wingRef))
-      errors.push(`unit ${ref}: unknown wingRef ${u.wingRef}`);
+      errors.push(`unit ${ref}: unknown wingRef ${shown(u.wingRef)}`);
     checkPoint(`unit ${ref}`, u.at);
   }
 
   for (const z of listOf<TemplateZone>(doc.zones)) {
     if (!(AREA_TYPES as readonly string[]).includes(z.areaType))
-      errors.push(`zone ${z.label}: unknown areaType ${String(z.areaType)}`);
-    checkPoint(`zone ${z.label}`, z.at);
+      errors.push(
+        `zone ${shown(z.label)}: unknown areaType ${shown(z.areaType)}`,
+      );
+    checkPoint(`zone ${shown(z.label)}`, z.at);
   }
 
   for (const o of listOf<TemplateObjective>(doc.objectives)) {
-    const where = `objective ${o.label}`;
+    const where = `objective ${shown(o.label)}`;
     checkText(where, textOf(o.label));
     if (o.assignWingRef !== undefined && o.assignUnitRef !== undefined)
       errors.push(`${where}: assign to a unit OR a wing, not both`);
     if (o.assignWingRef !== undefined && !wings.has(o.assignWingRef))
-      errors.push(`${where}: unknown wingRef ${o.assignWingRef}`);
+      errors.push(`${where}: unknown wingRef ${shown(o.assignWingRef)}`);
     if (o.assignUnitRef !== undefined && !units.has(o.assignUnitRef))
-      errors.push(`${where}: unknown unitRef ${o.assignUnitRef}`);
+      errors.push(`${where}: unknown unitRef ${shown(o.assignUnitRef)}`);
   }
 
   listOf<TemplateRoute>(doc.routes).forEach((r, i) => {
     if (!(ROUTE_KINDS as readonly string[]).includes(r.kind))
-      errors.push(`route ${i}: unknown kind ${String(r.kind)}`);
+      errors.push(`route ${i}: unknown kind ${shown(r.kind)}`);
     const subject = subjectOf(r.subject);
     if (subject.kind === "unit" && !units.has(subject.ref))
       errors.push(`route ${i}: unknown unitRef ${subject.ref}`);
@@ -234,7 +293,7 @@ export function validate(doc: MissionTemplate): Validation {
   });
 
   if (doc.startPhase !== undefined && !isPhase(doc.startPhase))
-    errors.push(`unknown startPhase ${String(doc.startPhase)}`);
+    errors.push(`unknown startPhase ${shown(doc.startPhase)}`);
   return { ok: errors.length === 0, errors };
 }
 
@@ -243,6 +302,13 @@ export type Parsed =
 
 /** A template file's text read as a document, or what is wrong with it. */
 export function parse(text: string): Parsed {
+  if (text.length > TEMPLATE_LIMITS.characters)
+    return {
+      ok: false,
+      errors: [
+        `too large: ${text.length} characters (at most ${TEMPLATE_LIMITS.characters})`,
+      ],
+    };
   let value: unknown;
   try {
     value = JSON.parse(text);

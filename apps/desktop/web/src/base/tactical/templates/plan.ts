@@ -18,6 +18,7 @@ import {
   type TemplateZone,
   isPoint,
   listOf,
+  shown,
   singlePlaceholder,
   subjectOf,
   substitute,
@@ -124,7 +125,7 @@ export function plan(
     for (const w of listOf<TemplateWing>(doc.wings))
       steps.push({
         kind: "createWing",
-        ref: w.ref,
+        ref: shown(w.ref),
         name: text(w.name),
         color: textOf(w.color) || DEFAULT_WING_COLOR,
       });
@@ -143,7 +144,7 @@ export function plan(
         kind: "createZone",
         label: text(z.label),
         areaType: z.areaType,
-        at: point(`zone ${z.label}`, z.at),
+        at: point(`zone ${shown(z.label)}`, z.at),
         width: typeof z.width === "number" ? z.width : DEFAULT_ZONE_WIDTH,
         height: typeof z.height === "number" ? z.height : DEFAULT_ZONE_HEIGHT,
       });

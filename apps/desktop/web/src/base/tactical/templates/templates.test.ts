@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { normalizeSnapshot, type TacticalSnapshot } from "../model";
 import {
   type MissionTemplate,
+  TEMPLATE_LIMITS,
   parse,
   templateFile,
   validate,
@@ -149,8 +150,63 @@ describe("validate", () => {
         "unknown startPhase lunch",
       ],
     ],
+    [
+      "names that are not text",
+      {
+        placeholders: [{ key: { k: 1 }, kind: ["text"] }],
+        wings: [
+          { ref: 7, name: "W" },
+          { ref: 7, name: "W2" },
+        ],
+        zones: [{ label: { x: 1 }, areaType: null, at: { x: 0, y: 0 } }],
+        objectives: [{ label: 5, assignUnitRef: { id: "u" } }],
+        startPhase: { p: "x".repeat(100) },
+      },
+      [
+        'placeholder {"k":1}: unknown kind ["text"]',
+        "wings: duplicate ref 7",
+        'zone {"x":1}: unknown areaType null',
+        'objective 5: unknown unitRef {"id":"u"}',
+        `unknown startPhase {"p":"${"x".repeat(53)}…`,
+      ],
+    ],
+    [
+      // Counts over their limits are all that is said: nothing else is examined.
+      "sizes",
+      {
+        templateVersion: 9,
+        placeholders: Array.from({ length: 5000 }, (_, i) => ({
+          key: `k${i}`,
+          kind: "text",
+        })),
+        units: Array.from({ length: 10_000 }, (_, i) => ({
+          callsign: `U${i % 3}`,
+          at: "{{nope}}",
+        })),
+        routes: [
+          {
+            subject: "mission",
+            kind: "patrol",
+            waypoints: Array(201).fill({ x: 0, y: 0 }),
+          },
+        ],
+      },
+      [
+        "too many placeholders: 5000 (at most 100)",
+        "too many units: 10000 (at most 500)",
+        "too many waypoints in route 0: 201 (at most 200)",
+      ],
+    ],
   ])("%s", (_, extra, errors) => {
     expect(validate(doc(extra)).errors).toEqual(errors);
+  });
+
+  it("takes a document at its limits", () => {
+    const units = Array.from({ length: TEMPLATE_LIMITS.units }, (_, i) => ({
+      callsign: `U${i}`,
+      at: { x: i, y: 0 },
+    }));
+    expect(validate(doc({ units })).ok).toBe(true);
   });
 
   it("examines only the briefing and objective labels for text placeholders", () => {
@@ -174,6 +230,12 @@ describe("parse", () => {
     const result = parse(text);
     if (error === null) expect(result.ok).toBe(true);
     else expect(!result.ok && result.errors[0]).toContain(error);
+  });
+  it("refuses a text over its limit before reading it", () => {
+    expect(parse(" ".repeat(TEMPLATE_LIMITS.characters + 1))).toEqual({
+      ok: false,
+      errors: ["too large: 1000001 characters (at most 1000000)"],
+    });
   });
 });
 

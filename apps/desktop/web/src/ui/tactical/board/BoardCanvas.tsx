@@ -87,6 +87,8 @@ export function BoardCanvas({
   replayed,
   readOnly,
   deleteKeys,
+  unitEditable,
+  unitRemovable,
   zonesEditable,
   shownZone,
   editing,
@@ -112,6 +114,9 @@ export function BoardCanvas({
    * otherwise swallow.
    */
   deleteKeys: boolean;
+  /** Whether the caller may edit and move units, and delete them. */
+  unitEditable?: boolean;
+  unitRemovable?: boolean;
   zonesEditable: boolean;
   shownZone(zone: TacticalZone): TacticalZone;
   editing: MutableRefObject<ZoneEditing | null>;
@@ -157,6 +162,8 @@ export function BoardCanvas({
   const derivedNodes = useBoardNodes({
     snapshot,
     readOnly,
+    unitEditable,
+    unitRemovable,
     zonesEditable,
     shownZone,
     editing,

@@ -13,6 +13,7 @@ import { MissionTab, type MissionTabProps } from "../panels/MissionTab";
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import { RadarTab } from "../radar/RadarTab";
 import { RosterTab } from "../panels/RosterTab";
+import { RolesTab } from "../RolesTab";
 import { useI18n } from "../../context";
 
 export const BoardTabs = memo(function BoardTabs({
@@ -137,6 +138,17 @@ function Panel({
       return <MissionTab tab={tab} {...mission} />;
     case "roster":
       return <RosterTab {...mission} />;
+    case "roles":
+      return (
+        <RolesTab
+          key={snapshot.boardId}
+          tactical={mission.tactical}
+          snapshot={snapshot}
+          authority={mission.authority}
+          selfId={mission.selfId}
+          nameOf={nameOf}
+        />
+      );
     case "missionLog":
       if (!tactical) break;
       return (

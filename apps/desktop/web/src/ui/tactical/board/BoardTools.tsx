@@ -459,6 +459,7 @@ export function BoardTools({
         <MenuButton
           text={t("tac.clone")}
           sign="clone"
+          {...gate("tactical.snapshot.manage")}
           open={headerMenu === "clone"}
           onToggle={() => toggleMenu("clone")}
         >

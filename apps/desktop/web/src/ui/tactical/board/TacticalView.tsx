@@ -1388,6 +1388,8 @@ function TacticalScreen({
                 boardId={snapshot.boardId}
                 replayed={replaying ? replay.snapshot : null}
                 readOnly={readOnly}
+                unitEditable={allowed("tactical.unit.edit")}
+                unitRemovable={allowed("tactical.unit.delete")}
                 deleteKeys={!selectedRouteId}
                 zonesEditable={zonesEditable}
                 shownZone={shownZone}

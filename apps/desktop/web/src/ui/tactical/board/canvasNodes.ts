@@ -71,6 +71,8 @@ const sameProgress = (a: Progress, b: Progress) =>
 export function useBoardNodes({
   snapshot,
   readOnly,
+  unitEditable = true,
+  unitRemovable = true,
   zonesEditable,
   shownZone,
   editing,
@@ -78,6 +80,9 @@ export function useBoardNodes({
 }: {
   snapshot: TacticalSnapshot | null;
   readOnly: boolean;
+  /** Whether the caller may edit and move units, and delete them. */
+  unitEditable?: boolean;
+  unitRemovable?: boolean;
   zonesEditable: boolean;
   shownZone(zone: TacticalZone): TacticalZone;
   editing: MutableRefObject<ZoneEditing | null>;
@@ -138,6 +143,8 @@ export function useBoardNodes({
         old.data.unit === unit &&
         old.data.color === color &&
         old.data.readOnly === readOnly &&
+        old.data.editable === unitEditable &&
+        old.data.removable === unitRemovable &&
         sameProgress(old.data.progress, progress)
           ? old
           : (() => {
@@ -168,13 +175,15 @@ export function useBoardNodes({
                 // Told its size and handles, the canvas need not measure it.
                 measured: { width: box.width, height: box.height },
                 handles: box.handles,
-                draggable: !readOnly,
+                draggable: !readOnly && unitEditable,
                 ariaLabel: t("tac.unit.node", { callsign: unit.callsign }),
                 data: {
                   unit,
                   color,
                   progress,
                   readOnly,
+                  editable: unitEditable,
+                  removable: unitRemovable,
                   width: box.width,
                   height: box.height,
                   ...actions,
@@ -189,6 +198,8 @@ export function useBoardNodes({
   }, [
     snapshot,
     readOnly,
+    unitEditable,
+    unitRemovable,
     zonesEditable,
     shownZone,
     editing,

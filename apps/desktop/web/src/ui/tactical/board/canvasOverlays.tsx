@@ -83,8 +83,16 @@ export function LayerPanel({
   const sketching = useScreen(screen, (s) => s.mode.kind === "sketch");
   const penLayer = useScreen(screen, (s) => s.penLayer);
   const layers = useScreen(screen, (s) => s.layers);
-  const { replaying } = useCapabilities(screen);
-  if (replaying) return null;
+  const caps = useCapabilities(screen);
+  if (caps.replaying) return null;
+  const clearGate = caps.may("tactical.annotation.clear")
+    ? {}
+    : {
+        disabled: true,
+        title: t("tactical.requires", {
+          capability: "tactical.annotation.clear",
+        }),
+      };
   const setLayers = (next: typeof layers) =>
     screen.dispatch({ type: "layers", layers: next });
   return (
@@ -114,6 +122,7 @@ export function LayerPanel({
           title={
             penLayer === "mission" ? t("tac.layer.clearMission") : undefined
           }
+          {...(penLayer === "mission" && clearGate)}
           onClick={() =>
             penLayer === "mission"
               ? void tactical.send("clearStrokes", { boardId })

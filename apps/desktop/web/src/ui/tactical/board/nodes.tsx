@@ -24,7 +24,12 @@ export interface UnitData extends Record<string, unknown> {
   unit: TacticalUnit;
   color: string;
   progress: { done: number; total: number } | null;
+  /** Locked or replayed: nothing on the node is offered. */
   readOnly: boolean;
+  /** The caller may set status and role and move units (tactical.unit.edit). */
+  editable: boolean;
+  /** The caller may delete units (tactical.unit.delete). */
+  removable: boolean;
   /** The node's size, as the canvas was told it. */
   width: number;
   height: number;
@@ -56,8 +61,14 @@ export const UnitNode = memo(function UnitNode({
   data,
   selected,
 }: NodeProps<UnitNodeType>) {
-  const { unit, color, progress, readOnly, width, height } = data;
+  const { unit, color, progress, readOnly, editable, removable } = data;
+  const { width, height } = data;
   const { t } = useI18n();
+  // A control the caller may not use stays in place, disabled, saying why.
+  const requires = (capability: string) =>
+    t("tactical.requires", { capability });
+  const editTitle = (title: string) =>
+    readOnly || editable ? title : requires("tactical.unit.edit");
   const status = unitStatus(t, unit.status || "ready");
   const role = unitRole(t, unit.role || "member");
   return (
@@ -75,17 +86,17 @@ export const UnitNode = memo(function UnitNode({
         style={{
           background: STATUS_COLORS[unit.status] ?? "var(--cv-muted-2)",
         }}
-        title={t("tac.unit.status", { status })}
+        title={editTitle(t("tac.unit.status", { status }))}
         aria-label={t("tac.unit.status", { status })}
-        disabled={readOnly}
+        disabled={readOnly || !editable}
         onClick={() => data.onStatus(unit)}
       />
       <button
         type="button"
         className="cv-tac-role nodrag"
-        title={t("tac.unit.role", { role })}
+        title={editTitle(t("tac.unit.role", { role }))}
         aria-label={t("tac.unit.role", { role })}
-        disabled={readOnly}
+        disabled={readOnly || !editable}
         onClick={() => data.onRole(unit)}
       >
         {roleGlyph(unit.role)}
@@ -95,7 +106,7 @@ export const UnitNode = memo(function UnitNode({
       </span>
       {progress && (
         <span
-          className="cv-tac-progress"
+          className="cv-tac-unit-progress"
           title={t("tac.unit.progress", {
             done: progress.done,
             n: progress.total,
@@ -109,7 +120,10 @@ export const UnitNode = memo(function UnitNode({
           type="button"
           className="cv-tac-remove nodrag"
           aria-label={t("tac.unit.removeNamed", { name: unit.callsign })}
-          title={t("tac.unit.remove")}
+          title={
+            removable ? t("tac.unit.remove") : requires("tactical.unit.delete")
+          }
+          disabled={!removable}
           onClick={() => data.onRemove(unit)}
         >
           ×

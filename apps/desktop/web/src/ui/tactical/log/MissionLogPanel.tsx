@@ -115,7 +115,7 @@ export function MissionLogPanel({
       : { state: "failed", reason: t("tac.log.noDesktop") };
     setNotice(
       outcome.state === "saved"
-        ? t("tac.log.saved", { file })
+        ? t("tac.log.saved", { file: outcome.name ?? file })
         : outcome.state === "failed"
           ? t("tac.log.saveFailed", { file, reason: outcome.reason })
           : t("tac.log.saveCancelled"),

@@ -113,27 +113,26 @@ describe("the Log tab", () => {
   });
 
   it.each([
+    // The user named the file anew in the save dialog.
+    [{ state: "saved" as const, name: "raid.md" }, "Saved raid.md"],
     [{ state: "cancelled" as const }, "Export cancelled — nothing was saved."],
     [
       { state: "failed" as const, reason: "disk full" },
       /^Could not save AAR-.*\.md: disk full$/,
     ],
-  ])(
-    "says what became of an export that was not saved",
-    async (outcome, says) => {
-      renderWithServices(
-        <MissionLogPanel
-          tactical={store(events)}
-          snapshot={snapshot}
-          nameOf={nameOf}
-          offerDownload={async () => outcome}
-        />,
-      );
-      await screen.findByText("Objective created: Bridge");
-      fireEvent.click(screen.getByRole("button", { name: "Export .md" }));
-      expect((await screen.findByRole("status")).textContent).toMatch(says);
-    },
-  );
+  ])("says what became of an export", async (outcome, says) => {
+    renderWithServices(
+      <MissionLogPanel
+        tactical={store(events)}
+        snapshot={snapshot}
+        nameOf={nameOf}
+        offerDownload={async () => outcome}
+      />,
+    );
+    await screen.findByText("Objective created: Bridge");
+    fireEvent.click(screen.getByRole("button", { name: "Export .md" }));
+    expect((await screen.findByRole("status")).textContent).toMatch(says);
+  });
 
   it("says when there is nothing yet and offers no export", async () => {
     renderWithServices(
@@ -175,6 +174,34 @@ describe("the Activity tab", () => {
     expect(items[0].textContent).toContain(
       "Alpha moved to (204, 2) #205 · Rook",
     );
+  });
+
+  it("names an actor only on the kinds of change it describes", async () => {
+    renderWithServices(
+      <ActivityPanel
+        tactical={store([
+          ev(1, {
+            type: "upsertGraphic",
+            graphic: { id: "g-1" },
+            actorId: "u1",
+          }),
+          ev(2, {
+            type: "setPhase",
+            fromPhase: "planning",
+            toPhase: "enRoute",
+          }),
+          ev(3, { type: "briefingLockSet", locked: true, actorId: "u1" }),
+        ])}
+        snapshot={snapshot}
+        nameOf={nameOf}
+      />,
+    );
+    await screen.findByText("Activity · 3 events");
+    const lines = screen.getAllByRole("listitem").map((li) => li.textContent);
+    expect(lines[0]).toMatch(/#3 · Rook · /);
+    expect(lines[1]).toMatch(/#2 · system · /);
+    expect(lines[2]).toMatch(/Unknown event.*#1 · (?!Rook)/);
+    expect(lines[2]).not.toContain("Rook");
   });
 });
 

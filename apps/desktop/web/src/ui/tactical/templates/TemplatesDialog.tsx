@@ -44,7 +44,8 @@ import { useI18n } from "../../context";
 import { ToolSignIcon } from "../board/headerIcons";
 
 export type SaveOutcome =
-  | { state: "saved" }
+  /** `name`: the file name the user saved under, when it is known. */
+  | { state: "saved"; name?: string }
   | { state: "cancelled" }
   | { state: "failed"; reason: string };
 
@@ -223,7 +224,7 @@ export function TemplatesDialog({
     if (outcome.state === "saved")
       setExported({
         kind: "saved",
-        file: file.name,
+        file: outcome.name ?? file.name,
         warnings: result.warnings,
       });
     else if (outcome.state === "failed")
@@ -296,6 +297,7 @@ export function TemplatesDialog({
             <button
               type="button"
               className="cv-button"
+              data-testid="tpl-load"
               onClick={() => void load()}
             >
               {t("templates.load")}

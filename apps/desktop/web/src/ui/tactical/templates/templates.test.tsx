@@ -89,6 +89,45 @@ describe("the mission templates dialog", () => {
     );
   });
 
+  it("names the file the user saved, not the one offered", async () => {
+    open({
+      saveFile: async () => ({ state: "saved", name: "raid v2.json" }),
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Export this board" }));
+    await screen.findByText("Downloaded raid v2.json.");
+  });
+
+  it("turns a hostile file away at once and stays open", async () => {
+    const hostile = JSON.stringify({
+      templateVersion: 1,
+      id: "tpl.x",
+      name: "X",
+      placeholders: Array.from({ length: 5000 }, (_, i) => ({
+        key: `k${i}`,
+        kind: "text",
+      })),
+      units: Array.from({ length: 10_000 }, (_, i) => ({
+        callsign: `U${i}`,
+        at: { x: i, y: 0 },
+      })),
+    });
+    open({ chooseFile: async () => ({ name: "x.json", text: hostile }) });
+    fireEvent.click(
+      screen.getByRole("button", { name: "Load template file…" }),
+    );
+    await waitFor(() =>
+      expect(screen.getByRole("alert").textContent).toBe(
+        "This file is not a valid template:" +
+          "too many placeholders: 5000 (at most 100)" +
+          "too many units: 10000 (at most 500)",
+      ),
+    );
+    expect(screen.getByTestId("templates-dialog")).toBeTruthy();
+    expect(document.querySelectorAll('[data-testid="tpl-text"]')).toHaveLength(
+      0,
+    );
+  });
+
   it("shows why a loaded file is no template", async () => {
     open({ chooseFile: async () => ({ name: "x.json", text: "[]" }) });
     fireEvent.click(
