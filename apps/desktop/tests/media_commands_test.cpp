@@ -41,6 +41,9 @@ struct RecordingEngine final : platform::MediaEngine {
   }
   Result<std::string> add_receiver(std::string_view) override { return "tr1"; }
   Result<void> remove_track(std::string_view, std::string_view) override { return {}; }
+  Result<void> replace_track(std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
   Result<std::string> create_data_channel(std::string_view,
                                           const platform::DataChannelOptions& o) override {
     calls.push_back("channel " + o.label + (o.ordered ? " ordered" : " unordered"));

@@ -129,6 +129,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_add_track", &media_add_track, "peer", "track", "streamId">(),
     async_command<"media_add_receiver", &media_add_receiver, "peer">(),
     async_command<"media_remove_track", &media_remove_track, "peer", "sender">(),
+    async_command<"media_replace_track", &media_replace_track, "peer", "sender", "track">(),
     async_command<"media_create_data_channel", &media_create_data_channel, "peer", "label",
                   "ordered", "maxRetransmits", "maxPacketLifeTime", "protocol", "negotiated",
                   "id">(),

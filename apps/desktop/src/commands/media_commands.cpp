@@ -110,6 +110,12 @@ Result<void> media_remove_track(Host& host, std::string peer, std::string sender
   return with_engine(host, [&](MediaEngine& engine) { return engine.remove_track(peer, sender); });
 }
 
+Result<void> media_replace_track(Host& host, std::string peer, std::string sender,
+                                 std::string track) {
+  return with_engine(
+      host, [&](MediaEngine& engine) { return engine.replace_track(peer, sender, track); });
+}
+
 Result<std::string> media_create_data_channel(Host& host, std::string peer, std::string label,
                                               std::optional<bool> ordered,
                                               std::optional<std::uint32_t> max_retransmits,

@@ -54,6 +54,8 @@ Result<std::string> media_add_track(Host& host, std::string peer, std::string tr
                                     std::string stream_id);
 Result<std::string> media_add_receiver(Host& host, std::string peer);
 Result<void> media_remove_track(Host& host, std::string peer, std::string sender);
+Result<void> media_replace_track(Host& host, std::string peer, std::string sender,
+                                 std::string track);
 Result<std::string> media_create_data_channel(Host& host, std::string peer, std::string label,
                                               std::optional<bool> ordered,
                                               std::optional<std::uint32_t> max_retransmits,

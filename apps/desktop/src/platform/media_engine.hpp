@@ -95,6 +95,11 @@ class MediaEngine {
   virtual Result<std::string> add_receiver(std::string_view peer) = 0;
   // Stops sending on the transceiver add_track returned (the track stays open).
   virtual Result<void> remove_track(std::string_view peer, std::string_view sender) = 0;
+  // Feeds the sender from another open track (an empty one: from none, so it
+  // sends nothing) with no renegotiation: what the far side receives keeps
+  // its transceiver, payload and SSRC.
+  virtual Result<void> replace_track(std::string_view peer, std::string_view sender,
+                                     std::string_view track) = 0;
   virtual Result<std::string> create_data_channel(std::string_view peer,
                                                   const DataChannelOptions& options) = 0;
   virtual Result<void> send_data(std::string_view channel, std::string_view data, bool binary) = 0;

@@ -41,6 +41,7 @@ function engineHost() {
     "media_send",
     "media_close_peer",
     "media_set_output_device",
+    "media_replace_track",
   ])
     host.on(name, () => null);
   return host;
@@ -216,6 +217,55 @@ describe("WebRTC over the host's media engine", () => {
       peer: "pc2",
     });
     expect(pc.connectionState).toBe("closed");
+  });
+
+  it("swaps a sender's microphone in place, and a failed step rejects", async () => {
+    const { w, host } = shimmed();
+    const devices = w.navigator.mediaDevices;
+    const first = (
+      await devices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(first, { direction: "sendonly" });
+    await pc.setLocalDescription(await pc.createOffer());
+    // A restarted microphone: the old track stops before the new one is handed over.
+    first.stop();
+    const second = (
+      await devices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    await sender.replaceTrack(second);
+    expect(sender.track).toBe(second);
+    expect(host.callsOf("media_replace_track").map((c) => c.args)).toEqual([
+      { peer: "pc2", sender: "tx3", track: "mic4" },
+    ]);
+    // Same transceiver: nothing removed, nothing added, no new offer.
+    expect(names(host).filter((n) => n === "media_add_track")).toHaveLength(1);
+    expect(host.callsOf("media_remove_track")).toEqual([]);
+
+    host.fail("media_replace_track", "The track is not open.");
+    await expect(sender.replaceTrack(first)).rejects.toBe(
+      "The track is not open.",
+    );
+    expect(sender.track).toBe(second);
+  });
+
+  it("fails the connection when the far side's new description cannot be taken", async () => {
+    const { w, host } = shimmed();
+    const pc = new w.RTCPeerConnection();
+    const states: string[] = [];
+    pc.onconnectionstatechange = () => states.push(pc.connectionState);
+    const offer = { type: "offer" as const, sdp: "v=0\r\n" };
+    await pc.setRemoteDescription(offer);
+    await pc.setLocalDescription({ type: "answer", sdp: "v=0\r\n" });
+    host.fail(
+      "media_set_remote_description",
+      "transceiver direction changes are not implemented.",
+    );
+    await expect(pc.setRemoteDescription(offer)).rejects.toBe(
+      "transceiver direction changes are not implemented.",
+    );
+    expect(states).toEqual(["failed"]);
+    expect(pc.iceConnectionState).toBe("failed");
   });
 
   it("takes the receive-only layout a client sets up before joining, and never sends video", async () => {

@@ -500,6 +500,7 @@ export class HostPeerConnection extends Target {
   }
 
   async setLocalDescription(init?: RTCSessionDescriptionInit): Promise<void> {
+    const renegotiating = this.localDescription !== null;
     const description =
       init?.sdp !== undefined && init.type
         ? init
@@ -512,7 +513,10 @@ export class HostPeerConnection extends Target {
         type: description.type,
         sdp: description.sdp,
       }),
-    );
+    ).catch((error: unknown) => {
+      if (renegotiating) this.failed();
+      throw error;
+    });
     this.localDescription = new HostSessionDescription(description);
     this.setSignaling(
       description.type === "offer" ? "have-local-offer" : "stable",
@@ -520,13 +524,20 @@ export class HostPeerConnection extends Target {
   }
 
   async setRemoteDescription(init: RTCSessionDescriptionInit): Promise<void> {
+    const renegotiating = this.remoteDescription !== null;
     await this.run((peer) =>
       this.engine.call("media_set_remote_description", {
         peer,
         type: init.type,
         sdp: init.sdp ?? "",
       }),
-    );
+    ).catch((error: unknown) => {
+      // A connection that cannot take the far side's new description no
+      // longer carries what the far side sends: it has failed, and says so,
+      // so that the call reconnects instead of showing a silent "connected".
+      if (renegotiating) this.failed();
+      throw error;
+    });
     this.remoteDescription = new HostSessionDescription(init);
     this.setSignaling(init.type === "offer" ? "have-remote-offer" : "stable");
   }
@@ -648,13 +659,31 @@ export class HostPeerConnection extends Target {
     });
   }
 
+  /**
+   * The sender goes on with another track, or with none, without a new
+   * negotiation: the engine feeds the transceiver it already sends on from
+   * the new track. A sender that never had one is attached as by addTrack.
+   */
   async replaceSenderTrack(
     sender: HostRtpSender,
     track: HostMediaStreamTrack | null,
   ): Promise<void> {
-    if (sender.engineId) this.removeTrack(sender);
-    sender.track = track;
-    if (track) await this.attachSender(sender, trackOf(track), track.id);
+    const next = track ? trackOf(track) : null;
+    await this.run(async (peer) => {
+      if (sender.engineId)
+        await this.engine.call("media_replace_track", {
+          peer,
+          sender: sender.engineId,
+          track: next?.engineId ?? "",
+        });
+      else if (next)
+        sender.engineId = await this.engine.call<string>("media_add_track", {
+          peer,
+          track: next.engineId,
+          streamId: next.id,
+        });
+    });
+    sender.track = next;
   }
 
   removeTrack(sender: HostRtpSender): void {
@@ -708,6 +737,15 @@ export class HostPeerConnection extends Target {
     this.iceConnectionState = "closed";
     for (const t of this.transceivers) t.receiver.track.end();
     void this.run((peer) => this.engine.call("media_close_peer", { peer }));
+  }
+
+  private failed() {
+    if (this.signalingState === "closed" || this.connectionState === "failed")
+      return;
+    this.iceConnectionState = "failed";
+    this.fire(new Event("iceconnectionstatechange"));
+    this.connectionState = "failed";
+    this.fire(new Event("connectionstatechange"));
   }
 
   private setSignaling(state: RTCSignalingState) {
