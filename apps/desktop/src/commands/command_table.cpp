@@ -142,6 +142,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_stop_track", &media_stop_track, "track">(),
     async_command<"media_set_volume", &media_set_volume, "track", "gain">(),
     async_command<"media_set_output_device", &media_set_output_device, "deviceId">(),
+    async_command<"media_set_encoding", &media_set_encoding, "track", "bitrate", "fec", "dtx">(),
     async_command<"media_devices", &media_devices>(),
     async_command<"media_levels", &media_levels>(),
 };

@@ -110,6 +110,15 @@ Result<void> media_remove_track(Host& host, std::string peer, std::string sender
   return with_engine(host, [&](MediaEngine& engine) { return engine.remove_track(peer, sender); });
 }
 
+Result<void> media_set_encoding(Host& host, std::string track, std::uint32_t bitrate, bool fec,
+                                bool dtx) {
+  if (bitrate < 6000 || bitrate > 510000)
+    return fail(ErrorCode::Invalid, "The bitrate must be from 6000 to 510000 bits per second.");
+  return with_engine(host, [&](MediaEngine& engine) {
+    return engine.set_encoding(track, {.bitrate = bitrate, .fec = fec, .dtx = dtx});
+  });
+}
+
 Result<void> media_replace_track(Host& host, std::string peer, std::string sender,
                                  std::string track) {
   return with_engine(

@@ -74,6 +74,8 @@ Result<void> media_set_track_enabled(Host& host, std::string track, bool enabled
 Result<void> media_stop_track(Host& host, std::string track);
 Result<void> media_set_volume(Host& host, std::string track, double gain);
 Result<void> media_set_output_device(Host& host, std::string device_id);
+Result<void> media_set_encoding(Host& host, std::string track, std::uint32_t bitrate, bool fec,
+                                bool dtx);
 Result<std::vector<platform::AudioDevice>> media_devices(Host& host);
 Result<std::vector<LevelRecord>> media_levels(Host& host);
 

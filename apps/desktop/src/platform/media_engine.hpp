@@ -43,6 +43,13 @@ struct CaptureOptions {
   bool auto_gain_control = true;
 };
 
+// How a microphone's sound is encoded for every connection it is sent on.
+struct SendEncoding {
+  unsigned bitrate = 32000;  // bits per second, 6000 to 510000
+  bool fec = true;           // Opus in-band forward error correction
+  bool dtx = false;          // nothing sent through silence
+};
+
 struct DataChannelOptions {
   std::string label;
   bool ordered = true;
@@ -112,6 +119,8 @@ class MediaEngine {
   virtual Result<std::string> open_microphone(const CaptureOptions& options) = 0;
   // A disabled track sends silence; the microphone stays open.
   virtual Result<void> set_track_enabled(std::string_view track, bool enabled) = 0;
+  // Changes the microphone's encoder while it plays.
+  virtual Result<void> set_encoding(std::string_view track, const SendEncoding& encoding) = 0;
   virtual void stop_track(std::string_view track) = 0;
   // The playback gain of a remote track, 0 to 10 (1 is as received).
   virtual Result<void> set_volume(std::string_view track, double gain) = 0;

@@ -23,8 +23,8 @@ TEST(SessionDescription, ReadsEachSectionsDirection) {
       {"m=audio 9 RTP/AVP 96\r\na=inactive\r\n", "inactive"},
   };
   for (const Case& c : cases) {
-    auto sections = read_session_description(std::string("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\n") +
-                                             c.section);
+    auto sections = read_session_description(
+        std::string("v=0\r\no=- 1 0 IN IP4 0.0.0.0\r\ns=-\r\n") + c.section);
     ASSERT_TRUE(sections) << c.section;
     EXPECT_EQ(sections->at(0).direction, c.direction) << c.section;
   }

@@ -202,6 +202,7 @@ struct LocalTrack {
   // Set by the first buffer out of the capture source.
   std::atomic<bool> captured{false};
   GstElement* gate = nullptr;
+  GstElement* encoder = nullptr;
   GstElement* tee = nullptr;
   LevelMeter meter;
   bool ended = false;
@@ -665,11 +666,15 @@ class GstMediaEngine final : public MediaEngine {
     }
     track->gate = make("volume");
     GstElement* encoder = make("opusenc");
+    track->encoder = encoder;
     // 20 ms frames: each packet wakes every thread on its way through both
     // engines, and 10 ms frames cost twice the wake-ups for 10 ms less delay.
     // Speech at 32 kbit/s sounds the same at a lower complexity.
-    g_object_set(encoder, "bitrate", 32000, "frame-size", 20, "complexity", 5, nullptr);
-    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    if (encoder) {
+      g_object_set(encoder, "frame-size", 20, "complexity", 5, nullptr);
+      apply_encoding(encoder, {});
+      gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    }
     track->tee = make("tee");
     g_object_set(track->tee, "allow-not-linked", TRUE, nullptr);
     track->chain.insert(track->chain.end(), {track->gate, encoder, track->tee});
@@ -708,6 +713,15 @@ class GstMediaEngine final : public MediaEngine {
     if (it == tracks_.end() || it->second->ended)
       return fail(ErrorCode::NotFound, "The track is not open.");
     g_object_set(it->second->gate, "mute", enabled ? FALSE : TRUE, nullptr);
+    return {};
+  }
+
+  Result<void> set_encoding(std::string_view track_id, const SendEncoding& encoding) override {
+    std::lock_guard lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || it->second->ended)
+      return fail(ErrorCode::NotFound, "The track is not open.");
+    apply_encoding(it->second->encoder, encoding);
     return {};
   }
 
@@ -1009,6 +1023,14 @@ class GstMediaEngine final : public MediaEngine {
     std::lock_guard state(mutex_);
     mixer_ = mixer;
     output_sink_ = sink;
+  }
+
+  // The encoder takes a new bitrate at its next frame. In-band correction
+  // only goes into packets when the encoder expects some loss.
+  static void apply_encoding(GstElement* encoder, const SendEncoding& encoding) {
+    g_object_set(encoder, "bitrate", static_cast<gint>(encoding.bitrate), "inband-fec",
+                 encoding.fec ? TRUE : FALSE, "packet-loss-percentage", encoding.fec ? 10 : 0,
+                 "dtx", encoding.dtx ? TRUE : FALSE, nullptr);
   }
 
   static GstElement* make_output_sink(const std::string& device) {

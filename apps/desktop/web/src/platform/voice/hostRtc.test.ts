@@ -42,6 +42,7 @@ function engineHost() {
     "media_close_peer",
     "media_set_output_device",
     "media_replace_track",
+    "media_set_encoding",
   ])
     host.on(name, () => null);
   return host;
@@ -247,6 +248,30 @@ describe("WebRTC over the host's media engine", () => {
       "The track is not open.",
     );
     expect(sender.track).toBe(second);
+  });
+
+  it("encodes at the sender's bitrate, with silence left out for speech, and a refused change rejects", async () => {
+    const { w, host } = shimmed();
+    const mic = (
+      await w.navigator.mediaDevices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(mic, {
+      direction: "sendonly",
+      sendEncodings: [{ maxBitrate: 12_000 }],
+    });
+    await settle();
+    const parameters = sender.getParameters();
+    parameters.encodings[0]!.maxBitrate = 48_000;
+    await sender.setParameters(parameters);
+    expect(host.callsOf("media_set_encoding").map((c) => c.args)).toEqual([
+      { track: "mic1", bitrate: 12_000, fec: true, dtx: true },
+      { track: "mic1", bitrate: 48_000, fec: true, dtx: false },
+    ]);
+    host.fail("media_set_encoding", "The track is not open.");
+    await expect(sender.setParameters(parameters)).rejects.toBe(
+      "The track is not open.",
+    );
   });
 
   it("fails the connection when the far side's new description cannot be taken", async () => {

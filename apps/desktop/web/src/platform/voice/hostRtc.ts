@@ -296,6 +296,28 @@ export class HostRtpSender {
   }
   async setParameters(parameters: RTCRtpSendParameters): Promise<void> {
     this.parameters = structuredClone(parameters);
+    await this.applyEncoding();
+  }
+
+  /** Sets the encodings a sender was made with (`addTransceiver`'s `sendEncodings`). */
+  useEncodings(encodings: RTCRtpEncodingParameters[] | undefined): void {
+    if (encodings?.length)
+      this.parameters.encodings = structuredClone(encodings);
+  }
+
+  /**
+   * The engine encodes the track at the first encoding's bitrate. Speech
+   * presets (24 kbit/s and below) send nothing through silence; every preset
+   * carries in-band correction against lost packets.
+   */
+  async applyEncoding(): Promise<void> {
+    const bitrate = this.parameters.encodings[0]?.maxBitrate;
+    if (!bitrate || !this.track?.local) return;
+    await this.pc.setEncoding(this.track.engineId, {
+      bitrate: Math.round(Math.min(510_000, Math.max(6_000, bitrate))),
+      fec: true,
+      dtx: bitrate <= 24_000,
+    });
   }
   async replaceTrack(track: HostMediaStreamTrack | null): Promise<void> {
     await this.pc.replaceSenderTrack(this, track);
@@ -597,6 +619,7 @@ export class HostPeerConnection extends Target {
       trackOf(trackOrKind),
       init.streams?.[0]?.id ?? "",
       init.direction ?? "sendrecv",
+      init.sendEncodings,
     );
   }
 
@@ -630,8 +653,10 @@ export class HostPeerConnection extends Target {
     track: HostMediaStreamTrack,
     streamId: string,
     direction: RTCRtpTransceiverDirection,
+    encodings?: RTCRtpEncodingParameters[],
   ): HostRtpTransceiver {
     const sender = new HostRtpSender(this, track);
+    sender.useEncodings(encodings);
     const transceiver = new HostRtpTransceiver(
       null,
       sender,
@@ -656,7 +681,14 @@ export class HostPeerConnection extends Target {
         track: track.engineId,
         streamId: streamId || track.id,
       });
-    });
+    }).then(() => sender.applyEncoding().catch(() => {}));
+  }
+
+  setEncoding(
+    track: string,
+    encoding: { bitrate: number; fec: boolean; dtx: boolean },
+  ): Promise<void> {
+    return this.engine.call("media_set_encoding", { track, ...encoding });
   }
 
   /**
@@ -684,6 +716,7 @@ export class HostPeerConnection extends Target {
         });
     });
     sender.track = next;
+    await sender.applyEncoding();
   }
 
   removeTrack(sender: HostRtpSender): void {
