@@ -54,6 +54,9 @@ struct RecordingEngine final : platform::MediaEngine {
     return {};
   }
   Result<void> close_data_channel(std::string_view) override { return {}; }
+  void get_stats(std::string_view, Done<std::string> done) override {
+    done(R"([{"id":"s1","type":"outbound-rtp","bytesSent":9}])");
+  }
   void close_peer(std::string_view) override {}
   Result<std::string> open_microphone(const platform::CaptureOptions& o) override {
     calls.push_back("mic " + o.device_id + (o.echo_cancellation ? " aec" : "") +
@@ -124,6 +127,8 @@ TEST_F(MediaCommands, CallsReachTheEngineAndItsAnswersComeBack) {
   EXPECT_EQ(call("media_devices").json,
             R"([{"deviceId":"mic-a","kind":"audioinput","label":"Headset"}])");
   EXPECT_EQ(call("media_levels").json, R"([{"track":"mic1","level":-20.5,"peak":-3.0}])");
+  EXPECT_EQ(call("media_get_stats", R"({"peer":"pc1"})").json,
+            R"([{"id":"s1","type":"outbound-rtp","bytesSent":9}])");
 }
 
 TEST_F(MediaCommands, BadArgumentsAreRefusedBeforeTheEngineHearsOfThem) {

@@ -119,6 +119,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_status", &media_status>(),
     async_command<"media_create_peer", &media_create_peer, "iceServers", "iceTransportPolicy">(),
     async_command<"media_create_offer", &media_create_offer, "peer">(),
+    async_command<"media_get_stats", &media_get_stats, "peer">(),
     async_command<"media_create_answer", &media_create_answer, "peer">(),
     async_command<"media_set_local_description", &media_set_local_description, "peer", "type",
                   "sdp">(),

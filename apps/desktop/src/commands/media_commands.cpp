@@ -73,6 +73,15 @@ void media_create_offer(Host& host, std::string peer, Responder responder) {
   make_description(host, peer, std::move(responder), true);
 }
 
+void media_get_stats(Host& host, std::string peer, Responder responder) {
+  auto engine = host.media_engine();
+  if (!engine) return responder.reject(engine.error().message);
+  (*engine)->get_stats(peer, [responder](Result<std::string> stats) {
+    if (!stats) return responder.reject(stats.error().message);
+    responder.resolve(*stats);
+  });
+}
+
 void media_create_answer(Host& host, std::string peer, Responder responder) {
   make_description(host, peer, std::move(responder), false);
 }

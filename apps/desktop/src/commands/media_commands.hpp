@@ -39,6 +39,9 @@ Result<std::string> media_create_peer(Host& host, std::vector<platform::IceServe
                                       std::optional<std::string> ice_transport_policy);
 // Answers: DescriptionRecord
 void media_create_offer(Host& host, std::string peer, Responder responder);
+// The connection's statistics report: a JSON array of objects.
+// Answers: json::Value
+void media_get_stats(Host& host, std::string peer, Responder responder);
 // Answers: DescriptionRecord
 void media_create_answer(Host& host, std::string peer, Responder responder);
 // Answers: void

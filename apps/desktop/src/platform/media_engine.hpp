@@ -111,6 +111,10 @@ class MediaEngine {
                                                   const DataChannelOptions& options) = 0;
   virtual Result<void> send_data(std::string_view channel, std::string_view data, bool binary) = 0;
   virtual Result<void> close_data_channel(std::string_view channel) = 0;
+  // The connection's statistics as a JSON array of objects in the shapes of
+  // the standard's statistics report ("inbound-rtp", "outbound-rtp",
+  // "remote-inbound-rtp", "codec", "candidate-pair", ...), camelCase keys.
+  virtual void get_stats(std::string_view peer, Done<std::string> done) = 0;
   // Ends the connection: the remote side's tracks end; unknown peers are ignored.
   virtual void close_peer(std::string_view peer) = 0;
 

@@ -232,6 +232,50 @@ TEST_F(EnginePair, ASectionTheFarSideMakesInactiveAndUsesAgainIsHeardAgain) {
   EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
 }
 
+// Each side's statistics come in the standard report's shapes: the sender's
+// outbound stream with its codec, the receiver's inbound one, counting packets.
+TEST_F(EnginePair, StatisticsComeInTheStandardReportsShapes) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  ASSERT_TRUE(eventually([&] { return b.level(text_of(*track, "track")) > kHeard; }));
+  auto stats_of = [](Side& side) {
+    std::promise<Result<std::string>> answer;
+    side.engine->get_stats(side.peer, [&](Result<std::string> r) { answer.set_value(r); });
+    auto text = answer.get_future().get();
+    EXPECT_TRUE(text);
+    auto report = json::parse(text ? *text : "[]");
+    EXPECT_TRUE(report && report->is_array());
+    return report ? *report : json::Value(json::Value::Array{});
+  };
+  auto find = [](const json::Value& report, std::string_view type) -> const json::Value* {
+    for (const auto& entry : report.as_array())
+      if (text_of(entry, "type") == type) return &entry;
+    return nullptr;
+  };
+  const json::Value sent = stats_of(a);
+  const json::Value* outbound = find(sent, "outbound-rtp");
+  ASSERT_NE(outbound, nullptr) << json::to_compact(sent);
+  ASSERT_NE(outbound->find("bytesSent"), nullptr) << json::to_compact(*outbound);
+  EXPECT_GT(outbound->find("bytesSent")->as_unsigned(), 0u);
+  const json::Value* codec = find(sent, "codec");
+  ASSERT_NE(codec, nullptr) << json::to_compact(sent);
+  EXPECT_NE(text_of(*codec, "mimeType").find("OPUS"), std::string::npos)
+      << json::to_compact(*codec);
+  const json::Value received = stats_of(b);
+  const json::Value* inbound = find(received, "inbound-rtp");
+  ASSERT_NE(inbound, nullptr) << json::to_compact(received);
+  ASSERT_NE(inbound->find("packetsReceived"), nullptr) << json::to_compact(*inbound);
+  EXPECT_GT(inbound->find("packetsReceived")->as_unsigned(), 0u);
+
+  std::promise<Result<std::string>> gone;
+  a.engine->get_stats("pc999", [&](Result<std::string> r) { gone.set_value(r); });
+  EXPECT_FALSE(gone.get_future().get());
+}
+
 TEST_F(EnginePair, DataChannelsCarryTextAndBytesBothWays) {
   auto channel = a.engine->create_data_channel(a.peer, {.label = "_reliable"});
   ASSERT_TRUE(channel) << channel.error().message;

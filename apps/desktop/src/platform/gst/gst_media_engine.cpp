@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -605,6 +606,27 @@ class GstMediaEngine final : public MediaEngine {
     return {};
   }
 
+  void get_stats(std::string_view peer_id, Done<std::string> done) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return done(std::unexpected(peer.error()));
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+          auto& finish = *static_cast<Done<std::string>*>(data);
+          const GstStructure* reply = gst_promise_get_reply(p);
+          if (auto error = promise_error(p, reply))
+            finish(fail(ErrorCode::Unavailable, *error));
+          else
+            finish(json::to_compact(json::Value(stats_of(reply))));
+          gst_promise_unref(p);
+        },
+        new Done<std::string>(std::move(done)),
+        [](gpointer data) { delete static_cast<Done<std::string>*>(data); });
+    g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
+  }
+
   void close_peer(std::string_view peer_id) override {
     std::unique_lock lock(mutex_);
     const auto it = peers_.find(peer_id);
@@ -1100,6 +1122,78 @@ class GstMediaEngine final : public MediaEngine {
         any = true;
       }
     return any ? with_directions(sdp, changed) : sdp;
+  }
+
+  // webrtcbin's statistics, one structure a report entry, in the standard's
+  // shapes: its dashed field names in camelCase ("packets-lost" is
+  // "packetsLost"), its type by the standard's name ("remote-inbound-rtp"),
+  // numbers, flags and texts as they are; what has no such form is left out.
+  static json::Value::Array stats_of(const GstStructure* reply) {
+    json::Value::Array out;
+    if (!reply) return out;
+    const auto n = static_cast<guint>(gst_structure_n_fields(reply));
+    for (guint i = 0; i < n; ++i) {
+      const GValue* entry = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+      if (!entry || !GST_VALUE_HOLDS_STRUCTURE(entry)) continue;
+      const GstStructure* stat = gst_value_get_structure(entry);
+      json::Value::Object fields;
+      const auto m = static_cast<guint>(gst_structure_n_fields(stat));
+      for (guint j = 0; j < m; ++j) {
+        const char* name = gst_structure_nth_field_name(stat, j);
+        if (auto value = stats_value(gst_structure_get_value(stat, name)))
+          fields.emplace_back(camel_case(name), std::move(*value));
+      }
+      out.emplace_back(json::Value(std::move(fields)));
+    }
+    return out;
+  }
+
+  static std::string camel_case(std::string_view name) {
+    std::string out;
+    bool upper = false;
+    for (const char c : name) {
+      if (c == '-') {
+        upper = true;
+        continue;
+      }
+      out += upper ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : c;
+      upper = false;
+    }
+    return out;
+  }
+
+  static std::optional<json::Value> stats_value(const GValue* value) {
+    if (!value) return std::nullopt;
+    switch (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value))) {
+      case G_TYPE_BOOLEAN:
+        return json::Value(g_value_get_boolean(value) == TRUE);
+      case G_TYPE_INT:
+        return json::Value(g_value_get_int(value));
+      case G_TYPE_UINT:
+        return json::Value(g_value_get_uint(value));
+      case G_TYPE_INT64:
+        return json::Value(static_cast<std::int64_t>(g_value_get_int64(value)));
+      case G_TYPE_UINT64:
+        return json::Value(static_cast<std::uint64_t>(g_value_get_uint64(value)));
+      case G_TYPE_DOUBLE: {
+        const double d = g_value_get_double(value);
+        return std::isfinite(d) ? std::optional(json::Value(d)) : std::nullopt;
+      }
+      case G_TYPE_STRING: {
+        const char* text = g_value_get_string(value);
+        return text ? std::optional(json::Value(text)) : std::nullopt;
+      }
+      case G_TYPE_ENUM: {
+        GEnumClass* type = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(value)));
+        GEnumValue* named = g_enum_get_value(type, g_value_get_enum(value));
+        std::optional<json::Value> out;
+        if (named) out = json::Value(named->value_nick);
+        g_type_class_unref(type);
+        return out;
+      }
+      default:
+        return std::nullopt;
+    }
   }
 
   // The text of a failed promise, or nothing when it succeeded.

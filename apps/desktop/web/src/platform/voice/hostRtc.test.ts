@@ -274,6 +274,27 @@ describe("WebRTC over the host's media engine", () => {
     );
   });
 
+  it("reports the engine's statistics by id, leaving out entries that are not records", async () => {
+    const { w, host } = shimmed();
+    host.on("media_get_stats", () => [
+      { id: "out1", type: "outbound-rtp", bytesSent: 1200, codecId: "c1" },
+      { id: "c1", type: "codec", mimeType: "audio/OPUS" },
+      { type: "inbound-rtp" },
+      7,
+      null,
+    ]);
+    const mic = (
+      await w.navigator.mediaDevices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(mic, { direction: "sendonly" });
+    const report = await sender.getStats();
+    expect([...report.keys()]).toEqual(["out1", "c1"]);
+    expect(report.get("out1")).toMatchObject({ bytesSent: 1200 });
+    pc.close();
+    expect((await pc.getStats()).size).toBe(0);
+  });
+
   it("fails the connection when the far side's new description cannot be taken", async () => {
     const { w, host } = shimmed();
     const pc = new w.RTCPeerConnection();

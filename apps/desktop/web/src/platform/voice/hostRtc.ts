@@ -100,6 +100,13 @@ interface EngineEvent {
   message?: string;
 }
 
+/** One entry of a statistics report: `id`, `type`, `timestamp` and the type's fields. */
+export interface StatsEntry {
+  id: string;
+  type: string;
+  [field: string]: unknown;
+}
+
 export class HostMediaStreamTrack extends Target {
   readonly kind: "audio" | "video" = "audio";
   readonly id: string;
@@ -322,8 +329,9 @@ export class HostRtpSender {
   async replaceTrack(track: HostMediaStreamTrack | null): Promise<void> {
     await this.pc.replaceSenderTrack(this, track);
   }
-  async getStats() {
-    return new Map();
+  /** The connection's whole report, which holds this sender's entries. */
+  getStats(): Promise<Map<string, StatsEntry>> {
+    return this.pc.getStats();
   }
 }
 
@@ -757,8 +765,24 @@ export class HostPeerConnection extends Target {
     return channel;
   }
 
-  async getStats(): Promise<Map<string, unknown>> {
-    return new Map();
+  /**
+   * The engine's statistics in the standard report's shapes (inbound-rtp,
+   * outbound-rtp, remote-inbound-rtp, codec, candidate-pair, ...), keyed by
+   * id. An entry without an id or a type is left out.
+   */
+  async getStats(): Promise<Map<string, StatsEntry>> {
+    if (this.signalingState === "closed") return new Map();
+    const entries = await this.run((peer) =>
+      this.engine.call<unknown>("media_get_stats", { peer }),
+    );
+    const report = new Map<string, StatsEntry>();
+    for (const entry of Array.isArray(entries) ? entries : []) {
+      if (!entry || typeof entry !== "object") continue;
+      const { id, type } = entry as Partial<StatsEntry>;
+      if (typeof id === "string" && typeof type === "string")
+        report.set(id, entry as StatsEntry);
+    }
+    return report;
   }
 
   restartIce(): void {}
