@@ -41,6 +41,9 @@ struct RecordingEngine final : platform::MediaEngine {
   }
   Result<std::string> add_receiver(std::string_view) override { return "tr1"; }
   Result<void> remove_track(std::string_view, std::string_view) override { return {}; }
+  Result<void> replace_track(std::string_view, std::string_view, std::string_view) override {
+    return {};
+  }
   Result<std::string> create_data_channel(std::string_view,
                                           const platform::DataChannelOptions& o) override {
     calls.push_back("channel " + o.label + (o.ordered ? " ordered" : " unordered"));
@@ -51,6 +54,9 @@ struct RecordingEngine final : platform::MediaEngine {
     return {};
   }
   Result<void> close_data_channel(std::string_view) override { return {}; }
+  void get_stats(std::string_view, Done<std::string> done) override {
+    done(R"([{"id":"s1","type":"outbound-rtp","bytesSent":9}])");
+  }
   void close_peer(std::string_view) override {}
   Result<std::string> open_microphone(const platform::CaptureOptions& o) override {
     calls.push_back("mic " + o.device_id + (o.echo_cancellation ? " aec" : "") +
@@ -58,6 +64,11 @@ struct RecordingEngine final : platform::MediaEngine {
     return "mic1";
   }
   Result<void> set_track_enabled(std::string_view, bool) override { return {}; }
+  Result<void> set_encoding(std::string_view, const platform::SendEncoding& e) override {
+    calls.push_back("encoding " + std::to_string(e.bitrate) + (e.fec ? " fec" : "") +
+                    (e.dtx ? " dtx" : ""));
+    return {};
+  }
   void stop_track(std::string_view) override {}
   Result<void> set_volume(std::string_view, double) override { return {}; }
   Result<void> set_output_device(std::string_view) override { return {}; }
@@ -105,15 +116,19 @@ TEST_F(MediaCommands, CallsReachTheEngineAndItsAnswersComeBack) {
   EXPECT_TRUE(
       call("media_create_data_channel", R"({"peer":"pc1","label":"_lossy","ordered":false})").ok);
   EXPECT_TRUE(call("media_open_microphone", R"({"deviceId":"mic-a","echoCancellation":false})").ok);
-  EXPECT_EQ(engine.calls,
-            (std::vector<std::string>{"remote answer", "candidate candidate:1 0",
-                                      "channel _lossy unordered", "mic mic-a ns agc"}));
+  EXPECT_TRUE(
+      call("media_set_encoding", R"({"track":"mic1","bitrate":12000,"fec":true,"dtx":true})").ok);
+  EXPECT_EQ(engine.calls, (std::vector<std::string>{"remote answer", "candidate candidate:1 0",
+                                                    "channel _lossy unordered", "mic mic-a ns agc",
+                                                    "encoding 12000 fec dtx"}));
   // Binary messages travel as Base64.
   EXPECT_TRUE(call("media_send", R"({"channel":"dc1","data":"AAH/","binary":true})").ok);
   EXPECT_EQ(engine.sent, std::string("\x00\x01\xff", 3) + " (binary)");
   EXPECT_EQ(call("media_devices").json,
             R"([{"deviceId":"mic-a","kind":"audioinput","label":"Headset"}])");
   EXPECT_EQ(call("media_levels").json, R"([{"track":"mic1","level":-20.5,"peak":-3.0}])");
+  EXPECT_EQ(call("media_get_stats", R"({"peer":"pc1"})").json,
+            R"([{"id":"s1","type":"outbound-rtp","bytesSent":9}])");
 }
 
 TEST_F(MediaCommands, BadArgumentsAreRefusedBeforeTheEngineHearsOfThem) {
@@ -138,6 +153,8 @@ TEST_F(MediaCommands, BadArgumentsAreRefusedBeforeTheEngineHearsOfThem) {
        R"({"peer":"pc1","label":"x","maxRetransmits":1,"maxPacketLifeTime":5})",
        "A data channel may limit its retransmits or its packet life time, not both."},
       {"media_add_ice_candidate", R"({"peer":"pc1","candidate":"c","sdpMLineIndex":-1})", nullptr},
+      {"media_set_encoding", R"({"track":"mic1","bitrate":5999,"fec":true,"dtx":false})",
+       "The bitrate must be from 6000 to 510000 bits per second."},
   };
   for (const auto& c : cases) {
     const std::string error = call(c.name, c.args).error();

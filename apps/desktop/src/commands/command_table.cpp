@@ -122,6 +122,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_status", &media_status>(),
     async_command<"media_create_peer", &media_create_peer, "iceServers", "iceTransportPolicy">(),
     async_command<"media_create_offer", &media_create_offer, "peer">(),
+    async_command<"media_get_stats", &media_get_stats, "peer">(),
     async_command<"media_create_answer", &media_create_answer, "peer">(),
     async_command<"media_set_local_description", &media_set_local_description, "peer", "type",
                   "sdp">(),
@@ -132,6 +133,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_add_track", &media_add_track, "peer", "track", "streamId">(),
     async_command<"media_add_receiver", &media_add_receiver, "peer">(),
     async_command<"media_remove_track", &media_remove_track, "peer", "sender">(),
+    async_command<"media_replace_track", &media_replace_track, "peer", "sender", "track">(),
     async_command<"media_create_data_channel", &media_create_data_channel, "peer", "label",
                   "ordered", "maxRetransmits", "maxPacketLifeTime", "protocol", "negotiated",
                   "id">(),
@@ -144,6 +146,7 @@ constexpr CommandEntry kCommands[] = {
     async_command<"media_stop_track", &media_stop_track, "track">(),
     async_command<"media_set_volume", &media_set_volume, "track", "gain">(),
     async_command<"media_set_output_device", &media_set_output_device, "deviceId">(),
+    async_command<"media_set_encoding", &media_set_encoding, "track", "bitrate", "fec", "dtx">(),
     async_command<"media_devices", &media_devices>(),
     async_command<"media_levels", &media_levels>(),
 };

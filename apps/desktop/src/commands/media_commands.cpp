@@ -73,6 +73,15 @@ void media_create_offer(Host& host, std::string peer, Responder responder) {
   make_description(host, peer, std::move(responder), true);
 }
 
+void media_get_stats(Host& host, std::string peer, Responder responder) {
+  auto engine = host.media_engine();
+  if (!engine) return responder.reject(engine.error().message);
+  (*engine)->get_stats(peer, [responder](Result<std::string> stats) {
+    if (!stats) return responder.reject(stats.error().message);
+    responder.resolve(*stats);
+  });
+}
+
 void media_create_answer(Host& host, std::string peer, Responder responder) {
   make_description(host, peer, std::move(responder), false);
 }
@@ -108,6 +117,21 @@ Result<std::string> media_add_receiver(Host& host, std::string peer) {
 
 Result<void> media_remove_track(Host& host, std::string peer, std::string sender) {
   return with_engine(host, [&](MediaEngine& engine) { return engine.remove_track(peer, sender); });
+}
+
+Result<void> media_set_encoding(Host& host, std::string track, std::uint32_t bitrate, bool fec,
+                                bool dtx) {
+  if (bitrate < 6000 || bitrate > 510000)
+    return fail(ErrorCode::Invalid, "The bitrate must be from 6000 to 510000 bits per second.");
+  return with_engine(host, [&](MediaEngine& engine) {
+    return engine.set_encoding(track, {.bitrate = bitrate, .fec = fec, .dtx = dtx});
+  });
+}
+
+Result<void> media_replace_track(Host& host, std::string peer, std::string sender,
+                                 std::string track) {
+  return with_engine(
+      host, [&](MediaEngine& engine) { return engine.replace_track(peer, sender, track); });
 }
 
 Result<std::string> media_create_data_channel(Host& host, std::string peer, std::string label,

@@ -39,6 +39,9 @@ Result<std::string> media_create_peer(Host& host, std::vector<platform::IceServe
                                       std::optional<std::string> ice_transport_policy);
 // Answers: DescriptionRecord
 void media_create_offer(Host& host, std::string peer, Responder responder);
+// The connection's statistics report: a JSON array of objects.
+// Answers: json::Value
+void media_get_stats(Host& host, std::string peer, Responder responder);
 // Answers: DescriptionRecord
 void media_create_answer(Host& host, std::string peer, Responder responder);
 // Answers: void
@@ -54,6 +57,8 @@ Result<std::string> media_add_track(Host& host, std::string peer, std::string tr
                                     std::string stream_id);
 Result<std::string> media_add_receiver(Host& host, std::string peer);
 Result<void> media_remove_track(Host& host, std::string peer, std::string sender);
+Result<void> media_replace_track(Host& host, std::string peer, std::string sender,
+                                 std::string track);
 Result<std::string> media_create_data_channel(Host& host, std::string peer, std::string label,
                                               std::optional<bool> ordered,
                                               std::optional<std::uint32_t> max_retransmits,
@@ -72,6 +77,8 @@ Result<void> media_set_track_enabled(Host& host, std::string track, bool enabled
 Result<void> media_stop_track(Host& host, std::string track);
 Result<void> media_set_volume(Host& host, std::string track, double gain);
 Result<void> media_set_output_device(Host& host, std::string device_id);
+Result<void> media_set_encoding(Host& host, std::string track, std::uint32_t bitrate, bool fec,
+                                bool dtx);
 Result<std::vector<platform::AudioDevice>> media_devices(Host& host);
 Result<std::vector<LevelRecord>> media_levels(Host& host);
 

@@ -43,6 +43,13 @@ struct CaptureOptions {
   bool auto_gain_control = true;
 };
 
+// How a microphone's sound is encoded for every connection it is sent on.
+struct SendEncoding {
+  unsigned bitrate = 32000;  // bits per second, 6000 to 510000
+  bool fec = true;           // Opus in-band forward error correction
+  bool dtx = false;          // nothing sent through silence
+};
+
 struct DataChannelOptions {
   std::string label;
   bool ordered = true;
@@ -95,10 +102,19 @@ class MediaEngine {
   virtual Result<std::string> add_receiver(std::string_view peer) = 0;
   // Stops sending on the transceiver add_track returned (the track stays open).
   virtual Result<void> remove_track(std::string_view peer, std::string_view sender) = 0;
+  // Feeds the sender from another open track (an empty one: from none, so it
+  // sends nothing) with no renegotiation: what the far side receives keeps
+  // its transceiver, payload and SSRC.
+  virtual Result<void> replace_track(std::string_view peer, std::string_view sender,
+                                     std::string_view track) = 0;
   virtual Result<std::string> create_data_channel(std::string_view peer,
                                                   const DataChannelOptions& options) = 0;
   virtual Result<void> send_data(std::string_view channel, std::string_view data, bool binary) = 0;
   virtual Result<void> close_data_channel(std::string_view channel) = 0;
+  // The connection's statistics as a JSON array of objects in the shapes of
+  // the standard's statistics report ("inbound-rtp", "outbound-rtp",
+  // "remote-inbound-rtp", "codec", "candidate-pair", ...), camelCase keys.
+  virtual void get_stats(std::string_view peer, Done<std::string> done) = 0;
   // Ends the connection: the remote side's tracks end; unknown peers are ignored.
   virtual void close_peer(std::string_view peer) = 0;
 
@@ -107,6 +123,8 @@ class MediaEngine {
   virtual Result<std::string> open_microphone(const CaptureOptions& options) = 0;
   // A disabled track sends silence; the microphone stays open.
   virtual Result<void> set_track_enabled(std::string_view track, bool enabled) = 0;
+  // Changes the microphone's encoder while it plays.
+  virtual Result<void> set_encoding(std::string_view track, const SendEncoding& encoding) = 0;
   virtual void stop_track(std::string_view track) = 0;
   // The playback gain of a remote track, 0 to 10 (1 is as received).
   virtual Result<void> set_volume(std::string_view track, double gain) = 0;

@@ -1,5 +1,8 @@
 #include "platform/session_description.hpp"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <charconv>
 
 namespace corvalen::desktop::platform {
@@ -65,6 +68,33 @@ bool printable(std::string_view text) {
 }
 
 // "a=rtpmap:111 opus/48000/2": the payload type when the encoding is Opus.
+// An IPv4 or IPv6 address, or a host name (letters, digits and hyphens in
+// dot-separated labels of 1 to 63 characters).
+bool valid_address(std::string_view text) {
+  const std::string copy(text);
+  unsigned char buffer[16];
+  if (inet_pton(AF_INET, copy.c_str(), buffer) == 1 ||
+      inet_pton(AF_INET6, copy.c_str(), buffer) == 1)
+    return true;
+  if (text.empty() || text.size() > 253) return false;
+  std::size_t label = 0;
+  for (const char c : text) {
+    if (c == '.') {
+      if (label == 0) return false;
+      label = 0;
+      continue;
+    }
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    if (!ok || ++label > 63) return false;
+  }
+  return label > 0;
+}
+
+bool is_direction(std::string_view value) {
+  return value == "sendrecv" || value == "sendonly" || value == "recvonly" || value == "inactive";
+}
+
 std::optional<std::uint8_t> opus_payload(std::string_view rtpmap) {
   const auto space = rtpmap.find(' ');
   if (space == std::string_view::npos) return std::nullopt;
@@ -130,9 +160,13 @@ Result<std::vector<MediaSection>> read_session_description(std::string_view sdp)
       if (sections.size() == kMaxSections)
         return bad_description("it has more than 64 media sections.");
       sections.push_back({.kind = std::string(parts[0])});
+      if (parts[1] == "0") sections.back().direction = "inactive";
     } else if (key == 'a' && !sections.empty()) {
       MediaSection& section = sections.back();
-      if (starts_with(value, "mid:")) {
+      if (is_direction(value)) {
+        if (section.direction != "inactive" || value == "inactive")
+          section.direction = std::string(value);
+      } else if (starts_with(value, "mid:")) {
         section.mid = std::string(value.substr(4));
       } else if (starts_with(value, "msid:")) {
         const auto parts = words(value.substr(5));
@@ -160,6 +194,87 @@ Result<std::vector<MediaSection>> read_session_description(std::string_view sdp)
   return sections;
 }
 
+bool names_mdns_host(std::string_view candidate) {
+  if (starts_with(candidate, "a=")) candidate.remove_prefix(2);
+  const auto parts = words(candidate);
+  if (parts.size() < 5) return false;
+  return parts[4].size() >= 6 && lower(parts[4].substr(parts[4].size() - 6)) == ".local";
+}
+
+std::string without_mdns_candidates(std::string_view sdp) {
+  std::string out;
+  out.reserve(sdp.size());
+  for (std::size_t pos = 0; pos < sdp.size();) {
+    auto end = sdp.find('\n', pos);
+    end = end == std::string_view::npos ? sdp.size() : end + 1;
+    const std::string_view line = sdp.substr(pos, end - pos);
+    pos = end;
+    if (!(starts_with(line, "a=candidate:") && names_mdns_host(line))) out += line;
+  }
+  return out;
+}
+
+std::string with_directions(std::string_view sdp, const std::vector<std::string>& directions) {
+  // Lines with their endings, the session part first, then one list a section.
+  std::vector<std::vector<std::string>> parts(1);
+  std::string newline = "\r\n";
+  for (std::size_t pos = 0; pos < sdp.size();) {
+    auto end = sdp.find('\n', pos);
+    end = end == std::string_view::npos ? sdp.size() : end + 1;
+    std::string line(sdp.substr(pos, end - pos));
+    pos = end;
+    if (starts_with(line, "m=")) parts.emplace_back();
+    parts.back().push_back(std::move(line));
+  }
+  if (!parts[0].empty() && !parts[0][0].ends_with("\r\n")) newline = "\n";
+  std::vector<std::string> joining;
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    const std::string& direction = i - 1 < directions.size() ? directions[i - 1] : std::string();
+    if (direction.empty()) continue;
+    auto& lines = parts[i];
+    std::erase_if(lines, [](const std::string& line) {
+      std::string_view value(line);
+      while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+        value.remove_suffix(1);
+      return starts_with(value, "a=") && is_direction(value.substr(2));
+    });
+    auto ending = lines.back().ends_with("\n") ? std::string() : newline;
+    lines.back() += ending;
+    lines.push_back("a=" + direction + newline);
+    std::string& media = lines.front();
+    const auto first = media.find(' ');
+    const auto second = first == std::string::npos ? first : media.find(' ', first + 1);
+    if (direction != "inactive" && second != std::string::npos &&
+        media.substr(first + 1, second - first - 1) == "0") {
+      media.replace(first + 1, 1, "9");
+      for (const std::string& line : lines)
+        if (starts_with(line, "a=mid:")) {
+          std::string mid = line.substr(6);
+          while (!mid.empty() && (mid.back() == '\n' || mid.back() == '\r')) mid.pop_back();
+          joining.push_back(std::move(mid));
+        }
+    }
+  }
+  std::string out;
+  for (auto& line : parts[0]) {
+    if (starts_with(line, "a=group:BUNDLE") && !joining.empty()) {
+      std::string body = line;
+      std::string ending;
+      while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) {
+        ending.insert(ending.begin(), body.back());
+        body.pop_back();
+      }
+      const auto named = words(std::string_view(body).substr(14));
+      for (const std::string& mid : joining)
+        if (std::find(named.begin(), named.end(), mid) == named.end()) body += " " + mid;
+      line = body + ending;
+    }
+  }
+  for (const auto& lines : parts)
+    for (const auto& line : lines) out += line;
+  return out;
+}
+
 Result<std::string> check_ice_candidate(std::string_view candidate) {
   if (starts_with(candidate, "a=")) candidate.remove_prefix(2);
   if (candidate.size() > kMaxCandidate) return bad_candidate("it is longer than 1024 characters.");
@@ -181,6 +296,8 @@ Result<std::string> check_ice_candidate(std::string_view candidate) {
   if (parts[3].size() > 10 || !number<std::uint32_t>(parts[3]))
     return bad_candidate("its priority is not a number.");
   if (parts[4].size() > 255) return bad_candidate("its address is too long.");
+  if (!valid_address(parts[4]))
+    return bad_candidate("its address is neither an IP address nor a host name.");
   if (!number<std::uint16_t>(parts[5])) return bad_candidate("its port is not a number to 65535.");
   if (parts[6] != "typ") return bad_candidate("it does not name its type after the port.");
   const std::string_view type = parts[7];

@@ -32,11 +32,19 @@ struct MediaSection {
   std::string track_id;
   // The payload type the section maps to Opus, when it offers Opus.
   std::optional<std::uint8_t> opus_payload;
+  // "sendrecv" (also when it says nothing), "sendonly", "recvonly" or
+  // "inactive" (also a section with port 0).
+  std::string direction = "sendrecv";
 };
 
 // Reads a description: lines of "<letter>=<value>", starting with "v=0", with
 // the origin and session name lines, at most 64 KiB and 64 media sections.
 Result<std::vector<MediaSection>> read_session_description(std::string_view sdp);
+
+// The description with the direction of section i set to directions[i] where
+// that is not empty; the others stay as they are. A section whose port was 0
+// and that now sends or receives gets port 9 and joins the BUNDLE group.
+std::string with_directions(std::string_view sdp, const std::vector<std::string>& directions);
 
 struct IceCandidate {
   std::string
@@ -46,8 +54,17 @@ struct IceCandidate {
 };
 
 // Checks a candidate line: foundation, component, transport (UDP or TCP),
-// priority, address, port, "typ" and the type (host, srflx, prflx, relay),
-// then name/value pairs. Returns the line without its "a=".
+// priority, address (an IP address or a host name), port, "typ" and the type
+// (host, srflx, prflx, relay), then name/value pairs. Returns the line without
+// its "a=".
 Result<std::string> check_ice_candidate(std::string_view candidate);
+
+// Whether a candidate's address is a multicast DNS name ("<uuid>.local").
+// Such a name means something only on the far side's own network, and
+// resolving it asks the system's resolver, once per candidate, for a name it
+// cannot know: the engine leaves these candidates out.
+bool names_mdns_host(std::string_view candidate);
+// The description without its candidates that name multicast DNS hosts.
+std::string without_mdns_candidates(std::string_view sdp);
 
 }  // namespace corvalen::desktop::platform

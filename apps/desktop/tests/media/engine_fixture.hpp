@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -43,6 +44,11 @@ class EventLog {
       times_.push_back(std::chrono::steady_clock::now());
     }
     changed_.notify_all();
+  }
+
+  std::size_t count(const std::function<bool(const json::Value&)>& accept) {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(events_.begin(), events_.end(), accept));
   }
 
   // The first event (from the start) the predicate accepts; waits for it.

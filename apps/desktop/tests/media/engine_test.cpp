@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine_fixture.hpp"
+#include "platform/session_description.hpp"
 
 namespace corvalen::desktop::platform::gst::testing {
 namespace {
@@ -166,6 +167,115 @@ TEST_F(EnginePair, ClosingOneSideEndsTheOtherSidesTrack) {
   EXPECT_EQ(again.error().message, "The peer connection is closed or does not exist.");
 }
 
+// The microphone behind a sender changes with no new negotiation: B goes on
+// hearing A through the same track after A's first microphone has stopped, a
+// track that is not open is refused with a sentence, and with no microphone
+// behind the sender B hears nothing.
+TEST_F(EnginePair, ASendersMicrophoneIsReplacedInPlace) {
+  auto first = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(first);
+  auto sender = a.engine->add_track(a.peer, *first, "stream-a");
+  ASSERT_TRUE(sender);
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+
+  // A restarted microphone: the old one stops before the sender gets the new.
+  a.engine->stop_track(*first);
+  auto second = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(a.engine->replace_track(a.peer, *sender, *second));
+  EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; })) << "B lost A after the swap";
+
+  auto refused = a.engine->replace_track(a.peer, *sender, *first);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "The track is not open.");
+  // No new track came at B: the same one carried both microphones.
+  EXPECT_EQ(b.log.count(is_event("track")), 1u);
+
+  ASSERT_TRUE(a.engine->replace_track(a.peer, *sender, ""));
+  EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "B still hears A";
+}
+
+// A server that stops sending on a section marks it inactive, then sends on
+// it again. The connection takes both offers, says "inactive" for the
+// section meanwhile, and the tone is heard again after.
+TEST_F(EnginePair, ASectionTheFarSideMakesInactiveAndUsesAgainIsHeardAgain) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+
+  // A's own offer as such a server would word it: stopped, then used again.
+  const auto offer = describe(a, DescriptionType::offer);
+  for (const bool stopped : {true, false}) {
+    SessionDescription again = offer;
+    if (stopped) {
+      again.sdp = with_directions(offer.sdp, {"inactive"});
+      const auto at = again.sdp.find("m=audio 9 ");
+      ASSERT_NE(at, std::string::npos);
+      again.sdp.replace(at, 10, "m=audio 0 ");
+    }
+    ASSERT_TRUE(apply(b, again, true)) << (stopped ? "stopped" : "used again");
+    auto answer = describe(b, DescriptionType::answer);
+    auto sections = read_session_description(answer.sdp);
+    ASSERT_TRUE(sections);
+    EXPECT_EQ(sections->at(0).direction, stopped ? "inactive" : "recvonly");
+    ASSERT_TRUE(apply(b, answer, false));
+  }
+  EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+}
+
+// Each side's statistics come in the standard report's shapes: the sender's
+// outbound stream with its codec, the receiver's inbound one, counting packets.
+TEST_F(EnginePair, StatisticsComeInTheStandardReportsShapes) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  ASSERT_TRUE(eventually([&] { return b.level(text_of(*track, "track")) > kHeard; }));
+  auto stats_of = [](Side& side) {
+    std::promise<Result<std::string>> answer;
+    side.engine->get_stats(side.peer, [&](Result<std::string> r) { answer.set_value(r); });
+    auto text = answer.get_future().get();
+    EXPECT_TRUE(text);
+    auto report = json::parse(text ? *text : "[]");
+    EXPECT_TRUE(report && report->is_array());
+    return report ? *report : json::Value(json::Value::Array{});
+  };
+  auto find = [](const json::Value& report, std::string_view type) -> const json::Value* {
+    for (const auto& entry : report.as_array())
+      if (text_of(entry, "type") == type) return &entry;
+    return nullptr;
+  };
+  const json::Value sent = stats_of(a);
+  const json::Value* outbound = find(sent, "outbound-rtp");
+  ASSERT_NE(outbound, nullptr) << json::to_compact(sent);
+  ASSERT_NE(outbound->find("bytesSent"), nullptr) << json::to_compact(*outbound);
+  EXPECT_GT(outbound->find("bytesSent")->as_unsigned(), 0u);
+  const json::Value* codec = find(sent, "codec");
+  ASSERT_NE(codec, nullptr) << json::to_compact(sent);
+  EXPECT_NE(text_of(*codec, "mimeType").find("OPUS"), std::string::npos)
+      << json::to_compact(*codec);
+  const json::Value received = stats_of(b);
+  const json::Value* inbound = find(received, "inbound-rtp");
+  ASSERT_NE(inbound, nullptr) << json::to_compact(received);
+  ASSERT_NE(inbound->find("packetsReceived"), nullptr) << json::to_compact(*inbound);
+  EXPECT_GT(inbound->find("packetsReceived")->as_unsigned(), 0u);
+
+  std::promise<Result<std::string>> gone;
+  a.engine->get_stats("pc999", [&](Result<std::string> r) { gone.set_value(r); });
+  EXPECT_FALSE(gone.get_future().get());
+}
+
 TEST_F(EnginePair, DataChannelsCarryTextAndBytesBothWays) {
   auto channel = a.engine->create_data_channel(a.peer, {.label = "_reliable"});
   ASSERT_TRUE(channel) << channel.error().message;
@@ -232,6 +342,10 @@ TEST_F(EnginePair, BadDescriptionsAndCandidatesAreRefusedWithASentence) {
        "The ICE candidate is not valid: its port is not a number to 65535."},
       {{"candidate:1 1 udp 1 1.2.3.4 5 typ host", {}, {}},
        "The ICE candidate names neither a media section index nor a media identifier."},
+      {{"candidate:1 1 udp 1 1.2.3.4;rm 5 typ host", {}, 0},
+       "The ICE candidate is not valid: its address is neither an IP address nor a host name."},
+      {{"candidate:1 1 udp 1 a..local 5 typ host", {}, 0},
+       "The ICE candidate is not valid: its address is neither an IP address nor a host name."},
   };
   for (const auto& c : candidates) {
     auto result = b.engine->add_ice_candidate(b.peer, c.candidate);
@@ -241,6 +355,22 @@ TEST_F(EnginePair, BadDescriptionsAndCandidatesAreRefusedWithASentence) {
   auto unknown = b.engine->add_ice_candidate("pc999", {"candidate:1 1 udp 1 1.2.3.4 5 typ host"});
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().message, "The peer connection is closed or does not exist.");
+
+  // Candidates naming multicast DNS hosts are left out, and so never count;
+  // a peer takes 64 others at most.
+  auto flooded = b.engine->create_peer({});
+  ASSERT_TRUE(flooded);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_TRUE(b.engine->add_ice_candidate(
+        *flooded,
+        {"candidate:1 1 udp 1 4a1e0c2b-" + std::to_string(i) + ".local 5 typ host", {}, 0}));
+  for (int i = 0; i < 64; ++i)
+    ASSERT_TRUE(b.engine->add_ice_candidate(
+        *flooded, {"candidate:1 1 udp 1 10.0.0." + std::to_string(i) + " 5 typ host", {}, 0}));
+  auto more = b.engine->add_ice_candidate(*flooded, {"candidate:1 1 udp 1 ::1 5 typ host", {}, 0});
+  ASSERT_FALSE(more);
+  EXPECT_EQ(more.error().message,
+            "The peer connection takes at most 64 ICE candidates from the far side.");
 
   // Still good for a real call.
   auto mic = a.engine->open_microphone({.echo_cancellation = false});

@@ -71,6 +71,27 @@ export function closePeer(pc) {
   return pc.close().catch(() => {});
 }
 
+// A subscriber's re-offer as an SFU sends it (JSEP): every section once
+// negotiated stays, in its place; a section whose track went is marked
+// inactive but keeps its port and its place in the bundle, so the connection
+// carries on when every track of it has gone, and a later track may use the
+// section again. werift would reject such a section (port 0) and leave it out
+// of the bundle, and with the last one the transport would go.
+export function keepSections(sdp) {
+  const [head, ...sections] = sdp.split(/(?=^m=)/m);
+  const mids = [];
+  const kept = sections.map((section) => {
+    const mid = section.match(/^a=mid:(\S+)/m)?.[1];
+    if (mid !== undefined) mids.push(mid);
+    return /^a=inactive/m.test(section) ? section.replace(/^(m=\S+) 0 /, "$1 9 ") : section;
+  });
+  const bundle = `a=group:BUNDLE ${mids.join(" ")}\r\n`;
+  const top = /^a=group:BUNDLE.*\r?\n/m.test(head)
+    ? head.replace(/^a=group:BUNDLE.*\r?\n/m, bundle)
+    : head.replace(/^(t=.*\r?\n)/m, `$1${bundle}`);
+  return mids.length ? top + kept.join("") : sdp;
+}
+
 function send(ws, message) {
   if (ws.readyState !== ws.OPEN) return;
   ws.send(new SignalResponse({ message }).toBinary());
@@ -279,7 +300,7 @@ class Participant {
     this.renegotiate = false;
     this.holdCandidates(SignalTarget.SUBSCRIBER);
     const offer = await this.subscriber.createOffer();
-    await this.subscriber.setLocalDescription(offer);
+    await this.subscriber.setLocalDescription({ type: "offer", sdp: keepSections(offer.sdp) });
     send(this.ws, {
       case: "offer",
       value: new SessionDescription({ type: "offer", sdp: this.subscriber.localDescription.sdp }),
@@ -539,6 +560,7 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
           name,
           [...room.participants].map((p) => ({
             identity: p.identity,
+            name: p.name,
             sid: p.sid,
             speaking: p.speaking,
             publisher: p.publisher.connectionState,

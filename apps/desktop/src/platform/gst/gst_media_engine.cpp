@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -202,6 +203,7 @@ struct LocalTrack {
   // Set by the first buffer out of the capture source.
   std::atomic<bool> captured{false};
   GstElement* gate = nullptr;
+  GstElement* encoder = nullptr;
   GstElement* tee = nullptr;
   LevelMeter meter;
   bool ended = false;
@@ -226,8 +228,21 @@ struct Peer {
   std::vector<json::Value::Object> held;
   bool remote_set = false;
   std::vector<MediaSection> remote_sections;
+  // webrtcbin cannot change the direction of a transceiver it has
+  // negotiated, and a server that stops sending a track marks its section
+  // inactive, then sends another track on it. So the connection is shown the
+  // direction it knows for such a section (it simply receives nothing), and
+  // our answer says "inactive" there as the far side expects.
+  std::vector<std::string> shown;     // each remote section's direction as webrtcbin took it
+  std::vector<bool> masked;           // sections our answer must call inactive
+  std::vector<std::string> answered;  // webrtcbin's own direction in its last answer
+  std::size_t candidates = 0;         // taken from the far side one by one
   bool closed = false;
 };
+
+// A call's far side has a handful of addresses; more candidates than this
+// from one peer are a server flooding the connection with checks to run.
+constexpr std::size_t kMaxRemoteCandidates = 64;
 
 struct Channel {
   GstMediaEngine* engine = nullptr;
@@ -275,8 +290,8 @@ class GstMediaEngine final : public MediaEngine {
     }
     if (context_) g_main_context_unref(context_);
     for (auto& [id, channel] : channels_) g_object_unref(channel->channel);
-    for (auto& peer : retired_) gst_object_unref(peer->webrtc);
-    for (auto& [id, peer] : peers_) gst_object_unref(peer->webrtc);
+    for (auto& [id, peer] : peers_)
+      if (peer->webrtc) gst_object_unref(peer->webrtc);
     if (pipeline_) gst_object_unref(pipeline_);
   }
 
@@ -391,12 +406,17 @@ class GstMediaEngine final : public MediaEngine {
     if (candidate.candidate.empty()) return {};  // the end of the remote side's candidates
     auto line = check_ice_candidate(candidate.candidate);
     if (!line) return std::unexpected(line.error());
+    if (names_mdns_host(*line)) return {};
     std::unique_lock lock(mutex_);
     auto peer = find_peer(peer_id);
     if (!peer) return std::unexpected(peer.error());
     if (!candidate.sdp_mid && !candidate.sdp_mline_index)
       return fail(ErrorCode::Invalid,
                   "The ICE candidate names neither a media section index nor a media identifier.");
+    if (++(*peer)->candidates > kMaxRemoteCandidates)
+      return fail(ErrorCode::Invalid, "The peer connection takes at most " +
+                                          std::to_string(kMaxRemoteCandidates) +
+                                          " ICE candidates from the far side.");
     if (!(*peer)->remote_set) {
       (*peer)->pending.push_back({*line, candidate.sdp_mid, candidate.sdp_mline_index});
       return {};
@@ -499,6 +519,38 @@ class GstMediaEngine final : public MediaEngine {
     return {};
   }
 
+  Result<void> replace_track(std::string_view peer_id, std::string_view sender_id,
+                             std::string_view track_id) override {
+    std::lock_guard changing(change_mutex_);
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return std::unexpected(peer.error());
+    auto& senders = (*peer)->senders;
+    const auto it = std::find_if(senders.begin(), senders.end(),
+                                 [&](const Sender& s) { return s.id == sender_id; });
+    if (it == senders.end())
+      return fail(ErrorCode::NotFound, "The peer connection has no such sender.");
+    GstElement* tee = nullptr;
+    if (!track_id.empty()) {
+      tee = tee_of(std::string(track_id));
+      if (!tee) return fail(ErrorCode::NotFound, "The track is not open.");
+    }
+    if (it->track == track_id && (it->tee_pad || !tee)) return {};
+    GstElement* old_tee = tee_of(it->track);
+    GstPad* old_pad = std::exchange(it->tee_pad, nullptr);
+    GstElement* pay = it->pay;
+    it->track = std::string(track_id);
+    GstPad* new_pad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    it->tee_pad = new_pad ? GST_PAD(gst_object_ref(new_pad)) : nullptr;
+    lock.unlock();
+    // The payloader, and with it the connection's transceiver, payload type
+    // and SSRC, stays; only what feeds it changes. The old source is let go
+    // and the new one linked while no buffer passes, so the payloader never
+    // sees two streams at once.
+    swap_source(pay, old_pad, old_tee, new_pad);
+    return {};
+  }
+
   Result<std::string> create_data_channel(std::string_view peer_id,
                                           const DataChannelOptions& options) override {
     std::unique_lock lock(mutex_);
@@ -552,6 +604,27 @@ class GstMediaEngine final : public MediaEngine {
     g_signal_emit_by_name(*channel, "close");
     g_object_unref(*channel);
     return {};
+  }
+
+  void get_stats(std::string_view peer_id, Done<std::string> done) override {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return done(std::unexpected(peer.error()));
+    GstElement* webrtc = (*peer)->webrtc;
+    lock.unlock();
+    GstPromise* promise = gst_promise_new_with_change_func(
+        [](GstPromise* p, gpointer data) {
+          auto& finish = *static_cast<Done<std::string>*>(data);
+          const GstStructure* reply = gst_promise_get_reply(p);
+          if (auto error = promise_error(p, reply))
+            finish(fail(ErrorCode::Unavailable, *error));
+          else
+            finish(json::to_compact(json::Value(stats_of(reply))));
+          gst_promise_unref(p);
+        },
+        new Done<std::string>(std::move(done)),
+        [](gpointer data) { delete static_cast<Done<std::string>*>(data); });
+    g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
   }
 
   void close_peer(std::string_view peer_id) override {
@@ -615,11 +688,15 @@ class GstMediaEngine final : public MediaEngine {
     }
     track->gate = make("volume");
     GstElement* encoder = make("opusenc");
+    track->encoder = encoder;
     // 20 ms frames: each packet wakes every thread on its way through both
     // engines, and 10 ms frames cost twice the wake-ups for 10 ms less delay.
     // Speech at 32 kbit/s sounds the same at a lower complexity.
-    g_object_set(encoder, "bitrate", 32000, "frame-size", 20, "complexity", 5, nullptr);
-    gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    if (encoder) {
+      g_object_set(encoder, "frame-size", 20, "complexity", 5, nullptr);
+      apply_encoding(encoder, {});
+      gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
+    }
     track->tee = make("tee");
     g_object_set(track->tee, "allow-not-linked", TRUE, nullptr);
     track->chain.insert(track->chain.end(), {track->gate, encoder, track->tee});
@@ -661,6 +738,15 @@ class GstMediaEngine final : public MediaEngine {
     return {};
   }
 
+  Result<void> set_encoding(std::string_view track_id, const SendEncoding& encoding) override {
+    std::lock_guard lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || it->second->ended)
+      return fail(ErrorCode::NotFound, "The track is not open.");
+    apply_encoding(it->second->encoder, encoding);
+    return {};
+  }
+
   void stop_track(std::string_view track_id) override {
     std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
@@ -668,21 +754,18 @@ class GstMediaEngine final : public MediaEngine {
     if (it == tracks_.end() || it->second->ended) return;
     auto track = it->second;
     track->ended = true;
-    // Senders of the track go with it, as a stopped track sends nothing.
-    std::vector<Sender> senders;
-    for (auto& [id, peer] : peers_) {
-      auto& list = peer->senders;
-      for (auto s = list.begin(); s != list.end();) {
-        if (s->track == track_id) {
-          senders.push_back(*s);
-          s = list.erase(s);
-        } else {
-          ++s;
+    // Senders of the track stay on their connections and send nothing until
+    // another track feeds them (a microphone restarted in place stops the old
+    // track before it hands the sender the new one).
+    std::vector<std::pair<GstElement*, GstPad*>> fed;
+    for (auto& [id, peer] : peers_)
+      for (Sender& s : peer->senders)
+        if (s.track == track_id) {
+          s.track.clear();
+          fed.emplace_back(s.pay, std::exchange(s.tee_pad, nullptr));
         }
-      }
-    }
     lock.unlock();
-    for (const Sender& sender : senders) unlink_sender(sender, track->tee);
+    for (const auto& [pay, pad] : fed) swap_source(pay, pad, track->tee, nullptr);
     // The chain stops once its thread is back from the packet it may be
     // pushing into a connection that has not finished its handshake.
     auto chain = std::exchange(track->chain, {});
@@ -714,15 +797,65 @@ class GstMediaEngine final : public MediaEngine {
   Result<void> set_output_device(std::string_view device_id) override {
     std::lock_guard changing(change_mutex_);
     std::unique_lock lock(mutex_);
-    output_device_ = std::string(device_id);
+    const std::string previous = std::exchange(output_device_, std::string(device_id));
     GstElement* sink = output_sink_;
     lock.unlock();
-    if (sink && options_.playback_description.empty()) {
-      gst_element_set_state(sink, GST_STATE_NULL);
-      g_object_set(sink, "device", device_id.empty() ? nullptr : std::string(device_id).c_str(),
-                   nullptr);
-      gst_element_sync_state_with_parent(sink);
+    if (!sink || !options_.playback_description.empty() || previous == device_id) return {};
+    // The call plays on: a new sink for the new device starts beside the one
+    // playing, and the mix moves over to it between two of its buffers.
+    // Stopping the playing sink in place would stop the whole live mix.
+    GstElement* fresh = make_output_sink(std::string(device_id));
+    if (!fresh) return fail(ErrorCode::Unavailable, "The speaker could not be opened.");
+    gst_bin_add(GST_BIN(pipeline_), fresh);
+    if (!gst_element_sync_state_with_parent(fresh)) {
+      discard(pipeline_, fresh);
+      std::lock_guard again(mutex_);
+      output_device_ = previous;
+      return fail(ErrorCode::Unavailable, "The speaker could not be opened.");
     }
+    GstElement* convert_out = nullptr;
+    {
+      std::lock_guard output(output_mutex_);
+      convert_out = output_convert_;
+    }
+    struct Move {
+      GstMediaEngine* engine;
+      GstElement* old_sink;
+      GstElement* fresh;
+    };
+    GstPad* out = gst_element_get_static_pad(convert_out, "src");
+    gst_pad_add_probe(
+        out, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          auto* m = static_cast<Move*>(data);
+          if (!m->fresh) return GST_PAD_PROBE_REMOVE;
+          if (GstPad* peer = gst_pad_get_peer(pad)) {
+            gst_pad_unlink(pad, peer);
+            gst_object_unref(peer);
+          }
+          GstPad* in = gst_element_get_static_pad(m->fresh, "sink");
+          gst_pad_link(pad, in);
+          gst_object_unref(in);
+          m->fresh = nullptr;
+          GstElement* old_sink = std::exchange(m->old_sink, nullptr);
+          GstMediaEngine* engine = m->engine;
+          engine->later([engine, old_sink] {
+            std::lock_guard taking_down(engine->change_mutex_);
+            discard(engine->pipeline_, old_sink);
+            gst_object_unref(old_sink);
+            gst_bin_recalculate_latency(GST_BIN(engine->pipeline_));
+          });
+          return GST_PAD_PROBE_REMOVE;
+        },
+        new Move{this, GST_ELEMENT(gst_object_ref(sink)), fresh},
+        [](gpointer data) {
+          auto* m = static_cast<Move*>(data);
+          if (m->old_sink) gst_object_unref(m->old_sink);
+          delete m;
+        });
+    gst_object_unref(out);
+    std::lock_guard again(mutex_);
+    output_sink_ = fresh;
     return {};
   }
 
@@ -894,18 +1027,12 @@ class GstMediaEngine final : public MediaEngine {
     if (!options_.playback_description.empty()) {
       sink = parse_bin(options_.playback_description);
     } else {
-      sink = make("pulsesink");
-      if (sink) {
-        // Not waiting for a first buffer: the mix may start before anyone speaks,
-        // and a sink holding the pipeline back would keep the microphone from
-        // starting at all.
-        // Three 10 ms segments in the sound server: every one more is 10 ms
-        // later at the ear.
-        g_object_set(sink, "buffer-time", gint64{30000}, "latency-time", gint64{10000}, "async",
-                     FALSE, nullptr);
+      std::string device;
+      {
         std::lock_guard state(mutex_);
-        if (!output_device_.empty()) g_object_set(sink, "device", output_device_.c_str(), nullptr);
+        device = output_device_;
       }
+      sink = make_output_sink(device);
     }
     GstElement* chain[] = {mixer, convert, resample, filter, probe, convert_out, sink};
     for (GstElement* e : chain)
@@ -918,6 +1045,28 @@ class GstMediaEngine final : public MediaEngine {
     std::lock_guard state(mutex_);
     mixer_ = mixer;
     output_sink_ = sink;
+  }
+
+  // The encoder takes a new bitrate at its next frame. In-band correction
+  // only goes into packets when the encoder expects some loss.
+  static void apply_encoding(GstElement* encoder, const SendEncoding& encoding) {
+    g_object_set(encoder, "bitrate", static_cast<gint>(encoding.bitrate), "inband-fec",
+                 encoding.fec ? TRUE : FALSE, "packet-loss-percentage", encoding.fec ? 10 : 0,
+                 "dtx", encoding.dtx ? TRUE : FALSE, nullptr);
+  }
+
+  static GstElement* make_output_sink(const std::string& device) {
+    GstElement* sink = make("pulsesink");
+    if (!sink) return nullptr;
+    // Not waiting for a first buffer: the mix may start before anyone speaks,
+    // and a sink holding the pipeline back would keep the microphone from
+    // starting at all.
+    // Three 10 ms segments in the sound server: every one more is 10 ms
+    // later at the ear.
+    g_object_set(sink, "buffer-time", gint64{30000}, "latency-time", gint64{10000}, "async", FALSE,
+                 nullptr);
+    if (!device.empty()) g_object_set(sink, "device", device.c_str(), nullptr);
+    return sink;
   }
 
   void create_description(std::string_view peer_id, DescriptionType type,
@@ -940,9 +1089,11 @@ class GstMediaEngine final : public MediaEngine {
           } else if (reply && gst_structure_get(reply, key, GST_TYPE_WEBRTC_SESSION_DESCRIPTION,
                                                 &description, nullptr)) {
             gchar* text = gst_sdp_message_as_text(description->sdp);
-            t->done(SessionDescription{t->type, text});
+            std::string sdp = text;
             g_free(text);
             gst_webrtc_session_description_free(description);
+            if (t->type == DescriptionType::answer) sdp = t->engine->masked_answer(t->peer, sdp);
+            t->done(SessionDescription{t->type, std::move(sdp)});
           } else {
             t->done(fail(ErrorCode::Invalid, std::string("The ") + key + " could not be made."));
           }
@@ -951,6 +1102,98 @@ class GstMediaEngine final : public MediaEngine {
         task, [](gpointer data) { delete static_cast<PromiseTask<SessionDescription>*>(data); });
     g_signal_emit_by_name(webrtc, type == DescriptionType::offer ? "create-offer" : "create-answer",
                           nullptr, promise);
+  }
+
+  // Our answer as the far side must read it: sections it made inactive are
+  // inactive here too, whatever webrtcbin kept for them.
+  std::string masked_answer(const std::string& peer_id, const std::string& sdp) {
+    std::lock_guard lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return sdp;
+    auto sections = read_session_description(sdp);
+    if (!sections) return sdp;
+    (*peer)->answered.clear();
+    for (const MediaSection& section : *sections) (*peer)->answered.push_back(section.direction);
+    std::vector<std::string> changed((*peer)->masked.size());
+    bool any = false;
+    for (std::size_t i = 0; i < changed.size(); ++i)
+      if ((*peer)->masked[i]) {
+        changed[i] = "inactive";
+        any = true;
+      }
+    return any ? with_directions(sdp, changed) : sdp;
+  }
+
+  // webrtcbin's statistics, one structure a report entry, in the standard's
+  // shapes: its dashed field names in camelCase ("packets-lost" is
+  // "packetsLost"), its type by the standard's name ("remote-inbound-rtp"),
+  // numbers, flags and texts as they are; what has no such form is left out.
+  static json::Value::Array stats_of(const GstStructure* reply) {
+    json::Value::Array out;
+    if (!reply) return out;
+    const auto n = static_cast<guint>(gst_structure_n_fields(reply));
+    for (guint i = 0; i < n; ++i) {
+      const GValue* entry = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+      if (!entry || !GST_VALUE_HOLDS_STRUCTURE(entry)) continue;
+      const GstStructure* stat = gst_value_get_structure(entry);
+      json::Value::Object fields;
+      const auto m = static_cast<guint>(gst_structure_n_fields(stat));
+      for (guint j = 0; j < m; ++j) {
+        const char* name = gst_structure_nth_field_name(stat, j);
+        if (auto value = stats_value(gst_structure_get_value(stat, name)))
+          fields.emplace_back(camel_case(name), std::move(*value));
+      }
+      out.emplace_back(json::Value(std::move(fields)));
+    }
+    return out;
+  }
+
+  static std::string camel_case(std::string_view name) {
+    std::string out;
+    bool upper = false;
+    for (const char c : name) {
+      if (c == '-') {
+        upper = true;
+        continue;
+      }
+      out += upper ? static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) : c;
+      upper = false;
+    }
+    return out;
+  }
+
+  static std::optional<json::Value> stats_value(const GValue* value) {
+    if (!value) return std::nullopt;
+    switch (G_TYPE_FUNDAMENTAL(G_VALUE_TYPE(value))) {
+      case G_TYPE_BOOLEAN:
+        return json::Value(g_value_get_boolean(value) == TRUE);
+      case G_TYPE_INT:
+        return json::Value(g_value_get_int(value));
+      case G_TYPE_UINT:
+        return json::Value(g_value_get_uint(value));
+      case G_TYPE_INT64:
+        return json::Value(static_cast<std::int64_t>(g_value_get_int64(value)));
+      case G_TYPE_UINT64:
+        return json::Value(static_cast<std::uint64_t>(g_value_get_uint64(value)));
+      case G_TYPE_DOUBLE: {
+        const double d = g_value_get_double(value);
+        return std::isfinite(d) ? std::optional(json::Value(d)) : std::nullopt;
+      }
+      case G_TYPE_STRING: {
+        const char* text = g_value_get_string(value);
+        return text ? std::optional(json::Value(text)) : std::nullopt;
+      }
+      case G_TYPE_ENUM: {
+        GEnumClass* type = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(value)));
+        GEnumValue* named = g_enum_get_value(type, g_value_get_enum(value));
+        std::optional<json::Value> out;
+        if (named) out = json::Value(named->value_nick);
+        g_type_class_unref(type);
+        return out;
+      }
+      default:
+        return std::nullopt;
+    }
   }
 
   // The text of a failed promise, or nothing when it succeeded.
@@ -972,11 +1215,41 @@ class GstMediaEngine final : public MediaEngine {
                        Done<void> done) {
     auto sections = read_session_description(description.sdp);
     if (!sections) return done(std::unexpected(sections.error()));
+    std::vector<std::string> shown;
+    std::vector<bool> masked;
+    std::string text = without_mdns_candidates(description.sdp);
+    {
+      std::lock_guard lock(mutex_);
+      auto peer = find_peer(peer_id);
+      if (peer && remote && description.type == DescriptionType::offer) {
+        std::vector<std::string> changed(sections->size());
+        bool any = false;
+        for (std::size_t i = 0; i < sections->size(); ++i) {
+          const std::string& now = (*sections)[i].direction;
+          const std::string before = i < (*peer)->shown.size() ? (*peer)->shown[i] : "";
+          // A section the connection receives on keeps that direction for it.
+          const bool keep = !before.empty() && before != "inactive" && now != before;
+          shown.push_back(keep ? before : now);
+          masked.push_back(keep && now == "inactive");
+          if (keep) changed[i] = before;
+          any = any || keep;
+        }
+        if (any) text = with_directions(text, changed);
+      } else if (peer && !remote && description.type == DescriptionType::answer) {
+        std::vector<std::string> restored((*peer)->masked.size());
+        bool any = false;
+        for (std::size_t i = 0; i < (*peer)->masked.size(); ++i)
+          if ((*peer)->masked[i] && i < (*peer)->answered.size()) {
+            restored[i] = (*peer)->answered[i];
+            any = true;
+          }
+        if (any) text = with_directions(text, restored);
+      }
+    }
     GstSDPMessage* sdp = nullptr;
     gst_sdp_message_new(&sdp);
-    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(description.sdp.data()),
-                                     static_cast<guint>(description.sdp.size()),
-                                     sdp) != GST_SDP_OK) {
+    if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8*>(text.data()),
+                                     static_cast<guint>(text.size()), sdp) != GST_SDP_OK) {
       gst_sdp_message_free(sdp);
       return done(fail(ErrorCode::Invalid, "The session description is not valid."));
     }
@@ -997,17 +1270,26 @@ class GstMediaEngine final : public MediaEngine {
       std::string peer;
       bool remote;
       std::vector<MediaSection> sections;
+      std::vector<std::string> shown;
+      std::vector<bool> masked;
       Done<void> done;
     };
-    auto* task =
-        new Task{this, std::string(peer_id), remote, std::move(*sections), std::move(done)};
+    auto* task = new Task{this,
+                          std::string(peer_id),
+                          remote,
+                          std::move(*sections),
+                          std::move(shown),
+                          std::move(masked),
+                          std::move(done)};
     GstPromise* promise = gst_promise_new_with_change_func(
         [](GstPromise* p, gpointer data) {
           auto* t = static_cast<Task*>(data);
           if (auto error = promise_error(p, gst_promise_get_reply(p))) {
             t->done(fail(ErrorCode::Invalid, *error));
           } else {
-            if (t->remote) t->engine->remote_applied(t->peer, std::move(t->sections));
+            if (t->remote)
+              t->engine->remote_applied(t->peer, std::move(t->sections), std::move(t->shown),
+                                        std::move(t->masked));
             t->done({});
           }
           gst_promise_unref(p);
@@ -1020,11 +1302,16 @@ class GstMediaEngine final : public MediaEngine {
 
   // The remote description is in place: its Opus payload type is what the
   // senders use, and the candidates that came early go in.
-  void remote_applied(const std::string& peer_id, std::vector<MediaSection> sections) {
+  void remote_applied(const std::string& peer_id, std::vector<MediaSection> sections,
+                      std::vector<std::string> shown, std::vector<bool> masked) {
     std::unique_lock lock(mutex_);
     auto peer = find_peer(peer_id);
     if (!peer) return;
     (*peer)->remote_set = true;
+    if (!shown.empty()) {
+      (*peer)->shown = std::move(shown);
+      (*peer)->masked = std::move(masked);
+    }
     (*peer)->remote_sections = std::move(sections);
     std::optional<unsigned> payload;
     for (const MediaSection& s : (*peer)->remote_sections)
@@ -1060,6 +1347,59 @@ class GstMediaEngine final : public MediaEngine {
       }
     }
     emit(std::move(event));
+  }
+
+  // Moves a sender's payloader from `old_pad` (a source pad of `old_tee`, or
+  // none) to `new_pad` (or none). Both pads come with a reference that this
+  // takes over. The old pad is released on the engine's thread.
+  void swap_source(GstElement* pay, GstPad* old_pad, GstElement* old_tee, GstPad* new_pad) {
+    GstPad* pay_sink = gst_element_get_static_pad(pay, "sink");
+    if (!old_pad) {
+      if (new_pad) {
+        gst_pad_link(new_pad, pay_sink);
+        gst_object_unref(new_pad);
+      }
+      gst_object_unref(pay_sink);
+      return;
+    }
+    struct Swap {
+      GstMediaEngine* engine;
+      GstPad* pay_sink;
+      GstPad* new_pad;
+      GstElement* old_tee;
+    };
+    auto* swap =
+        new Swap{this, pay_sink, new_pad, old_tee ? GST_ELEMENT(gst_object_ref(old_tee)) : nullptr};
+    gst_pad_add_probe(
+        old_pad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad* pad, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
+          auto* w = static_cast<Swap*>(data);
+          if (!w->pay_sink) return GST_PAD_PROBE_REMOVE;
+          gst_pad_unlink(pad, w->pay_sink);
+          if (w->new_pad) gst_pad_link(w->new_pad, w->pay_sink);
+          gst_object_unref(std::exchange(w->pay_sink, nullptr));
+          if (w->new_pad) gst_object_unref(std::exchange(w->new_pad, nullptr));
+          GstPad* released = GST_PAD(gst_object_ref(pad));
+          GstElement* tee = std::exchange(w->old_tee, nullptr);
+          w->engine->later([engine = w->engine, released, tee] {
+            std::lock_guard taking_down(engine->change_mutex_);
+            if (tee) {
+              gst_element_release_request_pad(tee, released);
+              gst_object_unref(tee);
+            }
+            gst_object_unref(released);
+          });
+          return GST_PAD_PROBE_REMOVE;
+        },
+        swap,
+        [](gpointer data) {
+          auto* w = static_cast<Swap*>(data);
+          if (w->pay_sink) gst_object_unref(w->pay_sink);
+          if (w->new_pad) gst_object_unref(w->new_pad);
+          if (w->old_tee) gst_object_unref(w->old_tee);
+          delete w;
+        });
+    gst_object_unref(old_pad);
   }
 
   // Takes a sender off its microphone at once; its payloader goes once no
@@ -1145,7 +1485,6 @@ class GstMediaEngine final : public MediaEngine {
     {
       std::lock_guard lock(mutex_);
       peers_.erase(peer->id);
-      retired_.push_back(peer);
     }
     for (const auto& [sender, tee] : senders) unlink_sender(sender, tee);
     // The connection stops first: that waits for its streaming threads, so a
@@ -1159,14 +1498,31 @@ class GstMediaEngine final : public MediaEngine {
       tracks = take_of_peer(remote_, peer->id);
       channels = take_of_peer(channels_, peer->id);
     }
+    // Each chain leaves the mix first. With the connection stopped, the mix
+    // may no longer take its inputs for live ones and wait for a buffer on
+    // every input; a chain's thread pushing into it then never returns, and
+    // stopping that chain would wait for it for good.
     for (const auto& track : tracks) {
-      for (GstElement* e : track->chain) discard(pipeline_, e);
       if (track->mixer_pad) {
         gst_element_release_request_pad(mixer_, track->mixer_pad);
         gst_object_unref(track->mixer_pad);
       }
+      for (GstElement* e : track->chain) discard(pipeline_, e);
     }
-    for (const auto& channel : channels) g_object_unref(channel->channel);
+    for (const auto& channel : channels) {
+      g_signal_handlers_disconnect_by_data(channel->channel, channel.get());
+      g_object_unref(channel->channel);
+    }
+    // Stopped, the connection's threads are gone and nothing of it calls back
+    // any more: its handlers go, and with the last reference its ICE agent,
+    // its sockets and the agent's thread. A connection kept until the engine
+    // ends would hold them through every rejoin of a long session.
+    if (GstElement* rtpbin = gst_bin_get_by_name(GST_BIN(peer->webrtc), "rtpbin")) {
+      g_signal_handlers_disconnect_by_data(rtpbin, peer.get());
+      gst_object_unref(rtpbin);
+    }
+    g_signal_handlers_disconnect_by_data(peer->webrtc, peer.get());
+    gst_object_unref(std::exchange(peer->webrtc, nullptr));
   }
 
   Result<std::string> register_channel(std::string peer_id, GstWebRTCDataChannel* channel) {
@@ -1178,7 +1534,6 @@ class GstMediaEngine final : public MediaEngine {
       std::lock_guard lock(mutex_);
       entry->id = next_id_locked("dc");
       channels_.emplace(entry->id, entry);
-      retired_channels_.push_back(entry);
     }
     Channel* raw = entry.get();
     g_signal_connect(channel, "on-open", G_CALLBACK(+[](GstWebRTCDataChannel*, Channel* c) {
@@ -1527,11 +1882,9 @@ class GstMediaEngine final : public MediaEngine {
   std::mutex mutex_;                      // everything below
   std::uint64_t counter_ = 0;
   std::map<std::string, std::shared_ptr<Peer>, std::less<>> peers_;
-  std::vector<std::shared_ptr<Peer>> retired_;  // closed; their callbacks may still run
   std::map<std::string, std::shared_ptr<LocalTrack>, std::less<>> tracks_;
   std::map<std::string, std::shared_ptr<RemoteTrack>, std::less<>> remote_;
   std::map<std::string, std::shared_ptr<Channel>, std::less<>> channels_;
-  std::vector<std::shared_ptr<Channel>> retired_channels_;
   std::string output_device_;
   GstElement* mixer_ = nullptr;
   GstElement* output_sink_ = nullptr;

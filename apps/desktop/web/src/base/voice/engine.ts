@@ -19,6 +19,7 @@ import {
 import {
   type IceServer,
   INSECURE_SIGNALLING,
+  UNSUPPORTED_SIGNALLING,
   MicAcquisitionSupersededError,
   PERMISSION_ERRORS,
   type RoomObserver,
@@ -31,6 +32,7 @@ import {
   type VoiceUnavailableError,
   errorName,
   insecureSignalling,
+  unsupportedSignalling,
 } from "./room";
 
 export type MediaState =
@@ -124,10 +126,15 @@ export class VoiceEngine {
     this.releaseRoomState();
     if (previous) await previous.disconnect().catch(() => {});
     if (attempt !== this.attempt) return;
-    if (insecureSignalling(url)) {
+    const refused = unsupportedSignalling(url)
+      ? UNSUPPORTED_SIGNALLING
+      : insecureSignalling(url)
+        ? INSECURE_SIGNALLING
+        : null;
+    if (refused) {
       this.connecting = null;
       this.setState("error");
-      this.ev.error?.({ kind: "signalling", message: INSECURE_SIGNALLING });
+      this.ev.error?.({ kind: "signalling", message: refused });
       return;
     }
     const setup = this.setup(attempt, joinMuted);

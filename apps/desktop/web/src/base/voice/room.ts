@@ -141,5 +141,19 @@ export function insecureSignalling(url: string): boolean {
   }
 }
 
+/** A room address that is not a WebSocket address at all (javascript:, http:, garbage). */
+export function unsupportedSignalling(url: string): boolean {
+  if (!/^wss?:\/\//i.test(url)) return true;
+  try {
+    new URL(url);
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+export const UNSUPPORTED_SIGNALLING =
+  "the voice server's address is not a ws:// or wss:// address, so voice cannot connect";
+
 export const INSECURE_SIGNALLING =
   "secure voice signalling required: the server offered plain ws:// signalling to another computer";

@@ -150,6 +150,25 @@ describe("token failures", () => {
     await session.retry();
     expect(session.view.mediaState).toBe("connected");
   });
+
+  it.each([
+    "javascript:alert(1)",
+    "https://media.example.test",
+    "wss://",
+    "media.example.test",
+  ])(
+    "a room address that is not ws: or wss: (%s) ends in the error state with a sentence",
+    async (url) => {
+      const { conn, session, rooms } = setup();
+      conn.token = { url, token: "t" };
+      await session.userJoin("chn_a");
+      expect(session.view.mediaState).toBe("error");
+      expect(session.view.mediaErrorDetail).toMatch(
+        /not a ws:\/\/ or wss:\/\/ address/,
+      );
+      expect(rooms.rooms).toHaveLength(0);
+    },
+  );
 });
 
 describe("reconnecting a dropped room", () => {

@@ -41,6 +41,8 @@ function engineHost() {
     "media_send",
     "media_close_peer",
     "media_set_output_device",
+    "media_replace_track",
+    "media_set_encoding",
   ])
     host.on(name, () => null);
   return host;
@@ -216,6 +218,100 @@ describe("WebRTC over the host's media engine", () => {
       peer: "pc2",
     });
     expect(pc.connectionState).toBe("closed");
+  });
+
+  it("swaps a sender's microphone in place, and a failed step rejects", async () => {
+    const { w, host } = shimmed();
+    const devices = w.navigator.mediaDevices;
+    const first = (
+      await devices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(first, { direction: "sendonly" });
+    await pc.setLocalDescription(await pc.createOffer());
+    // A restarted microphone: the old track stops before the new one is handed over.
+    first.stop();
+    const second = (
+      await devices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    await sender.replaceTrack(second);
+    expect(sender.track).toBe(second);
+    expect(host.callsOf("media_replace_track").map((c) => c.args)).toEqual([
+      { peer: "pc2", sender: "tx3", track: "mic4" },
+    ]);
+    // Same transceiver: nothing removed, nothing added, no new offer.
+    expect(names(host).filter((n) => n === "media_add_track")).toHaveLength(1);
+    expect(host.callsOf("media_remove_track")).toEqual([]);
+
+    host.fail("media_replace_track", "The track is not open.");
+    await expect(sender.replaceTrack(first)).rejects.toBe(
+      "The track is not open.",
+    );
+    expect(sender.track).toBe(second);
+  });
+
+  it("encodes at the sender's bitrate, with silence left out for speech, and a refused change rejects", async () => {
+    const { w, host } = shimmed();
+    const mic = (
+      await w.navigator.mediaDevices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(mic, {
+      direction: "sendonly",
+      sendEncodings: [{ maxBitrate: 12_000 }],
+    });
+    await settle();
+    const parameters = sender.getParameters();
+    parameters.encodings[0]!.maxBitrate = 48_000;
+    await sender.setParameters(parameters);
+    expect(host.callsOf("media_set_encoding").map((c) => c.args)).toEqual([
+      { track: "mic1", bitrate: 12_000, fec: true, dtx: true },
+      { track: "mic1", bitrate: 48_000, fec: true, dtx: false },
+    ]);
+    host.fail("media_set_encoding", "The track is not open.");
+    await expect(sender.setParameters(parameters)).rejects.toBe(
+      "The track is not open.",
+    );
+  });
+
+  it("reports the engine's statistics by id, leaving out entries that are not records", async () => {
+    const { w, host } = shimmed();
+    host.on("media_get_stats", () => [
+      { id: "out1", type: "outbound-rtp", bytesSent: 1200, codecId: "c1" },
+      { id: "c1", type: "codec", mimeType: "audio/OPUS" },
+      { type: "inbound-rtp" },
+      7,
+      null,
+    ]);
+    const mic = (
+      await w.navigator.mediaDevices.getUserMedia({ audio: true })
+    ).getAudioTracks()[0]!;
+    const pc = new w.RTCPeerConnection();
+    const { sender } = pc.addTransceiver(mic, { direction: "sendonly" });
+    const report = await sender.getStats();
+    expect([...report.keys()]).toEqual(["out1", "c1"]);
+    expect(report.get("out1")).toMatchObject({ bytesSent: 1200 });
+    pc.close();
+    expect((await pc.getStats()).size).toBe(0);
+  });
+
+  it("fails the connection when the far side's new description cannot be taken", async () => {
+    const { w, host } = shimmed();
+    const pc = new w.RTCPeerConnection();
+    const states: string[] = [];
+    pc.onconnectionstatechange = () => states.push(pc.connectionState);
+    const offer = { type: "offer" as const, sdp: "v=0\r\n" };
+    await pc.setRemoteDescription(offer);
+    await pc.setLocalDescription({ type: "answer", sdp: "v=0\r\n" });
+    host.fail(
+      "media_set_remote_description",
+      "transceiver direction changes are not implemented.",
+    );
+    await expect(pc.setRemoteDescription(offer)).rejects.toBe(
+      "transceiver direction changes are not implemented.",
+    );
+    expect(states).toEqual(["failed"]);
+    expect(pc.iceConnectionState).toBe("failed");
   });
 
   it("takes the receive-only layout a client sets up before joining, and never sends video", async () => {

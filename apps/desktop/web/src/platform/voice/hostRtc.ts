@@ -100,6 +100,13 @@ interface EngineEvent {
   message?: string;
 }
 
+/** One entry of a statistics report: `id`, `type`, `timestamp` and the type's fields. */
+export interface StatsEntry {
+  id: string;
+  type: string;
+  [field: string]: unknown;
+}
+
 export class HostMediaStreamTrack extends Target {
   readonly kind: "audio" | "video" = "audio";
   readonly id: string;
@@ -296,12 +303,35 @@ export class HostRtpSender {
   }
   async setParameters(parameters: RTCRtpSendParameters): Promise<void> {
     this.parameters = structuredClone(parameters);
+    await this.applyEncoding();
+  }
+
+  /** Sets the encodings a sender was made with (`addTransceiver`'s `sendEncodings`). */
+  useEncodings(encodings: RTCRtpEncodingParameters[] | undefined): void {
+    if (encodings?.length)
+      this.parameters.encodings = structuredClone(encodings);
+  }
+
+  /**
+   * The engine encodes the track at the first encoding's bitrate. Speech
+   * presets (24 kbit/s and below) send nothing through silence; every preset
+   * carries in-band correction against lost packets.
+   */
+  async applyEncoding(): Promise<void> {
+    const bitrate = this.parameters.encodings[0]?.maxBitrate;
+    if (!bitrate || !this.track?.local) return;
+    await this.pc.setEncoding(this.track.engineId, {
+      bitrate: Math.round(Math.min(510_000, Math.max(6_000, bitrate))),
+      fec: true,
+      dtx: bitrate <= 24_000,
+    });
   }
   async replaceTrack(track: HostMediaStreamTrack | null): Promise<void> {
     await this.pc.replaceSenderTrack(this, track);
   }
-  async getStats() {
-    return new Map();
+  /** The connection's whole report, which holds this sender's entries. */
+  getStats(): Promise<Map<string, StatsEntry>> {
+    return this.pc.getStats();
   }
 }
 
@@ -500,6 +530,7 @@ export class HostPeerConnection extends Target {
   }
 
   async setLocalDescription(init?: RTCSessionDescriptionInit): Promise<void> {
+    const renegotiating = this.localDescription !== null;
     const description =
       init?.sdp !== undefined && init.type
         ? init
@@ -512,7 +543,10 @@ export class HostPeerConnection extends Target {
         type: description.type,
         sdp: description.sdp,
       }),
-    );
+    ).catch((error: unknown) => {
+      if (renegotiating) this.failed();
+      throw error;
+    });
     this.localDescription = new HostSessionDescription(description);
     this.setSignaling(
       description.type === "offer" ? "have-local-offer" : "stable",
@@ -520,13 +554,20 @@ export class HostPeerConnection extends Target {
   }
 
   async setRemoteDescription(init: RTCSessionDescriptionInit): Promise<void> {
+    const renegotiating = this.remoteDescription !== null;
     await this.run((peer) =>
       this.engine.call("media_set_remote_description", {
         peer,
         type: init.type,
         sdp: init.sdp ?? "",
       }),
-    );
+    ).catch((error: unknown) => {
+      // A connection that cannot take the far side's new description no
+      // longer carries what the far side sends: it has failed, and says so,
+      // so that the call reconnects instead of showing a silent "connected".
+      if (renegotiating) this.failed();
+      throw error;
+    });
     this.remoteDescription = new HostSessionDescription(init);
     this.setSignaling(init.type === "offer" ? "have-remote-offer" : "stable");
   }
@@ -586,6 +627,7 @@ export class HostPeerConnection extends Target {
       trackOf(trackOrKind),
       init.streams?.[0]?.id ?? "",
       init.direction ?? "sendrecv",
+      init.sendEncodings,
     );
   }
 
@@ -619,8 +661,10 @@ export class HostPeerConnection extends Target {
     track: HostMediaStreamTrack,
     streamId: string,
     direction: RTCRtpTransceiverDirection,
+    encodings?: RTCRtpEncodingParameters[],
   ): HostRtpTransceiver {
     const sender = new HostRtpSender(this, track);
+    sender.useEncodings(encodings);
     const transceiver = new HostRtpTransceiver(
       null,
       sender,
@@ -645,16 +689,42 @@ export class HostPeerConnection extends Target {
         track: track.engineId,
         streamId: streamId || track.id,
       });
-    });
+    }).then(() => sender.applyEncoding().catch(() => {}));
   }
 
+  setEncoding(
+    track: string,
+    encoding: { bitrate: number; fec: boolean; dtx: boolean },
+  ): Promise<void> {
+    return this.engine.call("media_set_encoding", { track, ...encoding });
+  }
+
+  /**
+   * The sender goes on with another track, or with none, without a new
+   * negotiation: the engine feeds the transceiver it already sends on from
+   * the new track. A sender that never had one is attached as by addTrack.
+   */
   async replaceSenderTrack(
     sender: HostRtpSender,
     track: HostMediaStreamTrack | null,
   ): Promise<void> {
-    if (sender.engineId) this.removeTrack(sender);
-    sender.track = track;
-    if (track) await this.attachSender(sender, trackOf(track), track.id);
+    const next = track ? trackOf(track) : null;
+    await this.run(async (peer) => {
+      if (sender.engineId)
+        await this.engine.call("media_replace_track", {
+          peer,
+          sender: sender.engineId,
+          track: next?.engineId ?? "",
+        });
+      else if (next)
+        sender.engineId = await this.engine.call<string>("media_add_track", {
+          peer,
+          track: next.engineId,
+          streamId: next.id,
+        });
+    });
+    sender.track = next;
+    await sender.applyEncoding();
   }
 
   removeTrack(sender: HostRtpSender): void {
@@ -695,8 +765,24 @@ export class HostPeerConnection extends Target {
     return channel;
   }
 
-  async getStats(): Promise<Map<string, unknown>> {
-    return new Map();
+  /**
+   * The engine's statistics in the standard report's shapes (inbound-rtp,
+   * outbound-rtp, remote-inbound-rtp, codec, candidate-pair, ...), keyed by
+   * id. An entry without an id or a type is left out.
+   */
+  async getStats(): Promise<Map<string, StatsEntry>> {
+    if (this.signalingState === "closed") return new Map();
+    const entries = await this.run((peer) =>
+      this.engine.call<unknown>("media_get_stats", { peer }),
+    );
+    const report = new Map<string, StatsEntry>();
+    for (const entry of Array.isArray(entries) ? entries : []) {
+      if (!entry || typeof entry !== "object") continue;
+      const { id, type } = entry as Partial<StatsEntry>;
+      if (typeof id === "string" && typeof type === "string")
+        report.set(id, entry as StatsEntry);
+    }
+    return report;
   }
 
   restartIce(): void {}
@@ -708,6 +794,15 @@ export class HostPeerConnection extends Target {
     this.iceConnectionState = "closed";
     for (const t of this.transceivers) t.receiver.track.end();
     void this.run((peer) => this.engine.call("media_close_peer", { peer }));
+  }
+
+  private failed() {
+    if (this.signalingState === "closed" || this.connectionState === "failed")
+      return;
+    this.iceConnectionState = "failed";
+    this.fire(new Event("iceconnectionstatechange"));
+    this.connectionState = "failed";
+    this.fire(new Event("connectionstatechange"));
   }
 
   private setSignaling(state: RTCSignalingState) {
