@@ -504,10 +504,26 @@ export function useCommunity(args: {
     ? `corvalen.community.lastChannel.v1:${address.toLowerCase()}|${selfId}`
     : null;
   const storage = args.storage;
-  useEffectOn([live, args.activeChannelId, args.section, lastKey], () => {
-    if (live && lastKey && args.activeChannelId && args.section === "channel")
-      storage?.set(lastKey, args.activeChannelId);
-  });
+  // Only one of this community's channels is remembered: a local channel
+  // still open as the session comes up must not take the remembered one's
+  // place, or the start after it opens the first listed channel instead.
+  const activeListed =
+    live && activeId !== null
+      ? (conn?.channelList().some((c) => c.id === activeId) ?? false)
+      : false;
+  useEffectOn(
+    [live, args.activeChannelId, args.section, lastKey, activeListed],
+    () => {
+      if (
+        live &&
+        lastKey &&
+        activeListed &&
+        args.activeChannelId &&
+        args.section === "channel"
+      )
+        storage?.set(lastKey, args.activeChannelId);
+    },
+  );
   const chosen = useRef<{ key: string; id: string; name: string } | null>(null);
   const onlineSection = useRef<string | null>(null);
   if (!online) onlineSection.current = null;
