@@ -169,11 +169,26 @@ export function useCommunity(args: {
       ? (conn.channelList().find((c) => conn.inCall(c.id)) ?? null)
       : null;
 
+  // The voice layer leaves the server's call its media are in; only a call
+  // held without them is left here, so the server hears one leave.
   const leaveCall = () => {
     const call = activeCall();
-    if (call) conn?.leaveCall(call.id);
-    voice.leave();
+    const left = voice.leave();
+    if (call && left !== call.id) conn?.leaveCall(call.id);
   };
+  // A window that closes or reloads mid-call leaves the call: nothing of
+  // this page's media outlives it, and the others must not keep a ghost.
+  const inCallNow = useRef(activeCall);
+  inCallNow.current = activeCall;
+  useEffect(() => {
+    if (!conn) return;
+    const gone = () => {
+      const call = inCallNow.current();
+      if (call) conn.leaveCall(call.id);
+    };
+    window.addEventListener("pagehide", gone);
+    return () => window.removeEventListener("pagehide", gone);
+  }, [conn]);
 
   const identity = conn?.communityIdentity();
   const identityKey = JSON.stringify(identity ?? null);
