@@ -13,7 +13,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, press, setValue, signIn, textOf } from "./lib/page.mjs";
+import { click, element, KEY, press, rectOf, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -148,6 +148,15 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
     channels: [
       { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
       { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      // Enough channels that the sidebar scrolls.
+      ...Array.from({ length: 24 }, (_, i) => ({
+        id: `ch-room-${i}`,
+        name: `room-${i}`,
+        kind: "text",
+        categoryId: "cat-1",
+        position: 2 + i,
+        topic: "",
+      })),
     ],
   });
   const bea = await TestClient.open(server.wsUrl);
@@ -197,6 +206,17 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
   };
   await join();
   let seen = await adaIn(0);
+  // The call's controls are in view at both sizes, however long the list above.
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    const panel = await rectOf(app, '[data-testid="call-panel"]');
+    const shown = await app.driver.execute("return window.innerHeight");
+    assert.ok(panel.bottom <= shown && panel.top >= 0, `call panel at ${panel.top}..${panel.bottom} of ${shown}`);
+    await screenshot(app, path.join(buildDir, "screenshots", `voice-call-in-view-${width}x${height}.png`));
+  }
 
   // Restarted: the program comes back signed in, not in the call.
   await app.close();
