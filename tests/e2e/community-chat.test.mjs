@@ -14,7 +14,19 @@ import { after, before, test } from "node:test";
 import { TestClient } from "../community-server/contract/client.mjs";
 import { chooseFile } from "./lib/dialog.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { KEY, click, element, press, seriousViolations, setValue, signIn, textOf, textsOf } from "./lib/page.mjs";
+import {
+  ENTER,
+  KEY,
+  click,
+  element,
+  press,
+  seriousViolations,
+  setValue,
+  signIn,
+  textOf,
+  textsOf,
+  type,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const PNG = Buffer.from(
@@ -292,4 +304,37 @@ test("Delete is offered only on the user's own messages", async (t) => {
     );
   assert.equal(await deletable(mine), true);
   assert.equal(await deletable(theirs), false);
+});
+
+// A mention picked from the list pings the member it names: the word the
+// picker inserts is the one the receiving program matches as a mention.
+test("a mention picked from the list reaches its member as a mention", async (t) => {
+  const { server, app } = await start(t);
+  const bea = await startProgram({ stateDir: await mkdtemp(path.join(place.dir, "bea-")), windowManager: true });
+  t.after(() => bea.close());
+  await signIn(bea, server.url, "bea");
+  await openChannel(bea, "ops");
+  await signIn(app, server.url, "ada");
+  await openChannel(app, "general");
+
+  await type(app, '[data-testid="composer-input"]', "over to @Be");
+  await click(app, '.cv-mention-list [role="option"]', { text: "@Bea Brandt" });
+  await waitFor(
+    async () => (await app.driver.execute(`return document.querySelector('[data-testid="composer-input"]').value`)) === "over to @BeaBrandt ",
+    { what: "the picked mention in the composer" },
+  );
+  await type(app, '[data-testid="composer-input"]', "for the briefing");
+  await press(app, ENTER);
+  const id = await messageText(app, "for the briefing");
+  await element(app, '[data-testid="message"] .cv-mention', { text: "@BeaBrandt" });
+
+  await click(bea, '[data-testid="notify-bell"]');
+  const item = await element(bea, `[data-testid="notify-item-message:${id}"]`);
+  assert.ok(item);
+  assert.equal(
+    await bea.driver.execute(`return document.querySelector(arguments[0]).dataset.kind`, [
+      `[data-testid="notify-item-message:${id}"]`,
+    ]),
+    "action",
+  );
 });

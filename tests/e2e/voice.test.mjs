@@ -13,7 +13,7 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, press, setValue, signIn, textOf } from "./lib/page.mjs";
+import { click, element, KEY, press, rectOf, setValue, signIn, textOf } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -133,4 +133,105 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   await waitFor(async () => !(await app.driver.execute("return !!document.querySelector('[data-testid=voice-strip]')")), {
     what: "the strip to go with the call",
   });
+});
+
+// Closing or reloading the window mid-call leaves the call: after a restart
+// or a reload the member is not shown "joining" a call the page never
+// joined, and the others see them go.
+test("a member who restarts or reloads mid-call leaves it and is not shown joining", async (t) => {
+  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  await server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada Lovelace", id: "acc-ada" },
+      { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
+    ],
+    channels: [
+      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
+      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      // Enough channels that the sidebar scrolls.
+      ...Array.from({ length: 24 }, (_, i) => ({
+        id: `ch-room-${i}`,
+        name: `room-${i}`,
+        kind: "text",
+        categoryId: "cat-1",
+        position: 2 + i,
+        topic: "",
+      })),
+    ],
+  });
+  const bea = await TestClient.open(server.wsUrl);
+  t.after(() => bea.close());
+  await bea.hello({ auth: await server.issueToken("bea") });
+  await bea.request("call.join", { channelId: "ch-bridge" });
+  const roster = (frame) =>
+    frame.kind === "event" && frame.payload?.type === "call" && frame.payload.channelId === "ch-bridge"
+      ? frame.payload.participants.map((p) => p.userId)
+      : null;
+  // Bea's view of the call: Ada in it, then (from that frame on) Ada gone.
+  const within = (promise, what) =>
+    Promise.race([
+      promise,
+      new Promise((_, reject) =>
+        setTimeout(
+          () => reject(new Error(`no ${what}; Bea saw ${JSON.stringify(bea.frames.map(roster).filter(Boolean))}`)),
+          30000,
+        ).unref(),
+      ),
+    ]);
+  const adaIn = (from) =>
+    within(
+      bea.next((f) => roster(f)?.includes("acc-ada"), { from }),
+      "Ada in the call",
+    );
+  const adaGone = (from) =>
+    within(
+      bea.next((f) => roster(f) !== null && !roster(f).includes("acc-ada"), { from }),
+      "Ada out of the call",
+    );
+  const notJoining = async (app) => {
+    // Long enough for a join that was going to settle to have done so.
+    await new Promise((resolve) => setTimeout(resolve, 10000));
+    const panel = await textOf(app, '[data-testid="call-panel"]');
+    assert.ok(panel === null || !panel.includes("joining"), panel);
+  };
+
+  const stateDir = await mkdtemp(path.join(place.dir, "restart-"));
+  let app = await startProgram({ stateDir, windowManager: true });
+  t.after(() => app.close());
+  await signIn(app, server.url, "ada");
+  const join = async () => {
+    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(app, '[data-testid="voice-join"]');
+    await element(app, '[data-testid="call-panel"]');
+  };
+  await join();
+  let seen = await adaIn(0);
+  // The call's controls are in view at both sizes, however long the list above.
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    const panel = await rectOf(app, '[data-testid="call-panel"]');
+    const shown = await app.driver.execute("return window.innerHeight");
+    assert.ok(panel.bottom <= shown && panel.top >= 0, `call panel at ${panel.top}..${panel.bottom} of ${shown}`);
+    await screenshot(app, path.join(buildDir, "screenshots", `voice-call-in-view-${width}x${height}.png`));
+  }
+
+  // Restarted: the program comes back signed in, not in the call.
+  await app.close();
+  app = await startProgram({ stateDir, windowManager: true });
+  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  seen = await adaGone(seen.index + 1);
+  await notJoining(app);
+
+  // Reloaded: the same.
+  await join();
+  seen = await adaIn(seen.index + 1);
+  await app.driver.execute("location.reload()");
+  seen = await adaGone(seen.index + 1);
+  await element(app, '[data-testid="connection-badge"][data-state="online"]');
+  await notJoining(app);
+  // The voice channel it reopens offers Bea's call to join again.
+  await element(app, '[data-testid="voice-join"]');
 });

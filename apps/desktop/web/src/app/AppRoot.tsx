@@ -298,13 +298,21 @@ export function AppRoot({
   const memberNames = community.memberNames;
   // On the server the open channel's chat follows the root's choice, from a
   // click or from history alike.
+  // A channel the server does not list (a local one still open as the
+  // session comes up) is never opened there: the server would be asked to
+  // mark an id it has never seen as read.
   const serverChat = server.live ? server.chat : null;
+  const serverChannelOpen =
+    s.section === "channel" &&
+    s.activeChannelId !== null &&
+    (liveConnection?.channelList().some((c) => c.id === s.activeChannelId) ??
+      false);
   useEffect(() => {
     if (!serverChat) return;
-    if (s.section === "channel" && s.activeChannelId !== null)
+    if (serverChannelOpen && s.activeChannelId !== null)
       void serverChat.open(s.activeChannelId);
     else serverChat.leave();
-  }, [serverChat, s.section, s.activeChannelId]);
+  }, [serverChat, serverChannelOpen, s.activeChannelId]);
 
   return (
     <VoiceContext.Provider value={voice.access}>

@@ -389,6 +389,43 @@ describe("community mode", () => {
     },
   );
 
+  it("signed in over an open local channel, tells the server nothing of it and opens the remembered channel", async () => {
+    const server = await startCommunityServer({
+      cleanup: onTestFinished,
+      seed: {
+        accounts: ACCOUNTS,
+        channels: [
+          { id: "ch-general", name: "general", kind: "text", position: 0 },
+          { id: "ch-ops", name: "ops", kind: "text", position: 1 },
+        ],
+      },
+    });
+    const r = renderCommunity();
+    const lastKey = `corvalen.community.lastChannel.v1:${server.url.toLowerCase()}|acc-ada`;
+    r.env.storage.set(lastKey, "ch-ops");
+    await act(() => r.store.start());
+    await act(async () => void (await r.store.createChannel("notes")));
+    const local = r.store.getState().activeChannelId;
+    expect(local).toMatch(/^chn_/);
+
+    await signIn(r, server.url);
+    await waitFor(() =>
+      expect(r.store.getState().activeChannelId).toBe("ch-ops"),
+    );
+    expect(r.env.storage.get(lastKey)).toBe("ch-ops");
+    const reads = async () =>
+      (await server.received()).requests
+        .filter((q) => q.method === "channel.read")
+        .map((q) => q.params);
+    await waitFor(async () =>
+      expect(await reads()).toEqual([{ channelId: "ch-ops" }]),
+    );
+    const requests = (await server.received()).requests;
+    expect(
+      requests.filter((q) => JSON.stringify(q.params ?? null).includes(local!)),
+    ).toEqual([]);
+  });
+
   it("does not pull the user out of a section chosen while the channels were still coming in", async () => {
     const server = await startCommunityServer({
       cleanup: onTestFinished,

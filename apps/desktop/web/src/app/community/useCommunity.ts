@@ -169,11 +169,26 @@ export function useCommunity(args: {
       ? (conn.channelList().find((c) => conn.inCall(c.id)) ?? null)
       : null;
 
+  // The voice layer leaves the server's call its media are in; only a call
+  // held without them is left here, so the server hears one leave.
   const leaveCall = () => {
     const call = activeCall();
-    if (call) conn?.leaveCall(call.id);
-    voice.leave();
+    const left = voice.leave();
+    if (call && left !== call.id) conn?.leaveCall(call.id);
   };
+  // A window that closes or reloads mid-call leaves the call: nothing of
+  // this page's media outlives it, and the others must not keep a ghost.
+  const inCallNow = useRef(activeCall);
+  inCallNow.current = activeCall;
+  useEffect(() => {
+    if (!conn) return;
+    const gone = () => {
+      const call = inCallNow.current();
+      if (call) conn.leaveCall(call.id);
+    };
+    window.addEventListener("pagehide", gone);
+    return () => window.removeEventListener("pagehide", gone);
+  }, [conn]);
 
   const identity = conn?.communityIdentity();
   const identityKey = JSON.stringify(identity ?? null);
@@ -504,10 +519,26 @@ export function useCommunity(args: {
     ? `corvalen.community.lastChannel.v1:${address.toLowerCase()}|${selfId}`
     : null;
   const storage = args.storage;
-  useEffectOn([live, args.activeChannelId, args.section, lastKey], () => {
-    if (live && lastKey && args.activeChannelId && args.section === "channel")
-      storage?.set(lastKey, args.activeChannelId);
-  });
+  // Only one of this community's channels is remembered: a local channel
+  // still open as the session comes up must not take the remembered one's
+  // place, or the start after it opens the first listed channel instead.
+  const activeListed =
+    live && activeId !== null
+      ? (conn?.channelList().some((c) => c.id === activeId) ?? false)
+      : false;
+  useEffectOn(
+    [live, args.activeChannelId, args.section, lastKey, activeListed],
+    () => {
+      if (
+        live &&
+        lastKey &&
+        activeListed &&
+        args.activeChannelId &&
+        args.section === "channel"
+      )
+        storage?.set(lastKey, args.activeChannelId);
+    },
+  );
   const chosen = useRef<{ key: string; id: string; name: string } | null>(null);
   const onlineSection = useRef<string | null>(null);
   if (!online) onlineSection.current = null;

@@ -14,6 +14,8 @@ import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoicePort } from "../../ui/voice/port";
 
 export interface ShellVoice extends CommsVoice {
+  /** Leaves the media; answers the channel whose server call it left with them, if any. */
+  leave(): string | null;
   /** The room the media is in, or null. */
   room(): string | null;
   /** The media's state in that room. */
@@ -48,6 +50,7 @@ export function standInVoice(): ShellVoice {
     leave() {
       room = null;
       changed();
+      return null;
     },
     setMuted(next) {
       muted = next;
@@ -96,8 +99,12 @@ export function useEngineVoice(
       leave() {
         const { access, port } = now();
         const room = port?.view.mediaChannel ?? null;
-        if (port && room) port.leave(room);
-        else void access.session?.leaveMedia();
+        if (port && room) {
+          port.leave(room);
+          return room;
+        }
+        void access.session?.leaveMedia();
+        return null;
       },
       setMuted(muted) {
         const { port } = now();

@@ -27,9 +27,19 @@ const LINK_TAIL = ".,!?)";
 /** Emphasis inside emphasis goes this deep; deeper markers are shown as typed. */
 const MAX_DEPTH = 8;
 
-/** The name a mention must carry to mean this display name: blanks removed, case ignored. */
+/**
+ * The word a mention of this display name carries: the name without its white
+ * space (and without anything else a mention cannot hold, such as an
+ * apostrophe), so "Carl Okafor" is mentioned as "@CarlOkafor". The picker
+ * inserts this word and matching compares against it, so a picked mention is
+ * always found, and other clients' blank-free mentions still match.
+ */
+export const mentionWord = (name: string): string =>
+  name.replace(/[^\p{L}\p{N}_-]+/gu, "");
+
+/** The word a mention must carry to mean this display name, case ignored. */
 export const mentionKey = (name: string): string =>
-  name.replace(/\s+/g, "").toLowerCase();
+  mentionWord(name).toLowerCase();
 
 export function isMentionOf(
   mentioned: string,

@@ -15,6 +15,7 @@ import {
   replaceShortcodes,
   searchEmoji,
 } from "./emoji";
+import { mentions } from "../notify/feeds";
 import { insertMention, mentionAt, mentionCandidates } from "./mentions";
 import { MessageRows, messageRows } from "./rows";
 import { dayLabel, messageMillis, timeText } from "./time";
@@ -443,4 +444,27 @@ describe("mentions", () => {
       caret: 12,
     });
   });
+
+  // The picker's mention must be the one the list marks and the notification
+  // finds, or picking a member pings nobody.
+  it.each([
+    ["Carl Okafor", "@CarlOkafor "],
+    ["Ann-Marie O'Neil", "@Ann-MarieONeil "],
+    ["Zoë\t Ng", "@ZoëNg "],
+  ])(
+    "a picked %j is inserted as %j and found as a mention of them",
+    (name, want) => {
+      const query = mentionAt("hi @ca", 6)!;
+      const { text } = insertMention("hi @ca", 6, query, name);
+      expect(text).toBe(`hi ${want}`);
+      expect(mentions(text, name)).toBe(true);
+      expect(
+        parseBody(text, { markdown: true, selfName: name }),
+      ).toContainEqual({
+        kind: "mention",
+        name: want.slice(1, -1),
+        self: true,
+      });
+    },
+  );
 });

@@ -1,5 +1,7 @@
 /** Mentions typed in the composer: what is being typed and whom it may mean. */
 
+import { mentionWord } from "./body";
+
 export interface MentionQuery {
   /** Index of the "@". */
   start: number;
@@ -34,14 +36,17 @@ export function mentionCandidates(
   return [...starts, ...contains].slice(0, OFFERED);
 }
 
-/** "@" + name + " " in place of the typed mention; the caret goes after it. */
+/** The mention of a name as the picker and a member card insert it: "@" + its word + " ". */
+export const mentionOf = (name: string): string => `@${mentionWord(name)} `;
+
+/** The mention of a name in place of the typed one; the caret goes after it. */
 export function insertMention(
   text: string,
   caret: number,
   query: MentionQuery,
   name: string,
 ): { text: string; caret: number } {
-  const inserted = `@${name} `;
+  const inserted = mentionOf(name);
   return {
     text: text.slice(0, query.start) + inserted + text.slice(caret),
     caret: query.start + inserted.length,

@@ -279,6 +279,51 @@ describe("the server connection", () => {
     expect(memberships.length).toBeGreaterThan(0);
   });
 
+  it("leaves a call its first roster lists the user in before any join, and only then", async () => {
+    const me = async () => {
+      const t = await online();
+      t.answer("server.me", {
+        roleIds: [],
+        capabilities: [],
+        account: { id: "me", username: "ada" },
+      });
+      await flush();
+      return t;
+    };
+    const roster = {
+      type: "callSnapshot",
+      rooms: [
+        { channelId: "v1", participants: [{ userId: "me" }, { userId: "bo" }] },
+        { channelId: "v2", participants: [{ userId: "bo" }] },
+      ],
+    };
+    const leaves = (t: Awaited<ReturnType<typeof me>>) =>
+      t.net.current.sent
+        .filter((f) => f.kind === "req" && f.payload.method === "call.leave")
+        .map((f) => f.payload.params);
+
+    // Left over from a run that closed mid-call: left, and not shown.
+    const start = await me();
+    start.event(roster);
+    expect(leaves(start)).toEqual([{ channelId: "v1" }]);
+    expect(start.conn.inCall("v1")).toBe(false);
+    expect(start.conn.callParticipants("v1").map((p) => p.userId)).toEqual([
+      "bo",
+    ]);
+    // A later roster is the server's word on a call of this run.
+    start.event(roster);
+    expect(leaves(start)).toHaveLength(1);
+    expect(start.conn.inCall("v1")).toBe(true);
+
+    // A join asked before the first roster came is this run's own call.
+    const joining = await me();
+    void joining.conn.joinCall("v1");
+    await flush();
+    joining.event(roster);
+    expect(leaves(joining)).toEqual([]);
+    expect(joining.conn.inCall("v1")).toBe(true);
+  });
+
   it("resolves unknown names once, in one request per turn", async () => {
     const t = await online();
     expect(t.conn.displayNameOf("u1")).toBe("u1");

@@ -1,3 +1,4 @@
+import { isMentionOf } from "../chat/body";
 import type { DockAction } from "../dock/model";
 import type {
   NotificationItem,
@@ -38,12 +39,10 @@ const base = (id: string, now: number): NotificationItem<NotifyAction> => ({
   expiresAt: 0,
 });
 
-/** Whether a body @-mentions a display name (compared without its white space, ignoring case). */
+/** Whether a body @-mentions a display name, as the message list marks it. */
 export function mentions(body: string, displayName: string): boolean {
-  const name = displayName.replace(/\s+/g, "").toLowerCase();
-  if (!name) return false;
   for (const m of body.matchAll(/@([\p{L}\p{N}_-]+)/gu))
-    if (m[1].toLowerCase() === name) return true;
+    if (isMentionOf(m[1]!, displayName)) return true;
   return false;
 }
 

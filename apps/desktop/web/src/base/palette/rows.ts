@@ -38,24 +38,56 @@ export function paletteGroups(
       });
     return groups;
   }
+  // A row whose title is what was typed, or starts with it, is what the
+  // user meant: it goes first, whatever loose matches elsewhere scored.
+  const phrase = words.join(" ");
+  const titled = (title: string) => {
+    const text = title.replace(/^#\s*/, "").trim().toLowerCase();
+    return text === phrase ? 2 : text.startsWith(phrase) ? 1 : 0;
+  };
   const scored = actions
-    .map((action, i) => ({ action, i, s: scoreAction(action, words) }))
+    .map((action, i) => ({
+      action,
+      i,
+      s: scoreAction(action, words),
+      title: titled(action.label),
+    }))
     .filter((x) => x.s > 0)
-    .sort((a, b) => b.s - a.s || a.i - b.i)
+    // Among actions only an exact title jumps the score: a prefix shared by
+    // many ("Settings › …") must not push the others out of the eight.
+    .sort(
+      (a, b) =>
+        Number(b.title === 2) - Number(a.title === 2) || b.s - a.s || a.i - b.i,
+    )
     .slice(0, 8);
-  if (scored.length)
-    groups.push({
-      heading: "palette.actions",
-      rows: scored.map(({ action }) => ({ type: "action", action })),
-    });
+  const found = hits
+    .map((hit, i) => ({ hit, i, title: titled(hit.title) }))
+    .sort((a, b) => b.title - a.title || a.i - b.i);
+  const actionGroup: RowGroup[] = scored.length
+    ? [
+        {
+          heading: "palette.actions",
+          rows: scored.map(({ action }) => ({ type: "action", action })),
+        },
+      ]
+    : [];
   const byKind = new Map<string, PaletteRow[]>();
-  for (const hit of hits) {
+  for (const { hit } of found) {
     const list = byKind.get(hit.kind) ?? [];
     list.push({ type: "hit", hit });
     byKind.set(hit.kind, list);
   }
-  for (const [kind, rows] of byKind)
-    groups.push({ heading: `search.kind.${kind}`, rows });
+  const hitGroups = [...byKind].map(([kind, rows]) => ({
+    heading: `search.kind.${kind}`,
+    rows,
+  }));
+  const bestAction = Math.max(0, ...scored.map((x) => x.title));
+  const hitsFirst = (found[0]?.title ?? 0) > bestAction;
+  groups.push(
+    ...(hitsFirst
+      ? [...hitGroups, ...actionGroup]
+      : [...actionGroup, ...hitGroups]),
+  );
   return groups;
 }
 

@@ -49,6 +49,8 @@ export class CallsStore extends StateStore<CallsState> {
   private joinCounter = 0;
   private readonly selfMuted = new Map<string, boolean>();
   private linkState: ConnectionState;
+  private leftOverChecked = false;
+  private readonly stopLeftOverWatch: () => void;
 
   constructor(
     private readonly core: SessionCore,
@@ -62,6 +64,7 @@ export class CallsStore extends StateStore<CallsState> {
     );
     this.linkState = core.state;
     core.link.subscribe(() => this.onLink(core.state));
+    this.stopLeftOverWatch = core.changes.subscribe(() => this.checkLeftOver());
   }
 
   private onLink(state: ConnectionState): void {
@@ -120,6 +123,7 @@ export class CallsStore extends StateStore<CallsState> {
       }
       this.membership.emit();
       this.notify();
+      this.checkLeftOver();
       this.names.resolveUsers(
         [...next.values()].flat().map((participant) => participant.userId),
       );
@@ -213,6 +217,36 @@ export class CallsStore extends StateStore<CallsState> {
         message: failure.message,
       };
     }
+  }
+
+  /**
+   * A page starts in no call, so a first roster that lists the user before
+   * this page asked to join anything lists a call left over from a run that
+   * closed or crashed mid-call. That call is left, and not shown as the
+   * user's, so nobody waits for a member who is not there. The roster may
+   * come before the account is known; the check waits for both.
+   */
+  private checkLeftOver(): void {
+    if (this.leftOverChecked || this.state.callSnapshotSeq === 0) return;
+    const self = this.core.selfId();
+    if (this.joinCounter === 0 && !self) return;
+    this.leftOverChecked = true;
+    this.stopLeftOverWatch();
+    if (this.joinCounter > 0) return;
+    let rooms: Map<string, CallParticipant[]> | null = null;
+    for (const [channelId, participants] of this.state.callByChannel) {
+      if (!participants.some((p) => p.userId === self)) continue;
+      rooms ??= new Map(this.state.callByChannel);
+      rooms.set(
+        channelId,
+        participants.filter((p) => p.userId !== self),
+      );
+      this.leaveCall(channelId);
+    }
+    if (!rooms) return;
+    this.replace({ ...this.state, callByChannel: rooms });
+    this.membership.emit();
+    this.notify();
   }
 
   leaveCall(channelId: string): void {

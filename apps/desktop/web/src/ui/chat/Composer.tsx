@@ -22,6 +22,7 @@ import {
   insertMention,
   mentionAt,
   mentionCandidates,
+  mentionOf,
 } from "../../base/chat/mentions";
 import { sizeText } from "../../base/kit/rules";
 import { useI18n } from "../context";
@@ -40,7 +41,7 @@ const FORMATS: { kind: FormatKind; mark: string | IconName }[] = [
 
 export interface ComposerHandle {
   focus(): void;
-  /** Appends "@" + name + " " after a space, as a member card's mention does. */
+  /** Appends the mention of a name after a space, as a member card's mention does. */
   insertMention(name: string): void;
 }
 
@@ -74,7 +75,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
         const current = textRef.current;
         const next =
           (current === "" || /\s$/.test(current) ? current : current + " ") +
-          `@${name} `;
+          mentionOf(name);
         setText(next);
         textRef.current = next;
         requestAnimationFrame(() => {

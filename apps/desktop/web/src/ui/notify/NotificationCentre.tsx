@@ -95,6 +95,7 @@ export function NotificationCentre({
         key={item.id}
         className={`cv-notify-item${read ? "" : " cv-notify-unread"}`}
         data-testid={`notify-item-${item.id}`}
+        data-kind={item.kind}
       >
         <span
           className={`cv-notify-dot cv-notify-${item.kind}`}

@@ -155,6 +155,24 @@ function PaletteDialog({
       e.stopPropagation();
       if (pending) setPending(null);
       else onClose();
+    } else if (e.key === "Tab") {
+      // A modal dialog: Tab walks its own controls and never leaves it.
+      const stops = [
+        ...e.currentTarget.querySelectorAll<HTMLElement>(
+          'input, button:not([disabled]), [href], [tabindex]:not([tabindex="-1"])',
+        ),
+      ];
+      e.preventDefault();
+      if (stops.length === 0) return;
+      const at = stops.indexOf(document.activeElement as HTMLElement);
+      const next = e.shiftKey
+        ? at <= 0
+          ? stops.length - 1
+          : at - 1
+        : at >= stops.length - 1
+          ? 0
+          : at + 1;
+      stops[next]!.focus();
     }
   };
 

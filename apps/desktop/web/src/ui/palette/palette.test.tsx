@@ -126,6 +126,58 @@ describe("command palette", () => {
     expect(onClose).toHaveBeenCalled();
   });
 
+  it("runs the row whose title is the typed phrase, over loose matches that score more; Tab stays inside", async () => {
+    const hit = (kind: "operation" | "setting", id: string, title: string) => ({
+      id,
+      kind,
+      title,
+      subtitle: "",
+      freshness: "",
+      action: { kind: "none" } as const,
+      texts: [title],
+    });
+    offs.push(
+      registerSearchSource("operation", () => [
+        hit("operation", "op:1", "Report bugs at the gate"),
+        hit("operation", "op:2", "Rapport a bug hunt"),
+      ]),
+      registerSearchSource("setting", () => [
+        { ...hit("setting", "setting:report", "Report a bug"), fixedScore: 30 },
+      ]),
+      registerProvider({
+        key: "loose",
+        provide: () => [
+          {
+            id: "loose:run",
+            group: "g",
+            label: "Run a report about bugs",
+            run: () => {},
+          },
+        ],
+      }),
+    );
+    const user = userEvent.setup();
+    const { onOpenHit } = palette();
+    await user.keyboard("report a bug");
+    await user.keyboard("{Enter}");
+    expect(onOpenHit).toHaveBeenCalledWith(
+      expect.objectContaining({ id: "setting:report" }),
+    );
+
+    const again = palette();
+    const input = again.view.getAllByTestId("palette-input").at(-1)!;
+    input.focus();
+    await user.tab();
+    await user.tab({ shift: true });
+    await user.tab({ shift: true });
+    expect(
+      again.view
+        .getAllByTestId("palette")
+        .at(-1)!
+        .contains(document.activeElement),
+    ).toBe(true);
+  });
+
   it("asks the server for messages 250 ms after the last keystroke, and only the last query", async () => {
     const clock = manualClock();
     const searchMessages = vi.fn(async (q: string) => [

@@ -114,6 +114,10 @@ export function VoiceStrip({
                 <span className="cv-voice-avatar" aria-label={label}>
                   {initial(name)}
                 </span>
+                {/* Named at a glance; the avatar's label says it to a reader. */}
+                <span className="cv-voice-name" aria-hidden="true">
+                  {name}
+                </span>
                 {(quality === "excellent" ||
                   quality === "good" ||
                   quality === "poor") && (
