@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
 .PHONY: setup configure build build-run build-test test test-unit test-thread test-sanitize sanitize-run \
-  test-server test-web test-e2e test-plain check-format fuzz fuzz-build fuzz-run bench run web format
+  test-server test-web test-e2e test-plain check-format check-scripts format-scripts fuzz fuzz-build fuzz-run bench run web format
 
 setup:
 	@bash scripts/setup
@@ -40,8 +40,8 @@ build-test: configure
 # The first step that fails ends the run, after the table.
 # `setup` and `web` come first, so the steps below run without those
 # prerequisites (the -run targets) instead of redoing them.
-TEST_STAGES := setup web build-test check-format test-thread test-plain sanitize-run test-server \
-  test-web test-e2e fuzz-run
+TEST_STAGES := setup web build-test check-format check-scripts test-thread test-plain sanitize-run \
+  test-server test-web test-e2e fuzz-run
 
 test:
 	@MAKE='$(MAKE)' bash scripts/run-stages $(TEST_STAGES)
@@ -71,6 +71,17 @@ sanitize-run:
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target unit_tests
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The end-to-end tests, the test community server and the benchmarks' scripts
+# as Prettier writes them, and linted (eslint.config.mjs at the top) with no
+# warning allowed; both tools are the pages' own (`make web` installs them).
+SCRIPT_FILES := 'tests/**/*.mjs' 'bench/**/*.mjs' eslint.config.mjs
+check-scripts:
+	@$(WEB)/node_modules/.bin/prettier --check --log-level warn $(SCRIPT_FILES)
+	@$(WEB)/node_modules/.bin/eslint --max-warnings 0 tests bench eslint.config.mjs
+
+format-scripts:
+	@$(WEB)/node_modules/.bin/prettier --write --log-level warn $(SCRIPT_FILES)
 
 # Every C++ file as clang-format writes it (`make format` rewrites them).
 check-format:

@@ -37,7 +37,11 @@ function arrivals(n) {
   const out = [];
   for (let k = 0; k < MESSAGES; k++) {
     const i = n + k;
-    if (k % 20 === 19) out.push({ m: { ...message(i - 5, i - 5), body: "edited" }, known: true });
+    if (k % 20 === 19)
+      out.push({
+        m: { ...message(i - 5, i - 5), body: "edited" },
+        known: true,
+      });
     else if (k % 10 === 9) out.push({ m: message(i, i - 3), known: false });
     else out.push({ m: message(i, i), known: false });
   }
@@ -72,7 +76,9 @@ function run(n, start, apply) {
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 let missed = false;
-console.log(`chat order: ${MESSAGES} live messages per run, median of ${RUNS} runs`);
+console.log(
+  `chat order: ${MESSAGES} live messages per run, median of ${RUNS} runs`,
+);
 for (const n of SIZES) {
   const start = held(n);
   const at = places(n, start);

@@ -12,16 +12,24 @@ import { access, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-import { startCommunityServer, startProgram, waitFor } from "../../tests/e2e/lib/harness.mjs";
+import {
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "../../tests/e2e/lib/harness.mjs";
 import { signIn } from "../../tests/e2e/lib/page.mjs";
 
 const [bench, ...args] = process.argv.slice(2);
 const server = await startCommunityServer();
-const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-returning-"));
-let status = 1;
+const stateDir = await mkdtemp(
+  path.join(tmpdir(), "corvalen-bench-returning-"),
+);
+let status;
 try {
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", displayName: "Ada" }],
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada" },
+    ],
   });
   const settingsFile = path.join(stateDir, "settings.json");
   const settings = () => readFile(settingsFile, "utf8").catch(() => "");
@@ -34,7 +42,8 @@ try {
     // screen, kept, would never match the folder again.
     await waitFor(
       async () => {
-        const saved = JSON.parse((await settings()) || "{}").savedCommunities ?? [];
+        const saved =
+          JSON.parse((await settings()) || "{}").savedCommunities ?? [];
         return saved.some((c) => c.name);
       },
       { what: "the community's name stored in the settings" },
@@ -46,7 +55,11 @@ try {
   const again = await startProgram({ stateDir });
   try {
     await waitFor(
-      () => access(path.join(stateDir, "first-frame.json")).then(() => true, () => false),
+      () =>
+        access(path.join(stateDir, "first-frame.json")).then(
+          () => true,
+          () => false,
+        ),
       { what: "the first screen kept for the next start" },
     );
   } finally {

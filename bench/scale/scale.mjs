@@ -18,9 +18,12 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-if (process.argv[2]) process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } = await import("../../tests/e2e/lib/harness.mjs");
-const { click, element, setValue } = await import("../../tests/e2e/lib/page.mjs");
+if (process.argv[2])
+  process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
+const { startCommunityServer, startProgram, waitFor } =
+  await import("../../tests/e2e/lib/harness.mjs");
+const { click, element, setValue } =
+  await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
 
 const RATE = 500;
@@ -31,12 +34,16 @@ const PAGE_BYTES = 1024;
 
 let missed = 0;
 function goal(label, figure, target, met) {
-  console.log(`${label}: ${figure} (goal: ${target}) ${met ? "met" : "MISSED"}`);
+  console.log(
+    `${label}: ${figure} (goal: ${target}) ${met ? "met" : "MISSED"}`,
+  );
   if (!met) missed += 1;
 }
 const p95 = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? NaN;
+  return (
+    sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * 0.95))] ?? NaN
+  );
 };
 const ms = (n) => `${Math.round(n)} ms`;
 
@@ -46,11 +53,17 @@ async function webProcessPss(stateDir) {
   let kb = 0;
   for (const pid of await readdir("/proc")) {
     if (!/^\d+$/.test(pid)) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(() => "");
+    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(
+      () => "",
+    );
     if (!environ.includes(mark)) continue;
-    const comm = (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")).trim();
+    const comm = (
+      await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")
+    ).trim();
     if (!comm.startsWith("WebKitWebProces")) continue;
-    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
+    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(
+      () => "",
+    );
     kb += Number(rollup.match(/^Pss:\s+(\d+)/m)?.[1] ?? 0);
   }
   return kb / PAGE_BYTES;
@@ -60,11 +73,23 @@ async function webProcessPss(stateDir) {
 async function timedSignIn(app, server) {
   await element(app, '[data-testid="connect-form"]');
   await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(app, '[data-testid="connect-username"]', scale.SIGN_IN.username);
-  await setValue(app, '[data-testid="connect-password"]', scale.SIGN_IN.password);
+  await setValue(
+    app,
+    '[data-testid="connect-username"]',
+    scale.SIGN_IN.username,
+  );
+  await setValue(
+    app,
+    '[data-testid="connect-password"]',
+    scale.SIGN_IN.password,
+  );
   const started = performance.now();
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, `[data-testid="channel-list"] button[data-channel-name="${scale.CHANNEL}"]`, LONG);
+  await element(
+    app,
+    `[data-testid="channel-list"] button[data-channel-name="${scale.CHANNEL}"]`,
+    LONG,
+  );
   return performance.now() - started;
 }
 
@@ -76,9 +101,15 @@ async function signedIn(members, dir) {
   const stateDir = await mkdtemp(path.join(dir, "state-"));
   const app = await startProgram({ stateDir });
   const signInMs = await timedSignIn(app, server);
-  await waitFor(async () => (await scale.membersListed(app)) === members, { ...LONG, what: "every member listed" });
+  await waitFor(async () => (await scale.membersListed(app)) === members, {
+    ...LONG,
+    what: "every member listed",
+  });
   await scale.openChannel(app, undefined, LONG);
-  await waitFor(() => scale.newestHeld(app), { ...LONG, what: "the channel's history" });
+  await waitFor(() => scale.newestHeld(app), {
+    ...LONG,
+    what: "the channel's history",
+  });
   return { server, app, stateDir, signInMs };
 }
 
@@ -109,7 +140,12 @@ try {
 
   const big = await signedIn(scale.MEMBERS, dir);
   open.push(big);
-  goal("sign-in → channel list, 50 000 members", ms(big.signInMs), "≤ 3000 ms", big.signInMs <= 3000);
+  goal(
+    "sign-in → channel list, 50 000 members",
+    ms(big.signInMs),
+    "≤ 3000 ms",
+    big.signInMs <= 3000,
+  );
   const bigMb = await settledPss(big.stateDir);
   goal(
     "web process memory, 50 000 members against idle",
@@ -129,26 +165,40 @@ try {
   const bea = await scale.otherMember(server);
   const before = await scale.newestHeld(app);
   let bursting = true;
-  const sending = scale.burst(bea, { rate: RATE, seconds: SECONDS, body: (i) => `burst ${i}` }).finally(() => {
-    bursting = false;
-  });
+  const sending = scale
+    .burst(bea, { rate: RATE, seconds: SECONDS, body: (i) => `burst ${i}` })
+    .finally(() => {
+      bursting = false;
+    });
   const input = await element(app, '[data-testid="composer-input"]');
   const sent = [];
   while (bursting) {
     sent.push(Date.now());
-    await app.driver.command("POST", `/element/${Object.values(input)[0]}/value`, { text: "x" });
+    await app.driver.command(
+      "POST",
+      `/element/${Object.values(input)[0]}/value`,
+      { text: "x" },
+    );
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   const { total, ended } = await sending;
   await waitFor(
     async () => {
       const newest = await scale.newestHeld(app);
-      return newest?.text.includes(`burst ${total - 1}`) && newest.held === before.held + total;
+      return (
+        newest?.text.includes(`burst ${total - 1}`) &&
+        newest.held === before.held + total
+      );
     },
     { ...LONG, interval: 10, what: "the burst's last message" },
   );
   const shownMs = performance.now() - ended;
-  goal("500 msg/s for 10 s: burst end → all shown", ms(shownMs), "≤ 1000 ms", shownMs <= 1000);
+  goal(
+    "500 msg/s for 10 s: burst end → all shown",
+    ms(shownMs),
+    "≤ 1000 ms",
+    shownMs <= 1000,
+  );
   const frames = await app.driver.execute("return window.__keyFrames");
   const keyMs = sent.map((at, i) => (frames[i] ?? Infinity) - at);
   goal(
@@ -170,7 +220,7 @@ try {
   const STATES = ["online", "idle", "away", "offline"];
   const started = performance.now();
   const pushes = [];
-  for (let sentCount = 0; sentCount < PRESENCE_RATE * SECONDS; ) {
+  for (let sentCount = 0; sentCount < PRESENCE_RATE * SECONDS;) {
     const owed = Math.min(
       PRESENCE_RATE * SECONDS,
       Math.floor(((performance.now() - started) / 1000) * PRESENCE_RATE) + 1,
@@ -192,7 +242,9 @@ try {
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
   await Promise.all(pushes);
-  const lags = await app.driver.execute("clearTimeout(window.__lagTimer); return window.__lags");
+  const lags = await app.driver.execute(
+    "clearTimeout(window.__lagTimer); return window.__lags",
+  );
   goal(
     "event-loop lag p95, 200 presence changes/s at 50 000 members",
     ms(p95(lags)),

@@ -54,8 +54,17 @@ function presenceSetup(n) {
   const members = [];
   const presences = [];
   for (let i = 0; i < n; i++) {
-    members.push({ id: memberId(i), username: `m${i}`, roleIds: ["role-member", `role-${i % 7}`] });
-    presences.push({ userId: memberId(i), state: STATES[i % 4], customStatus: null, activity: null });
+    members.push({
+      id: memberId(i),
+      username: `m${i}`,
+      roleIds: ["role-member", `role-${i % 7}`],
+    });
+    presences.push({
+      userId: memberId(i),
+      state: STATES[i % 4],
+      customStatus: null,
+      activity: null,
+    });
   }
   c.conn.community.take({ serverMembers: members });
   c.route({ type: "presenceSnapshot", presences });
@@ -99,7 +108,10 @@ function presenceFloor(n) {
   for (let i = 0; i < n; i++) {
     const p = { userId: memberId(i), state: STATES[i % 4] };
     presences.set(p.userId, p);
-    members.set(p.userId, { id: p.userId, roleIds: ["role-member", `role-${i % 7}`] });
+    members.set(p.userId, {
+      id: p.userId,
+      roleIds: ["role-member", `role-${i % 7}`],
+    });
     if (p.state !== "offline") online++;
   }
   const events = presenceEvents(n);
@@ -109,7 +121,9 @@ function presenceFloor(n) {
     for (const p of events) {
       const before = presences.get(p.userId);
       presences.set(p.userId, p);
-      online += (p.state !== "offline") - (before !== undefined && before.state !== "offline");
+      online +=
+        (p.state !== "offline") -
+        (before !== undefined && before.state !== "offline");
       seen += online + members.get(p.userId).roleIds.length;
     }
     return { ms: (performance.now() - t0) / events.length, seen };
@@ -121,8 +135,18 @@ const opId = (i) => `op-${i}`;
 function opsSnapshot(size) {
   const s = { seq: 1, operations: [], units: [], participations: [] };
   for (let i = 0; i < size.operations; i++) {
-    s.operations.push({ id: opId(i), name: `Operation ${i}`, status: "live", revision: 1 });
-    s.units.push({ id: `u-${i}`, operationId: opId(i), name: "Alpha", revision: 1 });
+    s.operations.push({
+      id: opId(i),
+      name: `Operation ${i}`,
+      status: "live",
+      revision: 1,
+    });
+    s.units.push({
+      id: `u-${i}`,
+      operationId: opId(i),
+      name: "Alpha",
+      revision: 1,
+    });
   }
   for (let p = 0; p < size.participations; p++)
     s.participations.push({
@@ -192,7 +216,11 @@ function opsFloor(size) {
     const t0 = performance.now();
     for (const { index, event } of events) {
       const record = event.op.participation;
-      s = { ...s, seq: event.seq, participations: s.participations.with(index, record) };
+      s = {
+        ...s,
+        seq: event.seq,
+        participations: s.participations.with(index, record),
+      };
       const group = groups.get(record.operationId);
       const at = group.findIndex((p) => p.accountId === record.accountId);
       const next = group.with(at, record);
@@ -229,9 +257,16 @@ function measure(label, ours, floor) {
 }
 
 let ok = true;
-console.log(`stores: ${EVENTS} events per run, each told in its own frame, median of ${RUNS} runs`);
+console.log(
+  `stores: ${EVENTS} events per run, each told in its own frame, median of ${RUNS} runs`,
+);
 for (const size of SIZES) {
-  ok = measure(`presence, ${size.members} members`, presenceOurs(size.members), presenceFloor(size.members)) && ok;
+  ok =
+    measure(
+      `presence, ${size.members} members`,
+      presenceOurs(size.members),
+      presenceFloor(size.members),
+    ) && ok;
 }
 for (const size of SIZES) {
   ok =

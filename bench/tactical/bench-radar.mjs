@@ -67,8 +67,19 @@ const rowOf = (i, t) => ({
 
 function frameCost(rows, bands, now) {
   const start = performance.now();
-  const own = { frameId: FRAME_ID, x: 0, y: 0, z: 2000, headingDeg: 90, source: "manual" };
-  const list = m.contacts(own, [...rows.values()], { rangeM: RANGE, nowMs: now, serverOffsetMs: 0 });
+  const own = {
+    frameId: FRAME_ID,
+    x: 0,
+    y: 0,
+    z: 2000,
+    headingDeg: 90,
+    source: "manual",
+  };
+  const list = m.contacts(own, [...rows.values()], {
+    rangeM: RANGE,
+    nowMs: now,
+    serverOffsetMs: 0,
+  });
   const band = bands.update(`me|${FRAME_ID}`, list);
   const scope = list.map((c) => ({
     id: c.position.accountId,
@@ -97,7 +108,8 @@ function frameCost(rows, bands, now) {
 
 function run(moving) {
   const rows = new Map();
-  for (let i = 0; i < MEMBERS; i++) rows.set(`acc-${String(i).padStart(3, "0")}`, rowOf(i, 0));
+  for (let i = 0; i < MEMBERS; i++)
+    rows.set(`acc-${String(i).padStart(3, "0")}`, rowOf(i, 0));
   const bands = new m.BandMemory();
   const costs = [];
   let next = 0; // the next report, in member-reports since the start
@@ -130,7 +142,9 @@ for (let r = 0; r < RUNS; r++) {
 const i = median(idle);
 const b = median(busy);
 const ratio = b / i;
-console.log(`squad radar: ${MEMBERS} members, ${FRAMES} frames at 60 Hz; p95 frame time, median of ${RUNS} runs`);
+console.log(
+  `squad radar: ${MEMBERS} members, ${FRAMES} frames at 60 Hz; p95 frame time, median of ${RUNS} runs`,
+);
 console.log(`  idle   ${i.toFixed(3)} ms`);
 console.log(`  busy   ${b.toFixed(3)} ms   (100 members at 5 Hz)`);
 console.log(`  ratio  ${ratio.toFixed(2)}×   target ≤ 2.00×`);

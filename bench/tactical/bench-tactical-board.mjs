@@ -16,7 +16,11 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 
 import { TestClient } from "../../tests/community-server/contract/client.mjs";
-import { startCommunityServer, startProgram, waitFor } from "../../tests/e2e/lib/harness.mjs";
+import {
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "../../tests/e2e/lib/harness.mjs";
 import { choose, click, rectOf, signIn } from "../../tests/e2e/lib/page.mjs";
 import { setViewport } from "../../tests/e2e/lib/shots.mjs";
 
@@ -69,7 +73,14 @@ const OPENING = `
 async function seedLarge(client, boardId) {
   const calls = [];
   for (let i = 0; i < 500; i++)
-    calls.push(client.request(T("createUnit"), { boardId, callsign: `U${i}`, x: (i % 25) * 190, y: Math.floor(i / 25) * 100 }));
+    calls.push(
+      client.request(T("createUnit"), {
+        boardId,
+        callsign: `U${i}`,
+        x: (i % 25) * 190,
+        y: Math.floor(i / 25) * 100,
+      }),
+    );
   await Promise.all(calls.splice(0));
   for (let i = 0; i < 200; i++)
     calls.push(
@@ -109,9 +120,15 @@ async function seedLarge(client, boardId) {
 // A pan of the canvas by the mouse, back and forth, while frames are counted.
 async function panFrames(app) {
   const r = await rectOf(app, ".cv-tac-canvas .react-flow__pane");
-  const from = { x: Math.round(r.left + r.width * 0.3), y: Math.round(r.top + r.height * 0.5) };
+  const from = {
+    x: Math.round(r.left + r.width * 0.3),
+    y: Math.round(r.top + r.height * 0.5),
+  };
   const counting = app.driver.executeAsync(FRAMES, [RECORD_MS]);
-  const actions = [{ type: "pointerMove", duration: 0, origin: "viewport", ...from }, { type: "pointerDown", button: 0 }];
+  const actions = [
+    { type: "pointerMove", duration: 0, origin: "viewport", ...from },
+    { type: "pointerDown", button: 0 },
+  ];
   for (let k = 0; k < 4; k++)
     actions.push({
       type: "pointerMove",
@@ -122,7 +139,14 @@ async function panFrames(app) {
     });
   actions.push({ type: "pointerUp", button: 0 });
   await app.driver.command("POST", "/actions", {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions,
+      },
+    ],
   });
   await app.driver.command("DELETE", "/actions");
   return counting;
@@ -136,7 +160,14 @@ async function eventFrames(app, client, boardId, unitIds) {
     // The empty board has nothing to move: its canvas is the idle baseline.
     if (unitIds.length === 0) return;
     const id = unitIds[n % unitIds.length];
-    void client.request(T("moveNode"), { boardId, id, x: 40 + (n % 30) * 7, y: 40 + (n % 17) * 5 }).catch(() => {});
+    void client
+      .request(T("moveNode"), {
+        boardId,
+        id,
+        x: 40 + (n % 30) * 7,
+        y: 40 + (n % 17) * 5,
+      })
+      .catch(() => {});
     n++;
   }, 50);
   try {
@@ -147,7 +178,9 @@ async function eventFrames(app, client, boardId, unitIds) {
 }
 
 const unitsShown = (app) =>
-  app.driver.execute(`return document.querySelectorAll('[data-testid="tac-unit"]').length`);
+  app.driver.execute(
+    `return document.querySelectorAll('[data-testid="tac-unit"]').length`,
+  );
 
 const server = await startCommunityServer();
 const stateDir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-tactical-"));
@@ -156,20 +189,36 @@ let client;
 let failed = false;
 try {
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
   client = await TestClient.open(server.wsUrl);
   await client.hello({ auth: await server.issueToken("ada") });
   const boardOf = (made) => made.boardId ?? made.id ?? made.board?.id;
-  const empty = boardOf(await client.request(T("createBoard"), { name: "Empty" }));
-  const large = boardOf(await client.request(T("createBoard"), { name: "Large" }));
+  const empty = boardOf(
+    await client.request(T("createBoard"), { name: "Empty" }),
+  );
+  const large = boardOf(
+    await client.request(T("createBoard"), { name: "Large" }),
+  );
   await seedLarge(client, large);
-  const largeUnits = (await client.request(T("snapshot"), { boardId: large })).units.map((u) => u.id);
+  const largeUnits = (
+    await client.request(T("snapshot"), { boardId: large })
+  ).units.map((u) => u.id);
 
   app = await startProgram({ stateDir, windowManager: true });
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  const listed = await app.driver.execute(
+    `return !!document.querySelector('[data-testid="nav-tactical"]')`,
+  );
   if (!listed) await click(app, '[data-testid="nav-explore"]');
   await click(app, '[data-testid="nav-tactical"]');
 
@@ -177,20 +226,35 @@ try {
     await app.driver.execute(OPENING, [units]);
     const started = performance.now();
     await choose(app, '[data-testid="tac-board-picker"]', boardId);
-    await waitFor(async () => (await unitsShown(app)) >= units, { what: `${units} units shown`, timeout: 30000 });
-    const polled = performance.now() - started;
-    const timed = await waitFor(() => app.driver.execute("return window.__opened === null ? null : { ms: window.__opened }"), {
-      what: "the opening timed",
+    await waitFor(async () => (await unitsShown(app)) >= units, {
+      what: `${units} units shown`,
+      timeout: 30000,
     });
+    const polled = performance.now() - started;
+    const timed = await waitFor(
+      () =>
+        app.driver.execute(
+          "return window.__opened === null ? null : { ms: window.__opened }",
+        ),
+      {
+        what: "the opening timed",
+      },
+    );
     return { page: timed.ms, driver: polled };
   };
 
   const figures = { pan: [[], []], events: [[], []], open: [] };
   for (let round = 0; round < ROUNDS; round++) {
     await open(empty, 0);
-    await waitFor(async () => !!(await app.driver.execute(`return document.querySelector('.cv-tac-canvas .react-flow__pane')`)), {
-      what: "the empty canvas",
-    });
+    await waitFor(
+      async () =>
+        !!(await app.driver.execute(
+          `return document.querySelector('.cv-tac-canvas .react-flow__pane')`,
+        )),
+      {
+        what: "the empty canvas",
+      },
+    );
     figures.pan[0].push(await panFrames(app));
     figures.events[0].push(await eventFrames(app, client, empty, []));
     figures.open.push(await open(large, 500));
@@ -208,13 +272,22 @@ try {
   ]) {
     const [small, big] = figures[key].map(median);
     const ratio = big / Math.max(small, 1);
-    console.log(`${what}: large board ${big.toFixed(1)} ms, empty board ${small.toFixed(1)} ms (median of ${ROUNDS})`);
+    console.log(
+      `${what}: large board ${big.toFixed(1)} ms, empty board ${small.toFixed(1)} ms (median of ${ROUNDS})`,
+    );
     line(`${what}, ratio`, `${ratio.toFixed(2)}×`, "≤ 2×", ratio <= 2);
   }
   const opened = median(figures.open.map((o) => o.page));
   const driven = median(figures.open.map((o) => o.driver));
-  console.log(`opening the large board as the driver sees it, its round trips included: ${driven.toFixed(0)} ms`);
-  line(`opening the large board (median of ${ROUNDS})`, `${opened.toFixed(0)} ms`, "≤ 1000 ms", opened <= 1000);
+  console.log(
+    `opening the large board as the driver sees it, its round trips included: ${driven.toFixed(0)} ms`,
+  );
+  line(
+    `opening the large board (median of ${ROUNDS})`,
+    `${opened.toFixed(0)} ms`,
+    "≤ 1000 ms",
+    opened <= 1000,
+  );
 } finally {
   client?.close();
   await app?.close();

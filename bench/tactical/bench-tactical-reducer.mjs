@@ -25,38 +25,109 @@ const { applyTacticalEvent } = await import(
 const RUNS = 9;
 const AT = "2026-12-14T10:00:00.000Z";
 const LISTS = [
-  "units", "objectives", "connections", "wings", "zones", "orders", "alerts",
-  "strokes", "routes", "assignments", "readyResponses", "incidents",
-  "countdowns", "graphics",
+  "units",
+  "objectives",
+  "connections",
+  "wings",
+  "zones",
+  "orders",
+  "alerts",
+  "strokes",
+  "routes",
+  "assignments",
+  "readyResponses",
+  "incidents",
+  "countdowns",
+  "graphics",
 ];
 
 const unit = (i, revision) => ({
-  id: `unit-${i}`, callsign: `U${i}`, x: i, y: i, role: "member",
-  status: "ready", rosterUnitId: "", updatedAt: AT, revision,
+  id: `unit-${i}`,
+  callsign: `U${i}`,
+  x: i,
+  y: i,
+  role: "member",
+  status: "ready",
+  rosterUnitId: "",
+  updatedAt: AT,
+  revision,
 });
 const route = (i, revision) => ({
-  id: `route-${i}`, unitId: `unit-${i}`, wingId: null, kind: "movement",
-  status: "planning", priority: 3, color: "", style: "", visibility: "all",
+  id: `route-${i}`,
+  unitId: `unit-${i}`,
+  wingId: null,
+  kind: "movement",
+  status: "planning",
+  priority: 3,
+  color: "",
+  style: "",
+  visibility: "all",
   waypoints: Array.from({ length: 6 }, (_, w) => ({
-    id: `wp-${i}-${w}`, x: w * 10, y: i, label: "", type: "regular",
-    status: "pending", notes: "", etaSeconds: null, completedBy: null, completedAt: null,
+    id: `wp-${i}-${w}`,
+    x: w * 10,
+    y: i,
+    label: "",
+    type: "regular",
+    status: "pending",
+    notes: "",
+    etaSeconds: null,
+    completedBy: null,
+    completedAt: null,
   })),
   revision,
 });
 const zone = (i, revision) => ({
-  id: `zone-${i}`, label: `Z${i}`, shape: "polygon", areaType: "ao", x: i, y: i,
-  width: 0, height: 0, radius: 0, sides: 0, points: [0, 0, 10, 0, 10, 10, 0, 10],
+  id: `zone-${i}`,
+  label: `Z${i}`,
+  shape: "polygon",
+  areaType: "ao",
+  x: i,
+  y: i,
+  width: 0,
+  height: 0,
+  radius: 0,
+  sides: 0,
+  points: [0, 0, 10, 0, 10, 10, 0, 10],
   revision,
 });
 
 function emptyCopy() {
   const s = {
-    boardId: "b", seq: 0, revision: 1,
+    boardId: "b",
+    seq: 0,
+    revision: 1,
     board: {
-      id: "b", name: "Bench", status: "planning", briefing: "", phase: "planning",
-      phaseEnteredAt: "", phaseEnteredBy: "", locked: false, lockedBy: "", lockedAt: "",
-      countdown: { status: "none", label: "", durationMs: 0, startedAt: "", endsAt: "", pausedRemainingMs: 0, startedBy: "", generation: 0 },
-      readyCheck: { id: "", status: "none", prompt: "", startedBy: "", startedAt: "", expiresAt: "", closedBy: "", closedAt: "", roster: [] },
+      id: "b",
+      name: "Bench",
+      status: "planning",
+      briefing: "",
+      phase: "planning",
+      phaseEnteredAt: "",
+      phaseEnteredBy: "",
+      locked: false,
+      lockedBy: "",
+      lockedAt: "",
+      countdown: {
+        status: "none",
+        label: "",
+        durationMs: 0,
+        startedAt: "",
+        endsAt: "",
+        pausedRemainingMs: 0,
+        startedBy: "",
+        generation: 0,
+      },
+      readyCheck: {
+        id: "",
+        status: "none",
+        prompt: "",
+        startedBy: "",
+        startedAt: "",
+        expiresAt: "",
+        closedBy: "",
+        closedAt: "",
+        roster: [],
+      },
       revision: 1,
     },
   };
@@ -71,9 +142,21 @@ function bigBoard() {
   for (let i = 0; i < 200; i++) s.routes.push(route(i, 1));
   for (let i = 0; i < 100; i++) s.zones.push(zone(i, 1));
   for (let w = 0; w < 10; w++)
-    s.wings.push({ id: `wing-${w}`, name: `W${w}`, color: "#22d3ee", memberIds: Array.from({ length: 50 }, (_, k) => `unit-${w * 50 + k}`), revision: 1 });
+    s.wings.push({
+      id: `wing-${w}`,
+      name: `W${w}`,
+      color: "#22d3ee",
+      memberIds: Array.from({ length: 50 }, (_, k) => `unit-${w * 50 + k}`),
+      revision: 1,
+    });
   for (let i = 1; i < 500; i++)
-    s.connections.push({ id: `link-${i}`, fromId: "unit-0", toId: `unit-${i}`, kind: "command", revision: 1 });
+    s.connections.push({
+      id: `link-${i}`,
+      fromId: "unit-0",
+      toId: `unit-${i}`,
+      kind: "command",
+      revision: 1,
+    });
   return s;
 }
 
@@ -82,7 +165,13 @@ function opFor(n, revision) {
   switch (n % 5) {
     case 0:
     case 1:
-      return { type: "moveNode", id: `unit-${(n * 7) % 500}`, x: n, y: n, revision };
+      return {
+        type: "moveNode",
+        id: `unit-${(n * 7) % 500}`,
+        x: n,
+        y: n,
+        revision,
+      };
     case 2:
       return { type: "upsertUnit", unit: unit((n * 13) % 500, revision) };
     case 3:
@@ -94,7 +183,12 @@ function opFor(n, revision) {
 
 // The least an immutable update does: a new snapshot and a new list with
 // the record put in by position.
-const LIST_OF = { moveNode: ["units"], upsertUnit: ["units", "unit"], upsertRoute: ["routes", "route"], upsertZone: ["zones", "zone"] };
+const LIST_OF = {
+  moveNode: ["units"],
+  upsertUnit: ["units", "unit"],
+  upsertRoute: ["routes", "route"],
+  upsertZone: ["zones", "zone"],
+};
 function baseline(s, event) {
   const [list, key] = LIST_OF[event.op.type];
   const rows = [...s[list]];
@@ -107,13 +201,17 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 // 1. One event against the full board, many times over (each to the same board).
 const board = bigBoard();
 const single = Array.from({ length: 2000 }, (_, n) => ({
-  boardId: "b", seq: board.seq + 1, at: AT, op: opFor(n, 2),
+  boardId: "b",
+  seq: board.seq + 1,
+  at: AT,
+  op: opFor(n, 2),
 }));
 function perEvent(fn) {
   const t0 = performance.now();
   for (const e of single) {
     const out = fn(board, e);
-    if (out.kind !== undefined && out.kind !== "applied") throw new Error("not applied");
+    if (out.kind !== undefined && out.kind !== "applied")
+      throw new Error("not applied");
   }
   return (performance.now() - t0) / single.length;
 }
@@ -138,7 +236,8 @@ function replayAll() {
     s = out.snapshot;
   }
   const ms = performance.now() - t0;
-  if (s.units.length !== 500 || s.seq !== 5000) throw new Error("the replay lost records");
+  if (s.units.length !== 500 || s.seq !== 5000)
+    throw new Error("the replay lost records");
   return ms;
 }
 
@@ -153,8 +252,12 @@ for (let r = 0; r < RUNS; r++) {
 const one = median(ours);
 const oneBase = median(base);
 const all = median(replays);
-console.log(`tactical reducer: board of 500 units, 200 routes, 100 zones; median of ${RUNS} runs`);
-console.log(`  one event     ${(one * 1000).toFixed(1)} µs   target ≤ 1000 µs   (baseline ${(oneBase * 1000).toFixed(1)} µs, ratio ${(one / oneBase).toFixed(2)})`);
+console.log(
+  `tactical reducer: board of 500 units, 200 routes, 100 zones; median of ${RUNS} runs`,
+);
+console.log(
+  `  one event     ${(one * 1000).toFixed(1)} µs   target ≤ 1000 µs   (baseline ${(oneBase * 1000).toFixed(1)} µs, ratio ${(one / oneBase).toFixed(2)})`,
+);
 console.log(`  5000 replay   ${all.toFixed(1)} ms   target ≤ 500 ms`);
 let failed = false;
 if (one > 1) {

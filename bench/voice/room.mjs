@@ -15,10 +15,13 @@ import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
-if (process.argv[2]) process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } = await import("../../tests/e2e/lib/harness.mjs");
+if (process.argv[2])
+  process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
+const { startCommunityServer, startProgram, waitFor } =
+  await import("../../tests/e2e/lib/harness.mjs");
 const { click, element, signIn } = await import("../../tests/e2e/lib/page.mjs");
-const { RATE, lastWindow, run, startSoundServer, stopChildren } = await import("../../tests/e2e/lib/sound.mjs");
+const { RATE, lastWindow, run, startSoundServer, stopChildren } =
+  await import("../../tests/e2e/lib/sound.mjs");
 
 const MEASURE_SECONDS = 10;
 const BURSTS = 9;
@@ -28,7 +31,9 @@ const PAGE_BYTES = 1024;
 
 let missed = 0;
 function goal(label, figure, target, met) {
-  console.log(`${label}: ${figure} (goal: ${target}) ${met ? "met" : "MISSED"}`);
+  console.log(
+    `${label}: ${figure} (goal: ${target}) ${met ? "met" : "MISSED"}`,
+  );
   if (!met) missed += 1;
 }
 const median = (values) => {
@@ -44,9 +49,13 @@ async function processesOf(stateDir) {
   const found = [];
   for (const pid of await readdir("/proc")) {
     if (!/^\d+$/.test(pid)) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(() => "");
+    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(
+      () => "",
+    );
     if (!environ.includes(mark)) continue;
-    const comm = (await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")).trim();
+    const comm = (
+      await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")
+    ).trim();
     if (comm !== "WebKitWebDriver") found.push(pid);
   }
   return found;
@@ -66,7 +75,9 @@ async function cpuTicks(pids) {
 async function pssMb(pids) {
   let kb = 0;
   for (const pid of pids) {
-    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(() => "");
+    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(
+      () => "",
+    );
     kb += Number(rollup.match(/^Pss:\s+(\d+)/m)?.[1] ?? 0);
   }
   return kb / PAGE_BYTES;
@@ -80,16 +91,28 @@ async function pssMb(pids) {
 function timedRecord(device, env) {
   const parec = run(
     "parec",
-    [`--device=${device}`, "--raw", "--format=s16le", `--rate=${RATE}`, "--channels=1", "--latency-msec=10"],
+    [
+      `--device=${device}`,
+      "--raw",
+      "--format=s16le",
+      `--rate=${RATE}`,
+      "--channels=1",
+      "--latency-msec=10",
+    ],
     env,
   );
-  const r = { samples: new Float32Array(RATE * 600), length: 0, start: Infinity };
+  const r = {
+    samples: new Float32Array(RATE * 600),
+    length: 0,
+    start: Infinity,
+  };
   let rest = Buffer.alloc(0);
   parec.stdout.on("data", (chunk) => {
     const now = performance.now();
     const bytes = Buffer.concat([rest, chunk]);
     const whole = bytes.length & ~1;
-    for (let i = 0; i < whole && r.length < r.samples.length; i += 2) r.samples[r.length++] = bytes.readInt16LE(i) / 32768;
+    for (let i = 0; i < whole && r.length < r.samples.length; i += 2)
+      r.samples[r.length++] = bytes.readInt16LE(i) / 32768;
     rest = bytes.subarray(whole);
     r.start = Math.min(r.start, now - (r.length * 1000) / RATE);
   });
@@ -106,7 +129,13 @@ function quiet(r, frequency) {
   const step = RATE / 10;
   if (r.length < 4 * step) return false;
   for (let k = 0; k < 4; k++)
-    if ((lastWindow({ samples: r.samples, length: r.length - k * step }, frequency)?.tone ?? 1) >= 0.005) return false;
+    if (
+      (lastWindow(
+        { samples: r.samples, length: r.length - k * step },
+        frequency,
+      )?.tone ?? 1) >= 0.005
+    )
+      return false;
   return true;
 }
 
@@ -123,7 +152,11 @@ function onset(r, from, frequency) {
 const pactl = (env, ...args) =>
   new Promise((resolve, reject) => {
     const p = spawn("pactl", args, { env: { ...process.env, ...env } });
-    p.on("exit", (code) => (code === 0 ? resolve() : reject(new Error(`pactl ${args.join(" ")}: ${code}`))));
+    p.on("exit", (code) =>
+      code === 0
+        ? resolve()
+        : reject(new Error(`pactl ${args.join(" ")}: ${code}`)),
+    );
   });
 
 const dir = await mkdtemp(path.join(tmpdir(), "corvalen-bench-room-"));
@@ -137,10 +170,28 @@ try {
   server = await startCommunityServer();
   const names = [...Object.keys(TONES), "idle"];
   await server.seed({
-    accounts: names.map((n) => ({ username: n, password: "correct horse", displayName: n })),
+    accounts: names.map((n) => ({
+      username: n,
+      password: "correct horse",
+      displayName: n,
+    })),
     channels: [
-      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
-      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 1,
+        topic: "",
+      },
     ],
   });
   await server.startMedia();
@@ -149,22 +200,40 @@ try {
   for (const who of names) {
     const stateDir = path.join(dir, who);
     await mkdir(stateDir);
-    const env = { ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` };
+    const env = {
+      ...sound.env,
+      PULSE_SOURCE: `${who}Mic.monitor`,
+      PULSE_SINK: `${who}Ear`,
+    };
     const app = await startProgram({ stateDir, env });
     apps.push(app);
     await signIn(app, server.url, who);
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+    );
     members[who] = { app, stateDir };
   }
-  for (const who of Object.keys(TONES)) await click(members[who].app, '[data-testid="voice-join"]');
   for (const who of Object.keys(TONES))
-    await element(members[who].app, '[data-testid="voice-strip"][data-state="connected"]', { timeout: 30000 });
-  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 3, { what: "three in the room" });
+    await click(members[who].app, '[data-testid="voice-join"]');
+  for (const who of Object.keys(TONES))
+    await element(
+      members[who].app,
+      '[data-testid="voice-strip"][data-state="connected"]',
+      { timeout: 30000 },
+    );
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.length === 3,
+    { what: "three in the room" },
+  );
 
   // Sound flows both ways before anything is measured.
   const ear = timedRecord("bobEar.monitor", sound.env);
   const mouth = timedRecord("adaMic.monitor", sound.env);
-  await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 0) > 0.05, { timeout: 30000, what: "Ada heard by Bob" });
+  await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 0) > 0.05, {
+    timeout: 30000,
+    what: "Ada heard by Bob",
+  });
 
   // CPU and memory: every program over the same period.
   const pids = {};
@@ -180,7 +249,9 @@ try {
     cpu[who] = ((await cpuTicks(pids[who])) - before[who]) / TICKS / seconds;
     pss[who] = await pssMb(pids[who]);
   }
-  console.log(`idle program (signed in, no call): CPU ${(cpu.idle * 100).toFixed(1)} % of a core, PSS ${pss.idle.toFixed(1)} MB`);
+  console.log(
+    `idle program (signed in, no call): CPU ${(cpu.idle * 100).toFixed(1)} % of a core, PSS ${pss.idle.toFixed(1)} MB`,
+  );
   for (const who of Object.keys(TONES)) {
     console.log(
       `${who} in a three-party call: CPU ${(cpu[who] * 100).toFixed(1)} % of a core (+${((cpu[who] - cpu.idle) * 100).toFixed(1)}), ` +
@@ -193,18 +264,28 @@ try {
   const onsets = [];
   for (let i = 0; i < BURSTS; i++) {
     await pactl(sound.env, "set-sink-mute", "adaMic", "1");
-    await waitFor(() => quiet(ear, TONES.ada), { timeout: 10000, what: "Ada's tone gone" });
+    await waitFor(() => quiet(ear, TONES.ada), {
+      timeout: 10000,
+      what: "Ada's tone gone",
+    });
     const fromMouth = mouth.length;
     const fromEar = ear.length;
     await pactl(sound.env, "set-sink-mute", "adaMic", "0");
-    await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 0) > 0.05, { timeout: 10000, what: "Ada's tone at Bob's ear" });
+    await waitFor(() => (lastWindow(ear, TONES.ada)?.tone ?? 0) > 0.05, {
+      timeout: 10000,
+      what: "Ada's tone at Bob's ear",
+    });
     const said = onset(mouth, fromMouth, TONES.ada);
     const heard = onset(ear, fromEar, TONES.ada);
     if (said !== null && heard !== null) onsets.push([said, heard]);
   }
   // Timed once the whole recording is in, from the best start each has seen.
-  const delays = onsets.map(([said, heard]) => timeOf(ear, heard) - timeOf(mouth, said));
-  console.log(`mouth to ear, each burst: ${delays.map((d) => d.toFixed(0)).join(" ")} ms`);
+  const delays = onsets.map(
+    ([said, heard]) => timeOf(ear, heard) - timeOf(mouth, said),
+  );
+  console.log(
+    `mouth to ear, each burst: ${delays.map((d) => d.toFixed(0)).join(" ")} ms`,
+  );
   goal(
     `mouth to ear through the loopback server, three-party call (median of ${delays.length})`,
     `${median(delays).toFixed(1)} ms`,

@@ -10,8 +10,11 @@
 // same rows measured).
 import { loadBundled } from "../../apps/desktop/web/scripts/bundled.mjs";
 
-const { RowLayout, rowOffsets, visibleRows, piecesOf, drawnRows } = await loadBundled("base/kit/windowing.ts");
-const { memberGroups, moveMember, keyIndex } = await loadBundled("base/community/memberGroups.ts");
+const { RowLayout, rowOffsets, visibleRows, piecesOf, drawnRows } =
+  await loadBundled("base/kit/windowing.ts");
+const { memberGroups, moveMember, keyIndex } = await loadBundled(
+  "base/community/memberGroups.ts",
+);
 
 const SIZES = [50, 5_000, 50_000];
 const CHANGES = 200;
@@ -30,19 +33,26 @@ function setup(n) {
   const groups = memberGroups(members);
   // Rows drawn so far, some taller than their estimate (a status line).
   const heights = new Map();
-  for (let i = 0; i < Math.min(n, MEASURED); i++) heights.set(groups.keys[i], i % 3 === 0 ? 62 : ESTIMATE);
+  for (let i = 0; i < Math.min(n, MEASURED); i++)
+    heights.set(groups.keys[i], i % 3 === 0 ? 62 : ESTIMATE);
   const changes = Array.from({ length: CHANGES }, (_, k) => {
     const m = members[(k * 7919) % n];
     return { id: m.id, presence: STATES[(k + 1) % 4] };
   });
-  return { groups, heights, changes, current: new Map(members.map((m) => [m.id, m])) };
+  return {
+    groups,
+    heights,
+    changes,
+    current: new Map(members.map((m) => [m.id, m])),
+  };
 }
 
 // The change itself is the groups' work, timed elsewhere: here only the layout.
 function move(s, change) {
   const was = s.current.get(change.id);
   const now = { ...was, presence: change.presence };
-  if (!moveMember(s.groups, was, now)) throw new Error("the groups lost their order");
+  if (!moveMember(s.groups, was, now))
+    throw new Error("the groups lost their order");
   s.current.set(change.id, now);
 }
 
@@ -84,7 +94,8 @@ function summed(n) {
       const t0 = performance.now();
       const keys = s.groups.keys;
       const heights = new Float64Array(keys.length);
-      for (let i = 0; i < keys.length; i++) heights[i] = s.heights.get(keys[i]) ?? ESTIMATE;
+      for (let i = 0; i < keys.length; i++)
+        heights[i] = s.heights.get(keys[i]) ?? ESTIMATE;
       seen += window(rowOffsets(heights), keys.length);
       ms += performance.now() - t0;
     }
@@ -102,7 +113,8 @@ function measure(n) {
   for (let r = -WARM; r < RUNS; r++) {
     const x = f();
     const y = o();
-    if (x.seen !== y.seen) throw new Error(`${n} members: the two layouts drew different windows`);
+    if (x.seen !== y.seen)
+      throw new Error(`${n} members: the two layouts drew different windows`);
     if (r >= 0) {
       b.push(x.ms);
       a.push(y.ms);
@@ -111,7 +123,9 @@ function measure(n) {
   return { ours: median(a), summed: median(b) };
 }
 
-console.log(`member pane layout: ${CHANGES} presence changes per run, median of ${RUNS} runs`);
+console.log(
+  `member pane layout: ${CHANGES} presence changes per run, median of ${RUNS} runs`,
+);
 const figures = SIZES.map((n) => ({ n, ...measure(n) }));
 for (const f of figures)
   console.log(
@@ -119,5 +133,7 @@ for (const f of figures)
   );
 const growth = figures[2].ours / figures[1].ours;
 const met = growth <= 2;
-console.log(`  50 000 against 5 000 members: ×${growth.toFixed(2)} (goal ≤ 2×) ${met ? "met" : "MISSED"}`);
+console.log(
+  `  50 000 against 5 000 members: ×${growth.toFixed(2)} (goal ≤ 2×) ${met ? "met" : "MISSED"}`,
+);
 process.exit(met ? 0 : 1);

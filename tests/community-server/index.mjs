@@ -6,8 +6,15 @@
 //   new WebSocket(server.wsUrl) ...
 import { startServer } from "./lib/server.mjs";
 
-export { make as makeOpsRecord, sampleSnapshot } from "./lib/state/ops-records.mjs";
-export { identityTranscript, EXPORTER_LABEL, TRANSCRIPT_LABEL } from "./lib/tls/identity.mjs";
+export {
+  make as makeOpsRecord,
+  sampleSnapshot,
+} from "./lib/state/ops-records.mjs";
+export {
+  identityTranscript,
+  EXPORTER_LABEL,
+  TRANSCRIPT_LABEL,
+} from "./lib/tls/identity.mjs";
 export { CONTROL_FUNCTIONS } from "./lib/control/api.mjs";
 
 // Options: tls, port (0: any free one), heartbeatMs, pingEveryMs,

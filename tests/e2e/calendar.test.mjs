@@ -9,7 +9,16 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, press, rectOf, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
+import {
+  click,
+  element,
+  press,
+  rectOf,
+  seriousViolations,
+  setValue,
+  signIn,
+  textOf,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = { apps: [] };
@@ -23,11 +32,23 @@ const weekday = ((new Date(`${first}T00:00:00Z`).getUTCDay() + 6) % 7) + 1;
 
 before(async () => {
   place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-cal-"));
-  place.server = await startCommunityServer({ cleanup: (close) => (place.close = close) });
+  place.server = await startCommunityServer({
+    cleanup: (close) => (place.close = close),
+  });
   await place.server.seed({
     accounts: [
-      { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
-      { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada Lovelace",
+        roleIds: ["role-admin"],
+      },
+      {
+        username: "bea",
+        password: "correct horse",
+        displayName: "Bea Brandt",
+        id: "acc-bea",
+      },
     ],
     ops: { seq: 1, operations: [] },
   });
@@ -49,7 +70,10 @@ async function shot(app, name) {
     await app.driver.command("POST", "/window/rect", { width, height });
     await new Promise((r) => setTimeout(r, 300));
     const png = await app.driver.command("GET", "/screenshot");
-    await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
+    await writeFile(
+      path.join(folder, `${name}-${width}x${height}.png`),
+      Buffer.from(png, "base64"),
+    );
   }
 }
 
@@ -66,8 +90,15 @@ async function openCalendar(TZ, name) {
   try {
     await element(app, '[data-testid="cal-grid"]', { timeout: 60000 });
   } catch (error) {
-    const seen = await app.driver.execute(`return [location.href, document.body.innerText.slice(0, 600)];`);
-    throw new Error(`${error.message}; the page shows ${JSON.stringify(seen)}`);
+    const seen = await app.driver.execute(
+      `return [location.href, document.body.innerText.slice(0, 600)];`,
+    );
+    throw new Error(
+      `${error.message}; the page shows ${JSON.stringify(seen)}`,
+      {
+        cause: error,
+      },
+    );
   }
   await element(app, '[data-testid="cal-zone"]', { text: TZ });
   return app;
@@ -76,7 +107,9 @@ async function openCalendar(TZ, name) {
 // The entries titled so on a day of the grid, after moving forward until the day shows.
 async function titlesOn(app, day) {
   for (let i = 0; i < 3; i++) {
-    const shown = await app.driver.execute(`return !!document.querySelector('[data-testid="cal-day"][data-day="${day}"]');`);
+    const shown = await app.driver.execute(
+      `return !!document.querySelector('[data-testid="cal-day"][data-day="${day}"]');`,
+    );
     if (shown) break;
     await click(app, '[data-testid="cal-next"]');
   }
@@ -87,9 +120,15 @@ async function titlesOn(app, day) {
 }
 
 async function placed(app, day, kind, title) {
-  await waitFor(async () => (await titlesOn(app, day)).some((x) => x.startsWith(`${kind}:`) && x.includes(title)), {
-    what: `${kind} "${title}" on ${day}`,
-  });
+  await waitFor(
+    async () =>
+      (await titlesOn(app, day)).some(
+        (x) => x.startsWith(`${kind}:`) && x.includes(title),
+      ),
+    {
+      what: `${kind} "${title}" on ${day}`,
+    },
+  );
 }
 
 test("in New York a weekly series is made, a blackout added and an operation of the series staffed", async () => {
@@ -103,10 +142,18 @@ test("in New York a weekly series is made, a blackout added and an operation of 
   await setValue(app, '[data-testid="cal-series-capacity"]', "1");
   await shot(app, "calendar-series-drawer");
   await click(app, '[data-testid="cal-series-save"]');
-  await waitFor(async () => !(await app.driver.execute('return !!document.querySelector(\'[data-testid="cal-series"]\');')), {
-    what: "the series drawer to close",
-  });
-  const series = (await place.server.received()).requests.find((r) => r.method === "schedule.series.create");
+  await waitFor(
+    async () =>
+      !(await app.driver.execute(
+        "return !!document.querySelector('[data-testid=\"cal-series\"]');",
+      )),
+    {
+      what: "the series drawer to close",
+    },
+  );
+  const series = (await place.server.received()).requests.find(
+    (r) => r.method === "schedule.series.create",
+  );
   assert.deepEqual(series.params.reminderMinutes, [60]);
 
   // 23:30 in London is 18:30 the same day in New York.
@@ -127,7 +174,9 @@ test("in New York a weekly series is made, a blackout added and an operation of 
   await shot(app, "calendar-blackouts");
   await click(app, '[data-testid="cal-drawer-close"]');
   await placed(app, first, "blackout", "Patch day");
-  assert.ok(!(await titlesOn(app, nextDay)).some((x) => x.includes("Patch day")));
+  assert.ok(
+    !(await titlesOn(app, nextDay)).some((x) => x.includes("Patch day")),
+  );
 
   // Bea has the one seat: Ada can only join the waitlist.
   const operation = (await place.server.opsSnapshot()).operations.find(
@@ -135,13 +184,27 @@ test("in New York a weekly series is made, a blackout added and an operation of 
   );
   await place.server.pushOps({
     type: "upsertParticipation",
-    participation: { operationId: operation.id, accountId: "acc-bea", rsvp: "yes", revision: 1 },
+    participation: {
+      operationId: operation.id,
+      accountId: "acc-bea",
+      rsvp: "yes",
+      revision: 1,
+    },
   });
-  await click(app, `[data-testid="cal-day"][data-day="${first}"] [data-entry-id="op:${operation.id}"]`);
+  await click(
+    app,
+    `[data-testid="cal-day"][data-day="${first}"] [data-entry-id="op:${operation.id}"]`,
+  );
   await element(app, '[data-testid="cal-confirmed"]', { text: "1 / 1" });
-  await element(app, '[data-testid="cal-staffing"] [data-testid="cal-conflict"]', { text: "Patch day" });
+  await element(
+    app,
+    '[data-testid="cal-staffing"] [data-testid="cal-conflict"]',
+    { text: "Patch day" },
+  );
   await click(app, '[data-testid="cal-waitlist-join"]');
-  await element(app, '[data-testid="cal-waitlist-leave"]', { text: "position 1" });
+  await element(app, '[data-testid="cal-waitlist-leave"]', {
+    text: "position 1",
+  });
   await shot(app, "calendar-staffing");
   assert.deepEqual(await seriousViolations(app), []);
   await app.close();
@@ -151,7 +214,9 @@ test("in New York a weekly series is made, a blackout added and an operation of 
 test("in Berlin the same series shows on the following day", async () => {
   const app = await openCalendar("Europe/Berlin", "berlin");
   await placed(app, nextDay, "operation", "Night patrol");
-  assert.ok(!(await titlesOn(app, first)).some((x) => x.startsWith("operation:")));
+  assert.ok(
+    !(await titlesOn(app, first)).some((x) => x.startsWith("operation:")),
+  );
   await click(app, '[data-testid="cal-view-week"]');
   await placed(app, nextDay, "operation", "Night patrol");
   await click(app, '[data-testid="cal-view-agenda"]');
@@ -166,19 +231,42 @@ test("in Berlin the same series shows on the following day", async () => {
   await setValue(app, '[data-testid="cal-series-start-time"]', "20:15");
   await setValue(app, '[data-testid="cal-series-start-date"]', first);
   await click(app, `${start} .cv-datefield-button`);
-  await element(app, `[data-testid="cal-series-start-date-month"] [data-day="${first}"]:focus`);
+  await element(
+    app,
+    `[data-testid="cal-series-start-date-month"] [data-day="${first}"]:focus`,
+  );
   await kitShots(app, "kit-date-month-dark", () => element(app, ".cv-datepop"));
   assert.deepEqual(await seriousViolations(app), []);
   await press(app, "\uE014"); // right: the next day
   await press(app, "\uE007"); // Enter
-  await waitFor(() => app.driver.execute("return !document.querySelector('.cv-datepop')"), { what: "the month closed" });
-  assert.equal(await app.driver.execute(`return document.querySelector('${start}').dataset.value`), `${nextDay}T20:15`);
+  await waitFor(
+    () => app.driver.execute("return !document.querySelector('.cv-datepop')"),
+    { what: "the month closed" },
+  );
+  assert.equal(
+    await app.driver.execute(
+      `return document.querySelector('${start}').dataset.value`,
+    ),
+    `${nextDay}T20:15`,
+  );
 
   await setValue(app, '[data-testid="cal-series-tz"]', "lond");
-  await element(app, '.cv-combo-menu [role="option"]', { text: "Europe/London" });
-  await kitShots(app, "kit-date-zones-dark", () => element(app, ".cv-combo-menu"));
-  await click(app, '.cv-combo-menu [role="option"][data-value="Europe/London"]');
-  assert.equal(await app.driver.execute(`return document.querySelector('[data-testid="cal-series-tz"]').value`), "Europe/London");
+  await element(app, '.cv-combo-menu [role="option"]', {
+    text: "Europe/London",
+  });
+  await kitShots(app, "kit-date-zones-dark", () =>
+    element(app, ".cv-combo-menu"),
+  );
+  await click(
+    app,
+    '.cv-combo-menu [role="option"][data-value="Europe/London"]',
+  );
+  assert.equal(
+    await app.driver.execute(
+      `return document.querySelector('[data-testid="cal-series-tz"]').value`,
+    ),
+    "Europe/London",
+  );
 
   // The same lists in the light theme, for the screenshots.
   if (process.env.CORVALEN_SHOTS) {
@@ -186,10 +274,14 @@ test("in Berlin the same series shows on the following day", async () => {
       "document.documentElement.dataset.theme = 'light'; document.documentElement.style.colorScheme = 'light';",
     );
     await click(app, `${start} .cv-datefield-button`);
-    await kitShots(app, "kit-date-month-light", () => element(app, ".cv-datepop"));
+    await kitShots(app, "kit-date-month-light", () =>
+      element(app, ".cv-datepop"),
+    );
     await press(app, "\uE00C"); // Escape
     await click(app, '[data-testid="cal-series-tz"] ~ .cv-combo-button');
-    await kitShots(app, "kit-date-zones-light", () => element(app, ".cv-combo-menu"));
+    await kitShots(app, "kit-date-zones-light", () =>
+      element(app, ".cv-combo-menu"),
+    );
   }
 });
 
@@ -206,7 +298,13 @@ async function kitShots(app, name, open) {
     await open();
     const inside = async () => {
       const box = await rectOf(app, ".cv-datepop, .cv-combo-menu");
-      return box && box.top >= 0 && box.bottom <= height && box.left >= 0 && box.right <= width;
+      return (
+        box &&
+        box.top >= 0 &&
+        box.bottom <= height &&
+        box.left >= 0 &&
+        box.right <= width
+      );
     };
     await waitFor(inside, { what: `${name} inside ${width}×${height}` });
     await screenshot(app, path.join(folder, `${name}-${width}x${height}.png`));

@@ -6,7 +6,14 @@ import path from "node:path";
 import { describe, test } from "node:test";
 
 import { useProgram } from "./lib/harness.mjs";
-import { emptyState, exists, pageStartDone, readState, statePath, writeState } from "./lib/local_state.mjs";
+import {
+  emptyState,
+  exists,
+  pageStartDone,
+  readState,
+  statePath,
+  writeState,
+} from "./lib/local_state.mjs";
 
 // A whole 1x1 PNG picture.
 const PNG = Buffer.from(
@@ -49,7 +56,10 @@ describe("chat commands", () => {
     assert.deepEqual(await app.invoke("get_channels"), [general]);
 
     assert.equal(await exists(statePath(app, "profile.json")), false);
-    const message = await app.invoke("send_message", { channelId: general.id, body: "first light" });
+    const message = await app.invoke("send_message", {
+      channelId: general.id,
+      body: "first light",
+    });
     profile = await app.invoke("get_profile");
     assert.equal(profile.displayName, "New User");
     assert.equal(message.authorId, profile.id);
@@ -60,51 +70,91 @@ describe("chat commands", () => {
   test("mark_read without a channelId is refused and writes no read mark", async () => {
     assert.deepEqual(await app.invokeResult("mark_read", {}), {
       ok: false,
-      reason: "invalid args `channelId` for command `mark_read`: command mark_read missing required key channelId",
+      reason:
+        "invalid args `channelId` for command `mark_read`: command mark_read missing required key channelId",
     });
     assert.equal(await unread(app, general.id), 1);
     const read = await app.invoke("mark_read", { channelId: general.id });
     assert.equal(read.channelId, general.id);
     assert.equal(await unread(app, general.id), 0);
-    await app.invoke("send_message", { channelId: general.id, body: "after the mark" });
+    await app.invoke("send_message", {
+      channelId: general.id,
+      body: "after the mark",
+    });
     assert.equal(await unread(app, general.id), 1);
   });
 
   test("reactions toggle and search finds the message", async () => {
-    const [message] = (await app.invoke("get_messages", { channelId: general.id })).messages;
-    const reacted = await app.invoke("toggle_reaction", { messageId: message.id, emoji: "\u{1F44D}" });
-    assert.deepEqual(reacted.reactions, [{ emoji: "\u{1F44D}", userIds: [profile.id] }]);
-    const undone = await app.invoke("toggle_reaction", { messageId: message.id, emoji: "\u{1F44D}" });
+    const [message] = (
+      await app.invoke("get_messages", { channelId: general.id })
+    ).messages;
+    const reacted = await app.invoke("toggle_reaction", {
+      messageId: message.id,
+      emoji: "\u{1F44D}",
+    });
+    assert.deepEqual(reacted.reactions, [
+      { emoji: "\u{1F44D}", userIds: [profile.id] },
+    ]);
+    const undone = await app.invoke("toggle_reaction", {
+      messageId: message.id,
+      emoji: "\u{1F44D}",
+    });
     assert.deepEqual(undone.reactions, []);
 
-    const found = await app.invoke("search_messages", { query: "light", channelId: null, hasAttachment: null });
-    assert.deepEqual(found.map((m) => m.id), [message.id]);
+    const found = await app.invoke("search_messages", {
+      query: "light",
+      channelId: null,
+      hasAttachment: null,
+    });
+    assert.deepEqual(
+      found.map((m) => m.id),
+      [message.id],
+    );
   });
 
   test("messages come in pages of fifty unless a limit is given", async () => {
     const busy = await app.invoke("create_channel", { name: "busy" });
     const sent = await invokeAll(
       app,
-      Array.from({ length: 55 }, (_, i) => ["send_message", { channelId: busy.id, body: `m${i}` }]),
+      Array.from({ length: 55 }, (_, i) => [
+        "send_message",
+        { channelId: busy.id, body: `m${i}` },
+      ]),
     );
-    assert.ok(sent.every((r) => r.ok), JSON.stringify(sent.find((r) => !r.ok)));
+    assert.ok(
+      sent.every((r) => r.ok),
+      JSON.stringify(sent.find((r) => !r.ok)),
+    );
     const ids = sent.map((r) => r.value.id);
 
     const page = await app.invoke("get_messages", { channelId: busy.id });
-    assert.deepEqual(page.messages.map((m) => m.id), ids.slice(5));
+    assert.deepEqual(
+      page.messages.map((m) => m.id),
+      ids.slice(5),
+    );
     assert.equal(page.hasMore, true);
-    const older = await app.invoke("get_messages", { channelId: busy.id, limit: 50, before: ids[5] });
-    assert.deepEqual(older.messages.map((m) => m.id), ids.slice(0, 5));
+    const older = await app.invoke("get_messages", {
+      channelId: busy.id,
+      limit: 50,
+      before: ids[5],
+    });
+    assert.deepEqual(
+      older.messages.map((m) => m.id),
+      ids.slice(0, 5),
+    );
     assert.equal(older.hasMore, false);
 
     for (const [limit, detail] of [
       [-1, "invalid value: integer `-1`, expected u64"],
       [1.5, "invalid type: floating point `1.5`, expected u64"],
     ]) {
-      assert.deepEqual(await app.invokeResult("get_messages", { channelId: busy.id, limit }), {
-        ok: false,
-        reason: `invalid args \`limit\` for command \`get_messages\`: ${detail}`,
-      });
+      assert.deepEqual(
+        await app.invokeResult("get_messages", { channelId: busy.id, limit }),
+        {
+          ok: false,
+          reason: `invalid args \`limit\` for command \`get_messages\`: ${detail}`,
+        },
+      );
     }
   });
 
@@ -122,12 +172,26 @@ describe("chat commands", () => {
     assert.deepEqual(message.attachments, [attachment]);
 
     const workspace = await app.invoke("get_workspace");
-    const attachments = statePath(app, "workspaces", workspace.id, "attachments");
+    const attachments = statePath(
+      app,
+      "workspaces",
+      workspace.id,
+      "attachments",
+    );
     const src = await app.invoke("attachment_src", { path: attachment.path });
     assert.equal(path.dirname(src), attachments);
-    assert.deepEqual(await readState(app, "workspaces", workspace.id, attachment.path), PNG);
-    const withPicture = await app.invoke("search_messages", { query: "", hasAttachment: true });
-    assert.deepEqual(withPicture.map((m) => m.id), [message.id]);
+    assert.deepEqual(
+      await readState(app, "workspaces", workspace.id, attachment.path),
+      PNG,
+    );
+    const withPicture = await app.invoke("search_messages", {
+      query: "",
+      hasAttachment: true,
+    });
+    assert.deepEqual(
+      withPicture.map((m) => m.id),
+      [message.id],
+    );
   });
 
   test("a damaged workspace.json stops every chat command and stays byte for byte", async () => {
@@ -151,11 +215,19 @@ describe("chat commands", () => {
     const answers = await invokeAll(app, calls);
     answers.forEach((answer, i) => {
       assert.equal(answer.ok, false, calls[i][0]);
-      assert.match(answer.reason, /^The local workspace could not be loaded: .*workspace\.json.*\.$/s, calls[i][0]);
+      assert.match(
+        answer.reason,
+        /^The local workspace could not be loaded: .*workspace\.json.*\.$/s,
+        calls[i][0],
+      );
     });
 
     // Unsafe attachment paths are refused before the workspace is read.
-    for (const unsafe of ["attachments/../x", "attachments/a/b", "/etc/passwd"]) {
+    for (const unsafe of [
+      "attachments/../x",
+      "attachments/a/b",
+      "/etc/passwd",
+    ]) {
       for (const command of ["attachment_src", "open_attachment"]) {
         assert.deepEqual(await app.invokeResult(command, { path: unsafe }), {
           ok: false,
@@ -169,10 +241,18 @@ describe("chat commands", () => {
   test("opening an attachment that is not there reports the opener's error", async () => {
     await pageStartDone(app);
     await rm(statePath(app, "workspace.json"), { force: true });
-    const result = await app.invokeResult("open_attachment", { path: "attachments/missing.png" });
+    const result = await app.invokeResult("open_attachment", {
+      path: "attachments/missing.png",
+    });
     assert.equal(result.ok, false);
     const workspace = await app.invoke("get_workspace");
-    const file = statePath(app, "workspaces", workspace.id, "attachments", "missing.png");
+    const file = statePath(
+      app,
+      "workspaces",
+      workspace.id,
+      "attachments",
+      "missing.png",
+    );
     // GIO's own sentence, naming the file it was asked to open.
     assert.ok(result.reason.includes(file), result.reason);
   });

@@ -13,7 +13,12 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { chooseFile } from "./lib/dialog.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import {
   ENTER,
   KEY,
@@ -35,20 +40,52 @@ const PNG = Buffer.from(
 );
 
 const ACCOUNTS = [
-  { username: "ada", password: "correct horse", displayName: "Ada Lovelace", id: "acc-ada" },
-  { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
+  {
+    username: "ada",
+    password: "correct horse",
+    displayName: "Ada Lovelace",
+    id: "acc-ada",
+  },
+  {
+    username: "bea",
+    password: "correct horse",
+    displayName: "Bea Brandt",
+    id: "acc-bea",
+  },
 ];
 const CHANNELS = [
-  { id: "ch-general", name: "general", kind: "text", categoryId: "", position: 0, topic: "" },
-  { id: "ch-ops", name: "ops", kind: "text", categoryId: "", position: 1, topic: "" },
-  { id: "ch-log", name: "log", kind: "text", categoryId: "", position: 2, topic: "" },
+  {
+    id: "ch-general",
+    name: "general",
+    kind: "text",
+    categoryId: "",
+    position: 0,
+    topic: "",
+  },
+  {
+    id: "ch-ops",
+    name: "ops",
+    kind: "text",
+    categoryId: "",
+    position: 1,
+    topic: "",
+  },
+  {
+    id: "ch-log",
+    name: "log",
+    kind: "text",
+    categoryId: "",
+    position: 2,
+    topic: "",
+  },
 ];
-const SERVER_IDS = CHANNELS.map((c) => c.id);
 
 const place = {};
 before(async () => {
   place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-chat-day-"));
-  place.files = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-chat-day-files-"));
+  place.files = await mkdtemp(
+    path.join(tmpdir(), "corvalen-e2e-chat-day-files-"),
+  );
 });
 after(async () => {
   await rm(place.dir, { recursive: true, force: true });
@@ -57,7 +94,9 @@ after(async () => {
 
 // A fresh program on its own state, a seeded server and Bea on a test client.
 async function start(t) {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({ accounts: ACCOUNTS, channels: CHANNELS });
   const stateDir = await mkdtemp(path.join(place.dir, "state-"));
   const app = await startProgram({ stateDir, windowManager: true });
@@ -65,7 +104,13 @@ async function start(t) {
   const bea = await TestClient.open(await server.wsUrl);
   t.after(() => bea.close());
   await bea.hello({ auth: await server.issueToken("bea") });
-  const say = (channelId, body) => bea.request("message.send", { channelId, body, replyToId: null, attachments: [] });
+  const say = (channelId, body) =>
+    bea.request("message.send", {
+      channelId,
+      body,
+      replyToId: null,
+      attachments: [],
+    });
   return { server, app, bea, say };
 }
 
@@ -80,13 +125,23 @@ async function shoot(app, look) {
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
-    await screenshot(app, path.join(buildDir, "screenshots", `chat-unread-${look}-${width}x${height}.png`));
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `chat-unread-${look}-${width}x${height}.png`,
+      ),
+    );
   }
   await setViewport(app, 1280, 800);
 }
 
 async function openChannel(app, name) {
-  await click(app, `[data-testid="channel-list"] button[data-channel-name="${name}"]`);
+  await click(
+    app,
+    `[data-testid="channel-list"] button[data-channel-name="${name}"]`,
+  );
   await element(app, '[data-testid="chat-view"] h2', { text: `# ${name}` });
 }
 
@@ -109,11 +164,19 @@ test("signing in from a local channel lands on a server channel; stepping and pl
   await element(app, '[data-testid="chat-view"] h2', { text: "# notes" });
 
   await signIn(app, server.url, "ada");
-  await waitFor(async () => CHANNELS.some((c) => c.name === "general") && (await activeChannel(app)) !== null, {
-    what: "a server channel open",
-  });
+  await waitFor(
+    async () =>
+      CHANNELS.some((c) => c.name === "general") &&
+      (await activeChannel(app)) !== null,
+    {
+      what: "a server channel open",
+    },
+  );
   const first = await activeChannel(app);
-  assert.ok(CHANNELS.some((c) => c.name === first), `${first} is a server channel`);
+  assert.ok(
+    CHANNELS.some((c) => c.name === first),
+    `${first} is a server channel`,
+  );
   await element(app, '[data-testid="chat-view"] h2', { text: `# ${first}` });
   assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
 
@@ -122,7 +185,9 @@ test("signing in from a local channel lands on a server channel; stepping and pl
   for (let i = 0; i < 3; i++) {
     const from = await activeChannel(app);
     await press(app, KEY.control, "j");
-    await waitFor(async () => (await activeChannel(app)) !== from, { what: "the next channel" });
+    await waitFor(async () => (await activeChannel(app)) !== from, {
+      what: "the next channel",
+    });
     seen.add(await activeChannel(app));
   }
   assert.deepEqual([...seen].sort(), CHANNELS.map((c) => c.name).sort());
@@ -132,7 +197,9 @@ test("signing in from a local channel lands on a server channel; stepping and pl
 
 test("a rail switch forgets the old community's channel, history and notifications", async (t) => {
   const { server, app, say } = await start(t);
-  const other = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const other = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await signIn(app, server.url, "ada");
   await openChannel(app, "general");
   await say("ch-ops", "@AdaLovelace ops need you");
@@ -142,7 +209,10 @@ test("a rail switch forgets the old community's channel, history and notificatio
   await setValue(app, '[data-testid="rail-add-field"]', await other.url);
   await click(app, '[data-testid="rail-add-submit"]');
   await waitFor(
-    () => app.driver.execute('return document.querySelectorAll(\'[data-testid="rail-entry"]\').length === 2'),
+    () =>
+      app.driver.execute(
+        "return document.querySelectorAll('[data-testid=\"rail-entry\"]').length === 2",
+      ),
     { what: "two rail entries" },
   );
   await click(app, '[data-testid="rail-entry"]:not([aria-current])');
@@ -150,14 +220,21 @@ test("a rail switch forgets the old community's channel, history and notificatio
   assert.equal(await textOf(app, '[data-testid="notify-badge"]'), null);
   assert.equal(await textOf(app, '[data-testid="chat-view"]'), null);
   assert.equal(
-    await app.driver.execute('return document.querySelector(\'[aria-label="Back"]\')?.disabled ?? null'),
+    await app.driver.execute(
+      "return document.querySelector('[aria-label=\"Back\"]')?.disabled ?? null",
+    ),
     true,
   );
 
   // Back on the first community: its channels, none of the old state.
   await click(app, '[data-testid="rail-entry"]:not([aria-current])');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
-  await element(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', {
+    timeout: 60000,
+  });
+  await element(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   assert.equal(await textOf(app, '[data-testid="notify-badge"]'), null);
   await openChannel(app, "general");
   assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
@@ -172,7 +249,11 @@ test("messages that came while the user was elsewhere are counted and marked New
 
   await click(app, '[data-testid="nav-dock"]');
   for (let i = 1; i <= 40; i++) await say("ch-general", `while away ${i}`);
-  await element(app, '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge', { text: "40" });
+  await element(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge',
+    { text: "40" },
+  );
 
   await openChannel(app, "general");
   await messageText(app, "while away 40");
@@ -195,7 +276,10 @@ test("messages that came while the user was elsewhere are counted and marked New
   );
   await waitFor(
     async () =>
-      (await textOf(app, '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge')) === null,
+      (await textOf(
+        app,
+        '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge',
+      )) === null,
     { what: "the channel read" },
   );
 });
@@ -213,7 +297,11 @@ test("the unread channel in the light theme and in German", async (t) => {
   ]) {
     const settings = await app.invoke("get_settings");
     await app.invoke("update_settings", {
-      settings: { ...settings, ...look, themePreset: look.theme === "light" ? "warm-light" : "rivuzez-dark" },
+      settings: {
+        ...settings,
+        ...look,
+        themePreset: look.theme === "light" ? "warm-light" : "rivuzez-dark",
+      },
     });
     await app.driver.execute("window.__e2eOldPage = true; location.reload()");
     await waitFor(
@@ -223,15 +311,29 @@ test("the unread channel in the light theme and in German", async (t) => {
              document.querySelector('[data-testid=connection-badge]')?.dataset.state === "online";`,
           [look.theme],
         ),
-      { what: `the page again, ${look.theme} ${look.locale}, online`, timeout: 60000 },
+      {
+        what: `the page again, ${look.theme} ${look.locale}, online`,
+        timeout: 60000,
+      },
     );
     await say("ch-general", `seen in ${look.theme} ${look.locale}`);
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="general"]',
+    );
     await messageText(app, `seen in ${look.theme} ${look.locale}`);
     await click(app, '[data-testid="nav-dock"]');
-    for (let i = 0; i < 30; i++) await say("ch-general", `${look.theme} ${look.locale} ${++n}`);
-    await element(app, '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge', { text: "30" });
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+    for (let i = 0; i < 30; i++)
+      await say("ch-general", `${look.theme} ${look.locale} ${++n}`);
+    await element(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="general"] .cv-badge',
+      { text: "30" },
+    );
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="general"]',
+    );
     await element(app, '[data-testid="jump-unread"]');
     await setViewport(app, 1280, 800);
     assert.deepEqual(await seriousViolations(app), []);
@@ -246,12 +348,18 @@ test("a picture attached in a server channel reaches another member", async (t) 
   await signIn(app, server.url, "ada");
   await openChannel(app, "general");
   await click(app, '[data-testid="attach-files"]');
-  await chooseFile(app, "Open Files", picture, () => textOf(app, '[aria-label="Attached files"]'));
-  await element(app, '[aria-label="Attached files"]', { text: "route-map.png" });
+  await chooseFile(app, "Open Files", picture, () =>
+    textOf(app, '[aria-label="Attached files"]'),
+  );
+  await element(app, '[aria-label="Attached files"]', {
+    text: "route-map.png",
+  });
   await setValue(app, '[data-testid="composer-input"]', "Route attached");
   await click(app, '[data-testid="send"]');
   const { frame } = await bea.next(
-    (f) => f.payload?.type === "message" && f.payload.message.body === "Route attached",
+    (f) =>
+      f.payload?.type === "message" &&
+      f.payload.message.body === "Route attached",
   );
   const [attachment] = frame.payload.message.attachments;
   assert.equal(attachment.name, "route-map.png");
@@ -265,25 +373,36 @@ test("a send the dropped link never answered goes out once after reconnecting", 
   const { server, app } = await start(t);
   await signIn(app, server.url, "ada");
   await openChannel(app, "general");
-  const sends = async () => (await server.received()).requests.filter((q) => q.method === "message.send");
+  const sends = async () =>
+    (await server.received()).requests.filter(
+      (q) => q.method === "message.send",
+    );
   await server.fault("hang", { method: "message.send" });
   await setValue(app, '[data-testid="composer-input"]', "through the storm");
   await click(app, '[data-testid="send"]');
-  await waitFor(async () => (await sends()).length === 1, { what: "the send at the server" });
+  await waitFor(async () => (await sends()).length === 1, {
+    what: "the send at the server",
+  });
   await server.clearFaults();
   await server.dropConnections();
   await messageText(app, "through the storm");
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 30000 });
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', {
+    timeout: 30000,
+  });
   const all = await sends();
   assert.equal(all.length, 2);
   assert.equal(all[1].idempotencyKey, all[0].idempotencyKey);
   assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
   assert.equal(
-    await app.driver.execute('return document.querySelector(\'[data-testid="composer-input"]\').value'),
+    await app.driver.execute(
+      "return document.querySelector('[data-testid=\"composer-input\"]').value",
+    ),
     "",
   );
   assert.deepEqual(
-    (await textsOf(app, '[data-testid="message"] .cv-message-body')).filter((b) => b.includes("through the storm")),
+    (await textsOf(app, '[data-testid="message"] .cv-message-body')).filter(
+      (b) => b.includes("through the storm"),
+    ),
     ["through the storm"],
   );
 });
@@ -310,7 +429,10 @@ test("Delete is offered only on the user's own messages", async (t) => {
 // picker inserts is the one the receiving program matches as a mention.
 test("a mention picked from the list reaches its member as a mention", async (t) => {
   const { server, app } = await start(t);
-  const bea = await startProgram({ stateDir: await mkdtemp(path.join(place.dir, "bea-")), windowManager: true });
+  const bea = await startProgram({
+    stateDir: await mkdtemp(path.join(place.dir, "bea-")),
+    windowManager: true,
+  });
   t.after(() => bea.close());
   await signIn(bea, server.url, "bea");
   await openChannel(bea, "ops");
@@ -320,21 +442,27 @@ test("a mention picked from the list reaches its member as a mention", async (t)
   await type(app, '[data-testid="composer-input"]', "over to @Be");
   await click(app, '.cv-mention-list [role="option"]', { text: "@Bea Brandt" });
   await waitFor(
-    async () => (await app.driver.execute(`return document.querySelector('[data-testid="composer-input"]').value`)) === "over to @BeaBrandt ",
+    async () =>
+      (await app.driver.execute(
+        `return document.querySelector('[data-testid="composer-input"]').value`,
+      )) === "over to @BeaBrandt ",
     { what: "the picked mention in the composer" },
   );
   await type(app, '[data-testid="composer-input"]', "for the briefing");
   await press(app, ENTER);
   const id = await messageText(app, "for the briefing");
-  await element(app, '[data-testid="message"] .cv-mention', { text: "@BeaBrandt" });
+  await element(app, '[data-testid="message"] .cv-mention', {
+    text: "@BeaBrandt",
+  });
 
   await click(bea, '[data-testid="notify-bell"]');
   const item = await element(bea, `[data-testid="notify-item-message:${id}"]`);
   assert.ok(item);
   assert.equal(
-    await bea.driver.execute(`return document.querySelector(arguments[0]).dataset.kind`, [
-      `[data-testid="notify-item-message:${id}"]`,
-    ]),
+    await bea.driver.execute(
+      `return document.querySelector(arguments[0]).dataset.kind`,
+      [`[data-testid="notify-item-message:${id}"]`],
+    ),
     "action",
   );
 });

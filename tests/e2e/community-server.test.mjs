@@ -11,7 +11,9 @@ test("the harness starts the test community server and drives it through its con
     cleanup: (close) => t.after(close),
   });
   assert.match(server.url, /^http:\/\/127\.0\.0\.1:\d+$/);
-  await server.seed({ accounts: [{ username: "ana", password: "correct horse" }] });
+  await server.seed({
+    accounts: [{ username: "ana", password: "correct horse" }],
+  });
   const login = await fetch(`${server.url}/auth/login`, {
     method: "POST",
     headers: { "content-type": "application/json" },
@@ -31,5 +33,7 @@ test("the harness starts the test community server and drives it through its con
 
   await server.close();
   assert.notEqual(server.child.exitCode ?? server.child.signalCode, null);
-  await assert.rejects(fetch(`${server.url}/auth/login`, { method: "POST", body: "{}" }));
+  await assert.rejects(
+    fetch(`${server.url}/auth/login`, { method: "POST", body: "{}" }),
+  );
 });

@@ -20,12 +20,21 @@ after(async () => {
 });
 
 test("the folded connect form stays folded over local chat in every look", async (t) => {
-  const app = await startProgram({ stateDir: await mkdtemp(path.join(place.dir, "state-")), windowManager: true });
+  const app = await startProgram({
+    stateDir: await mkdtemp(path.join(place.dir, "state-")),
+    windowManager: true,
+  });
   t.after(() => app.close());
   const channel = await app.invoke("create_channel", { name: "ops" });
-  await app.invoke("send_message", { channelId: channel.id, body: "Ore run at nine", attachments: [] });
+  await app.invoke("send_message", {
+    channelId: channel.id,
+    body: "Ore run at nine",
+    attachments: [],
+  });
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-  await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), { what: "the page again" });
+  await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), {
+    what: "the page again",
+  });
   // The reloaded page shows its first frame before the live page takes its place.
   await app.waitForPage();
   await click(app, '[data-testid="connect-fold"]');
@@ -39,7 +48,11 @@ test("the folded connect form stays folded over local chat in every look", async
   ]) {
     const settings = await app.invoke("get_settings");
     await app.invoke("update_settings", {
-      settings: { ...settings, ...look, themePreset: look.theme === "light" ? "warm-light" : "rivuzez-dark" },
+      settings: {
+        ...settings,
+        ...look,
+        themePreset: look.theme === "light" ? "warm-light" : "rivuzez-dark",
+      },
     });
     await app.driver.execute("window.__e2eOldPage = true; location.reload()");
     await waitFor(
@@ -52,18 +65,34 @@ test("the folded connect form stays folded over local chat in every look", async
     );
     await app.waitForPage();
     await element(app, '[data-testid="connect-folded"]');
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="ops"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="ops"]',
+    );
     await element(app, '[data-testid="message"]');
-    assert.equal(await app.driver.execute("return document.querySelector('[data-testid=connect-form]')"), null);
+    assert.equal(
+      await app.driver.execute(
+        "return document.querySelector('[data-testid=connect-form]')",
+      ),
+      null,
+    );
     for (const [width, height] of [
       [1280, 800],
       [1920, 1080],
     ]) {
       await setViewport(app, width, height);
-      assert.deepEqual(await seriousViolations(app), [], `${look.theme} ${look.locale} ${width}×${height}`);
+      assert.deepEqual(
+        await seriousViolations(app),
+        [],
+        `${look.theme} ${look.locale} ${width}×${height}`,
+      );
       await screenshot(
         app,
-        path.join(buildDir, "screenshots", `local-folded-${look.theme}-${look.locale}-${width}x${height}.png`),
+        path.join(
+          buildDir,
+          "screenshots",
+          `local-folded-${look.theme}-${look.locale}-${width}x${height}.png`,
+        ),
       );
     }
   }

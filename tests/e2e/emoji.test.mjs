@@ -66,22 +66,42 @@ const TWO_FRAMES = `const done = arguments[0];
 // glyph or the missing-glyph box) or nothing drawn at all.
 async function wrongGlyphs(app, css, name) {
   const boxes = await app.driver.execute(PREPARE, [css]);
-  await waitFor(() => app.driver.execute(LOADED, [css]), { what: `the faces of ${name}` });
+  await waitFor(() => app.driver.execute(LOADED, [css]), {
+    what: `the faces of ${name}`,
+  });
   await app.driver.executeAsync(TWO_FRAMES);
-  const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
+  const png = Buffer.from(
+    await app.driver.command("GET", "/screenshot"),
+    "base64",
+  );
   await writeFile(path.join(OUT, `emoji-${name}.png`), png);
   const shot = decodePng(png);
   const wrong = [];
   for (const b of boxes) {
     let textColour = 0;
     let ink = 0;
-    for (let y = Math.max(0, Math.floor(b.y)); y < Math.min(shot.height, Math.ceil(b.y + b.h)); y++)
-      for (let x = Math.max(0, Math.floor(b.x)); x < Math.min(shot.width, Math.ceil(b.x + b.w)); x++) {
+    for (
+      let y = Math.max(0, Math.floor(b.y));
+      y < Math.min(shot.height, Math.ceil(b.y + b.h));
+      y++
+    )
+      for (
+        let x = Math.max(0, Math.floor(b.x));
+        x < Math.min(shot.width, Math.ceil(b.x + b.w));
+        x++
+      ) {
         const [r, g, bl] = shot.rgb(x, y);
         if (r > 220 && bl > 220 && g < 40) textColour++;
-        if (Math.max(Math.abs(r - 128), Math.abs(g - 128), Math.abs(bl - 128)) > 40) ink++;
+        if (
+          Math.max(Math.abs(r - 128), Math.abs(g - 128), Math.abs(bl - 128)) >
+          40
+        )
+          ink++;
       }
-    if (textColour > 3 || ink - textColour < 20) wrong.push(`${b.text} (${textColour} in the text colour of ${ink} drawn)`);
+    if (textColour > 3 || ink - textColour < 20)
+      wrong.push(
+        `${b.text} (${textColour} in the text colour of ${ink} drawn)`,
+      );
   }
   await app.driver.execute(
     "for (const el of document.querySelectorAll(arguments[0])) { el.style.color = ''; el.style.background = ''; }",
@@ -114,13 +134,22 @@ test("every emoji of the picker and of a message is drawn in colour, none as a t
   await app.invoke("send_message", { channelId: ch.id, body: MESSAGE });
   await reloadPage(app);
   await click(app, '[data-channel-name="emoji"]');
-  await element(app, '[data-testid="message"] .cv-message-body', { text: "😀" });
+  await element(app, '[data-testid="message"] .cv-message-body', {
+    text: "😀",
+  });
 
-  const message = await wrongGlyphs(app, '[data-testid="message"] .cv-message-body', "message");
+  const message = await wrongGlyphs(
+    app,
+    '[data-testid="message"] .cv-message-body',
+    "message",
+  );
   assert.equal(message.count, 4);
   assert.deepEqual(message.wrong, []);
 
-  await clickInToolbar(app, '[data-testid="message"] [aria-label="Add reaction"]');
+  await clickInToolbar(
+    app,
+    '[data-testid="message"] [aria-label="Add reaction"]',
+  );
   await element(app, '[data-testid="emoji-picker"]');
   const tabs = await app.driver.execute(
     "return [...document.querySelectorAll('[data-testid=emoji-picker] [role=tab]')].length",
@@ -132,7 +161,10 @@ test("every emoji of the picker and of a message is drawn in colour, none as a t
       "document.querySelectorAll('[data-testid=emoji-picker] [role=tab]')[arguments[0]].click()",
       [i],
     );
-    await element(app, `[data-testid="emoji-picker"] [role="tab"]:nth-of-type(${i + 1})[aria-selected="true"]`);
+    await element(
+      app,
+      `[data-testid="emoji-picker"] [role="tab"]:nth-of-type(${i + 1})[aria-selected="true"]`,
+    );
     const tab = await wrongGlyphs(
       app,
       '[data-testid="emoji-picker"] .cv-emoji-cell, [data-testid="emoji-picker"] [role=tab]',

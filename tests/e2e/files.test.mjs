@@ -1,7 +1,16 @@
 // File addresses and the opener: pages reach attachments, pictures and
 // captures below the state directory, and nothing else there.
 import assert from "node:assert/strict";
-import { chmod, mkdir, mkdtemp, readFile, realpath, rm, symlink, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  mkdir,
+  mkdtemp,
+  readFile,
+  realpath,
+  rm,
+  symlink,
+  writeFile,
+} from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -32,8 +41,15 @@ async function fakeDesktop() {
     "[Default Applications]\ntext/plain=corvalen-e2e-open.desktop\nx-scheme-handler/https=corvalen-e2e-open.desktop\n",
   );
   return {
-    env: { XDG_DATA_HOME: path.join(root, "data"), XDG_CONFIG_HOME: path.join(root, "config") },
-    opened: () => readFile(marker, "utf8").then((t) => t.split("\n").filter(Boolean), () => []),
+    env: {
+      XDG_DATA_HOME: path.join(root, "data"),
+      XDG_CONFIG_HOME: path.join(root, "config"),
+    },
+    opened: () =>
+      readFile(marker, "utf8").then(
+        (t) => t.split("\n").filter(Boolean),
+        () => [],
+      ),
     remove: () => rm(root, { recursive: true, force: true }),
   };
 }
@@ -89,7 +105,12 @@ describe("file addresses and the opener", () => {
   test("a page loads attachments, pictures and captures, also as images", async () => {
     await app.switchToWindow("main");
     assert.equal(await load(files.note), "a note\n");
-    for (const picture of [files.picture, files.inner, files.media, files.capture]) {
+    for (const picture of [
+      files.picture,
+      files.inner,
+      files.media,
+      files.capture,
+    ]) {
       const width = await app.driver.executeAsync(
         `const [file, done] = arguments;
          const image = new Image();
@@ -111,7 +132,10 @@ describe("file addresses and the opener", () => {
       files.pins,
       files.outside,
       files.escape,
-      path.join(app.stateDir, "workspaces/wks_e2e/attachments/../../../bridge.json"),
+      path.join(
+        app.stateDir,
+        "workspaces/wks_e2e/attachments/../../../bridge.json",
+      ),
       path.join(app.stateDir, "workspaces/wks_e2e/attachments"),
       path.join(app.stateDir, "workspaces/wks_e2e/attachments/missing.png"),
       "/etc/passwd",
@@ -122,28 +146,43 @@ describe("file addresses and the opener", () => {
 
   test("open_path starts the default program for files in scope only", async () => {
     await app.switchToWindow("main");
-    assert.equal(await app.invoke("plugin:opener|open_path", { path: files.note }), null);
-    await waitFor(async () => (await desktop.opened()).length === 1, { what: "the program started" });
+    assert.equal(
+      await app.invoke("plugin:opener|open_path", { path: files.note }),
+      null,
+    );
+    await waitFor(async () => (await desktop.opened()).length === 1, {
+      what: "the program started",
+    });
     // The program gets the file with every link resolved.
     const note = await realpath(files.note);
     assert.deepEqual(await desktop.opened(), [note]);
 
-    const registry = await app.invokeResult("plugin:opener|open_path", { path: files.registry });
+    const registry = await app.invokeResult("plugin:opener|open_path", {
+      path: files.registry,
+    });
     assert.equal(
       registry.reason,
       `${files.registry} was not opened: Corvalen opens only its own attachments, pictures and captures.`,
     );
-    const escape = await app.invokeResult("plugin:opener|open_path", { path: files.escape });
+    const escape = await app.invokeResult("plugin:opener|open_path", {
+      path: files.escape,
+    });
     assert.match(escape.reason, /was not opened: Corvalen opens only/);
     const missing = path.join(path.dirname(files.note), "gone.txt");
     assert.equal(
-      (await app.invokeResult("plugin:opener|open_path", { path: missing })).reason,
+      (await app.invokeResult("plugin:opener|open_path", { path: missing }))
+        .reason,
       `${missing} was not opened: there is no such file.`,
     );
 
     await app.switchToWindow("overlay");
-    const fromOverlay = await app.invokeResult("plugin:opener|open_path", { path: files.note });
-    assert.equal(fromOverlay.reason, "Command plugin:opener|open_path not allowed by ACL");
+    const fromOverlay = await app.invokeResult("plugin:opener|open_path", {
+      path: files.note,
+    });
+    assert.equal(
+      fromOverlay.reason,
+      "Command plugin:opener|open_path not allowed by ACL",
+    );
     assert.deepEqual(await desktop.opened(), [note]);
   });
 
@@ -162,13 +201,17 @@ describe("file addresses and the opener", () => {
       await app.driver.click(await app.driver.findElement("#e2e-link"));
     };
     await click("https://example.org/blank", "_blank");
-    await waitFor(async () => (await desktop.opened()).length === 2, { what: "the address handed on" });
+    await waitFor(async () => (await desktop.opened()).length === 2, {
+      what: "the address handed on",
+    });
     assert.equal((await desktop.opened())[1], "https://example.org/blank");
     await click("file:///etc/hostname", "_blank");
     await click("https://example.org/same-window");
     // A last handed-on address shows that the clicks before it changed nothing.
     await click("https://example.org/last", "_blank");
-    await waitFor(async () => (await desktop.opened()).length === 3, { what: "the last address" });
+    await waitFor(async () => (await desktop.opened()).length === 3, {
+      what: "the last address",
+    });
     assert.equal((await desktop.opened())[2], "https://example.org/last");
     assert.equal(await app.driver.url(), "corvalen://localhost/index.html");
   });

@@ -8,7 +8,12 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
-import { differingPixels, screenLook, settled, takenOver } from "./lib/shots.mjs";
+import {
+  differingPixels,
+  screenLook,
+  settled,
+  takenOver,
+} from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -21,9 +26,10 @@ after(async () => {
   await place.app?.close();
 });
 
-
-
-const shown = (app) => app.driver.execute("return document.documentElement.hasAttribute('data-first-frame-shown')");
+const shown = (app) =>
+  app.driver.execute(
+    "return document.documentElement.hasAttribute('data-first-frame-shown')",
+  );
 
 test("on a fresh state folder the first frame is the live page's first screen; a seeded one has none", async () => {
   const app = place.app;
@@ -48,7 +54,10 @@ test("on a fresh state folder the first frame is the live page's first screen; a
      });`,
   );
   await waitFor(
-    () => app.driver.execute("return document.readyState === 'complete' && !!document.querySelector('[data-first-frame]')"),
+    () =>
+      app.driver.execute(
+        "return document.readyState === 'complete' && !!document.querySelector('[data-first-frame]')",
+      ),
     { what: "the first frame alone" },
   );
   const frame = await screenLook(app);
@@ -59,9 +68,17 @@ test("on a fresh state folder the first frame is the live page's first screen; a
 
   // Anything stored (here the channel a local user opened last) may change
   // the first screen, and no frame was drawn for it: the page starts live.
-  await app.driver.execute("localStorage.setItem('corvalen.local.lastChannel.v1', 'chn_1')");
+  await app.driver.execute(
+    "localStorage.setItem('corvalen.local.lastChannel.v1', 'chn_1')",
+  );
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
-  await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), { what: "the new page" });
+  await waitFor(() => app.driver.execute("return !window.__e2eOldPage"), {
+    what: "the new page",
+  });
   await app.waitForPage();
-  assert.equal(await shown(app), false, "a seeded store starts without the frame");
+  assert.equal(
+    await shown(app),
+    false,
+    "a seeded store starts without the frame",
+  );
 });

@@ -3,7 +3,16 @@
 // leave the main frame. Each is refused and nothing changes.
 import assert from "node:assert/strict";
 import { execFile, spawn } from "node:child_process";
-import { chmod, lstat, mkdir, mkdtemp, open, readdir, rm, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  lstat,
+  mkdir,
+  mkdtemp,
+  open,
+  readdir,
+  rm,
+  writeFile,
+} from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -11,14 +20,22 @@ import { after, before, describe, test } from "node:test";
 import { promisify } from "node:util";
 
 import { startProgram, useProgram } from "./lib/harness.mjs";
-import { emptyState, exists, pageStartDone, statePath } from "./lib/local_state.mjs";
+import {
+  emptyState,
+  exists,
+  pageStartDone,
+  statePath,
+} from "./lib/local_state.mjs";
 
 const run = promisify(execFile);
 
 // The answer of `call`, and how long it took; "still waiting" after 10 s.
 async function timed(call) {
   const start = Date.now();
-  const answer = await Promise.race([call(), delay(10000).then(() => "still waiting")]);
+  const answer = await Promise.race([
+    call(),
+    delay(10000).then(() => "still waiting"),
+  ]);
   return { answer, ms: Date.now() - start };
 }
 
@@ -31,7 +48,9 @@ describe("picture paths that are not plain files", () => {
   });
   after(async () => {
     // A program that waits on the pipe is let go, so that it can be closed.
-    const writer = await open(path.join(outside, "pipe.png"), "r+").catch(() => null);
+    const writer = await open(path.join(outside, "pipe.png"), "r+").catch(
+      () => null,
+    );
     await writer?.close();
     await rm(outside, { recursive: true, force: true });
   });
@@ -41,8 +60,16 @@ describe("picture paths that are not plain files", () => {
     const pipe = path.join(outside, "pipe.png");
     const baseline = await timed(() => app.invoke("protocol_info", {}));
     const calls = [
-      ["profile_image_preview", { slot: "avatar", sourcePath: pipe }, "media storage i/o: not a regular file"],
-      ["update_profile", { avatar: { action: "set", path: pipe } }, "avatar: media storage i/o: not a regular file"],
+      [
+        "profile_image_preview",
+        { slot: "avatar", sourcePath: pipe },
+        "media storage i/o: not a regular file",
+      ],
+      [
+        "update_profile",
+        { avatar: { action: "set", path: pipe } },
+        "avatar: media storage i/o: not a regular file",
+      ],
     ];
     const before = await app.invoke("get_profile");
     for (const [command, args, reason] of calls) {
@@ -51,7 +78,10 @@ describe("picture paths that are not plain files", () => {
       assert.ok(ms < baseline.ms + 1000, `${command} answered after ${ms} ms`);
       const next = await timed(() => app.invoke("protocol_info", {}));
       assert.notEqual(next.answer, "still waiting");
-      assert.ok(next.ms < baseline.ms + 1000, `protocol_info answered after ${next.ms} ms`);
+      assert.ok(
+        next.ms < baseline.ms + 1000,
+        `protocol_info answered after ${next.ms} ms`,
+      );
     }
     assert.deepEqual(await app.invoke("get_profile"), before);
   });
@@ -68,9 +98,20 @@ describe("a workspace id that leads out of the state directory", () => {
   test("is a damaged workspace.json, and nothing is created outside", async () => {
     await emptyState(app);
     const file = statePath(app, "workspace.json");
-    const ids = [path.relative(statePath(app, "workspaces"), path.join(outside, "up")), path.join(outside, "abs")];
+    const ids = [
+      path.relative(statePath(app, "workspaces"), path.join(outside, "up")),
+      path.join(outside, "abs"),
+    ];
     for (const id of ids) {
-      await writeFile(file, JSON.stringify({ id, name: "W", icon: "i", createdAt: "2026-01-01T00:00:00Z" }));
+      await writeFile(
+        file,
+        JSON.stringify({
+          id,
+          name: "W",
+          icon: "i",
+          createdAt: "2026-01-01T00:00:00Z",
+        }),
+      );
       const sentence =
         `The local workspace could not be loaded: ${file} is damaged (id: must be one folder name) and was ` +
         "left unchanged; repair or restore it, or remove it to start a new workspace.";
@@ -80,7 +121,11 @@ describe("a workspace id that leads out of the state directory", () => {
         ["send_message", { channelId: "chn_1", body: "hi", attachments: [] }],
         ["attach_file", { sourcePath: file }],
       ]) {
-        assert.deepEqual(await app.invokeResult(command, args), { ok: false, reason: sentence }, `${command} ${id}`);
+        assert.deepEqual(
+          await app.invokeResult(command, args),
+          { ok: false, reason: sentence },
+          `${command} ${id}`,
+        );
       }
     }
     assert.deepEqual(await readdir(outside), []);
@@ -93,14 +138,19 @@ test("temporaries of interrupted writes are removed at start when their process 
   // A process that has ended: its id is free.
   const child = spawn("true");
   await new Promise((resolve) => child.once("exit", resolve));
-  const gone = [`.settings.json.tmp-${child.pid}-0`, `media/.picture.png.tmp-${child.pid}-3`];
+  const gone = [
+    `.settings.json.tmp-${child.pid}-0`,
+    `media/.picture.png.tmp-${child.pid}-3`,
+  ];
   const kept = `.profile.json.tmp-${process.pid}-0`; // this test runner still runs
   await mkdir(path.join(stateDir, "media"));
-  for (const name of [...gone, kept]) await writeFile(path.join(stateDir, name), "{");
+  for (const name of [...gone, kept])
+    await writeFile(path.join(stateDir, name), "{");
   const app = await startProgram({ stateDir });
   try {
     await pageStartDone(app);
-    for (const name of gone) assert.equal(await exists(path.join(stateDir, name)), false, name);
+    for (const name of gone)
+      assert.equal(await exists(path.join(stateDir, name)), false, name);
     assert.equal(await exists(path.join(stateDir, kept)), true);
   } finally {
     await app.close();
@@ -115,7 +165,8 @@ async function modesUnder(dir, out = []) {
     const full = path.join(dir, entry.name);
     const mode = (await lstat(full)).mode & 0o777;
     out.push([full, entry.isDirectory() ? "folder" : "file", mode]);
-    if (entry.isDirectory() && entry.name !== "webview") await modesUnder(full, out);
+    if (entry.isDirectory() && entry.name !== "webview")
+      await modesUnder(full, out);
   }
   return out;
 }
@@ -135,24 +186,45 @@ describe("files under the state directory", () => {
       const picture = path.join(picked, "face.png");
       await writeFile(picture, PNG);
       const channel = await app.invoke("create_channel", { name: "general" });
-      const attachment = await app.invoke("attach_file", { sourcePath: picture });
-      await app.invoke("send_message", { channelId: channel.id, body: "hi", attachments: [attachment] });
-      await app.invoke("update_profile", { avatar: { action: "set", path: picture } });
-      await app.invoke("update_settings", { settings: await app.invoke("get_settings") });
+      const attachment = await app.invoke("attach_file", {
+        sourcePath: picture,
+      });
+      await app.invoke("send_message", {
+        channelId: channel.id,
+        body: "hi",
+        attachments: [attachment],
+      });
+      await app.invoke("update_profile", {
+        avatar: { action: "set", path: picture },
+      });
+      await app.invoke("update_settings", {
+        settings: await app.invoke("get_settings"),
+      });
     } finally {
       await rm(picked, { recursive: true, force: true });
     }
     const found = await modesUnder(app.stateDir);
     const names = found.map(([full]) => path.relative(app.stateDir, full));
-    for (const expected of ["messaging.db", "messaging.db.bak", "attachments", "media", "settings.json"]) {
+    for (const expected of [
+      "messaging.db",
+      "messaging.db.bak",
+      "attachments",
+      "media",
+      "settings.json",
+    ]) {
       assert.ok(
         names.some((name) => path.basename(name) === expected),
         `${expected} among ${names}`,
       );
     }
-    const open = found.filter(([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600));
+    const open = found.filter(
+      ([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600),
+    );
     assert.deepEqual(
-      open.map(([full, kind, mode]) => `${path.relative(app.stateDir, full)} (${kind}) ${mode.toString(8)}`),
+      open.map(
+        ([full, kind, mode]) =>
+          `${path.relative(app.stateDir, full)} (${kind}) ${mode.toString(8)}`,
+      ),
       [],
     );
   });
@@ -173,7 +245,9 @@ test("a state folder that older builds left open is closed to other users at sta
   const app = await startProgram({ stateDir });
   try {
     await pageStartDone(app);
-    const open = (await modesUnder(stateDir)).filter(([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600));
+    const open = (await modesUnder(stateDir)).filter(
+      ([, kind, mode]) => mode !== (kind === "folder" ? 0o700 : 0o600),
+    );
     assert.deepEqual(open, []);
     assert.equal((await lstat(stateDir)).mode & 0o777, 0o700);
   } finally {
@@ -187,23 +261,38 @@ describe("arguments the host cannot read", () => {
 
   test("an unpaired surrogate is refused and changes nothing", async () => {
     await pageStartDone(app);
-    await app.invoke("set_custom_status", { status: { emoji: "🚀", text: "on a run" } });
+    await app.invoke("set_custom_status", {
+      status: { emoji: "🚀", text: "on a run" },
+    });
     const profile = await app.invoke("get_profile");
     const workspace = await app.invoke("get_workspace");
     const calls = [
-      ["update_profile", { displayName: "Vex", bio: "half \ud800" }, "displayName", "unexpected end of hex escape"],
+      [
+        "update_profile",
+        { displayName: "Vex", bio: "half \ud800" },
+        "displayName",
+        "unexpected end of hex escape",
+      ],
       [
         "set_custom_status",
         { status: { emoji: "🙂", text: "\udc00" } },
         "status",
         "lone leading surrogate in hex escape",
       ],
-      ["update_workspace", { name: "\ud83d" }, "name", "unexpected end of hex escape"],
+      [
+        "update_workspace",
+        { name: "\ud83d" },
+        "name",
+        "unexpected end of hex escape",
+      ],
     ];
     for (const [command, args, key, detail] of calls) {
       assert.deepEqual(
         await app.invokeResult(command, args),
-        { ok: false, reason: `invalid args \`${key}\` for command \`${command}\`: ${detail}` },
+        {
+          ok: false,
+          reason: `invalid args \`${key}\` for command \`${command}\`: ${detail}`,
+        },
         command,
       );
     }
@@ -247,7 +336,10 @@ describe("the main-frame rule", () => {
          setTimeout(() => done({ direct, frame: "no answer" }), 5000);
        });`,
     );
-    assert.ok(outcome.direct.startsWith("\u001e1{"), `the token works from the main frame: ${outcome.direct}`);
+    assert.ok(
+      outcome.direct.startsWith("\u001e1{"),
+      `the token works from the main frame: ${outcome.direct}`,
+    );
     assert.equal(outcome.frame, "no answer");
     assert.deepEqual(await app.invoke("get_workspace"), before);
   });
@@ -260,6 +352,9 @@ describe("the main-frame rule", () => {
     for (const end = Date.now() + 3000; Date.now() < end; await delay(100)) {
       assert.equal(await app.driver.url(), url);
     }
-    assert.ok(await app.invoke("protocol_info", {}), "the page still has its bridge");
+    assert.ok(
+      await app.invoke("protocol_info", {}),
+      "the page still has its bridge",
+    );
   });
 });

@@ -17,12 +17,36 @@ const ENTER = "\uE007";
 const UP = "\uE013";
 
 const ACCOUNTS = [
-  { username: "ada", password: "correct horse", displayName: "Ada Lovelace", id: "acc-ada" },
-  { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
+  {
+    username: "ada",
+    password: "correct horse",
+    displayName: "Ada Lovelace",
+    id: "acc-ada",
+  },
+  {
+    username: "bea",
+    password: "correct horse",
+    displayName: "Bea Brandt",
+    id: "acc-bea",
+  },
 ];
 const CHANNELS = [
-  { id: "ch-general", name: "general", kind: "text", categoryId: "", position: 0, topic: "" },
-  { id: "ch-ops", name: "ops", kind: "text", categoryId: "", position: 1, topic: "" },
+  {
+    id: "ch-general",
+    name: "general",
+    kind: "text",
+    categoryId: "",
+    position: 0,
+    topic: "",
+  },
+  {
+    id: "ch-ops",
+    name: "ops",
+    kind: "text",
+    categoryId: "",
+    position: 1,
+    topic: "",
+  },
 ];
 
 const place = {};
@@ -61,31 +85,48 @@ async function tabTo(app, selector) {
 }
 
 test("Tab walks rail, channels, log, composer and members, each focus drawn", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({ accounts: ACCOUNTS, channels: CHANNELS });
-  const app = await startProgram({ stateDir: await mkdtemp(path.join(place.dir, "state-")), windowManager: true });
+  const app = await startProgram({
+    stateDir: await mkdtemp(path.join(place.dir, "state-")),
+    windowManager: true,
+  });
   t.after(() => app.close());
   const bea = await TestClient.open(await server.wsUrl);
   t.after(() => bea.close());
   await bea.hello({ auth: await server.issueToken("bea") });
   for (let i = 1; i <= 5; i++)
-    await bea.request("message.send", { channelId: "ch-general", body: `line ${i}`, replyToId: null, attachments: [] });
+    await bea.request("message.send", {
+      channelId: "ch-general",
+      body: `line ${i}`,
+      replyToId: null,
+      attachments: [],
+    });
 
   await signIn(app, server.url, "ada");
   await setViewport(app, 1280, 800);
   await app.driver.execute("document.activeElement?.blur()");
 
   await tabTo(app, '[data-testid="rail-entry"]');
-  await tabTo(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await tabTo(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await press(app, ENTER);
   await element(app, '[data-testid="chat-view"] h2', { text: "# general" });
   await element(app, '[data-testid="message"]');
 
   const inLog = await tabTo(app, '[data-testid="message-list"]');
   await press(app, UP);
-  await waitFor(async () => (await focusIn(app, '[data-testid="message-list"]'))?.id !== inLog.id, {
-    what: "Up moves the focus to another message",
-  });
+  await waitFor(
+    async () =>
+      (await focusIn(app, '[data-testid="message-list"]'))?.id !== inLog.id,
+    {
+      what: "Up moves the focus to another message",
+    },
+  );
 
   await tabTo(app, '[data-testid="composer-input"]');
   await tabTo(app, '[data-testid="member-row"]');

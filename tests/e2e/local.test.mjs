@@ -40,7 +40,10 @@ function onOneStateDir() {
   });
   place.start = async () => {
     await place.app?.close();
-    place.app = await startProgram({ stateDir: place.dir, windowManager: true });
+    place.app = await startProgram({
+      stateDir: place.dir,
+      windowManager: true,
+    });
     await element(place.app, '[data-testid="app-root"]');
     return place.app;
   };
@@ -70,15 +73,25 @@ describe("local chat", () => {
     let app = await place.start();
 
     await createChannel(app, "ops");
-    await type(app, '[data-testid="composer-input"]', `Ore run at noon${ENTER}`);
+    await type(
+      app,
+      '[data-testid="composer-input"]',
+      `Ore run at noon${ENTER}`,
+    );
     await element(app, message(1), { text: "Ore run at noon" });
 
     await click(app, '[data-testid="attach-files"]');
-    await chooseFile(app, "Open Files", map, () => textOf(app, '[aria-label="Attached files"]'));
-    await element(app, '[aria-label="Attached files"]', { text: "route-map.png" });
+    await chooseFile(app, "Open Files", map, () =>
+      textOf(app, '[aria-label="Attached files"]'),
+    );
+    await element(app, '[aria-label="Attached files"]', {
+      text: "route-map.png",
+    });
     await type(app, '[data-testid="composer-input"]', `Route attached${ENTER}`);
     await type(app, '[data-testid="composer-input"]', `Scratch that${ENTER}`);
-    await waitFor(async () => (await messageBodies(app)).length === 3, { what: "three messages" });
+    await waitFor(async () => (await messageBodies(app)).length === 3, {
+      what: "three messages",
+    });
 
     // Edit the first, react to the second, delete the third.
     await hover(app, message(1));
@@ -94,12 +107,20 @@ describe("local chat", () => {
     await hover(app, message(3));
     await click(app, `${message(3)} [aria-label="Delete"]`);
     await click(app, `${message(3)} [aria-label="Delete?"]`);
-    await waitFor(async () => (await messageBodies(app)).length === 2, { what: "the delete" });
+    await waitFor(async () => (await messageBodies(app)).length === 2, {
+      what: "the delete",
+    });
 
     const checkChannel = async () => {
-      assert.deepEqual(await messageBodies(app), ["Ore run at 13:00", "Route attached"]);
+      assert.deepEqual(await messageBodies(app), [
+        "Ore run at 13:00",
+        "Route attached",
+      ]);
       assert.match(await textOf(app, message(1)), /edited/);
-      assert.equal(await textOf(app, `${message(2)} [data-testid="reaction"]`), "👍 1");
+      assert.equal(
+        await textOf(app, `${message(2)} [data-testid="reaction"]`),
+        "👍 1",
+      );
       await waitFor(
         () =>
           app.driver.execute(
@@ -114,14 +135,18 @@ describe("local chat", () => {
         text: "1 result for “ore” — clear the box to return to the channel.",
       });
       await type(app, '[data-testid="chat-search-input"]', "\uE00C");
-      await waitFor(async () => (await messageBodies(app)).length === 2, { what: "the channel again" });
+      await waitFor(async () => (await messageBodies(app)).length === 2, {
+        what: "the channel again",
+      });
     };
     await checkChannel();
 
     app = await place.start();
     await click(app, channelButton("ops"));
     await element(app, '[data-testid="chat-view"]');
-    await waitFor(async () => (await messageBodies(app)).length === 2, { what: "the stored messages" });
+    await waitFor(async () => (await messageBodies(app)).length === 2, {
+      what: "the stored messages",
+    });
     await checkChannel();
     assert.deepEqual(await seriousViolations(app), []);
   });
@@ -134,9 +159,13 @@ describe("local chat", () => {
     const body = `${"a".repeat(4000)} `;
     await setValue(app, '[data-testid="composer-input"]', body);
     await type(app, '[data-testid="composer-input"]', ENTER);
-    await element(app, '[data-testid="chat-error"]', { text: "body: must be <= 4000 characters" });
+    await element(app, '[data-testid="chat-error"]', {
+      text: "body: must be <= 4000 characters",
+    });
     assert.equal(
-      await app.driver.execute("return document.querySelector('[data-testid=composer-input]').value"),
+      await app.driver.execute(
+        "return document.querySelector('[data-testid=composer-input]').value",
+      ),
       body,
     );
   });
@@ -152,7 +181,9 @@ describe("local identity and workspace", () => {
     await click(app, '[data-testid="nav-profile"]');
     await setValue(app, '[data-testid="display-name"]', "Kestrel");
     await click(app, '[data-testid="choose-avatar"]');
-    await chooseFile(app, "Open File", face, () => textOf(app, '[data-testid="avatar-image"]').then((t) => t !== null));
+    await chooseFile(app, "Open File", face, () =>
+      textOf(app, '[data-testid="avatar-image"]').then((t) => t !== null),
+    );
     await click(app, '[data-testid="save-profile"]');
     await element(app, '[data-testid="profile-name"]', { text: "Kestrel" });
 
@@ -181,7 +212,9 @@ describe("local identity and workspace", () => {
     await element(app, '[data-testid="workspace-saved"]');
     assert.equal((await app.invoke("get_workspace")).name, "n".repeat(40));
     assert.equal(
-      await app.driver.execute("return document.querySelector('[data-testid=workspace-save-error]')"),
+      await app.driver.execute(
+        "return document.querySelector('[data-testid=workspace-save-error]')",
+      ),
       null,
     );
   });
@@ -194,15 +227,30 @@ describe("settings", () => {
     let app = await place.start();
     await click(app, '[data-testid="nav-settings"]');
     await click(app, '[data-testid="settings-category-accessibility"]');
-    await click(app, '[data-testid="setting-highContrast"] input[type="checkbox"]');
-    await waitFor(() => app.driver.execute("return document.documentElement.classList.contains('cv-high-contrast')"), {
-      what: "high contrast applied",
-    });
+    await click(
+      app,
+      '[data-testid="setting-highContrast"] input[type="checkbox"]',
+    );
+    await waitFor(
+      () =>
+        app.driver.execute(
+          "return document.documentElement.classList.contains('cv-high-contrast')",
+        ),
+      {
+        what: "high contrast applied",
+      },
+    );
 
     app = await place.start();
-    await waitFor(() => app.driver.execute("return document.documentElement.classList.contains('cv-high-contrast')"), {
-      what: "high contrast after the restart",
-    });
+    await waitFor(
+      () =>
+        app.driver.execute(
+          "return document.documentElement.classList.contains('cv-high-contrast')",
+        ),
+      {
+        what: "high contrast after the restart",
+      },
+    );
     await click(app, '[data-testid="nav-settings"]');
     await click(app, '[data-testid="settings-category-accessibility"]');
     assert.equal(

@@ -9,7 +9,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import { click, element, goToSection, press, signIn } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
@@ -29,11 +34,33 @@ const pad = (i) => String(i).padStart(4, "0");
 
 function seed() {
   return {
-    accounts: [{ username: "ada", password: "correct horse", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
     ops: {
       seq: 1,
-      operations: [{ id: "op-1", name: "Night Harvest", status: "live", commanderId: "acc-ada" }],
-      units: [{ id: "unit-1", operationId: "op-1", name: "Alpha", kind: "squadron", leaderId: "" }],
+      operations: [
+        {
+          id: "op-1",
+          name: "Night Harvest",
+          status: "live",
+          commanderId: "acc-ada",
+        },
+      ],
+      units: [
+        {
+          id: "unit-1",
+          operationId: "op-1",
+          name: "Alpha",
+          kind: "squadron",
+          leaderId: "",
+        },
+      ],
       // Three in Alpha, the rest unassigned.
       participations: Array.from({ length: ROWS }, (_, i) => ({
         operationId: "op-1",
@@ -81,30 +108,62 @@ function state(app, rowCss, scrollerCss) {
 }
 
 async function walk(app, { name, rowCss, scrollerCss, last, first }) {
-  await app.driver.execute("document.querySelector(arguments[0]).focus()", [rowCss]);
+  await app.driver.execute("document.querySelector(arguments[0]).focus()", [
+    rowCss,
+  ]);
   await press(app, END);
-  await waitFor(async () => (await state(app, rowCss, scrollerCss)).key === last.key, { what: `${name}: the last row` });
+  await waitFor(
+    async () => (await state(app, rowCss, scrollerCss)).key === last.key,
+    { what: `${name}: the last row` },
+  );
   const end = await state(app, rowCss, scrollerCss);
-  assert.deepEqual({ key: end.key, place: end.place, inView: end.inView }, { ...last, inView: true }, name);
+  assert.deepEqual(
+    { key: end.key, place: end.place, inView: end.inView },
+    { ...last, inView: true },
+    name,
+  );
   assert.ok(end.rows < 200, `${name}: ${end.rows} rows drawn`);
   for (const [width, height] of [
     [800, 600],
     [1920, 1080],
   ])
     await setViewport(app, width, height).then(() =>
-      screenshot(app, path.join(buildDir, "screenshots", "lists", `${name}-end-${width}x${height}.png`)),
+      screenshot(
+        app,
+        path.join(
+          buildDir,
+          "screenshots",
+          "lists",
+          `${name}-end-${width}x${height}.png`,
+        ),
+      ),
     );
   await press(app, HOME);
-  await waitFor(async () => (await state(app, rowCss, scrollerCss)).key === first.key, { what: `${name}: the first row` });
+  await waitFor(
+    async () => (await state(app, rowCss, scrollerCss)).key === first.key,
+    { what: `${name}: the first row` },
+  );
   const start = await state(app, rowCss, scrollerCss);
-  assert.deepEqual({ key: start.key, place: start.place, inView: start.inView }, { ...first, inView: true }, name);
-  await screenshot(app, path.join(buildDir, "screenshots", "lists", `${name}-start-1920x1080.png`));
+  assert.deepEqual(
+    { key: start.key, place: start.place, inView: start.inView },
+    { ...first, inView: true },
+    name,
+  );
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "lists", `${name}-start-1920x1080.png`),
+  );
 }
 
 test("a roster and an inventory of 2 000 rows draw what is in view and walk to the last", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed(seed());
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await signIn(app, server.url, "ada");
 
   await goToSection(app, "operations");

@@ -15,7 +15,10 @@ import { after, before, describe, test } from "node:test";
 import { useProgram, waitFor } from "./lib/harness.mjs";
 
 const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
-const serverPath = path.join(buildDir, "modules/connect/corvalen-connect-test-server");
+const serverPath = path.join(
+  buildDir,
+  "modules/connect/corvalen-connect-test-server",
+);
 
 const zoneDir = mkdtempSync(path.join(tmpdir(), "corvalen-e2e-network-"));
 const zoneFile = path.join(zoneDir, "zone.json");
@@ -23,15 +26,20 @@ after(() => rm(zoneDir, { recursive: true, force: true }));
 
 // The loopback TLS server; resolves with the line it prints once it listens.
 function startServer() {
-  const child = spawn(serverPath, [zoneFile], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(serverPath, [zoneFile], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
   const info = new Promise((resolve, reject) => {
     let text = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+      if (text.includes("\n"))
+        resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
     });
-    child.once("exit", (code) => reject(new Error(`test server ended (${code})`)));
+    child.once("exit", (code) =>
+      reject(new Error(`test server ended (${code})`)),
+    );
   });
   return { child, info };
 }
@@ -84,9 +92,12 @@ describe("managed calls against slow and silent servers", () => {
   });
   const app = useProgram({ env: { CORVALEN_MANAGED_ZONE_FILE: zoneFile } });
 
-  const start = (key, command, args) => app.driver.execute(START, [key, command, args]);
+  const start = (key, command, args) =>
+    app.driver.execute(START, [key, command, args]);
   const settled = (key) =>
-    app.driver.execute("return (window.__calls || {})[arguments[0]] || null", [key]);
+    app.driver.execute("return (window.__calls || {})[arguments[0]] || null", [
+      key,
+    ]);
 
   test("answers that come seconds late reach the page, and the program lives on", async () => {
     await app.switchToWindow("main");
@@ -96,10 +107,16 @@ describe("managed calls against slow and silent servers", () => {
       // Slow answers and connections cut without one, all under way together,
       // each arriving well after the engine let go of the call's context.
       for (const [i, wait] of waits.entries())
-        await start(`late${round}.${i}`, "managed_http", late(`/${i % 2 ? "drop" : "slow"}/${wait}`));
+        await start(
+          `late${round}.${i}`,
+          "managed_http",
+          late(`/${i % 2 ? "drop" : "slow"}/${wait}`),
+        );
       const answers = await waitFor(
         async () => {
-          const all = await Promise.all(waits.map((_, i) => settled(`late${round}.${i}`)));
+          const all = await Promise.all(
+            waits.map((_, i) => settled(`late${round}.${i}`)),
+          );
           return all.every(Boolean) && all;
         },
         { timeout: 30000, what: "the late answers" },
@@ -107,9 +124,15 @@ describe("managed calls against slow and silent servers", () => {
       for (const [i, answer] of answers.entries()) {
         if (i % 2) {
           assert.equal(answer.ok, false);
-          assert.match(answer.reason, new RegExp(`^${info.name} could not be reached: `));
+          assert.match(
+            answer.reason,
+            new RegExp(`^${info.name} could not be reached: `),
+          );
         } else {
-          assert.deepEqual(answer, { ok: true, value: { status: 200, json: { slow: waits[i] } } });
+          assert.deepEqual(answer, {
+            ok: true,
+            value: { status: 200, json: { slow: waits[i] } },
+          });
         }
       }
       // The program still answers once the late answers are through.
@@ -125,57 +148,107 @@ describe("managed calls against slow and silent servers", () => {
     const waits = [11000, 12500, 14000];
     for (let round = 0; round < 2; round++) {
       for (const [i, wait] of waits.entries())
-        await start(`outlive${round}.${i}`, "managed_http", late(`/${i % 2 ? "drop" : "slow"}/${wait}`));
+        await start(
+          `outlive${round}.${i}`,
+          "managed_http",
+          late(`/${i % 2 ? "drop" : "slow"}/${wait}`),
+        );
       const answers = await waitFor(
         async () => {
-          const all = await Promise.all(waits.map((_, i) => settled(`outlive${round}.${i}`)));
+          const all = await Promise.all(
+            waits.map((_, i) => settled(`outlive${round}.${i}`)),
+          );
           return all.every(Boolean) && all;
         },
         { timeout: 40000, what: "the answers that outlive their context" },
       );
       for (const [i, answer] of answers.entries()) {
-        if (i % 2) assert.match(answer.reason, new RegExp(`^${info.name} could not be reached: `));
-        else assert.deepEqual(answer, { ok: true, value: { status: 200, json: { slow: waits[i] } } });
+        if (i % 2)
+          assert.match(
+            answer.reason,
+            new RegExp(`^${info.name} could not be reached: `),
+          );
+        else
+          assert.deepEqual(answer, {
+            ok: true,
+            value: { status: 200, json: { slow: waits[i] } },
+          });
       }
       assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
     }
     // Answers to a page that reloaded meanwhile fall; the new page's own call,
     // made later and answered later still, shows they have been given.
-    for (const [i, wait] of waits.entries()) await start(`gone.${i}`, "managed_http", late(`/slow/${wait - 1000}`));
+    for (const [i, wait] of waits.entries())
+      await start(`gone.${i}`, "managed_http", late(`/slow/${wait - 1000}`));
     await app.driver.execute("location.reload()");
     await app.waitForPage();
     await start("after", "managed_http", late(`/slow/${waits.at(-1)}`));
-    const after = await waitFor(() => settled("after"), { timeout: 40000, what: "the new page's answer" });
-    assert.deepEqual(after, { ok: true, value: { status: 200, json: { slow: waits.at(-1) } } });
+    const after = await waitFor(() => settled("after"), {
+      timeout: 40000,
+      what: "the new page's answer",
+    });
+    assert.deepEqual(after, {
+      ok: true,
+      value: { status: 200, json: { slow: waits.at(-1) } },
+    });
     assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
   });
 
   test("a call that runs into its time limit, and a slow one after it, leave the program alive", async () => {
     await app.switchToWindow("main");
-    await start("limit", "managed_http", { name: info.name, path: "/never", body: null });
-    const limit = await waitFor(() => settled("limit"), { timeout: 90000, what: "the call's time limit" });
+    await start("limit", "managed_http", {
+      name: info.name,
+      path: "/never",
+      body: null,
+    });
+    const limit = await waitFor(() => settled("limit"), {
+      timeout: 90000,
+      what: "the call's time limit",
+    });
     assert.equal(limit.ok, false);
-    await start("next", "managed_http", { name: info.name, path: "/slow/3000", body: null });
-    const next = await waitFor(() => settled("next"), { timeout: 30000, what: "the slow call after it" });
-    assert.deepEqual(next, { ok: true, value: { status: 200, json: { slow: 3000 } } });
+    await start("next", "managed_http", {
+      name: info.name,
+      path: "/slow/3000",
+      body: null,
+    });
+    const next = await waitFor(() => settled("next"), {
+      timeout: 30000,
+      what: "the slow call after it",
+    });
+    assert.deepEqual(next, {
+      ok: true,
+      value: { status: 200, json: { slow: 3000 } },
+    });
     assert.equal(typeof (await app.invoke("protocol_info", {})), "object");
   });
 
   test("four silent servers leave a quick call its answer, and each open ends at its deadline", async () => {
-    for (let i = 0; i < 4; i++) await start(`open${i}`, "managed_open", { name: "silent.test" });
-    await waitFor(() => silent.accepted() === 4, { what: "the four silent connections" });
-    await start("quick", "managed_http", { name: info.name, path: "/status/404", body: null });
+    for (let i = 0; i < 4; i++)
+      await start(`open${i}`, "managed_open", { name: "silent.test" });
+    await waitFor(() => silent.accepted() === 4, {
+      what: "the four silent connections",
+    });
+    await start("quick", "managed_http", {
+      name: info.name,
+      path: "/status/404",
+      body: null,
+    });
     const quick = await waitFor(() => settled("quick"), {
       timeout: 1000,
       interval: 20,
       what: "the quick call's answer within a second",
     });
-    assert.deepEqual(quick, { ok: true, value: { status: 404, json: { status: 404 } } });
+    assert.deepEqual(quick, {
+      ok: true,
+      value: { status: 404, json: { status: 404 } },
+    });
 
     // Nobody ever speaks TLS there: each open gives up at its deadline.
     const opens = await waitFor(
       async () => {
-        const all = await Promise.all([0, 1, 2, 3].map((i) => settled(`open${i}`)));
+        const all = await Promise.all(
+          [0, 1, 2, 3].map((i) => settled(`open${i}`)),
+        );
         return all.every(Boolean) && all;
       },
       { timeout: 40000, what: "the silent opens to give up" },

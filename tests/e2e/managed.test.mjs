@@ -12,7 +12,10 @@ import { after, before, describe, test } from "node:test";
 import { useProgram, waitFor } from "./lib/harness.mjs";
 
 const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
-const serverPath = path.join(buildDir, "modules/connect/corvalen-connect-test-server");
+const serverPath = path.join(
+  buildDir,
+  "modules/connect/corvalen-connect-test-server",
+);
 
 const NEVER_SEEN =
   "Corvalen has never seen this server before and has nothing to check it against. " +
@@ -24,15 +27,20 @@ after(() => rm(zoneDir, { recursive: true, force: true }));
 
 // Starts the server and resolves with the line it prints once it listens.
 function startServer() {
-  const child = spawn(serverPath, [zoneFile], { stdio: ["pipe", "pipe", "inherit"] });
+  const child = spawn(serverPath, [zoneFile], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
   const info = new Promise((resolve, reject) => {
     let text = "";
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+      if (text.includes("\n"))
+        resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
     });
-    child.once("exit", (code) => reject(new Error(`test server ended (${code})`)));
+    child.once("exit", (code) =>
+      reject(new Error(`test server ended (${code})`)),
+    );
   });
   return { child, info };
 }
@@ -66,20 +74,44 @@ describe("a managed connection from a page", () => {
     const opened = await app.invoke("managed_open", { name: info.name });
     assert.deepEqual(opened, { id: 1, firstContact: null, needsInvite: null });
 
-    const frame = JSON.stringify({ v: 1, kind: "req", id: "r1", payload: { hello: "there" } });
-    assert.equal(await app.invoke("managed_send", { id: 1, text: frame }), null);
-    await waitFor(async () => (await app.events("managed://frame")).length === 1, {
-      what: "the echo",
+    const frame = JSON.stringify({
+      v: 1,
+      kind: "req",
+      id: "r1",
+      payload: { hello: "there" },
     });
-    assert.deepEqual(await app.events("managed://frame"), [{ id: 1, text: frame }]);
+    assert.equal(
+      await app.invoke("managed_send", { id: 1, text: frame }),
+      null,
+    );
+    await waitFor(
+      async () => (await app.events("managed://frame")).length === 1,
+      {
+        what: "the echo",
+      },
+    );
+    assert.deepEqual(await app.events("managed://frame"), [
+      { id: 1, text: frame },
+    ]);
 
     assert.equal(await app.invoke("managed_close", { id: 1 }), null);
-    await waitFor(async () => (await app.events("managed://closed")).length === 1, {
-      what: "the close",
+    await waitFor(
+      async () => (await app.events("managed://closed")).length === 1,
+      {
+        what: "the close",
+      },
+    );
+    assert.deepEqual(await app.events("managed://closed"), [
+      { id: 1, why: "" },
+    ]);
+    const late = await app.invokeResult("managed_send", {
+      id: 1,
+      text: "late",
     });
-    assert.deepEqual(await app.events("managed://closed"), [{ id: 1, why: "" }]);
-    const late = await app.invokeResult("managed_send", { id: 1, text: "late" });
-    assert.deepEqual(late, { ok: false, reason: "that connection is not open" });
+    assert.deepEqual(late, {
+      ok: false,
+      reason: "that connection is not open",
+    });
     assert.equal(await app.invoke("managed_close", { id: 1 }), null);
   });
 
@@ -105,20 +137,31 @@ describe("a managed connection from a page", () => {
       ],
     ];
     for (const [command, args, reason] of cases) {
-      assert.deepEqual(await app.invokeResult(command, args), { ok: false, reason });
+      assert.deepEqual(await app.invokeResult(command, args), {
+        ok: false,
+        reason,
+      });
     }
   });
 
   test("managed_http posts to the zone's server under its authority", async () => {
     assert.deepEqual(
-      await app.invoke("managed_http", { name: info.name, path: "/status/404", body: null }),
+      await app.invoke("managed_http", {
+        name: info.name,
+        path: "/status/404",
+        body: null,
+      }),
       {
         status: 404,
         json: { status: 404 },
       },
     );
     assert.deepEqual(
-      await app.invokeResult("managed_http", { name: info.name, path: "a", body: {} }),
+      await app.invokeResult("managed_http", {
+        name: info.name,
+        path: "a",
+        body: {},
+      }),
       {
         ok: false,
         reason: `a is not a path on ${info.name}`,

@@ -9,8 +9,20 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, goToSection, seriousViolations, setValue, signIn, textOf } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  goToSection,
+  seriousViolations,
+  signIn,
+  textOf,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -29,8 +41,19 @@ async function shot(app, name, css = null) {
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
-    if (css) await app.driver.execute("document.querySelector(arguments[0])?.scrollIntoView()", [css]);
-    await screenshot(app, path.join(buildDir, "screenshots", `missions-${name}-${width}x${height}.png`));
+    if (css)
+      await app.driver.execute(
+        "document.querySelector(arguments[0])?.scrollIntoView()",
+        [css],
+      );
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `missions-${name}-${width}x${height}.png`,
+      ),
+    );
   }
 }
 
@@ -41,13 +64,31 @@ const T = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
 function seed() {
   return {
     accounts: [
-      { username: "ada", password: "correct horse", id: ADA, displayName: "Ada Lovelace", roleIds: ["role-admin"] },
-      { username: "bea", password: "correct horse", id: BEA, displayName: "Bea Brandt", roleIds: ["role-member"] },
+      {
+        username: "ada",
+        password: "correct horse",
+        id: ADA,
+        displayName: "Ada Lovelace",
+        roleIds: ["role-admin"],
+      },
+      {
+        username: "bea",
+        password: "correct horse",
+        id: BEA,
+        displayName: "Bea Brandt",
+        roleIds: ["role-member"],
+      },
     ],
     ops: {
       seq: 1,
       operations: [
-        { id: "op-live", name: "Night Harvest", status: "live", startedAt: T(-30), commanderId: BEA },
+        {
+          id: "op-live",
+          name: "Night Harvest",
+          status: "live",
+          startedAt: T(-30),
+          commanderId: BEA,
+        },
         {
           id: "op-done",
           name: "Dawn Patrol",
@@ -60,9 +101,25 @@ function seed() {
       ],
       units: [{ id: "unit-1", operationId: "op-live", leaderId: BEA }],
       participations: [
-        { operationId: "op-live", accountId: ADA, unitId: "unit-1", joinedAt: T(-60) },
-        { operationId: "op-done", accountId: ADA, unitId: "", joinedAt: T(-280), checkedInAt: T(-245) },
-        { operationId: "op-done", accountId: BEA, unitId: "", joinedAt: T(-270) },
+        {
+          operationId: "op-live",
+          accountId: ADA,
+          unitId: "unit-1",
+          joinedAt: T(-60),
+        },
+        {
+          operationId: "op-done",
+          accountId: ADA,
+          unitId: "",
+          joinedAt: T(-280),
+          checkedInAt: T(-245),
+        },
+        {
+          operationId: "op-done",
+          accountId: BEA,
+          unitId: "",
+          joinedAt: T(-270),
+        },
       ],
       orders: [
         {
@@ -71,9 +128,18 @@ function seed() {
           text: "Hold at WP-2 until Bravo arrives",
           issuedBy: BEA,
           issuedAt: T(-5),
-          receipts: [{ accountId: ADA, state: "pending", note: "", updatedAt: T(-5) }],
+          receipts: [
+            { accountId: ADA, state: "pending", note: "", updatedAt: T(-5) },
+          ],
         },
-        { id: "ord-2", operationId: "op-done", text: "Form up at Yela", issuedBy: ADA, issuedAt: T(-200), receipts: [] },
+        {
+          id: "ord-2",
+          operationId: "op-done",
+          text: "Form up at Yela",
+          issuedBy: ADA,
+          issuedAt: T(-200),
+          receipts: [],
+        },
       ],
       missions: [
         {
@@ -114,9 +180,14 @@ function seed() {
 }
 
 test("a mission joined and left, an order acknowledged, a request sent through an outage and a debrief exported", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed(seed());
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await signIn(app, server.url, "ada");
 
   // The board: join the open mission, then leave it again.
@@ -125,24 +196,40 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   await click(app, '[data-testid="missions-tab-available"]');
   const row = '[data-testid="mission-row"][data-mission-id="mis-1"]';
   await element(app, row, { text: "Clear the Daymar outpost" });
-  await element(app, `${row} [data-testid="mission-team-count"]`, { text: "1/4" });
+  await element(app, `${row} [data-testid="mission-team-count"]`, {
+    text: "1/4",
+  });
   await click(app, `${row} [data-testid="mission-join"]`);
   await element(app, `${row} [data-testid="mission-leave"]`);
-  await element(app, `${row} [data-testid="mission-team-count"]`, { text: "2/4" });
-  const joined = (await server.opsSnapshot()).missions.find((m) => m.id === "mis-1");
-  assert.deepEqual(joined.members.map((m) => m.accountId), [BEA, ADA]);
+  await element(app, `${row} [data-testid="mission-team-count"]`, {
+    text: "2/4",
+  });
+  const joined = (await server.opsSnapshot()).missions.find(
+    (m) => m.id === "mis-1",
+  );
+  assert.deepEqual(
+    joined.members.map((m) => m.accountId),
+    [BEA, ADA],
+  );
   await shot(app, "board");
   await click(app, '[data-testid="missions-new"]');
   await element(app, '[data-testid="mission-form"]');
   await shot(app, "form");
   await click(app, '[data-testid="mission-form-cancel"]');
   await click(app, `${row} [data-testid="mission-details"]`);
-  await element(app, '[data-testid="mission-drawer-title"]', { text: "Clear the Daymar outpost" });
+  await element(app, '[data-testid="mission-drawer-title"]', {
+    text: "Clear the Daymar outpost",
+  });
   await shot(app, "drawer");
   await click(app, '[data-testid="mission-drawer-leave"]');
   await element(app, `${row} [data-testid="mission-join"]`);
-  const left = (await server.opsSnapshot()).missions.find((m) => m.id === "mis-1");
-  assert.deepEqual(left.members.map((m) => m.accountId), [BEA]);
+  const left = (await server.opsSnapshot()).missions.find(
+    (m) => m.id === "mis-1",
+  );
+  assert.deepEqual(
+    left.members.map((m) => m.accountId),
+    [BEA],
+  );
   assert.deepEqual(await seriousViolations(app), []);
 
   // Mission Control shows the placeholder modules until the hub is live.
@@ -156,28 +243,60 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   await click(app, '[data-testid="ops-tab-orders"]');
   await element(app, '[data-testid="order-mine"]', { text: "Hold at WP-2" });
   await click(app, '[data-testid="order-ack"]');
-  await waitFor(async () => !(await app.driver.execute('return !!document.querySelector("[data-testid=order-mine]")')), {
-    what: "the order no longer waiting",
+  await waitFor(
+    async () =>
+      !(await app.driver.execute(
+        'return !!document.querySelector("[data-testid=order-mine]")',
+      )),
+    {
+      what: "the order no longer waiting",
+    },
+  );
+  const order = (await server.opsSnapshot()).orders.find(
+    (o) => o.id === "ord-1",
+  );
+  assert.equal(
+    order.receipts.find((r) => r.accountId === ADA).state,
+    "acknowledged",
+  );
+  await element(app, '[data-testid="order-counts"]', {
+    text: "1 acknowledged",
   });
-  const order = (await server.opsSnapshot()).orders.find((o) => o.id === "ord-1");
-  assert.equal(order.receipts.find((r) => r.accountId === ADA).state, "acknowledged");
-  await element(app, '[data-testid="order-counts"]', { text: "1 acknowledged" });
   await shot(app, "orders", '[data-testid="ops-orders"]');
 
   // Requests: refused for now, unconfirmed, then confirmed once.
   await click(app, '[data-testid="ops-tab-requests"]');
-  await server.fault("deny", { method: "ops.request.create", code: 503, message: "service unavailable" });
+  await server.fault("deny", {
+    method: "ops.request.create",
+    code: 503,
+    message: "service unavailable",
+  });
   await click(app, '[data-testid="request-quick-repair"]');
-  await element(app, '[data-request-unconfirmed="repair"]', { text: "was sent but not confirmed" });
-  assert.equal(await app.driver.execute('return !!document.querySelector("[data-testid=requests-error]")'), false);
+  await element(app, '[data-request-unconfirmed="repair"]', {
+    text: "was sent but not confirmed",
+  });
+  assert.equal(
+    await app.driver.execute(
+      'return !!document.querySelector("[data-testid=requests-error]")',
+    ),
+    false,
+  );
   await shot(app, "unconfirmed", "[data-request-unconfirmed]");
   await server.clearFaults();
   await click(app, '[data-testid="request-retry"]');
   await element(app, '[data-testid="request-row"]', { text: "Repair" });
-  await waitFor(async () => !(await app.driver.execute('return !!document.querySelector("[data-request-unconfirmed]")')), {
-    what: "the unconfirmed request gone",
-  });
-  const raised = (await server.opsSnapshot()).requests.filter((r) => r.kind === "repair" && r.requesterId === ADA);
+  await waitFor(
+    async () =>
+      !(await app.driver.execute(
+        'return !!document.querySelector("[data-request-unconfirmed]")',
+      )),
+    {
+      what: "the unconfirmed request gone",
+    },
+  );
+  const raised = (await server.opsSnapshot()).requests.filter(
+    (r) => r.kind === "repair" && r.requesterId === ADA,
+  );
   assert.equal(raised.length, 1);
   const keys = (await server.received()).requests
     .filter((r) => r.method === "ops.request.create")
@@ -194,14 +313,25 @@ test("a mission joined and left, an order acknowledged, a request sent through a
   });
   await click(app, '[data-testid="debrief-preview"]');
   await element(app, '[data-testid="debrief-markdown"]');
-  const markdown = await app.driver.execute('return document.querySelector("[data-testid=debrief-markdown]").value');
-  assert.match(markdown, /^# Dawn Patrol — debrief \(org\)\n\nStatus: completed · /);
+  const markdown = await app.driver.execute(
+    'return document.querySelector("[data-testid=debrief-markdown]").value',
+  );
+  assert.match(
+    markdown,
+    /^# Dawn Patrol — debrief \(org\)\n\nStatus: completed · /,
+  );
   assert.match(markdown, /\n## Timeline\n/);
   assert.match(markdown, /- .* · Order issued: Form up at Yela \[observed\]/);
-  assert.match(markdown, /- .* · Bea Brandt joined \(Bea Brandt\) \[observed\]/);
+  assert.match(
+    markdown,
+    /- .* · Bea Brandt joined \(Bea Brandt\) \[observed\]/,
+  );
   assert.doesNotMatch(markdown, /\{name\}/);
   assert.match(markdown, /\n_content hash [0-9a-f]{12}_$/);
-  assert.match(await textOf(app, '[data-testid="debrief-summary"]'), /Planned vs actual/);
+  assert.match(
+    await textOf(app, '[data-testid="debrief-summary"]'),
+    /Planned vs actual/,
+  );
   await shot(app, "debrief", '[data-testid="debrief-markdown"]');
   assert.deepEqual(await seriousViolations(app), []);
 });

@@ -26,7 +26,8 @@ import {
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, setViewport, settled } from "./lib/shots.mjs";
 
-const channelButton = (name) => `[data-testid="channel-list"] button[data-channel-name="${name}"]`;
+const channelButton = (name) =>
+  `[data-testid="channel-list"] button[data-channel-name="${name}"]`;
 const chatTitle = '[data-testid="chat-view"] h2';
 
 async function noSeriousViolations(app, where) {
@@ -44,7 +45,10 @@ describe("a fresh workspace", () => {
   });
   const start = async () => {
     await place.app?.close();
-    place.app = await startProgram({ stateDir: place.dir, windowManager: true });
+    place.app = await startProgram({
+      stateDir: place.dir,
+      windowManager: true,
+    });
     await settled(place.app);
     await setViewport(place.app, 1100, 720);
     return place.app;
@@ -58,9 +62,15 @@ describe("a fresh workspace", () => {
     await click(app, '[data-testid="create-channel"]');
     await type(app, '[data-testid="new-channel"]', "squadron-ops");
     const sidebar = await rectOf(app, '[data-testid="sidebar"]');
-    for (const part of ['[data-testid="new-channel"]', '[data-testid="add-channel"]']) {
+    for (const part of [
+      '[data-testid="new-channel"]',
+      '[data-testid="add-channel"]',
+    ]) {
       const box = await rectOf(app, part);
-      assert.ok(box.left >= sidebar.left && box.right <= sidebar.right, `${part} inside the sidebar`);
+      assert.ok(
+        box.left >= sidebar.left && box.right <= sidebar.right,
+        `${part} inside the sidebar`,
+      );
     }
     assert.equal(
       await app.driver.execute(
@@ -91,7 +101,9 @@ describe("a fresh workspace", () => {
 describe("the local chat", () => {
   const place = {};
   before(async () => {
-    place.files = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-newcomer-files-"));
+    place.files = await mkdtemp(
+      path.join(tmpdir(), "corvalen-e2e-newcomer-files-"),
+    );
     place.image = path.join(place.files, "route-map.png");
     await writeFile(place.image, bandedPng(480, 320));
     place.app = await startProgram({ windowManager: true });
@@ -107,9 +119,18 @@ describe("the local chat", () => {
     const app = place.app;
     const ch = await app.invoke("create_channel", { name: "hangar" });
     for (let i = 1; i <= 14; i++)
-      await app.invoke("send_message", { channelId: ch.id, body: `Line ${i} of the briefing` });
-    const attachment = await app.invoke("attach_file", { sourcePath: place.image });
-    await app.invoke("send_message", { channelId: ch.id, body: "", attachments: [attachment] });
+      await app.invoke("send_message", {
+        channelId: ch.id,
+        body: `Line ${i} of the briefing`,
+      });
+    const attachment = await app.invoke("attach_file", {
+      sourcePath: place.image,
+    });
+    await app.invoke("send_message", {
+      channelId: ch.id,
+      body: "",
+      attachments: [attachment],
+    });
     await reloadPage(app);
     await click(app, channelButton("hangar"));
     await element(app, '[data-testid="attachment-image"] img');
@@ -141,20 +162,36 @@ describe("the local chat", () => {
     await clickInToolbar(app, `${last} [aria-label="Edit"]`);
     await type(app, `${last} textarea`, ` more${ENTER}`);
     await element(app, `${last} [data-testid="edited-mark"]`);
-    assert.match(await textOf(app, `${last} .cv-message-main`), /second line more/);
-    assert.equal(await focusedTestId(app), "composer-input", "the caret is back in the composer");
+    assert.match(
+      await textOf(app, `${last} .cv-message-main`),
+      /second line more/,
+    );
+    assert.equal(
+      await focusedTestId(app),
+      "composer-input",
+      "the caret is back in the composer",
+    );
     const mark = await rectOf(app, `${last} [data-testid="edited-mark"]`);
     const body = await rectOf(app, `${last} .cv-message-main > :first-child`);
     const gutter = await rectOf(app, `${last} .cv-message-gutter`);
-    assert.ok(mark.left >= gutter.right, "the edited mark is not in the gutter");
-    assert.ok(mark.top >= body.bottom - 1 || mark.left >= body.right, "the edited mark does not cover the text");
+    assert.ok(
+      mark.left >= gutter.right,
+      "the edited mark is not in the gutter",
+    );
+    assert.ok(
+      mark.top >= body.bottom - 1 || mark.left >= body.right,
+      "the edited mark does not cover the text",
+    );
 
     // Delete asks once more, then leaves the caret in the composer.
     await clickInToolbar(app, `${last} [aria-label="Delete"]`);
     await clickInToolbar(app, `${last} [aria-label="Delete?"]`);
-    await waitFor(() => textOf(app, last).then((t) => !t.includes("second line")), {
-      what: "the message gone",
-    });
+    await waitFor(
+      () => textOf(app, last).then((t) => !t.includes("second line")),
+      {
+        what: "the message gone",
+      },
+    );
     assert.equal(await focusedTestId(app), "composer-input");
   });
 
@@ -175,12 +212,17 @@ describe("the local chat", () => {
       ),
       "skip-to-messages",
     );
-    await app.driver.execute("document.querySelector('[data-testid=skip-to-messages]').focus()");
+    await app.driver.execute(
+      "document.querySelector('[data-testid=skip-to-messages]').focus()",
+    );
     const link = await rectOf(app, '[data-testid="skip-to-messages"]');
     assert.ok(link.top >= 0, "the focused link is in view");
     await press(app, ENTER);
     await waitFor(
-      () => app.driver.execute("return document.activeElement?.id === 'cv-messages'"),
+      () =>
+        app.driver.execute(
+          "return document.activeElement?.id === 'cv-messages'",
+        ),
       { what: "the message list focused" },
     );
   });
@@ -231,16 +273,23 @@ describe("the local forms", () => {
     await click(a, '[data-testid="nav-workspace"]');
     await setValue(a, '[data-testid="workspace-name-input"]', "n".repeat(41));
     assert.equal(
-      await a.driver.execute("return document.querySelector('[data-testid=workspace-name-input]').value.length"),
+      await a.driver.execute(
+        "return document.querySelector('[data-testid=workspace-name-input]').value.length",
+      ),
       40,
     );
     await setValue(a, '[data-testid="workspace-name-input"]', "");
-    assert.match(await textOf(a, '[data-testid="workspace-save-error"]'), /Enter a name/);
+    assert.match(
+      await textOf(a, '[data-testid="workspace-save-error"]'),
+      /Enter a name/,
+    );
     await setValue(a, '[data-testid="workspace-name-input"]', "Hangar Seven");
     await click(a, '[data-testid="save-workspace"]');
     await element(a, '[data-testid="workspace-saved"]', { text: "Saved" });
     assert.equal(
-      await a.driver.execute("return document.querySelector('[data-testid=save-workspace]').disabled"),
+      await a.driver.execute(
+        "return document.querySelector('[data-testid=save-workspace]').disabled",
+      ),
       true,
     );
     await noSeriousViolations(a, "workspace");
@@ -250,11 +299,17 @@ describe("the local forms", () => {
     const a = app.it;
     await click(a, '[data-testid="nav-profile"]');
     await setValue(a, '[data-testid="display-name"]', "Kestrel");
-    await setValue(a, '[data-testid="custom-status"] input:not(.cv-status-emoji)', "On patrol");
+    await setValue(
+      a,
+      '[data-testid="custom-status"] input:not(.cv-status-emoji)',
+      "On patrol",
+    );
     await click(a, '[data-testid="set-status"]');
     await element(a, '[data-testid="status-saved"]');
     assert.equal(
-      await a.driver.execute("return document.querySelector('[data-testid=display-name]').value"),
+      await a.driver.execute(
+        "return document.querySelector('[data-testid=display-name]').value",
+      ),
       "Kestrel",
     );
     await click(a, '[data-testid="save-profile"]');
@@ -275,19 +330,27 @@ describe("the local forms", () => {
     await element(a, '[data-testid="sidebar"][data-floating="true"]');
     await element(a, '[data-testid="sidebar-scrim"]');
     assert.equal(
-      await a.driver.execute("return document.querySelector('[data-testid=sidebar]').dataset.compact"),
+      await a.driver.execute(
+        "return document.querySelector('[data-testid=sidebar]').dataset.compact",
+      ),
       "true",
     );
     await noSeriousViolations(a, "floating sidebar");
     await press(a, KEY.escape);
-    await waitFor(() => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null), {
-      what: "the sidebar hidden by Escape",
-    });
+    await waitFor(
+      () => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null),
+      {
+        what: "the sidebar hidden by Escape",
+      },
+    );
     await click(a, '[data-testid="show-navigation"]');
     await click(a, '[data-testid="nav-settings"]');
-    await waitFor(() => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null), {
-      what: "the sidebar hidden by a choice",
-    });
+    await waitFor(
+      () => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null),
+      {
+        what: "the sidebar hidden by a choice",
+      },
+    );
 
     await setViewport(a, 1100, 900);
     const sidebar = await element(a, '[data-testid="sidebar"]');
@@ -306,7 +369,11 @@ describe("the local forms", () => {
     await click(a, '[data-testid="nav-settings"]');
     await setValue(a, '[data-testid="settings-search"]', "xyzzy");
     await element(a, ".cv-settings-nav", { text: "No matches." });
-    assert.equal(await rectOf(a, "#settings-category-title"), null, "no category beside No matches.");
+    assert.equal(
+      await rectOf(a, "#settings-category-title"),
+      null,
+      "no category beside No matches.",
+    );
     await setValue(a, '[data-testid="settings-search"]', "");
     // No category opens on an empty panel.
     await click(a, '[data-testid="settings-advanced"]');
@@ -322,19 +389,32 @@ describe("the local forms", () => {
       "return [...document.querySelectorAll('[data-testid^=settings-category-]')].map((b) => b.dataset.testid)",
     );
     for (const id of categories) {
-      await a.driver.execute("document.querySelector(`[data-testid=\"${arguments[0]}\"]`).click()", [id]);
+      await a.driver.execute(
+        'document.querySelector(`[data-testid="${arguments[0]}"]`).click()',
+        [id],
+      );
       if (!(await waitFor(filled, { what: `${id} filled` }).catch(() => false)))
-        empty.push(await a.driver.execute("return document.getElementById('settings-category-title').textContent"));
+        empty.push(
+          await a.driver.execute(
+            "return document.getElementById('settings-category-title').textContent",
+          ),
+        );
     }
     assert.deepEqual(empty, [], "categories without anything in them");
     await click(a, '[data-testid="settings-advanced"]');
     await click(a, '[data-testid="settings-category-about"]');
     assert.match(
-      await a.driver.execute("return document.querySelector('[data-testid=about-docs]').href"),
+      await a.driver.execute(
+        "return document.querySelector('[data-testid=about-docs]').href",
+      ),
       /^https:\/\//,
     );
-    await element(a, '[data-testid="about-info"]', { text: "“Report a bug” above" });
-    await element(a, '[data-testid="special-reportBug"]', { text: "Report a bug" });
+    await element(a, '[data-testid="about-info"]', {
+      text: "“Report a bug” above",
+    });
+    await element(a, '[data-testid="special-reportBug"]', {
+      text: "Report a bug",
+    });
 
     // Every native control is drawn by the page, in the theme's colours.
     await click(a, '[data-testid="settings-category-accessibility"]');
@@ -349,25 +429,36 @@ describe("the local forms", () => {
          scheme: css(document.documentElement).colorScheme,
        };`,
     );
-    assert.deepEqual(looks, { checkbox: ["none", true, true], range: "none", scheme: "dark" });
+    assert.deepEqual(looks, {
+      checkbox: ["none", true, true],
+      range: "none",
+      scheme: "dark",
+    });
     await noSeriousViolations(a, "settings controls");
 
     const settings = await a.invoke("get_settings");
-    await a.invoke("update_settings", { settings: { ...settings, locale: "de" } });
+    await a.invoke("update_settings", {
+      settings: { ...settings, locale: "de" },
+    });
     await reloadPage(a);
     await click(a, '[data-testid="nav-settings"]');
     await element(a, "#settings-category-title", { text: "Darstellung" });
     await click(a, '[data-testid="settings-category-chat"]');
     await element(a, "#settings-category-title", { text: "Chat" });
-    await element(a, '[data-testid="setting-sendOnEnter"]', { text: "Mit Enter senden" });
+    await element(a, '[data-testid="setting-sendOnEnter"]', {
+      text: "Mit Enter senden",
+    });
     await noSeriousViolations(a, "settings in German");
-    await a.invoke("update_settings", { settings: { ...settings, locale: "en" } });
+    await a.invoke("update_settings", {
+      settings: { ...settings, locale: "en" },
+    });
     await reloadPage(a);
   });
 
   test("the sidebar's hide button answers on its whole area while the sidebar scrolls", async () => {
     const a = app.it;
-    for (let i = 0; i < 30; i++) await a.invoke("create_channel", { name: `patrol-${i}` });
+    for (let i = 0; i < 30; i++)
+      await a.invoke("create_channel", { name: `patrol-${i}` });
     await reloadPage(a);
     await setViewport(a, 1100, 720);
     await waitFor(
@@ -389,19 +480,27 @@ describe("the local forms", () => {
             id: "mouse",
             parameters: { pointerType: "mouse" },
             actions: [
-              { type: "pointerMove", duration: 0, origin: el, x: Math.round(dx * box.width), y: 0 },
+              {
+                type: "pointerMove",
+                duration: 0,
+                origin: el,
+                x: Math.round(dx * box.width),
+                y: 0,
+              },
               { type: "pointerDown", button: 0 },
               { type: "pointerUp", button: 0 },
             ],
           },
         ],
       });
-      await waitFor(() => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null), {
-        what: `the sidebar hidden by a click at ${dx} of the button`,
-      });
+      await waitFor(
+        () => rectOf(a, '[data-testid="sidebar"]').then((r) => r === null),
+        {
+          what: `the sidebar hidden by a click at ${dx} of the button`,
+        },
+      );
       await click(a, '[data-testid="show-navigation"]');
       await element(a, '[data-testid="sidebar"]');
     }
   });
 });
-

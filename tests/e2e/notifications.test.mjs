@@ -25,8 +25,12 @@ describe("notifications", () => {
     const running = await bus.run(service);
     await app.switchToWindow("main");
     assert.equal(await app.invoke("plugin:notification|notify", notify), null);
-    await waitFor(() => running.output.length === 1, { what: "the notification" });
-    assert.deepEqual(running.output, [`notify\tCorvalen\t${notify.title}\t${notify.body}`]);
+    await waitFor(() => running.output.length === 1, {
+      what: "the notification",
+    });
+    assert.deepEqual(running.output, [
+      `notify\tCorvalen\t${notify.title}\t${notify.body}`,
+    ]);
     await running.stop();
   });
 

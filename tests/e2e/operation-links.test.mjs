@@ -44,16 +44,49 @@ async function showsOperation(app, id, what) {
 test("the dock, the rail and the calendar open and act on the operation they name", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: ADA, displayName: "Ada" }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: ADA,
+        displayName: "Ada",
+      },
+    ],
     ops: {
       operations: [
-        { id: "op-live", name: "Night Harvest", status: "live", startedAt: T(-30), commanderId: "" },
-        { id: "op-next", name: "Dawn Patrol", status: "published", scheduledAt: T(24 * 60) },
-        { id: "op-later", name: "Salvage Run", status: "published", scheduledAt: T(48 * 60) },
+        {
+          id: "op-live",
+          name: "Night Harvest",
+          status: "live",
+          startedAt: T(-30),
+          commanderId: "",
+        },
+        {
+          id: "op-next",
+          name: "Dawn Patrol",
+          status: "published",
+          scheduledAt: T(24 * 60),
+        },
+        {
+          id: "op-later",
+          name: "Salvage Run",
+          status: "published",
+          scheduledAt: T(48 * 60),
+        },
       ],
       participations: [
-        { operationId: "op-live", accountId: ADA, rsvp: "yes", checkedInAt: "" },
-        { operationId: "op-next", accountId: ADA, rsvp: "yes", checkedInAt: "" },
+        {
+          operationId: "op-live",
+          accountId: ADA,
+          rsvp: "yes",
+          checkedInAt: "",
+        },
+        {
+          operationId: "op-next",
+          accountId: ADA,
+          rsvp: "yes",
+          checkedInAt: "",
+        },
       ],
       missions: [
         {
@@ -69,7 +102,10 @@ test("the dock, the rail and the calendar open and act on the operation they nam
       ],
     },
   });
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await signIn(app, server.url, "ada");
 
   // The next operation's card opens that operation on its roster.
@@ -79,27 +115,35 @@ test("the dock, the rail and the calendar open and act on the operation they nam
   await showsOperation(app, "op-next", "the next operation selected");
 
   // The rail's next step checks in; the server records it.
-  await element(app, '[data-testid="ops-rail"] [data-testid="rail-next"]', { text: "Check in" });
+  await element(app, '[data-testid="ops-rail"] [data-testid="rail-next"]', {
+    text: "Check in",
+  });
   await click(app, '[data-testid="ops-rail"] [data-testid="rail-next"]');
   await waitFor(
     async () =>
-      (await server.opsSnapshot()).participations.find((p) => p.operationId === "op-live" && p.accountId === ADA)
-        ?.checkedInAt,
+      (await server.opsSnapshot()).participations.find(
+        (p) => p.operationId === "op-live" && p.accountId === ADA,
+      )?.checkedInAt,
     { what: "the check-in recorded by the server" },
   );
 
   // A live mission on the dock opens that mission's details.
   await goToSection(app, "dock");
-  const missionLink = '[data-testid="dock-live"] li:last-child [data-testid="dock-live-item"]';
+  const missionLink =
+    '[data-testid="dock-live"] li:last-child [data-testid="dock-live-item"]';
   await element(app, missionLink, { text: "Escort the Hull C" });
   await click(app, missionLink);
-  await element(app, '[data-testid="mission-drawer-title"]', { text: "Escort the Hull C" });
+  await element(app, '[data-testid="mission-drawer-title"]', {
+    text: "Escort the Hull C",
+  });
 
   // The calendar's Join joins the clicked operation and opens its roster.
   await goToSection(app, "calendar");
   await click(app, '[data-testid="cal-view-agenda"]');
   await click(app, '[data-entry-id="op:op-later"]');
-  await element(app, '[data-testid="cal-staffing-name"]', { text: "Salvage Run" });
+  await element(app, '[data-testid="cal-staffing-name"]', {
+    text: "Salvage Run",
+  });
   await click(app, '[data-testid="cal-join"]');
   await showsOperation(app, "op-later", "the joined operation selected");
   const joined = (await server.opsSnapshot()).participations.find(

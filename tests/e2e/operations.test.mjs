@@ -11,7 +11,18 @@ import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, ENTER, seriousViolations, setValue, signIn, textOf, textsOf, type } from "./lib/page.mjs";
+import {
+  choose,
+  click,
+  element,
+  ENTER,
+  seriousViolations,
+  setValue,
+  signIn,
+  textOf,
+  textsOf,
+  type,
+} from "./lib/page.mjs";
 
 const place = {};
 before(async () => {
@@ -35,39 +46,68 @@ async function shot(app, name) {
     await app.driver.command("POST", "/window/rect", { width, height });
     await new Promise((r) => setTimeout(r, 300));
     const png = await app.driver.command("GET", "/screenshot");
-    await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
+    await writeFile(
+      path.join(folder, `${name}-${width}x${height}.png`),
+      Buffer.from(png, "base64"),
+    );
   }
 }
 
 // Waits until some roster entry holds the text.
 const onRoster = (app, text) =>
-  waitFor(async () => (await textsOf(app, '[data-testid="roster-member"]')).some((s) => s.includes(text)), {
-    what: `a roster entry holding "${text}"`,
-  });
+  waitFor(
+    async () =>
+      (await textsOf(app, '[data-testid="roster-member"]')).some((s) =>
+        s.includes(text),
+      ),
+    {
+      what: `a roster entry holding "${text}"`,
+    },
+  );
 
 const snapshotLoads = async (server) =>
-  (await server.received()).requests.filter((r) => r.method === "ops.snapshot" && r.accountId === place.adaId)
-    .length;
+  (await server.received()).requests.filter(
+    (r) => r.method === "ops.snapshot" && r.accountId === place.adaId,
+  ).length;
 
 test("an operation is planned, published, joined and followed live through the page", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
     accounts: [
-      { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
-      { username: "bea", password: "correct horse", displayName: "Bea Brandt", roleIds: ["role-member"] },
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada Lovelace",
+        roleIds: ["role-admin"],
+      },
+      {
+        username: "bea",
+        password: "correct horse",
+        displayName: "Bea Brandt",
+        roleIds: ["role-member"],
+      },
     ],
   });
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await element(app, '[data-testid="connect-form"]');
   // The device bridge runs, so the page's publishes are read, not turned away.
   await app.invoke("bridge_start", { port: 0 });
   await signIn(app, server.url, "ada");
-  place.adaId = (await server.received()).requests.find((r) => r.accountId)?.accountId;
+  place.adaId = (await server.received()).requests.find(
+    (r) => r.accountId,
+  )?.accountId;
 
   await click(app, '[data-testid="nav-operations"]');
   await element(app, '[data-testid="ops-page"]');
   await element(app, '[data-testid="ops-entry"]', { text: "Night Harvest" });
-  place.adaId = (await server.received()).requests.find((r) => r.method === "ops.snapshot").accountId;
+  place.adaId = (await server.received()).requests.find(
+    (r) => r.method === "ops.snapshot",
+  ).accountId;
 
   // Create.
   await click(app, '[data-testid="ops-new"]');
@@ -80,13 +120,17 @@ test("an operation is planned, published, joined and followed live through the p
   await click(app, '[data-testid="ops-form-submit"]');
   await element(app, '[data-testid="ops-name"]', { text: "Dawn Patrol" });
   await element(app, '[data-testid="ops-status"]', { text: "Draft" });
-  const created = (await server.opsSnapshot()).operations.find((o) => o.name === "Dawn Patrol");
+  const created = (await server.opsSnapshot()).operations.find(
+    (o) => o.name === "Dawn Patrol",
+  );
   assert.equal(created.kind, "patrol");
   assert.equal(created.scheduledAt, new Date(2026, 2, 2, 19, 30).toISOString());
 
   // Publish, join, set a state.
   await click(app, '[data-testid="ops-move-published"]');
-  await element(app, '[data-testid="ops-status-line"]', { text: "Operation is now Published." });
+  await element(app, '[data-testid="ops-status-line"]', {
+    text: "Operation is now Published.",
+  });
   await element(app, '[data-testid="ops-status"]', { text: "Published" });
   await click(app, '[data-testid="ops-join"]');
   await element(app, '[data-testid="ops-leave"]');
@@ -97,30 +141,55 @@ test("an operation is planned, published, joined and followed live through the p
   );
   assert.equal(mine.rsvp, "yes");
   assert.equal(mine.operationalState, "rtb");
-  const join = (await server.received()).requests.find((r) => r.method === "ops.participation.set");
+  const join = (await server.received()).requests.find(
+    (r) => r.method === "ops.participation.set",
+  );
   assert.equal(join.params.expectedRevision, 0);
-  assert.match(join.params.idempotencyKey, /^ops\.participation\.set#[0-9a-z]+-[0-9a-z]{8}$/);
+  assert.match(
+    join.params.idempotencyKey,
+    /^ops\.participation\.set#[0-9a-z]+-[0-9a-z]{8}$/,
+  );
 
   // Another member joins from their own client: it shows without a reload.
   const loadsBefore = await snapshotLoads(server);
   const bea = (place.other = await TestClient.open(server.wsUrl));
   await bea.hello({ auth: await server.issueToken("bea") });
-  await bea.request("ops.participation.set", { operationId: created.id, rsvp: "yes", callsign: "Bravo" });
+  await bea.request("ops.participation.set", {
+    operationId: created.id,
+    rsvp: "yes",
+    callsign: "Bravo",
+  });
   await onRoster(app, "Bravo");
-  assert.equal(await snapshotLoads(server), loadsBefore, "a change in order is applied, not reloaded");
+  assert.equal(
+    await snapshotLoads(server),
+    loadsBefore,
+    "a change in order is applied, not reloaded",
+  );
   await shot(app, "ops-roster");
 
   // The server leaves numbers out: the page loads again and shows the change.
   await server.fault("skipSeq", { stream: "ops", count: 3 });
-  await bea.request("ops.participation.set", { operationId: created.id, callsign: "Charlie", expectedRevision: 1 });
+  await bea.request("ops.participation.set", {
+    operationId: created.id,
+    callsign: "Charlie",
+    expectedRevision: 1,
+  });
   await onRoster(app, "Charlie");
-  assert.equal(await snapshotLoads(server), loadsBefore + 1, "one reload for the gap");
+  assert.equal(
+    await snapshotLoads(server),
+    loadsBefore + 1,
+    "one reload for the gap",
+  );
   const shownSeq = await app.driver.execute(
     'return document.querySelectorAll("[data-testid=roster-member]").length',
   );
   assert.equal(shownSeq, 2);
   // Numbering goes on from the reloaded state.
-  await bea.request("ops.participation.set", { operationId: created.id, callsign: "Delta", expectedRevision: 2 });
+  await bea.request("ops.participation.set", {
+    operationId: created.id,
+    callsign: "Delta",
+    expectedRevision: 2,
+  });
   await onRoster(app, "Delta");
   assert.equal(await snapshotLoads(server), loadsBefore + 1);
 
@@ -137,13 +206,19 @@ test("an operation is planned, published, joined and followed live through the p
   // The comms tab, its starter rooms and the lifecycle.
   await click(app, '[data-testid="ops-tab-comms"]');
   await click(app, '[data-testid="rooms-starter"]');
-  await element(app, '[data-testid="room-template"]', { text: "Dawn Patrol chat" });
+  await element(app, '[data-testid="room-template"]', {
+    text: "Dawn Patrol chat",
+  });
   await waitFor(
     async () =>
-      (await app.driver.execute('return document.querySelectorAll("[data-testid=room-template]").length')) === 4,
+      (await app.driver.execute(
+        'return document.querySelectorAll("[data-testid=room-template]").length',
+      )) === 4,
     { what: "four starter rooms" },
   );
-  await element(app, '[data-testid="ops-lifecycle"]', { text: "Draft → Published" });
+  await element(app, '[data-testid="ops-lifecycle"]', {
+    text: "Draft → Published",
+  });
   await shot(app, "ops-comms");
   assert.deepEqual(await seriousViolations(app), []);
 
@@ -192,14 +267,23 @@ test("an operation is planned, published, joined and followed live through the p
       },
     },
   });
-  await bea.request("ops.participation.set", { operationId: created.id, role: "gunner", expectedRevision: 3 });
+  await bea.request("ops.participation.set", {
+    operationId: created.id,
+    role: "gunner",
+    expectedRevision: 3,
+  });
   await element(app, '[data-testid="rail-name"]', { text: "Dawn Patrol" });
   await element(app, '[data-testid="rail-time"]', { text: "Elapsed 00:01:" });
-  await element(app, '[data-testid="rail-line"]', { text: "Unassigned · Returning to base" });
+  await element(app, '[data-testid="rail-line"]', {
+    text: "Unassigned · Returning to base",
+  });
   await element(app, '[data-testid="rail-orders"]', { text: "Order" });
   await shot(app, "ops-rail");
   await click(app, '[data-testid="rail-toggle"]');
-  await waitFor(async () => (await textsOf(app, '[data-testid="rail-line"]')).length === 0, { what: "a collapsed rail" });
+  await waitFor(
+    async () => (await textsOf(app, '[data-testid="rail-line"]')).length === 0,
+    { what: "a collapsed rail" },
+  );
 
   // What the server holds now, as the page publishes it, reads on the native side.
   await app.invoke("bridge_publish_state", {
@@ -213,7 +297,14 @@ test("an operation is planned, published, joined and followed live through the p
   await click(app, '[data-testid="ops-move-live"]');
   await element(app, '[data-testid="ops-status"]', { text: "Live" });
   await click(app, '[data-testid="ops-move-aborted"]');
-  await element(app, '[data-testid="ops-confirm-move"]', { text: "Abort? This ends the operation for everyone." });
+  await element(app, '[data-testid="ops-confirm-move"]', {
+    text: "Abort? This ends the operation for everyone.",
+  });
   await shot(app, "ops-confirm");
-  assert.equal(await textOf(app, '[data-testid="ops-status"]').then((s) => s.includes("Live")), true);
+  assert.equal(
+    await textOf(app, '[data-testid="ops-status"]').then((s) =>
+      s.includes("Live"),
+    ),
+    true,
+  );
 });

@@ -9,8 +9,19 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram } from "./lib/harness.mjs";
-import { click, element, goToSection, reloadInTheme, seriousViolations, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  goToSection,
+  reloadInTheme,
+  seriousViolations,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -33,7 +44,16 @@ const LOOKS = [
   { theme: "dark", locale: "de" },
   { theme: "light", locale: "de" },
 ];
-const TABS = ["roster", "units", "assets", "comms", "orders", "requests", "preflight", "debrief"];
+const TABS = [
+  "roster",
+  "units",
+  "assets",
+  "comms",
+  "orders",
+  "requests",
+  "preflight",
+  "debrief",
+];
 const T = (minutes) => new Date(Date.now() + minutes * 60_000).toISOString();
 
 function seed() {
@@ -49,14 +69,48 @@ function seed() {
     accounts,
     ops: {
       operations: [
-        { id: "op-live", name: "Night Harvest", status: "live", startedAt: T(-45), commanderId: "acc-ada", kind: "mining" },
-        { id: "op-next", name: "Dawn Patrol over Yela's outer belt", status: "published", scheduledAt: T(26 * 60) },
-        { id: "op-later", name: "Salvage Run", status: "published", scheduledAt: T(50 * 60) },
-        { id: "op-draft", name: "Convoy to Lorville", status: "draft", scheduledAt: T(72 * 60) },
+        {
+          id: "op-live",
+          name: "Night Harvest",
+          status: "live",
+          startedAt: T(-45),
+          commanderId: "acc-ada",
+          kind: "mining",
+        },
+        {
+          id: "op-next",
+          name: "Dawn Patrol over Yela's outer belt",
+          status: "published",
+          scheduledAt: T(26 * 60),
+        },
+        {
+          id: "op-later",
+          name: "Salvage Run",
+          status: "published",
+          scheduledAt: T(50 * 60),
+        },
+        {
+          id: "op-draft",
+          name: "Convoy to Lorville",
+          status: "draft",
+          scheduledAt: T(72 * 60),
+        },
       ],
       units: [
-        { id: "unit-1", operationId: "op-live", name: "Alpha", kind: "squadron", leaderId: "acc-bea" },
-        { id: "unit-2", operationId: "op-live", name: "Bravo", kind: "logistics", leaderId: "" },
+        {
+          id: "unit-1",
+          operationId: "op-live",
+          name: "Alpha",
+          kind: "squadron",
+          leaderId: "acc-bea",
+        },
+        {
+          id: "unit-2",
+          operationId: "op-live",
+          name: "Bravo",
+          kind: "logistics",
+          leaderId: "",
+        },
       ],
       participations: names.map((n, i) => ({
         operationId: "op-live",
@@ -98,7 +152,14 @@ function seed() {
           text: "Hold at the quantum marker until Bravo arrives",
           issuedBy: "acc-bea",
           issuedAt: T(-5),
-          receipts: [{ accountId: "acc-ada", state: "pending", note: "", updatedAt: T(-5) }],
+          receipts: [
+            {
+              accountId: "acc-ada",
+              state: "pending",
+              note: "",
+              updatedAt: T(-5),
+            },
+          ],
         },
       ],
     },
@@ -108,7 +169,12 @@ function seed() {
 async function look(app, { theme, locale }) {
   const settings = await app.invoke("get_settings");
   await app.invoke("update_settings", {
-    settings: { ...settings, theme, locale, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
+    settings: {
+      ...settings,
+      theme,
+      locale,
+      themePreset: theme === "light" ? "warm-light" : "rivuzez-dark",
+    },
   });
   const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
@@ -117,7 +183,15 @@ async function look(app, { theme, locale }) {
 async function shoot(app, name) {
   for (const [width, height] of SIZES) {
     await setViewport(app, width, height);
-    await screenshot(app, path.join(buildDir, "screenshots", "ops", `${name}-${width}x${height}.png`));
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        "ops",
+        `${name}-${width}x${height}.png`,
+      ),
+    );
   }
   assert.deepEqual(await seriousViolations(app), [], name);
 }
@@ -125,20 +199,29 @@ async function shoot(app, name) {
 test("the dock, the operations tabs and the calendar in every look", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed(seed());
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await signIn(app, server.url, "ada");
   for (const l of LOOKS) {
     await look(app, l);
     const tag = `${l.theme}-${l.locale}`;
     await goToSection(app, "dock");
-    await element(app, '[data-testid="dock-card"][data-operation-id="op-live"]');
+    await element(
+      app,
+      '[data-testid="dock-card"][data-operation-id="op-live"]',
+    );
     await shoot(app, `dock-${tag}`);
 
     await goToSection(app, "operations");
     await click(app, '[data-testid="ops-entry"][data-operation-id="op-live"]');
     for (const tab of TABS) {
       await click(app, `[data-testid="ops-tab-${tab}"]`);
-      await element(app, `[data-testid="ops-tab-${tab}"][aria-selected="true"]`);
+      await element(
+        app,
+        `[data-testid="ops-tab-${tab}"][aria-selected="true"]`,
+      );
       await shoot(app, `operations-${tab}-${tag}`);
     }
 

@@ -28,7 +28,8 @@ describe("overlay and game detection", () => {
     await app.switchToWindow("main");
     await app.listen("overlay://raw-input");
     assert.equal((await app.invoke("overlay_input_start")).state, "ready");
-    const names = async () => (await app.events("overlay://raw-input")).map((e) => e.name);
+    const names = async () =>
+      (await app.events("overlay://raw-input")).map((e) => e.name);
     const tapUntilSeen = async (key, name) =>
       waitFor(
         async () => {
@@ -37,9 +38,14 @@ describe("overlay and game detection", () => {
         },
         { what: `the key ${name}` },
       );
-    assert.equal(await app.invoke("plugin:window|show", { label: "overlay" }), null);
+    assert.equal(
+      await app.invoke("plugin:window|show", { label: "overlay" }),
+      null,
+    );
     await tapUntilSeen("a", "A");
-    const first = (await app.events("overlay://raw-input")).find((e) => e.name === "A");
+    const first = (await app.events("overlay://raw-input")).find(
+      (e) => e.name === "A",
+    );
     assert.deepEqual(first, {
       device: "key",
       code: 65,
@@ -52,9 +58,12 @@ describe("overlay and game detection", () => {
     });
     await app.invoke("plugin:window|hide", { label: "overlay" });
     const overlay = (await app.windows.find("Corvalen Overlay"))[0];
-    await waitFor(async () => /Map State: IsUnMapped/.test(await app.windows.info(overlay)), {
-      what: "the overlay hidden",
-    });
+    await waitFor(
+      async () => /Map State: IsUnMapped/.test(await app.windows.info(overlay)),
+      {
+        what: "the overlay hidden",
+      },
+    );
     await app.display.x("xdotool", ["key", "b"]);
     await app.invoke("plugin:window|show", { label: "overlay" });
     await tapUntilSeen("c", "C");
@@ -64,11 +73,23 @@ describe("overlay and game detection", () => {
 
   test("the overlay page's hit region is kept while passive and applied by a take", async () => {
     await app.switchToWindow("overlay");
-    const stored = await app.invoke("overlay_set_hit_region", { cssW: 420, rects: [[0, 0, 100, 50]] });
-    assert.equal(stored.error, "stored; the overlay is passive (applied on the next take)");
+    const stored = await app.invoke("overlay_set_hit_region", {
+      cssW: 420,
+      rects: [[0, 0, 100, 50]],
+    });
+    assert.equal(
+      stored.error,
+      "stored; the overlay is passive (applied on the next take)",
+    );
     assert.equal(stored.applied, false);
-    const refused = await app.invokeResult("overlay_set_hit_region", { cssW: 420, rects: [[0, 0, 1]] });
-    assert.match(refused.reason, /^invalid args `rects` for command `overlay_set_hit_region`: /);
+    const refused = await app.invokeResult("overlay_set_hit_region", {
+      cssW: 420,
+      rects: [[0, 0, 1]],
+    });
+    assert.match(
+      refused.reason,
+      /^invalid args `rects` for command `overlay_set_hit_region`: /,
+    );
 
     // Taking and giving back the foreground is the main window's job.
     await app.switchToWindow("main");
@@ -79,10 +100,15 @@ describe("overlay and game detection", () => {
     assert.equal(take.hitRegionAfter.rects.length, 1);
     // Interactive now: a report from the overlay page shapes it at once.
     await app.switchToWindow("overlay");
-    const now = await app.invoke("overlay_set_hit_region", { cssW: 420, rects: [] });
+    const now = await app.invoke("overlay_set_hit_region", {
+      cssW: 420,
+      rects: [],
+    });
     assert.equal(now.applied, true);
     await app.switchToWindow("main");
-    const back = await app.invoke("overlay_restore_foreground", { reason: "e2e" });
+    const back = await app.invoke("overlay_restore_foreground", {
+      reason: "e2e",
+    });
     assert.equal(back.reason, "e2e");
     assert.equal(back.error, "");
     assert.equal(back.transparentAfter, true);
@@ -94,13 +120,24 @@ describe("overlay and game detection", () => {
   test("the hotkey's press and release reach the page", async () => {
     await app.switchToWindow("main");
     await app.listen("overlay://hotkey");
-    assert.equal(await app.invoke("overlay_set_hotkey", { accelerator: "Ctrl+Shift+F7" }), null);
+    assert.equal(
+      await app.invoke("overlay_set_hotkey", { accelerator: "Ctrl+Shift+F7" }),
+      null,
+    );
     await app.display.x("xdotool", ["key", "ctrl+shift+F7"]);
-    await waitFor(async () => (await app.events("overlay://hotkey")).length === 2, {
-      what: "two hotkey events",
+    await waitFor(
+      async () => (await app.events("overlay://hotkey")).length === 2,
+      {
+        what: "two hotkey events",
+      },
+    );
+    assert.deepEqual(await app.events("overlay://hotkey"), [
+      { pressed: true },
+      { pressed: false },
+    ]);
+    const invalid = await app.invokeResult("overlay_set_hotkey", {
+      accelerator: "Alt+",
     });
-    assert.deepEqual(await app.events("overlay://hotkey"), [{ pressed: true }, { pressed: false }]);
-    const invalid = await app.invokeResult("overlay_set_hotkey", { accelerator: "Alt+" });
     assert.equal(invalid.reason, "Alt+ is not a valid shortcut");
     assert.equal(await app.invoke("overlay_clear_hotkey"), null);
   });
@@ -115,16 +152,28 @@ describe("overlay and game detection", () => {
     const game = spawn(exe, ["60"], { stdio: "ignore" });
     try {
       const running = () =>
-        app.invoke("games_running", { exes: [` CorvTest${process.pid}.EXE `, "other.exe"] });
-      await waitFor(async () => (await running()).running.length === 1, { what: "the game" });
+        app.invoke("games_running", {
+          exes: [` CorvTest${process.pid}.EXE `, "other.exe"],
+        });
+      await waitFor(async () => (await running()).running.length === 1, {
+        what: "the game",
+      });
       assert.deepEqual((await running()).running, [`${name}.exe`]);
-      const refused = await app.invokeResult("games_running", { exes: [`${name}.exe`, 3] });
-      assert.match(refused.reason, /^invalid args `exes` for command `games_running`: /);
+      const refused = await app.invokeResult("games_running", {
+        exes: [`${name}.exe`, 3],
+      });
+      assert.match(
+        refused.reason,
+        /^invalid args `exes` for command `games_running`: /,
+      );
     } finally {
       game.kill("SIGKILL");
       await new Promise((resolve) => game.once("exit", resolve));
     }
-    assert.deepEqual((await app.invoke("games_running", { exes: [`${name}.exe`] })).running, []);
+    assert.deepEqual(
+      (await app.invoke("games_running", { exes: [`${name}.exe`] })).running,
+      [],
+    );
     assert.equal(await app.invoke("games_detection_stop"), null);
     await rm(dir, { recursive: true, force: true });
   });

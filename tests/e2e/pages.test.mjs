@@ -12,15 +12,33 @@ describe("the pages", () => {
   test("the main window shows the application root in local mode", async () => {
     await app.switchToWindow("main");
     await element(app, '[data-testid="app-root"][data-mode="local"]');
-    assert.equal(await textOf(app, '[data-testid="connection-label"]'), "Offline");
-    assert.equal(await app.driver.execute("return document.documentElement.dataset.surface ?? null"), null);
+    assert.equal(
+      await textOf(app, '[data-testid="connection-label"]'),
+      "Offline",
+    );
+    assert.equal(
+      await app.driver.execute(
+        "return document.documentElement.dataset.surface ?? null",
+      ),
+      null,
+    );
   });
 
   test("the overlay window's page is the overlay surface", async () => {
     await app.switchToWindow("overlay");
     await element(app, '[data-testid="overlay-surface"]');
-    assert.equal(await app.driver.execute("return document.documentElement.dataset.surface"), "overlay");
-    assert.equal(await app.driver.execute("return document.querySelector('[data-testid=app-root]')"), null);
+    assert.equal(
+      await app.driver.execute(
+        "return document.documentElement.dataset.surface",
+      ),
+      "overlay",
+    );
+    assert.equal(
+      await app.driver.execute(
+        "return document.querySelector('[data-testid=app-root]')",
+      ),
+      null,
+    );
   });
 
   test("the settings page has no serious or critical accessibility violations", async () => {

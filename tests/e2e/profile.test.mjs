@@ -3,7 +3,12 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { useProgram } from "./lib/harness.mjs";
-import { emptyState, exists, readState, statePath } from "./lib/local_state.mjs";
+import {
+  emptyState,
+  exists,
+  readState,
+  statePath,
+} from "./lib/local_state.mjs";
 
 describe("profile commands", () => {
   const app = useProgram();
@@ -14,7 +19,14 @@ describe("profile commands", () => {
       ok: false,
       reason: "no local profile to apply",
     });
-    assert.equal(await app.invoke("profile_sync_plan", { server: "s", accountId: "a", remoteMarker: "m" }), null);
+    assert.equal(
+      await app.invoke("profile_sync_plan", {
+        server: "s",
+        accountId: "a",
+        remoteMarker: "m",
+      }),
+      null,
+    );
     assert.equal(await exists(statePath(app, "profile.json")), false);
   });
 
@@ -24,7 +36,10 @@ describe("profile commands", () => {
     const before = await readState(app, "profile.json");
     const stale = profile.revision + 3;
     assert.deepEqual(
-      await app.invokeResult("update_profile", { displayName: "Vex", expectedRevision: stale }),
+      await app.invokeResult("update_profile", {
+        displayName: "Vex",
+        expectedRevision: stale,
+      }),
       {
         ok: false,
         reason:
@@ -35,7 +50,10 @@ describe("profile commands", () => {
     assert.deepEqual(await readState(app, "profile.json"), before);
     assert.deepEqual(await app.invoke("get_profile"), profile);
 
-    const renamed = await app.invoke("update_profile", { displayName: "Vex", expectedRevision: profile.revision });
+    const renamed = await app.invoke("update_profile", {
+      displayName: "Vex",
+      expectedRevision: profile.revision,
+    });
     assert.equal(renamed.displayName, "Vex");
     assert.equal(renamed.revision, profile.revision + 1);
   });

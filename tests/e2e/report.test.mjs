@@ -11,13 +11,17 @@ import { after, before, describe, test } from "node:test";
 
 import { InvokeError, useProgram } from "./lib/harness.mjs";
 
-const LOG = Buffer.from("started\nAuthorization: Bearer abc\n").toString("base64");
+const LOG = Buffer.from("started\nAuthorization: Bearer abc\n").toString(
+  "base64",
+);
 
 function report(title = "It froze") {
   return {
     title,
     whatHappened: "the window stopped answering",
-    attachments: [{ id: "log", kind: "logs", label: "app.log", bytes: 0, content: LOG }],
+    attachments: [
+      { id: "log", kind: "logs", label: "app.log", bytes: 0, content: LOG },
+    ],
   };
 }
 
@@ -62,7 +66,10 @@ describe("reports", () => {
   let receiver;
   before(async () => {
     receiver = await startReceiver();
-    await writeFile(path.join(app.stateDir, "report-endpoint.txt"), `${receiver.url}/\n`);
+    await writeFile(
+      path.join(app.stateDir, "report-endpoint.txt"),
+      `${receiver.url}/\n`,
+    );
   });
   after(() => receiver?.close());
 
@@ -93,18 +100,28 @@ describe("reports", () => {
     const reply = await app.invoke("report_submit", { envelope });
     assert.deepEqual(reply, {
       status: 201,
-      json: { receivedAt: "now", reportId: "rep-1", submissionId: envelope.submissionId },
+      json: {
+        receivedAt: "now",
+        reportId: "rep-1",
+        submissionId: envelope.submissionId,
+      },
     });
     const got = receiver.received.at(-1);
     assert.equal(got.url, "/report");
     assert.equal(got.type, "application/json");
     assert.ok(got.body.startsWith('{"client":"corvalen-desktop '), got.body);
     const sent = JSON.parse(got.body);
-    const text = Buffer.from(sent.report.attachments[0].content, "base64").toString();
+    const text = Buffer.from(
+      sent.report.attachments[0].content,
+      "base64",
+    ).toString();
     assert.equal(text, "started\nAuthorization: [redacted]\n");
     assert.ok(got.body.includes('"report":{"attachments":['), got.body);
 
-    const accepted = await app.invoke("report_accept", { draftId: "d1", receipt: reply.json });
+    const accepted = await app.invoke("report_accept", {
+      draftId: "d1",
+      receipt: reply.json,
+    });
     assert.equal(accepted.submission.state, "accepted");
     assert.deepEqual(await app.invoke("report_sendable", {}), []);
   });
@@ -119,7 +136,10 @@ describe("reports", () => {
     );
 
     const stale = await queued("d3");
-    await app.invoke("report_save_draft", { draftId: "d3", report: report("edited") });
+    await app.invoke("report_save_draft", {
+      draftId: "d3",
+      report: report("edited"),
+    });
     assert.match(
       await rejection(app.invoke("report_submit", { envelope: stale })),
       /no longer in the queue/,
@@ -129,29 +149,49 @@ describe("reports", () => {
 
   test("a receiver's error page comes back as its status", async () => {
     const envelope = await queued("d4");
-    receiver.answer({ status: 404, type: "text/html", body: "<h1>not here</h1>" });
-    assert.deepEqual(await app.invoke("report_submit", { envelope }), { status: 404, json: null });
-    const failed = await app.invoke("report_record_failure", { draftId: "d4", message: "404" });
+    receiver.answer({
+      status: 404,
+      type: "text/html",
+      body: "<h1>not here</h1>",
+    });
+    assert.deepEqual(await app.invoke("report_submit", { envelope }), {
+      status: 404,
+      json: null,
+    });
+    const failed = await app.invoke("report_record_failure", {
+      draftId: "d4",
+      message: "404",
+    });
     assert.equal(failed.submission.attempts, 1);
   });
 
   test("export writes the key-sorted document, never into the program's own folder", async () => {
     const picked = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-export-"));
     const file = path.join(picked, "export.json");
-    assert.equal(await app.invoke("report_export", { draftId: "d4", path: file }), file);
+    assert.equal(
+      await app.invoke("report_export", { draftId: "d4", path: file }),
+      file,
+    );
     const settings = path.join(app.stateDir, "settings.json");
     assert.equal(
-      await rejection(app.invoke("report_export", { draftId: "d4", path: settings })),
+      await rejection(
+        app.invoke("report_export", { draftId: "d4", path: settings }),
+      ),
       `could not write ${settings}: that folder holds the program's own files; choose another folder`,
     );
     const text = await readFile(file, "utf8");
-    assert.ok(text.startsWith('{\n  "approval": {\n    "approvedAt": '), text.slice(0, 80));
+    assert.ok(
+      text.startsWith('{\n  "approval": {\n    "approvedAt": '),
+      text.slice(0, 80),
+    );
     const doc = JSON.parse(text);
     assert.equal(doc.corvalenReportExport, 1);
     assert.equal(doc.state, "queued");
     assert.notEqual(doc.report.attachments[0].content, "");
     assert.equal(
-      await rejection(app.invoke("report_export", { draftId: "d4", path: "x.json" })),
+      await rejection(
+        app.invoke("report_export", { draftId: "d4", path: "x.json" }),
+      ),
       "could not write x.json: the path must be absolute",
     );
     await rm(picked, { recursive: true, force: true });
@@ -176,7 +216,9 @@ describe("reports", () => {
         surface: "main",
         capturedAt: capture.capturedAt,
       });
-      const pictures = view.report.attachments.filter((a) => a.kind === "screenshot");
+      const pictures = view.report.attachments.filter(
+        (a) => a.kind === "screenshot",
+      );
       assert.deepEqual(
         pictures.map((a) => [a.label, a.bytes, a.content]),
         [["Corvalen window", capture.bytes, ""]],
@@ -185,14 +227,21 @@ describe("reports", () => {
     }
     assert.equal(
       await rejection(
-        app.invoke("report_attach_capture", { draftId: "pic", surface: "main", capturedAt: "t" }),
+        app.invoke("report_attach_capture", {
+          draftId: "pic",
+          surface: "main",
+          capturedAt: "t",
+        }),
       ),
       "that picture is no longer here. Take another one.",
     );
   });
 
   test("diagnostics and events", async () => {
-    const a = await app.invoke("report_diagnostics", { subsystem: "chat", correlationId: "c-1" });
+    const a = await app.invoke("report_diagnostics", {
+      subsystem: "chat",
+      correlationId: "c-1",
+    });
     // WebDriver hands objects back in its own member order; the order of the
     // text itself is checked by the native tests.
     assert.deepEqual(Object.keys(a).sort(), [
@@ -205,7 +254,10 @@ describe("reports", () => {
       "subsystem",
     ]);
     assert.equal(a.os, "linux");
-    const b = await app.invoke("report_diagnostics", { subsystem: "chat", correlationId: "c-1" });
+    const b = await app.invoke("report_diagnostics", {
+      subsystem: "chat",
+      correlationId: "c-1",
+    });
     assert.deepEqual({ ...a, capturedAt: "" }, { ...b, capturedAt: "" });
 
     await app.invoke("report_record_event", {

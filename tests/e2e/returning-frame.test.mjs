@@ -8,9 +8,19 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { InvokeError, buildDir, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  InvokeError,
+  buildDir,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import { click, element } from "./lib/page.mjs";
-import { differingPixels, screenLook, settled, takenOver } from "./lib/shots.mjs";
+import {
+  differingPixels,
+  screenLook,
+  settled,
+  takenOver,
+} from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
 
@@ -43,11 +53,22 @@ test("a kept frame is served while its reads answer the same, and not after they
   const frame = {
     markup: '<p class="returning">Back</p>',
     look: { attributes: { "data-theme": "dark" }, styles: { accent: "a<b&c" } },
-    gate: { stored: {}, walked: false, media: {}, day: "2026-12-16", zone: 0, languages: [], width: 1, height: 1 },
+    gate: {
+      stored: {},
+      walked: false,
+      media: {},
+      day: "2026-12-16",
+      zone: 0,
+      languages: [],
+      width: 1,
+      height: 1,
+    },
     calls: [{ command: "get_workspace", args: {}, answer: workspace }],
   };
   await assert.rejects(
-    app.invoke("keep_first_frame", { frame: { ...frame, markup: "<script></script>" } }),
+    app.invoke("keep_first_frame", {
+      frame: { ...frame, markup: "<script></script>" },
+    }),
     InvokeError,
   );
   assert.equal(await app.invoke("keep_first_frame", { frame }), null);
@@ -55,19 +76,29 @@ test("a kept frame is served while its reads answer the same, and not after they
   app = await start();
   const { data } = await served(app);
   assert.ok(data, "the frame's data is in the page");
-  const [parent, text] = [data.slice(0, data.indexOf(" ")), data.slice(data.indexOf(" ") + 1)];
+  const [parent, text] = [
+    data.slice(0, data.indexOf(" ")),
+    data.slice(data.indexOf(" ") + 1),
+  ];
   assert.equal(parent, "HEAD");
   assert.deepEqual(JSON.parse(text), { look: frame.look, gate: frame.gate });
 
   await app.invoke("update_workspace", { name: "Renamed" });
   app = await start();
-  assert.deepEqual(await served(app), { data: null }, "a changed answer serves the page as built");
+  assert.deepEqual(
+    await served(app),
+    { data: null },
+    "a changed answer serves the page as built",
+  );
 });
 
 const shown = () =>
-  place.app.driver.execute("return document.documentElement.getAttribute('data-first-frame-shown')");
+  place.app.driver.execute(
+    "return document.documentElement.getAttribute('data-first-frame-shown')",
+  );
 
-const kept = () => readFile(path.join(place.dir, "first-frame.json"), "utf8").catch(() => null);
+const kept = () =>
+  readFile(path.join(place.dir, "first-frame.json"), "utf8").catch(() => null);
 
 test("a returning user's first frame is the live page's first screen, and only while nothing changed", async () => {
   await mkdir(OUT, { recursive: true });
@@ -80,11 +111,17 @@ test("a returning user's first frame is the live page's first screen, and only w
   let app = await start({ windowManager: true });
   await settled(app);
   const general = await app.invoke("create_channel", { name: "general" });
-  await app.invoke("send_message", { channelId: general.id, body: "see you at the jump point" });
+  await app.invoke("send_message", {
+    channelId: general.id,
+    body: "see you at the jump point",
+  });
   await app.invoke("mark_read", { channelId: general.id });
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
   await settled(app);
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await element(app, "main", { text: "see you at the jump point" });
 
   // The next start draws that screen from the page's code and keeps it. The
@@ -95,7 +132,10 @@ test("a returning user's first frame is the live page's first screen, and only w
   await waitFor(
     async () => {
       const text = await kept();
-      return !!text && JSON.parse(text).calls.some((c) => c.command === "get_messages");
+      return (
+        !!text &&
+        JSON.parse(text).calls.some((c) => c.command === "get_messages")
+      );
     },
     { what: "the kept first screen, the channel open" },
   );
@@ -138,9 +178,16 @@ test("a returning user's first frame is the live page's first screen, and only w
   // A message written since changes what the host answers: no frame.
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
   await settled(app);
-  await app.invoke("send_message", { channelId: general.id, body: "moved to the next system" });
+  await app.invoke("send_message", {
+    channelId: general.id,
+    body: "moved to the next system",
+  });
   app = await start({ windowManager: true });
-  assert.equal(await shown(), null, "a changed workspace starts without the frame");
+  assert.equal(
+    await shown(),
+    null,
+    "a changed workspace starts without the frame",
+  );
   await settled(app);
   await element(app, "main", { text: "moved to the next system" });
 });

@@ -8,7 +8,12 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import { signIn, type } from "./lib/page.mjs";
 import {
   MEMBERS,
@@ -30,23 +35,37 @@ const SECONDS = 10;
 const LONG = { timeout: 180_000 };
 
 test("a 50 000-member organisation: a burst of 500 a second is held whole, the member list reaches its end, the keys still answer", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await seedBusyOrganisation(server);
   const app = await startProgram({ windowManager: true });
   t.after(() => app.close());
   await signIn(app, server.url, SIGN_IN.username, SIGN_IN.password);
-  await waitFor(async () => (await membersListed(app)) === MEMBERS, { ...LONG, what: "every member listed" });
+  await waitFor(async () => (await membersListed(app)) === MEMBERS, {
+    ...LONG,
+    what: "every member listed",
+  });
   await openChannel(app, undefined, LONG);
-  const before = await waitFor(() => newestHeld(app), { ...LONG, what: "the channel's history" });
+  const before = await waitFor(() => newestHeld(app), {
+    ...LONG,
+    what: "the channel's history",
+  });
 
   const bea = await otherMember(server);
   t.after(() => bea.close());
-  const sending = burst(bea, { rate: RATE, seconds: SECONDS, body: (i) => `burst ${i}` });
+  const sending = burst(bea, {
+    rate: RATE,
+    seconds: SECONDS,
+    body: (i) => `burst ${i}`,
+  });
   // Halfway through the burst the composer still takes the keys.
   await new Promise((resolve) => setTimeout(resolve, (SECONDS * 1000) / 2));
   await type(app, '[data-testid="composer-input"]', "still here");
   assert.equal(
-    await app.driver.execute(`return document.querySelector('[data-testid="composer-input"]').value`),
+    await app.driver.execute(
+      `return document.querySelector('[data-testid="composer-input"]').value`,
+    ),
     "still here",
   );
   const { total } = await sending;
@@ -67,8 +86,14 @@ test("a 50 000-member organisation: a burst of 500 a second is held whole, the m
   );
   assert.ok(drawn < 200, `${drawn} messages drawn`);
 
-  const end = await waitFor(() => scrollMembersToEnd(app), { ...LONG, what: "the member list's last member" });
+  const end = await waitFor(() => scrollMembersToEnd(app), {
+    ...LONG,
+    what: "the member list's last member",
+  });
   assert.ok(end.of > 10_000, `the last group holds ${end.of}`);
   assert.ok(end.drawn < 200, `${end.drawn} member rows drawn`);
-  await screenshot(app, path.join(buildDir, "screenshots", "scale-members-end.png"));
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "scale-members-end.png"),
+  );
 });

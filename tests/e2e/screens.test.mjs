@@ -9,8 +9,22 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, clickInToolbar, element, hover, KEY, press, reloadInTheme, setValue, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  clickInToolbar,
+  element,
+  hover,
+  KEY,
+  press,
+  reloadInTheme,
+  signIn,
+} from "./lib/page.mjs";
 import { bandedPng } from "./lib/png.mjs";
 import { reloadPage, screenshot, setViewport, settled } from "./lib/shots.mjs";
 
@@ -30,7 +44,12 @@ const LOOKS = [
 async function useLook(app, { theme, locale }) {
   const settings = await app.invoke("get_settings");
   await app.invoke("update_settings", {
-    settings: { ...settings, theme, locale, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
+    settings: {
+      ...settings,
+      theme,
+      locale,
+      themePreset: theme === "light" ? "warm-light" : "rivuzez-dark",
+    },
   });
   await reloadPage(app);
 }
@@ -53,7 +72,10 @@ describe("the local screens", () => {
   const place = {};
   before(async () => {
     place.files = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-screens-"));
-    place.app = await startProgram({ windowManager: true, screen: "1940x1120x24" });
+    place.app = await startProgram({
+      windowManager: true,
+      screen: "1940x1120x24",
+    });
     await settled(place.app);
   });
   after(async () => {
@@ -79,11 +101,22 @@ describe("the local screens", () => {
       channelId: ch.id,
       body: "Welcome aboard! **Briefing** at 20:00 in the hangar.",
     });
-    const second = await app.invoke("send_message", { channelId: ch.id, body: "Bring your ships 🚀" });
-    await app.invoke("edit_message", { messageId: second.id, body: "Bring your ships and fuel 🚀" });
-    for (const emoji of ["👍", "❤️", "🎉"]) await app.invoke("toggle_reaction", { messageId: first.id, emoji });
+    const second = await app.invoke("send_message", {
+      channelId: ch.id,
+      body: "Bring your ships 🚀",
+    });
+    await app.invoke("edit_message", {
+      messageId: second.id,
+      body: "Bring your ships and fuel 🚀",
+    });
+    for (const emoji of ["👍", "❤️", "🎉"])
+      await app.invoke("toggle_reaction", { messageId: first.id, emoji });
     const attachment = await app.invoke("attach_file", { sourcePath: image });
-    await app.invoke("send_message", { channelId: ch.id, body: "Route for tonight", attachments: [attachment] });
+    await app.invoke("send_message", {
+      channelId: ch.id,
+      body: "Route for tonight",
+      attachments: [attachment],
+    });
 
     for (const look of LOOKS) {
       await useLook(app, look);
@@ -92,7 +125,9 @@ describe("the local screens", () => {
       await element(app, '[data-testid="attachment-image"] img');
       await shootAll(app, `channel-${tag}`, {
         prepare: (width) =>
-          width < 900 ? null : hover(app, '[data-testid="message"]:nth-of-type(2)'),
+          width < 900
+            ? null
+            : hover(app, '[data-testid="message"]:nth-of-type(2)'),
       });
       await shootAll(app, `identity-${tag}`, {
         prepare: async (width) => {
@@ -116,7 +151,11 @@ describe("the local screens", () => {
               if (listed) return true;
               await app.driver.execute(
                 "document.querySelector(arguments[0])?.click()",
-                [searching ? '[data-testid="chat-search-scope"]' : '[data-testid="open-search"]'],
+                [
+                  searching
+                    ? '[data-testid="chat-search-scope"]'
+                    : '[data-testid="open-search"]',
+                ],
               );
               return false;
             },
@@ -127,7 +166,8 @@ describe("the local screens", () => {
       for (const category of ["appearance", "accessibility", "chat", "about"]) {
         await shootAll(app, `settings-${category}-${tag}`, {
           prepare: async (width) => {
-            if (width < 900) await click(app, '[data-testid="show-navigation"]');
+            if (width < 900)
+              await click(app, '[data-testid="show-navigation"]');
             await click(app, '[data-testid="nav-settings"]');
             await click(app, `[data-testid="settings-category-${category}"]`);
           },
@@ -140,7 +180,10 @@ describe("the local screens", () => {
     const app = place.app;
     await useLook(app, { theme: "dark", locale: "en" });
     await openChannel(app, "squadron-ops");
-    await clickInToolbar(app, '[data-testid="message"]:nth-of-type(2) [aria-label="Add reaction"]');
+    await clickInToolbar(
+      app,
+      '[data-testid="message"]:nth-of-type(2) [aria-label="Add reaction"]',
+    );
     await element(app, '[data-testid="emoji-picker"]');
     await app.driver.setTimeouts({ script: 120000 });
     // Each emoji is drawn with the font its cell uses and compared with the
@@ -199,7 +242,10 @@ describe("the local screens", () => {
          done({ emoji: seen.size, missing, icons: shown.length, flat });
        })();`,
     );
-    assert.ok(report.emoji >= 160, `the picker's emoji were collected (${report.emoji})`);
+    assert.ok(
+      report.emoji >= 160,
+      `the picker's emoji were collected (${report.emoji})`,
+    );
     assert.deepEqual(report.missing, [], "emoji drawn as boxes or not at all");
     assert.ok(report.icons >= 8, "icons were found");
     assert.deepEqual(report.flat, [], "icons without a drawn shape");
@@ -234,11 +280,24 @@ describe("the community screens", () => {
     place.server = await startCommunityServer();
     await place.server.seed({
       accounts: [
-        { username: "ada", password: "correct horse", displayName: "Ada Lovelace", roleIds: ["role-admin"] },
-        { username: "bea", password: "correct horse", displayName: "Bea Brandt", roleIds: ["role-member"] },
+        {
+          username: "ada",
+          password: "correct horse",
+          displayName: "Ada Lovelace",
+          roleIds: ["role-admin"],
+        },
+        {
+          username: "bea",
+          password: "correct horse",
+          displayName: "Bea Brandt",
+          roleIds: ["role-member"],
+        },
       ],
     });
-    place.app = await startProgram({ windowManager: true, screen: "1940x1120x24" });
+    place.app = await startProgram({
+      windowManager: true,
+      screen: "1940x1120x24",
+    });
     await settled(place.app);
     await setViewport(place.app, 1280, 800);
     await signIn(place.app, place.server.url, "ada");
@@ -251,7 +310,9 @@ describe("the community screens", () => {
   // Opens a section from the sidebar at a middle size, where the sidebar shows.
   async function openSection(app, section) {
     await setViewport(app, 1280, 800);
-    const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-${section}"]')`);
+    const listed = await app.driver.execute(
+      `return !!document.querySelector('[data-testid="nav-${section}"]')`,
+    );
     if (!listed) await click(app, '[data-testid="nav-explore"]');
     await click(app, `[data-testid="nav-${section}"]`);
     await element(app, `[data-testid="nav-${section}"][aria-current="page"]`);
@@ -259,7 +320,8 @@ describe("the community screens", () => {
 
   // The page takes a stored look on reload; signed in again if it asks.
   async function lookAgain(app, theme) {
-    if ((await reloadInTheme(app, theme)) === "signed-out") await signIn(app, place.server.url, "ada");
+    if ((await reloadInTheme(app, theme)) === "signed-out")
+      await signIn(app, place.server.url, "ada");
   }
 
   test("every section dark, a handful light and in German, the palette", async () => {
@@ -269,19 +331,38 @@ describe("the community screens", () => {
       await shootAll(app, `community-${section}-dark`);
     }
     const settings = await app.invoke("get_settings");
-    await app.invoke("update_settings", { settings: { ...settings, theme: "light", themePreset: "warm-light" } });
+    await app.invoke("update_settings", {
+      settings: { ...settings, theme: "light", themePreset: "warm-light" },
+    });
     await lookAgain(app, "light");
-    for (const section of ["dock", "calendar", "operations", "knowledge", "settings"]) {
+    for (const section of [
+      "dock",
+      "calendar",
+      "operations",
+      "knowledge",
+      "settings",
+    ]) {
       await openSection(app, section);
       await shootAll(app, `community-${section}-light`);
     }
-    await app.invoke("update_settings", { settings: { ...settings, theme: "dark", locale: "de" } });
+    await app.invoke("update_settings", {
+      settings: { ...settings, theme: "dark", locale: "de" },
+    });
     await lookAgain(app, "dark");
-    for (const section of ["operations", "logistics", "training", "calendar", "onboarding", "settings"]) {
+    for (const section of [
+      "operations",
+      "logistics",
+      "training",
+      "calendar",
+      "onboarding",
+      "settings",
+    ]) {
       await openSection(app, section);
       await shootAll(app, `community-${section}-dark-de`);
     }
-    await app.invoke("update_settings", { settings: { ...settings, theme: "dark", locale: "en" } });
+    await app.invoke("update_settings", {
+      settings: { ...settings, theme: "dark", locale: "en" },
+    });
     await lookAgain(app, "dark");
     await openSection(app, "dock");
     await press(app, KEY.control, "k");

@@ -6,8 +6,22 @@
 import assert from "node:assert/strict";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, press, rectOf, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  KEY,
+  press,
+  rectOf,
+  seriousViolations,
+  setValue,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const shots = path.join(buildDir, "screenshots");
@@ -17,9 +31,15 @@ const menuOpen = (app) =>
   element(app, `${MENU}[data-side]`).then(() => rectOf(app, MENU));
 
 const closed = (app) =>
-  waitFor(() => app.driver.execute("return !document.querySelector(arguments[0])", [MENU]), {
-    what: "the list closed",
-  });
+  waitFor(
+    () =>
+      app.driver.execute("return !document.querySelector(arguments[0])", [
+        MENU,
+      ]),
+    {
+      what: "the list closed",
+    },
+  );
 
 async function openSettings(app, category) {
   await press(app, KEY.control, "k");
@@ -49,11 +69,22 @@ async function useTheme(app, theme) {
   await openSettings(app, "appearance");
   const preset = theme === "light" ? "warm-light" : "rivuzez-dark";
   await click(app, `[data-testid="preset-${preset}"]`);
-  if (await app.driver.execute("return !!document.querySelector('[data-testid=preset-apply]:not(:disabled)')"))
+  if (
+    await app.driver.execute(
+      "return !!document.querySelector('[data-testid=preset-apply]:not(:disabled)')",
+    )
+  )
     await click(app, '[data-testid="preset-apply"]');
-  await waitFor(() => app.driver.execute("return document.documentElement.dataset.theme === arguments[0]", [theme]), {
-    what: `the ${theme} theme`,
-  });
+  await waitFor(
+    () =>
+      app.driver.execute(
+        "return document.documentElement.dataset.theme === arguments[0]",
+        [theme],
+      ),
+    {
+      what: `the ${theme} theme`,
+    },
+  );
 }
 
 describe("the pages' dropdown", () => {
@@ -62,7 +93,13 @@ describe("the pages' dropdown", () => {
   before(async () => {
     server = await startCommunityServer();
     await server.seed({
-      accounts: [{ username: "ada", password: "correct horse", displayName: "Ada Lovelace" }],
+      accounts: [
+        {
+          username: "ada",
+          password: "correct horse",
+          displayName: "Ada Lovelace",
+        },
+      ],
     });
     app = await startProgram({ windowManager: true });
     await setViewport(app, 1280, 900);
@@ -90,15 +127,27 @@ describe("the pages' dropdown", () => {
     );
     await press(app, "\uE007");
     await closed(app);
-    await waitFor(() => app.driver.execute("return document.querySelector(arguments[0]).dataset.value", [box]).then((v) => v === "away"), {
-      what: "Away chosen",
-    });
+    await waitFor(
+      () =>
+        app.driver
+          .execute(
+            "return document.querySelector(arguments[0]).dataset.value",
+            [box],
+          )
+          .then((v) => v === "away"),
+      {
+        what: "Away chosen",
+      },
+    );
     // Escape closes an open list and leaves the choice as it was.
     await click(app, box);
     await menuOpen(app);
     await press(app, KEY.escape);
     await closed(app);
-    assert.equal(await app.driver.execute("return document.activeElement?.dataset.testid"), "presence-select");
+    assert.equal(
+      await app.driver.execute("return document.activeElement?.dataset.testid"),
+      "presence-select",
+    );
   });
 
   test("a long list near the bottom of a small window opens upward and stays inside it", async () => {
@@ -106,16 +155,33 @@ describe("the pages' dropdown", () => {
     await openSettings(app, "appearance");
     const box = '[data-testid="select-fontSans"]';
     await element(app, box);
-    await app.driver.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'end' })", [box]);
+    await app.driver.execute(
+      "document.querySelector(arguments[0]).scrollIntoView({ block: 'end' })",
+      [box],
+    );
     const trigger = await rectOf(app, box);
     await click(app, box);
     const menu = await menuOpen(app);
-    const side = await app.driver.execute("return document.querySelector(arguments[0]).dataset.side", [MENU]);
+    const side = await app.driver.execute(
+      "return document.querySelector(arguments[0]).dataset.side",
+      [MENU],
+    );
     // Below when the list fits there or there is no more room above, else above.
     const below = 600 - trigger.bottom;
-    if (trigger.bottom > 320) assert.equal(side, "above", `box at ${trigger.bottom}`);
-    if (side === "above") assert.ok(menu.top >= 0 && menu.bottom <= trigger.top, `above: ${JSON.stringify(menu)}`);
-    else assert.ok(menu.top >= trigger.bottom && menu.bottom <= 600 && below >= menu.height, `below: ${JSON.stringify(menu)}`);
+    if (trigger.bottom > 320)
+      assert.equal(side, "above", `box at ${trigger.bottom}`);
+    if (side === "above")
+      assert.ok(
+        menu.top >= 0 && menu.bottom <= trigger.top,
+        `above: ${JSON.stringify(menu)}`,
+      );
+    else
+      assert.ok(
+        menu.top >= trigger.bottom &&
+          menu.bottom <= 600 &&
+          below >= menu.height,
+        `below: ${JSON.stringify(menu)}`,
+      );
     assert.deepEqual(await violationsIn(app, [MENU, box]), []);
     await press(app, KEY.escape);
     await closed(app);
@@ -132,19 +198,40 @@ describe("the pages' dropdown", () => {
         await setViewport(app, w, h);
         await click(app, '[data-testid="presence-select"]');
         let menu = await menuOpen(app);
-        assert.ok(menu.left >= 0 && menu.right <= w && menu.top >= 0 && menu.bottom <= h, `inside: ${JSON.stringify(menu)}`);
-        await screenshot(app, path.join(shots, `select-header-${theme}-${w}x${h}.png`));
+        assert.ok(
+          menu.left >= 0 &&
+            menu.right <= w &&
+            menu.top >= 0 &&
+            menu.bottom <= h,
+          `inside: ${JSON.stringify(menu)}`,
+        );
+        await screenshot(
+          app,
+          path.join(shots, `select-header-${theme}-${w}x${h}.png`),
+        );
         await press(app, KEY.escape);
         await closed(app);
 
         await openSettings(app, "appearance");
         const box = '[data-testid="select-fontSans"]';
         await element(app, box);
-        await app.driver.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' })", [box]);
+        await app.driver.execute(
+          "document.querySelector(arguments[0]).scrollIntoView({ block: 'center' })",
+          [box],
+        );
         await click(app, box);
         menu = await menuOpen(app);
-        assert.ok(menu.left >= 0 && menu.right <= w && menu.top >= 0 && menu.bottom <= h, `inside: ${JSON.stringify(menu)}`);
-        await screenshot(app, path.join(shots, `select-settings-${theme}-${w}x${h}.png`));
+        assert.ok(
+          menu.left >= 0 &&
+            menu.right <= w &&
+            menu.top >= 0 &&
+            menu.bottom <= h,
+          `inside: ${JSON.stringify(menu)}`,
+        );
+        await screenshot(
+          app,
+          path.join(shots, `select-settings-${theme}-${w}x${h}.png`),
+        );
         await press(app, KEY.escape);
         await closed(app);
       }

@@ -47,14 +47,25 @@ async function shot(app, name) {
     await app.driver.command("POST", "/window/rect", { width, height });
     await new Promise((r) => setTimeout(r, 300));
     const png = await app.driver.command("GET", "/screenshot");
-    await writeFile(path.join(folder, `${name}-${width}x${height}.png`), Buffer.from(png, "base64"));
+    await writeFile(
+      path.join(folder, `${name}-${width}x${height}.png`),
+      Buffer.from(png, "base64"),
+    );
   }
 }
 
 test("the connect form signs in, the session survives a restart, sign-out revokes it", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", displayName: "Ada Lovelace" }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada Lovelace",
+      },
+    ],
   });
 
   let app = await start();
@@ -71,23 +82,40 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "wrong password");
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connect-error"]', { text: "doesn't match an account" });
+  await element(app, '[data-testid="connect-error"]', {
+    text: "doesn't match an account",
+  });
   await shot(app, "connect-error");
 
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
   await click(app, '[data-testid="connect-submit"]');
-  await waitFor(async () => (await mode(app)) === "server", { what: "server mode" });
+  await waitFor(async () => (await mode(app)) === "server", {
+    what: "server mode",
+  });
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
-  await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada Lovelace" });
-  await waitFor(async () => (await channelNames(app)).length === 2, { what: "the server's channels" });
+  await element(app, '[data-testid="own-card"] .cv-own-name', {
+    text: "Ada Lovelace",
+  });
+  await waitFor(async () => (await channelNames(app)).length === 2, {
+    what: "the server's channels",
+  });
   assert.deepEqual((await channelNames(app)).sort(), ["general", "ops"]);
   await shot(app, "server-mode");
 
   // The chat runs on the server now.
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
-  await type(app, '[data-testid="composer-input"]', `Wheels up at 20:00${ENTER}`);
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
+  await type(
+    app,
+    '[data-testid="composer-input"]',
+    `Wheels up at 20:00${ENTER}`,
+  );
   await element(app, '[data-testid="message"]', { text: "Wheels up at 20:00" });
-  const sent = (await server.received()).requests.filter((r) => r.method === "message.send");
+  const sent = (await server.received()).requests.filter(
+    (r) => r.method === "message.send",
+  );
   assert.equal(sent.length, 1);
   assert.equal(sent[0].params.body, "Wheels up at 20:00");
   assert.match(sent[0].params.idempotencyKey, /^message\.send#/);
@@ -95,9 +123,15 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
 
   // The token was kept ("remember" is ticked by default): a restart resumes.
   app = await start();
-  await waitFor(async () => (await mode(app)) === "server", { what: "server mode after restart" });
-  await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada Lovelace" });
-  const logins = (await server.received()).http.filter((h) => h.path === "/auth/login");
+  await waitFor(async () => (await mode(app)) === "server", {
+    what: "server mode after restart",
+  });
+  await element(app, '[data-testid="own-card"] .cv-own-name', {
+    text: "Ada Lovelace",
+  });
+  const logins = (await server.received()).http.filter(
+    (h) => h.path === "/auth/login",
+  );
   assert.equal(logins.length, 2, "the restart signed in without the form");
   assert.equal((await server.received()).hellos.length, 2);
 
@@ -109,16 +143,24 @@ test("the connect form signs in, the session survives a restart, sign-out revoke
   );
   if (exploreOpen !== "true") await click(app, '[data-testid="nav-explore"]');
   await click(app, '[data-testid="nav-profile"]');
-  await element(app, '[data-testid="connected-as"]', { text: "Connected as ada @ " });
+  await element(app, '[data-testid="connected-as"]', {
+    text: "Connected as ada @ ",
+  });
   await shot(app, "connected");
   await click(app, '[data-testid="sign-out"]');
   await element(app, '[data-testid="connect-form"]');
   assert.equal(await mode(app), "local");
   await waitFor(
-    async () => (await server.received()).http.some((h) => h.path === "/auth/logout" && h.status === 200),
+    async () =>
+      (await server.received()).http.some(
+        (h) => h.path === "/auth/logout" && h.status === 200,
+      ),
     { what: "the server revoking the token" },
   );
-  assert.equal(await textOf(app, '[data-testid="connection-badge"]'), "Offline");
+  assert.equal(
+    await textOf(app, '[data-testid="connection-badge"]'),
+    "Offline",
+  );
 
   // Signed out for good: another restart stays local.
   app = await start();
@@ -152,7 +194,11 @@ test("a managed name is vouched for by an invite and its fingerprint, then signe
     identityKey: "rfc8032-test1",
     cleanup: (close) => t.after(close),
   });
-  await server.seed({ accounts: [{ username: "ada", password: "correct horse", displayName: "Ada" }] });
+  await server.seed({
+    accounts: [
+      { username: "ada", password: "correct horse", displayName: "Ada" },
+    ],
+  });
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-managed-"));
   t.after(() => rm(dir, { recursive: true, force: true }));
   const zoneFile = path.join(dir, "zone.json");
@@ -175,16 +221,28 @@ test("a managed name is vouched for by an invite and its fingerprint, then signe
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="trust-prompt"]', { text: `signing in to ${NAME}.` });
+  await element(app, '[data-testid="trust-prompt"]', {
+    text: `signing in to ${NAME}.`,
+  });
   await shot(app, "trust-prompt");
   // Signed in over managed HTTP already; the socket waits for the pin.
-  assert.ok((await server.received()).http.some((h) => h.path === "/auth/login" && h.status === 200));
+  assert.ok(
+    (await server.received()).http.some(
+      (h) => h.path === "/auth/login" && h.status === 200,
+    ),
+  );
   assert.equal(await server.sessionCount(), 0);
 
   await setValue(app, '[data-testid="trust-invite"]', INVITE);
   await click(app, '[data-testid="trust-check"]');
-  await element(app, '[data-testid="trust-reviewed"]', { text: `is for ${NAME}` });
-  await setValue(app, '[data-testid="trust-fingerprint"]', "21fe-31df-a154-a261");
+  await element(app, '[data-testid="trust-reviewed"]', {
+    text: `is for ${NAME}`,
+  });
+  await setValue(
+    app,
+    '[data-testid="trust-fingerprint"]',
+    "21fe-31df-a154-a261",
+  );
   await shot(app, "trust-fingerprint");
   await click(app, '[data-testid="trust-confirm"]');
 
@@ -192,8 +250,17 @@ test("a managed name is vouched for by an invite and its fingerprint, then signe
   assert.equal(await mode(app), "server");
   await element(app, '[data-testid="own-card"] .cv-own-name', { text: "Ada" });
   const pins = await app.invoke("managed_pins");
-  assert.deepEqual(pins.map((p) => p.name), [NAME]);
+  assert.deepEqual(
+    pins.map((p) => p.name),
+    [NAME],
+  );
   const hellos = (await server.received()).hellos;
-  assert.ok(hellos.some((h) => h.identityChallenge), "the program asked for the proof");
-  assert.ok(hellos.some((h) => typeof h.auth === "string" && !h.identityChallenge), "the pages said hello");
+  assert.ok(
+    hellos.some((h) => h.identityChallenge),
+    "the program asked for the proof",
+  );
+  assert.ok(
+    hellos.some((h) => typeof h.auth === "string" && !h.identityChallenge),
+    "the pages said hello",
+  );
 });

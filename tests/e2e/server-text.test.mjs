@@ -10,7 +10,12 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import { click, element, press, setValue } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
@@ -36,16 +41,36 @@ async function startTracker(t) {
 }
 
 const ACCOUNTS = [
-  { username: "ada", password: "correct horse", displayName: "Ada Lovelace", id: "acc-ada" },
-  { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
-  { username: "cal", password: "correct horse", displayName: "Cal Diaz", id: "acc-cal" },
+  {
+    username: "ada",
+    password: "correct horse",
+    displayName: "Ada Lovelace",
+    id: "acc-ada",
+  },
+  {
+    username: "bea",
+    password: "correct horse",
+    displayName: "Bea Brandt",
+    id: "acc-bea",
+  },
+  {
+    username: "cal",
+    password: "correct horse",
+    displayName: "Cal Diaz",
+    id: "acc-cal",
+  },
 ];
 
 async function signIn(t, seed) {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed(seed);
   const stateDir = await mkdtemp(path.join(place.dir, "state-"));
-  const app = (place.app = await startProgram({ stateDir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir,
+    windowManager: true,
+  }));
   t.after(async () => {
     await app.close();
     place.app = null;
@@ -56,7 +81,9 @@ async function signIn(t, seed) {
   await setValue(app, '[data-testid="connect-username"]', "ada");
   await setValue(app, '[data-testid="connect-password"]', "correct horse");
   await click(app, '[data-testid="connect-submit"]');
-  await element(app, '[data-testid="connection-badge"][data-state="online"]', { timeout: 60000 });
+  await element(app, '[data-testid="connection-badge"][data-state="online"]', {
+    timeout: 60000,
+  });
   return { server, app };
 }
 
@@ -98,17 +125,32 @@ test("a member's profile naming outside addresses makes no request leave the pro
     ["acc-cal", "Rook"],
   ]) {
     await click(app, `[data-testid="member-pane"] [data-member="${id}"]`);
-    await element(app, '[data-testid="member-card"][data-pinned="true"]', { text: callsign });
+    await element(app, '[data-testid="member-card"][data-pinned="true"]', {
+      text: callsign,
+    });
     // Two frames later the card has been styled and painted.
     await app.driver.executeAsync(
       "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));",
     );
-    assert.deepEqual(await app.driver.execute(DRAWN_ADDRESSES), [], `what ${callsign}'s card draws`);
-    await screenshot(app, path.join(buildDir, "screenshots", `server-text-card-${callsign}.png`));
+    assert.deepEqual(
+      await app.driver.execute(DRAWN_ADDRESSES),
+      [],
+      `what ${callsign}'s card draws`,
+    );
+    await screenshot(
+      app,
+      path.join(buildDir, "screenshots", `server-text-card-${callsign}.png`),
+    );
     await press(app, "\uE00C");
-    await waitFor(() => app.driver.execute('return !document.querySelector(\'[data-testid="member-card"]\')'), {
-      what: "the card to close",
-    });
+    await waitFor(
+      () =>
+        app.driver.execute(
+          "return !document.querySelector('[data-testid=\"member-card\"]')",
+        ),
+      {
+        what: "the card to close",
+      },
+    );
   }
 
   // Should anything still slip into the page, its content policy keeps
@@ -128,9 +170,21 @@ test("a member's profile naming outside addresses makes no request leave the pro
 test("a 20 MB message is drawn cut and the composer still answers", async (t) => {
   const { server, app } = await signIn(t, {
     accounts: ACCOUNTS,
-    channels: [{ id: "ch-general", name: "general", kind: "text", categoryId: "", position: 0, topic: "" }],
+    channels: [
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "",
+        position: 0,
+        topic: "",
+      },
+    ],
   });
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await element(app, '[data-testid="chat-view"]');
 
   // Stars, backticks and addresses without end: the marks that made the
@@ -151,30 +205,49 @@ test("a 20 MB message is drawn cut and the composer still answers", async (t) =>
       replyToId: null,
     },
   });
-  await element(app, '[data-message-id="msg-flood"] [data-testid="body-more"]', { timeout: 60000 });
-  const more = (n) => `Show more (${(body.length - n).toLocaleString("en-US")} more characters)`;
+  await element(
+    app,
+    '[data-message-id="msg-flood"] [data-testid="body-more"]',
+    { timeout: 60000 },
+  );
+  const more = (n) =>
+    `Show more (${(body.length - n).toLocaleString("en-US")} more characters)`;
   const drawn = () =>
     app.driver.execute(
       "return document.querySelector('[data-message-id=\"msg-flood\"] .cv-message-body').textContent.length;",
     );
-  await element(app, '[data-message-id="msg-flood"] [data-testid="body-more"]', { text: more(4000) });
+  await element(
+    app,
+    '[data-message-id="msg-flood"] [data-testid="body-more"]',
+    { text: more(4000) },
+  );
   const shown = await drawn();
   assert.ok(shown < 5000, `${shown} characters drawn`);
 
   // The window answers: typed text arrives in the composer.
   await setValue(app, '[data-testid="composer-input"]', "still here");
   await waitFor(
-    () => app.driver.execute("return document.querySelector('[data-testid=\"composer-input\"]').value === 'still here'"),
+    () =>
+      app.driver.execute(
+        "return document.querySelector('[data-testid=\"composer-input\"]').value === 'still here'",
+      ),
     { what: "the composer to take the text" },
   );
 
   // One press draws the next part, and the window still answers.
   await click(app, '[data-message-id="msg-flood"] [data-testid="body-more"]');
-  await element(app, '[data-message-id="msg-flood"] [data-testid="body-more"]', { text: more(8000) });
+  await element(
+    app,
+    '[data-message-id="msg-flood"] [data-testid="body-more"]',
+    { text: more(8000) },
+  );
   assert.ok((await drawn()) > shown);
   await setValue(app, '[data-testid="composer-input"]', "and again");
   await waitFor(
-    () => app.driver.execute("return document.querySelector('[data-testid=\"composer-input\"]').value === 'and again'"),
+    () =>
+      app.driver.execute(
+        "return document.querySelector('[data-testid=\"composer-input\"]').value === 'and again'",
+      ),
     { what: "the composer to take the text again" },
   );
 });
@@ -189,10 +262,29 @@ test("long, turned and hidden-character names stay on their line", async (t) => 
       { ...ACCOUNTS[1], displayName: "Wing\u202Eevil" },
       { ...ACCOUNTS[2], displayName: "ad\u200Bmin\u2066" },
     ],
-    info: { name: longServer, icon: "", iconImage: "", features: ["presenceActivity", "profilePrecondition"] },
+    info: {
+      name: longServer,
+      icon: "",
+      iconImage: "",
+      features: ["presenceActivity", "profilePrecondition"],
+    },
     channels: [
-      { id: "ch-general", name: "general", kind: "text", categoryId: "", position: 0, topic: "" },
-      { id: "ch-long", name: longChannel, kind: "text", categoryId: "", position: 1, topic: "" },
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "",
+        position: 0,
+        topic: "",
+      },
+      {
+        id: "ch-long",
+        name: longChannel,
+        kind: "text",
+        categoryId: "",
+        position: 1,
+        topic: "",
+      },
     ],
     messages: [
       {
@@ -206,11 +298,15 @@ test("long, turned and hidden-character names stay on their line", async (t) => 
       },
     ],
   });
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await element(app, '[data-testid="reaction"]');
   await element(app, '[data-testid="member-pane"] [data-member="acc-bea"]');
 
-  const layout = await app.driver.execute(`
+  const layout = await app.driver.execute(
+    `
     const height = (el) => el.getBoundingClientRect().height;
     const channel = (name) => document.querySelector('[data-testid="channel-list"] button[data-channel-name="' + name + '"]');
     const pills = [...document.querySelectorAll('[data-testid="reaction"]')];
@@ -222,12 +318,28 @@ test("long, turned and hidden-character names stay on their line", async (t) => 
       pillHeights: pills.map(height),
       names: names.map((n) => n.textContent),
       isolated: names.every((n) => n.querySelector("bdi") !== null),
-    };`, [longChannel]);
-  await screenshot(app, path.join(buildDir, "screenshots", "server-text-names.png"));
+    };`,
+    [longChannel],
+  );
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "server-text-names.png"),
+  );
 
-  assert.ok(layout.pageWidth <= layout.windowWidth, `page ${layout.pageWidth} px wide in ${layout.windowWidth}`);
-  assert.equal(layout.channelHeights[1], layout.channelHeights[0], "the long channel name on one line");
-  assert.equal(layout.pillHeights[1], layout.pillHeights[0], "the long reaction key on one line");
+  assert.ok(
+    layout.pageWidth <= layout.windowWidth,
+    `page ${layout.pageWidth} px wide in ${layout.windowWidth}`,
+  );
+  assert.equal(
+    layout.channelHeights[1],
+    layout.channelHeights[0],
+    "the long channel name on one line",
+  );
+  assert.equal(
+    layout.pillHeights[1],
+    layout.pillHeights[0],
+    "the long reaction key on one line",
+  );
   assert.ok(layout.names.includes("Wingevil"), JSON.stringify(layout.names));
   assert.ok(layout.names.includes("admin"), JSON.stringify(layout.names));
   assert.ok(layout.isolated, "every member name isolated");

@@ -7,7 +7,14 @@ import path from "node:path";
 import { describe, test } from "node:test";
 
 import { startProgram, useProgram } from "./lib/harness.mjs";
-import { emptyState, exists, pageStartDone, readState, statePath, writeState } from "./lib/local_state.mjs";
+import {
+  emptyState,
+  exists,
+  pageStartDone,
+  readState,
+  statePath,
+  writeState,
+} from "./lib/local_state.mjs";
 
 const compactBytes = (value) => Buffer.byteLength(JSON.stringify(value));
 
@@ -21,7 +28,14 @@ describe("settings commands", () => {
     assert.equal(compactBytes(report.settings), 1854);
     assert.deepEqual(
       { ...report, settings: undefined },
-      { settings: undefined, corruptBackup: null, migrated: false, created: true, restoredLastGood: false, readError: null },
+      {
+        settings: undefined,
+        corruptBackup: null,
+        migrated: false,
+        created: true,
+        restoredLastGood: false,
+        readError: null,
+      },
     );
 
     await emptyState(app);
@@ -35,10 +49,13 @@ describe("settings commands", () => {
 
   test("a settings argument that cannot be read is refused and nothing is stored", async () => {
     const before = await readState(app, "settings.json");
-    const refused = await app.invokeResult("update_settings", { settings: null });
+    const refused = await app.invokeResult("update_settings", {
+      settings: null,
+    });
     assert.deepEqual(refused, {
       ok: false,
-      reason: "invalid args `settings` for command `update_settings`: invalid type: null, expected struct Settings",
+      reason:
+        "invalid args `settings` for command `update_settings`: invalid type: null, expected struct Settings",
     });
     assert.deepEqual(await readState(app, "settings.json"), before);
   });
@@ -56,10 +73,19 @@ describe("a settings change", () => {
     runs.push(first);
     await pageStartDone(first);
     const settings = await first.invoke("get_settings");
-    const changed = { ...settings, theme: "light", sendOnEnter: !settings.sendOnEnter, afkMinutes: 25 };
+    const changed = {
+      ...settings,
+      theme: "light",
+      sendOnEnter: !settings.sendOnEnter,
+      afkMinutes: 25,
+    };
     const stored = await first.invoke("update_settings", { settings: changed });
     assert.equal(stored.theme, "light");
-    assert.equal(stored.themePreset, "warm-light", "the preset follows the theme");
+    assert.equal(
+      stored.themePreset,
+      "warm-light",
+      "the preset follows the theme",
+    );
     assert.equal(stored.afkMinutes, 25);
     await first.close();
 
@@ -86,7 +112,10 @@ describe("workspace commands", () => {
     });
     assert.deepEqual(await readState(app, "workspace.json"), before);
 
-    const renamed = await app.invoke("update_workspace", { name: "Night Ops", icon: null });
+    const renamed = await app.invoke("update_workspace", {
+      name: "Night Ops",
+      icon: null,
+    });
     assert.deepEqual(renamed, { ...workspace, name: "Night Ops" });
     assert.deepEqual(await app.invoke("get_workspace"), renamed);
   });
@@ -94,10 +123,16 @@ describe("workspace commands", () => {
   test("a damaged workspace.json is reported and stays byte for byte", async () => {
     const damaged = Buffer.from('{"id": "wks_1", "name": ');
     await writeState(app, "workspace.json", damaged);
-    for (const [name, args] of [["get_workspace", {}], ["update_workspace", { name: "x" }]]) {
+    for (const [name, args] of [
+      ["get_workspace", {}],
+      ["update_workspace", { name: "x" }],
+    ]) {
       const result = await app.invokeResult(name, args);
       assert.equal(result.ok, false);
-      assert.match(result.reason, /^The local workspace could not be loaded: .*workspace\.json.*\.$/s);
+      assert.match(
+        result.reason,
+        /^The local workspace could not be loaded: .*workspace\.json.*\.$/s,
+      );
     }
     assert.deepEqual(await readState(app, "workspace.json"), damaged);
   });

@@ -17,7 +17,16 @@ import { after, test } from "node:test";
 import { buildDir, startProgram, toolsDir, waitFor } from "./lib/harness.mjs";
 import { click, element } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
-import { carriesTone, lastWindow, record, RATE, run, silent, startSoundServer, stopChildren } from "./lib/sound.mjs";
+import {
+  carriesTone,
+  lastWindow,
+  record,
+  RATE,
+  run,
+  silent,
+  startSoundServer,
+  stopChildren,
+} from "./lib/sound.mjs";
 
 const places = [];
 after(async () => {

@@ -151,7 +151,11 @@ test("without --automation the program refuses a WebDriver session", async (t) =
   ]);
   assert.equal(outcome, "still pending");
   assert.equal(driver.exitCode, null, "the driver is still running");
-  assert.equal((await windows.find("Corvalen")).length, 1, "the program is still running");
+  assert.equal(
+    (await windows.find("Corvalen")).length,
+    1,
+    "the program is still running",
+  );
 });
 
 // The processes below `pid` named `name`, with their environment.
@@ -163,7 +167,9 @@ async function processesNamed(pid, name) {
     const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
     const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
     if (comm !== name || parent !== pid) continue;
-    const environ = await readFile(`/proc/${entry}/environ`, "utf8").catch(() => "");
+    const environ = await readFile(`/proc/${entry}/environ`, "utf8").catch(
+      () => "",
+    );
     found.push({ pid: Number(entry), env: environ.split("\0") });
   }
   return found;
@@ -180,31 +186,54 @@ test("as users run it, with software GL: the processor paints, the overlay shows
     await click(setup, '[data-testid="overlay-enable"]');
     await setValue(setup, '[data-testid="overlay-hotkey"]', "Alt+`");
     await setup.driver.execute("document.activeElement.blur()");
-    await element(setup, '[data-testid="overlay-panel"]', { text: "Press Alt+` to take the cursor" });
+    await element(setup, '[data-testid="overlay-panel"]', {
+      text: "Press Alt+` to take the cursor",
+    });
   } finally {
     await setup.close();
   }
 
   // Without --automation and without the harness's painting choice; Xvfb
   // has no GPU, so GL is Mesa's software rasteriser.
-  const app = await launchProgram({ stateDir, env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: null } });
+  const app = await launchProgram({
+    stateDir,
+    env: { WEBKIT_SKIA_ENABLE_CPU_RENDERING: null },
+  });
   t.after(() => app.close());
-  const [main] = await waitFor(() => app.windows.find("Corvalen").then((w) => w.length && w), {
-    what: "the main window",
-  });
-  const [overlay] = await waitFor(() => app.windows.find("Corvalen Overlay").then((w) => w.length && w), {
-    what: "the overlay window",
-  });
-  await waitFor(async () => /Map State: IsViewable/.test(await app.windows.info(overlay)), {
-    what: "the overlay shown by the page at start",
-  });
+  const [main] = await waitFor(
+    () => app.windows.find("Corvalen").then((w) => w.length && w),
+    {
+      what: "the main window",
+    },
+  );
+  const [overlay] = await waitFor(
+    () => app.windows.find("Corvalen Overlay").then((w) => w.length && w),
+    {
+      what: "the overlay window",
+    },
+  );
+  await waitFor(
+    async () => /Map State: IsViewable/.test(await app.windows.info(overlay)),
+    {
+      what: "the overlay shown by the page at start",
+    },
+  );
   const web = await processesNamed(app.child.pid, "WebKitWebProces");
   assert.ok(web.length >= 1, "the program runs its web process");
-  for (const p of web) assert.ok(p.env.includes("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"), `web process ${p.pid} paints with the processor`);
+  for (const p of web)
+    assert.ok(
+      p.env.includes("WEBKIT_SKIA_ENABLE_CPU_RENDERING=1"),
+      `web process ${p.pid} paints with the processor`,
+    );
 
   // The overlay's page draws into it (with the processor, as main does).
-  const ink = async () => Number(await app.display.x(path.join(toolsDir, "x11-window-ink"), [overlay]));
-  await waitFor(async () => (await ink()) > 1000, { what: "the overlay drawn" });
+  const ink = async () =>
+    Number(
+      await app.display.x(path.join(toolsDir, "x11-window-ink"), [overlay]),
+    );
+  await waitFor(async () => (await ink()) > 1000, {
+    what: "the overlay drawn",
+  });
 
   await app.windows.requestClose(main);
   assert.deepEqual(await app.exited, { code: 0, signal: null });

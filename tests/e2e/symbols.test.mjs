@@ -8,11 +8,7 @@ import { after, before, test } from "node:test";
 import { startProgram, waitFor } from "./lib/harness.mjs";
 import { settled } from "./lib/shots.mjs";
 
-const SYMBOLS = [
-  ..."✚⚒⁂⛽▣⚓⚠➶◈⇄⇡•",
-  ..."◆◇○?◌●✓✗⊘⏱·",
-  ..."▢■⌁▾",
-];
+const SYMBOLS = [..."✚⚒⁂⛽▣⚓⚠➶◈⇄⇡•", ..."◆◇○?◌●✓✗⊘⏱·", ..."▢■⌁▾"];
 
 const place = {};
 before(async () => {
@@ -24,8 +20,9 @@ after(async () => {
 });
 
 test("every character used as an icon has a glyph in the page's fonts", async () => {
-  const missing = () => place.app.driver.executeAsync(
-    `const [symbols, done] = arguments;
+  const missing = () =>
+    place.app.driver.executeAsync(
+      `const [symbols, done] = arguments;
      const family = getComputedStyle(document.body).fontFamily;
      const canvas = document.createElement('canvas');
      canvas.width = canvas.height = 48;
@@ -48,8 +45,8 @@ test("every character used as an icon has a glyph in the page's fonts", async ()
        return !(ink > 10 && differ > 10);
      });
      done(missing());`,
-    [SYMBOLS],
-  );
+      [SYMBOLS],
+    );
   // Emoji faces load on first use of their range (the drawing above is that
   // use): ask again until they are in.
   const left = await waitFor(

@@ -12,8 +12,20 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, openTactical, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  openTactical,
+  reloadInTheme,
+  seriousViolations,
+  setValue,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -22,17 +34,33 @@ const BOARD = "Night Harvest over Yela's outer belt";
 const WORDS = {
   en: {
     units: "2 units",
-    answers: ["Ready", "Not Ready", "AFK", "Need Assignment", "Technical Issue", "Need Supplies"],
+    answers: [
+      "Ready",
+      "Not Ready",
+      "AFK",
+      "Need Assignment",
+      "Technical Issue",
+      "Need Supplies",
+    ],
   },
   de: {
     units: "2 Einheiten",
-    answers: ["Bereit", "Nicht bereit", "AFK", "Brauche Auftrag", "Technisches Problem", "Brauche Nachschub"],
+    answers: [
+      "Bereit",
+      "Nicht bereit",
+      "AFK",
+      "Brauche Auftrag",
+      "Technisches Problem",
+      "Brauche Nachschub",
+    ],
   },
 };
 
 const place = {};
 before(async () => {
-  place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-tactical-header-"));
+  place.dir = await mkdtemp(
+    path.join(tmpdir(), "corvalen-e2e-tactical-header-"),
+  );
 });
 after(async () => {
   place.other?.close();
@@ -61,16 +89,30 @@ async function checkHeader(app, tag) {
   const { rows, tallest, cut } = await app.driver.execute(MEASURE);
   assert.equal(rows.length, 2, `${tag}: two header rows`);
   for (const [i, h] of rows.entries())
-    assert.ok(h < tallest * 1.6, `${tag}: header row ${i + 1} is one line (${h}px, a control is ${tallest}px)`);
+    assert.ok(
+      h < tallest * 1.6,
+      `${tag}: header row ${i + 1} is one line (${h}px, a control is ${tallest}px)`,
+    );
   assert.deepEqual(cut, [], `${tag}: controls cut off`);
 }
 
 test("the board header keeps two rows at 1280×800 and 1920×1080 in every look", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
   await openTactical(app);
@@ -83,9 +125,23 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
 
   const other = (place.other = await TestClient.open(server.wsUrl));
   await other.hello({ auth: await server.issueToken("ada") });
-  const boardId = (await other.request(T("listBoards"), {})).find((b) => b.name === BOARD).id;
-  const alpha = (await other.request(T("createUnit"), { boardId, callsign: "Alpha", x: 80, y: 80 })).op.unit.id;
-  await other.request(T("createUnit"), { boardId, callsign: "Bravo", x: 270, y: 80 });
+  const boardId = (await other.request(T("listBoards"), {})).find(
+    (b) => b.name === BOARD,
+  ).id;
+  const alpha = (
+    await other.request(T("createUnit"), {
+      boardId,
+      callsign: "Alpha",
+      x: 80,
+      y: 80,
+    })
+  ).op.unit.id;
+  await other.request(T("createUnit"), {
+    boardId,
+    callsign: "Bravo",
+    x: 270,
+    y: 80,
+  });
   await other.request(T("setPhase"), { boardId, phase: "formingUp" });
   await other.request(T("startCountdown"), { boardId, durationMs: 45 * 60000 });
   await other.request(T("saveSnapshot"), { boardId, name: "snap 9:41" });
@@ -100,7 +156,12 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   const look = async (theme, locale) => {
     const settings = await app.invoke("get_settings");
     await app.invoke("update_settings", {
-      settings: { ...settings, theme, locale, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
+      settings: {
+        ...settings,
+        theme,
+        locale,
+        themePreset: theme === "light" ? "warm-light" : "rivuzez-dark",
+      },
     });
     await setViewport(app, 1280, 800);
     const state = await reloadInTheme(app, theme);
@@ -110,9 +171,14 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   };
   for (const [theme, locale] of looks) {
     await look(theme, locale);
-    await element(app, '[data-testid="tac-count"]', { text: WORDS[locale].units });
+    await element(app, '[data-testid="tac-count"]', {
+      text: WORDS[locale].units,
+    });
     await element(app, '[data-testid="tac-countdown"] .cv-tac-clock');
-    await click(app, `.react-flow__node[data-id="${alpha}"] [data-testid="tac-unit"]`);
+    await click(
+      app,
+      `.react-flow__node[data-id="${alpha}"] [data-testid="tac-unit"]`,
+    );
     await element(app, '.cv-tac-head [data-testid="tac-callout"]');
     await element(app, '.cv-tac-head [data-testid="tac-restore"]');
 
@@ -122,7 +188,10 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
     ]) {
       const tag = `${theme}-${locale}-${width}x${height}`;
       await setViewport(app, width, height);
-      await screenshot(app, path.join(buildDir, "screenshots", `tactical-header-${tag}.png`));
+      await screenshot(
+        app,
+        path.join(buildDir, "screenshots", `tactical-header-${tag}.png`),
+      );
       await checkHeader(app, tag);
     }
     assert.deepEqual(await seriousViolations(app), [], `${theme}-${locale}`);
@@ -133,19 +202,33 @@ test("the board header keeps two rows at 1280×800 and 1920×1080 in every look"
   await setViewport(app, 1280, 800);
   await click(app, '[data-testid="tac-sketch-mode"]');
   await element(app, '[data-testid="tac-sketch-colours"]');
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-header-sketching-1280x800.png"));
+  await screenshot(
+    app,
+    path.join(
+      buildDir,
+      "screenshots",
+      "tactical-header-sketching-1280x800.png",
+    ),
+  );
   await checkHeader(app, "sketching at 1280x800");
   await click(app, '[data-testid="tac-sketch-mode"]');
 
   // A running ready check, with Ada on its roster: its answers take signs,
   // so the first row stays one line.
-  await other.request(T("setAssignment"), { boardId, accountId: "acc-ada", assignment: "Lead" });
+  await other.request(T("setAssignment"), {
+    boardId,
+    accountId: "acc-ada",
+    assignment: "Lead",
+  });
   await other.request(T("startReadyCheck"), { boardId, prompt: "Ready?" });
   for (const locale of ["de", "en"]) {
     if (locale === "en") await look("dark", "en");
     await element(app, '[data-testid="tac-ready-need_supplies"]');
     const tag = `ready-check-${locale}-1280x800`;
-    await screenshot(app, path.join(buildDir, "screenshots", `tactical-header-${tag}.png`));
+    await screenshot(
+      app,
+      path.join(buildDir, "screenshots", `tactical-header-${tag}.png`),
+    );
     await checkHeader(app, tag);
     const names = await app.driver.execute(
       `return [...document.querySelectorAll('[data-testid^="tac-ready-"]')].filter((b) => b.tagName === "BUTTON")

@@ -10,15 +10,32 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, openTactical, press, rectOf, reloadInTheme, seriousViolations, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  KEY,
+  openTactical,
+  press,
+  rectOf,
+  reloadInTheme,
+  seriousViolations,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
 
 const place = {};
 before(async () => {
-  place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-tactical-menus-"));
+  place.dir = await mkdtemp(
+    path.join(tmpdir(), "corvalen-e2e-tactical-menus-"),
+  );
 });
 after(async () => {
   place.other?.close();
@@ -36,7 +53,13 @@ async function pressAt(app, p, button = 0) {
         id: "mouse",
         parameters: { pointerType: "mouse" },
         actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x: Math.round(p.x), y: Math.round(p.y) },
+          {
+            type: "pointerMove",
+            duration: 0,
+            origin: "viewport",
+            x: Math.round(p.x),
+            y: Math.round(p.y),
+          },
           { type: "pointerDown", button },
           { type: "pointerUp", button },
         ],
@@ -53,30 +76,53 @@ function seen(client, boardId, match, what) {
   const from = client.frames.length;
   let timer;
   const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`no ${what} within 15 s`)), 15000);
+    timer = setTimeout(
+      () => reject(new Error(`no ${what} within 15 s`)),
+      15000,
+    );
   });
   return Promise.race([
     client.next(
-      (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId && match(f.payload.event.op),
+      (f) =>
+        f.payload?.type === "tacticalEvent" &&
+        f.payload.event.boardId === boardId &&
+        match(f.payload.event.op),
       { from, what },
     ),
     late,
   ]).finally(() => clearTimeout(timer));
 }
 
-const shot = (app, name) => screenshot(app, path.join(buildDir, "screenshots", `tactical-${name}-1280x800.png`));
+const shot = (app, name) =>
+  screenshot(
+    app,
+    path.join(buildDir, "screenshots", `tactical-${name}-1280x800.png`),
+  );
 
 test("the action menu, the radial menu and the zone editor on a live board", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
   const other = (place.other = await TestClient.open(server.wsUrl));
   await other.hello({ auth: await server.issueToken("ada") });
   const made = await other.request(T("createBoard"), { name: "Menus" });
   const boardId = made.boardId ?? made.id ?? made.board?.id;
   await other.request(T("snapshot"), { boardId });
-  await other.request(T("createUnit"), { boardId, callsign: "Alpha", x: 80, y: 80 });
+  await other.request(T("createUnit"), {
+    boardId,
+    callsign: "Alpha",
+    x: 80,
+    y: 80,
+  });
   await other.request(T("createZone"), {
     boardId,
     label: "Rally",
@@ -91,21 +137,34 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
     points: [],
   });
 
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
 
-  const unitAt = async () => centre(await rectOf(app, '[data-testid="tac-unit"][data-callsign="Alpha"]'));
+  const unitAt = async () =>
+    centre(
+      await rectOf(app, '[data-testid="tac-unit"][data-callsign="Alpha"]'),
+    );
   const rounds = async (theme) => {
     await element(app, '[data-testid="tac-unit"][data-callsign="Alpha"]');
 
     // A right click on the unit: the registry's menu; "Standby" is recorded by the server.
     await pressAt(app, await unitAt(), 2);
-    await element(app, '.cv-tactical-menu[role="menu"]', { text: "Delete unit" });
+    await element(app, '.cv-tactical-menu[role="menu"]', {
+      text: "Delete unit",
+    });
     assert.deepEqual(await seriousViolations(app), []);
     await shot(app, `context-menu-${theme}`);
     const status = theme === "dark" ? "standby" : "down";
-    const statusSeen = seen(other, boardId, (op) => op.unit?.status === status, `the unit set to ${status}`);
+    const statusSeen = seen(
+      other,
+      boardId,
+      (op) => op.unit?.status === status,
+      `the unit set to ${status}`,
+    );
     await click(app, `.cv-tactical-menu [data-action="unit.status.${status}"]`);
     await statusSeen;
 
@@ -116,9 +175,13 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
     assert.deepEqual(await seriousViolations(app), []);
     await shot(app, `radial-${theme}`);
     await press(app, KEY.escape);
-    await waitFor(() => app.driver.execute(`return !document.querySelector(".cv-radial-ring")`), {
-      what: "the radial menu closed",
-    });
+    await waitFor(
+      () =>
+        app.driver.execute(`return !document.querySelector(".cv-radial-ring")`),
+      {
+        what: "the radial menu closed",
+      },
+    );
 
     // The zone selected: its strip's next shape is sent once the keys rest.
     await pressAt(app, centre(await rectOf(app, '[data-testid="tac-zone"]')));
@@ -127,8 +190,16 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
     await shot(app, `zone-editor-${theme}`);
     const before = await other.request(T("snapshot"), { boardId });
     const zone = before.zones[0];
-    const shapeSeen = seen(other, boardId, (op) => op.zone?.id === zone.id && op.zone.shape !== zone.shape, "the zone's new shape");
-    await click(app, '[data-testid="zone-editor-strip"] button[aria-label="Next shape"]');
+    const shapeSeen = seen(
+      other,
+      boardId,
+      (op) => op.zone?.id === zone.id && op.zone.shape !== zone.shape,
+      "the zone's new shape",
+    );
+    await click(
+      app,
+      '[data-testid="zone-editor-strip"] button[aria-label="Next shape"]',
+    );
     const changed = await shapeSeen;
     assert.ok(changed.frame.payload.event.op.zone.revision > zone.revision);
     await press(app, KEY.escape);
@@ -138,8 +209,11 @@ test("the action menu, the radial menu and the zone editor on a live board", asy
   await rounds("dark");
 
   const settings = await app.invoke("get_settings");
-  await app.invoke("update_settings", { settings: { ...settings, theme: "light", themePreset: "warm-light" } });
-  if ((await reloadInTheme(app, "light")) === "signed-out") await signIn(app, server.url, "ada");
+  await app.invoke("update_settings", {
+    settings: { ...settings, theme: "light", themePreset: "warm-light" },
+  });
+  if ((await reloadInTheme(app, "light")) === "signed-out")
+    await signIn(app, server.url, "ada");
   await openTactical(app);
   await rounds("light");
 });

@@ -10,18 +10,41 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, openTactical, press, rectOf, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  KEY,
+  openTactical,
+  press,
+  rectOf,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
 // What the board screen may ask while only reading: the board, its log and
 // the member's own view of it.
-const READS = new Set(["snapshot", "listBoards", "auditLog", "getViewport", "setViewport", "listSnapshots", "authority"]);
+const READS = new Set([
+  "snapshot",
+  "listBoards",
+  "auditLog",
+  "getViewport",
+  "setViewport",
+  "listSnapshots",
+  "authority",
+]);
 
 const place = {};
 before(async () => {
-  place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-tactical-replay-"));
+  place.dir = await mkdtemp(
+    path.join(tmpdir(), "corvalen-e2e-tactical-replay-"),
+  );
 });
 after(async () => {
   place.client?.close();
@@ -39,7 +62,13 @@ async function pressAt(app, p, button = 0) {
         id: "mouse",
         parameters: { pointerType: "mouse" },
         actions: [
-          { type: "pointerMove", duration: 0, origin: "viewport", x: Math.round(p.x), y: Math.round(p.y) },
+          {
+            type: "pointerMove",
+            duration: 0,
+            origin: "viewport",
+            x: Math.round(p.x),
+            y: Math.round(p.y),
+          },
           { type: "pointerDown", button },
           { type: "pointerUp", button },
         ],
@@ -61,19 +90,36 @@ async function writes(server) {
 test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
   const client = (place.client = await TestClient.open(server.wsUrl));
   await client.hello({ auth: await server.issueToken("ada") });
   const made = await client.request(T("createBoard"), { name: "Replayed" });
   const boardId = made.boardId ?? made.id ?? made.board?.id;
-  const op = (name, params = {}) => client.request(T(name), { boardId, ...params });
-  const alpha = (await op("createUnit", { callsign: "Alpha", x: 120, y: 120 })).op.unit.id;
+  const op = (name, params = {}) =>
+    client.request(T(name), { boardId, ...params });
+  const alpha = (await op("createUnit", { callsign: "Alpha", x: 120, y: 120 }))
+    .op.unit.id;
   await op("createRoute", {
     unitId: alpha,
     kind: "movement",
     waypoints: [
-      { id: "wp-1", x: 360, y: 140, status: "current", type: "regular", label: "Gate" },
+      {
+        id: "wp-1",
+        x: 360,
+        y: 140,
+        status: "current",
+        type: "regular",
+        label: "Gate",
+      },
       { id: "wp-2", x: 520, y: 300, status: "pending", type: "regular" },
     ],
   });
@@ -95,7 +141,10 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   const { events } = await op("auditLog");
   const seq = events.at(-2).seq;
 
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
   await openTactical(app);
@@ -103,7 +152,9 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
 
   await click(app, "#tac-tab-history");
   await click(app, `[data-testid="tac-activity"] li[data-seq="${seq}"]`);
-  await element(app, ".cv-tac-banner", { text: `Replay · event ${seq} — live board unchanged` });
+  await element(app, ".cv-tac-banner", {
+    text: `Replay · event ${seq} — live board unchanged`,
+  });
   // The replayed past has Alpha where it stood then: wait for the canvas to
   // draw it there before aiming at it.
   await waitFor(
@@ -115,7 +166,10 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
     { what: "Alpha drawn where the replay has it" },
   );
   await server.clearReceived();
-  const unit = async () => centre(await rectOf(app, '[data-testid="tac-unit"][data-callsign="Alpha"]'));
+  const unit = async () =>
+    centre(
+      await rectOf(app, '[data-testid="tac-unit"][data-callsign="Alpha"]'),
+    );
 
   // The context menu on the unit: its edits are offered disabled, with the reason.
   const item = (id) => `.cv-tactical-menu [data-action="${id}"]`;
@@ -127,7 +181,11 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   await pressAt(app, await unit(), 2);
   await element(app, '.cv-tactical-menu[role="menu"]', { text: "Delete unit" });
   for (const id of ["unit.status.down", "unit.remove"]) {
-    assert.deepEqual(await reason(item(id)), ["true", "Read-only during replay"], id);
+    assert.deepEqual(
+      await reason(item(id)),
+      ["true", "Read-only during replay"],
+      id,
+    );
     await click(app, item(id));
   }
   await click(app, item("unit.remove"));
@@ -144,7 +202,11 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   await pressAt(app, empty, 2);
   await element(app, item("canvas.createUnit"));
   for (const id of ["canvas.createUnit", "canvas.undo"]) {
-    assert.deepEqual(await reason(item(id)), ["true", "Read-only during replay"], id);
+    assert.deepEqual(
+      await reason(item(id)),
+      ["true", "Read-only during replay"],
+      id,
+    );
     await click(app, item(id));
   }
   await press(app, KEY.escape);
@@ -154,8 +216,16 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
   await click(app, "#tac-tab-routes");
   const tick = '[data-testid="tac-routes"] li button[aria-label]:last-of-type';
   await click(app, '[data-testid="tac-routes"] li button[aria-pressed]');
-  await element(app, '[data-testid="tac-routes"] li button[aria-pressed="true"]');
-  assert.equal(await app.driver.execute('return !!document.querySelector("[data-testid=tac-route-card]")'), false);
+  await element(
+    app,
+    '[data-testid="tac-routes"] li button[aria-pressed="true"]',
+  );
+  assert.equal(
+    await app.driver.execute(
+      'return !!document.querySelector("[data-testid=tac-route-card]")',
+    ),
+    false,
+  );
   assert.deepEqual(await reason(tick), ["true", "Read-only during replay"]);
   await pressAt(app, centre(await rectOf(app, tick)));
   await press(app, "h");
@@ -163,23 +233,45 @@ test("a replay sends nothing from its menus, hotkeys, cards or tabs", async () =
 
   // The zone strip names the replay as the reason it is read-only.
   await pressAt(app, centre(await rectOf(app, '[data-testid="tac-zone"]')));
-  await element(app, '[data-testid="zone-editor-strip"]', { text: "Read only during replay." });
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-replay-dark-1280x800.png"));
+  await element(app, '[data-testid="zone-editor-strip"]', {
+    text: "Read only during replay.",
+  });
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "tactical-replay-dark-1280x800.png"),
+  );
   await press(app, KEY.escape);
 
   // Back to live, the same ✓ is the first write the server receives.
   await click(app, "#tac-tab-history");
   await click(app, '[data-testid="tac-activity"] button[data-action="live"]');
-  await waitFor(() => app.driver.execute('return !document.querySelector(".cv-tac-banner.cv-tac-lock")'), {
-    what: "the live board back",
-  });
+  await waitFor(
+    () =>
+      app.driver.execute(
+        'return !document.querySelector(".cv-tac-banner.cv-tac-lock")',
+      ),
+    {
+      what: "the live board back",
+    },
+  );
   await click(app, "#tac-tab-routes");
-  await waitFor(() => reason(tick).then((r) => r?.[0] === "false"), { what: "the ✓ enabled on the live board" });
+  await waitFor(() => reason(tick).then((r) => r?.[0] === "false"), {
+    what: "the ✓ enabled on the live board",
+  });
   await click(app, tick);
-  await waitFor(async () => (await writes(server)).length > 0, { what: "the live ✓ at the server" });
+  await waitFor(async () => (await writes(server)).length > 0, {
+    what: "the live ✓ at the server",
+  });
   assert.deepEqual(await writes(server), [T("advanceRoute")]);
 
   await setViewport(app, 1920, 1080);
   await element(app, '[data-testid="tac-unit"][data-callsign="Alpha"]');
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-replay-live-dark-1920x1080.png"));
+  await screenshot(
+    app,
+    path.join(
+      buildDir,
+      "screenshots",
+      "tactical-replay-live-dark-1920x1080.png",
+    ),
+  );
 });

@@ -5,15 +5,37 @@
 // open board saved as a template file through the save chooser, loaded back
 // through the file chooser and made into a board of its own.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, readdir, readFile, rm, writeFile } from "node:fs/promises";
+import {
+  mkdir,
+  mkdtemp,
+  readdir,
+  readFile,
+  rm,
+  writeFile,
+} from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { answerSave, chooseFile } from "./lib/dialog.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, openTactical, reloadInTheme, seriousViolations, setValue, signIn, textOf, textsOf } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  openTactical,
+  reloadInTheme,
+  seriousViolations,
+  setValue,
+  signIn,
+  textOf,
+  textsOf,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const PREFIX = "commander.tactical.";
@@ -32,7 +54,11 @@ after(async () => {
 async function useTheme(app, theme) {
   const settings = await app.invoke("get_settings");
   await app.invoke("update_settings", {
-    settings: { ...settings, theme, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
+    settings: {
+      ...settings,
+      theme,
+      themePreset: theme === "light" ? "warm-light" : "rivuzez-dark",
+    },
   });
   const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
@@ -45,10 +71,15 @@ async function fillIn(app, file, fields) {
   await element(app, '[data-testid="templates-dialog"]');
   await click(app, `.cv-tpl-entry[data-file="${file}"]`);
   for (const [key, value] of Object.entries(fields)) {
-    if (typeof value === "string") await setValue(app, `[data-testid="tpl-text"][data-key="${key}"]`, value);
+    if (typeof value === "string")
+      await setValue(app, `[data-testid="tpl-text"][data-key="${key}"]`, value);
     else
       for (const axis of ["x", "y"])
-        await setValue(app, `[data-testid="tpl-point"][data-key="${key}"][data-axis="${axis}"]`, String(value[axis]));
+        await setValue(
+          app,
+          `[data-testid="tpl-point"][data-key="${key}"][data-axis="${axis}"]`,
+          String(value[axis]),
+        );
   }
   await click(app, '[data-testid="tpl-preview"]');
 }
@@ -59,31 +90,56 @@ async function writes(server) {
   const { requests } = await server.received();
   return requests
     .map((r) => r.method.slice(PREFIX.length))
-    .filter((m, i) => requests[i].method.startsWith(PREFIX) && /^(create|set|assign)/.test(m) && m !== "setViewport");
+    .filter(
+      (m, i) =>
+        requests[i].method.startsWith(PREFIX) &&
+        /^(create|set|assign)/.test(m) &&
+        m !== "setViewport",
+    );
 }
 
 test("a built-in template becomes a board in plan order, and a refused step stops the run", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
   const app = (place.app = await startProgram({ stateDir: place.dir }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
   await openTactical(app);
 
-  await fillIn(app, "convoy-escort.json", { convoy: "Blue Ox", origin: { x: 40, y: 50 } });
+  await fillIn(app, "convoy-escort.json", {
+    convoy: "Blue Ox",
+    origin: { x: 40, y: 50 },
+  });
   await element(app, ".cv-tpl-plan", { text: "13 steps:" });
   const preview = await textsOf(app, ".cv-tpl-plan li");
   assert.equal(preview[0], "Create board “Convoy Escort — Blue Ox”");
-  assert.equal(preview[3], "Create unit “ESC-1” at (40, 50) in wing escortWing");
+  assert.equal(
+    preview[3],
+    "Create unit “ESC-1” at (40, 50) in wing escortWing",
+  );
   assert.deepEqual(await seriousViolations(app), []);
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-templates-dark-1280x800.png"));
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "tactical-templates-dark-1280x800.png"),
+  );
 
   await server.clearReceived();
   await click(app, '[data-testid="tpl-create"]');
   await waitFor(
-    () => app.driver.execute(`return !document.querySelector('[data-testid="templates-dialog"]')`),
+    () =>
+      app.driver.execute(
+        `return !document.querySelector('[data-testid="templates-dialog"]')`,
+      ),
     { what: "the dialog closing after the board was made" },
   );
   assert.deepEqual(await writes(server), [
@@ -108,7 +164,8 @@ test("a built-in template becomes a board in plan order, and a refused step stop
   // The new board is the one shown (there was no other), as the template laid it out.
   await element(app, '[data-testid="tac-unit"][data-callsign="LEAD-1"]');
   const { requests } = await server.received();
-  const created = requests.find((r) => r.method === `${PREFIX}setBriefing`).params.boardId;
+  const created = requests.find((r) => r.method === `${PREFIX}setBriefing`)
+    .params.boardId;
   const board = await server.tacticalSnapshot(created);
   assert.equal(board.board.name, "Convoy Escort — Blue Ox");
   assert.equal(board.board.phase, "briefing");
@@ -124,10 +181,17 @@ test("a built-in template becomes a board in plan order, and a refused step stop
   await fillIn(app, "structure-fire.json", { address: "12 Mill Lane" });
   await element(app, ".cv-tpl-plan", { text: "12 steps:" });
   assert.deepEqual(await seriousViolations(app), []);
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-templates-light-1280x800.png"));
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "tactical-templates-light-1280x800.png"),
+  );
 
   // The server refuses the first unit: the run stops there, the board stays.
-  await server.fault("deny", { method: `${PREFIX}createUnit`, code: 500, message: "denied by test" });
+  await server.fault("deny", {
+    method: `${PREFIX}createUnit`,
+    code: 500,
+    message: "denied by test",
+  });
   await server.clearReceived();
   await click(app, '[data-testid="tpl-create"]');
   await element(app, '[data-testid="templates-dialog"] [role="alert"]', {
@@ -136,7 +200,11 @@ test("a built-in template becomes a board in plan order, and a refused step stop
   await element(app, '[data-testid="templates-dialog"]', {
     text: "The partially-created board is left visible — delete it or retry.",
   });
-  assert.deepEqual(await writes(server), ["createBoard", "setBriefing", "createUnit"]);
+  assert.deepEqual(await writes(server), [
+    "createBoard",
+    "setBriefing",
+    "createUnit",
+  ]);
   await server.clearFaults();
 });
 
@@ -145,27 +213,56 @@ test("a board saved as a template file loads back through the file chooser and m
   await place.server?.close();
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
   const home = path.join(place.dir, "round-trip");
   const state = path.join(home, "state");
   const downloads = path.join(home, "Downloads");
   const config = path.join(home, "config");
-  for (const dir of [state, downloads, config]) await mkdir(dir, { recursive: true });
-  await writeFile(path.join(config, "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads}"\n`);
+  for (const dir of [state, downloads, config])
+    await mkdir(dir, { recursive: true });
+  await writeFile(
+    path.join(config, "user-dirs.dirs"),
+    `XDG_DOWNLOAD_DIR="${downloads}"\n`,
+  );
 
   // The board to save: a wing with a unit, a unit outside it, a zone and an objective.
   const client = (place.client = await TestClient.open(server.wsUrl));
   await client.hello({ auth: await server.issueToken("ada") });
-  const boardId = (await client.request(`${PREFIX}createBoard`, { name: "Night Raid" })).id;
-  const op = (name, params = {}) => client.request(`${PREFIX}${name}`, { boardId, ...params });
-  const wing = (await op("createWing", { name: "Blue", color: "#22d3ee" })).op.wing;
-  const lead = (await op("createUnit", { callsign: "LEAD", x: 80, y: 120 })).op.unit;
+  const boardId = (
+    await client.request(`${PREFIX}createBoard`, { name: "Night Raid" })
+  ).id;
+  const op = (name, params = {}) =>
+    client.request(`${PREFIX}${name}`, { boardId, ...params });
+  const wing = (await op("createWing", { name: "Blue", color: "#22d3ee" })).op
+    .wing;
+  const lead = (await op("createUnit", { callsign: "LEAD", x: 80, y: 120 })).op
+    .unit;
   await op("createUnit", { callsign: "SCOUT", x: 320, y: 40 });
   await op("assignUnitWing", { unitId: lead.id, wingId: wing.id });
-  await op("createZone", { shape: "rect", label: "Rally", areaType: "rally", x: 40, y: 200, width: 260, height: 180 });
+  await op("createZone", {
+    shape: "rect",
+    label: "Rally",
+    areaType: "rally",
+    x: 40,
+    y: 200,
+    width: 260,
+    height: 180,
+  });
 
-  const app = (place.app = await startProgram({ stateDir: state, windowManager: true, env: { XDG_CONFIG_HOME: config } }));
+  const app = (place.app = await startProgram({
+    stateDir: state,
+    windowManager: true,
+    env: { XDG_CONFIG_HOME: config },
+  }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
   await openTactical(app);
@@ -185,38 +282,84 @@ test("a board saved as a template file loads back through the file chooser and m
 
   // Loaded back through the file chooser: read where it lies, not copied.
   await click(app, '[data-testid="tpl-load"]');
-  await chooseFile(app, "Open File", file, async () =>
-    (await textOf(app, ".cv-tpl-chosen .cv-muted")) === "night-raid.json",
+  await chooseFile(
+    app,
+    "Open File",
+    file,
+    async () =>
+      (await textOf(app, ".cv-tpl-chosen .cv-muted")) === "night-raid.json",
   );
   assert.equal(await textOf(app, ".cv-tpl-chosen h3"), "Night Raid");
-  await setValue(app, '.cv-tpl-chosen input.gu-input', "Night Raid II");
+  await setValue(app, ".cv-tpl-chosen input.gu-input", "Night Raid II");
   await click(app, '[data-testid="tpl-preview"]');
   await element(app, ".cv-tpl-plan", { text: "steps:" });
   assert.deepEqual(await seriousViolations(app), []);
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-templates-file-dark-1280x800.png"));
+  await screenshot(
+    app,
+    path.join(
+      buildDir,
+      "screenshots",
+      "tactical-templates-file-dark-1280x800.png",
+    ),
+  );
   await setViewport(app, 1920, 1080);
-  await screenshot(app, path.join(buildDir, "screenshots", "tactical-templates-file-dark-1920x1080.png"));
+  await screenshot(
+    app,
+    path.join(
+      buildDir,
+      "screenshots",
+      "tactical-templates-file-dark-1920x1080.png",
+    ),
+  );
   await setViewport(app, 1280, 800);
 
   await server.clearReceived();
   await click(app, '[data-testid="tpl-create"]');
   await waitFor(
-    () => app.driver.execute(`return !document.querySelector('[data-testid="templates-dialog"]')`),
+    () =>
+      app.driver.execute(
+        `return !document.querySelector('[data-testid="templates-dialog"]')`,
+      ),
     { what: "the dialog closing after the board was made" },
   );
   const { requests } = await server.received();
-  const twinId = requests.find((r) => r.method === `${PREFIX}createUnit`).params.boardId;
+  const twinId = requests.find((r) => r.method === `${PREFIX}createUnit`).params
+    .boardId;
   assert.notEqual(twinId, boardId);
-  const [original, twin] = [await server.tacticalSnapshot(boardId), await server.tacticalSnapshot(twinId)];
+  const [original, twin] = [
+    await server.tacticalSnapshot(boardId),
+    await server.tacticalSnapshot(twinId),
+  ];
   assert.equal(twin.board.name, "Night Raid II");
   const layout = (board) => ({
-    units: board.units.map((u) => [u.callsign, u.x, u.y, board.wings.find((w) => w.memberIds.includes(u.id))?.name ?? null]).sort(),
-    zones: board.zones.map((z) => [z.label, z.areaType, z.x, z.y, z.width, z.height]),
+    units: board.units
+      .map((u) => [
+        u.callsign,
+        u.x,
+        u.y,
+        board.wings.find((w) => w.memberIds.includes(u.id))?.name ?? null,
+      ])
+      .sort(),
+    zones: board.zones.map((z) => [
+      z.label,
+      z.areaType,
+      z.x,
+      z.y,
+      z.width,
+      z.height,
+    ]),
   });
   assert.deepEqual(layout(twin), layout(original));
 
   // Nothing was taken into the chat attachments.
-  const workspaces = await readdir(path.join(state, "workspaces")).catch(() => []);
+  const workspaces = await readdir(path.join(state, "workspaces")).catch(
+    () => [],
+  );
   for (const id of workspaces)
-    assert.deepEqual(await readdir(path.join(state, "workspaces", id, "attachments")).catch(() => []), []);
+    assert.deepEqual(
+      await readdir(path.join(state, "workspaces", id, "attachments")).catch(
+        () => [],
+      ),
+      [],
+    );
 });

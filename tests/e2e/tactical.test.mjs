@@ -11,8 +11,23 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { choose, click, element, openTactical, rectOf, reloadInTheme, seriousViolations, setValue, signIn } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  choose,
+  click,
+  element,
+  openTactical,
+  rectOf,
+  reloadInTheme,
+  seriousViolations,
+  setValue,
+  signIn,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const T = (name) => `commander.tactical.${name}`;
@@ -32,13 +47,27 @@ after(async () => {
 async function pointer(app, steps) {
   const actions = [];
   for (const s of steps) {
-    if (s.move) actions.push({ type: "pointerMove", duration: s.duration ?? 0, origin: "viewport", x: Math.round(s.move.x), y: Math.round(s.move.y) });
+    if (s.move)
+      actions.push({
+        type: "pointerMove",
+        duration: s.duration ?? 0,
+        origin: "viewport",
+        x: Math.round(s.move.x),
+        y: Math.round(s.move.y),
+      });
     if (s.down) actions.push({ type: "pointerDown", button: 0 });
     if (s.up) actions.push({ type: "pointerUp", button: 0 });
     if (s.pause) actions.push({ type: "pause", duration: s.pause });
   }
   await app.driver.command("POST", "/actions", {
-    actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }],
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions,
+      },
+    ],
   });
   await app.driver.command("DELETE", "/actions");
 }
@@ -58,14 +87,22 @@ const drag = (from, to) => [
 function seen(client, match, what) {
   let timer;
   const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`no ${what} within 15 s`)), 15000);
+    timer = setTimeout(
+      () => reject(new Error(`no ${what} within 15 s`)),
+      15000,
+    );
   });
-  return Promise.race([client.next(match, { what }), late]).finally(() => clearTimeout(timer));
+  return Promise.race([client.next(match, { what }), late]).finally(() =>
+    clearTimeout(timer),
+  );
 }
 const opSeen = (client, boardId, match, what) =>
   seen(
     client,
-    (f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId && match(f.payload.event.op),
+    (f) =>
+      f.payload?.type === "tacticalEvent" &&
+      f.payload.event.boardId === boardId &&
+      match(f.payload.event.op),
     what,
   );
 
@@ -75,7 +112,14 @@ async function shots(app, name) {
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
-    await screenshot(app, path.join(buildDir, "screenshots", `tactical-${name}-${width}x${height}.png`));
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `tactical-${name}-${width}x${height}.png`,
+      ),
+    );
   }
 }
 
@@ -84,7 +128,11 @@ async function shots(app, name) {
 async function useTheme(app, theme) {
   const settings = await app.invoke("get_settings");
   await app.invoke("update_settings", {
-    settings: { ...settings, theme, themePreset: theme === "light" ? "warm-light" : "rivuzez-dark" },
+    settings: {
+      ...settings,
+      theme,
+      themePreset: theme === "light" ? "warm-light" : "rivuzez-dark",
+    },
   });
   const state = await reloadInTheme(app, theme);
   if (state === "signed-out") await signIn(app, place.server.url, "ada");
@@ -94,14 +142,27 @@ async function useTheme(app, theme) {
 test("a board built on the canvas, seen live by a second client, and the slow load's Retry", async () => {
   const server = (place.server = await startCommunityServer());
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", id: "acc-ada", displayName: "Ada", roleIds: ["role-admin"] }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        id: "acc-ada",
+        displayName: "Ada",
+        roleIds: ["role-admin"],
+      },
+    ],
   });
-  const app = (place.app = await startProgram({ stateDir: place.dir, windowManager: true }));
+  const app = (place.app = await startProgram({
+    stateDir: place.dir,
+    windowManager: true,
+  }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
 
   await openTactical(app);
-  await element(app, '[data-testid="tactical"]', { text: "No tactical boards yet — create one to begin." });
+  await element(app, '[data-testid="tactical"]', {
+    text: "No tactical boards yet — create one to begin.",
+  });
 
   await click(app, '[data-testid="tac-board-actions"]');
   await click(app, '[data-testid="tac-new-board"]');
@@ -119,53 +180,116 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   for (const name of ["Alpha", "Bravo", "Charlie"]) {
     await setValue(app, '[data-testid="tac-callsign"]', name);
     await click(app, '[data-testid="tac-add-unit"]');
-    await opSeen(other, boardId, (op) => op.unit?.callsign === name, `${name} created`);
+    await opSeen(
+      other,
+      boardId,
+      (op) => op.unit?.callsign === name,
+      `${name} created`,
+    );
     await element(app, `[data-testid="tac-unit"][data-callsign="${name}"]`);
   }
   await element(app, '[data-testid="tac-count"]', { text: "3 units" });
   const unitId = (name) =>
-    app.driver.execute("return document.querySelector(arguments[0])?.dataset.unitId", [
-      `[data-testid="tac-unit"][data-callsign="${name}"]`,
-    ]);
+    app.driver.execute(
+      "return document.querySelector(arguments[0])?.dataset.unitId",
+      [`[data-testid="tac-unit"][data-callsign="${name}"]`],
+    );
   const alpha = await unitId("Alpha");
   const bravo = await unitId("Bravo");
 
   // Alpha's lower handle to Bravo's upper one.
-  const from = centre(await rectOf(app, `.react-flow__node[data-id="${alpha}"] .react-flow__handle-bottom`));
-  const to = centre(await rectOf(app, `.react-flow__node[data-id="${bravo}"] .react-flow__handle-top`));
+  const from = centre(
+    await rectOf(
+      app,
+      `.react-flow__node[data-id="${alpha}"] .react-flow__handle-bottom`,
+    ),
+  );
+  const to = centre(
+    await rectOf(
+      app,
+      `.react-flow__node[data-id="${bravo}"] .react-flow__handle-top`,
+    ),
+  );
   await pointer(app, drag(from, to));
-  await opSeen(other, boardId, (op) => op.connection?.fromId === alpha && op.connection?.toId === bravo, "the link");
-  await element(app, `.react-flow__edge[aria-label="Command link: Alpha to Bravo"]`);
+  await opSeen(
+    other,
+    boardId,
+    (op) => op.connection?.fromId === alpha && op.connection?.toId === bravo,
+    "the link",
+  );
+  await element(
+    app,
+    `.react-flow__edge[aria-label="Command link: Alpha to Bravo"]`,
+  );
 
   // A mission route of three waypoints above the units, clear of the status
   // strip and the route card at the bottom left.
   const canvas = await rectOf(app, ".cv-tac-canvas");
-  const at = (fx, fy) => ({ x: canvas.left + canvas.width * fx, y: canvas.top + canvas.height * fy });
+  const at = (fx, fy) => ({
+    x: canvas.left + canvas.width * fx,
+    y: canvas.top + canvas.height * fy,
+  });
   await click(app, '[data-testid="tac-route-mode"]');
   await element(app, '[data-testid="tac-capture"]');
   const [p1, p2, p3] = [at(0.1, 0.4), at(0.3, 0.3), at(0.5, 0.42)];
-  await pointer(app, [...clickAt(p1), { pause: 300 }, ...clickAt(p2), { pause: 300 }, ...clickAt(p3), ...clickAt(p3)]);
-  const created = await opSeen(other, boardId, (op) => op.route?.waypoints?.length === 3, "the route");
+  await pointer(app, [
+    ...clickAt(p1),
+    { pause: 300 },
+    ...clickAt(p2),
+    { pause: 300 },
+    ...clickAt(p3),
+    ...clickAt(p3),
+  ]);
+  const created = await opSeen(
+    other,
+    boardId,
+    (op) => op.route?.waypoints?.length === 3,
+    "the route",
+  );
   const route = created.frame.payload.event.op.route;
   assert.equal(route.kind, "movement");
-  await element(app, `[data-testid="tac-route"][data-route-id="${route.id}"][data-waypoints="3"]`);
+  await element(
+    app,
+    `[data-testid="tac-route"][data-route-id="${route.id}"][data-waypoints="3"]`,
+  );
 
   // Selected by a click on its line, then its middle waypoint dragged.
   await pointer(app, clickAt({ x: (p1.x + p2.x) / 2, y: (p1.y + p2.y) / 2 }));
   await element(app, '[data-testid="tac-route-chip"]', { text: "3 waypoints" });
-  const wp = centre(await rectOf(app, `[data-route-id="${route.id}"] [data-testid="tac-waypoint"][data-index="1"]`));
+  const wp = centre(
+    await rectOf(
+      app,
+      `[data-route-id="${route.id}"] [data-testid="tac-waypoint"][data-index="1"]`,
+    ),
+  );
   await pointer(app, drag(wp, { x: wp.x + 40, y: wp.y - 60 }));
-  const moved = await opSeen(other, boardId, (op) => op.route?.id === route.id && op.route.revision > route.revision, "the reshaped route");
-  const [before1, after1] = [route.waypoints[1], moved.frame.payload.event.op.route.waypoints[1]];
+  const moved = await opSeen(
+    other,
+    boardId,
+    (op) => op.route?.id === route.id && op.route.revision > route.revision,
+    "the reshaped route",
+  );
+  const [before1, after1] = [
+    route.waypoints[1],
+    moved.frame.payload.event.op.route.waypoints[1],
+  ];
   assert.equal(after1.id, before1.id);
-  assert.ok(after1.y < before1.y - 20, `the waypoint moved up: ${before1.y} → ${after1.y}`);
+  assert.ok(
+    after1.y < before1.y - 20,
+    `the waypoint moved up: ${before1.y} → ${after1.y}`,
+  );
 
   // A rally zone dragged out on the canvas.
   await pointer(app, clickAt(at(0.9, 0.1)));
   await click(app, '[data-testid="tac-zone-menu"]');
   await click(app, '.cv-tac-menu [role="menuitem"]:nth-child(2)');
   await pointer(app, drag(at(0.6, 0.15), at(0.85, 0.4)));
-  await opSeen(other, boardId, (op) => op.zone?.areaType === "rally", "the zone");
+  await opSeen(
+    other,
+    boardId,
+    (op) => op.zone?.areaType === "rally",
+    "the zone",
+  );
   await element(app, '[data-testid="tac-zone"]');
 
   // A double-click on empty board pings.

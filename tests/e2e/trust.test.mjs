@@ -27,7 +27,11 @@ const zoneDir = mkdtempSync(path.join(tmpdir(), "corvalen-e2e-zone-"));
 after(() => rm(zoneDir, { recursive: true, force: true }));
 
 function zone(records, suffix) {
-  return JSON.stringify({ authorityPem: "-----BEGIN CERTIFICATE-----", records, suffix });
+  return JSON.stringify({
+    authorityPem: "-----BEGIN CERTIFICATE-----",
+    records,
+    suffix,
+  });
 }
 
 async function exists(file) {
@@ -39,36 +43,62 @@ async function exists(file) {
 
 describe("pinning a server from an invite", () => {
   const zoneFile = path.join(zoneDir, "pins-zone.json");
-  const app = useProgram({ env: { CORVALEN_MANAGED_ZONE_FILE: ` ${zoneFile}\n` } });
+  const app = useProgram({
+    env: { CORVALEN_MANAGED_ZONE_FILE: ` ${zoneFile}\n` },
+  });
   const pinsFile = () => path.join(app.stateDir, "server-pins.json");
 
   test("refusals write nothing", async () => {
     await app.switchToWindow("main");
     const cases = [
       [
-        { name: SERVER, invite: "corvalen-invite:v2:x", typedFingerprint: FINGERPRINT },
+        {
+          name: SERVER,
+          invite: "corvalen-invite:v2:x",
+          typedFingerprint: FINGERPRINT,
+        },
         "that is not a Corvalen invite",
       ],
       [
-        { name: "Chat.example.org", invite: INVITE, typedFingerprint: FINGERPRINT },
+        {
+          name: "Chat.example.org",
+          invite: INVITE,
+          typedFingerprint: FINGERPRINT,
+        },
         otherServer("Chat.example.org"),
       ],
       [
         { name: "other.example.org", invite: INVITE, typedFingerprint: "0000" },
         otherServer("other.example.org"),
       ],
-      [{ name: SERVER, invite: INVITE, typedFingerprint: "21FE 31DF A154 A260" }, WRONG_FINGERPRINT],
-      [{ name: SERVER, invite: INVITE, typedFingerprint: " - " }, WRONG_FINGERPRINT],
+      [
+        {
+          name: SERVER,
+          invite: INVITE,
+          typedFingerprint: "21FE 31DF A154 A260",
+        },
+        WRONG_FINGERPRINT,
+      ],
+      [
+        { name: SERVER, invite: INVITE, typedFingerprint: " - " },
+        WRONG_FINGERPRINT,
+      ],
     ];
     for (const [args, reason] of cases) {
-      assert.deepEqual(await app.invokeResult("managed_confirm_invite", args), { ok: false, reason });
+      assert.deepEqual(await app.invokeResult("managed_confirm_invite", args), {
+        ok: false,
+        reason,
+      });
     }
     assert.equal(await exists(pinsFile()), false);
     assert.deepEqual(await app.invoke("managed_pins"), []);
   });
 
   test("a missing argument is refused before anything runs", async () => {
-    const result = await app.invokeResult("managed_confirm_invite", { name: SERVER, invite: INVITE });
+    const result = await app.invokeResult("managed_confirm_invite", {
+      name: SERVER,
+      invite: INVITE,
+    });
     assert.deepEqual(result, {
       ok: false,
       reason:
@@ -78,12 +108,21 @@ describe("pinning a server from an invite", () => {
   });
 
   test("reviewing an invite checks it names the server and stores nothing", async () => {
-    assert.deepEqual(await app.invoke("managed_review_invite", { name: SERVER, invite: `\n ${INVITE} ` }), {
-      name: SERVER,
-      usable: true,
-    });
     assert.deepEqual(
-      await app.invokeResult("managed_review_invite", { name: "CHAT.EXAMPLE.ORG", invite: INVITE }),
+      await app.invoke("managed_review_invite", {
+        name: SERVER,
+        invite: `\n ${INVITE} `,
+      }),
+      {
+        name: SERVER,
+        usable: true,
+      },
+    );
+    assert.deepEqual(
+      await app.invokeResult("managed_review_invite", {
+        name: "CHAT.EXAMPLE.ORG",
+        invite: INVITE,
+      }),
       {
         ok: false,
         reason: otherServer("CHAT.EXAMPLE.ORG"),
@@ -93,27 +132,48 @@ describe("pinning a server from an invite", () => {
   });
 
   test("the right fingerprint, typed any way, pins the server and the list shows it", async () => {
-    for (const typed of ["21fe31dfa154a261", "21fe-31df-A154-a261", FINGERPRINT]) {
+    for (const typed of [
+      "21fe31dfa154a261",
+      "21fe-31df-A154-a261",
+      FINGERPRINT,
+    ]) {
       const confirmed = await app.invoke("managed_confirm_invite", {
         name: SERVER,
         invite: `  ${INVITE}\r\n`,
         typedFingerprint: typed,
       });
-      assert.deepEqual(confirmed, { name: SERVER, keyId: KEY_ID, fingerprint: FINGERPRINT });
+      assert.deepEqual(confirmed, {
+        name: SERVER,
+        keyId: KEY_ID,
+        fingerprint: FINGERPRINT,
+      });
     }
     const pins = await app.invoke("managed_pins");
     assert.equal(pins.length, 1);
     const { learnedAt, ...pin } = pins[0];
-    assert.deepEqual(pin, { name: SERVER, keyId: KEY_ID, publicKey: KEY, origin: "invite" });
+    assert.deepEqual(pin, {
+      name: SERVER,
+      keyId: KEY_ID,
+      publicKey: KEY,
+      origin: "invite",
+    });
     assert.match(learnedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?Z$/);
 
     const text = await readFile(pinsFile(), "utf8");
-    assert.ok(text.startsWith(`{\n  "pins": {\n    "${SERVER}": {\n      "name": "${SERVER}",\n`), text);
+    assert.ok(
+      text.startsWith(
+        `{\n  "pins": {\n    "${SERVER}": {\n      "name": "${SERVER}",\n`,
+      ),
+      text,
+    );
     assert.ok(!text.endsWith("\n"));
   });
 
   test("forgetting removes the pin and leaves an empty store", async () => {
-    assert.equal(await app.invoke("managed_forget", { name: "CHAT.example.org" }), null);
+    assert.equal(
+      await app.invoke("managed_forget", { name: "CHAT.example.org" }),
+      null,
+    );
     assert.equal((await app.invoke("managed_pins")).length, 1);
     assert.equal(await app.invoke("managed_forget", { name: SERVER }), null);
     assert.deepEqual(await app.invoke("managed_pins"), []);
@@ -121,22 +181,36 @@ describe("pinning a server from an invite", () => {
   });
 
   test("managed_zone follows the zone file from one call to the next", async () => {
-    assert.deepEqual(await app.invoke("managed_zone"), { resolver: "public-dns", names: [], suffix: "" });
-    await writeFile(zoneFile, zone({ b: "127.0.0.1:1", B: "127.0.0.1:2", a: "[::1]:3" }, "  .corp \t"));
+    assert.deepEqual(await app.invoke("managed_zone"), {
+      resolver: "public-dns",
+      names: [],
+      suffix: "",
+    });
+    await writeFile(
+      zoneFile,
+      zone({ b: "127.0.0.1:1", B: "127.0.0.1:2", a: "[::1]:3" }, "  .corp \t"),
+    );
     assert.deepEqual(await app.invoke("managed_zone"), {
       resolver: "local-zone",
       names: ["B", "a", "b"],
       suffix: ".corp",
     });
     await writeFile(zoneFile, zone({}, ".corp"));
-    assert.deepEqual(await app.invoke("managed_zone"), { resolver: "public-dns", names: [], suffix: "" });
+    assert.deepEqual(await app.invoke("managed_zone"), {
+      resolver: "public-dns",
+      names: [],
+      suffix: "",
+    });
   });
 });
 
 describe("the suffix override", () => {
   const zoneFile = path.join(zoneDir, "suffix-zone.json");
   const app = useProgram({
-    env: { CORVALEN_MANAGED_ZONE_FILE: zoneFile, CORVALEN_MANAGED_SUFFIX: "  .override  " },
+    env: {
+      CORVALEN_MANAGED_ZONE_FILE: zoneFile,
+      CORVALEN_MANAGED_SUFFIX: "  .override  ",
+    },
   });
 
   test("wins over the zone's suffix, with or without a zone", async () => {

@@ -15,8 +15,22 @@ import { after, test } from "node:test";
 import { buildDir, startCommunityServer, waitFor } from "./lib/harness.mjs";
 import { choose, click, signIn } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
-import { lastWindow, RATE, record, startSoundServer, stopChildren } from "./lib/sound.mjs";
-import { deviceOf, hears, hearsTone, pactl, people, startMember, stripIn } from "./lib/voice.mjs";
+import {
+  lastWindow,
+  RATE,
+  record,
+  startSoundServer,
+  stopChildren,
+} from "./lib/sound.mjs";
+import {
+  deviceOf,
+  hears,
+  hearsTone,
+  pactl,
+  people,
+  startMember,
+  stripIn,
+} from "./lib/voice.mjs";
 
 const TONES = { ada: 440, bob: 660, cat: 880 };
 // The goal is 5 s from being back; the wait allows three times that, as a
@@ -33,14 +47,25 @@ async function room(t, names, sinks) {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-rejoin-"));
   places.push(dir);
   const sound = await startSoundServer(dir, sinks);
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
     accounts: names.map((name) => ({
       username: name,
       password: "correct horse",
       displayName: name[0].toUpperCase() + name.slice(1),
     })),
-    channels: [{ id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 0, topic: "" }],
+    channels: [
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+    ],
   });
   await server.startMedia();
   const apps = {};
@@ -52,7 +77,10 @@ async function room(t, names, sinks) {
 }
 
 const join = async (app) => {
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+  );
   await click(app, '[data-testid="voice-join"]');
 };
 
@@ -74,59 +102,84 @@ async function allHearAll(ears, { apps, server, timeout }) {
 // drop (the returning stream appears to land in the wrong playback chain of
 // a reused section). Its failures are listed in the output without failing
 // the run until that is mended.
-test("in a room of three, a member whose media drops and a member who rejoins hear and are heard by everyone again", { todo: "a stream on a reused section can reach the wrong playback chain" }, async (t) => {
-  const names = ["ada", "bob", "cat"];
-  const { sound, server, apps } = await room(t, names, {
-    adaMic: TONES.ada,
-    bobMic: TONES.bob,
-    catMic: TONES.cat,
-    adaEar: null,
-    bobEar: null,
-    catEar: null,
-  });
-  const ears = Object.fromEntries(names.map((n) => [n, record(`${n}Ear.monitor`, sound.env)]));
-  for (const name of names) {
-    await signIn(apps[name], server.url, name);
-    await join(apps[name]);
-  }
-  for (const app of Object.values(apps)) {
-    await stripIn(app, "connected");
-    await waitFor(async () => (await people(app)).join() === "Ada,Bob,Cat", { what: "all three in the strip" });
-  }
-  await allHearAll(ears, { apps, server, timeout: 30000 });
+test(
+  "in a room of three, a member whose media drops and a member who rejoins hear and are heard by everyone again",
+  { todo: "a stream on a reused section can reach the wrong playback chain" },
+  async (t) => {
+    const names = ["ada", "bob", "cat"];
+    const { sound, server, apps } = await room(t, names, {
+      adaMic: TONES.ada,
+      bobMic: TONES.bob,
+      catMic: TONES.cat,
+      adaEar: null,
+      bobEar: null,
+      catEar: null,
+    });
+    const ears = Object.fromEntries(
+      names.map((n) => [n, record(`${n}Ear.monitor`, sound.env)]),
+    );
+    for (const name of names) {
+      await signIn(apps[name], server.url, name);
+      await join(apps[name]);
+    }
+    for (const app of Object.values(apps)) {
+      await stripIn(app, "connected");
+      await waitFor(async () => (await people(app)).join() === "Ada,Bob,Cat", {
+        what: "all three in the strip",
+      });
+    }
+    await allHearAll(ears, { apps, server, timeout: 30000 });
 
-  // Cat's media connections are cut: she comes back by herself, and then
-  // the three hear one another again.
-  const catId = Object.values(await server.mediaRooms())
-    .flat()
-    .find((p) => p.name === "Cat").identity;
-  const dropped = performance.now();
-  await server.mediaFault("dropMedia", { identity: catId });
-  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "Cat out of the media room" });
-  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 3, { what: "Cat back in the media room" });
-  await stripIn(apps.cat, "connected");
-  const back = performance.now();
-  await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
-  console.log(
-    `e2e: after Cat's drop, everyone heard everyone ${Math.round(performance.now() - back)} ms after she was back` +
-      ` (${Math.round(performance.now() - dropped)} ms after the drop)`,
-  );
+    // Cat's media connections are cut: she comes back by herself, and then
+    // the three hear one another again.
+    const catId = Object.values(await server.mediaRooms())
+      .flat()
+      .find((p) => p.name === "Cat").identity;
+    const dropped = performance.now();
+    await server.mediaFault("dropMedia", { identity: catId });
+    await waitFor(
+      async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
+      { what: "Cat out of the media room" },
+    );
+    await waitFor(
+      async () => (await server.mediaRooms())["ch-bridge"]?.length === 3,
+      { what: "Cat back in the media room" },
+    );
+    await stripIn(apps.cat, "connected");
+    const back = performance.now();
+    await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
+    console.log(
+      `e2e: after Cat's drop, everyone heard everyone ${Math.round(performance.now() - back)} ms after she was back` +
+        ` (${Math.round(performance.now() - dropped)} ms after the drop)`,
+    );
 
-  // Bob leaves and joins again.
-  await click(apps.bob, '[data-testid="voice-leave"]');
-  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "Bob out of the media room" });
-  await waitFor(() => !hearsTone(ears.ada, TONES.bob) && !hearsTone(ears.cat, TONES.bob), {
-    timeout: 10000,
-    what: "Bob's tone gone",
-  });
-  const rejoined = performance.now();
-  await click(apps.bob, '[data-testid="voice-join"]');
-  await stripIn(apps.bob, "connected");
-  await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
-  console.log(`e2e: after Bob's rejoin, everyone heard everyone ${Math.round(performance.now() - rejoined)} ms after he pressed Join`);
-  for (const app of Object.values(apps)) await stripIn(app, "connected");
-  await screenshot(apps.bob, path.join(buildDir, "screenshots", "voice-rejoin-three.png"));
-});
+    // Bob leaves and joins again.
+    await click(apps.bob, '[data-testid="voice-leave"]');
+    await waitFor(
+      async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
+      { what: "Bob out of the media room" },
+    );
+    await waitFor(
+      () => !hearsTone(ears.ada, TONES.bob) && !hearsTone(ears.cat, TONES.bob),
+      {
+        timeout: 10000,
+        what: "Bob's tone gone",
+      },
+    );
+    const rejoined = performance.now();
+    await click(apps.bob, '[data-testid="voice-join"]');
+    await stripIn(apps.bob, "connected");
+    await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
+    console.log(
+      `e2e: after Bob's rejoin, everyone heard everyone ${Math.round(performance.now() - rejoined)} ms after he pressed Join`,
+    );
+    for (const app of Object.values(apps)) await stripIn(app, "connected");
+    await screenshot(
+      apps.bob,
+      path.join(buildDir, "screenshots", "voice-rejoin-three.png"),
+    );
+  },
+);
 
 // The longest stretch, from `mark` on, in which `frequency` was not heard, in
 // milliseconds (in steps of 25 ms).
@@ -136,7 +189,10 @@ function longestGap(recording, frequency, mark) {
   let longest = 0;
   let since = null;
   for (let end = mark + n; end <= recording.length; end += step) {
-    const w = lastWindow({ samples: recording.samples, length: end }, frequency);
+    const w = lastWindow(
+      { samples: recording.samples, length: end },
+      frequency,
+    );
     if ((w?.tone ?? 0) > 0.05) {
       since = null;
     } else {
@@ -157,7 +213,13 @@ test("noise suppression toggled, the microphone and the speaker switched mid-cal
     bobEar2: null,
   });
   // A second microphone for Ada that is a source of its own, not a monitor.
-  await pactl(sound, "load-module", "module-remap-source", "master=adaMic2.monitor", "source_name=adaMic2src");
+  await pactl(
+    sound,
+    "load-module",
+    "module-remap-source",
+    "master=adaMic2.monitor",
+    "source_name=adaMic2src",
+  );
   const bobEar = record("bobEar.monitor", sound.env);
   const bobEar2 = record("bobEar2.monitor", sound.env);
   for (const name of ["ada", "bob"]) {
@@ -172,36 +234,69 @@ test("noise suppression toggled, the microphone and the speaker switched mid-cal
   // what a suppressor takes out, so only "heard again" is asked with it on.
   let mark = bobEar.length;
   await click(apps.ada, '[data-testid="voice-noise"]');
-  await waitFor(async () => (await apps.ada.invoke("get_settings")).noiseSuppression === false, { what: "suppression off" });
-  await hears(bobEar, TONES.ada, "Ada's tone after suppression went off", { ...opts, timeout: 10000 });
+  await waitFor(
+    async () =>
+      (await apps.ada.invoke("get_settings")).noiseSuppression === false,
+    { what: "suppression off" },
+  );
+  await hears(bobEar, TONES.ada, "Ada's tone after suppression went off", {
+    ...opts,
+    timeout: 10000,
+  });
   const settle = bobEar.length + RATE * 2;
   await waitFor(() => bobEar.length >= settle, { what: "two seconds more" });
-  console.log(`e2e: suppression toggled: longest gap ${longestGap(bobEar, TONES.ada, mark)} ms`);
-  assert.ok(hearsTone(bobEar, TONES.ada), "Ada is still heard after the toggle");
+  console.log(
+    `e2e: suppression toggled: longest gap ${longestGap(bobEar, TONES.ada, mark)} ms`,
+  );
+  assert.ok(
+    hearsTone(bobEar, TONES.ada),
+    "Ada is still heard after the toggle",
+  );
   await click(apps.ada, '[data-testid="voice-noise"]');
-  await waitFor(async () => (await apps.ada.invoke("get_settings")).noiseSuppression === true, { what: "suppression on" });
+  await waitFor(
+    async () =>
+      (await apps.ada.invoke("get_settings")).noiseSuppression === true,
+    { what: "suppression on" },
+  );
   await stripIn(apps.ada, "connected");
 
   // Ada's microphone switched to her second one: Bob hears its tone.
   mark = bobEar.length;
   await choose(apps.ada, '[data-testid="voice-input"]', "adaMic2src");
-  await hears(bobEar, 550, "Ada's second microphone at Bob's ear", { ...opts, timeout: 10000 });
-  console.log(`e2e: microphone switched: heard after ${Math.round(((bobEar.length - mark) / RATE) * 1000)} ms`);
+  await hears(bobEar, 550, "Ada's second microphone at Bob's ear", {
+    ...opts,
+    timeout: 10000,
+  });
+  console.log(
+    `e2e: microphone switched: heard after ${Math.round(((bobEar.length - mark) / RATE) * 1000)} ms`,
+  );
 
   // Bob's speaker switched: Ada is heard on the new one, and the old one
   // falls silent.
   mark = bobEar2.length;
   await choose(apps.bob, '[data-testid="voice-output"]', "bobEar2");
-  await hears(bobEar2, 550, "Ada on Bob's second speaker", { ...opts, timeout: 10000 });
-  console.log(`e2e: speaker switched: heard after ${Math.round(((bobEar2.length - mark) / RATE) * 1000)} ms`);
-  await waitFor(() => (lastWindow(bobEar)?.rms ?? 1) < 0.001, { timeout: 10000, what: "the first speaker silent" });
+  await hears(bobEar2, 550, "Ada on Bob's second speaker", {
+    ...opts,
+    timeout: 10000,
+  });
+  console.log(
+    `e2e: speaker switched: heard after ${Math.round(((bobEar2.length - mark) / RATE) * 1000)} ms`,
+  );
+  await waitFor(() => (lastWindow(bobEar)?.rms ?? 1) < 0.001, {
+    timeout: 10000,
+    what: "the first speaker silent",
+  });
   for (const app of Object.values(apps)) await stripIn(app, "connected");
 });
 
 // Open files and threads of a process.
 async function resources(pid) {
   const fds = (await readdir(`/proc/${pid}/fd`)).length;
-  const threads = Number((await readFile(`/proc/${pid}/status`, "utf8")).match(/^Threads:\s+(\d+)/m)[1]);
+  const threads = Number(
+    (await readFile(`/proc/${pid}/status`, "utf8")).match(
+      /^Threads:\s+(\d+)/m,
+    )[1],
+  );
   return { fds, threads };
 }
 
@@ -221,11 +316,20 @@ test("ten joins and leaves leave the host's files and threads where they were", 
     round++;
     await click(apps.ada, '[data-testid="voice-join"]');
     await stripIn(apps.ada, "connected");
-    await hears(bobEar, TONES.ada, `Ada's tone at Bob's ear in call ${round}`, { apps: Object.values(apps), server });
+    await hears(bobEar, TONES.ada, `Ada's tone at Bob's ear in call ${round}`, {
+      apps: Object.values(apps),
+      server,
+    });
     await click(apps.ada, '[data-testid="voice-leave"]');
-    await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 1, { what: "Ada out of the media room" });
+    await waitFor(
+      async () => (await server.mediaRooms())["ch-bridge"]?.length === 1,
+      { what: "Ada out of the media room" },
+    );
   };
-  await click(apps.ada, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await click(
+    apps.ada,
+    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+  );
   // The first call opens what stays for the session (the sound server's
   // connection, the playback, the engine's threads).
   await cycle();
@@ -234,7 +338,8 @@ test("ten joins and leaves leave the host's files and threads where they were", 
     await waitFor(
       async () => {
         const now = await resources(apps.ada.pid);
-        const same = last && now.fds === last.fds && now.threads === last.threads;
+        const same =
+          last && now.fds === last.fds && now.threads === last.threads;
         last = now;
         return same;
       },
@@ -255,5 +360,7 @@ test("ten joins and leaves leave the host's files and threads where they were", 
     error.message += ` (start ${JSON.stringify(start)}, now ${JSON.stringify(end)})`;
     throw error;
   });
-  console.log(`e2e: ten calls: fds ${start.fds} → ${end.fds}, threads ${start.threads} → ${end.threads}`);
+  console.log(
+    `e2e: ten calls: fds ${start.fds} → ${end.fds}, threads ${start.threads} → ${end.threads}`,
+  );
 });

@@ -13,10 +13,23 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, test } from "node:test";
 
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
 import { click, signIn } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
-import { carriesTone, lastWindow, RATE, record, run, startSoundServer, stopChildren } from "./lib/sound.mjs";
+import {
+  carriesTone,
+  lastWindow,
+  RATE,
+  record,
+  run,
+  startSoundServer,
+  stopChildren,
+} from "./lib/sound.mjs";
 
 const ADA_TONE = 440;
 const BOB_TONE = 660;
@@ -67,8 +80,12 @@ const speaking = (app) =>
 // A microphone's tone stops or plays again (its sink muted or not).
 const toneOn = (sound, sink, on) =>
   new Promise((resolve, reject) =>
-    run("pactl", ["set-sink-mute", sink, on ? "0" : "1"], sound.env).on("exit", (code) =>
-      code === 0 ? resolve() : reject(new Error(`pactl set-sink-mute ${sink} failed`)),
+    run("pactl", ["set-sink-mute", sink, on ? "0" : "1"], sound.env).on(
+      "exit",
+      (code) =>
+        code === 0
+          ? resolve()
+          : reject(new Error(`pactl set-sink-mute ${sink} failed`)),
     ),
   );
 
@@ -83,7 +100,12 @@ const stripOf = (app) =>
 // comes names what was heard instead: the last window's tone and level, the
 // loudest tone of the wait, how much was recorded, both strips' states, and
 // what the media server saw of each member's connections and packets.
-async function hears(recording, frequency, what, { apps, server, timeout = 30000 }) {
+async function hears(
+  recording,
+  frequency,
+  what,
+  { apps, server, timeout = 30000 },
+) {
   const start = recording.length;
   let best = 0;
   try {
@@ -97,7 +119,12 @@ async function hears(recording, frequency, what, { apps, server, timeout = 30000
   } catch (error) {
     const w = lastWindow(recording, frequency);
     const strips = await Promise.all(
-      apps.map((app) => stripOf(app).then((s) => s.state, (e) => `unknown (${e.message})`)),
+      apps.map((app) =>
+        stripOf(app).then(
+          (s) => s.state,
+          (e) => `unknown (${e.message})`,
+        ),
+      ),
     );
     const members = Object.values(await server.mediaRooms())
       .flat()
@@ -137,21 +164,46 @@ const stripIn = async (app, state) => {
 test("two members in a voice room hear each other, mute, reconnect and leave; an unreachable room is a voice problem", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-room-"));
   places.push(dir);
-  const sound = await startSoundServer(dir, { adaMic: ADA_TONE, bobMic: BOB_TONE, adaEar: null, bobEar: null });
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const sound = await startSoundServer(dir, {
+    adaMic: ADA_TONE,
+    bobMic: BOB_TONE,
+    adaEar: null,
+    bobEar: null,
+  });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
     accounts: [
       { username: "ada", password: "correct horse", displayName: "Ada" },
       { username: "bob", password: "correct horse", displayName: "Bob" },
     ],
     channels: [
-      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
-      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 1,
+        topic: "",
+      },
     ],
   });
   await server.startMedia();
 
-  const device = (who) => ({ ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` });
+  const device = (who) => ({
+    ...sound.env,
+    PULSE_SOURCE: `${who}Mic.monitor`,
+    PULSE_SINK: `${who}Ear`,
+  });
   const ada = await startMember(dir, "ada", device("ada"));
   t.after(() => ada.close());
   const bob = await startMember(dir, "bob", device("bob"));
@@ -164,102 +216,194 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
     [bob, "bob"],
   ]) {
     await signIn(app, server.url, name);
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+    );
     await click(app, '[data-testid="voice-join"]');
   }
   for (const app of [ada, bob]) {
     await stripIn(app, "connected");
-    await waitFor(async () => (await people(app)).join() === "Ada,Bob", { what: "both members in the strip" });
+    await waitFor(async () => (await people(app)).join() === "Ada,Bob", {
+      what: "both members in the strip",
+    });
   }
 
   // Each hears the other's tone.
-  await hears(bobEar, ADA_TONE, "Ada's tone at Bob's ear", { apps: [ada, bob], server });
-  await hears(adaEar, BOB_TONE, "Bob's tone at Ada's ear", { apps: [ada, bob], server });
+  await hears(bobEar, ADA_TONE, "Ada's tone at Bob's ear", {
+    apps: [ada, bob],
+    server,
+  });
+  await hears(adaEar, BOB_TONE, "Bob's tone at Ada's ear", {
+    apps: [ada, bob],
+    server,
+  });
 
   // Each sees the other speaking while the tone plays, and Ada is on air.
   for (const [app, other] of [
     [ada, "Bob"],
     [bob, "Ada"],
   ])
-    await waitFor(async () => (await speaking(app)).includes(other), { what: `${other} speaking` });
-  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air" });
-  await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-call.png"));
+    await waitFor(async () => (await speaking(app)).includes(other), {
+      what: `${other} speaking`,
+    });
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), {
+    what: "Ada on air",
+  });
+  await screenshot(
+    ada,
+    path.join(buildDir, "screenshots", "voice-room-call.png"),
+  );
 
   // Each sends one microphone: a second one would go on sending through a
   // mute, heard or not depending on which of the two the other side plays.
-  const published = (await server.mediaRooms())["ch-bridge"].map((p) => p.tracks.length);
+  const published = (await server.mediaRooms())["ch-bridge"].map(
+    (p) => p.tracks.length,
+  );
   assert.deepEqual(published, [1, 1]);
 
   // Ada's tone stops: her ring goes out on both sides while Bob's stays, and
   // comes back with the tone.
   await toneOn(sound, "adaMic", false);
-  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop" });
+  await waitFor(() => quiet(bobEar, ADA_TONE), {
+    timeout: 10000,
+    what: "Ada's tone to stop",
+  });
   for (const app of [ada, bob])
-    await waitFor(async () => (await speaking(app)).join() === "Bob", { what: "only Bob speaking" });
+    await waitFor(async () => (await speaking(app)).join() === "Bob", {
+      what: "only Bob speaking",
+    });
   await toneOn(sound, "adaMic", true);
-  await waitFor(async () => (await speaking(bob)).join() === "Ada,Bob", { what: "Ada speaking again" });
+  await waitFor(async () => (await speaking(bob)).join() === "Ada,Bob", {
+    what: "Ada speaking again",
+  });
 
   // Mute silences Ada for Bob and clears her ring; unmuting brings both back.
   await click(ada, '[data-testid="voice-mute"]');
-  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop" });
-  await waitFor(async () => (await panelMic(ada)).includes("⊘ Mic muted"), { what: "Ada's panel muted" });
+  await waitFor(() => quiet(bobEar, ADA_TONE), {
+    timeout: 10000,
+    what: "Ada's tone to stop",
+  });
+  await waitFor(async () => (await panelMic(ada)).includes("⊘ Mic muted"), {
+    what: "Ada's panel muted",
+  });
   await click(ada, '[data-testid="voice-mute"]');
-  await hears(bobEar, ADA_TONE, "Ada's tone back", { apps: [ada, bob], server, timeout: 10000 });
+  await hears(bobEar, ADA_TONE, "Ada's tone back", {
+    apps: [ada, bob],
+    server,
+    timeout: 10000,
+  });
 
   // The media server drops every connection: both reconnect by themselves
   // and the sound comes back.
   const mark = bobEar.length;
   await server.mediaFault("dropMedia");
-  await waitFor(() => hadSilenceSince(bobEar, mark), { timeout: 10000, what: "the drop heard as a gap" });
-  await hears(bobEar, ADA_TONE, "Ada's tone after the reconnect", { apps: [ada, bob], server });
+  await waitFor(() => hadSilenceSince(bobEar, mark), {
+    timeout: 10000,
+    what: "the drop heard as a gap",
+  });
+  await hears(bobEar, ADA_TONE, "Ada's tone after the reconnect", {
+    apps: [ada, bob],
+    server,
+  });
   for (const app of [ada, bob]) await stripIn(app, "connected");
-  await waitFor(async () => (await server.mediaRooms())["ch-bridge"]?.length === 2, { what: "both back in the room" });
-  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air again" });
-  await waitFor(async () => (await speaking(bob)).includes("Ada"), { what: "Ada speaking after the reconnect" });
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
+    { what: "both back in the room" },
+  );
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), {
+    what: "Ada on air again",
+  });
+  await waitFor(async () => (await speaking(bob)).includes("Ada"), {
+    what: "Ada speaking after the reconnect",
+  });
 
   // Bob leaves: he is gone from the media room, from Ada's strip and his own.
   await click(bob, '[data-testid="voice-leave"]');
   await waitFor(
-    async () => (await server.mediaRooms())["ch-bridge"]?.map((p) => p.identity).length === 1,
+    async () =>
+      (await server.mediaRooms())["ch-bridge"]?.map((p) => p.identity)
+        .length === 1,
     { what: "Bob out of the media room" },
   );
   for (const app of [ada, bob])
-    await waitFor(async () => (await people(app)).join() === "Ada", { what: "only Ada in the strip" });
-  await waitFor(() => bob.driver.execute(`return !!document.querySelector('[data-testid="voice-join"]');`), {
-    what: "Bob's Join button",
-  });
+    await waitFor(async () => (await people(app)).join() === "Ada", {
+      what: "only Ada in the strip",
+    });
+  await waitFor(
+    () =>
+      bob.driver.execute(
+        `return !!document.querySelector('[data-testid="voice-join"]');`,
+      ),
+    {
+      what: "Bob's Join button",
+    },
+  );
 
   // The room can no longer be reached: the call panel says so.
   await server.mediaFault("refuseToken", { reason: "room closed by test" });
   await server.mediaFault("dropMedia");
-  await waitFor(async () => (await panelMic(ada)).includes("Voice problem — see the channel"), {
-    timeout: 60000,
-    what: "the call panel's voice problem",
-  });
+  await waitFor(
+    async () =>
+      (await panelMic(ada)).includes("Voice problem — see the channel"),
+    {
+      timeout: 60000,
+      what: "the call panel's voice problem",
+    },
+  );
   assert.doesNotMatch(await panelMic(ada), /● On air/);
-  await screenshot(ada, path.join(buildDir, "screenshots", "voice-room-problem.png"));
+  await screenshot(
+    ada,
+    path.join(buildDir, "screenshots", "voice-room-problem.png"),
+  );
 });
 
 // Holds the push-to-talk key ("`") down, or lets it go.
 const pttKey = (app, down) =>
   app.driver.command("POST", "/actions", {
-    actions: [{ type: "key", id: "keyboard", actions: [{ type: down ? "keyDown" : "keyUp", value: "`" }] }],
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [{ type: down ? "keyDown" : "keyUp", value: "`" }],
+      },
+    ],
   });
 
 test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-ptt-"));
   places.push(dir);
-  const sound = await startSoundServer(dir, { adaMic: ADA_TONE, bobMic: BOB_TONE, adaEar: null, bobEar: null });
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const sound = await startSoundServer(dir, {
+    adaMic: ADA_TONE,
+    bobMic: BOB_TONE,
+    adaEar: null,
+    bobEar: null,
+  });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
     accounts: [
       { username: "ada", password: "correct horse", displayName: "Ada" },
       { username: "bob", password: "correct horse", displayName: "Bob" },
     ],
-    channels: [{ id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 0, topic: "" }],
+    channels: [
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+    ],
   });
   await server.startMedia();
-  const device = (who) => ({ ...sound.env, PULSE_SOURCE: `${who}Mic.monitor`, PULSE_SINK: `${who}Ear` });
+  const device = (who) => ({
+    ...sound.env,
+    PULSE_SOURCE: `${who}Mic.monitor`,
+    PULSE_SINK: `${who}Ear`,
+  });
   const ada = await startMember(dir, "ada", device("ada"));
   t.after(() => ada.close());
   const bob = await startMember(dir, "bob", device("bob"));
@@ -270,34 +414,65 @@ test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
   await signIn(ada, server.url, "ada");
   await click(ada, '[data-testid="nav-settings"]');
   await click(ada, '[data-testid="settings-category-voice"]');
-  await click(ada, '[data-testid="setting-voiceMode"] button[role="radio"]:last-child');
-  await waitFor(async () => (await ada.invoke("get_settings")).voiceMode === "ptt", { what: "push-to-talk saved" });
+  await click(
+    ada,
+    '[data-testid="setting-voiceMode"] button[role="radio"]:last-child',
+  );
+  await waitFor(
+    async () => (await ada.invoke("get_settings")).voiceMode === "ptt",
+    { what: "push-to-talk saved" },
+  );
   await signIn(bob, server.url, "bob");
   for (const app of [ada, bob]) {
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+    );
     await click(app, '[data-testid="voice-join"]');
     await stripIn(app, "connected");
   }
   await waitFor(() => quiet(bobEar, ADA_TONE), {
     what: "nothing from Ada before she presses",
   });
-  await waitFor(async () => (await panelMic(ada)).includes("Hold"), { what: "Ada's panel: hold to talk" });
+  await waitFor(async () => (await panelMic(ada)).includes("Hold"), {
+    what: "Ada's panel: hold to talk",
+  });
 
   // The key held: Ada is heard and on air; let go, the sound stops once the
   // release delay has passed.
   await ada.driver.execute("document.activeElement?.blur()");
   await pttKey(ada, true);
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 15000, what: "Ada's tone while the key is held" });
-  await waitFor(async () => (await panelMic(ada)).includes("● On air"), { what: "Ada on air while pressing" });
-  await waitFor(async () => (await speaking(bob)).includes("Ada"), { what: "Ada speaking while pressing" });
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), {
+    timeout: 15000,
+    what: "Ada's tone while the key is held",
+  });
+  await waitFor(async () => (await panelMic(ada)).includes("● On air"), {
+    what: "Ada on air while pressing",
+  });
+  await waitFor(async () => (await speaking(bob)).includes("Ada"), {
+    what: "Ada speaking while pressing",
+  });
   await pttKey(ada, false);
-  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop after the release" });
-  await waitFor(async () => !(await panelMic(ada)).includes("● On air"), { what: "Ada off air" });
-  await waitFor(async () => !(await speaking(bob)).includes("Ada"), { what: "Ada no longer speaking" });
+  await waitFor(() => quiet(bobEar, ADA_TONE), {
+    timeout: 10000,
+    what: "Ada's tone to stop after the release",
+  });
+  await waitFor(async () => !(await panelMic(ada)).includes("● On air"), {
+    what: "Ada off air",
+  });
+  await waitFor(async () => !(await speaking(bob)).includes("Ada"), {
+    what: "Ada no longer speaking",
+  });
 
   // And again: a second press is heard as well.
   await pttKey(ada, true);
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), { timeout: 15000, what: "Ada's tone on a second press" });
+  await waitFor(() => carriesTone(bobEar, ADA_TONE), {
+    timeout: 15000,
+    what: "Ada's tone on a second press",
+  });
   await pttKey(ada, false);
-  await waitFor(() => quiet(bobEar, ADA_TONE), { timeout: 10000, what: "Ada's tone to stop again" });
+  await waitFor(() => quiet(bobEar, ADA_TONE), {
+    timeout: 10000,
+    what: "Ada's tone to stop again",
+  });
 });

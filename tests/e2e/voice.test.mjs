@@ -12,8 +12,21 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
-import { buildDir, startCommunityServer, startProgram, waitFor } from "./lib/harness.mjs";
-import { click, element, KEY, press, rectOf, setValue, signIn, textOf } from "./lib/page.mjs";
+import {
+  buildDir,
+  startCommunityServer,
+  startProgram,
+  waitFor,
+} from "./lib/harness.mjs";
+import {
+  click,
+  element,
+  KEY,
+  press,
+  rectOf,
+  signIn,
+  textOf,
+} from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
 
 const place = {};
@@ -31,7 +44,14 @@ async function shots(app, name) {
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
-    await screenshot(app, path.join(buildDir, "screenshots", `voice-${name}-${width}x${height}.png`));
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `voice-${name}-${width}x${height}.png`,
+      ),
+    );
   }
 }
 
@@ -39,12 +59,34 @@ const requests = async (server, method) =>
   (await server.received()).requests.filter((r) => r.method === method);
 
 test("joining a voice channel asks for a token; unconfigured and unavailable voice are said plainly", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
-    accounts: [{ username: "ada", password: "correct horse", displayName: "Ada Lovelace" }],
+    accounts: [
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada Lovelace",
+      },
+    ],
     channels: [
-      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
-      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 1,
+        topic: "",
+      },
     ],
   });
   // GStreamer finds no plugins here: the host's media engine cannot run.
@@ -60,10 +102,16 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   }));
   await signIn(app, server.url, "ada");
 
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+  );
   await element(app, '[data-testid="voice-strip"][data-state="empty"]');
   // This web view has no WebRTC of its own: the host's engine stands in.
-  assert.equal(await app.driver.execute("return typeof RTCPeerConnection"), "function");
+  assert.equal(
+    await app.driver.execute("return typeof RTCPeerConnection"),
+    "function",
+  );
   await shots(app, "strip");
 
   // No voice on the server: the call is joined, the token refused, and the
@@ -77,36 +125,63 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
     (await requests(server, "voice.token")).map((r) => r.params),
     [{ channelId: "ch-bridge" }],
   );
-  assert.match(await textOf(app, '[data-testid="voice-title"]'), /Voice unavailable/);
+  assert.match(
+    await textOf(app, '[data-testid="voice-title"]'),
+    /Voice unavailable/,
+  );
   assert.match(await textOf(app, '[data-testid="voice-participant"]'), /A/);
   await shots(app, "unconfigured");
 
   // The mute key of the keybind table mutes the user in the server's call.
   await press(app, KEY.control, KEY.shift, "m");
-  await waitFor(async () => (await requests(server, "call.setMuted")).some((r) => r.params.muted === true), {
-    what: "call.setMuted",
-  });
+  await waitFor(
+    async () =>
+      (await requests(server, "call.setMuted")).some(
+        (r) => r.params.muted === true,
+      ),
+    {
+      what: "call.setMuted",
+    },
+  );
   await element(app, '[data-testid="voice-mute"]', { text: "Unmute" });
 
   // The rest of the program answers meanwhile: another channel and the settings.
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await element(app, '[data-testid="composer-input"], textarea');
   await click(app, '[data-testid="nav-settings"]');
   await click(app, '[data-testid="settings-category-voice"]');
   await element(app, '[data-testid="voice-devices-panel"]');
-  await element(app, '[data-testid="diagnostics-panel"]', { text: "Balanced · 24 kbps" });
+  await element(app, '[data-testid="diagnostics-panel"]', {
+    text: "Balanced · 24 kbps",
+  });
   await shots(app, "settings");
-  assert.equal((await requests(server, "voice.token")).length, 1, "no token request by itself");
+  assert.equal(
+    (await requests(server, "voice.token")).length,
+    1,
+    "no token request by itself",
+  );
 
   // A configured room, but the media engine lacks its plugins: Retry asks for
   // the token again and the strip names the packages to install.
-  await server.setVoice({ url: "ws://127.0.0.1:9", token: "tok-1", iceServers: [] });
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+  await server.setVoice({
+    url: "ws://127.0.0.1:9",
+    token: "tok-1",
+    iceServers: [],
+  });
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+  );
   await click(app, '[data-testid="voice-retry"]');
   await element(app, '[data-testid="voice-error"][data-kind="missing"]', {
     text: "parts of its media engine are missing",
   });
-  await element(app, '[data-testid="voice-missing"]', { text: "gstreamer1.0-plugins-bad" });
+  await element(app, '[data-testid="voice-missing"]', {
+    text: "gstreamer1.0-plugins-bad",
+  });
   assert.equal((await requests(server, "voice.token")).length, 2);
   await shots(app, "unavailable");
 
@@ -124,30 +199,68 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   await click(app, '[data-testid="voice-notice-dismiss"]');
 
   // The call the account is in shows its strip in that channel; leaving ends it.
-  await click(app, '[data-testid="channel-list"] button[data-channel-name="general"]');
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
   await click(app, '[data-testid="voice-leave"]');
   await waitFor(
-    async () => (await requests(server, "call.leave")).some((r) => r.params.channelId === "ch-general"),
+    async () =>
+      (await requests(server, "call.leave")).some(
+        (r) => r.params.channelId === "ch-general",
+      ),
     { what: "call.leave" },
   );
-  await waitFor(async () => !(await app.driver.execute("return !!document.querySelector('[data-testid=voice-strip]')")), {
-    what: "the strip to go with the call",
-  });
+  await waitFor(
+    async () =>
+      !(await app.driver.execute(
+        "return !!document.querySelector('[data-testid=voice-strip]')",
+      )),
+    {
+      what: "the strip to go with the call",
+    },
+  );
 });
 
 // Closing or reloading the window mid-call leaves the call: after a restart
 // or a reload the member is not shown "joining" a call the page never
 // joined, and the others see them go.
 test("a member who restarts or reloads mid-call leaves it and is not shown joining", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   await server.seed({
     accounts: [
-      { username: "ada", password: "correct horse", displayName: "Ada Lovelace", id: "acc-ada" },
-      { username: "bea", password: "correct horse", displayName: "Bea Brandt", id: "acc-bea" },
+      {
+        username: "ada",
+        password: "correct horse",
+        displayName: "Ada Lovelace",
+        id: "acc-ada",
+      },
+      {
+        username: "bea",
+        password: "correct horse",
+        displayName: "Bea Brandt",
+        id: "acc-bea",
+      },
     ],
     channels: [
-      { id: "ch-general", name: "general", kind: "text", categoryId: "cat-1", position: 0, topic: "" },
-      { id: "ch-bridge", name: "bridge", kind: "voice", categoryId: "cat-1", position: 1, topic: "" },
+      {
+        id: "ch-general",
+        name: "general",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 1,
+        topic: "",
+      },
       // Enough channels that the sidebar scrolls.
       ...Array.from({ length: 24 }, (_, i) => ({
         id: `ch-room-${i}`,
@@ -164,7 +277,9 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
   await bea.hello({ auth: await server.issueToken("bea") });
   await bea.request("call.join", { channelId: "ch-bridge" });
   const roster = (frame) =>
-    frame.kind === "event" && frame.payload?.type === "call" && frame.payload.channelId === "ch-bridge"
+    frame.kind === "event" &&
+    frame.payload?.type === "call" &&
+    frame.payload.channelId === "ch-bridge"
       ? frame.payload.participants.map((p) => p.userId)
       : null;
   // Bea's view of the call: Ada in it, then (from that frame on) Ada gone.
@@ -173,7 +288,12 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
       promise,
       new Promise((_, reject) =>
         setTimeout(
-          () => reject(new Error(`no ${what}; Bea saw ${JSON.stringify(bea.frames.map(roster).filter(Boolean))}`)),
+          () =>
+            reject(
+              new Error(
+                `no ${what}; Bea saw ${JSON.stringify(bea.frames.map(roster).filter(Boolean))}`,
+              ),
+            ),
           30000,
         ).unref(),
       ),
@@ -185,7 +305,9 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
     );
   const adaGone = (from) =>
     within(
-      bea.next((f) => roster(f) !== null && !roster(f).includes("acc-ada"), { from }),
+      bea.next((f) => roster(f) !== null && !roster(f).includes("acc-ada"), {
+        from,
+      }),
       "Ada out of the call",
     );
   const notJoining = async (app) => {
@@ -200,7 +322,10 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
   t.after(() => app.close());
   await signIn(app, server.url, "ada");
   const join = async () => {
-    await click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+    await click(
+      app,
+      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
+    );
     await click(app, '[data-testid="voice-join"]');
     await element(app, '[data-testid="call-panel"]');
   };
@@ -214,8 +339,18 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
     await setViewport(app, width, height);
     const panel = await rectOf(app, '[data-testid="call-panel"]');
     const shown = await app.driver.execute("return window.innerHeight");
-    assert.ok(panel.bottom <= shown && panel.top >= 0, `call panel at ${panel.top}..${panel.bottom} of ${shown}`);
-    await screenshot(app, path.join(buildDir, "screenshots", `voice-call-in-view-${width}x${height}.png`));
+    assert.ok(
+      panel.bottom <= shown && panel.top >= 0,
+      `call panel at ${panel.top}..${panel.bottom} of ${shown}`,
+    );
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `voice-call-in-view-${width}x${height}.png`,
+      ),
+    );
   }
 
   // Restarted: the program comes back signed in, not in the call.
@@ -229,7 +364,7 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
   await join();
   seen = await adaIn(seen.index + 1);
   await app.driver.execute("location.reload()");
-  seen = await adaGone(seen.index + 1);
+  await adaGone(seen.index + 1);
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
   await notJoining(app);
   // The voice channel it reopens offers Bea's call to join again.

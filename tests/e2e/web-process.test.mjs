@@ -10,7 +10,11 @@ import { descendants, startProgram, waitFor } from "./lib/harness.mjs";
 async function webProcessesOf(pid) {
   const found = [];
   for (const child of await descendants(pid))
-    if ((await readFile(`/proc/${child}/comm`, "utf8").catch(() => "")).trim() === "WebKitWebProces") found.push(child);
+    if (
+      (await readFile(`/proc/${child}/comm`, "utf8").catch(() => "")).trim() ===
+      "WebKitWebProces"
+    )
+      found.push(child);
   return found;
 }
 
@@ -20,7 +24,11 @@ test("a web process killed under the main page is named on standard error as cra
   const web = await webProcessesOf(app.pid);
   if (web.length === 0) throw new Error("the program has no web process");
   for (const pid of web) process.kill(pid, "SIGKILL");
-  await waitFor(() => /corvalen: the web process of the main page crashed\n/.test(app.stderr), {
-    what: "the program to name the lost web process",
-  });
+  await waitFor(
+    () =>
+      /corvalen: the web process of the main page crashed\n/.test(app.stderr),
+    {
+      what: "the program to name the lost web process",
+    },
+  );
 });

@@ -5,7 +5,8 @@ import { test } from "node:test";
 import { startCommunityServer } from "../index.mjs";
 import { TestClient, signedIn } from "./client.mjs";
 
-const start = (t) => startCommunityServer({ cleanup: (close) => t.after(close) });
+const start = (t) =>
+  startCommunityServer({ cleanup: (close) => t.after(close) });
 
 async function signInOver(server, body) {
   const res = await fetch(`${server.url}/auth/login`, {
@@ -35,7 +36,10 @@ test("sessions list without tokens; revoking one closes its socket", async (t) =
   const mine = sessions.find((s) => s.current);
   const theirs = sessions.find((s) => !s.current);
   assert.deepEqual([theirs.deviceName, theirs.remembered], ["Laptop", true]);
-  assert.equal((await ana.call("auth.sessions.revoke", { id: mine.id })).error.code, 400);
+  assert.equal(
+    (await ana.call("auth.sessions.revoke", { id: mine.id })).error.code,
+    400,
+  );
 
   await ana.request("auth.sessions.revoke", { id: theirs.id });
   const { frame } = await laptop.next((f) => f.kind === "error");
@@ -49,11 +53,37 @@ test("a password change checks the current one and logs the other sessions out",
   t.after(() => ana.close());
   server.issueToken("ana");
 
-  assert.equal((await ana.call("auth.password.change", { currentPassword: "nope", newPassword: "longenough" })).error.code, 403);
-  assert.equal((await ana.call("auth.password.change", { currentPassword: "correct horse", newPassword: "short" })).error.code, 400);
+  assert.equal(
+    (
+      await ana.call("auth.password.change", {
+        currentPassword: "nope",
+        newPassword: "longenough",
+      })
+    ).error.code,
+    403,
+  );
+  assert.equal(
+    (
+      await ana.call("auth.password.change", {
+        currentPassword: "correct horse",
+        newPassword: "short",
+      })
+    ).error.code,
+    400,
+  );
   assert.deepEqual(
-    await ana.request("auth.password.change", { currentPassword: "correct horse", newPassword: "battery staple" }),
+    await ana.request("auth.password.change", {
+      currentPassword: "correct horse",
+      newPassword: "battery staple",
+    }),
     { sessionsRevoked: 1 },
   );
-  assert.equal((await signInOver(server, { credentials: { username: "ana", password: "battery staple" } })).account.username, "ana");
+  assert.equal(
+    (
+      await signInOver(server, {
+        credentials: { username: "ana", password: "battery staple" },
+      })
+    ).account.username,
+    "ana",
+  );
 });

@@ -27,14 +27,21 @@ test("a send repeated with its idempotency key stores one message and answers th
   const page = await bob.request("message.list", { channelId: "ch-general" });
   assert.deepEqual(page, { messages: [first], hasMore: false });
   await bob.next((f) => f.payload?.type === "message");
-  assert.equal(bob.frames.filter((f) => f.payload?.type === "message").length, 1);
+  assert.equal(
+    bob.frames.filter((f) => f.payload?.type === "message").length,
+    1,
+  );
   assert.deepEqual(server.received().idempotencyKeys, [
     { method: "message.send", key: "obx_1", source: null },
     { method: "message.send", key: "obx_1", source: null },
   ]);
   // Another key is another message.
   await ana.request("message.send", { ...params, idempotencyKey: "obx_2" });
-  assert.equal((await bob.request("message.list", { channelId: "ch-general" })).messages.length, 2);
+  assert.equal(
+    (await bob.request("message.list", { channelId: "ch-general" })).messages
+      .length,
+    2,
+  );
 });
 
 test("edit, react, delete, read and typing reach the other member as events", async (t) => {
@@ -42,7 +49,10 @@ test("edit, react, delete, read and typing reach the other member as events", as
   const ana = await signedIn(server, "ana");
   const bob = await signedIn(server, "bob");
   t.after(() => (ana.close(), bob.close()));
-  const sent = await ana.request("message.send", { channelId: "ch-general", body: "hi" });
+  const sent = await ana.request("message.send", {
+    channelId: "ch-general",
+    body: "hi",
+  });
   assert.deepEqual(Object.keys(sent).sort(), [
     "attachments",
     "authorId",
@@ -55,15 +65,25 @@ test("edit, react, delete, read and typing reach the other member as events", as
     "sentAt",
   ]);
   assert.equal(
-    (await bob.call("message.edit", { messageId: sent.id, body: "mine" })).error.code,
+    (await bob.call("message.edit", { messageId: sent.id, body: "mine" })).error
+      .code,
     403,
   );
-  const edited = await ana.request("message.edit", { messageId: sent.id, body: "hi all" });
+  const edited = await ana.request("message.edit", {
+    messageId: sent.id,
+    body: "hi all",
+  });
   assert.equal(edited.body, "hi all");
   assert.equal(typeof edited.editedAt, "string");
-  const reacted = await bob.request("message.react", { messageId: sent.id, emoji: "👍" });
+  const reacted = await bob.request("message.react", {
+    messageId: sent.id,
+    emoji: "👍",
+  });
   assert.deepEqual(reacted.reactions, [
-    { emoji: "👍", userIds: [bob.welcome && server.core.store.accounts.get("bob").id] },
+    {
+      emoji: "👍",
+      userIds: [bob.welcome && server.core.store.accounts.get("bob").id],
+    },
   ]);
   const summaries = await bob.request("channel.summaries");
   assert.deepEqual(
@@ -78,15 +98,24 @@ test("edit, react, delete, read and typing reach the other member as events", as
   );
   await bob.request("channel.read", { channelId: "ch-general" });
   assert.equal(
-    (await bob.request("channel.summaries")).find((s) => s.channelId === "ch-general").unread,
+    (await bob.request("channel.summaries")).find(
+      (s) => s.channelId === "ch-general",
+    ).unread,
     0,
   );
   await ana.request("typing.set", { channelId: "ch-general", typing: true });
-  await ana.request("message.delete", { messageId: sent.id, channelId: "ch-general" });
+  await ana.request("message.delete", {
+    messageId: sent.id,
+    channelId: "ch-general",
+  });
   await bob.next((f) => f.payload?.type === "messageDeleted");
   assert.deepEqual(
     bob.frames
-      .filter((f) => f.kind === "event" && !/^(presence|call)Snapshot$/.test(f.payload.type))
+      .filter(
+        (f) =>
+          f.kind === "event" &&
+          !/^(presence|call)Snapshot$/.test(f.payload.type),
+      )
       .map((f) => [f.stream, f.payload.type]),
     [
       ["chat", "message"],
@@ -97,10 +126,13 @@ test("edit, react, delete, read and typing reach the other member as events", as
       ["chat", "messageDeleted"],
     ],
   );
-  assert.deepEqual(await bob.request("message.list", { channelId: "ch-general" }), {
-    messages: [],
-    hasMore: false,
-  });
+  assert.deepEqual(
+    await bob.request("message.list", { channelId: "ch-general" }),
+    {
+      messages: [],
+      hasMore: false,
+    },
+  );
 });
 
 test("message.list pages backwards from a message", async (t) => {
@@ -109,8 +141,13 @@ test("message.list pages backwards from a message", async (t) => {
   t.after(() => ana.close());
   const sent = [];
   for (let i = 0; i < 5; i += 1)
-    sent.push(await ana.request("message.send", { channelId: "ch-ops", body: `m${i}` }));
-  const last = await ana.request("message.list", { channelId: "ch-ops", limit: 2 });
+    sent.push(
+      await ana.request("message.send", { channelId: "ch-ops", body: `m${i}` }),
+    );
+  const last = await ana.request("message.list", {
+    channelId: "ch-ops",
+    limit: 2,
+  });
   assert.deepEqual(
     last.messages.map((m) => m.body),
     ["m3", "m4"],
@@ -121,7 +158,10 @@ test("message.list pages backwards from a message", async (t) => {
     limit: 3,
     before: sent[3].id,
   });
-  assert.deepEqual([older.messages.map((m) => m.body), older.hasMore], [["m0", "m1", "m2"], false]);
+  assert.deepEqual(
+    [older.messages.map((m) => m.body), older.hasMore],
+    [["m0", "m1", "m2"], false],
+  );
   assert.deepEqual(
     (await ana.request("message.search", { query: "M4" })).map((m) => m.id),
     [sent[4].id],
@@ -133,7 +173,12 @@ test("the loads of an opening connection answer complete values; presence goes o
   const ana = await signedIn(server);
   t.after(() => ana.close());
   const info = await ana.request("server.info");
-  assert.deepEqual(Object.keys(info).sort(), ["features", "icon", "iconImage", "name"]);
+  assert.deepEqual(Object.keys(info).sort(), [
+    "features",
+    "icon",
+    "iconImage",
+    "name",
+  ]);
   const me = await ana.request("server.me");
   assert.deepEqual(me.roleIds, ["role-member"]);
   assert.deepEqual(me.capabilities, ["chat.send"]);
@@ -145,7 +190,9 @@ test("the loads of an opening connection answer complete values; presence goes o
     ),
   );
   assert.ok(Array.isArray(await ana.request("category.list")));
-  assert.ok((await ana.request("channel.list")).every((c) => c.kind === "text"));
+  assert.ok(
+    (await ana.request("channel.list")).every((c) => c.kind === "text"),
+  );
   assert.ok(Array.isArray((await ana.request("dock.snapshot")).lanes));
   assert.equal(typeof (await ana.request("schedule.snapshot")).seq, "number");
   const onboarding = await ana.request("onboarding.state");
@@ -153,12 +200,15 @@ test("the loads of an opening connection answer complete values; presence goes o
   assert.ok(Array.isArray((await ana.request("knowledge.list")).docs));
   assert.ok(Array.isArray((await ana.request("training.state")).tracks));
   assert.ok(Array.isArray(await ana.request("training.reminders")));
-  assert.deepEqual(await ana.request("user.resolve", { userIds: [me.account.id, "nobody"] }), [
-    { userId: me.account.id, displayName: "ana" },
-  ]);
+  assert.deepEqual(
+    await ana.request("user.resolve", { userIds: [me.account.id, "nobody"] }),
+    [{ userId: me.account.id, displayName: "ana" }],
+  );
 
   await ana.request("presence.set", { state: "away" });
-  await ana.request("presence.setStatus", { customStatus: { emoji: "🚀", text: "flying" } });
+  await ana.request("presence.setStatus", {
+    customStatus: { emoji: "🚀", text: "flying" },
+  });
   const { frame } = await ana.next(
     (f) => f.payload?.type === "presence" && f.payload.presence.customStatus,
   );
@@ -169,5 +219,8 @@ test("the loads of an opening connection answer complete values; presence goes o
     activity: null,
   });
   assert.equal(frame.stream, "presence");
-  assert.equal((await ana.call("presence.set", { state: "busy" })).error.code, 400);
+  assert.equal(
+    (await ana.call("presence.set", { state: "busy" })).error.code,
+    400,
+  );
 });

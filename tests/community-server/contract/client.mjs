@@ -51,7 +51,8 @@ export class TestClient {
   // Resolves with the first frame from `from` on that matches, and its index.
   async next(match, { from = 0, what = "a frame" } = {}) {
     const find = () => {
-      for (let i = from; i < this.frames.length; i += 1) if (match(this.frames[i])) return i;
+      for (let i = from; i < this.frames.length; i += 1)
+        if (match(this.frames[i])) return i;
       return -1;
     };
     return new Promise((resolve, reject) => {
@@ -72,12 +73,22 @@ export class TestClient {
 
   async untilClosed() {
     if (this.closed !== null) return this.closed;
-    return new Promise((resolve) => this.ws.once("close", (code) => resolve(code)));
+    return new Promise((resolve) =>
+      this.ws.once("close", (code) => resolve(code)),
+    );
   }
 
   send(kind, fields = {}) {
     this.ws.send(
-      JSON.stringify({ v: 1, kind, id: null, stream: null, seq: null, payload: null, ...fields }),
+      JSON.stringify({
+        v: 1,
+        kind,
+        id: null,
+        stream: null,
+        seq: null,
+        payload: null,
+        ...fields,
+      }),
     );
   }
 
@@ -94,7 +105,10 @@ export class TestClient {
       },
     });
     return (
-      await this.next((f) => f.kind === "welcome" || f.kind === "error", { from, what: "welcome" })
+      await this.next((f) => f.kind === "welcome" || f.kind === "error", {
+        from,
+        what: "welcome",
+      })
     ).frame;
   }
 
@@ -104,14 +118,19 @@ export class TestClient {
     const id = `cid_${this.counter}`;
     const from = this.frames.length;
     this.send("req", { id, payload: { method, params } });
-    return (await this.next((f) => f.kind === "res" && f.id === id, { from, what: `res ${id}` }))
-      .frame.payload;
+    return (
+      await this.next((f) => f.kind === "res" && f.id === id, {
+        from,
+        what: `res ${id}`,
+      })
+    ).frame.payload;
   }
 
   // The result, or throws the error payload.
   async request(method, params) {
     const answer = await this.call(method, params);
-    if (answer.error) throw Object.assign(new Error(answer.error.message), answer.error);
+    if (answer.error)
+      throw Object.assign(new Error(answer.error.message), answer.error);
     return answer.result;
   }
 
@@ -121,8 +140,13 @@ export class TestClient {
 }
 
 // A signed-in client: an account, a token, a socket and its welcome.
-export async function signedIn(server, username = "ana", { password = "correct horse", ca } = {}) {
-  if (!server.core.store.accounts.has(username)) server.addAccount({ username, password });
+export async function signedIn(
+  server,
+  username = "ana",
+  { password = "correct horse", ca } = {},
+) {
+  if (!server.core.store.accounts.has(username))
+    server.addAccount({ username, password });
   const token = server.issueToken(username);
   const client = await TestClient.open(server.wsUrl, { ca });
   client.token = token;
@@ -133,7 +157,11 @@ export async function signedIn(server, username = "ana", { password = "correct h
 // The board events a client received for one board, in arrival order.
 export function boardEvents(client, boardId) {
   return client.frames
-    .filter((f) => f.payload?.type === "tacticalEvent" && f.payload.event.boardId === boardId)
+    .filter(
+      (f) =>
+        f.payload?.type === "tacticalEvent" &&
+        f.payload.event.boardId === boardId,
+    )
     .map((f) => f.payload.event);
 }
 

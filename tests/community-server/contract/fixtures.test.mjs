@@ -31,14 +31,22 @@ function shape(value) {
   if (Array.isArray(value)) return value.map(shape);
   if (value === null) return "null";
   if (typeof value === "number")
-    return Number.isInteger(value) ? (value < 0 ? "negative" : "unsigned") : "fraction";
+    return Number.isInteger(value)
+      ? value < 0
+        ? "negative"
+        : "unsigned"
+      : "fraction";
   if (typeof value === "object")
-    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, shape(v)]));
+    return Object.fromEntries(
+      Object.entries(value).map(([k, v]) => [k, shape(v)]),
+    );
   return typeof value;
 }
 
 test("ops-snapshot.json is the snapshot this server answers, with the records its writes make", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   const ana = await signedIn(server);
   t.after(() => ana.close());
   await ana.request("ops.participation.set", {
@@ -60,7 +68,11 @@ test("ops-snapshot.json is the snapshot this server answers, with the records it
     note: "",
     expectedRevision: 1,
   });
-  await ana.request("ops.mission.setProgress", { id: "mis-1", progress: 40, expectedRevision: 1 });
+  await ana.request("ops.mission.setProgress", {
+    id: "mis-1",
+    progress: 40,
+    expectedRevision: 1,
+  });
   await ana.request("ops.logistics.request.decide", {
     id: "lr-1",
     status: "approved",
@@ -81,7 +93,10 @@ test("ops-snapshot.json is the snapshot this server answers, with the records it
     autoStart: "",
     autoJoin: "prompt",
   });
-  await ana.request("ops.operation.setStatus", { id: created.id, status: "published" });
+  await ana.request("ops.operation.setStatus", {
+    id: created.id,
+    status: "published",
+  });
   await ana.request("ops.unit.create", {
     operationId: created.id,
     name: "Medics",
@@ -105,16 +120,24 @@ test("ops-snapshot.json is the snapshot this server answers, with the records it
 });
 
 test("tactical-board.json is a board this server answers, with the records and events its writes make", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   const ana = await signedIn(server);
   t.after(() => ana.close());
   const T = (name, params) => ana.request(`commander.tactical.${name}`, params);
   const { id: boardId } = await T("createBoard", { name: "Night Harvest" });
-  const unit = (await T("createUnit", { boardId, callsign: "Alpha", x: 10.5, y: 20 })).op.unit.id;
-  const other = (await T("createUnit", { boardId, callsign: "Bravo", x: -40, y: 20 })).op.unit.id;
+  const unit = (
+    await T("createUnit", { boardId, callsign: "Alpha", x: 10.5, y: 20 })
+  ).op.unit.id;
+  const other = (
+    await T("createUnit", { boardId, callsign: "Bravo", x: -40, y: 20 })
+  ).op.unit.id;
   await T("moveNode", { boardId, id: other, x: 0, y: 0 });
   await T("createConnection", { boardId, fromId: unit, toId: other });
-  const wing = (await T("createWing", { boardId, name: "Blue", color: "#3b82f6" })).op.wing.id;
+  const wing = (
+    await T("createWing", { boardId, name: "Blue", color: "#3b82f6" })
+  ).op.wing.id;
   await T("assignUnitWing", { boardId, wingId: wing, unitId: unit });
   const zone = (
     await T("createZone", {
@@ -126,7 +149,12 @@ test("tactical-board.json is a board this server answers, with the records and e
     })
   ).op.zone.id;
   const objective = (
-    await T("createObjective", { boardId, label: "Hold", status: "pending", priority: 1 })
+    await T("createObjective", {
+      boardId,
+      label: "Hold",
+      status: "pending",
+      priority: 1,
+    })
   ).op.objective.id;
   await T("updateObjective", {
     boardId,
@@ -135,7 +163,12 @@ test("tactical-board.json is a board this server answers, with the records and e
     status: "active",
     priority: 1,
   });
-  await T("assignObjective", { boardId, id: objective, assignedUnitId: unit, assignedWingId: "" });
+  await T("assignObjective", {
+    boardId,
+    id: objective,
+    assignedUnitId: unit,
+    assignedWingId: "",
+  });
   const incident = (
     await T("createIncident", {
       boardId,
@@ -160,14 +193,29 @@ test("tactical-board.json is a board this server answers, with the records and e
   });
   await T("createOrder", { boardId, text: "Hold at WP-2" });
   await T("createAlert", { boardId, category: "critical", message: "Contact" });
-  await T("createStroke", { boardId, color: "#facc15", points: [0, 0, 1.5, 2] });
-  await T("createGraphic", { boardId, kind: "marker", points: [5, 5], refId: objective });
+  await T("createStroke", {
+    boardId,
+    color: "#facc15",
+    points: [0, 0, 1.5, 2],
+  });
+  await T("createGraphic", {
+    boardId,
+    kind: "marker",
+    points: [5, 5],
+    refId: objective,
+  });
   const waypoints = [
     { id: "wp-1", x: 0, y: 0, etaSeconds: 90 },
     { id: "wp-2", x: 50, y: 0 },
   ];
-  const route = (await T("createRoute", { boardId, unitId: unit, kind: "assault", waypoints })).op
-    .route.id;
+  const route = (
+    await T("createRoute", {
+      boardId,
+      unitId: unit,
+      kind: "assault",
+      waypoints,
+    })
+  ).op.route.id;
   await T("advanceRoute", { boardId, id: route, waypointId: "wp-1" });
   await T("setAssignment", {
     boardId,
@@ -175,13 +223,22 @@ test("tactical-board.json is a board this server answers, with the records and e
     assignment: "Lead",
     wingId: wing,
   });
-  await T("setBriefing", { boardId, briefing: "Hold the ridge until relieved." });
+  await T("setBriefing", {
+    boardId,
+    briefing: "Hold the ridge until relieved.",
+  });
   await T("setPhase", { boardId, phase: "briefing" });
   await T("setBriefingLock", { boardId, locked: true });
   await T("startCountdown", { boardId, durationMs: 600000, label: "H-hour" });
   await T("createCountdown", { boardId, label: "Relief", durationMs: 300000 });
-  const check = (await T("startReadyCheck", { boardId, prompt: "Ready?", expiresMs: 0 })).op.check;
-  await T("respondReadyCheck", { boardId, checkId: check.id, response: "ready" });
+  const check = (
+    await T("startReadyCheck", { boardId, prompt: "Ready?", expiresMs: 0 })
+  ).op.check;
+  await T("respondReadyCheck", {
+    boardId,
+    checkId: check.id,
+    response: "ready",
+  });
   await T("setAnnotationArchive", { boardId, archived: true });
   await T("removeEntity", { boardId, id: other });
   const snapshot = await T("snapshot", { boardId });
@@ -192,7 +249,9 @@ test("tactical-board.json is a board this server answers, with the records and e
 test("identity-proof.json is this server's proof for a fixed challenge and exporter value", async () => {
   const identity = createIdentity("rfc8032-test1");
   const name = "chat.example.org";
-  const nonce = Buffer.from(Array.from({ length: 32 }, (_, i) => i + 1)).toString("base64");
+  const nonce = Buffer.from(
+    Array.from({ length: 32 }, (_, i) => i + 1),
+  ).toString("base64");
   const exporter = Buffer.alloc(32, 0xa5);
   const proof = proofFor(identity, { name, nonce }, exporter);
   await matchFixture("identity-proof.json", {

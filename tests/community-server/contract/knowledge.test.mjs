@@ -8,14 +8,22 @@ import { startCommunityServer } from "../index.mjs";
 import { signedIn } from "./client.mjs";
 
 test("a briefing is written, published, acknowledged and superseded", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
-  server.addAccount({ username: "ada", password: "correct horse", roleIds: ["role-admin"] });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
+  server.addAccount({
+    username: "ada",
+    password: "correct horse",
+    roleIds: ["role-admin"],
+  });
   server.addAccount({ username: "bea", password: "correct horse" });
   const ada = await signedIn(server, "ada");
   const bea = await signedIn(server, "bea");
   t.after(() => (ada.close(), bea.close()));
 
-  await assert.rejects(ada.request("knowledge.set", { id: "", title: " " }), { code: 400 });
+  await assert.rejects(ada.request("knowledge.set", { id: "", title: " " }), {
+    code: 400,
+  });
   const doc = await ada.request("knowledge.set", {
     id: "",
     title: "Night ops",
@@ -27,8 +35,14 @@ test("a briefing is written, published, acknowledged and superseded", async (t) 
   await bea.next((f) => f.payload?.type === "knowledgeChanged");
   assert.equal(doc.status, "draft");
   // A member who is not the author may not publish.
-  await assert.rejects(bea.request("knowledge.setStatus", { id: doc.id, status: "published" }), { code: 403 });
-  const published = await ada.request("knowledge.setStatus", { id: doc.id, status: "published" });
+  await assert.rejects(
+    bea.request("knowledge.setStatus", { id: doc.id, status: "published" }),
+    { code: 403 },
+  );
+  const published = await ada.request("knowledge.setStatus", {
+    id: doc.id,
+    status: "published",
+  });
   assert.equal(published.publishedRevision, published.revision);
 
   const ack = await bea.request("knowledge.ack", { id: doc.id });
@@ -38,7 +52,11 @@ test("a briefing is written, published, acknowledged and superseded", async (t) 
   assert.equal(report.pending.length, 1);
   assert.equal(report.revision, published.revision);
 
-  const next = await ada.request("knowledge.supersede", { oldId: doc.id, title: "Night ops v2", body: "two" });
+  const next = await ada.request("knowledge.supersede", {
+    oldId: doc.id,
+    title: "Night ops v2",
+    body: "two",
+  });
   const { docs } = await ada.request("knowledge.list");
   assert.deepEqual(
     docs.map((d) => [d.title, d.status, d.supersedesId, d.supersededById]),

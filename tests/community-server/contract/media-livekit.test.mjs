@@ -41,12 +41,15 @@ const { Room, RoomEvent, setLogLevel } = await import(
 setLogLevel("silent");
 
 async function setUp(t) {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   const { url } = await server.startMedia();
   const tokenFor = async (name) => {
     const session = await signedIn(server, name);
     t.after(() => session.close());
-    return (await session.request("voice.token", { channelId: "ch-bridge" })).token;
+    return (await session.request("voice.token", { channelId: "ch-bridge" }))
+      .token;
   };
   const idOf = (name) => server.core.store.accounts.get(name).id;
   return { server, url, tokenFor, idOf };
@@ -116,5 +119,8 @@ test("livekit-client is refused when the media server refuses the token", async 
   server.mediaFault("refuseToken", { reason: "room is closed" });
   const room = new Room();
   t.after(() => room.disconnect());
-  await assert.rejects(room.connect(url, await tokenFor("ana")), /room is closed/);
+  await assert.rejects(
+    room.connect(url, await tokenFor("ana")),
+    /room is closed/,
+  );
 });

@@ -11,13 +11,17 @@ import { signedIn } from "./client.mjs";
 import { RoomClient } from "./room-client.mjs";
 
 async function setUp(t) {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
   const { url } = await server.startMedia();
   const tokens = {};
   for (const name of ["ana", "bob"]) {
     const session = await signedIn(server, name);
     t.after(() => session.close());
-    tokens[name] = await session.request("voice.token", { channelId: "ch-bridge" });
+    tokens[name] = await session.request("voice.token", {
+      channelId: "ch-bridge",
+    });
   }
   const join = async (name) => {
     const client = await RoomClient.open(url, tokens[name].token);
@@ -44,8 +48,12 @@ const stateOf = (client, sid) =>
 test("voice.token signs a token for the member and the channel's room", async (t) => {
   const { server, url, tokens } = await setUp(t);
   assert.equal(tokens.ana.url, url);
-  const claims = (token) => JSON.parse(Buffer.from(token.split(".")[1], "base64url"));
-  assert.equal(claims(tokens.ana.token).sub, server.core.store.accounts.get("ana").id);
+  const claims = (token) =>
+    JSON.parse(Buffer.from(token.split(".")[1], "base64url"));
+  assert.equal(
+    claims(tokens.ana.token).sub,
+    server.core.store.accounts.get("ana").id,
+  );
   assert.equal(claims(tokens.ana.token).video.room, "ch-bridge");
   assert.notEqual(claims(tokens.bob.token).sub, claims(tokens.ana.token).sub);
 });
@@ -59,7 +67,9 @@ test("a member's tone reaches the other, with speaking updates that follow it", 
     otherParticipants.map((p) => [p.sid, p.identity]),
     [[ana.sid, server.core.store.accounts.get("ana").id]],
   );
-  await ana.next("update", (u) => u.participants.some((p) => p.sid === bob.sid));
+  await ana.next("update", (u) =>
+    u.participants.some((p) => p.sid === bob.sid),
+  );
 
   const track = await ana.publishTone(440);
   const streamId = `${ana.sid}|${track.sid}`;
@@ -79,14 +89,19 @@ test("a member's tone reaches the other, with speaking updates that follow it", 
   await bob.until(
     () =>
       bob.messages.some(
-        (m) => m.case === "update" && m.value.participants.some((p) => p.tracks[0]?.muted),
+        (m) =>
+          m.case === "update" &&
+          m.value.participants.some((p) => p.tracks[0]?.muted),
       ),
     "muted track in an update",
   );
 
   // Leaving reaches the other as a disconnect, and the room empties of her.
   ana.leave();
-  await bob.until(() => stateOf(bob, ana.sid) === ParticipantInfo_State.DISCONNECTED, "Ana gone");
+  await bob.until(
+    () => stateOf(bob, ana.sid) === ParticipantInfo_State.DISCONNECTED,
+    "Ana gone",
+  );
   assert.deepEqual(
     server.mediaRooms()["ch-bridge"].map((p) => p.sid),
     [bob.sid],
@@ -96,7 +111,9 @@ test("a member's tone reaches the other, with speaking updates that follow it", 
 test("a refused or forged token is refused at the upgrade and by validate", async (t) => {
   const { url, tokens, join, server } = await setUp(t);
   const validate = (token) =>
-    fetch(`${url.replace("ws", "http")}/rtc/validate?access_token=${encodeURIComponent(token)}`);
+    fetch(
+      `${url.replace("ws", "http")}/rtc/validate?access_token=${encodeURIComponent(token)}`,
+    );
 
   const forged = tokens.ana.token.slice(0, -4) + "AAAA";
   await assert.rejects(RoomClient.open(url, forged), { status: 401 });
@@ -105,12 +122,18 @@ test("a refused or forged token is refused at the upgrade and by validate", asyn
   server.mediaFault("refuseToken", { reason: "room is closed" });
   await assert.rejects(join("ana"), { status: 401 });
   const refused = await validate(tokens.ana.token);
-  assert.deepEqual([refused.status, await refused.text()], [401, "room is closed"]);
+  assert.deepEqual(
+    [refused.status, await refused.text()],
+    [401, "room is closed"],
+  );
 
   server.clearFaults();
   assert.equal((await validate(tokens.ana.token)).status, 200);
   // The newer signalling path is absent, so clients fall back to /rtc.
-  assert.equal((await fetch(`${url.replace("ws", "http")}/rtc/v1/validate`)).status, 404);
+  assert.equal(
+    (await fetch(`${url.replace("ws", "http")}/rtc/v1/validate`)).status,
+    404,
+  );
   await join("ana");
 });
 
@@ -119,9 +142,14 @@ test("a dropped media connection cuts the member and a rejoin hears again", asyn
   const ana = await join("ana");
   const bob = await join("bob");
   const track = await ana.publishTone(660);
-  await bob.until(() => bob.received.get(`${ana.sid}|${track.sid}`)?.meter.active, "tone");
+  await bob.until(
+    () => bob.received.get(`${ana.sid}|${track.sid}`)?.meter.active,
+    "tone",
+  );
 
-  server.mediaFault("dropMedia", { identity: server.core.store.accounts.get("ana").id });
+  server.mediaFault("dropMedia", {
+    identity: server.core.store.accounts.get("ana").id,
+  });
   await ana.until(() => ana.closed, "close");
   await bob.until(
     () => stateOf(bob, ana.sid) === ParticipantInfo_State.DISCONNECTED,
@@ -129,7 +157,10 @@ test("a dropped media connection cuts the member and a rejoin hears again", asyn
   );
 
   // A resume is answered with a leave asking for a full reconnect.
-  const resume = await RoomClient.connect(url, tokens.ana.token, { reconnect: "1", sid: ana.sid });
+  const resume = await RoomClient.connect(url, tokens.ana.token, {
+    reconnect: "1",
+    sid: ana.sid,
+  });
   t.after(() => resume.close());
   const leave = await resume.next("leave");
   assert.equal(leave.action, LeaveRequest_Action.RECONNECT);
@@ -137,7 +168,10 @@ test("a dropped media connection cuts the member and a rejoin hears again", asyn
 
   const again = await join("ana");
   const track2 = await again.publishTone(660);
-  await bob.until(() => bob.received.get(`${again.sid}|${track2.sid}`)?.meter.active, "tone again");
+  await bob.until(
+    () => bob.received.get(`${again.sid}|${track2.sid}`)?.meter.active,
+    "tone again",
+  );
 });
 
 test("a delayed join opens the signal connection but answers later", async (t) => {

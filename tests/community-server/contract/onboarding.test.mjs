@@ -7,8 +7,14 @@ import { startCommunityServer } from "../index.mjs";
 import { signedIn } from "./client.mjs";
 
 test("steps are marked and skipped; apply creates the archetype's records and a rehearsal", async (t) => {
-  const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
-  server.addAccount({ username: "ana", password: "correct horse", roleIds: ["role-admin"] });
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
+  server.addAccount({
+    username: "ana",
+    password: "correct horse",
+    roleIds: ["role-admin"],
+  });
   server.addAccount({ username: "bea", password: "correct horse" });
   const ana = await signedIn(server);
   const bea = await signedIn(server, "bea");
@@ -19,16 +25,31 @@ test("steps are marked and skipped; apply creates the archetype's records and a 
   const status = (s, id) => s.find((x) => x.id === id).status;
   assert.equal(status(state.org.steps, "identity"), "done");
 
-  const skipped = await bea.request("onboarding.member.step", { step: "media", status: "skipped", note: "no mic" });
+  const skipped = await bea.request("onboarding.member.step", {
+    step: "media",
+    status: "skipped",
+    note: "no mic",
+  });
   assert.deepEqual(
-    [status(skipped.me.steps, "media"), skipped.me.steps.find((s) => s.id === "media").note],
+    [
+      status(skipped.me.steps, "media"),
+      skipped.me.steps.find((s) => s.id === "media").note,
+    ],
     ["skipped", "no mic"],
   );
-  const reopened = await bea.request("onboarding.member.step", { step: "media", status: "pending" });
+  const reopened = await bea.request("onboarding.member.step", {
+    step: "media",
+    status: "pending",
+  });
   assert.equal(status(reopened.me.steps, "media"), "pending");
-  await assert.rejects(bea.request("onboarding.org.apply", { archetype: "fleet" }), { code: 403 });
+  await assert.rejects(
+    bea.request("onboarding.org.apply", { archetype: "fleet" }),
+    { code: 403 },
+  );
 
-  const preview = await ana.request("onboarding.org.preview", { archetype: "fleet" });
+  const preview = await ana.request("onboarding.org.preview", {
+    archetype: "fleet",
+  });
   assert.equal(preview.title, "Star Citizen Fleet");
   assert.deepEqual(preview.existingQualifications, ["Medic"]);
   await ana.request("onboarding.org.apply", { archetype: "fleet" });
@@ -37,8 +58,16 @@ test("steps are marked and skipped; apply creates the archetype's records and a 
   assert.equal(applied.org.archetype, "fleet");
   assert.equal(status(applied.org.steps, "structure"), "done");
   const ops = await ana.request("ops.snapshot", null);
-  const rehearsal = ops.operations.find((o) => o.id === applied.facts.rehearsalOperationId);
+  const rehearsal = ops.operations.find(
+    (o) => o.id === applied.facts.rehearsalOperationId,
+  );
   assert.equal(rehearsal.name, "Fleet rehearsal");
-  assert.equal(ops.units.filter((u) => u.operationId === rehearsal.id).length, 3);
-  await assert.rejects(ana.request("onboarding.org.preview", { archetype: "pirates" }), { code: 400 });
+  assert.equal(
+    ops.units.filter((u) => u.operationId === rehearsal.id).length,
+    3,
+  );
+  await assert.rejects(
+    ana.request("onboarding.org.preview", { archetype: "pirates" }),
+    { code: 400 },
+  );
 });

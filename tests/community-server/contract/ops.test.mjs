@@ -46,7 +46,10 @@ test("ops.snapshot holds a seq and every list; a pushed change comes as opsEvent
   });
   assert.equal(seq, snapshot.seq + 1);
   const { frame } = await ana.next((f) => f.payload?.type === "opsEvent");
-  assert.deepEqual([frame.stream, frame.seq, frame.payload.event.seq], ["ops", seq, seq]);
+  assert.deepEqual(
+    [frame.stream, frame.seq, frame.payload.event.seq],
+    ["ops", seq, seq],
+  );
   assert.equal(frame.payload.event.op.unit.name, "Bravo");
   server.fault("skipSeq", { stream: "ops" });
   assert.equal(server.pushOps({ type: "removeUnit", id: "unit-1" }), seq + 2);
@@ -84,7 +87,10 @@ test("a guarded write with a stale revision is refused with 409; a current one r
   });
   assert.deepEqual([order.status, order.revision], ["completed", 2]);
   const { frame } = await ana.next((f) => f.payload?.type === "opsEvent");
-  assert.deepEqual(frame.payload.event, { seq: seq + 1, op: { type: "upsertOrder", order } });
+  assert.deepEqual(frame.payload.event, {
+    seq: seq + 1,
+    op: { type: "upsertOrder", order },
+  });
   // The same key again changes nothing and answers the same record.
   assert.deepEqual(
     await ana.request("ops.order.setStatus", {
@@ -98,8 +104,13 @@ test("a guarded write with a stale revision is refused with 409; a current one r
   assert.equal((await ana.request("ops.snapshot")).seq, seq + 1);
 
   assert.equal(
-    (await ana.call("ops.mission.setProgress", { id: "mis-x", progress: 5, expectedRevision: 0 }))
-      .error.code,
+    (
+      await ana.call("ops.mission.setProgress", {
+        id: "mis-x",
+        progress: 5,
+        expectedRevision: 0,
+      })
+    ).error.code,
     404,
   );
   // A participation that does not exist yet is made, at expectedRevision 0.
@@ -126,7 +137,10 @@ test("a guarded write with a stale revision is refused with 409; a current one r
     idempotencyKey: "ops.request.create#x",
     source: "app",
   });
-  assert.deepEqual([request.kind, request.status, request.source], ["repair", "open", "app"]);
+  assert.deepEqual(
+    [request.kind, request.status, request.source],
+    ["repair", "open", "app"],
+  );
   assert.deepEqual(server.received().idempotencyKeys.at(-1), {
     method: "ops.request.create",
     key: "ops.request.create#x",
@@ -168,10 +182,17 @@ test("actions.available lists actions whose press is a guarded write the server 
     409,
   );
   assert.deepEqual(
-    (await ana.request("actions.available", { targetType: "nothing", targetId: "" })).actions,
+    (
+      await ana.request("actions.available", {
+        targetType: "nothing",
+        targetId: "",
+      })
+    ).actions,
     [],
   );
-  server.seed({ actions: [{ id: "custom", targetType: "order", targetId: "ord-1" }] });
+  server.seed({
+    actions: [{ id: "custom", targetType: "order", targetId: "ord-1" }],
+  });
   assert.deepEqual((await ana.request("actions.available", {})).actions, [
     { id: "custom", targetType: "order", targetId: "ord-1" },
   ]);
@@ -179,15 +200,29 @@ test("actions.available lists actions whose press is a guarded write the server 
 
 test("positions: sharing, reports as events, and a refusal a test switches on", async (t) => {
   const server = await start(t);
-  server.addAccount({ username: "ana", password: "correct horse", id: "acc-1" });
+  server.addAccount({
+    username: "ana",
+    password: "correct horse",
+    id: "acc-1",
+  });
   const ana = await signedIn(server);
   t.after(() => ana.close());
-  const observation = { frameId: "space:stanton", x: 1, y: 2, z: 0, sequence: 1 };
+  const observation = {
+    frameId: "space:stanton",
+    x: 1,
+    y: 2,
+    z: 0,
+    sequence: 1,
+  };
   assert.equal(
-    (await ana.call("position.report", { operationId: "op-1", observation })).error.code,
+    (await ana.call("position.report", { operationId: "op-1", observation }))
+      .error.code,
     409,
   );
-  const share = await ana.request("position.share.set", { operationId: "op-1", enabled: true });
+  const share = await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: true,
+  });
   assert.deepEqual(share, {
     operationId: "op-1",
     enabled: true,
@@ -202,20 +237,33 @@ test("positions: sharing, reports as events, and a refusal a test switches on", 
     listed.rows.map((r) => r.observation),
     [{ ...observation, headingDeg: null, source: "adapter" }],
   );
-  server.fault("deny", { method: "position.list", code: 403, message: "not a member" });
-  assert.equal((await ana.call("position.list", { operationId: "op-1" })).error.code, 403);
+  server.fault("deny", {
+    method: "position.list",
+    code: 403,
+    message: "not a member",
+  });
+  assert.equal(
+    (await ana.call("position.list", { operationId: "op-1" })).error.code,
+    403,
+  );
 });
 
 test("voice.token answers 501 until a test configures voice", async (t) => {
   const server = await start(t);
   const ana = await signedIn(server);
   t.after(() => ana.close());
-  assert.equal((await ana.call("voice.token", { channelId: "ch-general" })).error.code, 501);
+  assert.equal(
+    (await ana.call("voice.token", { channelId: "ch-general" })).error.code,
+    501,
+  );
   const voice = {
     url: "ws://127.0.0.1:7880",
     token: "lk-token",
     iceServers: [{ urls: "stun:127.0.0.1:3478" }],
   };
   server.setVoice(voice);
-  assert.deepEqual(await ana.request("voice.token", { channelId: "ch-general" }), voice);
+  assert.deepEqual(
+    await ana.request("voice.token", { channelId: "ch-general" }),
+    voice,
+  );
 });

@@ -7,7 +7,10 @@ import { startCommunityServer } from "../index.mjs";
 import { TestClient } from "./client.mjs";
 
 test("a seeded organisation is what its members sign in to and read", async (t) => {
-  const server = await startCommunityServer({ control: true, cleanup: (close) => t.after(close) });
+  const server = await startCommunityServer({
+    control: true,
+    cleanup: (close) => t.after(close),
+  });
   const call = async (name, ...args) => {
     const res = await fetch(`${server.controlUrl}/${name}`, {
       method: "POST",
@@ -24,12 +27,24 @@ test("a seeded organisation is what its members sign in to and read", async (t) 
   };
   assert.deepEqual(await call("seedOrganisation", size), {
     status: 200,
-    result: { members: 50_000, channels: 3, messages: 6_000, operations: 200, participations: 20_000 },
+    result: {
+      members: 50_000,
+      channels: 3,
+      messages: 6_000,
+      operations: 200,
+      participations: 20_000,
+    },
   });
-  assert.deepEqual(await call("seedOrganisation", { members: 0, participationsPerOperation: 0 }), {
-    status: 400,
-    error: "members: messages and participations need at least one member",
-  });
+  assert.deepEqual(
+    await call("seedOrganisation", {
+      members: 0,
+      participationsPerOperation: 0,
+    }),
+    {
+      status: 400,
+      error: "members: messages and participations need at least one member",
+    },
+  );
 
   // A seeded member signs in with the shared password like any account.
   const login = await fetch(`${server.url}/auth/login`, {
@@ -51,7 +66,10 @@ test("a seeded organisation is what its members sign in to and read", async (t) 
     channels.filter((c) => c.id.startsWith("ch-org-")).map((c) => c.id),
     ["ch-org-000000", "ch-org-000001", "ch-org-000002"],
   );
-  const page = await client.request("message.list", { channelId: "ch-org-000002", limit: 2 });
+  const page = await client.request("message.list", {
+    channelId: "ch-org-000002",
+    limit: 2,
+  });
   assert.deepEqual(
     page.messages.map((m) => [m.id, m.sentAt]),
     [
@@ -62,7 +80,9 @@ test("a seeded organisation is what its members sign in to and read", async (t) 
   assert.equal(page.hasMore, true);
 
   const snapshot = await client.request("ops.snapshot", null);
-  const last = snapshot.participations.filter((p) => p.operationId === "op-org-000199");
+  const last = snapshot.participations.filter(
+    (p) => p.operationId === "op-org-000199",
+  );
   assert.equal(last.length, 100);
   assert.equal(new Set(last.map((p) => p.accountId)).size, 100);
   assert.ok(snapshot.operations.some((o) => o.id === "op-org-000199"));

@@ -46,25 +46,50 @@ const observation = {
   source: "manual",
 };
 const updates = (client) =>
-  client.frames.filter((f) => f.payload?.type === "positionUpdate").map((f) => f.payload.update);
+  client.frames
+    .filter((f) => f.payload?.type === "positionUpdate")
+    .map((f) => f.payload.update);
 
 test("following an operation needs a part in it; a unit-scoped row is seen by the unit and leadership", async (t) => {
   const { server, ana, bob, cy, lead, eve } = await operation(t);
-  assert.equal((await eve.call("position.list", { operationId: "op-1" })).error.code, 403);
-  assert.equal((await ana.call("position.list", { operationId: "op-9" })).error.code, 404);
   assert.equal(
-    (await eve.call("position.share.set", { operationId: "op-1", enabled: true })).error.code,
+    (await eve.call("position.list", { operationId: "op-1" })).error.code,
+    403,
+  );
+  assert.equal(
+    (await ana.call("position.list", { operationId: "op-9" })).error.code,
+    404,
+  );
+  assert.equal(
+    (
+      await eve.call("position.share.set", {
+        operationId: "op-1",
+        enabled: true,
+      })
+    ).error.code,
     403,
   );
 
-  await ana.request("position.share.set", { operationId: "op-1", enabled: true, scope: "unit" });
+  await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: true,
+    scope: "unit",
+  });
   const bad = await ana.call("position.report", {
     operationId: "op-1",
     observation: { ...observation, frameId: "moon" },
   });
-  assert.deepEqual(bad.error, { code: 400, message: "observation.frameId: not a frame id: moon" });
+  assert.deepEqual(bad.error, {
+    code: 400,
+    message: "observation.frameId: not a frame id: moon",
+  });
   assert.equal(
-    (await ana.call("position.report", { operationId: "op-1", observation: { x: 1 } })).error.code,
+    (
+      await ana.call("position.report", {
+        operationId: "op-1",
+        observation: { x: 1 },
+      })
+    ).error.code,
     400,
   );
   await ana.request("position.report", { operationId: "op-1", observation });
@@ -95,7 +120,9 @@ test("following an operation needs a part in it; a unit-scoped row is seen by th
   });
   assert.equal(typeof listed.serverNowMs, "number");
   assert.deepEqual(
-    (await lead.request("position.list", { operationId: "op-1" })).rows.map((r) => r.accountId),
+    (await lead.request("position.list", { operationId: "op-1" })).rows.map(
+      (r) => r.accountId,
+    ),
     ["acc-ana"],
   );
   assert.deepEqual(updates(cy), []);
@@ -123,20 +150,37 @@ test("following an operation needs a part in it; a unit-scoped row is seen by th
   );
 
   // Leaving the operation withdraws access.
-  await lead.request("ops.participation.remove", { operationId: "op-1", accountId: "acc-bob" });
-  assert.equal((await bobAgain.call("position.list", { operationId: "op-1" })).error.code, 403);
+  await lead.request("ops.participation.remove", {
+    operationId: "op-1",
+    accountId: "acc-bob",
+  });
+  assert.equal(
+    (await bobAgain.call("position.list", { operationId: "op-1" })).error.code,
+    403,
+  );
 });
 
 test("a row turns paused, goes away when sharing stops, and turns disconnected when its member is gone", async (t) => {
   const { ana, cy } = await operation(t);
-  await ana.request("position.share.set", { operationId: "op-1", enabled: true });
+  await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: true,
+  });
   await ana.request("position.report", { operationId: "op-1", observation });
-  await ana.request("position.share.set", { operationId: "op-1", enabled: true, paused: true });
+  await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: true,
+    paused: true,
+  });
   assert.equal(
-    (await ana.call("position.report", { operationId: "op-1", observation })).error.code,
+    (await ana.call("position.report", { operationId: "op-1", observation }))
+      .error.code,
     409,
   );
-  await ana.request("position.share.set", { operationId: "op-1", enabled: false });
+  await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: false,
+  });
   await cy.next((f) => f.payload?.update?.kind === "remove");
   assert.deepEqual(
     updates(cy).map((u) => [u.kind, u.row?.state ?? u.accountId]),
@@ -147,10 +191,14 @@ test("a row turns paused, goes away when sharing stops, and turns disconnected w
     ],
   );
 
-  await ana.request("position.share.set", { operationId: "op-1", enabled: true });
+  await ana.request("position.share.set", {
+    operationId: "op-1",
+    enabled: true,
+  });
   await ana.request("position.report", { operationId: "op-1", observation });
   ana.close();
   await cy.next((f) => f.payload?.update?.row?.state === "disconnected");
-  const [row] = (await cy.request("position.list", { operationId: "op-1" })).rows;
+  const [row] = (await cy.request("position.list", { operationId: "op-1" }))
+    .rows;
   assert.equal(row.state, "disconnected");
 });

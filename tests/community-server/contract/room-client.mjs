@@ -33,7 +33,13 @@ const FRAME = 960; // 20 ms at 48 kHz
 
 const config = (stunUrl) => ({
   codecs: {
-    audio: [new RTCRtpCodecParameters({ mimeType: "audio/opus", clockRate: 48000, channels: 2 })],
+    audio: [
+      new RTCRtpCodecParameters({
+        mimeType: "audio/opus",
+        clockRate: 48000,
+        channels: 2,
+      }),
+    ],
   },
   iceUseIpv6: false,
   iceServers: stunUrl ? [{ urls: stunUrl }] : [],
@@ -53,7 +59,11 @@ export class RoomClient {
   // adds parameters (a resume's reconnect=1).
   static connect(url, token, query = {}) {
     const client = new RoomClient();
-    const params = new URLSearchParams({ access_token: token, protocol: "16", ...query });
+    const params = new URLSearchParams({
+      access_token: token,
+      protocol: "16",
+      ...query,
+    });
     const ws = new WebSocket(`${url}/rtc?${params}`);
     client.ws = ws;
     ws.binaryType = "nodebuffer";
@@ -135,9 +145,15 @@ export class RoomClient {
     this.messages.push({ case: kind, value });
     if (kind === "offer") await this.answerSubscriber(value);
     if (kind === "answer")
-      await this.publisher.setRemoteDescription({ type: "answer", sdp: value.sdp });
+      await this.publisher.setRemoteDescription({
+        type: "answer",
+        sdp: value.sdp,
+      });
     if (kind === "trickle") {
-      const pc = value.target === SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;
+      const pc =
+        value.target === SignalTarget.SUBSCRIBER
+          ? this.subscriber
+          : this.publisher;
       const init = JSON.parse(value.candidateInit);
       if (pc && init.candidate) await pc.addIceCandidate(init).catch(() => {});
     }
@@ -151,7 +167,10 @@ export class RoomClient {
       if (!candidate) return;
       this.send({
         case: "trickle",
-        value: new TrickleRequest({ candidateInit: JSON.stringify(candidate.toJSON()), target }),
+        value: new TrickleRequest({
+          candidateInit: JSON.stringify(candidate.toJSON()),
+          target,
+        }),
       });
     };
     pc.connectionStateChange.subscribe(() => this.wake());
@@ -173,12 +192,18 @@ export class RoomClient {
         this.wake();
       };
     }
-    await this.subscriber.setRemoteDescription({ type: "offer", sdp: offer.sdp });
+    await this.subscriber.setRemoteDescription({
+      type: "offer",
+      sdp: offer.sdp,
+    });
     const answer = await this.subscriber.createAnswer();
     await this.subscriber.setLocalDescription(answer);
     this.send({
       case: "answer",
-      value: new SessionDescription({ type: "answer", sdp: this.subscriber.localDescription.sdp }),
+      value: new SessionDescription({
+        type: "answer",
+        sdp: this.subscriber.localDescription.sdp,
+      }),
     });
   }
 
@@ -209,7 +234,10 @@ export class RoomClient {
         id: 1,
       }),
     });
-    await this.until(() => this.publisher.connectionState === "connected", "publisher connected");
+    await this.until(
+      () => this.publisher.connectionState === "connected",
+      "publisher connected",
+    );
     const encoder = new OpusScript(48000, 1, OpusScript.Application.AUDIO);
     const pcm = Buffer.alloc(FRAME * 2);
     let sample = 0;
@@ -234,7 +262,10 @@ export class RoomClient {
   }
 
   mute(trackSid, muted) {
-    this.send({ case: "mute", value: new MuteTrackRequest({ sid: trackSid, muted }) });
+    this.send({
+      case: "mute",
+      value: new MuteTrackRequest({ sid: trackSid, muted }),
+    });
   }
 
   leave() {
@@ -245,6 +276,8 @@ export class RoomClient {
     clearInterval(this.timer);
     this.encoder?.delete?.();
     this.ws.terminate();
-    await Promise.all([this.publisher, this.subscriber].filter(Boolean).map(closePeer));
+    await Promise.all(
+      [this.publisher, this.subscriber].filter(Boolean).map(closePeer),
+    );
   }
 }

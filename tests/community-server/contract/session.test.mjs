@@ -25,14 +25,19 @@ test("welcome, then some frame within every heartbeat timeout; a ping is answere
   let last = welcomeAt;
   let from = client.frames.length;
   for (let i = 0; i < 3; i += 1) {
-    const { index } = await client.next((f) => f.kind === "ping", { from, what: "a ping" });
+    const { index } = await client.next((f) => f.kind === "ping", {
+      from,
+      what: "a ping",
+    });
     const now = Date.now();
     assert.ok(now - last < 1000, `a gap of ${now - last} ms`);
     last = now;
     from = index + 1;
   }
   client.send("ping", { id: "p-7" });
-  const { frame } = await client.next((f) => f.kind === "pong", { what: "pong" });
+  const { frame } = await client.next((f) => f.kind === "pong", {
+    what: "pong",
+  });
   assert.equal(frame.id, "p-7");
   // The client's pongs to the server's pings are recorded.
   client.send("pong", { id: "sping_1" });
@@ -56,9 +61,12 @@ test("a req is answered by a res with its id: a result, or an error with code an
   assert.deepEqual(await client.call("no.such"), {
     error: { code: 404, message: "unknown method no.such" },
   });
-  assert.deepEqual(await client.call("message.send", { channelId: "ch-nowhere", body: "x" }), {
-    error: { code: 404, message: "channel not found" },
-  });
+  assert.deepEqual(
+    await client.call("message.send", { channelId: "ch-nowhere", body: "x" }),
+    {
+      error: { code: 404, message: "channel not found" },
+    },
+  );
   server.fault("deny", {
     method: "server.roles",
     code: 403,
@@ -96,7 +104,10 @@ test("fatal error frames end the session: unsupportedVersion, authFailed, sessio
     return answer.kind === "error" ? answer.payload.close : answer.kind;
   };
   const token = server.issueToken("ana");
-  assert.equal(await fatal({ protocolVersions: [2], auth: token }), "unsupportedVersion");
+  assert.equal(
+    await fatal({ protocolVersions: [2], auth: token }),
+    "unsupportedVersion",
+  );
   assert.equal(await fatal({ auth: "tok_unknown" }), "authFailed");
   assert.equal(await fatal({}), "authFailed");
   server.expireTokens(token);
@@ -115,7 +126,9 @@ test("events carry a stream and consecutive seqs; a resume replays what came aft
   const session = a.welcome.payload.session.id;
   for (const body of ["one", "two", "three"])
     await a.request("message.send", { channelId: "ch-general", body });
-  const events = a.frames.filter((f) => f.kind === "event" && f.stream === "chat");
+  const events = a.frames.filter(
+    (f) => f.kind === "event" && f.stream === "chat",
+  );
   assert.deepEqual(
     events.map((f) => [f.seq, f.payload.type, f.payload.message.body]),
     [
@@ -140,7 +153,9 @@ test("events carry a stream and consecutive seqs; a resume replays what came aft
   assert.equal(welcome.payload.session.id, session);
   await b.next((f) => f.seq === 6, { what: "the replay" });
   assert.deepEqual(
-    b.frames.filter((f) => f.kind === "event").map((f) => [f.stream, f.seq, f.payload.type]),
+    b.frames
+      .filter((f) => f.kind === "event")
+      .map((f) => [f.stream, f.seq, f.payload.type]),
     [
       ["chat", 3, "message"],
       ["chat", 4, "read"],
@@ -157,7 +172,10 @@ test("events carry a stream and consecutive seqs; a resume replays what came aft
   });
   assert.notEqual(fresh.payload.session.id, session);
   const { frame } = await c.next((f) => f.kind === "event");
-  assert.deepEqual([frame.stream, frame.seq, frame.payload.type], [null, null, "presenceSnapshot"]);
+  assert.deepEqual(
+    [frame.stream, frame.seq, frame.payload.type],
+    [null, null, "presenceSnapshot"],
+  );
 });
 
 test("faults: a delayed answer, an answer that never comes, a dropped connection", async (t) => {
@@ -175,10 +193,15 @@ test("faults: a delayed answer, an answer that never comes, a dropped connection
   ]);
   assert.equal(order, "fast");
   assert.ok(Array.isArray((await slow).result));
-  assert.ok(server.received().requests.some((r) => r.method === "server.roles"));
+  assert.ok(
+    server.received().requests.some((r) => r.method === "server.roles"),
+  );
 
   server.fault("drop", { method: "channel.list" });
-  client.send("req", { id: "d-1", payload: { method: "channel.list", params: null } });
+  client.send("req", {
+    id: "d-1",
+    payload: { method: "channel.list", params: null },
+  });
   await client.untilClosed();
   await assert.rejects(never, /closed/);
   assert.equal(

@@ -26,16 +26,30 @@ test(
   "20 clients, 5000 writes on one board: each sees every event once, in order; memory comes back",
   { timeout: 120000 },
   async (t) => {
-    const server = await startCommunityServer({ cleanup: (close) => t.after(close) });
-    server.addAccount({ username: "owner", password: "correct horse", id: "acc-owner" });
+    const server = await startCommunityServer({
+      cleanup: (close) => t.after(close),
+    });
+    server.addAccount({
+      username: "owner",
+      password: "correct horse",
+      id: "acc-owner",
+    });
     const owner = await signedIn(server, "owner");
-    const { id: boardId } = await owner.request(T("createBoard"), { name: "Load" });
+    const { id: boardId } = await owner.request(T("createBoard"), {
+      name: "Load",
+    });
     await owner.request(T("setEnforcement"), { boardId, stage: "off" });
     const units = [];
     for (let i = 0; i < CLIENTS; i += 1) {
       units.push(
-        (await owner.request(T("createUnit"), { boardId, callsign: `U${i}`, x: 0, y: 0 })).op.unit
-          .id,
+        (
+          await owner.request(T("createUnit"), {
+            boardId,
+            callsign: `U${i}`,
+            x: 0,
+            y: 0,
+          })
+        ).op.unit.id,
       );
     }
     const first = (await owner.request(T("snapshot"), { boardId })).seq + 1;
@@ -45,13 +59,22 @@ test(
 
     let clients = [];
     for (let i = 0; i < CLIENTS; i += 1) {
-      server.addAccount({ username: `m${i}`, password: "correct horse", id: `acc-m${i}` });
+      server.addAccount({
+        username: `m${i}`,
+        password: "correct horse",
+        id: `acc-m${i}`,
+      });
       clients.push(await signedIn(server, `m${i}`));
     }
     await Promise.all(
       clients.map(async (client, i) => {
         for (let n = 0; n < WRITES / CLIENTS; n += 1) {
-          await client.request(T("moveNode"), { boardId, id: units[i], x: n, y: i });
+          await client.request(T("moveNode"), {
+            boardId,
+            id: units[i],
+            x: n,
+            y: i,
+          });
         }
       }),
     );
@@ -68,17 +91,22 @@ test(
     assert.equal(snapshot.seq, last);
     assert.ok(
       snapshot.units.every(
-        (u) => u.x === WRITES / CLIENTS - 1 && u.revision === WRITES / CLIENTS + 1,
+        (u) =>
+          u.x === WRITES / CLIENTS - 1 && u.revision === WRITES / CLIENTS + 1,
       ),
     );
 
     for (const client of clients) client.close();
     await Promise.all(clients.map((client) => client.untilClosed()));
-    clients = null;
-    while (server.core.sessions.size > 0) await new Promise((resolve) => setImmediate(resolve));
+    clients.length = 0;
+    while (server.core.sessions.size > 0)
+      await new Promise((resolve) => setImmediate(resolve));
     server.clearReceived(); // the journal keeps every request by design
     const retained = heapAfterGc() - baseline;
     // The board's own log of 5000 events stays; sessions and their traffic do not.
-    assert.ok(retained < 24 * 1024 * 1024, `${(retained / 1048576).toFixed(1)} MiB still held`);
+    assert.ok(
+      retained < 24 * 1024 * 1024,
+      `${(retained / 1048576).toFixed(1)} MiB still held`,
+    );
   },
 );

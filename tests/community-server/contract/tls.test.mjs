@@ -20,7 +20,10 @@ function transcript(name, nonce, exporter) {
     exporter,
   ];
   return Buffer.concat(
-    parts.flatMap((p) => [Buffer.from([0, 0, (p.length >> 8) & 255, p.length & 255]), p]),
+    parts.flatMap((p) => [
+      Buffer.from([0, 0, (p.length >> 8) & 255, p.length & 255]),
+      p,
+    ]),
   );
 }
 
@@ -68,18 +71,27 @@ test("over WSS the first answer to a challenge is an identity proof bound to thi
   const { frame, nonce } = await challenge(client, "chat.example.org");
   assert.equal(frame.kind, "identity");
   const proof = frame.payload;
-  assert.deepEqual(Object.keys(proof).sort(), ["keyId", "publicKey", "signature"]);
+  assert.deepEqual(Object.keys(proof).sort(), [
+    "keyId",
+    "publicKey",
+    "signature",
+  ]);
   assert.equal(proof.publicKey, server.identity.publicKey);
   assert.equal(
     proof.keyId,
-    createHash("sha256").update(Buffer.from(proof.publicKey, "base64")).digest("base64url"),
+    createHash("sha256")
+      .update(Buffer.from(proof.publicKey, "base64"))
+      .digest("base64url"),
   );
   assert.equal(proof.keyId.length, 43);
   assert.equal(Buffer.from(proof.signature, "base64").length, 64);
 
   const exporter = client.tlsSocket.exportKeyingMaterial(32, LABEL);
   assert.equal(verifies(proof, "chat.example.org", nonce, exporter), true);
-  assert.equal(verifies(proof, "chat.example.org", nonce, randomBytes(32)), false); // another connection
+  assert.equal(
+    verifies(proof, "chat.example.org", nonce, randomBytes(32)),
+    false,
+  ); // another connection
   assert.equal(verifies(proof, "Chat.example.org", nonce, exporter), false);
 
   // Then the pages' own hello on the same socket opens the session.
@@ -90,13 +102,23 @@ test("over WSS the first answer to a challenge is an identity proof bound to thi
 
 test("under TLS 1.2 the proof uses the exporter without a context, which differs from an empty one", async (t) => {
   const server = await start(t, { tls: true, identityKey: "rfc8032-test1" });
-  const client = await TestClient.open(server.wsUrl, { ca: server.caPem, maxVersion: "TLSv1.2" });
+  const client = await TestClient.open(server.wsUrl, {
+    ca: server.caPem,
+    maxVersion: "TLSv1.2",
+  });
   t.after(() => client.close());
   assert.equal(client.tlsSocket.getProtocol(), "TLSv1.2");
   const { frame, nonce } = await challenge(client, "127.0.0.1");
-  assert.equal(frame.payload.keyId, "If4x36FUomFia_hUBG_SJxt77UtqvkWqWId-9H-XIbk"); // the RFC 8032 test-1 key
+  assert.equal(
+    frame.payload.keyId,
+    "If4x36FUomFia_hUBG_SJxt77UtqvkWqWId-9H-XIbk",
+  ); // the RFC 8032 test-1 key
   const absent = client.tlsSocket.exportKeyingMaterial(32, LABEL);
-  const empty = client.tlsSocket.exportKeyingMaterial(32, LABEL, Buffer.alloc(0));
+  const empty = client.tlsSocket.exportKeyingMaterial(
+    32,
+    LABEL,
+    Buffer.alloc(0),
+  );
   assert.notDeepEqual(absent, empty);
   assert.equal(verifies(frame.payload, "127.0.0.1", nonce, absent), true);
   assert.equal(verifies(frame.payload, "127.0.0.1", nonce, empty), false);
@@ -113,7 +135,11 @@ test("HTTPS sign-in works under the test authority; a plain server answers a cha
   const status = await new Promise((resolve, reject) => {
     const req = request(
       `${server.url}/auth/login`,
-      { method: "POST", ca: server.caPem, headers: { "content-type": "application/json" } },
+      {
+        method: "POST",
+        ca: server.caPem,
+        headers: { "content-type": "application/json" },
+      },
       (res) => {
         res.resume();
         resolve(res.statusCode);

@@ -26,7 +26,9 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
     // Numbered when `stream` is given (kept for resume), else momentary;
     // `to` (an account id test) limits who hears it.
     emit(stream, payload, to = null) {
-      const audience = [...core.sessions].filter((s) => !to || (s.account && to(s.account.id)));
+      const audience = [...core.sessions].filter(
+        (s) => !to || (s.account && to(s.account.id)),
+      );
       if (stream === null) {
         for (const s of audience) s.event(null, null, payload);
         return null;
@@ -49,14 +51,22 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
     // share their position with.
     sessionEnded(session) {
       const id = session.account?.id;
-      if (!id || [...core.sessions].some((s) => s.welcomed && s.account?.id === id)) return;
+      if (
+        !id ||
+        [...core.sessions].some((s) => s.welcomed && s.account?.id === id)
+      )
+        return;
       positionsDisconnected(core.store, core.emit, id);
     },
 
     async dispatch(method, params, session) {
       const handler = methods.get(method);
-      if (!handler) return { error: { code: 404, message: `unknown method ${method}` } };
-      const key = typeof params?.idempotencyKey === "string" ? params.idempotencyKey : null;
+      if (!handler)
+        return { error: { code: 404, message: `unknown method ${method}` } };
+      const key =
+        typeof params?.idempotencyKey === "string"
+          ? params.idempotencyKey
+          : null;
       const memo = key && `${session.account.id} ${method} ${key}`;
       if (memo && core.store.idempotency.has(memo))
         return { result: core.store.idempotency.get(memo) };
@@ -73,7 +83,9 @@ export function createCore({ heartbeatMs, pingEveryMs, identity }) {
         return { result };
       } catch (error) {
         if (error instanceof RpcError) return { error: error.toPayload() };
-        return { error: { code: 500, message: String(error?.message ?? error) } };
+        return {
+          error: { code: 500, message: String(error?.message ?? error) },
+        };
       }
     },
   };

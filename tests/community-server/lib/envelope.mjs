@@ -15,7 +15,10 @@ export const KINDS = new Set([
   "error",
 ]);
 
-export function frame(kind, { id = null, stream = null, seq = null, payload = null } = {}) {
+export function frame(
+  kind,
+  { id = null, stream = null, seq = null, payload = null } = {},
+) {
   return JSON.stringify({ v: 1, kind, id, stream, seq, payload });
 }
 
@@ -27,7 +30,8 @@ export function parseFrame(text) {
   } catch {
     return null;
   }
-  if (value === null || typeof value !== "object" || Array.isArray(value)) return null;
+  if (value === null || typeof value !== "object" || Array.isArray(value))
+    return null;
   if (typeof value.v !== "number" || !KINDS.has(value.kind)) return null;
   return {
     v: value.v,

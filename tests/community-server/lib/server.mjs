@@ -41,7 +41,11 @@ function closeServer(server) {
 // local end of outgoing connections.
 function ephemeralLow() {
   try {
-    const low = Number(readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").split(/\s+/)[0]);
+    const low = Number(
+      readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").split(
+        /\s+/,
+      )[0],
+    );
     return Number.isInteger(low) && low > 2048 ? low : 32768;
   } catch {
     return 32768;
@@ -72,7 +76,10 @@ async function listenOwnPort(server) {
 async function startReportReceiver(script, journal, port) {
   const server = createHttpServer(async (req, res) => {
     const text = (await readBody(req)) ?? "";
-    if (req.method !== "POST" || new URL(req.url, "http://x").pathname !== "/report") {
+    if (
+      req.method !== "POST" ||
+      new URL(req.url, "http://x").pathname !== "/report"
+    ) {
       return sendJson(res, 404, { error: "notFound" });
     }
     answerReport(script, journal, req, res, text);
@@ -83,7 +90,9 @@ async function startReportReceiver(script, journal, port) {
     s.on("close", () => sockets.delete(s));
   });
   server.unref();
-  const boundPort = port ? await listen(server, port) : await listenOwnPort(server);
+  const boundPort = port
+    ? await listen(server, port)
+    : await listenOwnPort(server);
   return {
     port: boundPort,
     async set({ mode = "answer", status = 200, body = null }) {
@@ -106,10 +115,13 @@ export async function startServer(options = {}) {
   const heartbeatMs = options.heartbeatMs ?? 15000;
   const core = createCore({
     heartbeatMs,
-    pingEveryMs: options.pingEveryMs ?? Math.max(1, Math.floor(heartbeatMs / 3)),
+    pingEveryMs:
+      options.pingEveryMs ?? Math.max(1, Math.floor(heartbeatMs / 3)),
     identity: createIdentity(options.identityKey),
   });
-  const authority = options.tls ? makeAuthority({ names: options.names ?? [] }) : null;
+  const authority = options.tls
+    ? makeAuthority({ names: options.names ?? [] })
+    : null;
   const script = createReportScript();
 
   const onRequest = async (req, res) => {
@@ -137,26 +149,36 @@ export async function startServer(options = {}) {
     core.journal.http.push(entry);
     const denial = core.faults.deny.get(path);
     let answer;
-    if (denial) answer = { status: denial.status, json: { error: denial.error } };
-    else if (isAuthPath(path) && req.method === "POST") answer = handleAuth(core.store, path, body);
+    if (denial)
+      answer = { status: denial.status, json: { error: denial.error } };
+    else if (isAuthPath(path) && req.method === "POST")
+      answer = handleAuth(core.store, path, body);
     else answer = { status: 404, json: { error: "notFound" } };
     entry.status = answer.status;
     sendJson(res, answer.status, answer.json);
   };
 
   const server = authority
-    ? createHttpsServer({ cert: authority.certPem, key: authority.keyPem }, onRequest)
+    ? createHttpsServer(
+        { cert: authority.certPem, key: authority.keyPem },
+        onRequest,
+      )
     : createHttpServer(onRequest);
   const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_FRAME });
   server.on("upgrade", (req, socket, head) => {
-    if (new URL(req.url, "http://x").pathname !== "/ws") return socket.destroy();
+    if (new URL(req.url, "http://x").pathname !== "/ws")
+      return socket.destroy();
     wss.handleUpgrade(req, socket, head, (ws) => {
       core.sessions.add(new Session(core, ws, req.socket));
     });
   });
   server.unref();
   const port = await listen(server, options.port ?? 0);
-  const report = await startReportReceiver(script, core.journal, options.reportPort ?? 0);
+  const report = await startReportReceiver(
+    script,
+    core.journal,
+    options.reportPort ?? 0,
+  );
   const control = createControl(core, report);
   if (options.seed) control.seed(options.seed);
   const controlServer = options.control
@@ -172,9 +194,14 @@ export async function startServer(options = {}) {
     url: `${scheme}://${HOST}:${port}`,
     wsUrl: `${authority ? "wss" : "ws"}://${HOST}:${port}/ws`,
     reportUrl: `http://${HOST}:${report.port}`,
-    controlUrl: controlServer ? `http://${HOST}:${controlServer.address().port}` : null,
+    controlUrl: controlServer
+      ? `http://${HOST}:${controlServer.address().port}`
+      : null,
     caPem: authority?.caPem ?? null,
-    identity: { publicKey: core.identity.publicKey, keyId: core.identity.keyId },
+    identity: {
+      publicKey: core.identity.publicKey,
+      keyId: core.identity.keyId,
+    },
     core,
     close() {
       closed ??= (async () => {

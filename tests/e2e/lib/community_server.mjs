@@ -15,7 +15,9 @@ import { fileURLToPath } from "node:url";
 
 import { CONTROL_FUNCTIONS } from "../../community-server/lib/control/api.mjs";
 
-const main = fileURLToPath(new URL("../../community-server/main.mjs", import.meta.url));
+const main = fileURLToPath(
+  new URL("../../community-server/main.mjs", import.meta.url),
+);
 
 function firstLine(child) {
   return new Promise((resolve, reject) => {
@@ -26,9 +28,12 @@ function firstLine(child) {
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
+      if (text.includes("\n"))
+        resolve(JSON.parse(text.slice(0, text.indexOf("\n"))));
     });
-    child.once("exit", (code) => reject(new Error(`community server ended (${code}): ${errors}`)));
+    child.once("exit", (code) =>
+      reject(new Error(`community server ended (${code}): ${errors}`)),
+    );
   });
 }
 
@@ -65,7 +70,8 @@ export async function startCommunityServer({ cleanup, ...options } = {}) {
       return closing;
     },
   };
-  for (const name of CONTROL_FUNCTIONS) server[name] = (...args) => call(name, ...args);
+  for (const name of CONTROL_FUNCTIONS)
+    server[name] = (...args) => call(name, ...args);
   cleanup?.(() => server.close());
   return server;
 }

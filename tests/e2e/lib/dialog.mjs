@@ -44,7 +44,10 @@ export async function answerSave(app, key, answered) {
       await delay(500);
       return answered();
     },
-    { what: `the page to receive the chooser's answer to ${key}`, timeout: 30000 },
+    {
+      what: `the page to receive the chooser's answer to ${key}`,
+      timeout: 30000,
+    },
   );
 }
 
@@ -63,12 +66,17 @@ async function activeChooser(app, title) {
   // click it.
   await waitFor(
     async () => {
-      if ((await keys("getactivewindow").catch(() => "")).trim() === id) return true;
+      if ((await keys("getactivewindow").catch(() => "")).trim() === id)
+        return true;
       await keys("windowactivate", id).catch(() => {});
       return false;
     },
     { what: `the chooser "${title}" active`, timeout: 60000, interval: 250 },
   );
-  const shown = () => keys("search", "--onlyvisible", "--name", `^${title}$`).then(() => true, () => false);
+  const shown = () =>
+    keys("search", "--onlyvisible", "--name", `^${title}$`).then(
+      () => true,
+      () => false,
+    );
   return { keys, shown };
 }

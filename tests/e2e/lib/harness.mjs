@@ -639,11 +639,9 @@ export async function startProgram({
     },
 
     async waitForPage() {
-      await waitFor(
-        () =>
-    driver.execute(PAGE_READY),
-        { what: "the page and its bridge" },
-      );
+      await waitFor(() => driver.execute(PAGE_READY), {
+        what: "the page and its bridge",
+      });
     },
     // The same, just after the session was made: a session the driver has
     // lost ends the wait at once, saying whether the program still runs.

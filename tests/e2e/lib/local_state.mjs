@@ -37,7 +37,9 @@ const started = new WeakSet();
 export async function pageStartDone(app) {
   await app.switchToWindow("main");
   if (!started.has(app)) {
-    await waitFor(() => exists(statePath(app, "settings.json")), { what: "the pages' first load" });
+    await waitFor(() => exists(statePath(app, "settings.json")), {
+      what: "the pages' first load",
+    });
     started.add(app);
   }
   await app.invoke("managed_pins", {});
@@ -46,7 +48,8 @@ export async function pageStartDone(app) {
 
 export async function emptyState(app) {
   await pageStartDone(app);
-  for (const name of LOCAL_FILES) await rm(statePath(app, name), { recursive: true, force: true });
+  for (const name of LOCAL_FILES)
+    await rm(statePath(app, name), { recursive: true, force: true });
 }
 
 export async function readState(app, ...parts) {

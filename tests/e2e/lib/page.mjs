@@ -43,7 +43,9 @@ async function linkSummary(app) {
 // Where the page is and the start of its text, for the message of a failed wait.
 async function pageSummary(app) {
   const seen = await app.driver
-    .execute("return [location.href, document.body ? document.body.innerText : ''];")
+    .execute(
+      "return [location.href, document.body ? document.body.innerText : ''];",
+    )
     .catch((error) => [null, `(unreadable: ${error.message})`]);
   const text = String(seen[1]).replace(/\s+/g, " ").trim();
   return `${seen[0]}: ${JSON.stringify(text.length > 600 ? `${text.slice(0, 600)}…` : text)}`;
@@ -92,20 +94,24 @@ const LANDED = "window.__e2eAim = null; return window.__e2eLanded ?? null;";
 export async function click(app, css, options) {
   for (let attempt = 1; ; attempt++) {
     const el = await element(app, css, options);
-    await waitFor(() => app.driver.executeAsync(STEADY, [css]), { what: `${css} holding still` });
+    await waitFor(() => app.driver.executeAsync(STEADY, [css]), {
+      what: `${css} holding still`,
+    });
     await app.driver.execute(ARM, [css]);
     try {
       await app.driver.click(el);
     } catch (error) {
       // Drawn anew between finding it and clicking: nothing was pressed.
-      if (error.error !== "stale element reference" || attempt >= 2) throw error;
+      if (error.error !== "stale element reference" || attempt >= 2)
+        throw error;
       recordRetry("click", `${css} was drawn anew before the click`);
       continue;
     }
     // A page that went away with the click answers nothing here.
     const landed = await app.driver.execute(LANDED).catch(() => null);
     if (!landed || landed.hit) return;
-    if (attempt >= 2) throw new Error(`the click on ${css} landed on ${landed.on} instead`);
+    if (attempt >= 2)
+      throw new Error(`the click on ${css} landed on ${landed.on} instead`);
     recordRetry("click", `the click on ${css} landed on ${landed.on}`);
   }
 }
@@ -113,7 +119,9 @@ export async function click(app, css, options) {
 // Types into the element as a user would; "\uE007" is Enter.
 export async function type(app, css, text) {
   const el = await element(app, css);
-  await app.driver.command("POST", `/element/${Object.values(el)[0]}/value`, { text });
+  await app.driver.command("POST", `/element/${Object.values(el)[0]}/value`, {
+    text,
+  });
 }
 
 export function textOf(app, css) {
@@ -134,8 +142,11 @@ export const ENTER = "\uE007";
 
 // The serious and critical axe-core findings of the current page.
 export async function seriousViolations(app) {
-  const loaded = await app.driver.execute("return typeof window.axe === 'object'");
-  if (!loaded) await app.driver.execute(`${await readFile(AXE, "utf8")}\nreturn true;`);
+  const loaded = await app.driver.execute(
+    "return typeof window.axe === 'object'",
+  );
+  if (!loaded)
+    await app.driver.execute(`${await readFile(AXE, "utf8")}\nreturn true;`);
   return app.driver.executeAsync(
     `const done = arguments[0];
      axe.run(document).then(
@@ -183,9 +194,13 @@ export async function choose(app, css, value) {
   await click(app, css);
   const option = `.cv-select-menu [role="option"][data-value=${JSON.stringify(value)}]`;
   await click(app, option);
-  await waitFor(() => app.driver.execute("return !document.querySelector('.cv-select-menu')"), {
-    what: `the list of ${css} closed`,
-  });
+  await waitFor(
+    () =>
+      app.driver.execute("return !document.querySelector('.cv-select-menu')"),
+    {
+      what: `the list of ${css} closed`,
+    },
+  );
 }
 
 // Moves the pointer over the element, as a user does to show its toolbar.
@@ -242,7 +257,9 @@ export function rectOf(app, css) {
 
 // The data-testid of the focused element.
 export function focusedTestId(app) {
-  return app.driver.execute("return document.activeElement?.dataset?.testid ?? null");
+  return app.driver.execute(
+    "return document.activeElement?.dataset?.testid ?? null",
+  );
 }
 
 // Presses a button of a message's toolbar as a keyboard user does: focus
@@ -268,7 +285,9 @@ export async function signIn(app, url, username, password = "correct horse") {
   const started = performance.now();
   await click(app, '[data-testid="connect-submit"]');
   await element(app, '[data-testid="connection-badge"][data-state="online"]');
-  console.log(`e2e: signed in as ${username} in ${Math.round(performance.now() - started)} ms`);
+  console.log(
+    `e2e: signed in as ${username} in ${Math.round(performance.now() - started)} ms`,
+  );
 }
 
 // A section of the sidebar, opening "Explore" when the mode keeps it there.
@@ -313,7 +332,9 @@ export async function reloadInTheme(app, theme) {
 
 // The Tactical section, from the navigation (behind "Explore" when it is folded).
 export async function openTactical(app) {
-  const listed = await app.driver.execute(`return !!document.querySelector('[data-testid="nav-tactical"]')`);
+  const listed = await app.driver.execute(
+    `return !!document.querySelector('[data-testid="nav-tactical"]')`,
+  );
   if (!listed) await click(app, '[data-testid="nav-explore"]');
   await click(app, '[data-testid="nav-tactical"]');
 }

@@ -35,7 +35,11 @@ export function bandedPng(width, height) {
       const band = Math.floor((x + y) / 24) % 3;
       const shade = 90 + Math.floor((160 * x) / width);
       rows.set(
-        band === 0 ? [20, shade, 200] : band === 1 ? [20, 180, shade] : [12, 40, 70],
+        band === 0
+          ? [20, shade, 200]
+          : band === 1
+            ? [20, 180, shade]
+            : [12, 40, 70],
         row + 1 + x * 3,
       );
     }
@@ -63,7 +67,8 @@ export function decodePng(png) {
     if (type === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0) throw new Error("only 8-bit, non-interlaced PNGs");
+      if (body[8] !== 8 || body[12] !== 0)
+        throw new Error("only 8-bit, non-interlaced PNGs");
       channels = { 2: 3, 6: 4 }[body[9]];
       if (!channels) throw new Error(`colour type ${body[9]} is not read here`);
     } else if (type === "IDAT") data.push(body);
@@ -96,7 +101,8 @@ export function decodePng(png) {
     width,
     height,
     rgb(x, y) {
-      if (x < 0 || y < 0 || x >= width || y >= height) throw new Error(`(${x}, ${y}) is outside ${width}×${height}`);
+      if (x < 0 || y < 0 || x >= width || y >= height)
+        throw new Error(`(${x}, ${y}) is outside ${width}×${height}`);
       const at = y * stride + x * channels;
       return [pixels[at], pixels[at + 1], pixels[at + 2]];
     },

@@ -7,7 +7,10 @@ import { TestClient } from "../../community-server/contract/client.mjs";
 import { element, click } from "./page.mjs";
 
 export const MEMBERS = 50_000;
-export const SIGN_IN = { username: "member000000", password: "member-password" };
+export const SIGN_IN = {
+  username: "member000000",
+  password: "member-password",
+};
 export const CHANNEL = "channel-0";
 export const CHANNEL_ID = "ch-org-000000";
 
@@ -28,24 +31,51 @@ export async function otherMember(server, username = "member000001") {
   return client;
 }
 
-export async function openChannel(app, name = CHANNEL, { timeout = 60_000 } = {}) {
-  await element(app, `[data-testid="channel-list"] button[data-channel-name="${name}"]`, { timeout });
-  await click(app, `[data-testid="channel-list"] button[data-channel-name="${name}"]`);
-  await element(app, '[data-testid="chat-view"] h2', { text: `# ${name}`, timeout: 60_000 });
+export async function openChannel(
+  app,
+  name = CHANNEL,
+  { timeout = 60_000 } = {},
+) {
+  await element(
+    app,
+    `[data-testid="channel-list"] button[data-channel-name="${name}"]`,
+    { timeout },
+  );
+  await click(
+    app,
+    `[data-testid="channel-list"] button[data-channel-name="${name}"]`,
+  );
+  await element(app, '[data-testid="chat-view"] h2', {
+    text: `# ${name}`,
+    timeout: 60_000,
+  });
 }
 
 // Sends `rate` messages a second for `seconds`, paced in steps of 20 ms
 // against the clock (a late step sends what it owes), then waits for every
 // answer. `body(i)` names each message.
-export async function burst(client, { rate, seconds, body, channelId = CHANNEL_ID }) {
+export async function burst(
+  client,
+  { rate, seconds, body, channelId = CHANNEL_ID },
+) {
   const total = rate * seconds;
   const started = performance.now();
   const answers = [];
   let sent = 0;
   while (sent < total) {
-    const owed = Math.min(total, Math.floor(((performance.now() - started) / 1000) * rate) + 1);
+    const owed = Math.min(
+      total,
+      Math.floor(((performance.now() - started) / 1000) * rate) + 1,
+    );
     for (; sent < owed; sent++)
-      answers.push(client.request("message.send", { channelId, body: body(sent), replyToId: null, attachments: [] }));
+      answers.push(
+        client.request("message.send", {
+          channelId,
+          body: body(sent),
+          replyToId: null,
+          attachments: [],
+        }),
+      );
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
   await Promise.all(answers);

@@ -24,7 +24,8 @@ function lines(stream, onLine) {
 }
 
 function stopped(child) {
-  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  if (child.exitCode !== null || child.signalCode !== null)
+    return Promise.resolve();
   return new Promise((resolve) => {
     child.once("exit", resolve);
     child.kill("SIGTERM");
@@ -50,12 +51,18 @@ export async function startSessionBus() {
 `,
   );
   // Its complaints about resource limits in containers are of no interest.
-  const daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"], {
-    stdio: ["ignore", "pipe", "ignore"],
-  });
+  const daemon = spawn(
+    "dbus-daemon",
+    [`--config-file=${config}`, "--nofork", "--print-address=1"],
+    {
+      stdio: ["ignore", "pipe", "ignore"],
+    },
+  );
   const address = await new Promise((resolve, reject) => {
     lines(daemon.stdout, resolve);
-    daemon.once("exit", (code) => reject(new Error(`dbus-daemon ended with ${code}`)));
+    daemon.once("exit", (code) =>
+      reject(new Error(`dbus-daemon ended with ${code}`)),
+    );
   });
   const children = [];
   const env = { DBUS_SESSION_BUS_ADDRESS: address };
@@ -71,8 +78,12 @@ export async function startSessionBus() {
       children.push(child);
       const service = { output: [], stop: () => stopped(child) };
       await new Promise((resolve, reject) => {
-        lines(child.stdout, (line) => (line === "ready" ? resolve() : service.output.push(line)));
-        child.once("exit", (code) => reject(new Error(`${program} ended with ${code}`)));
+        lines(child.stdout, (line) =>
+          line === "ready" ? resolve() : service.output.push(line),
+        );
+        child.once("exit", (code) =>
+          reject(new Error(`${program} ended with ${code}`)),
+        );
       });
       return service;
     },

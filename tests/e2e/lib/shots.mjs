@@ -12,9 +12,9 @@ export async function setViewport(app, width, height) {
   await app.invoke("plugin:window|set_size", { label: "main", width, height });
   await waitFor(
     () =>
-      app.driver.execute("return [innerWidth, innerHeight]").then(
-        ([w, h]) => w === width && h === height,
-      ),
+      app.driver
+        .execute("return [innerWidth, innerHeight]")
+        .then(([w, h]) => w === width && h === height),
     { what: `a ${width}×${height} page` },
   );
 }
@@ -28,7 +28,10 @@ export async function screenshot(app, file) {
        ...[...document.images].map((i) => (i.complete ? null : i.decode().catch(() => null))),
      ]).then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`,
   );
-  const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
+  const png = Buffer.from(
+    await app.driver.command("GET", "/screenshot"),
+    "base64",
+  );
   await mkdir(path.dirname(file), { recursive: true });
   await writeFile(file, png);
   return png;
@@ -59,7 +62,9 @@ export async function settled(app) {
 // again: the comments that part neighbouring texts in the frame are still
 // there, which a page drawing its screen anew never makes.
 export function takenOver(app) {
-  return app.driver.execute("return document.getElementById('root').innerHTML.includes('<!-- -->')");
+  return app.driver.execute(
+    "return document.getElementById('root').innerHTML.includes('<!-- -->')",
+  );
 }
 
 export async function screenLook(app) {
@@ -71,7 +76,10 @@ export async function screenLook(app) {
          done(document.getElementById("root").innerText)));
      })));`,
   );
-  const png = Buffer.from(await app.driver.command("GET", "/screenshot"), "base64");
+  const png = Buffer.from(
+    await app.driver.command("GET", "/screenshot"),
+    "base64",
+  );
   return { text, png };
 }
 

@@ -41,10 +41,15 @@ export async function stopChildren() {
  */
 export async function startSoundServer(dir, sinks = { mic: 440, ear: null }) {
   const socket = path.join(dir, "native");
-  const lines = [`load-module module-native-protocol-unix auth-anonymous=1 socket=${socket}`];
+  const lines = [
+    `load-module module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+  ];
   for (const [name, frequency] of Object.entries(sinks)) {
-    lines.push(`load-module module-null-sink sink_name=${name} rate=${RATE} channels=1`);
-    if (frequency) lines.push(`load-module module-sine sink=${name} frequency=${frequency}`);
+    lines.push(
+      `load-module module-null-sink sink_name=${name} rate=${RATE} channels=1`,
+    );
+    if (frequency)
+      lines.push(`load-module module-sine sink=${name} frequency=${frequency}`);
   }
   const first = Object.entries(sinks).find(([, f]) => f);
   if (first) lines.push(`set-default-source ${first[0]}.monitor`);
@@ -83,7 +88,14 @@ export async function startSoundServer(dir, sinks = { mic: 440, ear: null }) {
 export function record(device, env) {
   const parec = run(
     "parec",
-    [`--device=${device}`, "--raw", "--format=s16le", `--rate=${RATE}`, "--channels=1", "--latency-msec=20"],
+    [
+      `--device=${device}`,
+      "--raw",
+      "--format=s16le",
+      `--rate=${RATE}`,
+      "--channels=1",
+      "--latency-msec=20",
+    ],
     env,
   );
   const recording = { samples: new Float32Array(RATE * 240), length: 0 };
@@ -91,7 +103,11 @@ export function record(device, env) {
   parec.stdout.on("data", (chunk) => {
     const bytes = Buffer.concat([rest, chunk]);
     const whole = bytes.length & ~1;
-    for (let i = 0; i < whole && recording.length < recording.samples.length; i += 2)
+    for (
+      let i = 0;
+      i < whole && recording.length < recording.samples.length;
+      i += 2
+    )
       recording.samples[recording.length++] = bytes.readInt16LE(i) / 32768;
     rest = bytes.subarray(whole);
   });

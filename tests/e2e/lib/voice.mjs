@@ -53,27 +53,40 @@ export async function stripIn(app, state, timeout = 30000) {
 
 // Whether `frequency` is clearly in what was heard over the last 100 ms,
 // whatever else plays beside it (in a room of three each ear hears two).
-export const hearsTone = (recording, frequency) => (lastWindow(recording, frequency)?.tone ?? 0) > 0.05;
+export const hearsTone = (recording, frequency) =>
+  (lastWindow(recording, frequency)?.tone ?? 0) > 0.05;
 
 // Waits for `frequency` at `recording`. One that never comes names what was
 // heard instead: the last window's tone and level, the loudest tone of the
 // wait, how much was recorded, the strips' states, and what the media server
 // saw of each member's connections and packets.
-export async function hears(recording, frequency, what, { apps, server, timeout = 30000, alone = true }) {
+export async function hears(
+  recording,
+  frequency,
+  what,
+  { apps, server, timeout = 30000, alone = true },
+) {
   const start = recording.length;
   let best = 0;
   try {
     await waitFor(
       () => {
         best = Math.max(best, lastWindow(recording, frequency)?.tone ?? 0);
-        return alone ? carriesTone(recording, frequency) : hearsTone(recording, frequency);
+        return alone
+          ? carriesTone(recording, frequency)
+          : hearsTone(recording, frequency);
       },
       { timeout, what },
     );
   } catch (error) {
     const w = lastWindow(recording, frequency);
     const strips = await Promise.all(
-      apps.map((app) => stripOf(app).then((s) => s.state, (e) => `unknown (${e.message})`)),
+      apps.map((app) =>
+        stripOf(app).then(
+          (s) => s.state,
+          (e) => `unknown (${e.message})`,
+        ),
+      ),
     );
     const members = Object.values(await server.mediaRooms())
       .flat()
@@ -96,6 +109,8 @@ export async function hears(recording, frequency, what, { apps, server, timeout 
 export const pactl = (sound, ...args) =>
   new Promise((resolve, reject) =>
     run("pactl", args, sound.env).on("exit", (code) =>
-      code === 0 ? resolve() : reject(new Error(`pactl ${args.join(" ")} failed`)),
+      code === 0
+        ? resolve()
+        : reject(new Error(`pactl ${args.join(" ")} failed`)),
     ),
   );

@@ -22,24 +22,42 @@ export class WebDriver {
     try {
       response = await fetch(`${baseUrl}${path}`, {
         method,
-        headers: body === undefined ? {} : { "content-type": "application/json; charset=utf-8" },
+        headers:
+          body === undefined
+            ? {}
+            : { "content-type": "application/json; charset=utf-8" },
         body: body === undefined ? undefined : JSON.stringify(body),
         signal: AbortSignal.timeout(timeout),
       });
     } catch (error) {
       if (error.name !== "TimeoutError") throw error;
-      throw new WebDriverError(`${method} ${path}`, "no answer", `the driver did not answer within ${timeout} ms`);
+      throw new WebDriverError(
+        `${method} ${path}`,
+        "no answer",
+        `the driver did not answer within ${timeout} ms`,
+      );
     }
     const text = await response.text();
     let json;
     try {
       json = JSON.parse(text);
     } catch {
-      throw new WebDriverError(`${method} ${path}`, `HTTP ${response.status}`, text);
+      throw new WebDriverError(
+        `${method} ${path}`,
+        `HTTP ${response.status}`,
+        text,
+      );
     }
     const value = json?.value;
-    if (!response.ok || (value && typeof value === "object" && "error" in value && value.error)) {
-      throw new WebDriverError(`${method} ${path}`, value?.error ?? response.status, value?.message);
+    if (
+      !response.ok ||
+      (value && typeof value === "object" && "error" in value && value.error)
+    ) {
+      throw new WebDriverError(
+        `${method} ${path}`,
+        value?.error ?? response.status,
+        value?.message,
+      );
     }
     return value;
   }
@@ -56,13 +74,20 @@ export class WebDriver {
   command(method, path, body) {
     // Scripts may run as long as the session's script timeout allows.
     const limit = 60000 + (this.scriptTimeout ?? 30000);
-    return WebDriver.request(this.baseUrl, method, `/session/${this.sessionId}${path}`, body, limit);
+    return WebDriver.request(
+      this.baseUrl,
+      method,
+      `/session/${this.sessionId}${path}`,
+      body,
+      limit,
+    );
   }
 
   async setTimeouts(timeouts) {
     await this.command("POST", "/timeouts", timeouts);
     this.timeouts = { ...this.timeouts, ...timeouts };
-    if (typeof timeouts.script === "number") this.scriptTimeout = timeouts.script;
+    if (typeof timeouts.script === "number")
+      this.scriptTimeout = timeouts.script;
   }
   windowHandles() {
     return this.command("GET", "/window/handles");
@@ -90,10 +115,17 @@ export class WebDriver {
     return this.command("POST", "/execute/async", { script, args });
   }
   findElement(css) {
-    return this.command("POST", "/element", { using: "css selector", value: css });
+    return this.command("POST", "/element", {
+      using: "css selector",
+      value: css,
+    });
   }
   click(element) {
-    return this.command("POST", `/element/${Object.values(element)[0]}/click`, {});
+    return this.command(
+      "POST",
+      `/element/${Object.values(element)[0]}/click`,
+      {},
+    );
   }
   deleteSession() {
     return this.command("DELETE", "");

@@ -165,7 +165,7 @@ export function upwardImports(file, text) {
 // new link between two features is a choice made here, in review. Tests are
 // free to reach any feature of their layer.
 const SHARED_FOLDERS = {
-  base: ["kit", "i18n", "server"],
+  base: ["kit", "i18n", "server", "parse"],
   platform: ["host"],
   ui: ["kit", "i18n", "org", "catalog"],
   app: ["kit", "i18n", "server"],
@@ -203,8 +203,9 @@ const FEATURE_LINKS = {
     games: ["settings"],
     i18n: ["settings", "theme"],
     logistics: ["ops"],
-    notify: ["dock"],
+    notify: ["chat", "dock"],
     overlay: ["devices", "tactical"],
+    parse: ["ops", "schedule"],
     schedule: ["ops"],
     server: ["chat"],
     serverProfile: ["catalog"],

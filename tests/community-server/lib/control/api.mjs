@@ -7,8 +7,19 @@ import { randomBytes } from "node:crypto";
 import { startMediaServer } from "../media/server.mjs";
 import { callsOf } from "../state/calls.mjs";
 import { seedOrganisation } from "../state/organisation.mjs";
-import { addAccount, createStore, newToken, publicAccount, seedStore } from "../state/store.mjs";
-import { corruptAuditRow, seedBoard, snapshotOf, tacticalOf } from "../tactical/board.mjs";
+import {
+  addAccount,
+  createStore,
+  newToken,
+  publicAccount,
+  seedStore,
+} from "../state/store.mjs";
+import {
+  corruptAuditRow,
+  seedBoard,
+  snapshotOf,
+  tacticalOf,
+} from "../tactical/board.mjs";
 import { clearFaults, setFault } from "./faults.mjs";
 import { clearJournal, snapshotJournal } from "./journal.mjs";
 
@@ -76,7 +87,11 @@ export function createControl(core, report) {
       const account = store.accounts.get(String(username).toLowerCase());
       if (!account) throw new Error(`no account ${username}`);
       const token = newToken();
-      store.tokens.set(token, { accountId: account.id, device: null, expired: false });
+      store.tokens.set(token, {
+        accountId: account.id,
+        device: null,
+        expired: false,
+      });
       return token;
     },
     // Every token (or only the given one) counts as expired from now on.
@@ -105,7 +120,8 @@ export function createControl(core, report) {
       for (const session of core.sessions) session.drop();
     },
     sendFatal(code) {
-      for (const session of core.sessions) session.fatal(code, `ended by test: ${code}`);
+      for (const session of core.sessions)
+        session.fatal(code, `ended by test: ${code}`);
     },
     setVoice(config) {
       store.voice = config ?? null;
@@ -118,11 +134,16 @@ export function createControl(core, report) {
         core.media = await startMediaServer({ secret });
         core.media.secret = secret;
       }
-      store.voice = { url: core.media.url, secret: core.media.secret, iceServers: [] };
+      store.voice = {
+        url: core.media.url,
+        secret: core.media.secret,
+        iceServers: [],
+      };
       return { url: core.media.url };
     },
     mediaFault(name, options) {
-      if (!core.media) throw new Error("no media server: call startMedia first");
+      if (!core.media)
+        throw new Error("no media server: call startMedia first");
       core.media.fault(name, options);
     },
     mediaRooms() {

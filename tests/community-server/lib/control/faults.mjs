@@ -31,7 +31,10 @@ export function setFault(faults, streams, name, options = {}) {
       }
       return;
     case "delay":
-      faults.delay.set(options.method, { ms: options.ms ?? 0, boardId: options.boardId });
+      faults.delay.set(options.method, {
+        ms: options.ms ?? 0,
+        boardId: options.boardId,
+      });
       return;
     case "hang":
       faults.hang.add(options.method);
@@ -58,6 +61,7 @@ export function clearFaults(faults) {
 // boardId applies only to requests about that board.
 export function faultFor(map, method, params) {
   const rule = map.get(method);
-  if (!rule || (rule.boardId !== undefined && params?.boardId !== rule.boardId)) return null;
+  if (!rule || (rule.boardId !== undefined && params?.boardId !== rule.boardId))
+    return null;
   return rule;
 }

@@ -23,11 +23,14 @@ function grantsOf(store, accountId) {
 function revoke(store, session, token) {
   store.tokens.delete(token);
   for (const s of session.core.sessions)
-    if (s.token === token) s.fatal("sessionExpired", "this session was ended from another device");
+    if (s.token === token)
+      s.fatal("sessionExpired", "this session was ended from another device");
 }
 
 function revokeOthers(store, session) {
-  const others = grantsOf(store, session.account.id).filter(([token]) => token !== session.token);
+  const others = grantsOf(store, session.account.id).filter(
+    ([token]) => token !== session.token,
+  );
   for (const [token] of others) revoke(store, session, token);
   return others.length;
 }
@@ -41,13 +44,19 @@ export const methods = {
       current: token === session.token,
       remembered: Boolean(g.remember),
       createdAt: g.createdAt,
-      lastSeenAt: token === session.token ? new Date().toISOString() : g.createdAt,
-      expiresAt: new Date(Date.parse(g.createdAt) + (g.remember ? 30 : 1) * DAY).toISOString(),
+      lastSeenAt:
+        token === session.token ? new Date().toISOString() : g.createdAt,
+      expiresAt: new Date(
+        Date.parse(g.createdAt) + (g.remember ? 30 : 1) * DAY,
+      ).toISOString(),
     })),
   "auth.sessions.revoke": (params, { store, session }) => {
-    const found = grantsOf(store, session.account.id).find(([, g]) => g.sid === params?.id);
+    const found = grantsOf(store, session.account.id).find(
+      ([, g]) => g.sid === params?.id,
+    );
     if (!found) throw notFound("session");
-    if (found[0] === session.token) throw badRequest("use log out to end this device's session");
+    if (found[0] === session.token)
+      throw badRequest("use log out to end this device's session");
     revoke(store, session, found[0]);
     return { revoked: true };
   },
@@ -56,7 +65,10 @@ export const methods = {
   }),
   "auth.password.change": (params, { store, session }) => {
     const account = session.account;
-    if (typeof params?.currentPassword !== "string" || params.currentPassword !== account.password)
+    if (
+      typeof params?.currentPassword !== "string" ||
+      params.currentPassword !== account.password
+    )
       throw forbidden("The current password is not right.");
     if (typeof params.newPassword !== "string" || params.newPassword.length < 8)
       throw badRequest("The new password must have at least 8 characters.");

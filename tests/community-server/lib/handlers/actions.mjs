@@ -28,7 +28,10 @@ function derived(store, self) {
         targetType: "order",
         targetId: order.id,
         operationId: order.operationId,
-        rpc: { method: "ops.order.receipt", params: { id: order.id, state: "acknowledged" } },
+        rpc: {
+          method: "ops.order.receipt",
+          params: { id: order.id, state: "acknowledged" },
+        },
         expectedRevision: order.revision,
       }),
     );
@@ -65,7 +68,9 @@ export const methods = {
     };
     const all = store.actions ?? derived(store, account.id);
     const actions = all.filter((a) =>
-      Object.entries(query).every(([k, v]) => v === "" || a[k] === undefined || a[k] === v),
+      Object.entries(query).every(
+        ([k, v]) => v === "" || a[k] === undefined || a[k] === v,
+      ),
     );
     return {
       generatedAt: new Date().toISOString(),

@@ -3,7 +3,12 @@
 // when another namespace fires a trigger (lib/state/automation.mjs); changes
 // go out as a momentary "automationChanged".
 import { badRequest, notFound, RpcError } from "../errors.mjs";
-import { actionLabel, automationOf, logExecution, matches } from "../state/automation.mjs";
+import {
+  actionLabel,
+  automationOf,
+  logExecution,
+  matches,
+} from "../state/automation.mjs";
 import { capabilitiesOf, nextId } from "../state/store.mjs";
 
 const STATUSES = ["enabled", "disabled", "paused"];
@@ -23,7 +28,8 @@ function ruleOf(a, id) {
 
 function checkDefinition(d) {
   if (!d || typeof d !== "object") throw badRequest("definition: required");
-  if (d.schema !== "corvalen.rule/1") throw badRequest("definition.schema: must be corvalen.rule/1");
+  if (d.schema !== "corvalen.rule/1")
+    throw badRequest("definition.schema: must be corvalen.rule/1");
   if (!Array.isArray(d.actions) || d.actions.length < 1 || d.actions.length > 5)
     throw badRequest("definition.actions: 1 to 5");
   return structuredClone({ conditions: [], ...d });
@@ -46,7 +52,11 @@ export const methods = {
   "automation.state": (_p, { store, account }) => {
     requireManager(store, account);
     const a = automationOf(store);
-    return structuredClone({ rules: a.rules, approvals: a.approvals, computedAt: new Date().toISOString() });
+    return structuredClone({
+      rules: a.rules,
+      approvals: a.approvals,
+      computedAt: new Date().toISOString(),
+    });
   },
   "automation.rule.set": (p, { store, account, emit }) => {
     requireManager(store, account);
@@ -57,7 +67,12 @@ export const methods = {
     let rule;
     if (p.id) {
       rule = ruleOf(a, p.id);
-      Object.assign(rule, { name, description: String(p.description ?? ""), definition, revision: rule.revision + 1 });
+      Object.assign(rule, {
+        name,
+        description: String(p.description ?? ""),
+        definition,
+        revision: rule.revision + 1,
+      });
     } else {
       rule = {
         id: nextId(store, "rule"),
@@ -105,9 +120,15 @@ export const methods = {
     requireManager(store, account);
     const a = automationOf(store);
     const rule = ruleOf(a, p?.id);
-    const old = (a.revisions.get(rule.id) ?? []).find((v) => v.revision === p.revision);
+    const old = (a.revisions.get(rule.id) ?? []).find(
+      (v) => v.revision === p.revision,
+    );
     if (!old) throw notFound("revision");
-    Object.assign(rule, { name: old.name, definition: structuredClone(old.definition), revision: rule.revision + 1 });
+    Object.assign(rule, {
+      name: old.name,
+      definition: structuredClone(old.definition),
+      revision: rule.revision + 1,
+    });
     version(a, rule, account.id);
     changed(emit);
     return structuredClone(rule);
@@ -117,13 +138,18 @@ export const methods = {
     const a = automationOf(store);
     ruleOf(a, p?.id);
     const limit = Number.isInteger(p.limit) ? p.limit : 100;
-    return structuredClone((a.executions.get(p.id) ?? []).slice(-limit).reverse());
+    return structuredClone(
+      (a.executions.get(p.id) ?? []).slice(-limit).reverse(),
+    );
   },
   "automation.dryRun": (p, { store, account }) => {
     requireManager(store, account);
     const definition = checkDefinition(p?.definition);
-    const since = Date.now() - (Number.isInteger(p.hours) ? p.hours : 168) * 3600000;
-    const scanned = automationOf(store).triggers.filter((e) => Date.parse(e.at) >= since);
+    const since =
+      Date.now() - (Number.isInteger(p.hours) ? p.hours : 168) * 3600000;
+    const scanned = automationOf(store).triggers.filter(
+      (e) => Date.parse(e.at) >= since,
+    );
     const executions = scanned
       .filter((e) => matches(definition, e))
       .flatMap((e) =>
@@ -149,9 +175,19 @@ export const methods = {
     const approval = a.approvals.find((x) => x.id === p?.id);
     if (!approval) throw notFound("approval");
     a.approvals = a.approvals.filter((x) => x.id !== approval.id);
-    const held = (a.executions.get(approval.ruleId) ?? []).find((e) => e.id === approval.executionId);
+    const held = (a.executions.get(approval.ruleId) ?? []).find(
+      (e) => e.id === approval.executionId,
+    );
     const decided = {
-      ...(held ?? { actionKind: "", label: approval.label, trigger: approval.trigger, triggerKey: "", ruleRevision: 0, attempts: 1, failure: "" }),
+      ...(held ?? {
+        actionKind: "",
+        label: approval.label,
+        trigger: approval.trigger,
+        triggerKey: "",
+        ruleRevision: 0,
+        attempts: 1,
+        failure: "",
+      }),
       id: nextId(store, "exe"),
       at: new Date().toISOString(),
       outcome: p.approve === true ? "approved" : "rejected",

@@ -5,8 +5,10 @@ import { callsOf, participantsIn } from "../state/calls.mjs";
 
 function channelOf(store, params) {
   const channelId = params?.channelId;
-  if (typeof channelId !== "string" || !channelId) throw badRequest("channelId: required");
-  if (!store.channels.some((c) => c.id === channelId)) throw notFound("channel");
+  if (typeof channelId !== "string" || !channelId)
+    throw badRequest("channelId: required");
+  if (!store.channels.some((c) => c.id === channelId))
+    throw notFound("channel");
   return channelId;
 }
 
@@ -18,7 +20,8 @@ function publish(store, emit, channelId) {
 
 function leaveAll(store, emit, userId, except) {
   for (const [channelId, participants] of callsOf(store)) {
-    if (channelId === except || !participants.some((p) => p.userId === userId)) continue;
+    if (channelId === except || !participants.some((p) => p.userId === userId))
+      continue;
     callsOf(store).set(
       channelId,
       participants.filter((p) => p.userId !== userId),
@@ -45,7 +48,12 @@ export const methods = {
     if (!participants.some((p) => p.userId === account.id)) {
       callsOf(store).set(channelId, [
         ...participants,
-        { userId: account.id, muted: false, screenSharing: false, joinedAt: new Date().toISOString() },
+        {
+          userId: account.id,
+          muted: false,
+          screenSharing: false,
+          joinedAt: new Date().toISOString(),
+        },
       ]);
     }
     publish(store, emit, channelId);
@@ -68,7 +76,10 @@ export const methods = {
     return update(store, emit, account, params, { muted: params.muted });
   },
   "call.setScreenSharing": (params, { store, account, emit }) => {
-    if (typeof params?.sharing !== "boolean") throw badRequest("sharing: required");
-    return update(store, emit, account, params, { screenSharing: params.sharing });
+    if (typeof params?.sharing !== "boolean")
+      throw badRequest("sharing: required");
+    return update(store, emit, account, params, {
+      screenSharing: params.sharing,
+    });
   },
 };

@@ -113,7 +113,10 @@ export const methods = {
     );
     const offset = Number(params?.offset) || 0;
     const limit = Number(params?.limit) || 50;
-    return { hits: matches.slice(offset, offset + limit).map(hit), total: matches.length };
+    return {
+      hits: matches.slice(offset, offset + limit).map(hit),
+      total: matches.length,
+    };
   },
   "catalog.get": (params, { store }) => {
     const { summary, ...rest } = entity(cat(store), params?.id);
@@ -137,9 +140,27 @@ export const methods = {
       patch: text(params?.patch) || "4.1",
       totals,
       rows: [
-        { kind: "ship", providerId: "scwiki", state: "covered", count: 4, note: "" },
-        { kind: "commodity", providerId: "uex", state: "partial", count: 1, note: "catalog.warn.pricesUnresolved" },
-        { kind: "ship", providerId: "uex", state: "not_provided", count: 0, note: "" },
+        {
+          kind: "ship",
+          providerId: "scwiki",
+          state: "covered",
+          count: 4,
+          note: "",
+        },
+        {
+          kind: "commodity",
+          providerId: "uex",
+          state: "partial",
+          count: 1,
+          note: "catalog.warn.pricesUnresolved",
+        },
+        {
+          kind: "ship",
+          providerId: "uex",
+          state: "not_provided",
+          count: 0,
+          note: "",
+        },
       ],
     };
   },
@@ -161,7 +182,8 @@ export const methods = {
     if (!conflict) throw notFound("conflict");
     conflict.state = "resolved";
     for (const e of c.entities)
-      if (e.name === conflict.entityName) e.openConflicts = Math.max(0, e.openConflicts - 1);
+      if (e.name === conflict.entityName)
+        e.openConflicts = Math.max(0, e.openConflicts - 1);
     changed(emit);
     return { id: conflict.id, choice: text(params?.choice) };
   },
@@ -182,7 +204,8 @@ export const methods = {
         continue;
       }
       created += 1;
-      const summary = e.summary && typeof e.summary === "object" ? e.summary : {};
+      const summary =
+        e.summary && typeof e.summary === "object" ? e.summary : {};
       c.entities.push({
         id: nextId(store, "ent"),
         name: e.name,
@@ -203,7 +226,9 @@ export const methods = {
       });
     }
     const promote = params?.promote === true;
-    if (promote) for (const s of c.snapshots) if (s.state === "promoted") s.state = "superseded";
+    if (promote)
+      for (const s of c.snapshots)
+        if (s.state === "promoted") s.state = "superseded";
     const snap = {
       id: `snap-${c.snapshots.length + 1}`,
       state: promote ? "promoted" : "candidate",
@@ -233,7 +258,8 @@ export const methods = {
     const snap = c.snapshots.find((s) => s.id === params?.id);
     if (!snap) throw notFound("snapshot");
     for (const s of c.snapshots)
-      if (s.state === "promoted" && s.patch === snap.patch) s.state = "superseded";
+      if (s.state === "promoted" && s.patch === snap.patch)
+        s.state = "superseded";
     snap.state = "promoted";
     const patch = c.patches.find((p) => p.code === snap.patch);
     if (patch) patch.promotedSnapshotId = snap.id;
@@ -251,10 +277,14 @@ export const methods = {
   "catalog.rollback": (params, { store, account, emit }) => {
     manager(store, account);
     const c = cat(store);
-    const current = c.snapshots.find((s) => s.state === "promoted" && s.patch === params?.patch);
+    const current = c.snapshots.find(
+      (s) => s.state === "promoted" && s.patch === params?.patch,
+    );
     if (!current) throw notFound("promoted snapshot");
     current.state = "rolled_back";
-    const previous = c.snapshots.filter((s) => s.state === "superseded" && s.patch === params?.patch).pop();
+    const previous = c.snapshots
+      .filter((s) => s.state === "superseded" && s.patch === params?.patch)
+      .pop();
     if (previous) previous.state = "promoted";
     changed(emit);
     return { promoted: previous ? structuredClone(previous) : null };
@@ -263,8 +293,10 @@ export const methods = {
     manager(store, account);
     const p = cat(store).providers.find((x) => x.id === params?.providerId);
     if (!p) throw notFound("provider");
-    if (!["enabled", "disabled"].includes(params?.state)) throw badRequest("unknown provider state");
-    if (p.state === "gated") throw badRequest("this provider needs a recorded permission first");
+    if (!["enabled", "disabled"].includes(params?.state))
+      throw badRequest("unknown provider state");
+    if (p.state === "gated")
+      throw badRequest("this provider needs a recorded permission first");
     p.state = params.state;
     changed(emit);
     return structuredClone(p);
@@ -272,7 +304,8 @@ export const methods = {
   "catalog.setDefaultPatch": (params, { store, account, emit }) => {
     manager(store, account);
     const c = cat(store);
-    if (!c.patches.some((p) => p.code === params?.code)) throw notFound("patch");
+    if (!c.patches.some((p) => p.code === params?.code))
+      throw notFound("patch");
     for (const p of c.patches) p.isDefault = p.code === params.code;
     changed(emit);
     return structuredClone(c.patches);
@@ -282,12 +315,18 @@ export const methods = {
     const e = entity(cat(store), params?.entityId);
     const field = text(params?.field);
     if (!field) throw badRequest("an override needs a field");
-    e.provenance = e.provenance.filter((p) => !(p.field === field && p.providerId === "override"));
+    e.provenance = e.provenance.filter(
+      (p) => !(p.field === field && p.providerId === "override"),
+    );
     if (params.value === null) {
       delete e.fields[field];
     } else {
       e.fields[field] = params.value;
-      e.provenance.push({ field, providerId: "override", observedAt: new Date().toISOString() });
+      e.provenance.push({
+        field,
+        providerId: "override",
+        observedAt: new Date().toISOString(),
+      });
     }
     const { summary, ...rest } = e;
     return structuredClone(rest);
@@ -303,7 +342,10 @@ export const methods = {
   "catalog.resolve": (params, { store }) => {
     const found = cat(store).entities.find((e) =>
       e.aliases.some(
-        (a) => a.providerId === params?.providerId && a.keyKind === params?.keyKind && a.key === params?.key,
+        (a) =>
+          a.providerId === params?.providerId &&
+          a.keyKind === params?.keyKind &&
+          a.key === params?.key,
       ),
     );
     return found ? hit(found) : null;
@@ -311,17 +353,28 @@ export const methods = {
   // Whether a secret is set, and its last characters; never the secret.
   "catalog.providerSecret": (params, { store, account }) => {
     manager(store, account);
-    return structuredClone(cat(store).secrets[text(params?.providerId)] ?? { configured: false, hint: "" });
+    return structuredClone(
+      cat(store).secrets[text(params?.providerId)] ?? {
+        configured: false,
+        hint: "",
+      },
+    );
   },
   "catalog.providerPermission": (params, { store, account }) => {
     manager(store, account);
-    return { permission: structuredClone(cat(store).permissions[text(params?.providerId)] ?? null) };
+    return {
+      permission: structuredClone(
+        cat(store).permissions[text(params?.providerId)] ?? null,
+      ),
+    };
   },
   "catalog.sync": (params, { store, account }) => {
     manager(store, account);
     const c = cat(store);
-    if (!c.httpEnabled) throw badRequest("network providers are off on this server");
-    if (c.runs.some((r) => r.state === "running")) throw badRequest("a sync is already running");
+    if (!c.httpEnabled)
+      throw badRequest("network providers are off on this server");
+    if (c.runs.some((r) => r.state === "running"))
+      throw badRequest("a sync is already running");
     const run = {
       id: nextId(store, "run"),
       state: "running",
@@ -364,7 +417,9 @@ export const methods = {
     const limit = Number(params?.limit) || 20;
     return {
       runs: c.runs
-        .filter((r) => !params?.providerId || r.providerId === params.providerId)
+        .filter(
+          (r) => !params?.providerId || r.providerId === params.providerId,
+        )
         .slice(0, limit)
         .map(publicRun),
       httpEnabled: c.httpEnabled,
@@ -380,6 +435,8 @@ export const methods = {
         everyHours: Number(params.everyHours) || 168,
       };
     }
-    return structuredClone(c.autoRefresh[id] ?? { enabled: false, everyHours: 0 });
+    return structuredClone(
+      c.autoRefresh[id] ?? { enabled: false, everyHours: 0 },
+    );
   },
 };

@@ -5,7 +5,15 @@ import { badRequest, forbidden, notFound } from "../errors.mjs";
 import { nextId } from "../state/store.mjs";
 
 const byTime = (a, b) =>
-  a.sentAt < b.sentAt ? -1 : a.sentAt > b.sentAt ? 1 : a.id < b.id ? -1 : a.id > b.id ? 1 : 0;
+  a.sentAt < b.sentAt
+    ? -1
+    : a.sentAt > b.sentAt
+      ? 1
+      : a.id < b.id
+        ? -1
+        : a.id > b.id
+          ? 1
+          : 0;
 
 function channel(store, id) {
   const found = store.channels.find((c) => c.id === id);
@@ -38,7 +46,11 @@ function summaries(store, account) {
       name: c.name,
       unread: list.slice(read).filter((m) => m.authorId !== account.id).length,
       // A seeded record may be malformed on purpose: it goes out as it is.
-      lastPreview: last ? (typeof last.body === "string" ? last.body.slice(0, 80) : last.body) : "",
+      lastPreview: last
+        ? typeof last.body === "string"
+          ? last.body.slice(0, 80)
+          : last.body
+        : "",
       lastAt: last ? last.sentAt : "",
     };
   });
@@ -68,13 +80,18 @@ export const methods = {
       `${account.id} ${params.channelId}`,
       (store.messages.get(params.channelId) ?? []).length,
     );
-    emit("chat", { type: "read", channelId: params.channelId, userId: account.id });
+    emit("chat", {
+      type: "read",
+      channelId: params.channelId,
+      userId: account.id,
+    });
     return null;
   },
   "channel.summaries": (_, { store, account }) => summaries(store, account),
   "message.list": (params, { store }) => {
     channel(store, params?.channelId);
-    const limit = Number.isInteger(params.limit) && params.limit > 0 ? params.limit : 50;
+    const limit =
+      Number.isInteger(params.limit) && params.limit > 0 ? params.limit : 50;
     let list = [...store.messages.get(params.channelId)].sort(byTime);
     if (params.before) {
       const at = list.findIndex((m) => m.id === params.before);
@@ -85,8 +102,11 @@ export const methods = {
   "message.send": (params, { store, account, emit }) => {
     channel(store, params?.channelId);
     const body = typeof params.body === "string" ? params.body : "";
-    const attachments = Array.isArray(params.attachments) ? params.attachments : [];
-    if (!body.trim() && attachments.length === 0) throw badRequest("body: required");
+    const attachments = Array.isArray(params.attachments)
+      ? params.attachments
+      : [];
+    if (!body.trim() && attachments.length === 0)
+      throw badRequest("body: required");
     const message = {
       id: nextId(store, "msg"),
       channelId: params.channelId,
@@ -104,7 +124,8 @@ export const methods = {
   },
   "message.edit": (params, { store, account, emit }) => {
     const { message } = findMessage(store, params?.messageId);
-    if (message.authorId !== account.id) throw forbidden("only the author may edit a message");
+    if (message.authorId !== account.id)
+      throw forbidden("only the author may edit a message");
     message.body = typeof params.body === "string" ? params.body : message.body;
     message.editedAt = sentAt(store);
     emit("chat", { type: "message", message });
@@ -112,7 +133,8 @@ export const methods = {
   },
   "message.delete": (params, { store, account, emit }) => {
     const { channelId, list, message } = findMessage(store, params?.messageId);
-    if (message.authorId !== account.id) throw forbidden("only the author may delete a message");
+    if (message.authorId !== account.id)
+      throw forbidden("only the author may delete a message");
     list.splice(list.indexOf(message), 1);
     emit("chat", { type: "messageDeleted", channelId, messageId: message.id });
     return null;

@@ -5,7 +5,12 @@ import { assembleDock } from "../state/dock.mjs";
 export const methods = {
   "dock.snapshot": (_, { store, account }) => {
     const fixed = store.loads["dock.snapshot"];
-    if (fixed) return { ...structuredClone(fixed), viewerId: account.id, opsSeq: store.ops.seq };
+    if (fixed)
+      return {
+        ...structuredClone(fixed),
+        viewerId: account.id,
+        opsSeq: store.ops.seq,
+      };
     return assembleDock(store, account);
   },
 };

@@ -10,7 +10,10 @@ function addEntity(store, emit, entity, summary) {
   const fresh = hub.state === null;
   if (fresh) hub.state = liveHub(at);
   const commander = hub.state.modules.find((m) => m.module === "commander");
-  commander.entities = [...commander.entities.filter((e) => e.id !== entity.id), entity];
+  commander.entities = [
+    ...commander.entities.filter((e) => e.id !== entity.id),
+    entity,
+  ];
   hub.state.generatedAt = at;
   hub.seq += 1;
   const event = {
@@ -22,7 +25,11 @@ function addEntity(store, emit, entity, summary) {
     op: { type: "upsertEntity", entity },
   };
   hub.log = [...hub.log, event].slice(-200);
-  if (fresh) emit(null, { type: "hubSnapshot", snapshot: { seq: hub.seq, state: hub.state } });
+  if (fresh)
+    emit(null, {
+      type: "hubSnapshot",
+      snapshot: { seq: hub.seq, state: hub.state },
+    });
   else emit(null, { type: "hubEvent", event });
   return { ok: true };
 }
@@ -42,7 +49,13 @@ export const methods = {
     return addEntity(
       store,
       emit,
-      { id: params.id, label: params.name, kind: "squadron", health: "operational", detail: `${pilots} pilots` },
+      {
+        id: params.id,
+        label: params.name,
+        kind: "squadron",
+        health: "operational",
+        detail: `${pilots} pilots`,
+      },
       `Squadron ${params.name} added`,
     );
   },
@@ -51,7 +64,13 @@ export const methods = {
     return addEntity(
       store,
       emit,
-      { id: params.id, label: params.name, kind: "operation", health: "operational", detail: params.phase ?? "planning" },
+      {
+        id: params.id,
+        label: params.name,
+        kind: "operation",
+        health: "operational",
+        detail: params.phase ?? "planning",
+      },
       `Operation ${params.name} added`,
     );
   },

@@ -15,7 +15,16 @@ const MOVES = {
   archived: ["draft"],
   superseded: [],
 };
-const FIELDS = ["title", "kind", "summary", "body", "tags", "links", "requiresAck", "visibility"];
+const FIELDS = [
+  "title",
+  "kind",
+  "summary",
+  "body",
+  "tags",
+  "links",
+  "requiresAck",
+  "visibility",
+];
 
 const isManager = (store, account) => {
   const caps = capabilitiesOf(store, account);
@@ -30,16 +39,26 @@ function docOf(k, id) {
 
 function fields(p) {
   if (!p || typeof p !== "object") throw badRequest("params: required");
-  if (typeof p.title !== "string" || !p.title.trim()) throw badRequest("title: required");
-  if (p.kind !== undefined && !KINDS.includes(p.kind)) throw badRequest("kind: unknown");
+  if (typeof p.title !== "string" || !p.title.trim())
+    throw badRequest("title: required");
+  if (p.kind !== undefined && !KINDS.includes(p.kind))
+    throw badRequest("kind: unknown");
   const out = {};
-  for (const f of FIELDS) if (p[f] !== undefined) out[f] = structuredClone(p[f]);
+  for (const f of FIELDS)
+    if (p[f] !== undefined) out[f] = structuredClone(p[f]);
   return out;
 }
 
 function record(k, doc, by) {
   const list = k.revisions.get(doc.id) ?? [];
-  list.push({ revision: doc.revision, status: doc.status, at: doc.updatedAt, by, title: doc.title, body: doc.body });
+  list.push({
+    revision: doc.revision,
+    status: doc.status,
+    at: doc.updatedAt,
+    by,
+    title: doc.title,
+    body: doc.body,
+  });
   k.revisions.set(doc.id, list);
 }
 
@@ -73,7 +92,11 @@ function publish(ctx, doc) {
   doc.publishedRevision = doc.revision;
   fireTrigger(ctx, "knowledgePublished", {
     key: doc.id,
-    facts: { kind: doc.kind, requiresAck: String(doc.requiresAck), visibility: doc.visibility },
+    facts: {
+      kind: doc.kind,
+      requiresAck: String(doc.requiresAck),
+      visibility: doc.visibility,
+    },
   });
 }
 
@@ -82,7 +105,8 @@ export const methods = {
     const k = knowledgeOf(store);
     return { docs: structuredClone(k.docs), acks: structuredClone(k.acks) };
   },
-  "knowledge.get": (p, { store }) => structuredClone(docOf(knowledgeOf(store), p?.id)),
+  "knowledge.get": (p, { store }) =>
+    structuredClone(docOf(knowledgeOf(store), p?.id)),
   "knowledge.revisions": (p, { store }) => {
     const k = knowledgeOf(store);
     docOf(k, p?.id);
@@ -90,7 +114,9 @@ export const methods = {
   },
   "knowledge.linked": (p, { store }) =>
     structuredClone(
-      knowledgeOf(store).docs.filter((d) => d.links.some((l) => l.kind === p?.kind && l.id === p?.id)),
+      knowledgeOf(store).docs.filter((d) =>
+        d.links.some((l) => l.kind === p?.kind && l.id === p?.id),
+      ),
     ),
   "knowledge.set": (p, ctx) => {
     const k = knowledgeOf(ctx.store);
@@ -117,8 +143,12 @@ export const methods = {
       throw new RpcError(409, `cannot move from ${doc.status} to ${p.status}`);
     const manager = isManager(ctx.store, ctx.account);
     const author = doc.authorId === ctx.account.id;
-    const authorMay = ["review", "draft", "archived"].includes(p.status) && doc.status !== "published" && doc.status !== "archived";
-    if (!manager && !(author && authorMay)) throw new RpcError(403, "not allowed to make this move");
+    const authorMay =
+      ["review", "draft", "archived"].includes(p.status) &&
+      doc.status !== "published" &&
+      doc.status !== "archived";
+    if (!manager && !(author && authorMay))
+      throw new RpcError(403, "not allowed to make this move");
     touch(doc, ctx.account.id, { status: p.status });
     if (p.status === "published") publish(ctx, doc);
     record(k, doc, ctx.account.id);
@@ -128,11 +158,16 @@ export const methods = {
   "knowledge.supersede": (p, ctx) => {
     const k = knowledgeOf(ctx.store);
     const old = docOf(k, p?.oldId);
-    if (!isManager(ctx.store, ctx.account)) throw new RpcError(403, "only a manager may supersede");
-    if (old.status !== "published") throw new RpcError(409, "only a published document can be superseded");
+    if (!isManager(ctx.store, ctx.account))
+      throw new RpcError(403, "only a manager may supersede");
+    if (old.status !== "published")
+      throw new RpcError(409, "only a published document can be superseded");
     const doc = create(ctx, p, { status: "published", supersedesId: old.id });
     publish(ctx, doc);
-    touch(old, ctx.account.id, { status: "superseded", supersededById: doc.id });
+    touch(old, ctx.account.id, {
+      status: "superseded",
+      supersededById: doc.id,
+    });
     record(k, old, ctx.account.id);
     changed(ctx.emit);
     return structuredClone(doc);
@@ -142,19 +177,34 @@ export const methods = {
     const doc = docOf(k, p?.id);
     if (doc.status !== "published" || !doc.requiresAck)
       throw new RpcError(409, "this document asks for no acknowledgement");
-    const ack = { docId: doc.id, accountId: ctx.account.id, revision: doc.publishedRevision };
-    k.acks = [...k.acks.filter((a) => !(a.docId === doc.id && a.accountId === ctx.account.id)), ack];
+    const ack = {
+      docId: doc.id,
+      accountId: ctx.account.id,
+      revision: doc.publishedRevision,
+    };
+    k.acks = [
+      ...k.acks.filter(
+        (a) => !(a.docId === doc.id && a.accountId === ctx.account.id),
+      ),
+      ack,
+    ];
     changed(ctx.emit);
     return ack;
   },
   "knowledge.ackReport": (p, { store }) => {
     const k = knowledgeOf(store);
     const doc = docOf(k, p?.id);
-    const acknowledged = k.acks.filter((a) => a.docId === doc.id && a.revision >= doc.publishedRevision);
+    const acknowledged = k.acks.filter(
+      (a) => a.docId === doc.id && a.revision >= doc.publishedRevision,
+    );
     const done = new Set(acknowledged.map((a) => a.accountId));
     const pending = [...store.accounts.values()]
       .filter((a) => !a.disabled && !done.has(a.id))
       .map((a) => a.id);
-    return { acknowledged: structuredClone(acknowledged), pending, revision: doc.publishedRevision };
+    return {
+      acknowledged: structuredClone(acknowledged),
+      pending,
+      revision: doc.publishedRevision,
+    };
   },
 };

@@ -33,14 +33,19 @@ function find(store, id) {
 }
 
 function save(pushOps, mission) {
-  const next = { ...mission, revision: mission.revision + 1, updatedAt: new Date().toISOString() };
+  const next = {
+    ...mission,
+    revision: mission.revision + 1,
+    updatedAt: new Date().toISOString(),
+  };
   pushOps({ type: "upsertMission", mission: next });
   return next;
 }
 
 export const methods = {
   "ops.mission.create": (params, { store, account, pushOps }) => {
-    if (!params?.title || typeof params.title !== "string") throw badRequest("title: required");
+    if (!params?.title || typeof params.title !== "string")
+      throw badRequest("title: required");
     const now = new Date().toISOString();
     const mission = make.mission({
       ...pick(params),
@@ -66,7 +71,11 @@ export const methods = {
     if (mission.members.some((m) => m.accountId === account.id)) return mission;
     if (mission.teamSlots > 0 && mission.members.length >= mission.teamSlots)
       throw new RpcError(409, "mission team is full");
-    const member = { accountId: account.id, role: params.role ?? "", joinedAt: new Date().toISOString() };
+    const member = {
+      accountId: account.id,
+      role: params.role ?? "",
+      joinedAt: new Date().toISOString(),
+    };
     return save(pushOps, { ...mission, members: [...mission.members, member] });
   },
   "ops.mission.leave": (params, { store, account, pushOps }) => {

@@ -20,17 +20,26 @@ function mark(target, params, ids, account) {
   const step = text(params?.step);
   const status = text(params?.status);
   if (!ids.includes(step)) throw badRequest("step: unknown");
-  if (!STATUSES.has(status)) throw badRequest("status: must be pending, done or skipped");
+  if (!STATUSES.has(status))
+    throw badRequest("status: must be pending, done or skipped");
   const now = new Date().toISOString();
   if (status === "pending") target.marks.delete(step);
-  else target.marks.set(step, { status, source: "manual", at: now, by: account.id, note: text(params.note) });
+  else
+    target.marks.set(step, {
+      status,
+      source: "manual",
+      at: now,
+      by: account.id,
+      note: text(params.note),
+    });
   target.updatedAt = now;
   target.revision += 1;
 }
 
 function archetypeOf(params) {
   const archetype = text(params?.archetype);
-  if (!Object.hasOwn(ARCHETYPES, archetype)) throw badRequest("archetype: unknown");
+  if (!Object.hasOwn(ARCHETYPES, archetype))
+    throw badRequest("archetype: unknown");
   return archetype;
 }
 
@@ -45,7 +54,12 @@ export const methods = {
     return onboardingState(store, account);
   },
   "onboarding.member.step": (params, { store, account }) => {
-    mark(memberOf(onboardingOf(store), account.id), params, MEMBER_STEPS, account);
+    mark(
+      memberOf(onboardingOf(store), account.id),
+      params,
+      MEMBER_STEPS,
+      account,
+    );
     return onboardingState(store, account);
   },
   "onboarding.org.step": (params, { store, account, emit }) => {

@@ -50,12 +50,14 @@ function byId(store, list, id, what) {
 // An operation is linked to a board by naming it, unlinked by an empty id.
 function boardLink(store, p) {
   const id = text(p.tacticalBoardId);
-  if (id && !tacticalOf(store).boards.has(id)) throw badRequest(`tacticalBoardId: no tactical board ${id}`);
+  if (id && !tacticalOf(store).boards.has(id))
+    throw badRequest(`tacticalBoardId: no tactical board ${id}`);
   return id;
 }
 
 function requireParams(params) {
-  if (!params || typeof params !== "object") throw badRequest("params: required");
+  if (!params || typeof params !== "object")
+    throw badRequest("params: required");
   return params;
 }
 
@@ -68,7 +70,15 @@ function changed(record, patch) {
   };
 }
 
-const UNIT_FIELDS = ["name", "kind", "parentId", "leaderId", "supportRadius", "notes", "position"];
+const UNIT_FIELDS = [
+  "name",
+  "kind",
+  "parentId",
+  "leaderId",
+  "supportRadius",
+  "notes",
+  "position",
+];
 const TEMPLATE_FIELDS = [
   "name",
   "kind",
@@ -85,7 +95,8 @@ const TEMPLATE_FIELDS = [
 
 export function hangarOf(store, accountId) {
   store.hangar ??= new Map();
-  if (!store.hangar.has(accountId)) store.hangar.set(accountId, [ownedShip(accountId, 0)]);
+  if (!store.hangar.has(accountId))
+    store.hangar.set(accountId, [ownedShip(accountId, 0)]);
   return store.hangar.get(accountId);
 }
 
@@ -173,7 +184,15 @@ export const methods = {
     if (p.tacticalBoardId !== undefined) boardLink(store, p);
     const operation = changed(
       byId(store, "operations", p.id, "operation"),
-      pick(p, ["name", "kind", "description", "scheduledAt", "tacticalBoardId", "autoStart", "autoJoin"]),
+      pick(p, [
+        "name",
+        "kind",
+        "description",
+        "scheduledAt",
+        "tacticalBoardId",
+        "autoStart",
+        "autoJoin",
+      ]),
     );
     pushOps({ type: "upsertOperation", operation });
     return operation;
@@ -181,9 +200,13 @@ export const methods = {
   "ops.operation.setStatus": (params, { store, account, pushOps }) => {
     const p = requireParams(params);
     const current = byId(store, "operations", p.id, "operation");
-    if (current.status === p.status) return { changed: false, operation: current };
+    if (current.status === p.status)
+      return { changed: false, operation: current };
     if (!OPERATION_MOVES[current.status]?.includes(p.status))
-      throw new RpcError(409, `cannot move from ${current.status} to ${p.status}`);
+      throw new RpcError(
+        409,
+        `cannot move from ${current.status} to ${p.status}`,
+      );
     const now = new Date().toISOString();
     const patch = { status: p.status };
     if (p.status === "live" && !current.startedAt) patch.startedAt = now;
@@ -208,7 +231,8 @@ export const methods = {
     const p = requireParams(params);
     byId(store, "operations", p.id, "operation");
     pushOps({ type: "removeOperation", id: p.id });
-    for (const list of OWNED) store.ops[list] = store.ops[list].filter((r) => r.operationId !== p.id);
+    for (const list of OWNED)
+      store.ops[list] = store.ops[list].filter((r) => r.operationId !== p.id);
     return null;
   },
   "ops.comms.recompile": (params, { store }) => {
@@ -222,7 +246,11 @@ export const methods = {
       (r) => r.operationId === p.operationId && r.accountId === accountId,
     );
     if (!found) throw notFound("participation");
-    pushOps({ type: "removeParticipation", operationId: p.operationId, accountId });
+    pushOps({
+      type: "removeParticipation",
+      operationId: p.operationId,
+      accountId,
+    });
     return null;
   },
   "ops.unit.create": (params, { store, pushOps }) => {
@@ -235,7 +263,8 @@ export const methods = {
       leaderId: "",
       supportRadius: 0,
       notes: "",
-      position: store.ops.units.filter((u) => u.operationId === p.operationId).length,
+      position: store.ops.units.filter((u) => u.operationId === p.operationId)
+        .length,
       ...pick(p, ["operationId", ...UNIT_FIELDS]),
       id: nextId(store, "unit"),
       createdAt: now,
@@ -247,7 +276,10 @@ export const methods = {
   },
   "ops.unit.update": (params, { store, pushOps }) => {
     const p = requireParams(params);
-    const unit = changed(byId(store, "units", p.id, "unit"), pick(p, UNIT_FIELDS));
+    const unit = changed(
+      byId(store, "units", p.id, "unit"),
+      pick(p, UNIT_FIELDS),
+    );
     pushOps({ type: "upsertUnit", unit });
     return unit;
   },
@@ -256,7 +288,10 @@ export const methods = {
     byId(store, "units", p.id, "unit");
     pushOps({ type: "removeUnit", id: p.id });
     for (const r of store.ops.participations.filter((r) => r.unitId === p.id))
-      pushOps({ type: "upsertParticipation", participation: changed(r, { unitId: "" }) });
+      pushOps({
+        type: "upsertParticipation",
+        participation: changed(r, { unitId: "" }),
+      });
     return null;
   },
   "ops.roomTemplate.create": (params, { store, pushOps }) => {

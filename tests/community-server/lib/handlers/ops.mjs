@@ -63,34 +63,59 @@ const GUARDED = {
       };
       const at = r.receipts.findIndex((x) => x.accountId === self);
       r.receipts =
-        at < 0 ? [...r.receipts, receipt] : r.receipts.map((x, i) => (i === at ? receipt : x));
+        at < 0
+          ? [...r.receipts, receipt]
+          : r.receipts.map((x, i) => (i === at ? receipt : x));
     },
   },
-  "ops.request.setStatus": { list: "requests", fields: ["status", "handlerId"] },
-  "ops.logistics.request.setStatus": { list: "logRequests", fields: ["status"] },
+  "ops.request.setStatus": {
+    list: "requests",
+    fields: ["status", "handlerId"],
+  },
+  "ops.logistics.request.setStatus": {
+    list: "logRequests",
+    fields: ["status"],
+  },
   "ops.logistics.transfer.update": {
     list: "transfers",
-    fields: ["carrierAssetId", "carrierLabel", "crewIds", "escortUnitId", "notes", "eta", "lines"],
+    fields: [
+      "carrierAssetId",
+      "carrierLabel",
+      "crewIds",
+      "escortUnitId",
+      "notes",
+      "eta",
+      "lines",
+    ],
   },
 };
 
 function guarded(method, rule) {
   return (params, { store, account, pushOps }) => {
-    if (!params || typeof params !== "object") throw badRequest("params: required");
+    if (!params || typeof params !== "object")
+      throw badRequest("params: required");
     const self = account.id;
     const list = store.ops[rule.list];
-    const matches = rule.find ? rule.find(params, self) : (r) => r.id === params.id;
+    const matches = rule.find
+      ? rule.find(params, self)
+      : (r) => r.id === params.id;
     let record = list.find(matches);
     if (!record && !rule.create) throw notFound(rule.list.replace(/s$/, ""));
     const current = record?.revision ?? 0;
-    if (typeof params.expectedRevision === "number" && params.expectedRevision !== current) {
+    if (
+      typeof params.expectedRevision === "number" &&
+      params.expectedRevision !== current
+    ) {
       throw new RpcError(
         409,
         `stale revision: expected ${params.expectedRevision}, current ${current}`,
       );
     }
     const now = new Date().toISOString();
-    const next = { ...(record ?? rule.create(params, self)), ...pick(params, rule.fields) };
+    const next = {
+      ...(record ?? rule.create(params, self)),
+      ...pick(params, rule.fields),
+    };
     rule.apply?.(next, params, now, self);
     next.revision = current + 1;
     if ("updatedAt" in next) next.updatedAt = now;
@@ -127,5 +152,7 @@ export const methods = {
     pushOps({ type: "upsertRequest", request });
     return request;
   },
-  ...Object.fromEntries(Object.entries(GUARDED).map(([m, rule]) => [m, guarded(m, rule)])),
+  ...Object.fromEntries(
+    Object.entries(GUARDED).map(([m, rule]) => [m, guarded(m, rule)]),
+  ),
 };

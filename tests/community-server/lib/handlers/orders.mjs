@@ -11,11 +11,14 @@ export const methods = {
     if (!params.text) throw badRequest("text: required");
     const unitId = params.unitId ?? "";
     const named = Array.isArray(params.recipientIds) ? params.recipientIds : [];
-    if (!unitId && named.length === 0) throw badRequest("unitId or recipientIds: required");
+    if (!unitId && named.length === 0)
+      throw badRequest("unitId or recipientIds: required");
     const now = new Date().toISOString();
     const fromUnit = unitId
       ? store.ops.participations
-          .filter((p) => p.operationId === params.operationId && p.unitId === unitId)
+          .filter(
+            (p) => p.operationId === params.operationId && p.unitId === unitId,
+          )
           .map((p) => p.accountId)
       : [];
     const recipients = [...new Set([...fromUnit, ...named])];
@@ -31,7 +34,12 @@ export const methods = {
       issuedBy: account.id,
       issuedAt: now,
       updatedAt: now,
-      receipts: recipients.map((accountId) => ({ accountId, state: "pending", note: "", updatedAt: now })),
+      receipts: recipients.map((accountId) => ({
+        accountId,
+        state: "pending",
+        note: "",
+        updatedAt: now,
+      })),
       revision: 1,
     });
     pushOps({ type: "upsertOrder", order });

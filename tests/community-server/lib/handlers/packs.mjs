@@ -12,7 +12,8 @@ import { makeTrack, trainingOf } from "../state/training.mjs";
 
 const SCHEMA = "corvalen.pack/1";
 const label = (key, args = {}) => ({ key, args });
-const list = (v) => (Array.isArray(v) ? v.filter((x) => x && typeof x === "object") : []);
+const list = (v) =>
+  Array.isArray(v) ? v.filter((x) => x && typeof x === "object") : [];
 
 function requireManager(store, account) {
   const caps = capabilitiesOf(store, account);
@@ -46,26 +47,61 @@ function contentsOf(manifest) {
 function preview(store, manifest) {
   const c = contentsOf(manifest);
   const errors = [];
-  const integrityOk = !manifest.integrity || manifest.integrity === integrityOf(manifest.contents);
+  const integrityOk =
+    !manifest.integrity ||
+    manifest.integrity === integrityOf(manifest.contents);
   if (!integrityOk) errors.push(label("pack.err.integrity"));
-  if (packsOf(store).installs.some((p) => p.packId === manifest.id && p.version === manifest.version && p.status === "installed"))
+  if (
+    packsOf(store).installs.some(
+      (p) =>
+        p.packId === manifest.id &&
+        p.version === manifest.version &&
+        p.status === "installed",
+    )
+  )
     errors.push(label("pack.err.alreadyInstalled"));
-  const taken = (names, name) => names.some((n) => n.toLowerCase() === String(name ?? "").toLowerCase());
+  const taken = (names, name) =>
+    names.some((n) => n.toLowerCase() === String(name ?? "").toLowerCase());
   const conflicts = [
     ...c.qualifications
-      .filter((q) => taken(store.ops.qualifications.map((x) => x.name), q.name))
+      .filter((q) =>
+        taken(
+          store.ops.qualifications.map((x) => x.name),
+          q.name,
+        ),
+      )
       .map((q) => label("pack.conflict.qualification", { name: q.name })),
     ...c.operations
-      .filter((o) => taken(store.ops.operations.map((x) => x.name), o.name))
+      .filter((o) =>
+        taken(
+          store.ops.operations.map((x) => x.name),
+          o.name,
+        ),
+      )
       .map((o) => label("pack.conflict.operation", { name: o.name })),
     ...c.knowledge
-      .filter((d) => taken(knowledgeOf(store).docs.map((x) => x.title), d.title))
+      .filter((d) =>
+        taken(
+          knowledgeOf(store).docs.map((x) => x.title),
+          d.title,
+        ),
+      )
       .map((d) => label("pack.conflict.knowledge", { name: d.title })),
     ...c.tracks
-      .filter((t) => taken(trainingOf(store).tracks.map((x) => x.name), t.name))
+      .filter((t) =>
+        taken(
+          trainingOf(store).tracks.map((x) => x.name),
+          t.name,
+        ),
+      )
       .map((t) => label("pack.conflict.track", { name: t.name })),
   ];
-  const warnings = [label("pack.warn.unsigned"), ...c.automation.map((r) => label("pack.warn.automationDisabled", { name: r.name }))];
+  const warnings = [
+    label("pack.warn.unsigned"),
+    ...c.automation.map((r) =>
+      label("pack.warn.automationDisabled", { name: r.name }),
+    ),
+  ];
   const creates = [
     ...c.qualifications.map((q) => ({ kind: "qualification", name: q.name })),
     ...c.operations.flatMap((o) => [
@@ -96,9 +132,19 @@ function install(ctx, manifest) {
   const now = new Date().toISOString();
   const created = [];
   for (const q of c.qualifications) {
-    const qualification = make.qualification({ id: `qual_${crypto.randomUUID()}`, name: String(q.name ?? ""), category: String(q.category ?? ""), createdAt: now, updatedAt: now });
+    const qualification = make.qualification({
+      id: `qual_${crypto.randomUUID()}`,
+      name: String(q.name ?? ""),
+      category: String(q.category ?? ""),
+      createdAt: now,
+      updatedAt: now,
+    });
     pushOps({ type: "upsertQualification", qualification });
-    created.push({ kind: "qualification", id: qualification.id, name: qualification.name });
+    created.push({
+      kind: "qualification",
+      id: qualification.id,
+      name: qualification.name,
+    });
   }
   for (const o of c.operations) {
     const operation = make.operation({
@@ -116,19 +162,55 @@ function install(ctx, manifest) {
     pushOps({ type: "upsertOperation", operation });
     created.push({ kind: "operation", id: operation.id, name: operation.name });
     list(o.units).forEach((u, position) => {
-      const unit = make.unit({ id: nextId(store, "unit"), operationId: operation.id, name: String(u.name ?? ""), kind: String(u.kind ?? "squadron"), leaderId: "", position, createdAt: now, updatedAt: now });
+      const unit = make.unit({
+        id: nextId(store, "unit"),
+        operationId: operation.id,
+        name: String(u.name ?? ""),
+        kind: String(u.kind ?? "squadron"),
+        leaderId: "",
+        position,
+        createdAt: now,
+        updatedAt: now,
+      });
       pushOps({ type: "upsertUnit", unit });
       created.push({ kind: "unit", id: unit.id, name: unit.name });
     });
   }
   for (const d of c.knowledge) {
-    const doc = makeDoc({ ...d, id: nextId(store, "doc"), status: "draft", authorId: account.id, updatedBy: account.id, publishedRevision: 0, revision: 1 });
+    const doc = makeDoc({
+      ...d,
+      id: nextId(store, "doc"),
+      status: "draft",
+      authorId: account.id,
+      updatedBy: account.id,
+      publishedRevision: 0,
+      revision: 1,
+    });
     knowledgeOf(store).docs.push(doc);
-    knowledgeOf(store).revisions.set(doc.id, [{ revision: 1, status: "draft", at: now, by: account.id, title: doc.title, body: doc.body }]);
+    knowledgeOf(store).revisions.set(doc.id, [
+      {
+        revision: 1,
+        status: "draft",
+        at: now,
+        by: account.id,
+        title: doc.title,
+        body: doc.body,
+      },
+    ]);
     created.push({ kind: "knowledge", id: doc.id, name: doc.title });
   }
   for (const t of c.tracks) {
-    const track = makeTrack({ ...t, id: nextId(store, "trk"), steps: list(t.steps).map((s) => ({ evidenceRequired: false, kind: "checklist", description: "", ...s, id: nextId(store, "step") })) });
+    const track = makeTrack({
+      ...t,
+      id: nextId(store, "trk"),
+      steps: list(t.steps).map((s) => ({
+        evidenceRequired: false,
+        kind: "checklist",
+        description: "",
+        ...s,
+        id: nextId(store, "step"),
+      })),
+    });
     trainingOf(store).tracks.push(track);
     created.push({ kind: "track", id: track.id, name: track.name });
   }
@@ -164,7 +246,13 @@ function install(ctx, manifest) {
     failure: "",
   };
   packsOf(store).installs.push(record);
-  for (const type of ["knowledgeChanged", "trainingChanged", "automationChanged", "packsChanged"]) emit(null, { type });
+  for (const type of [
+    "knowledgeChanged",
+    "trainingChanged",
+    "automationChanged",
+    "packsChanged",
+  ])
+    emit(null, { type });
   return record;
 }
 
@@ -176,7 +264,9 @@ function exported(store, p) {
       name: o.name,
       kind: o.kind,
       description: o.description,
-      units: store.ops.units.filter((u) => u.operationId === o.id).map((u) => ({ name: u.name, kind: u.kind })),
+      units: store.ops.units
+        .filter((u) => u.operationId === o.id)
+        .map((u) => ({ name: u.name, kind: u.kind })),
       roomTemplates: [],
       requirements: [],
       logisticsRequirements: [],
@@ -186,15 +276,40 @@ function exported(store, p) {
     operations,
     knowledge: knowledgeOf(store)
       .docs.filter((d) => ids(p.knowledgeIds).includes(d.id))
-      .map(({ title, kind, summary, body, tags, requiresAck, visibility }) => ({ title, kind, summary, body, tags, requiresAck, visibility })),
+      .map(({ title, kind, summary, body, tags, requiresAck, visibility }) => ({
+        title,
+        kind,
+        summary,
+        body,
+        tags,
+        requiresAck,
+        visibility,
+      })),
     tracks: trainingOf(store)
       .tracks.filter((t) => ids(p.trackIds).includes(t.id))
-      .map(({ name, description, validityDays, steps }) => ({ name, description, validityDays, steps: steps.map(({ id, ...s }) => s) })),
+      .map(({ name, description, validityDays, steps }) => ({
+        name,
+        description,
+        validityDays,
+        steps: steps.map(({ id, ...s }) => s),
+      })),
     automation: automationOf(store)
       .rules.filter((r) => ids(p.ruleIds).includes(r.id))
-      .map(({ name, description, definition }) => ({ name, description, definition })),
+      .map(({ name, description, definition }) => ({
+        name,
+        description,
+        definition,
+      })),
   };
-  return { schema: SCHEMA, id: p.id, name: p.name, version: p.version, publisher: p.publisher, contents, integrity: integrityOf(contents) };
+  return {
+    schema: SCHEMA,
+    id: p.id,
+    name: p.name,
+    version: p.version,
+    publisher: p.publisher,
+    contents,
+    integrity: integrityOf(contents),
+  };
 }
 
 export const methods = {
@@ -207,7 +322,11 @@ export const methods = {
     requireManager(ctx.store, ctx.account);
     const manifest = parse(p?.manifest);
     const check = preview(ctx.store, manifest);
-    if (check.errors.length > 0) throw new RpcError(409, `the pack cannot be installed: ${check.errors[0].key}`);
+    if (check.errors.length > 0)
+      throw new RpcError(
+        409,
+        `the pack cannot be installed: ${check.errors[0].key}`,
+      );
     if (check.conflicts.length > 0 && p.acceptConflicts !== true)
       throw new RpcError(409, "the pack's conflicts were not accepted");
     return install(ctx, manifest);
@@ -216,7 +335,8 @@ export const methods = {
     requireManager(store, account);
     const record = packsOf(store).installs.find((x) => x.id === p?.id);
     if (!record) throw new RpcError(404, "install not found");
-    if (record.status !== "installed") throw new RpcError(409, "this pack is not installed");
+    if (record.status !== "installed")
+      throw new RpcError(409, "this pack is not installed");
     record.status = "uninstalled";
     const docs = knowledgeOf(store).docs;
     for (const c of record.created) {
@@ -228,14 +348,24 @@ export const methods = {
         const track = trainingOf(store).tracks.find((t) => t.id === c.id);
         if (track) track.status = "archived";
       }
-      if (c.kind === "automation") automationOf(store).rules = automationOf(store).rules.filter((r) => r.id !== c.id);
+      if (c.kind === "automation")
+        automationOf(store).rules = automationOf(store).rules.filter(
+          (r) => r.id !== c.id,
+        );
     }
-    for (const type of ["knowledgeChanged", "trainingChanged", "automationChanged", "packsChanged"]) emit(null, { type });
+    for (const type of [
+      "knowledgeChanged",
+      "trainingChanged",
+      "automationChanged",
+      "packsChanged",
+    ])
+      emit(null, { type });
     return null;
   },
   "packs.export": (p, { store, account }) => {
     requireManager(store, account);
-    if (!p?.id || !p?.name || !p?.publisher) throw badRequest("id, name, publisher: required");
+    if (!p?.id || !p?.name || !p?.publisher)
+      throw badRequest("id, name, publisher: required");
     return exported(store, p);
   },
 };

@@ -22,14 +22,17 @@ const observationShape = {
 };
 
 function operationOf(store, operationId) {
-  if (typeof operationId !== "string" || !operationId) throw badRequest("operationId: required");
+  if (typeof operationId !== "string" || !operationId)
+    throw badRequest("operationId: required");
   const operation = store.ops.operations.find((o) => o.id === operationId);
   if (!operation) throw notFound("operation");
   return operation;
 }
 
 const participationOf = (store, operationId, accountId) =>
-  store.ops.participations.find((p) => p.operationId === operationId && p.accountId === accountId);
+  store.ops.participations.find(
+    (p) => p.operationId === operationId && p.accountId === accountId,
+  );
 
 function leads(store, operation, account) {
   const caps = capabilitiesOf(store, account);
@@ -42,11 +45,13 @@ function leads(store, operation, account) {
 
 const mayFollow = (store, operation, account) =>
   Boolean(account) &&
-  (leads(store, operation, account) || Boolean(participationOf(store, operation.id, account.id)));
+  (leads(store, operation, account) ||
+    Boolean(participationOf(store, operation.id, account.id)));
 
 function follow(store, operationId, account) {
   const operation = operationOf(store, operationId);
-  if (!mayFollow(store, operation, account)) throw forbidden("not a participant of this operation");
+  if (!mayFollow(store, operation, account))
+    throw forbidden("not a participant of this operation");
   return operation;
 }
 
@@ -77,7 +82,10 @@ function sees(store, operation, entry, viewer, row) {
 function pushRow(store, emit, operation, entry, row) {
   emit(
     "position",
-    { type: "positionUpdate", update: { operationId: operation.id, kind: "upsert", row } },
+    {
+      type: "positionUpdate",
+      update: { operationId: operation.id, kind: "upsert", row },
+    },
     (id) => sees(store, operation, entry, accountById(store, id), row),
   );
 }
@@ -85,7 +93,10 @@ function pushRow(store, emit, operation, entry, row) {
 function pushRemoval(store, emit, operation, accountId) {
   emit(
     "position",
-    { type: "positionUpdate", update: { operationId: operation.id, kind: "remove", accountId } },
+    {
+      type: "positionUpdate",
+      update: { operationId: operation.id, kind: "remove", accountId },
+    },
     (id) => mayFollow(store, operation, accountById(store, id)),
   );
 }
@@ -97,7 +108,8 @@ export function positionsDisconnected(store, emit, accountId) {
     const operation = store.ops.operations.find((o) => o.id === operationId);
     if (!operation) continue;
     entry.rows = entry.rows.map((row) => {
-      if (row.accountId !== accountId || row.state === "disconnected") return row;
+      if (row.accountId !== accountId || row.state === "disconnected")
+        return row;
       const next = { ...row, state: "disconnected" };
       pushRow(store, emit, operation, entry, next);
       return next;
@@ -111,7 +123,9 @@ export const methods = {
     const entry = positionsOf(store, operation.id);
     return {
       operationId: operation.id,
-      rows: entry.rows.filter((row) => sees(store, operation, entry, account, row)),
+      rows: entry.rows.filter((row) =>
+        sees(store, operation, entry, account, row),
+      ),
       status: share(entry, account.id, operation.id),
       serverNowMs: Date.now(),
     };
@@ -152,7 +166,8 @@ export const methods = {
       throw badRequest(`observation.frameId: not a frame id: ${sent.frameId}`);
     const entry = positionsOf(store, operation.id);
     const status = share(entry, account.id, operation.id);
-    if (!status.enabled || status.paused) throw new RpcError(409, "position sharing is off");
+    if (!status.enabled || status.paused)
+      throw new RpcError(409, "position sharing is off");
     const participation = participationOf(store, operation.id, account.id);
     const row = {
       accountId: account.id,

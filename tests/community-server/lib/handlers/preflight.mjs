@@ -10,23 +10,34 @@ const SCOPES = new Set(["leader", "member", "station"]);
 function operationIdOf(params, store) {
   const operationId = text(params?.operationId);
   if (!operationId) throw badRequest("operationId: required");
-  if (!store.ops.operations.some((o) => o.id === operationId)) throw notFound("operation");
+  if (!store.ops.operations.some((o) => o.id === operationId))
+    throw notFound("operation");
   return operationId;
 }
 
-const changed = (emit, operationId) => emit(null, { type: "preflightChanged", operationId });
+const changed = (emit, operationId) =>
+  emit(null, { type: "preflightChanged", operationId });
 
 export const methods = {
   "preflight.evaluate": (params, { store, account }) => {
     const operationId = operationIdOf(params, store);
-    const scenario = params.scenario && typeof params.scenario === "object" ? params.scenario : null;
-    return evaluate(store, operationId, { scenario, by: scenario ? account.id : "" });
+    const scenario =
+      params.scenario && typeof params.scenario === "object"
+        ? params.scenario
+        : null;
+    return evaluate(store, operationId, {
+      scenario,
+      by: scenario ? account.id : "",
+    });
   },
   "preflight.snapshot": (params, { store, account, emit }) => {
     const operationId = operationIdOf(params, store);
     const runs = preflightOf(store).runs;
     const list = runs.get(operationId) ?? [];
-    const run = { ...evaluate(store, operationId, { by: account.id }), version: list.length + 1 };
+    const run = {
+      ...evaluate(store, operationId, { by: account.id }),
+      version: list.length + 1,
+    };
     runs.set(operationId, [...list, run]);
     changed(emit, operationId);
     return run;
@@ -34,26 +45,40 @@ export const methods = {
   "preflight.runs": (params, { store }) => {
     const operationId = operationIdOf(params, store);
     return (preflightOf(store).runs.get(operationId) ?? [])
-      .map(({ version, verdict, trigger, by, computedAt, blockers, warnings }) => ({
-        version,
-        verdict,
-        trigger,
-        by,
-        computedAt,
-        blockers,
-        warnings,
-      }))
+      .map(
+        ({
+          version,
+          verdict,
+          trigger,
+          by,
+          computedAt,
+          blockers,
+          warnings,
+        }) => ({
+          version,
+          verdict,
+          trigger,
+          by,
+          computedAt,
+          blockers,
+          warnings,
+        }),
+      )
       .reverse();
   },
   "preflight.run": (params, { store }) => {
     const operationId = operationIdOf(params, store);
-    const run = (preflightOf(store).runs.get(operationId) ?? []).find((r) => r.version === params.version);
+    const run = (preflightOf(store).runs.get(operationId) ?? []).find(
+      (r) => r.version === params.version,
+    );
     if (!run) throw notFound("preflight run");
     return structuredClone(run);
   },
   "preflight.overrides": (params, { store }) => {
     const operationId = operationIdOf(params, store);
-    return [...(preflightOf(store).overrides.get(operationId) ?? new Map())].map(([findingId, o]) => ({
+    return [
+      ...(preflightOf(store).overrides.get(operationId) ?? new Map()),
+    ].map(([findingId, o]) => ({
       findingId,
       ...o,
     }));
@@ -74,16 +99,20 @@ export const methods = {
   },
   "preflight.override.revoke": (params, { store, emit }) => {
     const operationId = operationIdOf(params, store);
-    preflightOf(store).overrides.get(operationId)?.delete(text(params.findingId));
+    preflightOf(store)
+      .overrides.get(operationId)
+      ?.delete(text(params.findingId));
     changed(emit, operationId);
     return null;
   },
   "preflight.requirement.set": (params, { store, emit }) => {
     const operationId = operationIdOf(params, store);
     const scope = text(params.scope);
-    if (!SCOPES.has(scope)) throw badRequest("scope: must be leader, member or station");
+    if (!SCOPES.has(scope))
+      throw badRequest("scope: must be leader, member or station");
     const qualificationId = text(params.qualificationId);
-    if (!store.ops.qualifications.some((q) => q.id === qualificationId)) throw badRequest("qualificationId: unknown");
+    if (!store.ops.qualifications.some((q) => q.id === qualificationId))
+      throw badRequest("qualificationId: unknown");
     const state = preflightOf(store);
     const list = state.requirements.get(operationId) ?? [];
     const id = text(params.id) || `preq-${++state.counter}`;
@@ -93,9 +122,15 @@ export const methods = {
       scope,
       station: scope === "station" ? text(params.station).trim() : "",
       qualificationId,
-      minCount: scope === "member" && Number.isInteger(params.minCount) ? Math.max(0, params.minCount) : 0,
+      minCount:
+        scope === "member" && Number.isInteger(params.minCount)
+          ? Math.max(0, params.minCount)
+          : 0,
     };
-    state.requirements.set(operationId, [...list.filter((r) => r.id !== id), requirement]);
+    state.requirements.set(operationId, [
+      ...list.filter((r) => r.id !== id),
+      requirement,
+    ]);
     changed(emit, operationId);
     return requirement;
   },
@@ -104,16 +139,20 @@ export const methods = {
     const state = preflightOf(store);
     state.requirements.set(
       operationId,
-      (state.requirements.get(operationId) ?? []).filter((r) => r.id !== text(params.id)),
+      (state.requirements.get(operationId) ?? []).filter(
+        (r) => r.id !== text(params.id),
+      ),
     );
     changed(emit, operationId);
     return null;
   },
-  "preflight.policy.get": (_, { store }) => structuredClone(preflightOf(store).policy),
+  "preflight.policy.get": (_, { store }) =>
+    structuredClone(preflightOf(store).policy),
   "preflight.policy.set": (params, { store }) => {
     const state = preflightOf(store);
     if (params && typeof params === "object") {
-      if (typeof params.fairnessEnabled === "boolean") state.policy.fairnessEnabled = params.fairnessEnabled;
+      if (typeof params.fairnessEnabled === "boolean")
+        state.policy.fairnessEnabled = params.fairnessEnabled;
       if (params.weights && typeof params.weights === "object")
         state.policy.weights = { ...state.policy.weights, ...params.weights };
     }

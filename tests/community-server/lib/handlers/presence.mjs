@@ -24,7 +24,9 @@ export const methods = {
     return update(store, account, emit, { state: params.state });
   },
   "presence.setStatus": (params, { store, account, emit }) =>
-    update(store, account, emit, { customStatus: params?.customStatus ?? null }),
+    update(store, account, emit, {
+      customStatus: params?.customStatus ?? null,
+    }),
   "presence.setActivity": (params, { store, account, emit }) =>
     update(store, account, emit, { activity: params?.activity ?? null }),
 };

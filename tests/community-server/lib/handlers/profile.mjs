@@ -10,17 +10,40 @@ import { accountById, nextId } from "../state/store.mjs";
 import { hangarOf } from "./ops-plan.mjs";
 
 const text = (v) => (typeof v === "string" ? v : "");
-const LIMITS = { callsign: 40, preferredRole: 60, handle: 60, bio: 1000, voiceLineName: 120, declaredFleet: 80, preferredLoadout: 120 };
+const LIMITS = {
+  callsign: 40,
+  preferredRole: 60,
+  handle: 60,
+  bio: 1000,
+  voiceLineName: 120,
+  declaredFleet: 80,
+  preferredLoadout: 120,
+};
 const VISIBILITY = ["private", "org", "public"];
-const AVAILABILITY = ["private", "visible", "by_request", "for_operations", "always"];
-const STATUS = ["ready", "damaged", "destroyed", "claiming", "loaned", "unknown"];
+const AVAILABILITY = [
+  "private",
+  "visible",
+  "by_request",
+  "for_operations",
+  "always",
+];
+const STATUS = [
+  "ready",
+  "damaged",
+  "destroyed",
+  "claiming",
+  "loaned",
+  "unknown",
+];
 
-const guarded = (store) => (store.info.features ?? []).includes("profilePrecondition");
+const guarded = (store) =>
+  (store.info.features ?? []).includes("profilePrecondition");
 
 export const methods = {
   // Another member's profile when `accountId` names one; null for an unknown id.
   "ops.profile.get": (params, { store, account }) => {
-    const id = typeof params?.accountId === "string" ? params.accountId : account.id;
+    const id =
+      typeof params?.accountId === "string" ? params.accountId : account.id;
     const owner = id === account.id ? account : accountById(store, id);
     return owner ? structuredClone(profileOf(store, owner)) : null;
   },
@@ -28,29 +51,41 @@ export const methods = {
     const profile = profileOf(store, account);
     const expected = text(params?.expectedUpdatedAt);
     if (guarded(store) && expected !== "" && expected !== profile.updatedAt)
-      throw new RpcError(409, "Your profile was changed elsewhere since you opened it. Reload it and try again.", "conflict");
+      throw new RpcError(
+        409,
+        "Your profile was changed elsewhere since you opened it. Reload it and try again.",
+        "conflict",
+      );
     for (const f of PROFILE_FIELDS) {
       if (params?.[f] === undefined) continue;
       const value = text(params[f]);
-      if (LIMITS[f] && value.length > LIMITS[f]) throw badRequest(`${f} is longer than ${LIMITS[f]} characters`);
+      if (LIMITS[f] && value.length > LIMITS[f])
+        throw badRequest(`${f} is longer than ${LIMITS[f]} characters`);
       profile[f] = value;
     }
-    if (!VISIBILITY.includes(profile.visibility)) throw badRequest("unknown visibility");
+    if (!VISIBILITY.includes(profile.visibility))
+      throw badRequest("unknown visibility");
     profile.updatedAt = stamp(store);
     return structuredClone(profile);
   },
   "ops.hangar.upsert": (params, { store, account }) => {
     const list = hangarOf(store, account.id);
     const definitionId = text(params?.definitionId);
-    const definition = store.ops.assetDefinitions.find((d) => d.id === definitionId);
+    const definition = store.ops.assetDefinitions.find(
+      (d) => d.id === definitionId,
+    );
     if (!definition) throw notFound("asset definition");
     const fields = {
       definitionId,
       definitionName: definition.name,
       nickname: text(params.nickname).slice(0, 60),
       serial: text(params.serial).slice(0, 60),
-      visibility: VISIBILITY.includes(params.visibility) ? params.visibility : "org",
-      availability: AVAILABILITY.includes(params.availability) ? params.availability : "visible",
+      visibility: VISIBILITY.includes(params.visibility)
+        ? params.visibility
+        : "org",
+      availability: AVAILABILITY.includes(params.availability)
+        ? params.availability
+        : "visible",
       status: STATUS.includes(params.status) ? params.status : "ready",
       loadout: text(params.loadout).slice(0, 200),
       notes: text(params.notes).slice(0, 400),
@@ -61,7 +96,12 @@ export const methods = {
       Object.assign(found, fields);
       return structuredClone(found);
     }
-    const asset = { id: nextId(store, "own"), ownerId: account.id, contributable: true, ...fields };
+    const asset = {
+      id: nextId(store, "own"),
+      ownerId: account.id,
+      contributable: true,
+      ...fields,
+    };
     list.push(asset);
     return structuredClone(asset);
   },

@@ -4,7 +4,12 @@
 // board enforces; a refusal is only audited while it observes) and runs.
 import { forbidden, notFound, RpcError } from "../errors.mjs";
 import { nextId } from "../state/store.mjs";
-import { capabilityOf, contextOf, evaluate, subjectOf } from "../tactical/authority.mjs";
+import {
+  capabilityOf,
+  contextOf,
+  evaluate,
+  subjectOf,
+} from "../tactical/authority.mjs";
 import { tacticalOf, writer } from "../tactical/board.mjs";
 import { SNAPSHOT_LISTS } from "../tactical/records.mjs";
 import { TACTICAL_METHODS } from "../tactical/methods/index.mjs";
@@ -14,7 +19,11 @@ export const PREFIX = "commander.tactical.";
 
 // The target a request names: its `id`, else its `unitId`.
 const targetOf = (p) =>
-  typeof p.id === "string" ? p.id : typeof p.unitId === "string" ? p.unitId : "";
+  typeof p.id === "string"
+    ? p.id
+    : typeof p.unitId === "string"
+      ? p.unitId
+      : "";
 
 function authorize(ctx, board, name, p) {
   const capability = capabilityOf(name);
@@ -43,7 +52,10 @@ function authorize(ctx, board, name, p) {
 // change it; answering a ready check needs no capability and stays open.
 function checkLock(ctx, board, name) {
   if (!board.record.locked || !capabilityOf(name)) return;
-  const decision = evaluate(subjectOf(ctx.store, board, ctx.account), "tactical.board.lock");
+  const decision = evaluate(
+    subjectOf(ctx.store, board, ctx.account),
+    "tactical.board.lock",
+  );
   if (!decision.allowed) throw forbidden("the board is locked for briefing");
 }
 
@@ -52,9 +64,14 @@ function checkLock(ctx, board, name) {
 function checkRevision(board, params) {
   const expected = params?.expectedRevision;
   if (typeof expected !== "number" || typeof params.id !== "string") return;
-  const record = SNAPSHOT_LISTS.flatMap((l) => board.lists[l]).find((r) => r.id === params.id);
+  const record = SNAPSHOT_LISTS.flatMap((l) => board.lists[l]).find(
+    (r) => r.id === params.id,
+  );
   if (record && record.revision !== expected) {
-    throw new RpcError(409, `stale revision: expected ${expected}, current ${record.revision}`);
+    throw new RpcError(
+      409,
+      `stale revision: expected ${expected}, current ${record.revision}`,
+    );
   }
 }
 
@@ -71,7 +88,10 @@ function rosterUnits(store, board) {
 
 function perform(name, spec, params, ctx) {
   const withBoard = spec.board !== false;
-  const p = checkParams(withBoard ? { boardId: id(), ...spec.params } : spec.params, params);
+  const p = checkParams(
+    withBoard ? { boardId: id(), ...spec.params } : spec.params,
+    params,
+  );
   if (!withBoard) return spec.run(p, ctx);
   const board = tacticalOf(ctx.store).boards.get(p.boardId);
   if (!board) throw notFound("tactical board");

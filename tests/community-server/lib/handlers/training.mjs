@@ -23,14 +23,25 @@ function trackOf(t, id) {
 }
 
 function enrollmentOf(t, trackId, accountId) {
-  const e = t.enrollments.find((x) => x.trackId === trackId && x.accountId === accountId);
-  if (!e || e.status === "withdrawn") throw new RpcError(409, "not enrolled in this track");
+  const e = t.enrollments.find(
+    (x) => x.trackId === trackId && x.accountId === accountId,
+  );
+  if (!e || e.status === "withdrawn")
+    throw new RpcError(409, "not enrolled in this track");
   return e;
 }
 
 function setCompletion(e, stepId, patch) {
   const at = e.completions.findIndex((c) => c.stepId === stepId);
-  const c = { stepId, status: "pending", evidence: "", note: "", endorsedBy: "", ...e.completions[at], ...patch };
+  const c = {
+    stepId,
+    status: "pending",
+    evidence: "",
+    note: "",
+    endorsedBy: "",
+    ...e.completions[at],
+    ...patch,
+  };
   if (at < 0) e.completions.push(c);
   else e.completions[at] = c;
 }
@@ -41,7 +52,11 @@ function qualificationOf(store, id) {
   return q;
 }
 
-function grant(store, pushOps, { accountId, qualificationId, expiresAt = "", notes = "", by }) {
+function grant(
+  store,
+  pushOps,
+  { accountId, qualificationId, expiresAt = "", notes = "", by },
+) {
   qualificationOf(store, qualificationId);
   const memberQualification = make.memberQualification({
     accountId,
@@ -83,11 +98,13 @@ function state(store) {
 
 export const methods = {
   "training.state": (_p, { store }) => state(store),
-  "training.reminders": (_p, { store }) => structuredClone(trainingOf(store).reminders),
+  "training.reminders": (_p, { store }) =>
+    structuredClone(trainingOf(store).reminders),
   "training.track.set": (p, { store, account, emit }) => {
     requireManager(store, account);
     if (!p?.name?.trim?.()) throw badRequest("name: required");
-    if (!Array.isArray(p.steps) || p.steps.length === 0) throw badRequest("steps: at least one");
+    if (!Array.isArray(p.steps) || p.steps.length === 0)
+      throw badRequest("steps: at least one");
     const t = trainingOf(store);
     const steps = p.steps.map((s) => ({
       id: s.id || nextId(store, "step"),
@@ -107,13 +124,17 @@ export const methods = {
     };
     let track;
     if (p.id) Object.assign((track = trackOf(t, p.id)), fields);
-    else t.tracks.push((track = makeTrack({ ...fields, id: nextId(store, "trk") })));
+    else
+      t.tracks.push(
+        (track = makeTrack({ ...fields, id: nextId(store, "trk") })),
+      );
     changed(emit);
     return structuredClone(track);
   },
   "training.track.setStatus": (p, { store, account, emit }) => {
     requireManager(store, account);
-    if (!["active", "archived"].includes(p?.status)) throw badRequest("status: unknown");
+    if (!["active", "archived"].includes(p?.status))
+      throw badRequest("status: unknown");
     trackOf(trainingOf(store), p.id).status = p.status;
     changed(emit);
     return null;
@@ -121,19 +142,33 @@ export const methods = {
   "training.enroll": (p, { store, account, emit }) => {
     const t = trainingOf(store);
     const track = trackOf(t, p?.trackId);
-    if (track.status !== "active") throw new RpcError(409, "this track is archived");
-    const held = store.ops.memberQualifications.filter((m) => m.accountId === account.id).map((m) => m.qualificationId);
+    if (track.status !== "active")
+      throw new RpcError(409, "this track is archived");
+    const held = store.ops.memberQualifications
+      .filter((m) => m.accountId === account.id)
+      .map((m) => m.qualificationId);
     const missing = track.prerequisiteIds.filter((id) => !held.includes(id));
-    if (missing.length > 0) throw new RpcError(409, `missing prerequisite ${missing.join(", ")}`);
-    const e = t.enrollments.find((x) => x.trackId === track.id && x.accountId === account.id);
+    if (missing.length > 0)
+      throw new RpcError(409, `missing prerequisite ${missing.join(", ")}`);
+    const e = t.enrollments.find(
+      (x) => x.trackId === track.id && x.accountId === account.id,
+    );
     if (e) e.status = "enrolled";
-    else t.enrollments.push({ trackId: track.id, accountId: account.id, status: "enrolled", awardedAt: "", completions: [] });
+    else
+      t.enrollments.push({
+        trackId: track.id,
+        accountId: account.id,
+        status: "enrolled",
+        awardedAt: "",
+        completions: [],
+      });
     changed(emit);
     return null;
   },
   "training.withdraw": (p, { store, account, emit }) => {
     const e = enrollmentOf(trainingOf(store), p?.trackId, account.id);
-    if (e.status === "completed") throw new RpcError(409, "a completed track cannot be left");
+    if (e.status === "completed")
+      throw new RpcError(409, "a completed track cannot be left");
     e.status = "withdrawn";
     changed(emit);
     return null;
@@ -145,8 +180,13 @@ export const methods = {
     if (!step) throw notFound("step");
     const e = enrollmentOf(t, track.id, account.id);
     const evidence = String(p.evidence ?? "").trim();
-    if (step.evidenceRequired && !evidence) throw badRequest("evidence: required for this step");
-    setCompletion(e, step.id, { status: "done", evidence, markedAt: new Date().toISOString() });
+    if (step.evidenceRequired && !evidence)
+      throw badRequest("evidence: required for this step");
+    setCompletion(e, step.id, {
+      status: "done",
+      evidence,
+      markedAt: new Date().toISOString(),
+    });
     e.status = "in_progress";
     changed(emit);
     return null;
@@ -157,19 +197,24 @@ export const methods = {
     const track = trackOf(t, p?.trackId);
     const e = enrollmentOf(t, track.id, p.accountId);
     const c = e.completions.find((x) => x.stepId === p.stepId);
-    if (!c || c.status !== "done") throw new RpcError(409, "this step is not waiting for endorsement");
+    if (!c || c.status !== "done")
+      throw new RpcError(409, "this step is not waiting for endorsement");
     setCompletion(e, p.stepId, {
       status: p.approve ? "endorsed" : "rejected",
       note: String(p.note ?? ""),
       endorsedBy: account.id,
     });
-    const complete = track.steps.every((s) => e.completions.some((x) => x.stepId === s.id && x.status === "endorsed"));
+    const complete = track.steps.every((s) =>
+      e.completions.some((x) => x.stepId === s.id && x.status === "endorsed"),
+    );
     if (complete) {
       e.status = "completed";
       e.awardedAt = new Date().toISOString();
       if (track.awardsQualificationId) {
         const expiresAt =
-          track.validityDays > 0 ? new Date(Date.now() + track.validityDays * 86400000).toISOString() : "";
+          track.validityDays > 0
+            ? new Date(Date.now() + track.validityDays * 86400000).toISOString()
+            : "";
         grant(store, pushOps, {
           accountId: e.accountId,
           qualificationId: track.awardsQualificationId,
@@ -180,7 +225,11 @@ export const methods = {
       }
       fireTrigger({ store, emit }, "trackCompleted", {
         key: `${track.id}/${e.accountId}`,
-        facts: { trackId: track.id, accountId: e.accountId, awards: track.awardsQualificationId },
+        facts: {
+          trackId: track.id,
+          accountId: e.accountId,
+          awards: track.awardsQualificationId,
+        },
       });
     }
     changed(emit);
@@ -188,14 +237,25 @@ export const methods = {
   },
   "training.matrix": (_p, { store, account }) => {
     const caps = capabilitiesOf(store, account);
-    const namesVisible = caps.includes("administrator") || caps.includes("manageOperations");
+    const namesVisible =
+      caps.includes("administrator") || caps.includes("manageOperations");
     const now = Date.now();
     const stateOf = (m) =>
-      !m.expiresAt ? "valid" : Date.parse(m.expiresAt) < now ? "expired" : Date.parse(m.expiresAt) - now < 30 * 86400000 ? "expiring" : "valid";
+      !m.expiresAt
+        ? "valid"
+        : Date.parse(m.expiresAt) < now
+          ? "expired"
+          : Date.parse(m.expiresAt) - now < 30 * 86400000
+            ? "expiring"
+            : "valid";
     const rows = store.ops.qualifications.map((q) => {
       const cells = store.ops.memberQualifications
         .filter((m) => m.qualificationId === q.id)
-        .map((m) => ({ accountId: m.accountId, state: stateOf(m), expiresAt: m.expiresAt }));
+        .map((m) => ({
+          accountId: m.accountId,
+          state: stateOf(m),
+          expiresAt: m.expiresAt,
+        }));
       const count = (s) => cells.filter((c) => c.state === s).length;
       return {
         qualificationId: q.id,
@@ -208,7 +268,12 @@ export const methods = {
         cells: namesVisible ? cells : [],
       };
     });
-    return { namesVisible, members: [...store.accounts.values()].map((a) => a.id), gaps: [], rows };
+    return {
+      namesVisible,
+      members: [...store.accounts.values()].map((a) => a.id),
+      gaps: [],
+      rows,
+    };
   },
   "training.succession.set": (p, { store, account, emit }) => {
     requireManager(store, account);
@@ -250,13 +315,23 @@ export const methods = {
   },
   "ops.qualification.grant": (p, { store, account, pushOps }) => {
     requireManager(store, account);
-    if (store.ops.memberQualifications.some((m) => m.accountId === p?.accountId && m.qualificationId === p?.qualificationId))
+    if (
+      store.ops.memberQualifications.some(
+        (m) =>
+          m.accountId === p?.accountId &&
+          m.qualificationId === p?.qualificationId,
+      )
+    )
       throw new RpcError(409, `member already holds ${p.qualificationId}`);
     return grant(store, pushOps, { ...p, by: account.id });
   },
   "ops.qualification.revoke": (p, { store, account, pushOps }) => {
     requireManager(store, account);
-    pushOps({ type: "removeMemberQualification", accountId: p?.accountId, qualificationId: p?.qualificationId });
+    pushOps({
+      type: "removeMemberQualification",
+      accountId: p?.accountId,
+      qualificationId: p?.qualificationId,
+    });
     return null;
   },
 };

@@ -6,7 +6,8 @@ import { signRoomToken } from "../media/token.mjs";
 
 export const methods = {
   "voice.token": (params, { store, account }) => {
-    if (!store.voice) throw new RpcError(501, "voice is not configured on this server");
+    if (!store.voice)
+      throw new RpcError(501, "voice is not configured on this server");
     if (!params?.channelId) throw badRequest("channelId: required");
     // With the loopback media server, a token good for this member in this
     // channel's room only; otherwise the fixed one a test set.

@@ -6,7 +6,8 @@ const refuse = (status, error) => ({ status, json: { error } });
 
 function credentialsOf(body) {
   const c = body?.credentials;
-  if (!c || typeof c.username !== "string" || typeof c.password !== "string") return null;
+  if (!c || typeof c.username !== "string" || typeof c.password !== "string")
+    return null;
   if (!c.username.trim()) return null;
   return { username: c.username.trim(), password: c.password };
 }
@@ -30,7 +31,10 @@ function signIn(store, account, body) {
     expired: false,
     remember: Boolean(body.remember),
   });
-  return { status: 200, json: { token: { token }, account: publicAccount(account), device } };
+  return {
+    status: 200,
+    json: { token: { token }, account: publicAccount(account), device },
+  };
 }
 
 function register(store, body) {
@@ -38,10 +42,13 @@ function register(store, body) {
   if (!credentials) return refuse(400, "badRequest");
   if (store.registration === "closed") return refuse(403, "registrationClosed");
   const code = typeof body.inviteCode === "string" ? body.inviteCode : null;
-  if (store.registration === "invite" && code === null) return refuse(403, "inviteRequired");
-  if (code !== null && !(store.invites.get(code) > 0)) return refuse(403, "inviteInvalid");
+  if (store.registration === "invite" && code === null)
+    return refuse(403, "inviteRequired");
+  if (code !== null && !(store.invites.get(code) > 0))
+    return refuse(403, "inviteInvalid");
   if (credentials.password.length < 8) return refuse(400, "weakPassword");
-  if (store.accounts.has(credentials.username.toLowerCase())) return refuse(409, "usernameTaken");
+  if (store.accounts.has(credentials.username.toLowerCase()))
+    return refuse(409, "usernameTaken");
   if (store.accounts.size >= store.maxMembers) return refuse(403, "serverFull");
   if (code !== null) store.invites.set(code, store.invites.get(code) - 1);
   return signIn(store, addAccount(store, credentials), body);
@@ -52,7 +59,8 @@ function login(store, body) {
   if (!credentials) return refuse(400, "badRequest");
   const account = store.accounts.get(credentials.username.toLowerCase());
   if (!account) return refuse(401, "unknownAccount");
-  if (account.password !== credentials.password) return refuse(401, "invalidCredentials");
+  if (account.password !== credentials.password)
+    return refuse(401, "invalidCredentials");
   if (account.disabled) return refuse(403, "accountDisabled");
   return signIn(store, account, body);
 }
@@ -66,7 +74,11 @@ function logout(store, body) {
   return { status: 200, json: { revoked: true } };
 }
 
-const ROUTES = { "/auth/register": register, "/auth/login": login, "/auth/logout": logout };
+const ROUTES = {
+  "/auth/register": register,
+  "/auth/login": login,
+  "/auth/logout": logout,
+};
 
 export function isAuthPath(path) {
   return Object.hasOwn(ROUTES, path);

@@ -10,7 +10,9 @@ export function readBody(req, limit = LIMIT) {
       size += chunk.length;
       if (size <= limit) chunks.push(chunk);
     });
-    req.on("end", () => resolve(size > limit ? null : Buffer.concat(chunks).toString("utf8")));
+    req.on("end", () =>
+      resolve(size > limit ? null : Buffer.concat(chunks).toString("utf8")),
+    );
     req.on("error", reject);
   });
 }

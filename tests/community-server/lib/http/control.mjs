@@ -17,7 +17,9 @@ export function startControlEndpoint(control, port = 0) {
     }
     const body = parseJson((await readBody(req, CONTROL_LIMIT)) || "{}");
     try {
-      const result = await control[name](...(Array.isArray(body?.args) ? body.args : []));
+      const result = await control[name](
+        ...(Array.isArray(body?.args) ? body.args : []),
+      );
       sendJson(res, 200, { result: result ?? null });
     } catch (error) {
       sendJson(res, 400, { error: String(error?.message ?? error) });

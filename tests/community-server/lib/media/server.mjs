@@ -35,7 +35,11 @@ import {
   TrackType,
   TrickleRequest,
 } from "@livekit/protocol";
-import { MediaStreamTrack, RTCPeerConnection, RTCRtpCodecParameters } from "werift";
+import {
+  MediaStreamTrack,
+  RTCPeerConnection,
+  RTCRtpCodecParameters,
+} from "werift";
 import { WebSocketServer } from "ws";
 
 import { LevelMeter } from "./levels.mjs";
@@ -51,7 +55,13 @@ const newSid = (prefix) => `${prefix}_${randomBytes(6).toString("hex")}`;
 function peerConfig(stunUrl) {
   return {
     codecs: {
-      audio: [new RTCRtpCodecParameters({ mimeType: "audio/opus", clockRate: 48000, channels: 2 })],
+      audio: [
+        new RTCRtpCodecParameters({
+          mimeType: "audio/opus",
+          clockRate: 48000,
+          channels: 2,
+        }),
+      ],
     },
     iceUseIpv6: false,
     iceServers: [{ urls: stunUrl }],
@@ -83,7 +93,9 @@ export function keepSections(sdp) {
   const kept = sections.map((section) => {
     const mid = section.match(/^a=mid:(\S+)/m)?.[1];
     if (mid !== undefined) mids.push(mid);
-    return /^a=inactive/m.test(section) ? section.replace(/^(m=\S+) 0 /, "$1 9 ") : section;
+    return /^a=inactive/m.test(section)
+      ? section.replace(/^(m=\S+) 0 /, "$1 9 ")
+      : section;
   });
   const bundle = `a=group:BUNDLE ${mids.join(" ")}\r\n`;
   const top = /^a=group:BUNDLE.*\r?\n/m.test(head)
@@ -115,7 +127,10 @@ class Participant {
     this.subscriber = new RTCPeerConnection(peerConfig(room.stunUrl));
     this.negotiating = false;
     this.renegotiate = false;
-    this.heldCandidates = { [SignalTarget.PUBLISHER]: null, [SignalTarget.SUBSCRIBER]: null };
+    this.heldCandidates = {
+      [SignalTarget.PUBLISHER]: null,
+      [SignalTarget.SUBSCRIBER]: null,
+    };
     this.publisher.onicecandidate = ({ candidate }) =>
       this.trickle(candidate, SignalTarget.PUBLISHER);
     this.subscriber.onicecandidate = ({ candidate }) =>
@@ -147,7 +162,10 @@ class Participant {
     const json = candidate.toJSON ? candidate.toJSON() : candidate;
     const message = {
       case: "trickle",
-      value: new TrickleRequest({ candidateInit: JSON.stringify(json), target }),
+      value: new TrickleRequest({
+        candidateInit: JSON.stringify(json),
+        target,
+      }),
     };
     const held = this.heldCandidates[target];
     if (held) held.push(message);
@@ -170,12 +188,18 @@ class Participant {
       case "offer":
         return this.answerPublisher(value);
       case "answer":
-        await this.subscriber.setRemoteDescription({ type: "answer", sdp: value.sdp });
+        await this.subscriber.setRemoteDescription({
+          type: "answer",
+          sdp: value.sdp,
+        });
         this.negotiating = false;
         if (this.renegotiate) return this.offerSubscriber();
         return;
       case "trickle": {
-        const pc = value.target === SignalTarget.SUBSCRIBER ? this.subscriber : this.publisher;
+        const pc =
+          value.target === SignalTarget.SUBSCRIBER
+            ? this.subscriber
+            : this.publisher;
         const init = JSON.parse(value.candidateInit || "{}");
         if (init.candidate) await pc.addIceCandidate(init).catch(() => {});
         return;
@@ -210,7 +234,10 @@ class Participant {
       case "pingReq":
         return send(this.ws, {
           case: "pongResp",
-          value: new Pong({ lastPingTimestamp: value.timestamp, timestamp: BigInt(Date.now()) }),
+          value: new Pong({
+            lastPingTimestamp: value.timestamp,
+            timestamp: BigInt(Date.now()),
+          }),
         });
       case "leave":
         return this.room.remove(this, DisconnectReason.CLIENT_INITIATED);
@@ -223,7 +250,10 @@ class Participant {
 
   async answerPublisher(offer) {
     this.holdCandidates(SignalTarget.PUBLISHER);
-    await this.publisher.setRemoteDescription({ type: "offer", sdp: offer.sdp });
+    await this.publisher.setRemoteDescription({
+      type: "offer",
+      sdp: offer.sdp,
+    });
     const answer = await this.publisher.createAnswer();
     await this.publisher.setLocalDescription(answer);
     send(this.ws, {
@@ -241,7 +271,8 @@ class Participant {
   // announced audio track still without media.
   onRemoteTrack(remote) {
     if (remote.kind !== "audio") return;
-    const [cid, info] = [...this.pendingByCid].find(([, i]) => i.type === TrackType.AUDIO) ?? [];
+    const [cid, info] =
+      [...this.pendingByCid].find(([, i]) => i.type === TrackType.AUDIO) ?? [];
     if (!info) return;
     this.pendingByCid.delete(cid);
     const meter = new LevelMeter();
@@ -258,7 +289,8 @@ class Participant {
       }
     });
     this.room.broadcastUpdate([this]);
-    for (const other of this.room.participants) if (other !== this) other.subscribe(this, track);
+    for (const other of this.room.participants)
+      if (other !== this) other.subscribe(this, track);
   }
 
   // Start receiving a publisher's track on our subscriber connection. The
@@ -270,7 +302,9 @@ class Participant {
       kind: "audio",
       streamId: `${publisher.sid}|${track.info.sid}`,
     });
-    const transceiver = this.subscriber.addTransceiver(out, { direction: "sendonly" });
+    const transceiver = this.subscriber.addTransceiver(out, {
+      direction: "sendonly",
+    });
     out.transceiver = transceiver;
     out.forwarded = 0;
     this.forwards.set(track.info.sid, out);
@@ -300,10 +334,16 @@ class Participant {
     this.renegotiate = false;
     this.holdCandidates(SignalTarget.SUBSCRIBER);
     const offer = await this.subscriber.createOffer();
-    await this.subscriber.setLocalDescription({ type: "offer", sdp: keepSections(offer.sdp) });
+    await this.subscriber.setLocalDescription({
+      type: "offer",
+      sdp: keepSections(offer.sdp),
+    });
     send(this.ws, {
       case: "offer",
-      value: new SessionDescription({ type: "offer", sdp: this.subscriber.localDescription.sdp }),
+      value: new SessionDescription({
+        type: "offer",
+        sdp: this.subscriber.localDescription.sdp,
+      }),
     });
     this.releaseCandidates(SignalTarget.SUBSCRIBER);
   }
@@ -351,7 +391,10 @@ class MediaRoom {
     if (participant.ws.readyState === participant.ws.OPEN) {
       send(participant.ws, {
         case: "leave",
-        value: new LeaveRequest({ reason, action: LeaveRequest_Action.DISCONNECT }),
+        value: new LeaveRequest({
+          reason,
+          action: LeaveRequest_Action.DISCONNECT,
+        }),
       });
       participant.ws.close();
     }
@@ -361,46 +404,63 @@ class MediaRoom {
   }
 
   broadcastUpdate(changed) {
-    const update = new ParticipantUpdate({ participants: changed.map((p) => p.info()) });
-    for (const p of this.participants) send(p.ws, { case: "update", value: update });
+    const update = new ParticipantUpdate({
+      participants: changed.map((p) => p.info()),
+    });
+    for (const p of this.participants)
+      send(p.ws, { case: "update", value: update });
   }
 
   // Who is speaking now, from the decoded levels; only changes go out.
   tickSpeakers() {
     const changed = [];
     for (const p of this.participants) {
-      const loud = [...p.tracks.values()].filter((t) => !t.info.muted && t.meter.active);
+      const loud = [...p.tracks.values()].filter(
+        (t) => !t.info.muted && t.meter.active,
+      );
       const speaking = loud.length > 0;
       const level = Math.max(0, ...loud.map((t) => t.meter.level));
       p.level = speaking ? level : 0;
       if (speaking !== p.speaking) {
         p.speaking = speaking;
         changed.push(
-          new SpeakerInfo({ sid: p.sid, level: speaking ? level : 0, active: speaking }),
+          new SpeakerInfo({
+            sid: p.sid,
+            level: speaking ? level : 0,
+            active: speaking,
+          }),
         );
       }
     }
     if (!changed.length) return;
     const message = new SpeakersChanged({ speakers: changed });
-    for (const p of this.participants) send(p.ws, { case: "speakersChanged", value: message });
+    for (const p of this.participants)
+      send(p.ws, { case: "speakersChanged", value: message });
   }
 }
 
 export async function startMediaServer({ secret, port = 0 } = {}) {
-  if (!secret) throw new Error("a media server needs the secret its tokens are signed with");
+  if (!secret)
+    throw new Error(
+      "a media server needs the secret its tokens are signed with",
+    );
   const rooms = new Map();
   // werift always asks a STUN server (a public one unless told): this one
   // answers at once, so gathering never waits on an unreachable host.
   const stun = await startStunResponder(HOST);
   const faults = { refuseToken: null, delayJoinMs: 0 };
   const roomOf = (name) => {
-    if (!rooms.has(name)) rooms.set(name, new MediaRoom(name, faults, stun.url));
+    if (!rooms.has(name))
+      rooms.set(name, new MediaRoom(name, faults, stun.url));
     return rooms.get(name);
   };
 
   const check = (url) => {
     if (faults.refuseToken) return { status: 401, error: faults.refuseToken };
-    const { claims, error } = verifyRoomToken(secret, url.searchParams.get("access_token"));
+    const { claims, error } = verifyRoomToken(
+      secret,
+      url.searchParams.get("access_token"),
+    );
     return error ? { status: 401, error } : { claims };
   };
 
@@ -409,7 +469,10 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
     // Clients ask here why an upgrade failed: 404 on the newer path makes
     // them fall back to /rtc; 401 carries the refusal's reason. Pages ask
     // from their own origin, so the answer must be readable across origins.
-    const headers = { "content-type": "text/plain", "access-control-allow-origin": "*" };
+    const headers = {
+      "content-type": "text/plain",
+      "access-control-allow-origin": "*",
+    };
     if (url.pathname === "/rtc/validate") {
       const { status = 200, error } = check(url);
       res.writeHead(status, headers).end(error ?? "success");
@@ -421,7 +484,9 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
   http.on("upgrade", (req, socket, head) => {
     const url = new URL(req.url, `http://${HOST}`);
     const refuse = (status, text) => {
-      socket.end(`HTTP/1.1 ${status} ${text}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n`);
+      socket.end(
+        `HTTP/1.1 ${status} ${text}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n`,
+      );
     };
     if (url.pathname !== "/rtc") return refuse(404, "Not Found");
     const { status, claims } = check(url);
@@ -443,7 +508,8 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
       ws.close();
       return;
     }
-    if (faults.delayJoinMs) await new Promise((r) => setTimeout(r, faults.delayJoinMs));
+    if (faults.delayJoinMs)
+      await new Promise((r) => setTimeout(r, faults.delayJoinMs));
     if (ws.readyState !== ws.OPEN) return;
     const room = roomOf(String(claims.video.room));
     const participant = new Participant(room, ws, claims);
@@ -474,7 +540,9 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
       }
       pump();
     });
-    ws.on("close", () => room.remove(participant, DisconnectReason.CLIENT_INITIATED));
+    ws.on("close", () =>
+      room.remove(participant, DisconnectReason.CLIENT_INITIATED),
+    );
     const others = [...room.participants].map((p) => p.info());
     room.add(participant);
     send(ws, {
@@ -500,14 +568,20 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
     // dropped connection) is told who is speaking already.
     const speakers = [...room.participants]
       .filter((p) => p !== participant && p.speaking)
-      .map((p) => new SpeakerInfo({ sid: p.sid, level: p.level, active: true }));
+      .map(
+        (p) => new SpeakerInfo({ sid: p.sid, level: p.level, active: true }),
+      );
     if (speakers.length)
-      send(ws, { case: "speakersChanged", value: new SpeakersChanged({ speakers }) });
+      send(ws, {
+        case: "speakersChanged",
+        value: new SpeakersChanged({ speakers }),
+      });
     joined = true;
     pump();
     for (const other of room.participants)
       if (other !== participant)
-        for (const track of other.tracks.values()) participant.subscribe(other, track);
+        for (const track of other.tracks.values())
+          participant.subscribe(other, track);
   }
 
   const ticker = setInterval(() => {
@@ -565,8 +639,14 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
             speaking: p.speaking,
             publisher: p.publisher.connectionState,
             subscriber: p.subscriber.connectionState,
-            tracks: [...p.tracks.values()].map((t) => ({ sid: t.info.sid, muted: t.info.muted, received: t.received })),
-            forwarded: Object.fromEntries([...p.forwards].map(([sid, out]) => [sid, out.forwarded])),
+            tracks: [...p.tracks.values()].map((t) => ({
+              sid: t.info.sid,
+              muted: t.info.muted,
+              received: t.received,
+            })),
+            forwarded: Object.fromEntries(
+              [...p.forwards].map(([sid, out]) => [sid, out.forwarded]),
+            ),
           })),
         ]),
       );

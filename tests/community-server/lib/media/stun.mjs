@@ -8,7 +8,12 @@ const COOKIE = 0x2112a442;
 export function startStunResponder(host = "127.0.0.1") {
   const socket = createSocket("udp4");
   socket.on("message", (msg, from) => {
-    if (msg.length < 20 || msg.readUInt16BE(0) !== 0x0001 || msg.readUInt32BE(4) !== COOKIE) return;
+    if (
+      msg.length < 20 ||
+      msg.readUInt16BE(0) !== 0x0001 ||
+      msg.readUInt32BE(4) !== COOKIE
+    )
+      return;
     const reply = Buffer.alloc(32);
     reply.writeUInt16BE(0x0101, 0); // binding success
     reply.writeUInt16BE(12, 2);
@@ -17,7 +22,9 @@ export function startStunResponder(host = "127.0.0.1") {
     reply.writeUInt16BE(8, 22);
     reply.writeUInt16BE(0x0001, 24);
     reply.writeUInt16BE(from.port ^ (COOKIE >>> 16), 26);
-    const ip = from.address.split(".").reduce((a, b) => ((a << 8) | Number(b)) >>> 0, 0);
+    const ip = from.address
+      .split(".")
+      .reduce((a, b) => ((a << 8) | Number(b)) >>> 0, 0);
     reply.writeUInt32BE((ip ^ COOKIE) >>> 0, 28);
     socket.send(reply, from.port, from.address);
   });

@@ -4,7 +4,10 @@ import { createHmac, timingSafeEqual } from "node:crypto";
 
 const b64url = (value) => Buffer.from(value).toString("base64url");
 
-export function signRoomToken(secret, { identity, name, room, ttlSeconds = 3600 }) {
+export function signRoomToken(
+  secret,
+  { identity, name, room, ttlSeconds = 3600 },
+) {
   const now = Math.floor(Date.now() / 1000);
   const header = b64url(JSON.stringify({ alg: "HS256", typ: "JWT" }));
   const claims = b64url(
@@ -17,7 +20,9 @@ export function signRoomToken(secret, { identity, name, room, ttlSeconds = 3600 
       video: { room, roomJoin: true, canPublish: true, canSubscribe: true },
     }),
   );
-  const signature = createHmac("sha256", secret).update(`${header}.${claims}`).digest("base64url");
+  const signature = createHmac("sha256", secret)
+    .update(`${header}.${claims}`)
+    .digest("base64url");
   return `${header}.${claims}.${signature}`;
 }
 
@@ -26,7 +31,9 @@ export function signRoomToken(secret, { identity, name, room, ttlSeconds = 3600 
 export function verifyRoomToken(secret, token) {
   const parts = typeof token === "string" ? token.split(".") : [];
   if (parts.length !== 3) return { error: "token is not a JWT" };
-  const expected = createHmac("sha256", secret).update(`${parts[0]}.${parts[1]}`).digest();
+  const expected = createHmac("sha256", secret)
+    .update(`${parts[0]}.${parts[1]}`)
+    .digest();
   const given = Buffer.from(parts[2], "base64url");
   if (given.length !== expected.length || !timingSafeEqual(given, expected))
     return { error: "token signature does not match" };
@@ -37,7 +44,8 @@ export function verifyRoomToken(secret, token) {
     return { error: "token claims are not JSON" };
   }
   const now = Math.floor(Date.now() / 1000);
-  if (typeof claims.exp === "number" && claims.exp < now) return { error: "token has expired" };
+  if (typeof claims.exp === "number" && claims.exp < now)
+    return { error: "token has expired" };
   if (!claims.sub || !claims.video?.room || !claims.video.roomJoin)
     return { error: "token grants no room" };
   return { claims };

@@ -20,7 +20,10 @@ export function automationOf(store) {
 export function gatedActions(actions) {
   let afterRequest = false;
   return actions.map((a) => {
-    const gated = afterRequest || a.kind === "requestApproval" || a.requiresApproval === true;
+    const gated =
+      afterRequest ||
+      a.kind === "requestApproval" ||
+      a.requiresApproval === true;
     if (a.kind === "requestApproval") afterRequest = true;
     return gated;
   });
@@ -35,7 +38,10 @@ function holds(condition, facts) {
     case "ne":
       return actual !== value;
     case "in":
-      return value.split(",").map((v) => v.trim()).includes(actual);
+      return value
+        .split(",")
+        .map((v) => v.trim())
+        .includes(actual);
     case "gte":
       return Number(actual) >= Number(value);
     case "lte":
@@ -48,11 +54,16 @@ function holds(condition, facts) {
 }
 
 export const matches = (definition, entry) =>
-  definition.trigger === entry.trigger && (definition.conditions ?? []).every((c) => holds(c, entry.facts));
+  definition.trigger === entry.trigger &&
+  (definition.conditions ?? []).every((c) => holds(c, entry.facts));
 
 export const actionLabel = (action) => ({
   key: `aut.action.${action.kind}`,
-  args: { text: action.text ?? "", target: action.target ?? "", detail: action.detail ?? "" },
+  args: {
+    text: action.text ?? "",
+    target: action.target ?? "",
+    detail: action.detail ?? "",
+  },
 });
 
 function execution(store, rule, action, entry, outcome, extra = {}) {
@@ -80,9 +91,19 @@ export function logExecution(a, ruleId, entry) {
 
 // One trigger of the organisation's events: every enabled rule that matches
 // performs its free actions and queues its gated ones.
-export function fireTrigger({ store, emit }, trigger, { key = "", facts = {}, operationId = "" } = {}) {
+export function fireTrigger(
+  { store, emit },
+  trigger,
+  { key = "", facts = {}, operationId = "" } = {},
+) {
   const a = automationOf(store);
-  const entry = { trigger, key, facts, operationId, at: new Date().toISOString() };
+  const entry = {
+    trigger,
+    key,
+    facts,
+    operationId,
+    at: new Date().toISOString(),
+  };
   a.triggers.push(entry);
   let touched = false;
   for (const rule of a.rules) {

@@ -7,10 +7,14 @@ export function callsOf(store) {
   return rosters.get(store);
 }
 
-export const participantsIn = (store, channelId) => callsOf(store).get(channelId) ?? [];
+export const participantsIn = (store, channelId) =>
+  callsOf(store).get(channelId) ?? [];
 
 /** Every call at once, as a session hears it after its welcome. */
 export const callSnapshot = (store) => ({
   type: "callSnapshot",
-  rooms: [...callsOf(store)].map(([channelId, participants]) => ({ channelId, participants })),
+  rooms: [...callsOf(store)].map(([channelId, participants]) => ({
+    channelId,
+    participants,
+  })),
 });

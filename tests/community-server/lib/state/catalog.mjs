@@ -19,7 +19,9 @@ const ship = (id, name, manufacturer, summary, fields = {}) => ({
     providerId: "scwiki",
     observedAt: T0,
   })),
-  aliases: [{ providerId: "scwiki", keyKind: "slug", key: id.replace(/^ent-/, "") }],
+  aliases: [
+    { providerId: "scwiki", keyKind: "slug", key: id.replace(/^ent-/, "") },
+  ],
   openConflicts: 0,
   cigText: false,
 });
@@ -74,9 +76,19 @@ export function catalogSeed() {
       manufacturer: "",
       className: "",
       patch: "4.1",
-      summary: { locationType: "City", parentName: "ArcCorp", systemName: "Stanton" },
-      fields: { locationType: "City", parentName: "ArcCorp", systemName: "Stanton" },
-      provenance: [{ field: "locationType", providerId: "scwiki", observedAt: T0 }],
+      summary: {
+        locationType: "City",
+        parentName: "ArcCorp",
+        systemName: "Stanton",
+      },
+      fields: {
+        locationType: "City",
+        parentName: "ArcCorp",
+        systemName: "Stanton",
+      },
+      provenance: [
+        { field: "locationType", providerId: "scwiki", observedAt: T0 },
+      ],
       aliases: [],
       openConflicts: 0,
       cigText: true,
@@ -90,7 +102,9 @@ export function catalogSeed() {
       patch: "4.1",
       summary: { terminalType: "commodity" },
       fields: { terminalType: "commodity" },
-      provenance: [{ field: "terminalType", providerId: "uex", observedAt: T0 }],
+      provenance: [
+        { field: "terminalType", providerId: "uex", observedAt: T0 },
+      ],
       aliases: [],
       openConflicts: 0,
       cigText: false,
@@ -98,24 +112,85 @@ export function catalogSeed() {
   ];
   return {
     patches: [
-      { code: "4.1", isDefault: true, promotedSnapshotId: "snap-2", label: "Alpha 4.1" },
-      { code: "4.0", isDefault: false, promotedSnapshotId: "", label: "Alpha 4.0" },
+      {
+        code: "4.1",
+        isDefault: true,
+        promotedSnapshotId: "snap-2",
+        label: "Alpha 4.1",
+      },
+      {
+        code: "4.0",
+        isDefault: false,
+        promotedSnapshotId: "",
+        label: "Alpha 4.0",
+      },
     ],
     providers: [
       provider("manual", "Manual bundles", "", "enabled", 0),
-      provider("scwiki", "Star Citizen Wiki", "Star Citizen Wiki contributors", "enabled", 6),
+      provider(
+        "scwiki",
+        "Star Citizen Wiki",
+        "Star Citizen Wiki contributors",
+        "enabled",
+        6,
+      ),
       provider("uex", "UEX", "UEX Corp", "gated", 3, "catalog.terms.uex"),
-      provider("fleetyards", "FleetYards", "FleetYards.net", "disabled", 0, "catalog.terms.fleetyards"),
+      provider(
+        "fleetyards",
+        "FleetYards",
+        "FleetYards.net",
+        "disabled",
+        0,
+        "catalog.terms.fleetyards",
+      ),
     ],
     entities,
     prices: [
-      price("pr-1", "ent-laranite", "buy", 27.5, "TDD Area18", "Area18", hoursAgo(5)),
-      price("pr-2", "ent-laranite", "sell", 31.25, "TDD Area18", "Area18", hoursAgo(50)),
-      price("pr-3", "ent-laranite", "sell", 30, "Shubin SMO-10", "Lyria", hoursAgo(200)),
+      price(
+        "pr-1",
+        "ent-laranite",
+        "buy",
+        27.5,
+        "TDD Area18",
+        "Area18",
+        hoursAgo(5),
+      ),
+      price(
+        "pr-2",
+        "ent-laranite",
+        "sell",
+        31.25,
+        "TDD Area18",
+        "Area18",
+        hoursAgo(50),
+      ),
+      price(
+        "pr-3",
+        "ent-laranite",
+        "sell",
+        30,
+        "Shubin SMO-10",
+        "Lyria",
+        hoursAgo(200),
+      ),
     ],
     relationships: {
-      "ent-tdd-a18": [{ kind: "located_at", direction: "out", name: "Area18", entityId: "ent-area18" }],
-      "ent-area18": [{ kind: "located_at", direction: "in", name: "TDD Area18", entityId: "ent-tdd-a18" }],
+      "ent-tdd-a18": [
+        {
+          kind: "located_at",
+          direction: "out",
+          name: "Area18",
+          entityId: "ent-area18",
+        },
+      ],
+      "ent-area18": [
+        {
+          kind: "located_at",
+          direction: "in",
+          name: "TDD Area18",
+          entityId: "ent-tdd-a18",
+        },
+      ],
     },
     snapshots: [
       snapshot("snap-1", "superseded", "4.1", 5, "scwiki"),
@@ -138,7 +213,10 @@ export function catalogSeed() {
     runs: [],
     httpEnabled: true,
     autoRefresh: { scwiki: { enabled: false, everyHours: 0 } },
-    secrets: { uex: { configured: true, hint: "…7f3a" }, scwiki: { configured: false, hint: "" } },
+    secrets: {
+      uex: { configured: true, hint: "…7f3a" },
+      scwiki: { configured: false, hint: "" },
+    },
     permissions: { uex: null },
   };
 }
@@ -152,14 +230,26 @@ function provider(id, label, attribution, state, recordCount, termsNote = "") {
     termsNote,
     recordCount,
     lastError: "",
-    kinds: id === "uex" ? ["commodity", "terminal"] : ["ship", "vehicle", "location"],
+    kinds:
+      id === "uex"
+        ? ["commodity", "terminal"]
+        : ["ship", "vehicle", "location"],
     enabledAt: state === "enabled" ? T0 : "",
     lastSyncAt: recordCount > 0 ? T0 : "",
-    precedence: { manual: 0, override: 0, scwiki: 1, uex: 2, fleetyards: 3 }[id] ?? 9,
+    precedence:
+      { manual: 0, override: 0, scwiki: 1, uex: 2, fleetyards: 3 }[id] ?? 9,
   };
 }
 
-function price(id, entityId, kind, value, terminalName, locationName, observedAt) {
+function price(
+  id,
+  entityId,
+  kind,
+  value,
+  terminalName,
+  locationName,
+  observedAt,
+) {
   return {
     id,
     entityId,

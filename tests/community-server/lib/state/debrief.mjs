@@ -21,21 +21,48 @@ function phaseOf(op, at) {
 export function timelineOf(store, op) {
   const ops = store.ops;
   const raw = [];
-  const add = (at, kind, fields) => raw.push({ at, kind, subjectId: "", accountId: "", actorId: "", detail: "", provenance: "observed", ...fields });
-  for (const l of ops.lifecycle.filter((x) => x.operationId === op.id && x.kind === "status"))
+  const add = (at, kind, fields) =>
+    raw.push({
+      at,
+      kind,
+      subjectId: "",
+      accountId: "",
+      actorId: "",
+      detail: "",
+      provenance: "observed",
+      ...fields,
+    });
+  for (const l of ops.lifecycle.filter(
+    (x) => x.operationId === op.id && x.kind === "status",
+  ))
     add(l.at, "status", {
       actorId: l.actorId,
       subjectId: op.id,
-      label: label("dbf.status.changed", { from: l.fromStatus, to: l.toStatus }),
+      label: label("dbf.status.changed", {
+        from: l.fromStatus,
+        to: l.toStatus,
+      }),
       detail: l.detail,
     });
   for (const p of ops.participations.filter((x) => x.operationId === op.id)) {
-    add(p.joinedAt, "roster", { accountId: p.accountId, actorId: p.accountId, label: label("dbf.roster.joined") });
+    add(p.joinedAt, "roster", {
+      accountId: p.accountId,
+      actorId: p.accountId,
+      label: label("dbf.roster.joined"),
+    });
     if (p.checkedInAt)
-      add(p.checkedInAt, "checkin", { accountId: p.accountId, actorId: p.accountId, label: label("dbf.checkin") });
+      add(p.checkedInAt, "checkin", {
+        accountId: p.accountId,
+        actorId: p.accountId,
+        label: label("dbf.checkin"),
+      });
   }
   for (const o of ops.orders.filter((x) => x.operationId === op.id)) {
-    add(o.issuedAt, "order", { subjectId: o.id, actorId: o.issuedBy, label: label("dbf.order.issued", { text: o.text }) });
+    add(o.issuedAt, "order", {
+      subjectId: o.id,
+      actorId: o.issuedBy,
+      label: label("dbf.order.issued", { text: o.text }),
+    });
     for (const r of o.receipts.filter((x) => x.state !== "pending"))
       add(r.updatedAt, "receipt", {
         subjectId: o.id,
@@ -80,16 +107,24 @@ export function summaryOf(store, op) {
     unanswered: people.length - rsvp("yes") - rsvp("maybe") - rsvp("no"),
     checkedIn: people.filter((p) => p.checkedInAt).length,
     ordersIssued: orders.length,
-    receiptsAcknowledged: receipts.filter((r) => ["acknowledged", "in_progress", "completed"].includes(r.state)).length,
+    receiptsAcknowledged: receipts.filter((r) =>
+      ["acknowledged", "in_progress", "completed"].includes(r.state),
+    ).length,
     receiptsExpected: receipts.length,
     requestsResolved: requests.filter((r) => r.status === "resolved").length,
     requests: requests.length,
-    assetsCommitted: ops.eventAssets.filter((a) => a.operationId === op.id).length,
+    assetsCommitted: ops.eventAssets.filter((a) => a.operationId === op.id)
+      .length,
     units: ops.units.filter((u) => u.operationId === op.id).length,
-    noShows: people.filter((p) => p.rsvp === "yes" && !p.checkedInAt && op.startedAt).map((p) => p.accountId),
-    walkIns: people.filter((p) => p.rsvp !== "yes" && p.checkedInAt).map((p) => p.accountId),
+    noShows: people
+      .filter((p) => p.rsvp === "yes" && !p.checkedInAt && op.startedAt)
+      .map((p) => p.accountId),
+    walkIns: people
+      .filter((p) => p.rsvp !== "yes" && p.checkedInAt)
+      .map((p) => p.accountId),
     preflightRuns: [],
-    actionsOpen: notes.filter((n) => n.kind === "action" && n.status === "open").length,
+    actionsOpen: notes.filter((n) => n.kind === "action" && n.status === "open")
+      .length,
     annotations: notes.length,
     lifecycle: ops.lifecycle.filter((l) => l.operationId === op.id),
     events: events.length,

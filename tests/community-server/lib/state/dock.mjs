@@ -11,11 +11,19 @@ const RUNNING = new Set(["live", "completing"]);
 // Every action is built here, so the same action has the same JSON text
 // wherever it appears (the page compares them as text).
 const act = {
-  openOperation: (operationId, tab) => ({ type: "openOperation", operationId, tab }),
+  openOperation: (operationId, tab) => ({
+    type: "openOperation",
+    operationId,
+    tab,
+  }),
   rsvp: (operationId) => ({ type: "rsvp", operationId }),
   checkIn: (operationId) => ({ type: "checkIn", operationId }),
   ackOrder: (orderId) => ({ type: "ackOrder", orderId }),
-  openLogistics: (operationId) => ({ type: "openLogistics", tab: "requests", operationId }),
+  openLogistics: (operationId) => ({
+    type: "openLogistics",
+    tab: "requests",
+    operationId,
+  }),
   openStatus: () => ({ type: "openStatus" }),
   openMission: (missionId) => ({ type: "openMission", missionId }),
 };
@@ -42,15 +50,20 @@ function seatOf(ops, operationId, self) {
 
 function card(store, op, self, preflight) {
   const ops = store.ops;
-  const mine = ops.participations.find((p) => p.operationId === op.id && p.accountId === self);
-  const everyone = ops.participations.filter((p) => p.operationId === op.id && p.rsvp !== "no");
+  const mine = ops.participations.find(
+    (p) => p.operationId === op.id && p.accountId === self,
+  );
+  const everyone = ops.participations.filter(
+    (p) => p.operationId === op.id && p.rsvp !== "no",
+  );
   const participating = Boolean(mine) && mine.rsvp !== "no";
   const unit = mine && ops.units.find((u) => u.id === mine.unitId);
   const seat = seatOf(ops, op.id, self);
   const orders = pendingOrders(ops, op.id, self);
   const assets = ops.eventAssets.filter((a) => a.operationId === op.id);
   const comms = ops.commsGroups.filter(
-    (g) => g.operationId === op.id && (g.openToAll || g.memberIds.includes(self)),
+    (g) =>
+      g.operationId === op.id && (g.openToAll || g.memberIds.includes(self)),
   );
   const checkinOpen = op.status === "staging" || RUNNING.has(op.status);
   const checks = [
@@ -120,7 +133,11 @@ function card(store, op, self, preflight) {
 }
 
 const bySchedule = (a, b) =>
-  (a.scheduledAt || "9999") < (b.scheduledAt || "9999") ? -1 : a.scheduledAt > b.scheduledAt ? 1 : 0;
+  (a.scheduledAt || "9999") < (b.scheduledAt || "9999")
+    ? -1
+    : a.scheduledAt > b.scheduledAt
+      ? 1
+      : 0;
 
 export function assembleDock(store, account) {
   const ops = store.ops;
@@ -128,10 +145,14 @@ export function assembleDock(store, account) {
   const caps = capabilitiesOf(store, account);
   const admin = caps.includes("administrator");
   const manager = admin || caps.includes("manageOperations");
-  const open = ops.operations.filter((o) => !CLOSED.has(o.status) && o.status !== "draft");
+  const open = ops.operations.filter(
+    (o) => !CLOSED.has(o.status) && o.status !== "draft",
+  );
   const involved = (o) =>
     o.commanderId === self ||
-    ops.participations.some((p) => p.operationId === o.id && p.accountId === self && p.rsvp !== "no");
+    ops.participations.some(
+      (p) => p.operationId === o.id && p.accountId === self && p.rsvp !== "no",
+    );
 
   const running = open.filter((o) => RUNNING.has(o.status) && involved(o));
   const upcoming = open.filter((o) => !RUNNING.has(o.status)).sort(bySchedule);
@@ -145,13 +166,18 @@ export function assembleDock(store, account) {
     for (const order of pendingOrders(ops, o.id, self))
       needsAction.push({
         id: `order:${order.id}`,
-        title: title("dock.item.order", { text: order.text, operation: o.name }),
+        title: title("dock.item.order", {
+          text: order.text,
+          operation: o.name,
+        }),
         urgency: order.priority === "urgent" ? "critical" : "action",
         action: act.ackOrder(order.id),
         at: order.issuedAt,
         count: 1,
       });
-    const mine = ops.participations.find((p) => p.operationId === o.id && p.accountId === self);
+    const mine = ops.participations.find(
+      (p) => p.operationId === o.id && p.accountId === self,
+    );
     if (mine && mine.rsvp === "none")
       needsAction.push({
         id: `rsvp:${o.id}`,
@@ -161,7 +187,12 @@ export function assembleDock(store, account) {
         at: o.scheduledAt,
         count: 1,
       });
-    if (mine && mine.rsvp !== "no" && !mine.checkedInAt && (o.status === "staging" || RUNNING.has(o.status)))
+    if (
+      mine &&
+      mine.rsvp !== "no" &&
+      !mine.checkedInAt &&
+      (o.status === "staging" || RUNNING.has(o.status))
+    )
       needsAction.push({
         id: `checkin:${o.id}`,
         title: title("dock.item.checkin", { operation: o.name }),
@@ -185,22 +216,32 @@ export function assembleDock(store, account) {
         count: 1,
         lane: "commander",
       });
-    const open = ops.requests.filter((r) => r.operationId === o.id && r.status === "open");
+    const open = ops.requests.filter(
+      (r) => r.operationId === o.id && r.status === "open",
+    );
     if (open.length > 0)
       risks.push({
         id: `requests:${o.id}`,
-        title: title("dock.risk.requests", { operation: o.name, count: open.length }),
+        title: title("dock.risk.requests", {
+          operation: o.name,
+          count: open.length,
+        }),
         urgency: RUNNING.has(o.status) ? "critical" : "warning",
         action: act.openOperation(o.id, "roster"),
         at: open[0].createdAt,
         count: open.length,
         lane: "commander",
       });
-    const unanswered = ops.participations.filter((p) => p.operationId === o.id && p.rsvp === "none");
+    const unanswered = ops.participations.filter(
+      (p) => p.operationId === o.id && p.rsvp === "none",
+    );
     if (unanswered.length > 0)
       risks.push({
         id: `rsvp:${o.id}`,
-        title: title("dock.risk.rsvpMissing", { operation: o.name, count: unanswered.length }),
+        title: title("dock.risk.rsvpMissing", {
+          operation: o.name,
+          count: unanswered.length,
+        }),
         urgency: "warning",
         action: act.openOperation(o.id, "roster"),
         at: o.updatedAt,
@@ -209,7 +250,9 @@ export function assembleDock(store, account) {
       });
   }
   if (manager) {
-    const approvals = ops.logRequests.filter((r) => r.status === "submitted" || r.status === "pending");
+    const approvals = ops.logRequests.filter(
+      (r) => r.status === "submitted" || r.status === "pending",
+    );
     if (approvals.length > 0)
       risks.push({
         id: "approvals",
@@ -238,7 +281,9 @@ export function assembleDock(store, account) {
       id: `operation:${o.id}`,
       title: title("dock.live.operation", { name: o.name }),
       action: act.openOperation(o.id, "roster"),
-      count: ops.participations.filter((p) => p.operationId === o.id && p.checkedInAt).length,
+      count: ops.participations.filter(
+        (p) => p.operationId === o.id && p.checkedInAt,
+      ).length,
       capacity: 0,
     }))
     .concat(
@@ -260,10 +305,15 @@ export function assembleDock(store, account) {
     .slice(0, 5)
     .map((e) => ({
       id: `lifecycle:${e.seq}`,
-      title: title(e.toStatus === "completed" ? "dock.recent.completed" : "dock.recent.lifecycle", {
-        name: names.get(e.operationId),
-        status: e.toStatus,
-      }),
+      title: title(
+        e.toStatus === "completed"
+          ? "dock.recent.completed"
+          : "dock.recent.lifecycle",
+        {
+          name: names.get(e.operationId),
+          status: e.toStatus,
+        },
+      ),
       urgency: "info",
       action: act.openOperation(e.operationId, "roster"),
       at: e.at,
@@ -271,7 +321,8 @@ export function assembleDock(store, account) {
     }));
 
   const lanes = ["member"];
-  if (manager || ops.operations.some((o) => o.commanderId === self)) lanes.unshift("commander");
+  if (manager || ops.operations.some((o) => o.commanderId === self))
+    lanes.unshift("commander");
   if (manager) lanes.push("logistics");
   if (admin) lanes.push("admin");
   return {

@@ -35,7 +35,14 @@ export function seedKnowledge(store, { docs = [], acks = [] } = {}) {
     const doc = makeDoc(d);
     k.docs.push(doc);
     k.revisions.set(doc.id, [
-      { revision: doc.revision, status: doc.status, at: doc.updatedAt, by: doc.authorId, title: doc.title, body: doc.body },
+      {
+        revision: doc.revision,
+        status: doc.status,
+        at: doc.updatedAt,
+        by: doc.authorId,
+        title: doc.title,
+        body: doc.body,
+      },
     ]);
   }
   k.acks.push(...acks);

@@ -3,7 +3,12 @@
 const LEDGER_LIMIT = 2000;
 
 export function logisticsState(store) {
-  store.logistics ??= { ledger: [], ledgerSeq: 0, closedRequests: [], closedTransfers: [] };
+  store.logistics ??= {
+    ledger: [],
+    ledgerSeq: 0,
+    closedRequests: [],
+    closedTransfers: [],
+  };
   return store.logistics;
 }
 

@@ -6,41 +6,90 @@ import { make } from "./ops-records.mjs";
 import { capabilitiesOf, nextId } from "./store.mjs";
 
 export const ORG_STEPS = [
-  "identity", "archetype", "structure", "comms", "connectivity",
-  "branding", "members", "firstEvent", "rehearsal", "ready",
+  "identity",
+  "archetype",
+  "structure",
+  "comms",
+  "connectivity",
+  "branding",
+  "members",
+  "firstEvent",
+  "rehearsal",
+  "ready",
 ];
 export const MEMBER_STEPS = [
-  "callsign", "privacy", "availability", "qualifications",
-  "hangar", "media", "assignment", "practice",
+  "callsign",
+  "privacy",
+  "availability",
+  "qualifications",
+  "hangar",
+  "media",
+  "assignment",
+  "practice",
 ];
 
 // Tuples: the first element is the name.
 export const ARCHETYPES = {
   fleet: {
     title: "Star Citizen Fleet",
-    qualifications: [["Pilot", "flight"], ["Gunner", "combat"], ["Medic", "support"]],
-    units: [["Command", "command"], ["Alpha Wing", "squadron"], ["Bravo Wing", "squadron"]],
-    comms: [["Command net", "leaders"], ["Fleet net", "operations"]],
+    qualifications: [
+      ["Pilot", "flight"],
+      ["Gunner", "combat"],
+      ["Medic", "support"],
+    ],
+    units: [
+      ["Command", "command"],
+      ["Alpha Wing", "squadron"],
+      ["Bravo Wing", "squadron"],
+    ],
+    comms: [
+      ["Command net", "leaders"],
+      ["Fleet net", "operations"],
+    ],
     rehearsalName: "Fleet rehearsal",
   },
   milsim: {
     title: "Milsim Unit",
-    qualifications: [["Rifleman", "combat"], ["Combat medic", "support"], ["Squad leader", "leadership"]],
-    units: [["Platoon HQ", "command"], ["1st Squad", "squad"], ["2nd Squad", "squad"]],
-    comms: [["Platoon net", "leaders"], ["Squad net", "unit"]],
+    qualifications: [
+      ["Rifleman", "combat"],
+      ["Combat medic", "support"],
+      ["Squad leader", "leadership"],
+    ],
+    units: [
+      ["Platoon HQ", "command"],
+      ["1st Squad", "squad"],
+      ["2nd Squad", "squad"],
+    ],
+    comms: [
+      ["Platoon net", "leaders"],
+      ["Squad net", "unit"],
+    ],
     rehearsalName: "Drill night",
   },
   mining: {
     title: "Mining Corporation",
-    qualifications: [["Mining laser operator", "industry"], ["Hauler", "logistics"]],
-    units: [["Extraction", "team"], ["Haulage", "team"], ["Escort", "squadron"]],
+    qualifications: [
+      ["Mining laser operator", "industry"],
+      ["Hauler", "logistics"],
+    ],
+    units: [
+      ["Extraction", "team"],
+      ["Haulage", "team"],
+      ["Escort", "squadron"],
+    ],
     comms: [["Ops net", "operations"]],
     rehearsalName: "First shift",
   },
   trading: {
     title: "Trading / Logistics Guild",
-    qualifications: [["Hauler", "logistics"], ["Quartermaster", "logistics"]],
-    units: [["Convoy", "team"], ["Escort", "squadron"]],
+    qualifications: [
+      ["Hauler", "logistics"],
+      ["Quartermaster", "logistics"],
+    ],
+    units: [
+      ["Convoy", "team"],
+      ["Escort", "squadron"],
+    ],
     comms: [["Convoy net", "operations"]],
     rehearsalName: "First convoy",
   },
@@ -51,22 +100,39 @@ export const ARCHETYPES = {
     comms: [["Lounge", "custom"]],
     rehearsalName: "Meet and greet",
   },
-  blank: { title: "Blank / custom", qualifications: [], units: [], comms: [], rehearsalName: "Rehearsal" },
+  blank: {
+    title: "Blank / custom",
+    qualifications: [],
+    units: [],
+    comms: [],
+    rehearsalName: "Rehearsal",
+  },
 };
 
 export function createOnboardingState() {
   return {
-    org: { archetype: "", marks: new Map(), applied: null, updatedAt: "", revision: 0 },
+    org: {
+      archetype: "",
+      marks: new Map(),
+      applied: null,
+      updatedAt: "",
+      revision: 0,
+    },
     members: new Map(), // accountId → {marks, updatedAt, revision}
     rehearsalOperationId: "",
   };
 }
 
-export const onboardingOf = (store) => (store.onboarding ??= createOnboardingState());
+export const onboardingOf = (store) =>
+  (store.onboarding ??= createOnboardingState());
 
 export function memberOf(state, accountId) {
   if (!state.members.has(accountId))
-    state.members.set(accountId, { marks: new Map(), updatedAt: "", revision: 0 });
+    state.members.set(accountId, {
+      marks: new Map(),
+      updatedAt: "",
+      revision: 0,
+    });
   return state.members.get(accountId);
 }
 
@@ -89,8 +155,12 @@ export function onboardingState(store, account) {
   const state = onboardingOf(store);
   const ops = store.ops;
   const self = account.id;
-  const rehearsal = ops.operations.find((o) => o.id === state.rehearsalOperationId);
-  const mine = ops.participations.filter((p) => p.accountId === self && p.rsvp !== "no");
+  const rehearsal = ops.operations.find(
+    (o) => o.id === state.rehearsalOperationId,
+  );
+  const mine = ops.participations.filter(
+    (p) => p.accountId === self && p.rsvp !== "no",
+  );
   const facts = {
     voiceConfigured: Boolean(store.voice),
     serverNamed: Boolean(store.info?.name),
@@ -99,7 +169,9 @@ export function onboardingState(store, account) {
     profileVisibility: false,
     hangarCount: 0,
     availabilityRules: 0,
-    qualificationsHeld: ops.memberQualifications.filter((q) => q.accountId === self).length,
+    qualificationsHeld: ops.memberQualifications.filter(
+      (q) => q.accountId === self,
+    ).length,
     participates: mine.length > 0,
     rehearsalOperationId: rehearsal?.id ?? "",
     rehearsalStatus: rehearsal?.status ?? "",
@@ -108,11 +180,17 @@ export function onboardingState(store, account) {
   const derivedOrg = {
     identity: facts.serverNamed,
     archetype: Boolean(state.org.archetype),
-    structure: Boolean(rehearsal) && ops.units.some((u) => u.operationId === rehearsal.id),
-    comms: Boolean(rehearsal) && ops.roomTemplates.some((t) => t.operationId === rehearsal.id),
+    structure:
+      Boolean(rehearsal) &&
+      ops.units.some((u) => u.operationId === rehearsal.id),
+    comms:
+      Boolean(rehearsal) &&
+      ops.roomTemplates.some((t) => t.operationId === rehearsal.id),
     connectivity: facts.voiceConfigured,
     members: facts.members >= 2,
-    firstEvent: ops.operations.some((o) => o.id !== rehearsal?.id && o.scheduledAt && o.status !== "draft"),
+    firstEvent: ops.operations.some(
+      (o) => o.id !== rehearsal?.id && o.scheduledAt && o.status !== "draft",
+    ),
     rehearsal: rehearsal?.status === "completed",
   };
   const org = steps(ORG_STEPS.slice(0, -1), state.org.marks, derivedOrg);
@@ -133,7 +211,12 @@ export function onboardingState(store, account) {
       updatedAt: state.org.updatedAt,
       revision: state.org.revision,
     },
-    me: { accountId: self, steps: me, updatedAt: member.updatedAt, revision: member.revision },
+    me: {
+      accountId: self,
+      steps: me,
+      updatedAt: member.updatedAt,
+      revision: member.revision,
+    },
     facts,
     orgDone: done(org),
     orgTotal: org.length,
@@ -145,12 +228,18 @@ export function onboardingState(store, account) {
 
 export function preview(store, archetype) {
   const a = ARCHETYPES[archetype];
-  const names = new Set(store.ops.qualifications.map((q) => q.name.toLowerCase()));
+  const names = new Set(
+    store.ops.qualifications.map((q) => q.name.toLowerCase()),
+  );
   return {
     archetype,
     title: a.title,
-    qualifications: a.qualifications.filter(([name]) => !names.has(name.toLowerCase())),
-    existingQualifications: a.qualifications.filter(([name]) => names.has(name.toLowerCase())).map(([name]) => name),
+    qualifications: a.qualifications.filter(
+      ([name]) => !names.has(name.toLowerCase()),
+    ),
+    existingQualifications: a.qualifications
+      .filter(([name]) => names.has(name.toLowerCase()))
+      .map(([name]) => name),
     units: a.units,
     comms: a.comms,
     rehearsalName: a.rehearsalName,
@@ -164,7 +253,13 @@ export function apply(store, account, archetype, pushOps) {
   const now = new Date().toISOString();
   const stamps = { createdAt: now, updatedAt: now, revision: 1 };
   const qualifications = plan.qualifications.map(([name, category]) => {
-    const qualification = make.qualification({ id: nextId(store, "qual"), name, category, description: "", ...stamps });
+    const qualification = make.qualification({
+      id: nextId(store, "qual"),
+      name,
+      category,
+      description: "",
+      ...stamps,
+    });
     pushOps({ type: "upsertQualification", qualification });
     return qualification.id;
   });
@@ -183,18 +278,39 @@ export function apply(store, account, archetype, pushOps) {
   plan.units.forEach(([name, kind], position) =>
     pushOps({
       type: "upsertUnit",
-      unit: make.unit({ id: nextId(store, "unit"), operationId: operation.id, name, kind, leaderId: "", position, ...stamps }),
+      unit: make.unit({
+        id: nextId(store, "unit"),
+        operationId: operation.id,
+        name,
+        kind,
+        leaderId: "",
+        position,
+        ...stamps,
+      }),
     }),
   );
   plan.comms.forEach(([name, kind], position) =>
     pushOps({
       type: "upsertRoomTemplate",
-      template: make.roomTemplate({ id: nextId(store, "rt"), operationId: operation.id, name, kind, position, ...stamps }),
+      template: make.roomTemplate({
+        id: nextId(store, "rt"),
+        operationId: operation.id,
+        name,
+        kind,
+        position,
+        ...stamps,
+      }),
     }),
   );
   state.rehearsalOperationId = operation.id;
   state.org.archetype = archetype;
-  state.org.applied = { archetype, appliedAt: now, by: account.id, qualifications, operationId: operation.id };
+  state.org.applied = {
+    archetype,
+    appliedAt: now,
+    by: account.id,
+    qualifications,
+    operationId: operation.id,
+  };
   state.org.updatedAt = now;
   state.org.revision += 1;
   return state.org.applied;

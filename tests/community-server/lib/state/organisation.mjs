@@ -16,7 +16,8 @@ export const operationId = (i) => `op-org-${pad(i)}`;
 function counts(size = {}) {
   const count = (key, fallback) => {
     const n = size[key] ?? fallback;
-    if (!Number.isInteger(n) || n < 0) throw new Error(`${key}: a whole number ≥ 0`);
+    if (!Number.isInteger(n) || n < 0)
+      throw new Error(`${key}: a whole number ≥ 0`);
     return n;
   };
   const c = {
@@ -28,8 +29,13 @@ function counts(size = {}) {
   };
   if (c.participationsPerOperation > c.members)
     throw new Error("participationsPerOperation: at most one per member");
-  if ((c.messagesPerChannel > 0 || c.participationsPerOperation > 0) && c.members === 0)
-    throw new Error("members: messages and participations need at least one member");
+  if (
+    (c.messagesPerChannel > 0 || c.participationsPerOperation > 0) &&
+    c.members === 0
+  )
+    throw new Error(
+      "members: messages and participations need at least one member",
+    );
   return c;
 }
 
@@ -95,7 +101,12 @@ export function seedOrganisation(store, size) {
       // over the whole organisation instead of piling on its first members.
       const accountId = memberId((o + p) % c.members);
       store.ops.participations.push(
-        make.participation({ operationId: id, accountId, unitId: "", callsign: `P${p}` }),
+        make.participation({
+          operationId: id,
+          accountId,
+          unitId: "",
+          callsign: `P${p}`,
+        }),
       );
     }
   }

@@ -8,4 +8,6 @@ export function packsOf(store) {
 
 // The manifest's integrity: a SHA-256 over its contents as compact JSON.
 export const integrityOf = (contents) =>
-  `sha256:${createHash("sha256").update(JSON.stringify(contents ?? {})).digest("hex")}`;
+  `sha256:${createHash("sha256")
+    .update(JSON.stringify(contents ?? {}))
+    .digest("hex")}`;

@@ -38,7 +38,8 @@ export function applySchedule(store, op) {
     else s[list][at] = op[key];
   } else if (list) {
     s[list] = s[list].filter((r) => r.id !== op.id);
-    if (list === "series") s.occurrences = s.occurrences.filter((o) => o.seriesId !== op.id);
+    if (list === "series")
+      s.occurrences = s.occurrences.filter((o) => o.seriesId !== op.id);
   }
   return { seq: s.seq, op };
 }
@@ -58,7 +59,14 @@ function wallOf(ms, tz) {
     hourCycle: "h23",
   }).formatToParts(new Date(ms)))
     if (p.type !== "literal") parts[p.type] = Number(p.value);
-  return Date.UTC(parts.year, parts.month - 1, parts.day, parts.hour % 24, parts.minute, parts.second);
+  return Date.UTC(
+    parts.year,
+    parts.month - 1,
+    parts.day,
+    parts.hour % 24,
+    parts.minute,
+    parts.second,
+  );
 }
 
 // The instant a wall time ("YYYY-MM-DDTHH:MM") names in a zone.
@@ -78,7 +86,9 @@ export function expand(series, limit = 12) {
   const m = /^(\d{4})-(\d{2})-(\d{2})T(\d{2}:\d{2})$/.exec(series.startLocal);
   if (!m) return [];
   const first = Date.UTC(+m[1], +m[2] - 1, +m[3]);
-  const until = series.untilLocal ? Date.parse(`${series.untilLocal}T00:00:00Z`) : Infinity;
+  const until = series.untilLocal
+    ? Date.parse(`${series.untilLocal}T00:00:00Z`)
+    : Infinity;
   const max = Math.min(limit, series.count > 0 ? series.count : limit);
   const interval = Math.max(1, series.interval || 1);
   const out = [];
@@ -88,7 +98,8 @@ export function expand(series, limit = 12) {
     return true;
   };
   if (series.freq === "once") push(first);
-  else if (series.freq === "daily") for (let d = first; push(d); d += interval * DAY);
+  else if (series.freq === "daily")
+    for (let d = first; push(d); d += interval * DAY);
   else if (series.freq === "monthly") {
     for (let i = 0; ; i += interval) {
       const d = new Date(first);
@@ -96,7 +107,9 @@ export function expand(series, limit = 12) {
       if (!push(d.getTime())) break;
     }
   } else {
-    const days = series.byWeekday?.length ? series.byWeekday : [((new Date(first).getUTCDay() + 6) % 7) + 1];
+    const days = series.byWeekday?.length
+      ? series.byWeekday
+      : [((new Date(first).getUTCDay() + 6) % 7) + 1];
     const monday = first - ((new Date(first).getUTCDay() + 6) % 7) * DAY;
     for (let week = 0; out.length < max && week < 520; week += interval) {
       let more = true;

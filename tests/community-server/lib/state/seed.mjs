@@ -4,11 +4,14 @@
 // assembled from the data). No accounts: tests add them.
 import { sampleSnapshot } from "./ops-records.mjs";
 
-const T0 = "2026-03-01T18:00:00Z";
-
 export function defaultSeed() {
   return {
-    info: { name: "Test Wing", icon: "", iconImage: "", features: ["presenceActivity", "profilePrecondition"] },
+    info: {
+      name: "Test Wing",
+      icon: "",
+      iconImage: "",
+      features: ["presenceActivity", "profilePrecondition"],
+    },
     roles: [
       {
         id: "role-admin",
@@ -35,7 +38,14 @@ export function defaultSeed() {
         position: 0,
         topic: "",
       },
-      { id: "ch-ops", name: "ops", kind: "text", categoryId: "cat-1", position: 1, topic: "" },
+      {
+        id: "ch-ops",
+        name: "ops",
+        kind: "text",
+        categoryId: "cat-1",
+        position: 1,
+        topic: "",
+      },
     ],
     ops: sampleSnapshot(),
     loads: {

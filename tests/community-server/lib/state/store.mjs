@@ -91,10 +91,17 @@ export function accountById(store, id) {
 }
 
 export function publicAccount(account) {
-  return { id: account.id, username: account.username, displayName: account.displayName };
+  return {
+    id: account.id,
+    username: account.username,
+    displayName: account.displayName,
+  };
 }
 
-export function addAccount(store, { username, password, id, displayName, roleIds, disabled } = {}) {
+export function addAccount(
+  store,
+  { username, password, id, displayName, roleIds, disabled } = {},
+) {
   const account = {
     id: id ?? nextId(store, "acc"),
     username,
@@ -110,7 +117,8 @@ export function addAccount(store, { username, password, id, displayName, roleIds
 export function capabilitiesOf(store, account) {
   const caps = new Set();
   for (const role of store.roles) {
-    if (account.roleIds.includes(role.id)) for (const c of role.capabilities ?? []) caps.add(c);
+    if (account.roleIds.includes(role.id))
+      for (const c of role.capabilities ?? []) caps.add(c);
   }
   return [...caps];
 }
@@ -143,14 +151,18 @@ export function applyOp(snapshot, op) {
 export function seedStore(store, data = {}) {
   for (const account of data.accounts ?? []) addAccount(store, account);
   if (data.registration !== undefined) store.registration = data.registration;
-  for (const [code, uses] of Object.entries(data.invites ?? {})) store.invites.set(code, uses);
-  if (data.maxMembers !== undefined) store.maxMembers = data.maxMembers ?? Infinity;
+  for (const [code, uses] of Object.entries(data.invites ?? {}))
+    store.invites.set(code, uses);
+  if (data.maxMembers !== undefined)
+    store.maxMembers = data.maxMembers ?? Infinity;
   if (data.accountStoreAvailable !== undefined)
     store.accountStoreAvailable = data.accountStoreAvailable;
-  for (const key of ["info", "roles", "categories"]) if (data[key]) store[key] = data[key];
+  for (const key of ["info", "roles", "categories"])
+    if (data[key]) store[key] = data[key];
   if (data.channels) {
     store.channels = data.channels;
-    for (const c of data.channels) if (!store.messages.has(c.id)) store.messages.set(c.id, []);
+    for (const c of data.channels)
+      if (!store.messages.has(c.id)) store.messages.set(c.id, []);
   }
   for (const message of data.messages ?? []) {
     const list = store.messages.get(message.channelId) ?? [];
@@ -187,7 +199,8 @@ export function seedStore(store, data = {}) {
   }
   if (data.voice !== undefined) store.voice = data.voice;
   if (data.catalog) store.catalog = { ...catalogSeed(), ...data.catalog };
-  if (data.missionHistory) missionsOf(store).history = data.missionHistory.map((m) => make.mission(m));
+  if (data.missionHistory)
+    missionsOf(store).history = data.missionHistory.map((m) => make.mission(m));
   if (data.debriefCap !== undefined) debriefOf(store).cap = data.debriefCap;
   if (data.knowledge) seedKnowledge(store, data.knowledge);
   if (data.training) seedTraining(store, data.training);
@@ -197,7 +210,11 @@ export function seedStore(store, data = {}) {
 
 export function positionsOf(store, operationId) {
   if (!store.positions.has(operationId)) {
-    store.positions.set(operationId, { rows: [], shares: new Map(), denied: null });
+    store.positions.set(operationId, {
+      rows: [],
+      shares: new Map(),
+      denied: null,
+    });
   }
   return store.positions.get(operationId);
 }

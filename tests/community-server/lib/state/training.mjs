@@ -29,7 +29,12 @@ export function makeTrack(o = {}) {
 
 export function seedTraining(store, data = {}) {
   const t = trainingOf(store);
-  for (const key of ["enrollments", "succession", "recommendations", "reminders"])
+  for (const key of [
+    "enrollments",
+    "succession",
+    "recommendations",
+    "reminders",
+  ])
     if (data[key]) t[key] = structuredClone(data[key]);
   if (data.tracks) t.tracks = data.tracks.map((tr) => makeTrack(tr));
 }

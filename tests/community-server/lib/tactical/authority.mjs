@@ -27,7 +27,10 @@ export const CAPABILITIES = [
   ["tactical.unit.delete", ["removeEntity"]],
   ["tactical.route.create", ["createRoute"]],
   ["tactical.route.edit", ["updateRoute"]],
-  ["tactical.route.advance", ["advanceRoute", "setRouteStatus", "setCurrentRouteWaypoint"]],
+  [
+    "tactical.route.advance",
+    ["advanceRoute", "setRouteStatus", "setCurrentRouteWaypoint"],
+  ],
   ["tactical.route.delete", ["removeRoute"]],
   ["tactical.objective.create", ["createObjective"]],
   ["tactical.objective.edit", ["updateObjective", "assignObjective"]],
@@ -57,21 +60,29 @@ export const CAPABILITIES = [
       "clearCountdown",
     ],
   ],
-  ["tactical.readycheck.manage", ["startReadyCheck", "closeReadyCheck", "cancelReadyCheck"]],
+  [
+    "tactical.readycheck.manage",
+    ["startReadyCheck", "closeReadyCheck", "cancelReadyCheck"],
+  ],
   ["tactical.board.lock", ["setBriefingLock"]],
   ["tactical.broadcast.send", ["broadcast"]],
   ["tactical.annotation.create", ["createStroke"]],
   ["tactical.annotation.delete", ["removeStroke"]],
   ["tactical.annotation.clear", ["clearStrokes"]],
   ["tactical.layout.apply", ["applyFormation", "treeLayout"]],
-  ["tactical.snapshot.manage", ["saveSnapshot", "restoreSnapshot", "cloneSnapshot"]],
+  [
+    "tactical.snapshot.manage",
+    ["saveSnapshot", "restoreSnapshot", "cloneSnapshot"],
+  ],
   ["tactical.history.undo", ["undo", "redo"]],
   ["tactical.callout.send", ["callout"]],
   ["tactical.ping.send", ["ping"]],
 ];
 
 export const CAPABILITY_NAMES = CAPABILITIES.map(([c]) => c);
-const CAPABILITY_OF = new Map(CAPABILITIES.flatMap(([c, ms]) => ms.map((m) => [m, c])));
+const CAPABILITY_OF = new Map(
+  CAPABILITIES.flatMap(([c, ms]) => ms.map((m) => [m, c])),
+);
 
 // The capability a request needs, or null.
 export const capabilityOf = (name) => CAPABILITY_OF.get(name) ?? null;
@@ -86,12 +97,26 @@ export const ROLES = [
   "commander",
   "owner",
 ];
-export const SCOPE_KINDS = ["board", "wing", "squad", "unit", "layer", "route", "object"];
+export const SCOPE_KINDS = [
+  "board",
+  "wing",
+  "squad",
+  "unit",
+  "layer",
+  "route",
+  "object",
+];
 export const STAGES = ["off", "observe", "enforce"];
 
 const all = (except = []) =>
-  Object.fromEntries(CAPABILITY_NAMES.filter((c) => !except.includes(c)).map((c) => [c, "global"]));
-const scoped = (scope, caps) => Object.fromEntries(caps.map((c) => [`tactical.${c}`, scope]));
+  Object.fromEntries(
+    CAPABILITY_NAMES.filter((c) => !except.includes(c)).map((c) => [
+      c,
+      "global",
+    ]),
+  );
+const scoped = (scope, caps) =>
+  Object.fromEntries(caps.map((c) => [`tactical.${c}`, scope]));
 const ALWAYS = scoped("global", ["board.view", "callout.send", "ping.send"]);
 
 // role → capability → scope
@@ -198,15 +223,24 @@ export function evaluate(subject, capability, context = {}) {
       };
     case "own_wing":
       return assignment?.wingId != null && assignment.wingId === context.wingId
-        ? { allowed: true, via: "role-bundle(own_wing)", reason: "object is in the assigned wing" }
+        ? {
+            allowed: true,
+            via: "role-bundle(own_wing)",
+            reason: "object is in the assigned wing",
+          }
         : {
             allowed: false,
             via: "none",
             reason: `role '${role}' holds it own-wing; assignment wing does not cover the object`,
           };
     case "own_team":
-      return assignment?.teamRef != null && assignment.teamRef === context.teamRef
-        ? { allowed: true, via: "role-bundle(own_team)", reason: "object is in the assigned team" }
+      return assignment?.teamRef != null &&
+        assignment.teamRef === context.teamRef
+        ? {
+            allowed: true,
+            via: "role-bundle(own_team)",
+            reason: "object is in the assigned team",
+          }
         : {
             allowed: false,
             via: "none",
@@ -232,7 +266,8 @@ export function contextOf(board, objectId) {
   if (!objectId) return {};
   const wingOf = (unitId) =>
     board.lists.wings.find((w) => w.memberIds.includes(unitId))?.id ?? null;
-  if (objectId.startsWith("unit-")) return { objectId, wingId: wingOf(objectId) };
+  if (objectId.startsWith("unit-"))
+    return { objectId, wingId: wingOf(objectId) };
   if (objectId.startsWith("route-")) {
     const route = board.lists.routes.find((r) => r.id === objectId);
     if (!route) return { objectId };
@@ -267,7 +302,9 @@ export function subjectOf(store, board, account) {
     assignment: row
       ? { assignment: row.assignment, wingId: row.wingId, teamRef: row.teamRef }
       : null,
-    grants: board.grants.filter((g) => g.accountId === account.id).map(grantView),
+    grants: board.grants
+      .filter((g) => g.accountId === account.id)
+      .map(grantView),
   };
 }
 
@@ -289,7 +326,9 @@ export function authorityOf(store, board, account) {
   return {
     role: subject.role,
     assignment: subject.assignment,
-    grants: board.grants.filter((g) => g.accountId === account.id).map((g) => ({ ...g })),
+    grants: board.grants
+      .filter((g) => g.accountId === account.id)
+      .map((g) => ({ ...g })),
     capabilities: CAPABILITY_NAMES.filter(
       (c) => !revoked.has(c) && (c in bundle || granted.has(c)),
     ),

@@ -85,7 +85,12 @@ export function writer(store, board, { actorId, emit }) {
       const seq = board.seq + 1 + board.skip;
       board.skip = 0;
       board.seq = seq;
-      const event = { boardId: board.id, seq, at, op: { ...op, actorId: op.actorId ?? actorId } };
+      const event = {
+        boardId: board.id,
+        seq,
+        at,
+        op: { ...op, actorId: op.actorId ?? actorId },
+      };
       board.log.push({ seq, event });
       emit(null, { type: "tacticalEvent", event });
       return event;
@@ -98,7 +103,10 @@ export function writer(store, board, { actorId, emit }) {
     // The record a request names, or a 400 naming the field.
     need(list, id, field = "id") {
       const record = w.find(list, id);
-      if (!record) throw badRequest(`${field}: no ${list.replace(/s$/, "")} ${id} on this board`);
+      if (!record)
+        throw badRequest(
+          `${field}: no ${list.replace(/s$/, "")} ${id} on this board`,
+        );
       return record;
     },
 
@@ -121,14 +129,22 @@ export function writer(store, board, { actorId, emit }) {
       board.lists.connections = board.lists.connections.filter(
         (c) => c.fromId !== id && c.toId !== id,
       );
-      for (const wing of board.lists.wings) wing.memberIds = wing.memberIds.filter((m) => m !== id);
+      for (const wing of board.lists.wings)
+        wing.memberIds = wing.memberIds.filter((m) => m !== id);
       return w.event({ type: "removeEntity", id }).op;
     },
 
     // The board record changed as a whole: a new revision and its upsert.
     putBoard(patch) {
-      board.record = { ...board.record, ...patch, revision: board.record.revision + 1 };
-      return w.event({ type: "upsertBoard", board: structuredClone(board.record) }).op;
+      board.record = {
+        ...board.record,
+        ...patch,
+        revision: board.record.revision + 1,
+      };
+      return w.event({
+        type: "upsertBoard",
+        board: structuredClone(board.record),
+      }).op;
     },
 
     // A timer of the board (replacing one under the same key); it fires
@@ -141,7 +157,9 @@ export function writer(store, board, { actorId, emit }) {
           // A timer outlives its request: nothing it meets may end the server.
           try {
             fire(writer(store, board, { actorId: "", emit }));
-          } catch {}
+          } catch {
+            // what the timer meets is the request's own fault, already answered
+          }
         },
         Math.max(0, ms),
       );
@@ -200,13 +218,22 @@ export function seedBoard(store, doc = {}) {
     createdBy: doc.createdBy ?? "",
     at: new Date().toISOString(),
   });
-  board.record = make.board({ ...doc.board, id: board.id, name: board.record.name });
+  board.record = make.board({
+    ...doc.board,
+    id: board.id,
+    name: board.record.name,
+  });
   for (const list of SNAPSHOT_LISTS) {
     board.lists[list] = (doc[list] ?? []).map((r) => make[list]({ ...r }));
   }
   board.seq = Number.isInteger(doc.seq) ? doc.seq : 0;
-  for (const [accountId, role] of Object.entries(doc.roles ?? {})) board.roles.set(accountId, role);
-  board.grants = (doc.grants ?? []).map((g) => ({ scopeRef: "", mode: "grant", ...g }));
+  for (const [accountId, role] of Object.entries(doc.roles ?? {}))
+    board.roles.set(accountId, role);
+  board.grants = (doc.grants ?? []).map((g) => ({
+    scopeRef: "",
+    mode: "grant",
+    ...g,
+  }));
   if (doc.enforcement) board.enforcement = doc.enforcement;
   return { boardId: board.id, seq: board.seq };
 }

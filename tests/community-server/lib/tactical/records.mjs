@@ -36,15 +36,32 @@ export const ROUTE_STATUSES = [
   "complete",
   "aborted",
 ];
-export const WAYPOINT_STATUSES = ["pending", "current", "complete", "skipped", "failed"];
+export const WAYPOINT_STATUSES = [
+  "pending",
+  "current",
+  "complete",
+  "skipped",
+  "failed",
+];
 export const UNIT_ROLES = ["member", "wing_leader", "commander"];
 export const UNIT_STATUSES = ["ready", "standby", "down"];
-export const OBJECTIVE_STATUSES = ["pending", "active", "complete", "blocked", "failed"];
+export const OBJECTIVE_STATUSES = [
+  "pending",
+  "active",
+  "complete",
+  "blocked",
+  "failed",
+];
 export const SEVERITIES = {
   casualty: ["immediate", "urgent", "delayed", "minor", "deceased"],
   resource: ["critical", "needed", "staged"],
 };
-export const INCIDENT_STATUSES = ["reported", "assigned", "in_progress", "resolved"];
+export const INCIDENT_STATUSES = [
+  "reported",
+  "assigned",
+  "in_progress",
+  "resolved",
+];
 export const ORDER_STATUSES = ["issued", "acked", "done"];
 export const ALERT_CATEGORIES = ["info", "warning", "critical"];
 export const ALERT_STATUSES = ["active", "cleared"];
@@ -169,8 +186,22 @@ export const make = {
     revision: 1,
     ...o,
   }),
-  connections: (o = {}) => ({ id: "", fromId: "", toId: "", kind: "command", revision: 1, ...o }),
-  wings: (o = {}) => ({ id: "", name: "", color: "#22d3ee", memberIds: [], revision: 1, ...o }),
+  connections: (o = {}) => ({
+    id: "",
+    fromId: "",
+    toId: "",
+    kind: "command",
+    revision: 1,
+    ...o,
+  }),
+  wings: (o = {}) => ({
+    id: "",
+    name: "",
+    color: "#22d3ee",
+    memberIds: [],
+    revision: 1,
+    ...o,
+  }),
   routes: (o = {}) => ({
     id: "",
     unitId: "",
@@ -242,7 +273,13 @@ export const make = {
     revision: 1,
     ...o,
   }),
-  orders: (o = {}) => ({ id: "", text: "", status: "issued", revision: 1, ...o }),
+  orders: (o = {}) => ({
+    id: "",
+    text: "",
+    status: "issued",
+    revision: 1,
+    ...o,
+  }),
   alerts: (o = {}) => ({
     id: "",
     category: "info",
@@ -281,7 +318,12 @@ export const make = {
     revision: 1,
     ...o,
   }),
-  readyResponses: (o = {}) => ({ readyCheckId: "", userId: "", response: "ready", ...o }),
+  readyResponses: (o = {}) => ({
+    readyCheckId: "",
+    userId: "",
+    response: "ready",
+    ...o,
+  }),
   countdowns: (o = {}) => ({
     id: "",
     boardId: "",

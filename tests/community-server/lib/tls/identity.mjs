@@ -16,20 +16,29 @@ export const EXPORTER_LABEL = "EXPORTER-corvalen-server-identity";
 // against fixed bytes. Never a secret.
 export const RFC8032_TEST1_SEED =
   "9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60";
-const PKCS8_ED25519_PREFIX = Buffer.from("302e020100300506032b657004220420", "hex");
+const PKCS8_ED25519_PREFIX = Buffer.from(
+  "302e020100300506032b657004220420",
+  "hex",
+);
 
 // `key` is "rfc8032-test1" or absent (a fresh key for this server's lifetime).
 export function createIdentity(key) {
   let privateKey;
   if (key === "rfc8032-test1") {
-    const der = Buffer.concat([PKCS8_ED25519_PREFIX, Buffer.from(RFC8032_TEST1_SEED, "hex")]);
+    const der = Buffer.concat([
+      PKCS8_ED25519_PREFIX,
+      Buffer.from(RFC8032_TEST1_SEED, "hex"),
+    ]);
     privateKey = createPrivateKey({ key: der, format: "der", type: "pkcs8" });
   } else if (key === undefined) {
     privateKey = generateKeyPairSync("ed25519").privateKey;
   } else {
     throw new Error(`unknown identity key ${key}`);
   }
-  const raw = Buffer.from(createPublicKey(privateKey).export({ format: "jwk" }).x, "base64url");
+  const raw = Buffer.from(
+    createPublicKey(privateKey).export({ format: "jwk" }).x,
+    "base64url",
+  );
   return {
     privateKey,
     publicKeyRaw: raw,

@@ -58,12 +58,17 @@ export class Session {
   onHello(f) {
     const hello = f.payload && typeof f.payload === "object" ? f.payload : {};
     this.core.journal.hellos.push(structuredClone(hello));
-    if (hello.identityChallenge) return this.answerChallenge(hello.identityChallenge);
-    const versions = Array.isArray(hello.protocolVersions) ? hello.protocolVersions : [];
-    if (!versions.includes(1)) return this.fatal("unsupportedVersion", "protocol version 1 only");
+    if (hello.identityChallenge)
+      return this.answerChallenge(hello.identityChallenge);
+    const versions = Array.isArray(hello.protocolVersions)
+      ? hello.protocolVersions
+      : [];
+    if (!versions.includes(1))
+      return this.fatal("unsupportedVersion", "protocol version 1 only");
     const grant = this.core.store.tokens.get(hello.auth);
     if (!grant) return this.fatal("authFailed", "unknown session token");
-    if (grant.expired) return this.fatal("sessionExpired", "the session has expired");
+    if (grant.expired)
+      return this.fatal("sessionExpired", "the session has expired");
     this.account = this.core.accountOf(grant.accountId);
     this.token = hello.auth;
     if (!this.account) return this.fatal("authFailed", "the account is gone");
@@ -72,7 +77,8 @@ export class Session {
     const known = this.core.store.sessions.get(wanted);
     const resumed = known !== undefined && known.accountId === this.account.id;
     this.id = resumed ? wanted : `ses_${randomBytes(8).toString("hex")}`;
-    if (!resumed) this.core.store.sessions.set(this.id, { accountId: this.account.id });
+    if (!resumed)
+      this.core.store.sessions.set(this.id, { accountId: this.account.id });
 
     this.send("welcome", {
       id: f.id,
@@ -87,15 +93,25 @@ export class Session {
     this.startPings();
     if (resumed) {
       for (const cursor of hello.resume.cursors ?? []) {
-        for (const e of this.core.streams.since(cursor.stream, Number(cursor.seq))) {
+        for (const e of this.core.streams.since(
+          cursor.stream,
+          Number(cursor.seq),
+        )) {
           if (e.to && !e.to(this.account.id)) continue;
-          this.send("event", { stream: cursor.stream, seq: e.seq, payload: e.payload });
+          this.send("event", {
+            stream: cursor.stream,
+            seq: e.seq,
+            payload: e.payload,
+          });
         }
       }
     } else {
       // Who is around right now; not numbered, so it never disturbs a cursor.
       this.send("event", {
-        payload: { type: "presenceSnapshot", presences: [...this.core.store.presences.values()] },
+        payload: {
+          type: "presenceSnapshot",
+          presences: [...this.core.store.presences.values()],
+        },
       });
       this.send("event", { payload: callSnapshot(this.core.store) });
     }
@@ -103,7 +119,9 @@ export class Session {
 
   answerChallenge(challenge) {
     if (typeof this.socket?.exportKeyingMaterial !== "function") {
-      this.send("error", { payload: { message: "an identity proof needs TLS" } });
+      this.send("error", {
+        payload: { message: "an identity proof needs TLS" },
+      });
       return;
     }
     const exporter = this.socket.exportKeyingMaterial(32, EXPORTER_LABEL);
@@ -126,7 +144,8 @@ export class Session {
   }
 
   async onRequest(f) {
-    const method = typeof f.payload?.method === "string" ? f.payload.method : "";
+    const method =
+      typeof f.payload?.method === "string" ? f.payload.method : "";
     const params = f.payload?.params ?? null;
     const { faults, journal } = this.core;
     journal.requests.push({
@@ -134,12 +153,17 @@ export class Session {
       id: f.id,
       method,
       params: structuredClone(params),
-      idempotencyKey: typeof params?.idempotencyKey === "string" ? params.idempotencyKey : null,
+      idempotencyKey:
+        typeof params?.idempotencyKey === "string"
+          ? params.idempotencyKey
+          : null,
       sessionId: this.id,
       accountId: this.account?.id ?? null,
     });
     if (!this.welcomed) {
-      return this.answer(f.id, { error: { code: 401, message: "say hello first" } });
+      return this.answer(f.id, {
+        error: { code: 401, message: "say hello first" },
+      });
     }
     if (faults.drop.has(method)) return this.ws.terminate();
     if (faults.hang.has(method)) return;
@@ -148,7 +172,11 @@ export class Session {
     const denial = faultFor(faults.deny, method, params);
     if (denial)
       return this.answer(f.id, {
-        error: new RpcError(denial.code, denial.message, denial.kind).toPayload(),
+        error: new RpcError(
+          denial.code,
+          denial.message,
+          denial.kind,
+        ).toPayload(),
       });
     this.answer(f.id, await this.core.dispatch(method, params, this));
   }

@@ -5,7 +5,13 @@
 // happens), `board: false` for requests without a board, and `run`.
 import { badRequest } from "../../errors.mjs";
 import { accountById } from "../../state/store.mjs";
-import { authorityOf, CAPABILITY_NAMES, ROLES, SCOPE_KINDS, STAGES } from "../authority.mjs";
+import {
+  authorityOf,
+  CAPABILITY_NAMES,
+  ROLES,
+  SCOPE_KINDS,
+  STAGES,
+} from "../authority.mjs";
 import {
   auditPage,
   boardSummary,
@@ -20,7 +26,8 @@ import { id, int, number, object, oneOf, text } from "../../validate.mjs";
 const name = text({ min: 1, max: 120 });
 
 function knownAccount(store, accountId) {
-  if (!accountById(store, accountId)) throw badRequest(`accountId: no account ${accountId}`);
+  if (!accountById(store, accountId))
+    throw badRequest(`accountId: no account ${accountId}`);
   return accountId;
 }
 
@@ -37,11 +44,16 @@ function authorityChanged(t, action, targetId, detail) {
     detail,
     createdAt: t.now(),
   });
-  t.emit(null, { type: "tacticalAuthorityChanged", boardId: board.id, accountId: targetId || "*" });
+  t.emit(null, {
+    type: "tacticalAuthorityChanged",
+    boardId: board.id,
+    accountId: targetId || "*",
+  });
   return null;
 }
 
-const grantKey = (g) => `${g.accountId} ${g.capability} ${g.scopeKind} ${g.scopeRef}`;
+const grantKey = (g) =>
+  `${g.accountId} ${g.capability} ${g.scopeKind} ${g.scopeRef}`;
 const grantParams = {
   accountId: id(),
   capability: oneOf(CAPABILITY_NAMES),
@@ -51,7 +63,8 @@ const grantParams = {
 
 function savedSnapshot(board, snapshotId) {
   const saved = board.snapshots.find((s) => s.id === snapshotId);
-  if (!saved) throw badRequest(`snapshotId: no snapshot ${snapshotId} on this board`);
+  if (!saved)
+    throw badRequest(`snapshotId: no snapshot ${snapshotId} on this board`);
   return saved;
 }
 
@@ -59,7 +72,8 @@ export const boardMethods = {
   listBoards: {
     board: false,
     params: {},
-    run: (_p, { store }) => [...tacticalOf(store).boards.values()].map(boardSummary),
+    run: (_p, { store }) =>
+      [...tacticalOf(store).boards.values()].map(boardSummary),
   },
   createBoard: {
     board: false,
@@ -95,12 +109,19 @@ export const boardMethods = {
   snapshot: { params: {}, run: (_p, { board }) => snapshotOf(board) },
   resync: { params: {}, run: (_p, { board }) => snapshotOf(board) },
 
-  myAuthority: { params: {}, run: (_p, t) => authorityOf(t.store, t.board, t.account) },
+  myAuthority: {
+    params: {},
+    run: (_p, t) => authorityOf(t.store, t.board, t.account),
+  },
   listRoles: {
     params: {},
-    run: (_p, { board }) => [...board.roles].map(([accountId, role]) => ({ accountId, role })),
+    run: (_p, { board }) =>
+      [...board.roles].map(([accountId, role]) => ({ accountId, role })),
   },
-  listGrants: { params: {}, run: (_p, { board }) => structuredClone(board.grants) },
+  listGrants: {
+    params: {},
+    run: (_p, { board }) => structuredClone(board.grants),
+  },
   adminAudit: {
     params: {
       before: text({ max: 120, fallback: "" }),
@@ -132,7 +153,9 @@ export const boardMethods = {
     run: (p, t) => {
       knownAccount(t.store, p.accountId);
       if (p.wingId) t.need("wings", p.wingId, "wingId");
-      const current = t.board.lists.assignments.find((a) => a.accountId === p.accountId);
+      const current = t.board.lists.assignments.find(
+        (a) => a.accountId === p.accountId,
+      );
       const assignment = make.assignments({
         id: current?.id ?? t.nextId("asg"),
         accountId: p.accountId,
@@ -142,25 +165,46 @@ export const boardMethods = {
         revision: (current?.revision ?? 0) + 1,
       });
       t.put("assignments", assignment);
-      return authorityChanged(t, "setAssignment", p.accountId, assignment.assignment);
+      return authorityChanged(
+        t,
+        "setAssignment",
+        p.accountId,
+        assignment.assignment,
+      );
     },
   },
   clearAssignment: {
     params: { accountId: id() },
     run: (p, t) => {
-      const current = t.board.lists.assignments.find((a) => a.accountId === p.accountId);
-      if (!current) throw badRequest(`accountId: ${p.accountId} has no assignment on this board`);
+      const current = t.board.lists.assignments.find(
+        (a) => a.accountId === p.accountId,
+      );
+      if (!current)
+        throw badRequest(
+          `accountId: ${p.accountId} has no assignment on this board`,
+        );
       t.drop(current.id);
-      return authorityChanged(t, "clearAssignment", p.accountId, current.assignment);
+      return authorityChanged(
+        t,
+        "clearAssignment",
+        p.accountId,
+        current.assignment,
+      );
     },
   },
   setGrant: {
-    params: { ...grantParams, mode: oneOf(["grant", "revoke"], { fallback: "grant" }) },
+    params: {
+      ...grantParams,
+      mode: oneOf(["grant", "revoke"], { fallback: "grant" }),
+    },
     run: (p, t) => {
       knownAccount(t.store, p.accountId);
       const grant = { ...p };
       delete grant.boardId;
-      t.board.grants = [...t.board.grants.filter((g) => grantKey(g) !== grantKey(grant)), grant];
+      t.board.grants = [
+        ...t.board.grants.filter((g) => grantKey(g) !== grantKey(grant)),
+        grant,
+      ];
       return authorityChanged(
         t,
         "setGrant",
@@ -173,7 +217,8 @@ export const boardMethods = {
     params: grantParams,
     run: (p, t) => {
       const kept = t.board.grants.filter((g) => grantKey(g) !== grantKey(p));
-      if (kept.length === t.board.grants.length) throw badRequest("no such grant on this board");
+      if (kept.length === t.board.grants.length)
+        throw badRequest("no such grant on this board");
       t.board.grants = kept;
       return authorityChanged(
         t,
@@ -200,11 +245,19 @@ export const boardMethods = {
         createdAt: t.now(),
         createdBy: t.actorId,
         briefing: t.board.record.briefing,
-        lists: structuredClone(Object.fromEntries(PLAN_LISTS.map((l) => [l, t.board.lists[l]]))),
+        lists: structuredClone(
+          Object.fromEntries(PLAN_LISTS.map((l) => [l, t.board.lists[l]])),
+        ),
       };
       t.board.snapshots.push(saved);
       const { id: snapshotId, createdAt, createdBy } = saved;
-      return { id: snapshotId, name: saved.name, boardId: t.board.id, createdAt, createdBy };
+      return {
+        id: snapshotId,
+        name: saved.name,
+        boardId: t.board.id,
+        createdAt,
+        createdBy,
+      };
     },
   },
   listSnapshots: {
@@ -227,7 +280,8 @@ export const boardMethods = {
       const ops = [];
       for (const list of PLAN_LISTS) {
         const keep = new Set(saved.lists[list].map((r) => r.id));
-        for (const r of [...t.board.lists[list]]) if (!keep.has(r.id)) ops.push(t.drop(r.id));
+        for (const r of [...t.board.lists[list]])
+          if (!keep.has(r.id)) ops.push(t.drop(r.id));
         for (const r of saved.lists[list]) {
           const current = t.find(list, r.id);
           const revision = Math.max(current?.revision ?? 0, r.revision) + 1;
@@ -262,7 +316,11 @@ export const boardMethods = {
   },
   setViewport: {
     params: {
-      viewport: object({ x: number(), y: number(), zoom: number({ min: 0.01, max: 100 }) }),
+      viewport: object({
+        x: number(),
+        y: number(),
+        zoom: number({ min: 0.01, max: 100 }),
+      }),
     },
     run: (p, t) => {
       t.board.viewports.set(t.actorId, p.viewport);

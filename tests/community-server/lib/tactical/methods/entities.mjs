@@ -21,7 +21,16 @@ import {
   WAYPOINT_STATUSES,
   ZONE_SHAPES,
 } from "../records.mjs";
-import { id, int, list, number, oneOf, optional, points, text } from "../../validate.mjs";
+import {
+  id,
+  int,
+  list,
+  number,
+  oneOf,
+  optional,
+  points,
+  text,
+} from "../../validate.mjs";
 
 const label = (max = 120) => text({ min: 1, max });
 const coordinate = number({ min: -1e7, max: 1e7 });
@@ -31,17 +40,27 @@ const ref = text({ max: 120, fallback: "" });
 function creator(list_, prefix, params, build) {
   return {
     params,
-    run: (p, t) => ({ op: t.put(list_, make[list_]({ ...build(p, t), id: t.nextId(prefix) })) }),
+    run: (p, t) => ({
+      op: t.put(list_, make[list_]({ ...build(p, t), id: t.nextId(prefix) })),
+    }),
   };
 }
 
 function updater(list_, params, patch) {
   const change = (p, t) => {
     const current = t.need(list_, p.id);
-    const next = { ...current, ...patch(p, t, current), revision: current.revision + 1 };
+    const next = {
+      ...current,
+      ...patch(p, t, current),
+      revision: current.revision + 1,
+    };
     return { op: t.put(list_, next), current, next };
   };
-  return { params: { id: id(), ...params }, change, run: (p, t) => ({ op: change(p, t).op }) };
+  return {
+    params: { id: id(), ...params },
+    change,
+    run: (p, t) => ({ op: change(p, t).op }),
+  };
 }
 
 const remover = (list_) => ({
@@ -86,7 +105,8 @@ function withChangeOps(update, kind, key) {
 }
 
 function assignee(t, unitId, wingId) {
-  if (unitId && wingId) throw badRequest("assignedUnitId, assignedWingId: at most one of them");
+  if (unitId && wingId)
+    throw badRequest("assignedUnitId, assignedWingId: at most one of them");
   if (unitId) t.need("units", unitId, "assignedUnitId");
   if (wingId) t.need("wings", wingId, "assignedWingId");
 }
@@ -126,7 +146,8 @@ const zoneFields = (p) => {
 };
 
 function graphicPoints(kind, pts) {
-  if (kind === "marker" && pts.length !== 2) throw badRequest("points: a marker is one point");
+  if (kind === "marker" && pts.length !== 2)
+    throw badRequest("points: a marker is one point");
   if (kind === "boundary" && pts.length < 4)
     throw badRequest("points: a boundary needs two points");
 }
@@ -152,7 +173,10 @@ function routeOwner(t, unitId, wingId) {
 
 function routeWaypoint(route, waypointId) {
   const at = route.waypoints.findIndex((w) => w.id === waypointId);
-  if (at < 0) throw badRequest(`waypointId: no waypoint ${waypointId} on route ${route.id}`);
+  if (at < 0)
+    throw badRequest(
+      `waypointId: no waypoint ${waypointId} on route ${route.id}`,
+    );
   return at;
 }
 
@@ -176,7 +200,10 @@ function formationSpot(formation, i, n) {
     default: {
       const radius = Math.max(gap, (n * gap) / (2 * Math.PI));
       const a = (2 * Math.PI * i) / n;
-      return { x: Math.round(Math.sin(a) * radius), y: Math.round(-Math.cos(a) * radius) };
+      return {
+        x: Math.round(Math.sin(a) * radius),
+        y: Math.round(-Math.cos(a) * radius),
+      };
     }
   }
 }
@@ -188,10 +215,22 @@ function moveUnits(t, spots, { always = false } = {}) {
   for (const [unit, spot] of spots) {
     if (!always && unit.x === spot.x && unit.y === spot.y) continue;
     const at = t.now();
-    Object.assign(unit, { ...spot, revision: unit.revision + 1, updatedAt: at });
+    Object.assign(unit, {
+      ...spot,
+      revision: unit.revision + 1,
+      updatedAt: at,
+    });
     ops.push(
-      t.event({ type: "moveNode", id: unit.id, x: spot.x, y: spot.y, revision: unit.revision }, at)
-        .op,
+      t.event(
+        {
+          type: "moveNode",
+          id: unit.id,
+          x: spot.x,
+          y: spot.y,
+          revision: unit.revision,
+        },
+        at,
+      ).op,
     );
   }
   return { ops };
@@ -204,7 +243,12 @@ function treeSpots(board) {
   const children = new Map(units.map((u) => [u.id, []]));
   const led = new Set();
   for (const c of board.lists.connections) {
-    if (c.kind !== "command" || !children.has(c.fromId) || !children.has(c.toId)) continue;
+    if (
+      c.kind !== "command" ||
+      !children.has(c.fromId) ||
+      !children.has(c.toId)
+    )
+      continue;
     children.get(c.fromId).push(c.toId);
     led.add(c.toId);
   }
@@ -248,7 +292,9 @@ export const entityMethods = {
     params: { id: id(), x: coordinate, y: coordinate },
     run: (p, t) => {
       const unit = t.need("units", p.id);
-      return { op: moveUnits(t, [[unit, { x: p.x, y: p.y }]], { always: true }).ops[0] };
+      return {
+        op: moveUnits(t, [[unit, { x: p.x, y: p.y }]], { always: true }).ops[0],
+      };
     },
   },
   updateUnitMeta: updater(
@@ -260,20 +306,34 @@ export const entityMethods = {
       updatedAt: t.now(),
     }),
   ),
-  setUnitRoster: updater("units", { rosterUnitId: text({ max: 120 }) }, (p, t) => {
-    if (p.rosterUnitId && !t.rosterUnits().some((u) => u.id === p.rosterUnitId)) {
-      throw badRequest(`rosterUnitId: ${p.rosterUnitId} is not a unit of this board's operation`);
-    }
-    return { rosterUnitId: p.rosterUnitId, updatedAt: t.now() };
-  }),
+  setUnitRoster: updater(
+    "units",
+    { rosterUnitId: text({ max: 120 }) },
+    (p, t) => {
+      if (
+        p.rosterUnitId &&
+        !t.rosterUnits().some((u) => u.id === p.rosterUnitId)
+      ) {
+        throw badRequest(
+          `rosterUnitId: ${p.rosterUnitId} is not a unit of this board's operation`,
+        );
+      }
+      return { rosterUnitId: p.rosterUnitId, updatedAt: t.now() };
+    },
+  ),
   removeEntity: remover("units"),
 
   createConnection: {
-    params: { fromId: id(), toId: id(), kind: oneOf(LINK_KINDS, { fallback: "command" }) },
+    params: {
+      fromId: id(),
+      toId: id(),
+      kind: oneOf(LINK_KINDS, { fallback: "command" }),
+    },
     run: (p, t) => {
       t.need("units", p.fromId, "fromId");
       t.need("units", p.toId, "toId");
-      if (p.fromId === p.toId) throw badRequest("toId: a unit cannot link to itself");
+      if (p.fromId === p.toId)
+        throw badRequest("toId: a unit cannot link to itself");
       const connection = make.connections({
         id: t.nextId("link"),
         fromId: p.fromId,
@@ -320,7 +380,9 @@ export const entityMethods = {
         const memberIds = wanted
           ? [...wing.memberIds, p.unitId]
           : wing.memberIds.filter((m) => m !== p.unitId);
-        ops.push(t.put("wings", { ...wing, memberIds, revision: wing.revision + 1 }));
+        ops.push(
+          t.put("wings", { ...wing, memberIds, revision: wing.revision + 1 }),
+        );
       }
       return { ops };
     },
@@ -345,22 +407,35 @@ export const entityMethods = {
   updateObjective: withChangeOps(
     updater(
       "objectives",
-      { label: label(), status: oneOf(OBJECTIVE_STATUSES), priority: int({ min: 1, max: 5 }) },
+      {
+        label: label(),
+        status: oneOf(OBJECTIVE_STATUSES),
+        priority: int({ min: 1, max: 5 }),
+      },
       (p, t, current) => ({
         label: p.label.trim(),
         status: p.status,
         priority: p.priority,
-        ...(p.status !== current.status ? objectiveStamps(p.status, current, t.now()) : {}),
+        ...(p.status !== current.status
+          ? objectiveStamps(p.status, current, t.now())
+          : {}),
       }),
     ),
     "objective",
     "objectiveId",
   ),
   assignObjective: withChangeOps(
-    updater("objectives", { assignedUnitId: ref, assignedWingId: ref }, (p, t) => {
-      assignee(t, p.assignedUnitId, p.assignedWingId);
-      return { assignedUnitId: p.assignedUnitId, assignedWingId: p.assignedWingId };
-    }),
+    updater(
+      "objectives",
+      { assignedUnitId: ref, assignedWingId: ref },
+      (p, t) => {
+        assignee(t, p.assignedUnitId, p.assignedWingId);
+        return {
+          assignedUnitId: p.assignedUnitId,
+          assignedWingId: p.assignedWingId,
+        };
+      },
+    ),
     "objective",
     "objectiveId",
   ),
@@ -424,17 +499,27 @@ export const entityMethods = {
     "zones",
     {
       ...zoneParams,
-      expectedRevision: int({ min: 0, max: Number.MAX_SAFE_INTEGER, fallback: null }),
+      expectedRevision: int({
+        min: 0,
+        max: Number.MAX_SAFE_INTEGER,
+        fallback: null,
+      }),
     },
     zoneFields,
   ),
   removeZone: remover("zones"),
 
-  createOrder: creator("orders", "order", { text: label(200) }, (p) => ({ text: p.text.trim() })),
-  updateOrder: updater("orders", { text: label(200), status: oneOf(ORDER_STATUSES) }, (p) => ({
+  createOrder: creator("orders", "order", { text: label(200) }, (p) => ({
     text: p.text.trim(),
-    status: p.status,
   })),
+  updateOrder: updater(
+    "orders",
+    { text: label(200), status: oneOf(ORDER_STATUSES) },
+    (p) => ({
+      text: p.text.trim(),
+      status: p.status,
+    }),
+  ),
   removeOrder: remover("orders"),
 
   createAlert: creator(
@@ -446,7 +531,9 @@ export const entityMethods = {
       message: p.message.trim(),
     }),
   ),
-  updateAlert: updater("alerts", { status: oneOf(ALERT_STATUSES) }, (p) => ({ status: p.status })),
+  updateAlert: updater("alerts", { status: oneOf(ALERT_STATUSES) }, (p) => ({
+    status: p.status,
+  })),
   removeAlert: remover("alerts"),
 
   createGraphic: {
@@ -471,7 +558,11 @@ export const entityMethods = {
   },
   updateGraphic: updater(
     "graphics",
-    { points: points({ minPairs: 1 }), label: text({ max: 120 }), color: text({ max: 32 }) },
+    {
+      points: points({ minPairs: 1 }),
+      label: text({ max: 120 }),
+      color: text({ max: 32 }),
+    },
     (p, _t, current) => {
       graphicPoints(current.kind, p.points);
       return { points: p.points, label: p.label, color: p.color };
@@ -522,7 +613,9 @@ export const entityMethods = {
     const at = routeWaypoint(route, p.waypointId);
     const now = t.now();
     const list_ = route.waypoints.map((w, i) =>
-      i === at ? { ...w, status: "complete", completedBy: t.actorId, completedAt: now } : { ...w },
+      i === at
+        ? { ...w, status: "complete", completedBy: t.actorId, completedAt: now }
+        : { ...w },
     );
     const next = list_.findIndex((w, i) => i > at && w.status === "pending");
     for (const w of list_) if (w.status === "current") w.status = "pending";
@@ -538,17 +631,21 @@ export const entityMethods = {
   setRouteStatus: updater("routes", { status: oneOf(ROUTE_STATUSES) }, (p) => ({
     status: p.status,
   })),
-  setCurrentRouteWaypoint: updater("routes", { waypointId: id() }, (p, _t, route) => {
-    const at = routeWaypoint(route, p.waypointId);
-    return {
-      waypoints: route.waypoints.map((w, i) =>
-        i === at
-          ? { ...w, status: "current" }
-          : w.status === "current"
-            ? { ...w, status: "pending" }
-            : { ...w },
-      ),
-    };
-  }),
+  setCurrentRouteWaypoint: updater(
+    "routes",
+    { waypointId: id() },
+    (p, _t, route) => {
+      const at = routeWaypoint(route, p.waypointId);
+      return {
+        waypoints: route.waypoints.map((w, i) =>
+          i === at
+            ? { ...w, status: "current" }
+            : w.status === "current"
+              ? { ...w, status: "pending" }
+              : { ...w },
+        ),
+      };
+    },
+  ),
   removeRoute: remover("routes"),
 };

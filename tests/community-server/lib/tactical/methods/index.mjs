@@ -4,4 +4,8 @@ import { boardMethods } from "./boards.mjs";
 import { entityMethods } from "./entities.mjs";
 import { missionMethods } from "./mission.mjs";
 
-export const TACTICAL_METHODS = { ...boardMethods, ...entityMethods, ...missionMethods };
+export const TACTICAL_METHODS = {
+  ...boardMethods,
+  ...entityMethods,
+  ...missionMethods,
+};

@@ -14,7 +14,13 @@ const duration = int({ min: 1, max: 7 * 24 * 3600 * 1000 });
 
 function countdownOf(t, key) {
   if (key === "") return t.board.record.countdown;
-  const { id: _id, boardId, updatedAt, revision, ...rest } = t.need("countdowns", key);
+  const {
+    id: _id,
+    boardId,
+    updatedAt,
+    revision,
+    ...rest
+  } = t.need("countdowns", key);
   return { ...rest, generation: revision };
 }
 
@@ -37,22 +43,29 @@ function putCountdown(t, key, countdown, type) {
     if (i < 0) rows.push(row);
     else rows[i] = row;
   }
-  const op = t.event({ type, countdownId: key, countdown: structuredClone(countdown) }, at).op;
+  const op = t.event(
+    { type, countdownId: key, countdown: structuredClone(countdown) },
+    at,
+  ).op;
   if (countdown.status === "running") {
-    t.schedule(`countdown:${key}`, Date.parse(countdown.endsAt) - Date.now(), (system) => {
-      const current = countdownOf(system, key);
-      putCountdown(
-        system,
-        key,
-        {
-          ...current,
-          status: "completed",
-          pausedRemainingMs: 0,
-          generation: current.generation + 1,
-        },
-        "countdownCompleted",
-      );
-    });
+    t.schedule(
+      `countdown:${key}`,
+      Date.parse(countdown.endsAt) - Date.now(),
+      (system) => {
+        const current = countdownOf(system, key);
+        putCountdown(
+          system,
+          key,
+          {
+            ...current,
+            status: "completed",
+            pausedRemainingMs: 0,
+            generation: current.generation + 1,
+          },
+          "countdownCompleted",
+        );
+      },
+    );
   } else {
     t.cancel(`countdown:${key}`);
   }
@@ -88,7 +101,8 @@ const COUNTDOWN_MOVES = {
 function moveCountdown(t, key, action) {
   const current = countdownOf(t, key);
   const move = COUNTDOWN_MOVES[action];
-  if (!move.from.includes(current.status)) throw conflict(`countdown is ${current.status}`);
+  if (!move.from.includes(current.status))
+    throw conflict(`countdown is ${current.status}`);
   const now = Date.now();
   const next = { ...current, generation: current.generation + 1 };
   if (action === "pause") {
@@ -108,11 +122,15 @@ function moveCountdown(t, key, action) {
 
 function closeCheck(t, status) {
   const check = t.board.record.readyCheck;
-  if (check.status !== "running") throw conflict(`ready check is ${check.status}`);
+  if (check.status !== "running")
+    throw conflict(`ready check is ${check.status}`);
   t.cancel("ready");
   const closed = { ...check, status, closedBy: t.actorId, closedAt: t.now() };
   t.board.record.readyCheck = closed;
-  return { op: t.event({ type: "readyCheckClosed", check: structuredClone(closed) }).op };
+  return {
+    op: t.event({ type: "readyCheckClosed", check: structuredClone(closed) })
+      .op,
+  };
 }
 
 // Those asked: everyone with a role row or an assignment, and the starter.
@@ -131,13 +149,18 @@ function rosterOf(t) {
 // ---- working strokes: the caller's own layer and the layer of their wing
 
 function wingOf(t) {
-  return t.board.lists.assignments.find((a) => a.accountId === t.actorId)?.wingId || "";
+  return (
+    t.board.lists.assignments.find((a) => a.accountId === t.actorId)?.wingId ||
+    ""
+  );
 }
 
 const visibleTo = (t) => {
   const wing = wingOf(t);
   return (s) =>
-    s.layer === "personal" ? s.ownerId === t.actorId : wing !== "" && s.wingId === wing;
+    s.layer === "personal"
+      ? s.ownerId === t.actorId
+      : wing !== "" && s.wingId === wing;
 };
 
 const strokeView = ({ ownerId, wingId, ...stroke }) => structuredClone(stroke);
@@ -146,15 +169,21 @@ const strokeView = ({ ownerId, wingId, ...stroke }) => structuredClone(stroke);
 function workingChanged(t, wingId) {
   const audience = new Set([t.actorId]);
   if (wingId)
-    for (const a of t.board.lists.assignments) if (a.wingId === wingId) audience.add(a.accountId);
-  t.emit(null, { type: "tacticalWorkingStrokesChanged", boardId: t.board.id }, (accountId) =>
-    audience.has(accountId),
+    for (const a of t.board.lists.assignments)
+      if (a.wingId === wingId) audience.add(a.accountId);
+  t.emit(
+    null,
+    { type: "tacticalWorkingStrokesChanged", boardId: t.board.id },
+    (accountId) => audience.has(accountId),
   );
 }
 
 function addWorking(layer) {
   return {
-    params: { color: text({ min: 1, max: 32 }), points: points({ minPairs: 1 }) },
+    params: {
+      color: text({ min: 1, max: 32 }),
+      points: points({ minPairs: 1 }),
+    },
     run: (p, t) => {
       const wingId = layer === "wing" ? wingOf(t) : "";
       if (layer === "wing" && !wingId)
@@ -182,7 +211,9 @@ function clearWorking(layer) {
     run: (_p, t) => {
       const mine = visibleTo(t);
       const wingId = layer === "wing" ? wingOf(t) : "";
-      const removed = t.board.working.filter((s) => s.layer === layer && mine(s));
+      const removed = t.board.working.filter(
+        (s) => s.layer === layer && mine(s),
+      );
       t.board.working = t.board.working.filter((s) => !removed.includes(s));
       if (removed.length) workingChanged(t, wingId);
       return { removed: removed.length };
@@ -191,8 +222,13 @@ function clearWorking(layer) {
 }
 
 function takeWorking(t, strokeId) {
-  const stroke = t.board.working.find((s) => s.id === strokeId && visibleTo(t)(s));
-  if (!stroke) throw badRequest(`id: no working stroke ${strokeId} of yours on this board`);
+  const stroke = t.board.working.find(
+    (s) => s.id === strokeId && visibleTo(t)(s),
+  );
+  if (!stroke)
+    throw badRequest(
+      `id: no working stroke ${strokeId} of yours on this board`,
+    );
   t.board.working = t.board.working.filter((s) => s !== stroke);
   workingChanged(t, stroke.wingId);
   return stroke;
@@ -204,8 +240,16 @@ function momentary(kind, params, build) {
   return {
     params,
     run: (p, t) => {
-      const item = { id: t.nextId(kind), boardId: t.board.id, ...build(p, t), byId: t.actorId };
-      t.emit(null, { type: `tactical${kind[0].toUpperCase()}${kind.slice(1)}`, [kind]: item });
+      const item = {
+        id: t.nextId(kind),
+        boardId: t.board.id,
+        ...build(p, t),
+        byId: t.actorId,
+      };
+      t.emit(null, {
+        type: `tactical${kind[0].toUpperCase()}${kind.slice(1)}`,
+        [kind]: item,
+      });
       return { [kind]: item };
     },
   };
@@ -226,7 +270,9 @@ export const missionMethods = {
         phaseEnteredAt: at,
         phaseEnteredBy: t.actorId,
       });
-      return { op: t.event({ type: "setPhase", fromPhase, toPhase: p.phase }, at).op };
+      return {
+        op: t.event({ type: "setPhase", fromPhase, toPhase: p.phase }, at).op,
+      };
     },
   },
   setBriefingLock: {
@@ -261,12 +307,20 @@ export const missionMethods = {
     run: (p, t) => ({ op: startCountdown(t, "", p.label, p.durationMs) }),
   },
   pauseCountdown: { params: {}, run: (_p, t) => moveCountdown(t, "", "pause") },
-  resumeCountdown: { params: {}, run: (_p, t) => moveCountdown(t, "", "resume") },
-  cancelCountdown: { params: {}, run: (_p, t) => moveCountdown(t, "", "cancel") },
+  resumeCountdown: {
+    params: {},
+    run: (_p, t) => moveCountdown(t, "", "resume"),
+  },
+  cancelCountdown: {
+    params: {},
+    run: (_p, t) => moveCountdown(t, "", "cancel"),
+  },
   createCountdown: {
     // A timer may go without a label, as the board's own countdown may.
     params: { label: text({ max: 60, fallback: "" }), durationMs: duration },
-    run: (p, t) => ({ op: startCountdown(t, t.nextId("cd"), p.label.trim(), p.durationMs) }),
+    run: (p, t) => ({
+      op: startCountdown(t, t.nextId("cd"), p.label.trim(), p.durationMs),
+    }),
   },
   updateCountdown: {
     params: { id: id(), action: oneOf(Object.keys(COUNTDOWN_MOVES)) },
@@ -303,8 +357,16 @@ export const missionMethods = {
       };
       t.board.record.readyCheck = check;
       t.board.lists.readyResponses = [];
-      if (p.expiresMs) t.schedule("ready", p.expiresMs, (system) => closeCheck(system, "expired"));
-      return { op: t.event({ type: "readyCheckStarted", check: structuredClone(check) }).op };
+      if (p.expiresMs)
+        t.schedule("ready", p.expiresMs, (system) =>
+          closeCheck(system, "expired"),
+        );
+      return {
+        op: t.event({
+          type: "readyCheckStarted",
+          check: structuredClone(check),
+        }).op,
+      };
     },
   },
   respondReadyCheck: {
@@ -330,7 +392,10 @@ export const missionMethods = {
   cancelReadyCheck: { params: {}, run: (_p, t) => closeCheck(t, "cancelled") },
 
   createStroke: {
-    params: { color: text({ min: 1, max: 32 }), points: points({ minPairs: 1 }) },
+    params: {
+      color: text({ min: 1, max: 32 }),
+      points: points({ minPairs: 1 }),
+    },
     run: (p, t) => {
       const at = t.now();
       const stroke = make.strokes({
@@ -353,7 +418,9 @@ export const missionMethods = {
   },
   clearStrokes: {
     params: {},
-    run: (_p, t) => ({ ops: t.board.lists.strokes.map((s) => s.id).map((sid) => t.drop(sid)) }),
+    run: (_p, t) => ({
+      ops: t.board.lists.strokes.map((s) => s.id).map((sid) => t.drop(sid)),
+    }),
   },
 
   workingStrokes: {
@@ -389,13 +456,21 @@ export const missionMethods = {
   clearPersonalStrokes: clearWorking("personal"),
   clearWingStrokes: clearWorking("wing"),
 
-  callout: momentary("callout", { unitId: id(), text: text({ min: 1, max: 140 }) }, (p, t) => {
-    t.need("units", p.unitId, "unitId");
-    return { unitId: p.unitId, text: p.text };
-  }),
-  broadcast: momentary("broadcast", { text: text({ min: 1, max: 200 }) }, (p) => ({
-    text: p.text,
-  })),
+  callout: momentary(
+    "callout",
+    { unitId: id(), text: text({ min: 1, max: 140 }) },
+    (p, t) => {
+      t.need("units", p.unitId, "unitId");
+      return { unitId: p.unitId, text: p.text };
+    },
+  ),
+  broadcast: momentary(
+    "broadcast",
+    { text: text({ min: 1, max: 200 }) },
+    (p) => ({
+      text: p.text,
+    }),
+  ),
   ping: momentary(
     "ping",
     {
