@@ -37,13 +37,30 @@ export default tseslint.config(
     },
   },
   {
+    // One home per concept: a second copy would drift from the first.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": ["error", ...oneHome()],
+    },
+  },
+  {
     // The board's texts come from the catalogues, so a German user reads
     // German: no words written into its markup, its names or its titles.
     files: ["src/ui/tactical/**/*.tsx"],
     ignores: ["**/*.test.tsx"],
     rules: {
-      "no-restricted-syntax": ["error", ...catalogueOnly()],
+      "no-restricted-syntax": ["error", ...oneHome(), ...catalogueOnly()],
     },
+  },
+  {
+    // The homes themselves.
+    files: [
+      "src/base/records.ts",
+      "src/base/settings/record.ts",
+      "src/base/errorText.ts",
+    ],
+    rules: { "no-restricted-syntax": "off" },
   },
   {
     files: ["scripts/**/*.mjs", "*.js"],
@@ -58,6 +75,28 @@ export default tseslint.config(
     },
   },
 );
+
+/** Concepts with one home: a second definition, or an inline copy of one. */
+function oneHome() {
+  const defined = (name) =>
+    `:matches(VariableDeclarator, FunctionDeclaration)[id.name="${name}"]`;
+  return [
+    {
+      selector: defined("isObject"),
+      message: "isObject has one home: import it from base/records.",
+    },
+    {
+      selector: defined("THEME_TOKENS"),
+      message: "THEME_TOKENS has one home: base/settings/record.",
+    },
+    {
+      selector:
+        'ConditionalExpression[test.operator="instanceof"][test.right.name="Error"]',
+      message:
+        "A failure is put into words by base/errorText (failureText or errorText).",
+    },
+  ];
+}
 
 /** Words (two letters or more) shown as text, names, titles or placeholders. */
 function catalogueOnly() {

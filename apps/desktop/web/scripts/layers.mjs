@@ -212,6 +212,7 @@ const FEATURE_LINKS = {
     settings: ["games"],
     tactical: ["connection", "ops", "orders", "palette", "telemetry"],
     telemetry: ["ops"],
+    theme: ["settings"],
     voice: ["settings"],
   },
   ui: {

@@ -16,6 +16,7 @@ import { positionReporter } from "../ops/field";
 import { OverlayPanel, moduleOnDemand } from "../lazySections";
 import { shownName } from "../../base/kit/identity";
 import { afterStart } from "../afterStart";
+import { failureText } from "../../base/errorText";
 
 declare global {
   interface Window {
@@ -327,7 +328,7 @@ export function useOverlay(
         (e: unknown) =>
           controller.resolveQuickAction(ticket, {
             state: failureState(e),
-            message: e instanceof Error ? e.message : String(e),
+            message: failureText(e),
           }),
       );
     };

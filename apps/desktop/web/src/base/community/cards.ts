@@ -4,6 +4,7 @@
  */
 import type { Clock, TimerId } from "../env";
 import { Signal } from "../store";
+import { failureText } from "../errorText";
 
 export interface ProfileCard {
   accountId: string;
@@ -234,7 +235,7 @@ export class ProfileCache {
       next = {
         profile: null,
         at: this.clock.now(),
-        error: error instanceof Error ? error.message : String(error),
+        error: failureText(error),
       };
     }
     if (generation !== this.generation) return;

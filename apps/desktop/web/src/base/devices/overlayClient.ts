@@ -12,6 +12,7 @@ import {
   type BridgeContext,
 } from "./records";
 import { isObject } from "../records";
+import { failureText } from "../errorText";
 
 export type OverlayClientState =
   "idle" | "connecting" | "pairing" | "live" | "error" | "revoked";
@@ -132,7 +133,7 @@ export class OverlayBridgeClient {
     try {
       socket = this.factory(this.endpoint);
     } catch (e) {
-      this.retry(e instanceof Error ? e.message : String(e));
+      this.retry(failureText(e));
       return;
     }
     this.socket = socket;

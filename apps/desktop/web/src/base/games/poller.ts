@@ -4,6 +4,7 @@
  */
 import type { Timers } from "../server/envelope";
 import type { TimerId } from "../env";
+import { failureText } from "../errorText";
 
 export type DetectionStateName =
   "off" | "checking" | "ok" | "error" | "unavailable";
@@ -109,9 +110,7 @@ export class GamePoller {
     } catch (e) {
       if (generation !== this.generation) return;
       this.interval = Math.min(this.interval * 2, MAX_INTERVAL);
-      const error = (
-        typeof e === "string" ? e : e instanceof Error ? e.message : String(e)
-      ).slice(0, 160);
+      const error = failureText(e).slice(0, 160);
       this.state = {
         ...this.state,
         state: isUnavailable(error) ? "unavailable" : "error",

@@ -5,6 +5,7 @@
  */
 import type { BridgeStatus, PairingTicket } from "../devices/records";
 import type { OverlayPairing } from "./host";
+import { failureText } from "../errorText";
 
 export const OVERLAY_SCOPES_ACTIONS = [
   "state:read:operation",
@@ -25,8 +26,7 @@ export interface PairingBridge {
   issueOverlayCode(scopes: string[]): Promise<PairingTicket>;
 }
 
-const message = (e: unknown) =>
-  e instanceof Error ? e.message : typeof e === "string" ? e : String(e);
+const message = failureText;
 
 /** Answers the pairing sent, or the error text recorded (null when the bridge is off). */
 export async function pairOverlay(

@@ -1,21 +1,9 @@
 /** Colour tokens, base palettes, palette presets and accents of the Rivuzez design. */
 
-export const THEME_TOKENS = [
-  "bg",
-  "bg-elevated",
-  "panel",
-  "panel-strong",
-  "border",
-  "text",
-  "muted",
-  "accent",
-  "accent-bright",
-  "secondary",
-  "focus",
-  "success",
-  "warning",
-  "danger",
-] as const;
+import { THEME_TOKENS } from "../settings/record";
+
+// The tokens are a settings record's field names first: one list for both.
+export { THEME_TOKENS };
 export type ThemeToken = (typeof THEME_TOKENS)[number];
 export type Tokens = Partial<Record<ThemeToken, string>>;
 export type Mode = "dark" | "light";

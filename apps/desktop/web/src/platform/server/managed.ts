@@ -7,6 +7,7 @@ import type { HttpPoster } from "../../base/server/auth";
 import { ShownTransportError } from "../../base/server/auth";
 import type { SocketFacade, SocketFactory } from "../../base/server/envelope";
 import { isObject } from "../../base/records";
+import { failureText } from "../../base/errorText";
 import type { CommandName } from "../host/commands";
 
 /** The part of the host the managed transport needs. */
@@ -33,12 +34,7 @@ export interface InviteNeeded {
 export type TrustRequest =
   { firstContact: FirstContact } | { needsInvite: InviteNeeded };
 
-const hostText = (error: unknown): string =>
-  typeof error === "string"
-    ? error
-    : error instanceof Error
-      ? error.message
-      : String(error);
+const hostText = failureText;
 
 export function managedPoster(host: ManagedHost, name: string): HttpPoster {
   return {

@@ -38,6 +38,7 @@ import { TabRow } from "../kit/TabRow";
 import { MissionDetails } from "./MissionDetails";
 import { MissionForm } from "./MissionForm";
 import { Select } from "../kit/Select";
+import { failureText } from "../../base/errorText";
 
 type Drawer =
   | { kind: "none" }
@@ -111,7 +112,7 @@ export function MissionsBoard(props: MissionsBoardProps) {
             ...h,
             loading: false,
             error: t("missions.loadError", {
-              message: e instanceof Error ? e.message : String(e),
+              message: failureText(e),
             }),
           }));
         },

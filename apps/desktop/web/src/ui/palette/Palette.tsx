@@ -20,6 +20,7 @@ import {
   wantsMessageSearch,
 } from "../../base/palette/search";
 import { useI18n, useServices, useStreamer } from "../context";
+import { failureText } from "../../base/errorText";
 
 export interface PaletteProps {
   open: boolean;
@@ -127,7 +128,7 @@ function PaletteDialog({
       await a.run(ctx);
       onClose();
     } catch (err) {
-      setError(err instanceof Error ? err.message : String(err));
+      setError(failureText(err));
       setBusy(false);
     }
   };

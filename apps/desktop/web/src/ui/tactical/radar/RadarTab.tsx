@@ -38,6 +38,7 @@ import type { TacticalUnit } from "../../../base/tactical/model";
 import { memberName } from "../../../base/tactical/radar/labels";
 import { Select } from "../../kit/Select";
 import { useExternal } from "../../kit/store";
+import { failureText } from "../../../base/errorText";
 
 const CLOSED = new Set(["completed", "archived", "cancelled", "aborted"]);
 const SIM_ID = "simulated";
@@ -84,7 +85,7 @@ export function RadarTab({
     link.use(operationId);
     setError(null);
     link.list(operationId).catch((e: unknown) => {
-      const text = e instanceof Error ? e.message : String(e);
+      const text = failureText(e);
       if (!text.includes("superseded")) setError(text);
     });
   }, [link, operationId]);
@@ -173,9 +174,7 @@ export function RadarTab({
 
   const run = (call: () => Promise<unknown>) => {
     setError(null);
-    call().catch((e: unknown) =>
-      setError(e instanceof Error ? e.message : String(e)),
-    );
+    call().catch((e: unknown) => setError(failureText(e)));
   };
   const share = (s: { enabled: boolean; paused?: boolean; scope?: string }) =>
     run(() => link.reporter.setShare(s));

@@ -9,6 +9,7 @@ import type { TacticalUnit } from "../../../base/tactical/model";
 import type { PositionRow } from "../../../base/tactical/radar/geometry";
 import type { RadarLink } from "../../../base/tactical/radar/link";
 import { squadRoster } from "./squadRoster";
+import { failureText } from "../../../base/errorText";
 
 export function RosterLink({
   link,
@@ -34,9 +35,7 @@ export function RosterLink({
     setFailure(null);
     link
       .setUnitRoster(boardId, squad.id, rosterUnitId)
-      .catch((e: unknown) =>
-        setFailure(e instanceof Error ? e.message : String(e)),
-      );
+      .catch((e: unknown) => setFailure(failureText(e)));
   };
   const unitName = units.find((u) => u.id === linked)?.name ?? linked;
   return (
