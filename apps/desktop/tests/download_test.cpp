@@ -142,7 +142,7 @@ TEST_F(Downloads, ANameAtTheSystemsLimitIsSaved) {
   ASSERT_EQ(dialog().saved.size(), 1u);
   EXPECT_EQ(dialog().saved[0].request.suggested_name, name);
   dialog().saved[0].done((dir.path() / name).string());
-  EXPECT_EQ(saved->text, R"({"state":"saved"})");
+  EXPECT_EQ(saved->text, R"({"state":"saved","name":")" + name + R"("})");
   EXPECT_EQ(read_all(dir.path() / name), "{}");
 }
 
