@@ -38,11 +38,12 @@ export function directPoster(origin: string, fetchFn: Fetch): HttpPoster {
 type SocketCtor = new (url: string) => WebSocket;
 
 /**
- * The longest frame the session reads, the limit the host's own server
- * connections carry. A longer one ends the connection unread: parsing tens
- * of megabytes would hold the page past its heartbeat.
+ * The longest frame the session reads. A longer one ends the connection
+ * unread: parsing tens of megabytes would hold the page past its heartbeat.
+ * It leaves room for the snapshots of a large organisation (an operation of
+ * 2 000 participants and units is several megabytes).
  */
-export const FRAME_LIMIT = 1_048_576;
+export const FRAME_LIMIT = 16 * 1_048_576;
 
 /** The text's size in UTF-8, counted only when its length leaves it in doubt. */
 function frameBytes(text: string): number {

@@ -88,9 +88,6 @@ function readFolded(storage: { get(k: string): string | null }): Set<string> {
   }
 }
 
-/** Sections shown before Explore; the operations mode's seven fit whole. */
-const LEADING_SECTIONS = 7;
-
 export function Sidebar(p: SidebarProps) {
   const { t } = useI18n();
   const { storage } = useServices().env;
@@ -118,15 +115,8 @@ export function Sidebar(p: SidebarProps) {
   const here = targetKey(p.current);
   const currentSection =
     p.current.section === "channel" ? null : p.current.section;
-  // A mode that leads with many sections (an officer's) shows its first
-  // ones and folds the rest into Explore, so the channels and the call below
-  // stay in view without scrolling.
-  const leadingSections = p.sections.primary.slice(0, LEADING_SECTIONS);
-  const foldedSections = p.sections.primary.slice(LEADING_SECTIONS);
   const inMore =
-    currentSection !== null &&
-    (p.sections.more.includes(currentSection) ||
-      foldedSections.includes(currentSection));
+    currentSection !== null && p.sections.more.includes(currentSection);
   const channelName = (id: string) =>
     p.channels.find((c) => c.channelId === id)?.name ?? id;
   const placeLabel = (target: NavTarget) =>
@@ -377,7 +367,7 @@ export function Sidebar(p: SidebarProps) {
       {p.channelsFirst && channelList}
 
       <nav aria-label={t("nav.sections")}>
-        <ul>{leadingSections.map(sectionButton)}</ul>
+        <ul>{p.sections.primary.map(sectionButton)}</ul>
         <button
           type="button"
           className="cv-sidebar-toggle"
@@ -390,7 +380,7 @@ export function Sidebar(p: SidebarProps) {
           {!exploreOpen && inMore ? " •" : ""}
         </button>
         {(exploreOpen || inMore) && (
-          <ul>{[...foldedSections, ...p.sections.more].map(sectionButton)}</ul>
+          <ul>{p.sections.more.map(sectionButton)}</ul>
         )}
       </nav>
 
