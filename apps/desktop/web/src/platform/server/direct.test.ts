@@ -34,7 +34,7 @@ describe("the page's session socket", () => {
   it.each([
     ["a frame at the limit", () => "x".repeat(FRAME_LIMIT), true],
     ["a frame one byte over", () => "x".repeat(FRAME_LIMIT + 1), false],
-    ["64 MB", () => "x".repeat(4 * FRAME_LIMIT), false],
+    ["64 MB", () => "x".repeat(2 * FRAME_LIMIT), false],
     // Fewer characters than the limit, more bytes in UTF-8.
     [
       "multi-byte text past the limit",

@@ -41,9 +41,10 @@ type SocketCtor = new (url: string) => WebSocket;
  * The longest frame the session reads. A longer one ends the connection
  * unread: parsing tens of megabytes would hold the page past its heartbeat.
  * It leaves room for the snapshots of a large organisation (an operation of
- * 2 000 participants and units is several megabytes).
+ * 2 000 participants and units is several megabytes) and for a message of
+ * 20 MB, which the chat draws cut.
  */
-export const FRAME_LIMIT = 16 * 1_048_576;
+export const FRAME_LIMIT = 32 * 1_048_576;
 
 /** The text's size in UTF-8, counted only when its length leaves it in doubt. */
 function frameBytes(text: string): number {
