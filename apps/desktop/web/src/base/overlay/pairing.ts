@@ -26,8 +26,6 @@ export interface PairingBridge {
   issueOverlayCode(scopes: string[]): Promise<PairingTicket>;
 }
 
-const message = failureText;
-
 /** Answers the pairing sent, or the error text recorded (null when the bridge is off). */
 export async function pairOverlay(
   bridge: PairingBridge,
@@ -52,6 +50,6 @@ export async function pairOverlay(
     await send(pairing);
     return { pairing };
   } catch (e) {
-    return { error: `bridge: ${message(e)}` };
+    return { error: `bridge: ${failureText(e)}` };
   }
 }

@@ -34,8 +34,6 @@ export interface InviteNeeded {
 export type TrustRequest =
   { firstContact: FirstContact } | { needsInvite: InviteNeeded };
 
-const hostText = failureText;
-
 export function managedPoster(host: ManagedHost, name: string): HttpPoster {
   return {
     async post(path, body) {
@@ -43,7 +41,7 @@ export function managedPoster(host: ManagedHost, name: string): HttpPoster {
       try {
         reply = await host.invokeRaw("managed_http", { name, path, body });
       } catch (error) {
-        throw new ShownTransportError(hostText(error));
+        throw new ShownTransportError(failureText(error));
       }
       const r = isObject(reply) ? reply : {};
       return {
@@ -85,7 +83,7 @@ class ManagedSocket implements SocketFacade {
     try {
       result = await this.host.invokeRaw("managed_open", { name: this.name });
     } catch (error) {
-      return this.finish(new Error(hostText(error)));
+      return this.finish(new Error(failureText(error)));
     }
     if (this.closed) {
       const id = isObject(result) ? result.id : null;
@@ -143,7 +141,7 @@ class ManagedSocket implements SocketFacade {
     if (this.id === null) return;
     this.host
       .invokeRaw("managed_send", { id: this.id, text })
-      .catch((error) => this.onerror?.(new Error(hostText(error))));
+      .catch((error) => this.onerror?.(new Error(failureText(error))));
   }
 
   send(text: string): void {
