@@ -1,6 +1,8 @@
 // The least a WebKitGTK program costs: one window, one web view, a one-line
-// page on the interface's own background colour. The memory benchmark measures
-// the program against it.
+// page on the interface's own background colour, with the program's own web
+// context and view settings (drawn by the processor, no WebGL, no page cache,
+// no old-style databases), so the floor draws the way the program does. The
+// memory benchmark measures the program against it.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -9,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/gtk/page_settings.hpp"
 
 namespace {
 
@@ -41,11 +45,14 @@ int main() {
       webkit_website_data_manager_new("base-data-directory", (base + "/data").c_str(),
                                       "base-cache-directory", (base + "/cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  corvalen::desktop::gtk::set_up_web_context(context);
   trace("web context created");
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  corvalen::desktop::gtk::set_up_page_settings(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                               true);
   trace("main web view created");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);

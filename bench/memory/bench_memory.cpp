@@ -1,6 +1,7 @@
 // What a user pays for the program against the least any WebKitGTK program
 // costs: the desktop program on a fresh state folder against a bare WebKitGTK
-// window showing a one-line page, alternating in one run on a private Xvfb.
+// window showing a one-line page, set up as the program sets up its main
+// window (see bare_main.cpp), alternating in one run on a private Xvfb.
 // For each it prints
 //   - first paint: from process start until its window shows the interface,
 //     i.e. a screenshot of the window holds mostly the interface's background
@@ -10,7 +11,7 @@
 //     frame in its HTML (drawn at build time by the page's own code), so on
 //     a fresh state folder this is when that frame shows; the live page
 //     takes it over, pixels unchanged, once its scripts have run;
-//   - PSS and RSS of the whole process tree (the process, its web and network
+//   - PSS, USS and RSS of the whole process tree (the process, its web and network
 //     processes), from /proc/<pid>/smaps_rollup, 5 s after that first
 //     paint and again after an idle period;
 // the medians of the rounds, the ratios against the bare window with their
@@ -690,8 +691,10 @@ int main(int argc, char** argv) {
   report_goal("memory: PSS ratio ours/floor after start-up", figure("%.3f", ours.pss / floor.pss),
               "<= 1.1", ours.pss / floor.pss <= 1.1);
   std::printf("memory: RSS ratio ours/floor after start-up = %.3f\n", ours.rss / floor.rss);
-  std::printf("memory: USS (private) ratio ours/floor after start-up = %.3f\n",
-              ours.uss / floor.uss);
+  // Private pages beside PSS: shared libraries other programs on the machine
+  // map lower PSS, never USS.
+  report_goal("memory: USS (private) ratio ours/floor after start-up",
+              figure("%.3f", ours.uss / floor.uss), "<= 1.1", ours.uss / floor.uss <= 1.1);
   if (idle.count() > 0) {
     std::printf("memory: PSS ratio ours/floor after idle = %.3f\n", ours.idle_pss / floor.idle_pss);
     report_goal("memory: our PSS growth over the idle period",

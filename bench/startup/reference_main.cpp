@@ -1,6 +1,7 @@
 // The smallest WebKitGTK program that shows our page: one window, one web
-// view, the same embedded page on the same scheme. The start-up benchmark
-// compares the program against it.
+// view, the same embedded page on the same scheme, with the program's own web
+// context and view settings. The start-up benchmark compares the program
+// against it.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,7 @@
 
 #include "assets/embedded_assets.hpp"
 #include "assets/serve.hpp"
+#include "platform/gtk/page_settings.hpp"
 
 namespace {
 
@@ -44,6 +46,7 @@ int main() {
       webkit_website_data_manager_new("base-data-directory", (base + "/data").c_str(),
                                       "base-cache-directory", (base + "/cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  corvalen::desktop::gtk::set_up_web_context(context);
   webkit_web_context_register_uri_scheme(context, "corvalen", serve, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(
       webkit_web_context_get_security_manager(context), "corvalen");
@@ -51,6 +54,8 @@ int main() {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1100, 720);
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  corvalen::desktop::gtk::set_up_page_settings(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                               true);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) std::fputs("loaded\n", stderr);

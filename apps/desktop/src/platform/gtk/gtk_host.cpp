@@ -19,6 +19,7 @@
 #include "platform/gtk/gtk_overlay.hpp"
 #include "platform/gtk/navigation.hpp"
 #include "platform/gtk/page_calls.hpp"
+#include "platform/gtk/page_settings.hpp"
 #include "platform/gtk/schemes.hpp"
 #include "platform/gtk/x11_window_state.hpp"
 #include "platform/x11/x11_capture.hpp"
@@ -271,14 +272,7 @@ void GtkHost::Impl::create_web_context(const std::filesystem::path& state_dir) {
   const auto data = adopt(webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
   web_context = webkit_web_context_new_with_website_data_manager(data.get());
-  // Every page is ours, from the embedded assets, and no page is kept for
-  // going back (see create_window). Still a small memory cache: without it
-  // the engine drops what the page preloads, fetches every script of the
-  // first screen a second time and reads them one after the other (each
-  // script's imports only once it is parsed), and the two windows each fetch
-  // the shared ones again: about 20 ms of the first paint, for no memory
-  // measured at start or after idle.
-  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  set_up_web_context(web_context);
 
   register_page_scheme(web_context, *context->pages, main_page, [this](WebKitWebView* view) {
     const PageWindow* main = find("main");
@@ -365,23 +359,13 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
           : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                          content.get(), "is-controlled-by-automation", options.automation,
                          nullptr));
-  // What our pages never use, so the web process sets none of it up: no 3D
-  // drawing, no pages kept for going back (there is no history to go back
-  // in), no old-style databases.
+  // The main window's page is drawn by the processor. The overlay's
+  // transparent window keeps the compositor, which is what draws it over a
+  // game. Under automation the page stays composited: WebKit's automation
+  // takes a window's screenshot from a composited frame and never answers
+  // without one.
   WebKitSettings* settings = webkit_web_view_get_settings(page->view);
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_html5_database(settings, FALSE);
-  // The main window's page is flat panels and text with no 3D, video or
-  // heavy animation: drawn by the processor it costs a third of the web
-  // process's memory less than composited through GL (tiles, GL buffers
-  // and drawing caches, tens of MiB). The overlay's transparent window
-  // keeps the compositor, which is what draws it over a game. Under
-  // automation the page stays composited: WebKit's automation takes a
-  // window's screenshot from a composited frame and never answers without one.
-  if (!config.transparent && !options.automation)
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  set_up_page_settings(settings, !config.transparent && !options.automation);
   // The overlay's window opens hidden and most players never show it: until
   // it is first shown its page is drawn without the compositor, whose layers
   // and buffers would cost the web process some 14 MiB for a window nobody
