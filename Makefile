@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
-.PHONY: setup configure build build-run build-test test test-unit test-thread test-sanitize sanitize-run \
+.PHONY: setup configure build build-run build-program build-test test test-unit test-thread test-sanitize sanitize-run \
   test-server test-web test-e2e test-plain check-format check-scripts format-scripts fuzz fuzz-build fuzz-run bench run web format
 
 setup:
@@ -25,6 +25,11 @@ build: setup web
 
 build-run: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# What `make run` needs: the program alone (the pages are built into it), not
+# the unit tests and benchmarks `make build` adds.
+build-program: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target corvalen-desktop
 
 # What `make test` needs of the plain tree (target plain_test_programs): the
 # program and the helpers the end-to-end suite starts, and the thread
@@ -121,7 +126,8 @@ bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bash scripts/run-benchmarks $(BUILD)
 
-run: build
+run: setup web
+	@$(MAKE) --no-print-directory build-program
 	@bash scripts/run-desktop $(BUILD)
 
 format:
