@@ -1,12 +1,19 @@
-// The voice media engine in a two-party call on loopback: two engines in this
-// process, A speaking a 440 Hz tone to B. Prints, beside the targets:
+// The voice media engine as the program runs it, in a two-party call on
+// loopback: two engines in this process on a sound server of the benchmark's
+// own (PulseAudio, null sinks as the devices, a sine playing into each
+// "microphone" sink), each opening its microphone with the program's defaults
+// (echo cancellation, noise suppression and gain control on), sending it to
+// the other and playing what it receives into its own "ear" sink. A speaks a
+// 440 Hz tone, B a 1 kHz one. Prints, beside the targets:
 //   - mouth to ear: from A's microphone being switched on until B's decoded
 //     audio (after the jitter buffer and the decoder, before the sound card's
 //     own buffer) is loud, median of the rounds, target <= 150 ms;
 //   - mute to silence: from A's track being disabled until B's decoded audio
 //     is silent, median of the rounds, target <= 300 ms;
 //   - the CPU time the process spends during a call of `seconds`, halved for
-//     one engine, as a share of one core, target <= 5 %;
+//     one engine, as a share of one core, target <= 5 %; beside it the sound
+//     server's, halved too (it does for one program what a user's sound
+//     server does, so it is not counted against the goal);
 //   - the process's resident memory with the call open against before the
 //     engines were made.
 //
@@ -15,16 +22,23 @@
 
 #include "common/goal.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +48,9 @@
 namespace media = corvalen::desktop::platform;
 namespace json = corvalen::json;
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -109,6 +126,103 @@ long rss_kib() {
   return 0;
 }
 
+// A PulseAudio server on a socket in a folder of its own, its devices null
+// sinks at 48 kHz mono: "mic_a" and "mic_b" each with a sine playing into it
+// (their monitors are the microphones), "ear_a" and "ear_b" where the engines
+// play. PULSE_SERVER points this process's clients at it.
+class SoundServer {
+ public:
+  bool start() {
+    char dir_template[] = "/tmp/corvalen-bench-voice-XXXXXX";
+    if (!mkdtemp(dir_template)) return false;
+    dir_ = dir_template;
+    const std::string socket = (dir_ / "native").string();
+    std::ofstream script(dir_ / "server.pa");
+    script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket << "\n";
+    for (const auto& [sink, tone] :
+         {std::pair{"mic_a", 440}, {"mic_b", 1000}, {"ear_a", 0}, {"ear_b", 0}}) {
+      script << "load-module module-null-sink sink_name=" << sink << " rate=48000 channels=1\n";
+      if (tone) script << "load-module module-sine sink=" << sink << " frequency=" << tone << "\n";
+    }
+    script.close();
+    const std::string home = "HOME=" + dir_.string(), runtime = "XDG_RUNTIME_DIR=" + dir_.string(),
+                      pulse_runtime = "PULSE_RUNTIME_PATH=" + dir_.string();
+    std::vector<std::string> env{home, runtime, pulse_runtime};
+    for (char** e = environ; *e; ++e)
+      if (!std::string_view(*e).starts_with("HOME=") &&
+          !std::string_view(*e).starts_with("XDG_RUNTIME_DIR=") &&
+          !std::string_view(*e).starts_with("PULSE_"))
+        env.emplace_back(*e);
+    std::vector<std::string> argv{"pulseaudio",
+                                  "-n",
+                                  "-F",
+                                  (dir_ / "server.pa").string(),
+                                  "--daemonize=no",
+                                  "--exit-idle-time=-1",
+                                  "--use-pid-file=no"};
+    std::vector<char*> args, envp;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "server.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      pid_ = -1;
+      return false;
+    }
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    // Ready once the last sink answers, as the end-to-end tests wait for it.
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < end) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return pid_ = -1, false;
+      if (std::system("pactl list short sinks 2>/dev/null | grep -q ear_b") == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Its processor time so far, in seconds.
+  double cpu_seconds() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close_paren = line.rfind(')');
+    if (close_paren == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close_paren + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+      if (i == 14) utime = std::stod(field);
+      if (i == 15) stime = std::stod(field);
+    }
+    return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+
+  std::string log() const {
+    std::ifstream in(dir_ / "server.log");
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  ~SoundServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -123,13 +237,14 @@ double cpu_seconds() {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  const media::gst::GstEngineOptions options{
-      .capture_description =
-          "audiotestsrc is-live=true wave=sine freq=440 volume=0.4 samplesperbuffer=960",
-      .playback_description = "fakesink sync=true async=false"};
-  if (auto missing = media::gst::missing_media_packages(options); !missing.empty()) {
+  if (auto missing = media::gst::missing_media_packages(); !missing.empty()) {
     std::printf("voice: skipped, the GStreamer plugins for voice are missing\n");
     return 0;
+  }
+  SoundServer sound;
+  if (!sound.start()) {
+    std::fprintf(stderr, "bench_voice: the sound server did not start:\n%s", sound.log().c_str());
+    return 1;
   }
   const long idle_rss = rss_kib();
 
@@ -139,22 +254,31 @@ int main(int argc, char** argv) {
   b.other = &a;
   for (Side* side : {&a, &b}) {
     auto engine =
-        media::gst::make_gst_media_engine([side](std::string text) { side->event(text); }, options);
+        media::gst::make_gst_media_engine([side](std::string text) { side->event(text); });
     if (!engine) return std::fprintf(stderr, "%s\n", engine.error().message.c_str()), 1;
     side->engine = std::move(*engine);
     side->peer = *side->engine->create_peer({});
   }
-  const std::string mic = *a.engine->open_microphone({.echo_cancellation = false});
-  (void)a.engine->add_track(a.peer, mic, "bench");
+  // Each side's own devices, opened as the program opens them: every kind of
+  // processing on, as a microphone starts by default.
+  (void)a.engine->set_output_device("ear_a");
+  (void)b.engine->set_output_device("ear_b");
+  const std::string mic = *a.engine->open_microphone({.device_id = "mic_a.monitor"});
+  const std::string mic_b = *b.engine->open_microphone({.device_id = "mic_b.monitor"});
+  (void)a.engine->add_track(a.peer, mic, "bench-a");
   using Description = media::SessionDescription;
   const auto offer = await<Description>([&](auto done) { a.engine->create_offer(a.peer, done); });
   await<void>([&](auto done) { a.engine->set_local_description(a.peer, offer, done); });
   await<void>([&](auto done) { b.engine->set_remote_description(b.peer, offer, done); });
+  // B answers with its own microphone on the transceiver A's offer made.
+  (void)b.engine->add_track(b.peer, mic_b, "bench-b");
   const auto answer = await<Description>([&](auto done) { b.engine->create_answer(b.peer, done); });
   await<void>([&](auto done) { b.engine->set_local_description(b.peer, answer, done); });
   await<void>([&](auto done) { a.engine->set_remote_description(a.peer, answer, done); });
   const std::string rx = b.wait_for("track");
-  if (rx.empty()) return std::fprintf(stderr, "bench_voice: no track arrived\n"), 1;
+  if (rx.empty()) return std::fprintf(stderr, "bench_voice: no track arrived at B\n"), 1;
+  const std::string rx_a = a.wait_for("track");
+  if (rx_a.empty()) return std::fprintf(stderr, "bench_voice: B's track did not arrive at A\n"), 1;
 
   const auto until = [](const std::function<bool()>& condition) {
     const auto end = Clock::now() + std::chrono::seconds(30);
@@ -185,11 +309,15 @@ int main(int argc, char** argv) {
   const double to_ear = median(latencies);
   const double to_silence = median(silences);
 
-  const double cpu_before = cpu_seconds();
+  // Both directions carry sound while the CPU is measured.
+  until([&] { return b.level(rx) > -30 && a.level(rx_a) > -30; });
+  const bool both_heard = b.level(rx) > -30 && a.level(rx_a) > -30;
+  const double cpu_before = cpu_seconds(), server_before = sound.cpu_seconds();
   const auto wall_before = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
   const double per_engine = (cpu_seconds() - cpu_before) / wall / 2;
+  const double server_per_call = (sound.cpu_seconds() - server_before) / wall / 2;
   const long call_rss = rss_kib();
 
   using corvalen::bench::figure;
@@ -205,9 +333,13 @@ int main(int argc, char** argv) {
       figure("%.1f ms", to_silence) + figure(" (min %.1f", silences.front()) +
           figure(", max %.1f)", silences.back()),
       "<= 300 ms", to_silence <= 300);
-  report_goal("voice: CPU of one engine in a two-party call (process time / 2 over " +
-                  figure("%.0f s)", wall),
-              figure("%.2f %% of one core", per_engine * 100), "<= 5 %", per_engine <= 0.05);
+  report_goal(
+      "voice: CPU of one engine in a two-party call, PulseAudio devices, processing on "
+      "(process time / 2 over " +
+          figure("%.0f s)", wall),
+      figure("%.2f %% of one core", per_engine * 100), "<= 5 %", per_engine <= 0.05);
+  std::printf("voice: the sound server's CPU for one side of the call = %.2f %% of one core%s\n",
+              server_per_call * 100, both_heard ? "" : " (one side was not heard)");
   std::printf(
       "voice: resident memory with the call open %ld KiB against %ld KiB before the "
       "engines (+%ld KiB for two engines)\n",
