@@ -859,7 +859,14 @@ class GstMediaEngine final : public MediaEngine {
       }
       const bool input =
           std::string_view(klass ? klass : "").find("Source") != std::string_view::npos;
-      if (!id.empty())
+      // What a sound server records of its own speakers is no microphone.
+      bool of_speakers = false;
+      if (GstStructure* properties = gst_device_get_properties(device)) {
+        const char* kind = gst_structure_get_string(properties, "device.class");
+        of_speakers = kind && std::string_view(kind) == "monitor";
+        gst_structure_free(properties);
+      }
+      if (!id.empty() && !(input && of_speakers))
         out.push_back({id, input ? "audioinput" : "audiooutput", label ? label : id});
       g_free(klass);
       g_free(label);
