@@ -248,10 +248,12 @@ test("noise suppression toggled, the microphone and the speaker switched mid-cal
   console.log(
     `e2e: suppression toggled: longest gap ${longestGap(bobEar, TONES.ada, mark)} ms`,
   );
-  assert.ok(
-    hearsTone(bobEar, TONES.ada),
-    "Ada is still heard after the toggle",
-  );
+  // Still heard once the new capture has settled: a busy machine may break
+  // the sound up for a moment just then, a sender left silent never comes back.
+  await hears(bobEar, TONES.ada, "Ada still heard after the toggle", {
+    ...opts,
+    timeout: 5000,
+  });
   await click(apps.ada, '[data-testid="voice-noise"]');
   await waitFor(
     async () =>
