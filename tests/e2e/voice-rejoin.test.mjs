@@ -248,10 +248,12 @@ test("noise suppression toggled, the microphone and the speaker switched mid-cal
   console.log(
     `e2e: suppression toggled: longest gap ${longestGap(bobEar, TONES.ada, mark)} ms`,
   );
-  assert.ok(
-    hearsTone(bobEar, TONES.ada),
-    "Ada is still heard after the toggle",
-  );
+  // Still heard once the new capture has settled: a busy machine may break
+  // the sound up for a moment just then, a sender left silent never comes back.
+  await hears(bobEar, TONES.ada, "Ada still heard after the toggle", {
+    ...opts,
+    timeout: 5000,
+  });
   await click(apps.ada, '[data-testid="voice-noise"]');
   await waitFor(
     async () =>
@@ -287,6 +289,71 @@ test("noise suppression toggled, the microphone and the speaker switched mid-cal
     what: "the first speaker silent",
   });
   for (const app of Object.values(apps)) await stripIn(app, "connected");
+});
+
+test("the microphone list offers each device once and no monitor, and an unplugged microphone is told", async (t) => {
+  const { sound, server, apps } = await room(t, ["ada"], {
+    adaMic: TONES.ada,
+    adaMic2: 550,
+    adaEar: null,
+  });
+  await pactl(
+    sound,
+    "load-module",
+    "module-remap-source",
+    "master=adaMic2.monitor",
+    "source_name=adaMic2src",
+  );
+  const ada = apps.ada;
+  await signIn(ada, server.url, "ada");
+  await join(ada);
+  await stripIn(ada, "connected");
+  await click(ada, '[data-testid="voice-input"]');
+  const offered = await ada.driver.execute(
+    `return [...document.querySelectorAll('.cv-select-menu [role="option"]')].map((o) => o.dataset.value);`,
+  );
+  assert.deepEqual(
+    offered.filter((v) => v === "" || v === "default"),
+    [""],
+    "the system default once",
+  );
+  assert.ok(offered.includes("adaMic2src"), `${offered} lacks the second mic`);
+  assert.deepEqual(
+    offered.filter((v) => v.endsWith(".monitor")),
+    [],
+    "no monitor offered as a microphone",
+  );
+  await click(ada, `.cv-select-menu [role="option"][data-value="adaMic2src"]`);
+  await waitFor(
+    async () =>
+      (await ada.invoke("get_settings")).audioInputDeviceId === "adaMic2src",
+    { what: "the second microphone chosen" },
+  );
+
+  await pactl(sound, "unload-module", "module-remap-source");
+  await waitFor(
+    () =>
+      ada.driver.execute(
+        `return document.querySelector('[data-testid="voice-lost-device"]')?.textContent ?? "";`,
+      ),
+    { what: "the lost-device notice", timeout: 15000 },
+  ).then((text) =>
+    assert.equal(
+      text,
+      "Your preferred microphone was unplugged — using the system default.",
+    ),
+  );
+  // The list shows what is in use now: the system's default.
+  assert.equal(
+    await ada.driver.execute(
+      `return document.querySelector('[data-testid="voice-input"]').dataset.value;`,
+    ),
+    "",
+  );
+  await screenshot(
+    ada,
+    path.join(buildDir, "screenshots", "voice-lost-microphone.png"),
+  );
 });
 
 // Open files and threads of a process.

@@ -182,7 +182,8 @@ TEST_F(EnginePair, ASendersMicrophoneIsReplacedInPlace) {
   const std::string rx = text_of(*track, "track");
   ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
 
-  // A restarted microphone: the old one stops before the sender gets the new.
+  // A restarted microphone: the old one stops before the sender gets the new,
+  // and feeds it until then.
   a.engine->stop_track(*first);
   auto second = a.engine->open_microphone({.echo_cancellation = false});
   ASSERT_TRUE(second);
@@ -197,6 +198,21 @@ TEST_F(EnginePair, ASendersMicrophoneIsReplacedInPlace) {
 
   ASSERT_TRUE(a.engine->replace_track(a.peer, *sender, ""));
   EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "B still hears A";
+}
+
+// A stopped microphone feeds its sender only until a successor comes: with
+// none, it goes quiet on its own.
+TEST_F(EnginePair, AStoppedMicrophoneWithNoSuccessorGoesQuiet) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+  a.engine->stop_track(*mic);
+  EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "a stopped microphone stays on";
 }
 
 // A server that stops sending on a section marks it inactive, then sends on

@@ -178,6 +178,8 @@ struct Sender {
   GstElement* pay = nullptr;
   GstPad* tee_pad = nullptr;
   GstPad* webrtc_pad = nullptr;
+  // The track this sender moves to once that track's capture delivers.
+  std::string waiting;
 };
 
 struct RemoteTrack {
@@ -193,11 +195,19 @@ struct RemoteTrack {
   bool ended = false;
 };
 
+// A microphone restarted in place (new settings, another device) is stopped
+// before its successor opens, and a capture stream takes a moment to deliver
+// its first buffer; the old one keeps its senders fed until the new one is
+// handed over, for at most this long. Stopping it at once would leave a gap,
+// and closing the device's last stream can make the next one start late.
+constexpr guint kHandOverMillis = 2000;
+
 // A remote track whose packets stopped this long ago has ended: its sender
 // left, even when it could not say so (a closed connection, a lost network).
 constexpr gint64 kSilentSenderMicros = 3'000'000;
 
 struct LocalTrack {
+  GstMediaEngine* engine = nullptr;
   std::string id;
   std::vector<GstElement*> chain;
   // Set by the first buffer out of the capture source.
@@ -207,6 +217,9 @@ struct LocalTrack {
   GstElement* tee = nullptr;
   LevelMeter meter;
   bool ended = false;
+  // Stopped, but still feeding a sender until that sender is handed the
+  // track that replaces it (or the hand-over time runs out).
+  bool handing_over = false;
 };
 
 // An echo canceller's view of what is played. A probe serves one canceller at
@@ -516,6 +529,7 @@ class GstMediaEngine final : public MediaEngine {
     GstElement* tee = tee_of(sender.track);
     lock.unlock();
     unlink_sender(sender, tee);
+    handed_over(sender.track);
     return {};
   }
 
@@ -532,22 +546,21 @@ class GstMediaEngine final : public MediaEngine {
       return fail(ErrorCode::NotFound, "The peer connection has no such sender.");
     GstElement* tee = nullptr;
     if (!track_id.empty()) {
-      tee = tee_of(std::string(track_id));
-      if (!tee) return fail(ErrorCode::NotFound, "The track is not open.");
+      const auto next = tracks_.find(track_id);
+      if (next == tracks_.end() || next->second->ended)
+        return fail(ErrorCode::NotFound, "The track is not open.");
+      tee = next->second->tee;
     }
-    if (it->track == track_id && (it->tee_pad || !tee)) return {};
-    GstElement* old_tee = tee_of(it->track);
-    GstPad* old_pad = std::exchange(it->tee_pad, nullptr);
-    GstElement* pay = it->pay;
-    it->track = std::string(track_id);
-    GstPad* new_pad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
-    it->tee_pad = new_pad ? GST_PAD(gst_object_ref(new_pad)) : nullptr;
+    // A capture that has not delivered yet would leave the sender silent
+    // until it does: the sender stays on what feeds it and moves over with
+    // the new track's first buffer.
+    it->waiting.clear();
+    if (tee && !tracks_.find(track_id)->second->captured) {
+      it->waiting = std::string(track_id);
+      return {};
+    }
     lock.unlock();
-    // The payloader, and with it the connection's transceiver, payload type
-    // and SSRC, stays; only what feeds it changes. The old source is let go
-    // and the new one linked while no buffer passes, so the payloader never
-    // sees two streams at once.
-    swap_source(pay, old_pad, old_tee, new_pad);
+    feed_sender(peer_id, sender_id, std::string(track_id));
     return {};
   }
 
@@ -708,6 +721,7 @@ class GstMediaEngine final : public MediaEngine {
     {
       std::lock_guard lock(mutex_);
       track->id = track_id;
+      track->engine = this;
       tracks_.emplace(track->id, track);
     }
     add_meter(track->gate, &track->meter);
@@ -715,7 +729,9 @@ class GstMediaEngine final : public MediaEngine {
       gst_pad_add_probe(
           out, GST_PAD_PROBE_TYPE_BUFFER,
           [](GstPad*, GstPadProbeInfo*, gpointer data) -> GstPadProbeReturn {
-            static_cast<LocalTrack*>(data)->captured = true;
+            auto* t = static_cast<LocalTrack*>(data);
+            if (!t->captured.exchange(true))
+              t->engine->later([engine = t->engine, id = t->id] { engine->captured(id); });
             return GST_PAD_PROBE_REMOVE;
           },
           track.get(), nullptr);
@@ -747,42 +763,7 @@ class GstMediaEngine final : public MediaEngine {
     return {};
   }
 
-  void stop_track(std::string_view track_id) override {
-    std::lock_guard changing(change_mutex_);
-    std::unique_lock lock(mutex_);
-    const auto it = tracks_.find(track_id);
-    if (it == tracks_.end() || it->second->ended) return;
-    auto track = it->second;
-    track->ended = true;
-    // Senders of the track stay on their connections and send nothing until
-    // another track feeds them (a microphone restarted in place stops the old
-    // track before it hands the sender the new one).
-    std::vector<std::pair<GstElement*, GstPad*>> fed;
-    for (auto& [id, peer] : peers_)
-      for (Sender& s : peer->senders)
-        if (s.track == track_id) {
-          s.track.clear();
-          fed.emplace_back(s.pay, std::exchange(s.tee_pad, nullptr));
-        }
-    lock.unlock();
-    for (const auto& [pay, pad] : fed) swap_source(pay, pad, track->tee, nullptr);
-    // The chain stops once its thread is back from the packet it may be
-    // pushing into a connection that has not finished its handshake.
-    auto chain = std::exchange(track->chain, {});
-    if (chain.empty()) return;
-    auto take_down = [this, chain, id = track->id] {
-      std::lock_guard taking_down(change_mutex_);
-      for (GstElement* e : chain) discard(pipeline_, e);
-      // The canceller let go of its probe when it stopped.
-      release_probe(id);
-    };
-    if (GstPad* out = gst_element_get_static_pad(chain.front(), "src")) {
-      when_idle(out, std::move(take_down));
-      gst_object_unref(out);
-    } else {
-      later(std::move(take_down));
-    }
-  }
+  void stop_track(std::string_view track_id) override { end_track(track_id, true); }
 
   Result<void> set_volume(std::string_view track_id, double gain) override {
     if (!(gain >= 0 && gain <= 10))
@@ -878,7 +859,14 @@ class GstMediaEngine final : public MediaEngine {
       }
       const bool input =
           std::string_view(klass ? klass : "").find("Source") != std::string_view::npos;
-      if (!id.empty())
+      // What a sound server records of its own speakers is no microphone.
+      bool of_speakers = false;
+      if (GstStructure* properties = gst_device_get_properties(device)) {
+        const char* kind = gst_structure_get_string(properties, "device.class");
+        of_speakers = kind && std::string_view(kind) == "monitor";
+        gst_structure_free(properties);
+      }
+      if (!id.empty() && !(input && of_speakers))
         out.push_back({id, input ? "audioinput" : "audiooutput", label ? label : id});
       g_free(klass);
       g_free(label);
@@ -905,6 +893,141 @@ class GstMediaEngine final : public MediaEngine {
   }
 
  private:
+  // Moves a sender onto `track_id` (none when empty). The change lock is held.
+  void feed_sender(std::string_view peer_id, std::string_view sender_id,
+                   const std::string& track_id) {
+    std::unique_lock lock(mutex_);
+    auto peer = find_peer(peer_id);
+    if (!peer) return;
+    auto& senders = (*peer)->senders;
+    const auto it = std::find_if(senders.begin(), senders.end(),
+                                 [&](const Sender& s) { return s.id == sender_id; });
+    if (it == senders.end()) return;
+    GstElement* tee = track_id.empty() ? nullptr : tee_of(track_id);
+    if (it->track == track_id && (it->tee_pad || !tee)) return;
+    GstElement* old_tee = tee_of(it->track);
+    const std::string old_track = it->track;
+    GstPad* old_pad = std::exchange(it->tee_pad, nullptr);
+    GstElement* pay = it->pay;
+    it->track = tee ? track_id : std::string();
+    GstPad* new_pad = tee ? gst_element_request_pad_simple(tee, "src_%u") : nullptr;
+    it->tee_pad = new_pad ? GST_PAD(gst_object_ref(new_pad)) : nullptr;
+    lock.unlock();
+    // The payloader, and with it the connection's transceiver, payload type
+    // and SSRC, stays; only what feeds it changes. The old source is let go
+    // and the new one linked while no buffer passes, so the payloader never
+    // sees two streams at once.
+    swap_source(pay, old_pad, old_tee, new_pad);
+    handed_over(old_track);
+  }
+
+  // A microphone's first buffer: the senders waiting for it move over.
+  void captured(const std::string& track_id) {
+    std::lock_guard changing(change_mutex_);
+    std::vector<std::pair<std::string, std::string>> waiting;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [id, peer] : peers_)
+        for (Sender& s : peer->senders)
+          if (s.waiting == track_id) {
+            s.waiting.clear();
+            waiting.emplace_back(id, s.id);
+          }
+    }
+    for (const auto& [peer, sender] : waiting) feed_sender(peer, sender, track_id);
+  }
+
+  // Ends a microphone's track. One the pages stop while it feeds a sender
+  // keeps feeding it until the sender gets its successor (`hand_over`); a
+  // failed one stops at once.
+  void end_track(std::string_view track_id, bool hand_over) {
+    std::lock_guard changing(change_mutex_);
+    std::unique_lock lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || it->second->ended) return;
+    auto track = it->second;
+    track->ended = true;
+    if (hand_over && feeds_sender_locked(track->id)) {
+      track->handing_over = true;
+      lock.unlock();
+      struct Due {
+        GstMediaEngine* engine;
+        std::string track;
+      };
+      GSource* timer = g_timeout_source_new(kHandOverMillis);
+      g_source_set_callback(
+          timer,
+          [](gpointer data) -> gboolean {
+            auto* due = static_cast<Due*>(data);
+            std::lock_guard taking_down(due->engine->change_mutex_);
+            due->engine->take_down_track(due->track);
+            return G_SOURCE_REMOVE;
+          },
+          new Due{this, track->id}, [](gpointer data) { delete static_cast<Due*>(data); });
+      g_source_attach(timer, context_);
+      g_source_unref(timer);
+      return;
+    }
+    track->handing_over = true;
+    lock.unlock();
+    take_down_track(track->id);
+  }
+
+  bool feeds_sender_locked(const std::string& track) {
+    for (const auto& [id, peer] : peers_)
+      for (const Sender& s : peer->senders)
+        if (s.track == track && s.tee_pad) return true;
+    return false;
+  }
+
+  // A stopped track whose last sender has its successor stops now. The
+  // change lock is held.
+  void handed_over(const std::string& track) {
+    {
+      std::lock_guard lock(mutex_);
+      const auto it = tracks_.find(track);
+      if (it == tracks_.end() || !it->second->handing_over || feeds_sender_locked(track)) return;
+    }
+    take_down_track(track);
+  }
+
+  // Takes a stopped track's senders off it and its chain down. The change
+  // lock is held, `mutex_` is not.
+  void take_down_track(const std::string& track_id) {
+    std::unique_lock lock(mutex_);
+    const auto it = tracks_.find(track_id);
+    if (it == tracks_.end() || !it->second->handing_over) return;
+    auto track = it->second;
+    track->handing_over = false;
+    // Senders of the track stay on their connections and send nothing until
+    // another track feeds them.
+    std::vector<std::pair<GstElement*, GstPad*>> fed;
+    for (auto& [id, peer] : peers_)
+      for (Sender& s : peer->senders)
+        if (s.track == track_id) {
+          s.track.clear();
+          fed.emplace_back(s.pay, std::exchange(s.tee_pad, nullptr));
+        }
+    lock.unlock();
+    for (const auto& [pay, pad] : fed) swap_source(pay, pad, track->tee, nullptr);
+    // The chain stops once its thread is back from the packet it may be
+    // pushing into a connection that has not finished its handshake.
+    auto chain = std::exchange(track->chain, {});
+    if (chain.empty()) return;
+    auto take_down = [this, chain, id = track->id] {
+      std::lock_guard taking_down(change_mutex_);
+      for (GstElement* e : chain) discard(pipeline_, e);
+      // The canceller let go of its probe when it stopped.
+      release_probe(id);
+    };
+    if (GstPad* out = gst_element_get_static_pad(chain.front(), "src")) {
+      when_idle(out, std::move(take_down));
+      gst_object_unref(out);
+    } else {
+      later(std::move(take_down));
+    }
+  }
+
   // ---- helpers (mutex_ held where the name says _locked) --------------------
 
   std::string next_id_locked(std::string_view prefix) {
@@ -965,9 +1088,13 @@ class GstMediaEngine final : public MediaEngine {
     return it->second->channel;
   }
 
+  // The tee of a track whose chain still runs (an open one, or a stopped one
+  // still handing over).
   GstElement* tee_of(const std::string& track) {
     const auto it = tracks_.find(track);
-    return it == tracks_.end() || it->second->ended ? nullptr : it->second->tee;
+    return it == tracks_.end() || (it->second->ended && !it->second->handing_over)
+               ? nullptr
+               : it->second->tee;
   }
 
   static Result<unsigned> mline_index(const Peer& peer, const IceCandidate& candidate) {
@@ -1856,7 +1983,7 @@ class GstMediaEngine final : public MediaEngine {
       }
     }
     if (!ended.empty()) {
-      stop_track(ended);
+      end_track(ended, false);
       emit({{"type", "trackended"}, {"track", ended}, {"message", text}});
     } else {
       emit({{"type", "error"}, {"message", text}});

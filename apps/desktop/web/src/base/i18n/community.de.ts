@@ -93,7 +93,7 @@ export const communityDe: Catalogue = {
   "call.connected": "Sprache verbunden",
   "call.micMuted": "Mikrofon stumm",
   "call.onAir": "Auf Sendung",
-  "call.micOpen": "Mikrofon offen",
+  "call.micOff": "Mikrofon aus",
   "call.holdToTalk": "{key} halten zum Sprechen",
   "call.deafenedSuffix": " · Taub geschaltet",
   "call.serverLost": "Serververbindung verloren — der Anruf ist noch offen.",

@@ -94,7 +94,7 @@ export const communityEn: Catalogue = {
   "call.connected": "Voice connected",
   "call.micMuted": "Mic muted",
   "call.onAir": "On air",
-  "call.micOpen": "Mic open",
+  "call.micOff": "Mic off",
   "call.holdToTalk": "Hold {key} to talk",
   "call.deafenedSuffix": " · Deafened",
   "call.serverLost": "Server connection lost — the call is still open.",

@@ -123,11 +123,13 @@ describe("auto-away", () => {
 });
 
 describe("devices", () => {
-  it("names unnamed devices by position and finds the missing preferred one", () => {
+  it("names unnamed devices by position, leaves the system default to the lists and finds the missing preferred one", () => {
     const lists = deviceLists(
       [
+        { kind: "audioinput", deviceId: "default", label: "Default" },
         { kind: "audioinput", deviceId: "a", label: "" },
         { kind: "videoinput", deviceId: "v", label: "" },
+        { kind: "audiooutput", deviceId: "default", label: "Default" },
         { kind: "audioinput", deviceId: "b", label: " " },
         { kind: "audiooutput", deviceId: "c", label: "" },
       ],

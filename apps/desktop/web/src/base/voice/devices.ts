@@ -25,7 +25,8 @@ export function deviceLists(
 ): DeviceLists {
   const ofKind = (kind: string, word: string) =>
     devices
-      .filter((d) => d.kind === kind)
+      // The lists offer the system's default themselves.
+      .filter((d) => d.kind === kind && d.deviceId !== "default")
       .map((d, i) => ({
         deviceId: d.deviceId,
         label: d.label.trim() ? d.label : `${word} ${i + 1}`,
@@ -35,6 +36,7 @@ export function deviceLists(
   const labeled = devices.some(
     (d) =>
       (d.kind === "audioinput" || d.kind === "audiooutput") &&
+      d.deviceId !== "default" &&
       d.label.trim() !== "",
   );
   const lost =

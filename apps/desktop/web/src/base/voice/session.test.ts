@@ -196,6 +196,24 @@ describe("reconnecting a dropped room", () => {
     expect(conn.sent.filter((s) => s.startsWith("call.join"))).toHaveLength(1);
   });
 
+  it("shows neither the microphone on air nor anyone speaking while the room is away", async () => {
+    const { rooms, session } = setup();
+    await session.userJoin("chn_a");
+    rooms.last.observer.speakers(["u_b"]);
+    expect(session.view).toMatchObject({
+      micLive: true,
+      speakingIds: ["u_b"],
+    });
+    rooms.prepare((room) => (room.failConnect = new Error("unreachable")));
+    await rooms.last.disconnect();
+    await settle();
+    expect(session.view).toMatchObject({
+      mediaState: "reconnecting",
+      micLive: false,
+      speakingIds: [],
+    });
+  });
+
   it("leaving stops the reconnects", async () => {
     const { clock, rooms, session } = setup();
     await session.userJoin("chn_a");

@@ -80,6 +80,8 @@ export interface VoiceView {
   notice: VoiceNotice | null;
 }
 
+const NOBODY: string[] = [];
+
 const initialMedia = () => ({
   mediaState: "idle" as MediaState,
   mediaChannel: null,
@@ -183,8 +185,20 @@ export class VoiceSession {
 
   getView = (): VoiceView => this.view;
 
+  /** What the engine last said of the microphone and the speakers. */
+  private heard = { micLive: false, speakingIds: [] as string[] };
+
   private set(patch: Partial<VoiceView>) {
-    this.view = { ...this.view, ...patch };
+    if (patch.micLive !== undefined) this.heard.micLive = patch.micLive;
+    if (patch.speakingIds) this.heard.speakingIds = patch.speakingIds;
+    const next = { ...this.view, ...patch };
+    // A room that is reconnecting or unavailable sends nothing and nobody is
+    // heard in it, whatever the engine said before it went.
+    const connected = next.mediaState === "connected";
+    if (!connected) this.heard.speakingIds = NOBODY;
+    next.micLive = connected && this.heard.micLive;
+    next.speakingIds = connected ? this.heard.speakingIds : NOBODY;
+    this.view = next;
     this.changes.emit();
   }
 

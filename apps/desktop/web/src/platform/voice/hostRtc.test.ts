@@ -7,6 +7,7 @@ import { describe, expect, it, vi } from "vitest";
 import { SIGNAL_LEVEL, levelOfDecibels } from "../../base/voice/micTest";
 import { FakeHost } from "../host/fake";
 import {
+  DEVICE_WATCH_MS,
   HostMediaStream,
   VIDEO_UNSUPPORTED,
   installHostMedia,
@@ -409,6 +410,30 @@ describe("WebRTC over the host's media engine", () => {
     expect(host.callsOf("media_set_output_device")[0]?.args).toEqual({
       deviceId: "headphones",
     });
+  });
+
+  it("tells a page listening for device changes when a device comes or goes, and only then", async () => {
+    vi.useFakeTimers();
+    try {
+      const host = engineHost();
+      let devices = [
+        { deviceId: "usb", kind: "audioinput", label: "USB" },
+        { deviceId: "out", kind: "audiooutput", label: "Speakers" },
+      ];
+      host.on("media_devices", () => devices);
+      const { w } = shimmed(host);
+      let told = 0;
+      w.navigator.mediaDevices.addEventListener("devicechange", () => told++);
+      await vi.advanceTimersByTimeAsync(DEVICE_WATCH_MS * 2);
+      expect(told).toBe(0);
+      devices = devices.slice(1);
+      await vi.advanceTimersByTimeAsync(DEVICE_WATCH_MS);
+      expect(told).toBe(1);
+      await vi.advanceTimersByTimeAsync(DEVICE_WATCH_MS * 2);
+      expect(told).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("gives the microphone test the engine's level of its own track", async () => {

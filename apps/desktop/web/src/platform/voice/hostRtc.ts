@@ -901,10 +901,47 @@ export class HostPeerConnection extends Target {
   }
 }
 
+/** How often the device list is read while a page listens for its changes. */
+export const DEVICE_WATCH_MS = 2000;
+
 /** Audio capture and the audio devices, through the engine. */
 class HostMediaDevices extends Target {
+  private watching = false;
+
   constructor(private readonly engine: Engine) {
     super();
+  }
+
+  /**
+   * The engine tells no device changes by itself: once a page listens for
+   * them, the list is read every few seconds and a change is told as
+   * "devicechange" (a microphone unplugged, a headset plugged in).
+   */
+  override addEventListener(
+    type: string,
+    listener: EventListenerOrEventListenerObject | null,
+    options?: AddEventListenerOptions | boolean,
+  ): void {
+    super.addEventListener(type, listener, options);
+    if (type === "devicechange") this.watch();
+  }
+
+  private watch() {
+    if (this.watching) return;
+    this.watching = true;
+    let known: string | null = null;
+    const read = async () => {
+      const list = await this.enumerateDevices().catch(() => null);
+      if (!list) return;
+      const now = list
+        .map((d) => `${d.kind}:${d.deviceId}`)
+        .sort()
+        .join("\n");
+      if (known !== null && now !== known) this.fire(new Event("devicechange"));
+      known = now;
+    };
+    void read();
+    setInterval(() => void read(), DEVICE_WATCH_MS);
   }
 
   async getUserMedia(

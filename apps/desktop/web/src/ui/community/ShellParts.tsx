@@ -158,7 +158,7 @@ export function CallPanel({
       ? t("call.onAir")
       : call.pttKey
         ? t("call.holdToTalk", { key: call.pttKey })
-        : t("call.micOpen");
+        : t("call.micOff");
   return (
     <section
       className="cv-call-panel"

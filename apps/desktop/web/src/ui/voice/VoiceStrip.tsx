@@ -14,6 +14,10 @@ const ERROR_KEYS: Record<string, string> = {
   missing: "voice.error.missingParts",
 };
 
+/** A preferred device that is gone is not in use: the system default is. */
+const shownDevice = (devices: { deviceId: string }[], preferred: string) =>
+  devices.some((d) => d.deviceId === preferred) ? preferred : "";
+
 /** The voice strip above a channel's messages: who is in the call, and the controls. */
 export function VoiceStrip({
   voice,
@@ -223,7 +227,7 @@ export function VoiceStrip({
           )}
           <Select
             label={t("voice.microphone")}
-            value={v.selectedInput}
+            value={shownDevice(v.inputs, v.selectedInput)}
             onChange={(id) => voice.selectInput(id)}
             data-testid="voice-input"
             options={[
@@ -247,7 +251,7 @@ export function VoiceStrip({
           </Button>
           <Select
             label={t("voice.speaker")}
-            value={v.selectedOutput}
+            value={shownDevice(v.outputs, v.selectedOutput)}
             disabled={!voice.outputSelection}
             onChange={(id) => voice.selectOutput(id)}
             data-testid="voice-output"
