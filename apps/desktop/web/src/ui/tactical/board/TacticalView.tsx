@@ -566,10 +566,7 @@ function TacticalScreen({
   };
 
   const refitLater = () =>
-    clock.setTimeout(
-      () => void flow.fitView({ padding: 0.2, duration: 300 }),
-      REFIT_DELAY_MS,
-    );
+    clock.setTimeout(() => canvas.current?.fit(300), REFIT_DELAY_MS);
 
   /** Delete or Backspace: the selection goes through the registry's remove actions, unconfirmed as keys are. */
   const removeSelection = (nodes: readonly Node[], edges: readonly Edge[]) => {
@@ -1336,7 +1333,7 @@ function TacticalScreen({
 
       <div className="cv-tac-body">
         <div
-          className="cv-tac-canvas"
+          className={`cv-tac-canvas${settings.tacticalMinimap ? " has-minimap" : ""}`}
           data-phase={snapshot?.board.phase}
           onDoubleClick={onCanvasDoubleClick}
           // Captured: the canvas's pane keeps its presses to itself.
@@ -1474,30 +1471,67 @@ function TacticalScreen({
               {hint}
             </p>
           )}
-          {replaying && (
-            <p className="cv-tac-banner cv-tac-lock" role="status">
-              {t("tac.replayBanner", { seq: replay.seq })}
-            </p>
-          )}
-          {snapshot?.board.locked && (
-            <p className="cv-tac-banner cv-tac-lock" role="status">
-              🔒 {t("tac.lockBanner")}
-              {snapshot.board.lockedBy
-                ? t("tac.lockBanner.by", {
-                    name: nameOf(snapshot.board.lockedBy),
-                  })
-                : ""}
-            </p>
-          )}
-          <BoardNotices
-            tactical={tactical}
-            broadcasts={broadcasts}
-            notices={notices}
-            nameOf={nameOf}
-          />
-          {snapshot && (
-            <LayerPanel screen={screen} tactical={tactical} boardId={boardId} />
-          )}
+          {/* The panels along the canvas's top share one row, so none covers
+              another at any size, and a fit keeps the plan below it: the
+              banners, the notices, the alerts and the layer checks. The zone
+              editor comes under the row, or at the foot of the canvas. */}
+          <div className="cv-tac-overlays">
+            <div className="cv-tac-overlay-row">
+              <div className="cv-tac-banners">
+                {replaying && (
+                  <p className="cv-tac-banner cv-tac-lock" role="status">
+                    {t("tac.replayBanner", { seq: replay.seq })}
+                  </p>
+                )}
+                {snapshot?.board.locked && (
+                  <p className="cv-tac-banner cv-tac-lock" role="status">
+                    🔒 {t("tac.lockBanner")}
+                    {snapshot.board.lockedBy
+                      ? t("tac.lockBanner.by", {
+                          name: nameOf(snapshot.board.lockedBy),
+                        })
+                      : ""}
+                  </p>
+                )}
+              </div>
+              <BoardNotices
+                tactical={tactical}
+                broadcasts={broadcasts}
+                notices={notices}
+                nameOf={nameOf}
+              />
+              {panel && <AlertStack {...panel} />}
+              {snapshot && (
+                <LayerPanel
+                  screen={screen}
+                  tactical={tactical}
+                  boardId={boardId}
+                />
+              )}
+            </div>
+            {selectedZoneStored && (
+              <ZoneStripDock zone={zoneEdits.shown(selectedZoneStored)}>
+                <ZoneEditorStrip
+                  zone={zoneEdits.shown(selectedZoneStored)}
+                  readOnlyReason={readOnlyReasonKey({
+                    replaying,
+                    online,
+                    canEdit: zonesEditable,
+                  })}
+                  onStep={(edited) =>
+                    zoneEdits.buffer.step(edited, selectedZoneStored)
+                  }
+                  onRelease={zoneEdits.release}
+                  onDelete={() =>
+                    actions.remove([
+                      { kind: "zone", id: selectedZoneStored.id },
+                    ])
+                  }
+                  onClose={deselectZones}
+                />
+              </ZoneStripDock>
+            )}
+          </div>
           {selectedRoute && (
             <div className="cv-tac-route-chip" data-testid="tac-route-chip">
               <strong>
@@ -1550,26 +1584,6 @@ function TacticalScreen({
               }
             />
           )}
-          {selectedZoneStored && (
-            <ZoneStripDock zone={zoneEdits.shown(selectedZoneStored)}>
-              <ZoneEditorStrip
-                zone={zoneEdits.shown(selectedZoneStored)}
-                readOnlyReason={readOnlyReasonKey({
-                  replaying,
-                  online,
-                  canEdit: zonesEditable,
-                })}
-                onStep={(edited) =>
-                  zoneEdits.buffer.step(edited, selectedZoneStored)
-                }
-                onRelease={zoneEdits.release}
-                onDelete={() =>
-                  actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
-                }
-                onClose={deselectZones}
-              />
-            </ZoneStripDock>
-          )}
           <TPlusField
             screen={screen}
             onEta={(edit, eta) => {
@@ -1588,7 +1602,6 @@ function TacticalScreen({
               onClose={() => dispatch({ type: "shortcuts", open: false })}
             />
           )}
-          {panel && <AlertStack {...panel} />}
           {panel && (
             <ErrorBoundary
               area="tactical-cards"
