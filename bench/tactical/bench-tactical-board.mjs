@@ -7,8 +7,9 @@
 //      second (goal: at most 2× the empty board's);
 //   3. opening the large board, from the click choosing it to the frame
 //      after its units are on the canvas, timed in the page (goal: at most 1 s).
-// Medians of the rounds; prints each ratio beside its goal, a line ending in
-// "MISSED" for a goal missed, and fails then.
+// Prints each of the rounds in a row, then the medians of the rounds with
+// each ratio beside its goal, a line ending in "MISSED" for a goal missed,
+// and fails then.
 //
 //   CORVALEN_BUILD_DIR=build node bench/tactical/bench-tactical-board.mjs
 import { mkdtemp, rm } from "node:fs/promises";
@@ -262,6 +263,20 @@ try {
     figures.events[1].push(await eventFrames(app, client, large, largeUnits));
   }
 
+  // Each round on its own line, so a goal met once and missed the next
+  // shows as such rather than hiding in the median.
+  const ms = (v) => `${v.toFixed(1)} ms`;
+  for (let i = 0; i < ROUNDS; i++) {
+    const [panSmall, panBig] = figures.pan.map((f) => f[i]);
+    const [evSmall, evBig] = figures.events.map((f) => f[i]);
+    console.log(
+      `round ${i + 1}: opening ${figures.open[i].page.toFixed(0)} ms (goal ≤ 1000 ms); ` +
+        `20 remote events/s p95 ${ms(evBig)} large, ${ms(evSmall)} empty, ` +
+        `${(evBig / Math.max(evSmall, 1)).toFixed(2)}× (goal ≤ 2×); ` +
+        `panning p95 ${ms(panBig)} large, ${ms(panSmall)} empty, ` +
+        `${(panBig / Math.max(panSmall, 1)).toFixed(2)}× (goal ≤ 2×)`,
+    );
+  }
   const line = (what, value, goal, met) => {
     console.log(`${what}: ${value} (goal ${goal})${met ? "" : " MISSED"}`);
     if (!met) failed = true;

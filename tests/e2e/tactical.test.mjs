@@ -106,12 +106,52 @@ const opSeen = (client, boardId, match, what) =>
     what,
   );
 
+// What the canvas shows must stay readable and reachable: its panels do not
+// cover one another, no callsign is cut, a selected zone's × is clear of its
+// resize handles, and a callsign is drawn large enough to read.
+const LAYOUT = `
+  const box = (el) => el.getBoundingClientRect();
+  const panels = [
+    ".cv-tac-alerts", ".cv-tac-zone-float", ".cv-tac-layers",
+    ".cv-tac-top > *", ".react-flow__minimap", ".cv-tac-strip",
+    ".cv-tac-route-card", ".cv-tac-banners > *",
+  ].flatMap((css) => [...document.querySelectorAll(css)].map((el) => [css, box(el)]))
+    .filter(([, r]) => r.width > 0 && r.height > 0);
+  const meets = (a, b) =>
+    a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+  const faults = [];
+  panels.forEach(([a, ra], i) => panels.slice(i + 1).forEach(([b, rb]) => {
+    if (meets(ra, rb)) faults.push(a + " covers " + b);
+  }));
+  for (const c of document.querySelectorAll(".cv-tac-callsign")) {
+    if (c.scrollWidth > c.clientWidth) faults.push("cut callsign " + c.textContent);
+    if (box(c).height < 14) faults.push("small callsign " + c.textContent + " " + box(c).height);
+  }
+  const remove = document.querySelector(".cv-zone-remove");
+  for (const h of remove ? document.querySelectorAll(".react-flow__resize-control.handle") : [])
+    if (meets(box(remove), box(h))) faults.push("zone × on a resize handle");
+  if (remove) {
+    const r = box(remove);
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    if (!remove.contains(hit)) faults.push("zone × under " + (hit?.className || hit?.tagName));
+  }
+  return faults;
+`;
+
 async function shots(app, name) {
   for (const [width, height] of [
     [1280, 800],
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
+    // Waited for: the canvas settles its view after the window's size.
+    let faults = [];
+    await waitFor(
+      async () => (faults = await app.driver.execute(LAYOUT, [])).length === 0,
+      { what: `a readable board at ${width}×${height} (${name})` },
+    ).catch((e) => {
+      throw new Error(`${e.message}: ${faults.join("; ")}`);
+    });
     await screenshot(
       app,
       path.join(
@@ -317,12 +357,24 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   await click(app, '[data-testid="tac-sketch-mode"]');
   await other.request(T("ping"), { boardId, x: 600, y: 200, kind: "enemy" });
   await element(app, '[data-testid="tac-ping"]');
+  // An alert and a selected zone, so that the alert card, the zone editor
+  // and the zone's × are all on screen.
+  await other.request(T("createAlert"), {
+    boardId,
+    category: "warning",
+    message: "Contact north",
+  });
+  await element(app, ".cv-tac-alert");
+  await click(app, '[data-testid="tac-zone"]');
+  await element(app, ".cv-zone-remove");
   assert.deepEqual(await seriousViolations(app), []);
   await shots(app, "dark");
   await useTheme(app, "light");
   await element(app, '[data-testid="tac-unit"][data-callsign="Alpha"]');
   await other.request(T("ping"), { boardId, x: 600, y: 200, kind: "enemy" });
   await element(app, '[data-testid="tac-ping"]');
+  await click(app, '[data-testid="tac-zone"]');
+  await element(app, ".cv-zone-remove");
   assert.deepEqual(await seriousViolations(app), []);
   await shots(app, "light");
   await setViewport(app, 1280, 800);

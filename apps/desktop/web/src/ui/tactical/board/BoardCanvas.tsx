@@ -16,14 +16,19 @@ import {
   ReactFlow,
   applyEdgeChanges,
   applyNodeChanges,
+  getNodesBounds,
+  useStoreApi,
 } from "@xyflow/react";
 import {
+  type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
   type MutableRefObject,
   type ReactNode,
+  useCallback,
   useEffect,
   useImperativeHandle,
   useMemo,
+  useRef,
   useState,
 } from "react";
 import type {
@@ -31,7 +36,12 @@ import type {
   TacticalUnit,
   TacticalZone,
 } from "../../../base/tactical/model";
-import type { Viewport } from "../../../base/tactical/screen";
+import { type Viewport, waypointsOf } from "../../../base/tactical/screen";
+import {
+  type Box,
+  type Insets,
+  planBounds,
+} from "../../../base/tactical/screen/framing";
 import type { TacticalStore } from "../../../base/tactical/store";
 import type { ZoneEditing } from "./boardZones";
 import {
@@ -41,6 +51,7 @@ import {
   useBoardNodes,
 } from "./canvasNodes";
 import { FarDetail } from "./FarDetail";
+import { useFraming } from "./Framing";
 import { useI18n } from "../../context";
 import { LateMiniMap } from "./LateMiniMap";
 import { EDGE_TYPES, NODE_TYPES } from "./nodes";
@@ -48,7 +59,6 @@ import { useLiveBoard } from "./steady";
 
 // The canvas's options, made once: a new object per render would count as a
 // change to the canvas.
-const FIT_OPTIONS = { padding: 0.2, maxZoom: 1 };
 const SNAP_GRID: [number, number] = [16, 16];
 const PRO_OPTIONS = { hideAttribution: true };
 const DELETE_KEYS = ["Delete", "Backspace"];
@@ -56,9 +66,28 @@ const minimapColor = (n: Node) =>
   n.type === "zone" ? "rgba(250, 204, 21, 0.25)" : "var(--cv-cyan)";
 const NO_IDS: string[] = [];
 
-/** What the screen may ask of the canvas's selection. */
+// What the canvas's own panels take along its edges, in screen pixels: the
+// layer checks at the top, the status strip at the bottom left and the
+// overview at the bottom right. A fit keeps the plan clear of them.
+const INSETS: Insets = { top: 56, right: 24, bottom: 88, left: 24 };
+const INSETS_WITH_MAP: Insets = { ...INSETS, bottom: 136 };
+
+// An arrow key moves a focused unit by a grid step, or by four with Shift.
+const ARROWS: Record<string, [number, number]> = {
+  ArrowLeft: [-1, 0],
+  ArrowRight: [1, 0],
+  ArrowUp: [0, -1],
+  ArrowDown: [0, 1],
+};
+const FREE_STEP = 5;
+// The overview, kept small enough to leave a 1280×800 board its corner.
+const MINIMAP_STYLE = { width: 168, height: 112 };
+
+/** What the screen may ask of the canvas. */
 export interface CanvasControl {
   deselectZones(): void;
+  /** Frames the plan again, easing over `duration` ms. */
+  fit(duration?: number): void;
 }
 
 /** The canvas's selection: unit ids, and the selected zone's node id. */
@@ -209,6 +238,28 @@ export function BoardCanvas({
     );
   }
 
+  // The plan's bounds as drawn: its nodes, and every route's waypoints.
+  const plan = useRef<() => Box | null>(() => null);
+  plan.current = () =>
+    planBounds(
+      flowNodes.length > 0 ? [getNodesBounds(flowNodes)] : [],
+      (snapshot?.routes ?? []).flatMap(waypointsOf),
+    );
+  const framing = useFraming({
+    plan: () => plan.current(),
+    initialView,
+    insets: minimap ? INSETS_WITH_MAP : INSETS,
+  });
+  const { onMoveEnd: movedTo } = handlers;
+  const { moved: viewMoved, fit } = framing;
+  const onMoveEnd: OnMove = useCallback(
+    (e, v) => {
+      viewMoved(!!e);
+      movedTo(e, v);
+    },
+    [viewMoved, movedTo],
+  );
+
   useImperativeHandle(
     control,
     () => ({
@@ -218,8 +269,48 @@ export function BoardCanvas({
             n.type === "zone" && n.selected ? { ...n, selected: false } : n,
           ),
         ),
+      fit,
     }),
-    [],
+    [fit],
+  );
+
+  // Arrow keys on a focused unit move it on the board, as a drag does. The
+  // canvas's own arrow moves would only shift the selection on this screen.
+  const store = useStoreApi();
+  const shown = useRef(flowNodes);
+  shown.current = flowNodes;
+  const { onNodeDragStop } = handlers;
+  const onKeyDownCapture = useCallback(
+    (e: ReactKeyboardEvent<HTMLDivElement>) => {
+      const step = ARROWS[e.key];
+      const el = e.target as HTMLElement;
+      if (!step || e.altKey || e.ctrlKey || e.metaKey) return;
+      if (!el.classList?.contains("react-flow__node-unit")) return;
+      const node = shown.current.find((n) => n.id === el.dataset.id);
+      if (!node) return;
+      e.preventDefault();
+      e.stopPropagation();
+      // Locked, replayed or without the right to move units: it stays.
+      if (!node.draggable) return;
+      const grid = snapToGrid ? SNAP_GRID[0] : FREE_STEP;
+      const by = grid * (e.shiftKey ? 4 : 1);
+      const snap = (v: number) =>
+        snapToGrid ? Math.round(v / grid) * grid : v;
+      const position = {
+        x: snap(node.position.x + step[0] * by),
+        y: snap(node.position.y + step[1] * by),
+      };
+      const moved = { ...node, position };
+      store.setState({
+        ariaLiveMessage: ariaLabels["node.a11yDescription.ariaLiveMessage"]({
+          direction: e.key.slice("Arrow".length).toLowerCase(),
+          x: position.x,
+          y: position.y,
+        }),
+      });
+      onNodeDragStop(e, moved, [moved]);
+    },
+    [onNodeDragStop, snapToGrid, store, ariaLabels],
   );
 
   // The screen hears of the selection only when it changes.
@@ -248,10 +339,10 @@ export function BoardCanvas({
       edgeTypes={EDGE_TYPES}
       {...changes}
       {...handlers}
+      onMoveEnd={onMoveEnd}
+      onKeyDownCapture={onKeyDownCapture}
       deleteKeyCode={readOnly || !deleteKeys ? null : DELETE_KEYS}
       defaultViewport={initialView ?? undefined}
-      fitView={!initialView}
-      fitViewOptions={FIT_OPTIONS}
       snapToGrid={snapToGrid}
       snapGrid={SNAP_GRID}
       zoomOnDoubleClick={false}
@@ -265,6 +356,7 @@ export function BoardCanvas({
       <FarDetail />
       {minimap && (
         <LateMiniMap
+          style={MINIMAP_STYLE}
           pannable
           zoomable
           bgColor="var(--cv-panel)"

@@ -40,7 +40,6 @@ import {
   VIEWPORT_DEBOUNCE_MS,
   type Viewport,
   type Waypoint,
-  boardLabels,
   boardTabs,
   distanceToSegment,
   escapeTarget,
@@ -58,8 +57,6 @@ import type { TacticalStore } from "../../../base/tactical/store";
 import type { DownloadOutcome } from "../../../platform/host/bridge";
 import type { Settings } from "../../../base/settings/record";
 import type { Clock } from "../../../base/env";
-import { AuthorityChip } from "../AuthorityChip";
-import { Select } from "../../kit/Select";
 import { ErrorBoundary } from "../../kit/ErrorBoundary";
 import {
   type Measure,
@@ -72,7 +69,6 @@ import { BoardTabs } from "./BoardTabs";
 import { storeConnection } from "../../../base/tactical/templates/connection";
 import {
   type TemplateFiles,
-  TemplatesButton,
   TemplatesDialog,
 } from "../templates/TemplatesDialog";
 import { PAGE_TEMPLATE_FILES } from "../templates/files";
@@ -83,7 +79,6 @@ import { useStableHandlers } from "./stableHandlers";
 import {
   BoardScreenController,
   type MeasureEnd,
-  type Naming,
   SKETCH_COLORS,
   type TPlusEdit,
   type ToolMode,
@@ -91,7 +86,8 @@ import {
 } from "../../../base/tactical/screen/controller";
 import { useCapabilities, useScreen } from "./useScreen";
 import { BoardTools } from "./BoardTools";
-import { BoardNotices, LayerPanel, TPlusField } from "./canvasOverlays";
+import { BoardPickerRow } from "./BoardPicker";
+import { CanvasTopPanels, RouteChip, TPlusField } from "./canvasOverlays";
 import { useSteadyAcrossMoves, useSteadyTactical } from "./steady";
 import type { UnitActions } from "./canvasNodes";
 import {
@@ -108,9 +104,8 @@ import {
 import { graphicLabel, graphicsOf } from "../../../base/tactical/graphics";
 import { drawnBox, drawnZone } from "../../../base/tactical/zones/geometry";
 import { ZoneEditorStrip, readOnlyReasonKey, useZoneKeys } from "../menus";
-import { MissionBar } from "../panels/MissionBar";
 import { Shortcuts, Spinner } from "./boardChrome";
-import { AlertStack, RouteCard, StatusStrip } from "../panels/CanvasCards";
+import { RouteCard, StatusStrip } from "../panels/CanvasCards";
 import { cardRoute } from "../../../base/tactical/mission/rules";
 import type { CatalogSource } from "../../catalog/useCatalog";
 import type { RadarLink } from "../../../base/tactical/radar/link";
@@ -188,8 +183,6 @@ function TacticalScreen({
   radar,
 }: TacticalViewProps) {
   const { t } = useI18n();
-  const requiresTitle = (capability: string) =>
-    t("tactical.requires", { capability });
   const [tab, setTab] = useState("objectives");
   // The radar shows positions and the logs the board's sequence; the other
   // tabs, the header and the screen itself keep still through unit moves.
@@ -223,8 +216,6 @@ function TacticalScreen({
     templatesOpen,
     tPlus: tPlusEdit,
     callsign,
-    naming,
-    deleteArmed,
     replay,
   } = ui;
   const setSelectedRouteId = useCallback(
@@ -236,13 +227,6 @@ function TacticalScreen({
   const setTPlusEdit = (edit: TPlusEdit | null) =>
     dispatch({ type: "editTPlus", edit });
   const setCallsign = (text: string) => dispatch({ type: "callsign", text });
-  const setNaming = (next: Naming | null) =>
-    dispatch({ type: "naming", naming: next });
-  const setDeleteArmed = (armed: boolean) =>
-    dispatch({ type: "armDelete", armed });
-  const setHeaderMenu = (name: null) => {
-    if (name === null) dispatch({ type: "closeMenu" });
-  };
   const endMode = () => dispatch({ type: "endMode" });
   const [loadedId, setLoadedId] = useState<string | null>(null);
   const [initialView, setInitialView] = useState<Viewport | null>(null);
@@ -252,7 +236,6 @@ function TacticalScreen({
   const [previews, setPreviews] = useState<
     ReadonlyMap<string, { waypoints: Waypoint[]; revision: number }>
   >(new Map());
-  const [creating, setCreating] = useState(false);
   const [selection, setSelection] = useState<CanvasSelection>(NO_SELECTION);
   const canvas = useRef<CanvasControl | null>(null);
 
@@ -566,10 +549,7 @@ function TacticalScreen({
   };
 
   const refitLater = () =>
-    clock.setTimeout(
-      () => void flow.fitView({ padding: 0.2, duration: 300 }),
-      REFIT_DELAY_MS,
-    );
+    clock.setTimeout(() => canvas.current?.fit(300), REFIT_DELAY_MS);
 
   /** Delete or Backspace: the selection goes through the registry's remove actions, unconfirmed as keys are. */
   const removeSelection = (nodes: readonly Node[], edges: readonly Edge[]) => {
@@ -926,15 +906,6 @@ function TacticalScreen({
     return () => timers.forEach((id) => clock.clearTimeout(id));
   }, [state.tacticalNotices, tactical, clock]);
 
-  useEffect(() => {
-    if (!deleteArmed) return;
-    const id = clock.setTimeout(
-      () => dispatch({ type: "armDelete", armed: false }),
-      3000,
-    );
-    return () => clock.clearTimeout(id);
-  }, [deleteArmed, clock, dispatch]);
-
   // The canvas's callbacks stay the same functions across renders, so a
   // remote change to one unit does not redraw every node and edge wrapper.
   const canvasHandlers = useStableHandlers({
@@ -1085,11 +1056,6 @@ function TacticalScreen({
       </section>
     );
 
-  const labels = boardLabels(boards);
-  const gate = (capability: string) =>
-    allowed(capability) && !readOnly
-      ? {}
-      : { disabled: true, title: requiresTitle(capability) };
   // Pings and callouts are of the present, so a replay leaves them out.
   const live = selectedId && !replaying ? selectedId : null;
   const pings = live ? (state.tacticalPings.get(live) ?? []) : [];
@@ -1146,7 +1112,6 @@ function TacticalScreen({
           height: Math.abs(draft[1].y - draft[0].y),
         }
       : null;
-  const toggleMenu = (name: string) => dispatch({ type: "toggleMenu", name });
 
   const hint =
     mode.kind === "measure"
@@ -1166,150 +1131,19 @@ function TacticalScreen({
       data-testid="tactical"
     >
       <header className="cv-tac-head">
-        <div className="cv-tac-row">
-          <h2 className="cv-tac-title">{t("tac.title")}</h2>
-          <Select
-            className="cv-tac-picker cv-tac-board-picker"
-            aria-label={t("tac.board")}
-            title={selectedId ? labels.get(selectedId) : undefined}
-            data-testid="tac-board-picker"
-            value={selectedId ?? ""}
-            onChange={(v) => select(v || null)}
-          >
-            {!selectedId && <option value="">—</option>}
-            {boards.map((b) => (
-              <option key={b.id} value={b.id}>
-                {labels.get(b.id)}
-              </option>
-            ))}
-          </Select>
-          {authority && <AuthorityChip authority={authority} />}
-          <div className="cv-tac-menu-anchor">
-            <button
-              type="button"
-              className="cv-button cv-button-ghost"
-              title={t("tac.boardActions")}
-              aria-label={t("tac.boardActions")}
-              aria-expanded={headerMenu === "board"}
-              data-testid="tac-board-actions"
-              onClick={() => toggleMenu("board")}
-            >
-              ⋯
-            </button>
-            {headerMenu === "board" && (
-              <div className="cv-tac-menu" role="menu">
-                <button
-                  type="button"
-                  role="menuitem"
-                  data-testid="tac-new-board"
-                  onClick={() => {
-                    setNaming({ kind: "new", text: "" });
-                    setHeaderMenu(null);
-                  }}
-                >
-                  {t("tac.newBoard")}
-                </button>
-                {selectedId && (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    {...(allowed("tactical.board.settings")
-                      ? {}
-                      : {
-                          disabled: true,
-                          title: requiresTitle("tactical.board.settings"),
-                        })}
-                    onClick={() => {
-                      setNaming({
-                        kind: "rename",
-                        text: snapshot?.board.name ?? "",
-                      });
-                      setHeaderMenu(null);
-                    }}
-                  >
-                    {t("tac.renameBoard")}
-                  </button>
-                )}
-                {selectedId && (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    {...(allowed("tactical.board.delete")
-                      ? {}
-                      : {
-                          disabled: true,
-                          title: requiresTitle("tactical.board.delete"),
-                        })}
-                    onClick={() => {
-                      if (!deleteArmed) {
-                        setDeleteArmed(true);
-                        return;
-                      }
-                      setDeleteArmed(false);
-                      setHeaderMenu(null);
-                      const id = boardId;
-                      void tactical.deleteTacticalBoard(id).then(() => {
-                        select(null);
-                        void reloadBoards();
-                      });
-                    }}
-                  >
-                    {deleteArmed
-                      ? t("tac.deleteBoard.confirm")
-                      : t("tac.deleteBoard")}
-                  </button>
-                )}
-              </div>
-            )}
-          </div>
-          {/* With no board open there is no tools row: the templates, which
-              can start the first board, stay reachable here. Not while a
-              board is on its way, or the button would jump to the tools row
-              under the pointer when it arrives. */}
-          {listed && (!selectedId || loadError) && (
-            <TemplatesButton onClick={() => setTemplatesOpen(true)} />
-          )}
-          {panel && <MissionBar {...panel} />}
-          {naming && (
-            <span className="cv-tac-inline">
-              <input
-                autoFocus
-                className="cv-input"
-                maxLength={60}
-                data-testid="tac-board-name"
-                aria-label={
-                  naming.kind === "new"
-                    ? t("tac.newBoard")
-                    : t("tac.renameBoard")
-                }
-                placeholder={
-                  naming.kind === "new" ? t("tac.newBoard") : undefined
-                }
-                value={naming.text}
-                disabled={creating}
-                onChange={(e) => setNaming({ ...naming, text: e.target.value })}
-                onKeyDown={(e) => {
-                  if (e.key === "Escape") setNaming(null);
-                  if (e.key !== "Enter" || !naming.text.trim()) return;
-                  e.preventDefault();
-                  void submitName();
-                }}
-                onBlur={() => naming.kind === "rename" && setNaming(null)}
-              />
-              {naming.kind === "new" && (
-                <button
-                  type="button"
-                  className="cv-button cv-button-primary"
-                  data-testid="tac-create-board"
-                  disabled={creating || !naming.text.trim()}
-                  onClick={() => void submitName()}
-                >
-                  {t("tac.create")}
-                </button>
-              )}
-            </span>
-          )}
-        </div>
+        <BoardPickerRow
+          screen={screen}
+          tactical={tactical}
+          clock={clock}
+          boards={boards}
+          snapshot={snapshot}
+          authority={authority}
+          allowed={allowed}
+          templatesShown={listed && (!selectedId || !!loadError)}
+          panel={panel || null}
+          onSelect={select}
+          onReloadBoards={reloadBoards}
+        />
         {selectedId && snapshot && panel && (
           <BoardTools
             screen={screen}
@@ -1336,7 +1170,7 @@ function TacticalScreen({
 
       <div className="cv-tac-body">
         <div
-          className="cv-tac-canvas"
+          className={`cv-tac-canvas${settings.tacticalMinimap ? " has-minimap" : ""}`}
           data-phase={snapshot?.board.phase}
           onDoubleClick={onCanvasDoubleClick}
           // Captured: the canvas's pane keeps its presses to itself.
@@ -1474,65 +1308,45 @@ function TacticalScreen({
               {hint}
             </p>
           )}
-          {replaying && (
-            <p className="cv-tac-banner cv-tac-lock" role="status">
-              {t("tac.replayBanner", { seq: replay.seq })}
-            </p>
-          )}
-          {snapshot?.board.locked && (
-            <p className="cv-tac-banner cv-tac-lock" role="status">
-              🔒 {t("tac.lockBanner")}
-              {snapshot.board.lockedBy
-                ? t("tac.lockBanner.by", {
-                    name: nameOf(snapshot.board.lockedBy),
-                  })
-                : ""}
-            </p>
-          )}
-          <BoardNotices
+          <CanvasTopPanels
+            screen={screen}
             tactical={tactical}
+            snapshot={snapshot}
+            boardId={boardId}
             broadcasts={broadcasts}
             notices={notices}
+            panel={panel || null}
             nameOf={nameOf}
+          >
+            {selectedZoneStored && (
+              <ZoneStripDock zone={zoneEdits.shown(selectedZoneStored)}>
+                <ZoneEditorStrip
+                  zone={zoneEdits.shown(selectedZoneStored)}
+                  readOnlyReason={readOnlyReasonKey({
+                    replaying,
+                    online,
+                    canEdit: zonesEditable,
+                  })}
+                  onStep={(edited) =>
+                    zoneEdits.buffer.step(edited, selectedZoneStored)
+                  }
+                  onRelease={zoneEdits.release}
+                  onDelete={() =>
+                    actions.remove([
+                      { kind: "zone", id: selectedZoneStored.id },
+                    ])
+                  }
+                  onClose={deselectZones}
+                />
+              </ZoneStripDock>
+            )}
+          </CanvasTopPanels>
+          <RouteChip
+            screen={screen}
+            tactical={tactical}
+            boardId={boardId}
+            route={selectedRoute}
           />
-          {snapshot && (
-            <LayerPanel screen={screen} tactical={tactical} boardId={boardId} />
-          )}
-          {selectedRoute && (
-            <div className="cv-tac-route-chip" data-testid="tac-route-chip">
-              <strong>
-                {t(
-                  `tactical.kind.${
-                    ROUTE_STYLES.find(
-                      (s) => s.kind === selectedRoute.route.kind,
-                    )?.kind ?? "movement"
-                  }`,
-                )}
-              </strong>
-              {" · "}
-              {t("tac.routeChip", {
-                status: selectedRoute.route.status,
-                n: selectedRoute.waypoints.length,
-              })}
-              <span className="cv-muted"> {t("tac.routeChip.hint")}</span>
-              <button
-                type="button"
-                className="cv-button cv-button-ghost"
-                title={t("tac.route.delete")}
-                aria-label={t("tac.route.delete")}
-                {...gate("tactical.route.delete")}
-                onClick={() => {
-                  void tactical.send("removeRoute", {
-                    boardId,
-                    id: selectedRoute.route.id,
-                  });
-                  setSelectedRouteId(null);
-                }}
-              >
-                ✕
-              </button>
-            </div>
-          )}
           {actions.element}
           {graphic.editing && (
             <GraphicEditor
@@ -1549,26 +1363,6 @@ function TacticalScreen({
                 })
               }
             />
-          )}
-          {selectedZoneStored && (
-            <ZoneStripDock zone={zoneEdits.shown(selectedZoneStored)}>
-              <ZoneEditorStrip
-                zone={zoneEdits.shown(selectedZoneStored)}
-                readOnlyReason={readOnlyReasonKey({
-                  replaying,
-                  online,
-                  canEdit: zonesEditable,
-                })}
-                onStep={(edited) =>
-                  zoneEdits.buffer.step(edited, selectedZoneStored)
-                }
-                onRelease={zoneEdits.release}
-                onDelete={() =>
-                  actions.remove([{ kind: "zone", id: selectedZoneStored.id }])
-                }
-                onClose={deselectZones}
-              />
-            </ZoneStripDock>
           )}
           <TPlusField
             screen={screen}
@@ -1588,7 +1382,6 @@ function TacticalScreen({
               onClose={() => dispatch({ type: "shortcuts", open: false })}
             />
           )}
-          {panel && <AlertStack {...panel} />}
           {panel && (
             <ErrorBoundary
               area="tactical-cards"
@@ -1643,30 +1436,6 @@ function TacticalScreen({
       )}
     </section>
   );
-
-  async function submitName() {
-    if (!naming) return;
-    const name = naming.text.trim();
-    if (!name) return;
-    if (naming.kind === "rename") {
-      setNaming(null);
-      await tactical.send("renameBoard", { boardId, name });
-      await reloadBoards();
-      return;
-    }
-    setCreating(true);
-    try {
-      const made = await tactical.createTacticalBoard(name);
-      await reloadBoards();
-      const id =
-        made &&
-        (made.boardId ?? made.id ?? (made.board as Obj | undefined)?.id);
-      if (typeof id === "string") select(id);
-      setNaming(null);
-    } finally {
-      setCreating(false);
-    }
-  }
 
   function mergeInto(sourceId: string, targetId: string) {
     endMode();

@@ -8,8 +8,12 @@ import type { ReactNode } from "react";
 import type { TacticalZone } from "../../../base/tactical/model";
 import { boundingBox } from "../../../base/tactical/zones/geometry";
 
-/** The height the strip takes at either edge, in screen pixels. */
-const BAND_PX = 96;
+/**
+ * The band the strip takes at either edge, in screen pixels: at the top it
+ * sits under the row of layer checks, and at 1280 pixels wide it wraps to
+ * two rows.
+ */
+const BAND_PX = 176;
 
 export function ZoneStripDock({
   zone,

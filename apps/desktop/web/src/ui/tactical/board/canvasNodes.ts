@@ -5,7 +5,13 @@
  * a stream of remote moves only when the untouched ones come back unchanged.
  */
 import type { Edge, Node } from "@xyflow/react";
-import { type MutableRefObject, useMemo, useRef } from "react";
+import {
+  type MutableRefObject,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import type {
   TacticalSnapshot,
   TacticalUnit,
@@ -20,7 +26,7 @@ import {
 import type { ZoneEditing } from "./boardZones";
 import { useI18n } from "../../context";
 import { shapeNameKey } from "../../../base/tactical/zones/names";
-import { unitBox, unitFonts } from "./unitSize";
+import { onFontsArrived, unitBox, unitFonts } from "./unitSize";
 import {
   type LinkEdgeType,
   type UnitData,
@@ -92,10 +98,17 @@ export function useBoardNodes({
   const built = useRef(new Map<string, Node>());
   const { t, locale } = useI18n();
   const builtIn = useRef(locale);
+  // Sized before the page's fonts arrived, every unit is sized again once
+  // they have, or a callsign drawn in them could be cut.
+  const [fontsIn, setFontsIn] = useState(0);
+  useEffect(() => onFontsArrived(() => setFontsIn((n) => n + 1)), []);
+  const builtWith = useRef(fontsIn);
   return useMemo(() => {
-    // Nodes carry their names: another language makes every one anew.
-    const relabel = builtIn.current !== locale;
+    // Nodes carry their names and sizes: another language or font makes
+    // every one anew.
+    const relabel = builtIn.current !== locale || builtWith.current !== fontsIn;
     builtIn.current = locale;
+    builtWith.current = fontsIn;
     const last = relabel ? new Map<string, Node>() : built.current;
     const next = new Map<string, Node>();
     if (!snapshot) {
@@ -206,6 +219,7 @@ export function useBoardNodes({
     actions,
     t,
     locale,
+    fontsIn,
   ]);
 }
 

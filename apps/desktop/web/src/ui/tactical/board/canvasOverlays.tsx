@@ -1,11 +1,14 @@
 /**
  * What lies over the board's canvas and needs no drawing of the board: the
- * broadcasts and notices at the top, the layer panel, and the T+ field of a
- * waypoint.
+ * panels along its top (banners, broadcasts and notices, alerts, the layer
+ * panel and the zone editor), the selected route's chip, and the T+ field of
+ * a waypoint.
  */
+import type { ReactNode } from "react";
+import type { TacticalSnapshot } from "../../../base/tactical/model";
 import type { TacticalNotice } from "../../../base/tactical/notices";
 import { noticeTitle } from "../../../base/tactical/notices";
-import { parseTPlus } from "../../../base/tactical/screen";
+import { ROUTE_STYLES, parseTPlus } from "../../../base/tactical/screen";
 import type {
   BoardScreenController,
   PenLayer,
@@ -14,8 +17,134 @@ import type {
 import type { TacticalStore } from "../../../base/tactical/store";
 import { useI18n } from "../../context";
 import { Select } from "../../kit/Select";
+import { AlertStack } from "../panels/CanvasCards";
+import type { PanelProps } from "../panels/shared";
 import { LayerChecks } from "./boardChrome";
+import type { RouteView } from "./layers";
 import { useCapabilities, useScreen } from "./useScreen";
+
+/**
+ * The panels along the canvas's top share one row, so none covers another at
+ * any size, and a fit keeps the plan below it: the banners, the notices, the
+ * alerts and the layer checks. The zone editor (`children`) comes under the
+ * row, or at the foot of the canvas.
+ */
+export function CanvasTopPanels({
+  screen,
+  tactical,
+  snapshot,
+  boardId,
+  broadcasts,
+  notices,
+  panel,
+  nameOf,
+  children,
+}: {
+  screen: BoardScreenController;
+  tactical: TacticalStore;
+  snapshot: TacticalSnapshot | null;
+  boardId: string;
+  broadcasts: readonly { id: string; byId: string; text: string }[];
+  notices: readonly TacticalNotice[];
+  panel: PanelProps | null;
+  nameOf(id: string): string;
+  children: ReactNode;
+}) {
+  const { t } = useI18n();
+  const replay = useScreen(screen, (s) => s.replay);
+  const caps = useCapabilities(screen);
+  return (
+    <div className="cv-tac-overlays">
+      <div className="cv-tac-overlay-row">
+        <div className="cv-tac-banners">
+          {caps.replaying && replay && (
+            <p className="cv-tac-banner cv-tac-lock" role="status">
+              {t("tac.replayBanner", { seq: replay.seq })}
+            </p>
+          )}
+          {snapshot?.board.locked && (
+            <p className="cv-tac-banner cv-tac-lock" role="status">
+              🔒 {t("tac.lockBanner")}
+              {snapshot.board.lockedBy
+                ? t("tac.lockBanner.by", {
+                    name: nameOf(snapshot.board.lockedBy),
+                  })
+                : ""}
+            </p>
+          )}
+        </div>
+        <BoardNotices
+          tactical={tactical}
+          broadcasts={broadcasts}
+          notices={notices}
+          nameOf={nameOf}
+        />
+        {panel && <AlertStack {...panel} />}
+        {snapshot && (
+          <LayerPanel screen={screen} tactical={tactical} boardId={boardId} />
+        )}
+      </div>
+      {children}
+    </div>
+  );
+}
+
+/** The selected route's kind, status and waypoint count, and its delete button. */
+export function RouteChip({
+  screen,
+  tactical,
+  boardId,
+  route,
+}: {
+  screen: BoardScreenController;
+  tactical: TacticalStore;
+  boardId: string;
+  route: RouteView | null;
+}) {
+  const { t } = useI18n();
+  const caps = useCapabilities(screen);
+  if (!route) return null;
+  const gate =
+    caps.holds("tactical.route.delete") && !caps.readOnly
+      ? {}
+      : {
+          disabled: true,
+          title: t("tactical.requires", {
+            capability: "tactical.route.delete",
+          }),
+        };
+  return (
+    <div className="cv-tac-route-chip" data-testid="tac-route-chip">
+      <strong>
+        {t(
+          `tactical.kind.${
+            ROUTE_STYLES.find((s) => s.kind === route.route.kind)?.kind ??
+            "movement"
+          }`,
+        )}
+      </strong>
+      {" · "}
+      {t("tac.routeChip", {
+        status: route.route.status,
+        n: route.waypoints.length,
+      })}
+      <span className="cv-muted"> {t("tac.routeChip.hint")}</span>
+      <button
+        type="button"
+        className="cv-button cv-button-ghost"
+        title={t("tac.route.delete")}
+        aria-label={t("tac.route.delete")}
+        {...gate}
+        onClick={() => {
+          void tactical.send("removeRoute", { boardId, id: route.route.id });
+          screen.dispatch({ type: "selectRoute", id: null });
+        }}
+      >
+        ✕
+      </button>
+    </div>
+  );
+}
 
 /** The board's broadcasts, then the newest three notices with the count of earlier ones. */
 export function BoardNotices({

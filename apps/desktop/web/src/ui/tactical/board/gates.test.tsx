@@ -41,7 +41,7 @@ function open(mine: Obj) {
     listSnapshots: () => [{ id: "snap-1", name: "Start" }],
     myAuthority: () => mine,
   };
-  renderBoard((method) => answers[method.slice(P.length)]?.());
+  return renderBoard((method) => answers[method.slice(P.length)]?.());
 }
 
 const state = (el: HTMLElement | null) =>
@@ -72,7 +72,7 @@ describe("what a member may do on the board", () => {
       true,
     ],
   ])("%s", async (_, mine, edit, remove, clone, clear) => {
-    open(mine);
+    const { sent } = open(mine);
     await screen.findByText("U1");
     await act(async () => {});
     const node = document.querySelector<HTMLElement>(
@@ -87,6 +87,10 @@ describe("what a member may do on the board", () => {
     );
     expect(state(node.querySelector(".cv-tac-role"))?.disabled).toBe(!edit);
     expect(node.classList.contains("draggable")).toBe(edit);
+    // The arrow keys move a focused unit only for those who may drag it.
+    fireEvent.keyDown(node, { key: "ArrowDown" });
+    await act(async () => {});
+    expect(sent.some((s) => s.method === `${P}moveNode`)).toBe(edit);
     expect(state(node.querySelector(".cv-tac-remove"))).toEqual(
       requires("tactical.unit.delete", remove, "Remove unit"),
     );

@@ -32,6 +32,30 @@ const HANDLE = 6;
 type Measure = (text: string, font: string) => number;
 
 let measurer: Measure | null = null;
+// Whether a width was taken while the page's fonts were still on their way:
+// such widths are the stand-in font's, and a callsign drawn in the real one
+// would not fit them.
+let early = false;
+
+const fontsLoading = () => globalThis.document?.fonts?.status === "loading";
+
+/**
+ * Calls `changed` once the page's fonts have arrived, when widths were taken
+ * before they did; the units are then sized again. Returns the unsubscribe.
+ */
+export function onFontsArrived(changed: () => void): () => void {
+  const fonts = globalThis.document?.fonts;
+  if (!fonts?.addEventListener) return () => {};
+  const check = () => {
+    if (!early || fontsLoading()) return;
+    early = false;
+    measurer = null;
+    changed();
+  };
+  fonts.addEventListener("loadingdone", check);
+  void fonts.ready.then(check);
+  return () => fonts.removeEventListener("loadingdone", check);
+}
 
 function textMeasure(): Measure {
   if (measurer) return measurer;
@@ -51,6 +75,7 @@ function textMeasure(): Measure {
   let current = "";
   measurer = c
     ? (text, font) => {
+        if (fontsLoading()) early = true;
         const key = `${font}\n${text}`;
         const had = known.get(key);
         if (had !== undefined) return had;

@@ -251,6 +251,51 @@ describe("the board view's action surfaces", () => {
   });
 });
 
+describe("a focused unit and the arrow keys", () => {
+  // u1 stands at (0, 100); the grid is 16 and Shift moves four steps.
+  it.each([
+    ["ArrowRight", false, { x: 16, y: 96 }],
+    ["ArrowUp", true, { x: 0, y: 32 }],
+  ])("%s (Shift %s) moves it on the board", async (key, shiftKey, to) => {
+    const { of } = await loaded();
+    nodeOf("u1").focus();
+    fireEvent.keyDown(nodeOf("u1"), { key, shiftKey });
+    await act(async () => {});
+    expect(of("moveNode")).toEqual([
+      expect.objectContaining({ id: "u1", ...to }),
+    ]);
+  });
+
+  it("leaves a unit of a board under the briefing lock where it is", async () => {
+    const { of } = board({
+      [P + "snapshot"]: () => ({
+        ...loadedAnswer(),
+        board: { id: "b1", name: "Ops", revision: 1, locked: true },
+      }),
+      // Allowed to move units, but not to lift the lock.
+      [P + "myAuthority"]: () => ({
+        role: "observer",
+        assignment: null,
+        grants: [
+          {
+            capability: "tactical.unit.edit",
+            scopeKind: "board",
+            scopeRef: "",
+            mode: "grant",
+          },
+        ],
+        capabilities: [],
+        enforcement: "observe",
+      }),
+    });
+    await screen.findByText("U1");
+    await act(async () => {});
+    fireEvent.keyDown(nodeOf("u1"), { key: "ArrowRight" });
+    await act(async () => {});
+    expect(of("moveNode")).toEqual([]);
+  });
+});
+
 describe("the board view's notices", () => {
   it("lets each passing notice go when its time is up, with no notice after it", async () => {
     const { clock, tactical } = await loaded();
