@@ -43,10 +43,14 @@ build-test: configure
 # clock, the processor time a step and everything it started used (on a loaded
 # machine the figure to compare), and the load average when it began and ended.
 # The first step that fails ends the run, after the table.
+# `a+b+c` runs b, then c, beside a at a lower priority: the end-to-end tests
+# mostly wait on the program, and on two cores the sanitizer tree's build and
+# tests and the fuzz tree's build fill the processor they leave idle. The
+# fuzzers themselves run alone, as each runs for a fixed time.
 # `setup` and `web` come first, so the steps below run without those
 # prerequisites (the -run targets) instead of redoing them.
-TEST_STAGES := setup web build-test check-format check-scripts test-thread test-plain sanitize-run \
-  test-server test-web test-e2e fuzz-run
+TEST_STAGES := setup web build-test check-format check-scripts test-thread test-plain \
+  test-e2e+sanitize-run+fuzz-build test-server test-web fuzz-run
 
 test:
 	@MAKE='$(MAKE)' bash scripts/run-stages $(TEST_STAGES)
