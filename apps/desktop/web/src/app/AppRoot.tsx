@@ -70,6 +70,7 @@ import {
 import { FollowPresence, typingAndNames } from "./community/FollowPresence";
 import { FollowCalls } from "./community/FollowCalls";
 import { serverCode } from "./server/code";
+import { opsRail } from "./shellParts";
 import { useCommunity } from "./community/useCommunity";
 import { useEngineVoice } from "./community/voice";
 import { MemberCardProvider } from "../ui/community/MemberCards";
@@ -153,6 +154,7 @@ export function AppRoot({
   // Community mode's own parts of the shell come with the connection's code;
   // they are there whenever a connection is.
   const parts = serverCode.now();
+  const rail = parts && opsRail.now();
   const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
   const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
   // Debrief links open a knowledge document or a training track.
@@ -600,9 +602,9 @@ export function AppRoot({
                     <parts.VoiceBars voice={voice.port} />
                   </ErrorBoundary>
                 )}
-                {server.live && parts && (
+                {server.live && rail && (
                   <ErrorBoundary area="ops-rail" variant="row">
-                    <parts.OpsRailHost
+                    <rail.OpsRailHost
                       shell={server}
                       section={s.section}
                       performance={s.settings.performanceMode}
