@@ -33,67 +33,7 @@ export const SettingsSection = onDemand(
     ]).then(([page]) => page),
   "SettingsSection",
 );
-export const OpsSection = onDemand(
-  () => import("./ops/OpsSection"),
-  "OpsSection",
-);
-export const CatalogSection = onDemand(
-  () => import("./catalog/CatalogSection"),
-  "CatalogSection",
-);
 export const ServerProfileSection = onDemand(
   () => import("./serverProfile/ServerProfileSection"),
   "ServerProfileSection",
-);
-export const LogisticsSection = onDemand(
-  () => import("./logistics/LogisticsSection"),
-  "LogisticsSection",
-);
-export const MissionsSection = onDemand(
-  () => import("./missions/MissionsSection"),
-  "MissionsSection",
-);
-export const ControlSection = onDemand(
-  () => import("./missions/MissionsSection"),
-  "ControlSection",
-);
-export const KnowledgeSection = onDemand(
-  () => import("./knowledge/KnowledgeSection"),
-  "KnowledgeSection",
-);
-export const TrainingSection = onDemand(
-  () => import("./training/TrainingSection"),
-  "TrainingSection",
-);
-export const AnalyticsSection = onDemand(
-  () => import("./analytics/AnalyticsSection"),
-  "AnalyticsSection",
-);
-export const PacksSection = onDemand(
-  () => import("./packs/PacksSection"),
-  "PacksSection",
-);
-export const CalendarSection = onDemand(
-  () => import("./calendar/CalendarSection"),
-  "CalendarSection",
-);
-export const DockSection = onDemand(
-  () => import("./dock/DockSection"),
-  "DockSection",
-);
-export const SetupSection = onDemand(
-  () => import("./onboarding/SetupSection"),
-  "SetupSection",
-);
-export const StatusView = onDemand(
-  () => import("../ui/dock/StatusView"),
-  "StatusView",
-);
-export const AutomationSection = onDemand(
-  () => import("./automation/AutomationSection"),
-  "AutomationSection",
-);
-export const TacticalSection = onDemand(
-  () => import("./tactical/TacticalSection"),
-  "TacticalSection",
 );

@@ -1,0 +1,24 @@
+import { onDemand } from "../kit/onDemand";
+import type { Screen } from "../screen";
+
+const TacticalSection = onDemand(
+  () => import("./TacticalSection"),
+  "TacticalSection",
+);
+
+export const tacticalScreens: Screen[] = [
+  {
+    section: "tactical",
+    // The boards draw from the last state while the link comes back.
+    needs: "connection",
+    render: (c) => (
+      <TacticalSection
+        shell={c.shell}
+        settings={c.settings}
+        focus={c.focus.tactical}
+        onOpenOperations={() => c.host.navigate("operations")}
+        onOpenChannel={c.openChannel}
+      />
+    ),
+  },
+];
