@@ -5,6 +5,8 @@
  * view, so the list costs the first screen nothing but itself.
  */
 import type { ReactNode } from "react";
+import type { ServerConnection } from "../base/connection/connection";
+import type { OpsSnapshot } from "../base/ops/snapshot";
 import type { Section } from "../base/root/sections";
 import type { Settings } from "../base/settings/record";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
@@ -39,6 +41,19 @@ export interface ScreenContext {
   openChannel(id: string): void;
 }
 
+/** What a screen's palette commands read, at each call. */
+export interface PaletteSource {
+  /** The live connection, else null. */
+  connection(): ServerConnection | null;
+  host(): DockHost;
+}
+
+/** The operations snapshot once loaded, else null. */
+export function opsSnapshot(source: PaletteSource): OpsSnapshot | null {
+  const c = source.connection();
+  return c && c.ops.loaded ? c.ops.data : null;
+}
+
 export interface Screen {
   section: Section;
   /**
@@ -47,4 +62,6 @@ export interface Screen {
    */
   needs?: "live" | "connection" | "nothing";
   render(context: ScreenContext): ReactNode;
+  /** Registers the screen's palette commands and searches; answers their removal. */
+  palette?(source: PaletteSource): () => void;
 }

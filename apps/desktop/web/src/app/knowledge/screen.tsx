@@ -1,5 +1,6 @@
 import { onDemand } from "../kit/onDemand";
 import type { Screen } from "../screen";
+import { registerKnowledgeSearch } from "./searchSource";
 
 const KnowledgeSection = onDemand(
   () => import("./KnowledgeSection"),
@@ -18,5 +19,7 @@ export const knowledgeScreens: Screen[] = [
         }
       />
     ),
+    palette: (source) =>
+      registerKnowledgeSearch(() => source.connection()?.knowledge.data),
   },
 ];

@@ -1,5 +1,6 @@
 import { onDemand } from "../kit/onDemand";
-import type { Screen } from "../screen";
+import { type Screen, opsSnapshot } from "../screen";
+import { registerLogisticsSearch } from "./searchSource";
 
 const LogisticsSection = onDemand(
   () => import("./LogisticsSection"),
@@ -12,5 +13,6 @@ export const logisticsScreens: Screen[] = [
     render: (c) => (
       <LogisticsSection shell={c.shell} focus={c.focus.logistics} />
     ),
+    palette: (source) => registerLogisticsSearch(() => opsSnapshot(source)),
   },
 ];

@@ -1,5 +1,6 @@
 import { onDemand } from "../kit/onDemand";
-import type { Screen } from "../screen";
+import { type Screen, opsSnapshot } from "../screen";
+import { registerOpsPalette } from "./palette";
 
 const OpsSection = onDemand(() => import("./OpsSection"), "OpsSection");
 
@@ -16,5 +17,7 @@ export const opsScreens: Screen[] = [
         onOpenTraining={c.host.openTraining}
       />
     ),
+    palette: (source) =>
+      registerOpsPalette(() => opsSnapshot(source), source.host),
   },
 ];

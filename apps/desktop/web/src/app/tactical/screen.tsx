@@ -1,4 +1,5 @@
 import { onDemand } from "../kit/onDemand";
+import { registerTacticalPalette } from "../../base/tactical/actions/palette";
 import type { Screen } from "../screen";
 
 const TacticalSection = onDemand(
@@ -20,5 +21,6 @@ export const tacticalScreens: Screen[] = [
         onOpenChannel={c.openChannel}
       />
     ),
+    palette: () => registerTacticalPalette(),
   },
 ];

@@ -1,5 +1,6 @@
 import { onDemand } from "../kit/onDemand";
-import type { Screen } from "../screen";
+import { type Screen, opsSnapshot } from "../screen";
+import { registerQualificationSearch } from "./searchSource";
 
 const TrainingSection = onDemand(
   () => import("./TrainingSection"),
@@ -18,5 +19,6 @@ export const trainingScreens: Screen[] = [
         }
       />
     ),
+    palette: (source) => registerQualificationSearch(() => opsSnapshot(source)),
   },
 ];
