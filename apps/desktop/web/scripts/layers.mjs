@@ -178,7 +178,7 @@ const FEATURE_LINKS = {
     onboarding: ["dock"],
     ops: ["dock"],
     overlay: ["ops"],
-    palette: ["dock", "knowledge", "logistics", "root", "training"],
+    palette: ["dock", "root"],
     root: ["chat"],
     server: ["chat", "ops", "voice"],
     serverProfile: ["catalog"],

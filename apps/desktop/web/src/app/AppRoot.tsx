@@ -26,11 +26,9 @@ import { useDeviceSpecials } from "./devices/panels";
 import { useAccountPanels } from "./account/accountPanels";
 import { useOverlay } from "./overlay/useOverlay";
 import { telemetry } from "./ops/field";
-import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
-import { type DockHost, performDockAction } from "./dock/actions";
-import type { OpsFocus } from "../ui/ops/OperationsPage";
-import type { TacticalFocus } from "../ui/tactical/board/TacticalView";
-import type { LogFocus } from "../ui/logistics/LogisticsPage";
+import { performDockAction } from "./dock/actions";
+import type { ScreenContext, ScreenFocus, ScreenHost } from "./screen";
+import { SCREENS } from "./screens";
 import type { RootStore } from "./root/store";
 import {
   LocalProfileSection,
@@ -39,26 +37,11 @@ import {
 import { useStore, useStoreValue } from "../ui/kit/store";
 // Screens other than the first load when first opened.
 import {
-  AnalyticsSection,
-  AutomationSection,
-  CalendarSection,
-  CatalogSection,
   ChatView,
-  ControlSection,
-  DockSection,
   HubSoundsPanel,
-  KnowledgeSection,
-  LogisticsSection,
-  MissionsSection,
-  OpsSection,
-  PacksSection,
   ServerProfileSection,
   SettingsSection,
-  SetupSection,
-  StatusView,
-  TacticalSection,
   TelemetryPanel,
-  TrainingSection,
 } from "./lazySections";
 import type { ServerLink } from "./server/link";
 import {
@@ -70,6 +53,7 @@ import {
 import { FollowPresence, typingAndNames } from "./community/FollowPresence";
 import { FollowCalls } from "./community/FollowCalls";
 import { serverCode } from "./server/code";
+import { opsRail } from "./shellParts";
 import { useCommunity } from "./community/useCommunity";
 import { useEngineVoice } from "./community/voice";
 import { MemberCardProvider } from "../ui/community/MemberCards";
@@ -153,19 +137,18 @@ export function AppRoot({
   // Community mode's own parts of the shell come with the connection's code;
   // they are there whenever a connection is.
   const parts = serverCode.now();
-  const [opsFocus, setOpsFocus] = useState<OpsFocus | null>(null);
-  const [logFocus, setLogFocus] = useState<LogFocus | null>(null);
-  // Debrief links open a knowledge document or a training track.
-  const [docFocus, setDocFocus] = useState<KnowledgeFocus | null>(null);
-  const [missionFocus, setMissionFocus] = useState<{
-    missionId: string;
-    nonce: number;
-  } | null>(null);
-  const [tacFocus, setTacFocus] = useState<TacticalFocus | null>(null);
-  const [trackFocus, setTrackFocus] = useState<{
-    trackId: string;
-    nonce: number;
-  } | null>(null);
+  const rail = parts && opsRail.now();
+  // Where links last asked each screen to open; debrief links open a
+  // knowledge document or a training track.
+  const [focus, setFocus] = useState<ScreenFocus>(NO_FOCUS);
+  const focusOn = <K extends keyof ScreenFocus>(
+    key: K,
+    at: Omit<NonNullable<ScreenFocus[K]>, "nonce">,
+  ) =>
+    setFocus((f) => ({
+      ...f,
+      [key]: { ...at, nonce: (f[key]?.nonce ?? 0) + 1 },
+    }));
   // Below 900 px wide the sidebar starts hidden and floats when shown; below
   // 820 px high it is compact.
   const narrow = useMediaQuery(NARROW);
@@ -258,36 +241,50 @@ export function AppRoot({
     channels.find((c) => c.channelId === id)?.name ?? null;
   const openChannel = (id: string, name: string | null) =>
     void store.openChannel(id, name);
-  // Where the dock's, setup's and calendar's buttons lead.
-  const dockHost: DockHost = {
+  // Where the screens' and the dock's buttons lead.
+  const dockHost: ScreenHost = {
     openOperation: (operationId, tab) => {
-      setOpsFocus({ operationId, tab, nonce: (opsFocus?.nonce ?? 0) + 1 });
+      focusOn("operations", { operationId, tab });
       store.navigate("operations");
     },
     navigate: (section) => store.navigate(section),
     openChannel: (id) => openChannel(id, nameOfChannel(id)),
     openLogistics: (tab, operationId) => {
-      setLogFocus({ tab, operationId, nonce: (logFocus?.nonce ?? 0) + 1 });
+      focusOn("logistics", { tab, operationId });
       store.navigate("logistics");
     },
     openMission: (missionId) => {
-      setMissionFocus({ missionId, nonce: (missionFocus?.nonce ?? 0) + 1 });
+      focusOn("missions", { missionId });
       store.navigate("missions");
     },
     openTactical: (boardId) => {
-      setTacFocus({ boardId, nonce: (tacFocus?.nonce ?? 0) + 1 });
+      focusOn("tactical", { boardId });
       store.navigate("tactical");
     },
     openKnowledge: (docId) => {
-      setDocFocus({
-        docId,
-        linkKind: "",
-        linkId: "",
-        nonce: (docFocus?.nonce ?? 0) + 1,
-      });
+      focusOn("knowledge", { docId, linkKind: "", linkId: "" });
       store.navigate("knowledge");
     },
+    openTraining: (trackId) => {
+      focusOn("training", { trackId });
+      store.navigate("training");
+    },
   };
+  const screenContext: ScreenContext = {
+    shell: server,
+    settings: s.settings,
+    focus,
+    host: dockHost,
+    openChannel: dockHost.openChannel,
+  };
+  const screen = SCREENS.find(
+    (x) =>
+      x.section === s.section &&
+      (x.needs === "nothing" ||
+        (x.needs === "connection"
+          ? Boolean(server.view?.connection)
+          : server.live)),
+  );
   const activeEntry =
     community.rail.communities.find(
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
@@ -455,14 +452,11 @@ export function AppRoot({
                               currentOperation={
                                 operation && {
                                   ...operation,
-                                  onOpen: () => {
-                                    setOpsFocus({
-                                      operationId: operation.id,
-                                      tab: "roster",
-                                      nonce: (opsFocus?.nonce ?? 0) + 1,
-                                    });
-                                    store.navigate("operations");
-                                  },
+                                  onOpen: () =>
+                                    dockHost.openOperation(
+                                      operation.id,
+                                      "roster",
+                                    ),
                                 }
                               }
                               channelRecords={community.channelRecords}
@@ -600,19 +594,18 @@ export function AppRoot({
                     <parts.VoiceBars voice={voice.port} />
                   </ErrorBoundary>
                 )}
-                {server.live && parts && (
+                {server.live && rail && (
                   <ErrorBoundary area="ops-rail" variant="row">
-                    <parts.OpsRailHost
+                    <rail.OpsRailHost
                       shell={server}
                       section={s.section}
                       performance={s.settings.performanceMode}
                       host={dockHost}
                       onBriefings={(operationId) => {
-                        setDocFocus({
+                        focusOn("knowledge", {
                           docId: "",
                           linkKind: "operation",
                           linkId: operationId,
-                          nonce: (docFocus?.nonce ?? 0) + 1,
                         });
                         store.navigate("knowledge");
                       }}
@@ -738,105 +731,8 @@ export function AppRoot({
                       ) : (
                         <ChannelPlaceholder hasChannels={channels.length > 0} />
                       )
-                    ) : s.section === "operations" && server.live ? (
-                      <OpsSection
-                        shell={server}
-                        onOpenChannel={(id) =>
-                          openChannel(id, nameOfChannel(id))
-                        }
-                        onOpenTactical={() => store.navigate("tactical")}
-                        focus={opsFocus}
-                        onOpenKnowledge={(docId) => {
-                          setDocFocus({
-                            docId,
-                            linkKind: "",
-                            linkId: "",
-                            nonce: (docFocus?.nonce ?? 0) + 1,
-                          });
-                          store.navigate("knowledge");
-                        }}
-                        onOpenTraining={(trackId) => {
-                          setTrackFocus({
-                            trackId,
-                            nonce: (trackFocus?.nonce ?? 0) + 1,
-                          });
-                          store.navigate("training");
-                        }}
-                      />
-                    ) : s.section === "catalog" && server.live ? (
-                      <CatalogSection shell={server} />
-                    ) : s.section === "logistics" && server.live ? (
-                      <LogisticsSection shell={server} focus={logFocus} />
-                    ) : s.section === "missions" && server.live ? (
-                      <MissionsSection
-                        shell={server}
-                        onOpenChannel={(id) =>
-                          openChannel(id, nameOfChannel(id))
-                        }
-                        focus={missionFocus}
-                      />
-                    ) : s.section === "mission" && server.live ? (
-                      <ControlSection shell={server} />
-                    ) : s.section === "knowledge" && server.live ? (
-                      <KnowledgeSection
-                        shell={server}
-                        focus={docFocus}
-                        onOpenOperation={(operationId) => {
-                          setOpsFocus({
-                            operationId,
-                            tab: "roster",
-                            nonce: (opsFocus?.nonce ?? 0) + 1,
-                          });
-                          store.navigate("operations");
-                        }}
-                      />
-                    ) : s.section === "training" && server.live ? (
-                      <TrainingSection
-                        shell={server}
-                        focus={trackFocus}
-                        onOpenDebrief={(operationId) => {
-                          setOpsFocus({
-                            operationId,
-                            tab: "debrief",
-                            nonce: (opsFocus?.nonce ?? 0) + 1,
-                          });
-                          store.navigate("operations");
-                        }}
-                      />
-                    ) : s.section === "analytics" && server.live ? (
-                      <AnalyticsSection shell={server} />
-                    ) : s.section === "packs" && server.live ? (
-                      <PacksSection shell={server} />
-                    ) : s.section === "automation" && server.live ? (
-                      <AutomationSection
-                        shell={server}
-                        onOpenOperation={(operationId) => {
-                          setOpsFocus({
-                            operationId,
-                            tab: "roster",
-                            nonce: (opsFocus?.nonce ?? 0) + 1,
-                          });
-                          store.navigate("operations");
-                        }}
-                      />
-                    ) : s.section === "calendar" && server.live ? (
-                      <CalendarSection shell={server} host={dockHost} />
-                    ) : s.section === "tactical" && server.view?.connection ? (
-                      <TacticalSection
-                        shell={server}
-                        settings={s.settings}
-                        focus={tacFocus}
-                        onOpenOperations={() => store.navigate("operations")}
-                        onOpenChannel={(id) =>
-                          openChannel(id, nameOfChannel(id))
-                        }
-                      />
-                    ) : s.section === "status" ? (
-                      <StatusView />
-                    ) : s.section === "dock" && server.live ? (
-                      <DockSection shell={server} host={dockHost} />
-                    ) : s.section === "onboarding" && server.live ? (
-                      <SetupSection shell={server} host={dockHost} />
+                    ) : screen ? (
+                      screen.render(screenContext)
                     ) : s.section === "dock" &&
                       s.workspaceError &&
                       !server.live ? (
@@ -881,6 +777,15 @@ export function AppRoot({
     </VoiceContext.Provider>
   );
 }
+
+const NO_FOCUS: ScreenFocus = {
+  operations: null,
+  logistics: null,
+  knowledge: null,
+  missions: null,
+  tactical: null,
+  training: null,
+};
 
 const NARROW = "(max-width: 899px)";
 const LOW = "(max-height: 819px)";

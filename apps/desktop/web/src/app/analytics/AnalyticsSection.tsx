@@ -1,3 +1,4 @@
+import { analyticsArea } from "../../base/server/areas";
 import { rightsOf } from "../../base/analytics/model";
 import { AnalyticsPage } from "../../ui/analytics/AnalyticsPage";
 import { useOrgSection } from "../server/orgSection";
@@ -9,7 +10,7 @@ export function AnalyticsSection({ shell }: { shell: ServerShell }) {
   if (!connection) return null;
   return (
     <AnalyticsPage
-      client={connection.analytics}
+      client={connection.area(analyticsArea)}
       subscribe={subscribe}
       online={online}
       rights={rightsOf((c) => connection.capabilities().includes(c))}

@@ -1,3 +1,4 @@
+import { automationArea } from "../../base/server/areas";
 import { capabilityChoices } from "../../base/automation/model";
 import { AutomationPage } from "../../ui/automation/AutomationPage";
 import { useOrgSection } from "../server/orgSection";
@@ -15,7 +16,7 @@ export function AutomationSection({
   if (!connection) return null;
   return (
     <AutomationPage
-      client={connection.automation}
+      client={connection.area(automationArea)}
       subscribe={subscribe}
       online={online}
       allowed={connection.hasCapability("manageOperations")}

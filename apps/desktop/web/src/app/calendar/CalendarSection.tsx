@@ -1,3 +1,5 @@
+import { opsArea } from "../../base/ops/client";
+import { scheduleArea } from "../../base/schedule/client";
 import { CalendarPage } from "../../ui/calendar/CalendarPage";
 import { type DockHost, performDockAction } from "../dock/actions";
 import { useOrgSection } from "../server/orgSection";
@@ -15,8 +17,8 @@ export function CalendarSection({
   if (!connection) return null;
   return (
     <CalendarPage
-      ops={connection.ops}
-      schedule={connection.schedule}
+      ops={connection.area(opsArea)}
+      schedule={connection.area(scheduleArea)}
       subscribe={subscribe}
       online={online}
       roles={roles}

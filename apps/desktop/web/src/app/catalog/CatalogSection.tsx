@@ -1,3 +1,4 @@
+import { catalogArea } from "../../base/server/areas";
 import { useMemo } from "react";
 import { CatalogPage } from "../../ui/catalog/CatalogPage";
 import type { CatalogSource } from "../../ui/catalog/useCatalog";
@@ -13,7 +14,9 @@ export function useCatalogSource(shell: ServerShell): CatalogSource | null {
   const { connection, subscribe, online } = useOrgSection(shell);
   return useMemo(
     () =>
-      connection ? { client: connection.catalog, subscribe, online } : null,
+      connection
+        ? { client: connection.area(catalogArea), subscribe, online }
+        : null,
     [connection, subscribe, online],
   );
 }

@@ -1,3 +1,4 @@
+import { knowledgeArea } from "../../base/server/areas";
 import {
   type KnowledgeFocus,
   KnowledgePage,
@@ -20,7 +21,7 @@ export function KnowledgeSection({
   if (!connection) return null;
   return (
     <KnowledgePage
-      client={connection.knowledge}
+      client={connection.area(knowledgeArea)}
       subscribe={subscribe}
       online={online}
       selfId={selfId}

@@ -1,3 +1,4 @@
+import { opsArea } from "../../base/ops/client";
 import { type LogFocus, LogisticsPage } from "../../ui/logistics/LogisticsPage";
 import { useCatalogSource } from "../catalog/CatalogSection";
 import { useOrgSection } from "../server/orgSection";
@@ -16,7 +17,7 @@ export function LogisticsSection({
   if (!connection) return null;
   return (
     <LogisticsPage
-      ops={connection.ops}
+      ops={connection.area(opsArea)}
       subscribe={subscribe}
       online={online}
       roles={roles}

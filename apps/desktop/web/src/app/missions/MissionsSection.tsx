@@ -1,3 +1,5 @@
+import { opsArea } from "../../base/ops/client";
+import { catalogArea } from "../../base/server/areas";
 import { useEffect, useMemo, useReducer } from "react";
 import { MissionControl } from "../../ui/missions/MissionControl";
 import { MissionsBoard } from "../../ui/missions/MissionsBoard";
@@ -17,13 +19,15 @@ export function MissionsSection({
   const { connection, subscribe, online, roles, nameOf } = useOrgSection(shell);
   const catalog = useMemo(
     () =>
-      connection ? { client: connection.catalog, subscribe, online } : null,
+      connection
+        ? { client: connection.area(catalogArea), subscribe, online }
+        : null,
     [connection, subscribe, online],
   );
   if (!connection) return null;
   return (
     <MissionsBoard
-      ops={connection.ops}
+      ops={connection.area(opsArea)}
       subscribe={subscribe}
       online={online}
       roles={roles}

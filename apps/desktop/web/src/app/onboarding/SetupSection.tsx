@@ -1,3 +1,4 @@
+import { onboardingArea } from "../../base/onboarding/client";
 import { useEffect, useReducer } from "react";
 import type { Section } from "../../base/root/sections";
 import { SetupView } from "../../ui/onboarding/SetupView";
@@ -19,7 +20,7 @@ export function SetupSection({
     () => (connection ? connection.subscribe(refresh) : undefined),
     [connection],
   );
-  const onb = connection?.onboarding ?? null;
+  const onb = connection?.area(onboardingArea) ?? null;
   // Coming online loads the state.
   useEffect(() => {
     if (online && onb && !onb.loaded) void onb.load();

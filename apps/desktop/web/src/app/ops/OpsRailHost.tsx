@@ -1,3 +1,6 @@
+import { dockArea } from "../../base/dock/client";
+import { opsArea } from "../../base/ops/client";
+import { knowledgeArea } from "../../base/server/areas";
 import { useEffect, useReducer } from "react";
 import type { DockAction } from "../../base/dock/model";
 import { activeOperations, linkedBriefings } from "../../base/ops/rail";
@@ -31,13 +34,15 @@ export function OpsRailHost({
     [connection],
   );
   if (!connection || shell.conn.state !== "online") return null;
-  const active = activeOperations(connection.dock.data);
+  const active = activeOperations(connection.area(dockArea).data);
   if (active.length === 0) return null;
   return (
     <OpsRail
       active={active}
-      groupsOf={(id) => connection.ops.commsGroupsOf(id)}
-      briefingsOf={(id) => linkedBriefings(connection.knowledge.data, id)}
+      groupsOf={(id) => connection.area(opsArea).commsGroupsOf(id)}
+      briefingsOf={(id) =>
+        linkedBriefings(connection.area(knowledgeArea).data, id)
+      }
       section={section}
       performance={performance}
       storage={env.storage}

@@ -1,3 +1,7 @@
+import { debriefArea } from "../../base/debrief/debrief";
+import { opsArea } from "../../base/ops/client";
+import { preflightArea } from "../../base/preflight/client";
+import { actionsArea } from "../../base/server/areas";
 import { useEffect } from "react";
 import { type OpsFocus, OperationsPage } from "../../ui/ops/OperationsPage";
 import { useOrgSection } from "../server/orgSection";
@@ -34,7 +38,7 @@ export function OpsSection({
   if (!connection) return null;
   return (
     <OperationsPage
-      ops={connection.ops}
+      ops={connection.area(opsArea)}
       subscribe={subscribe}
       online={online}
       roles={roles}
@@ -43,11 +47,11 @@ export function OpsSection({
       onOpenTactical={onOpenTactical}
       focus={focus}
       field={{
-        actions: connection.actions,
+        actions: connection.area(actionsArea),
         outbox: outboxOf(connection),
-        debrief: connection.debrief,
+        debrief: connection.area(debriefArea),
         telemetry,
-        preflight: connection.preflight,
+        preflight: connection.area(preflightArea),
         onOpenKnowledge,
         onOpenTraining,
       }}

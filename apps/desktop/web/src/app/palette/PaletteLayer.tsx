@@ -10,13 +10,9 @@ import { useStoreValue } from "../../ui/kit/store";
 import type { RootStore } from "../root/store";
 import type { ServerShell } from "../server/shell";
 import type { DockHost } from "../dock/actions";
-import { registerKnowledgeSearch } from "../knowledge/searchSource";
-import { registerLogisticsSearch } from "../logistics/searchSource";
-import { registerQualificationSearch } from "../training/searchSource";
-import { registerDockPalette } from "./dockPalette";
-import { registerOpsPalette } from "./opsPalette";
-import { registerTacticalPalette } from "../../base/tactical/actions/palette";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
+import type { PaletteSource } from "../screen";
+import { SCREENS } from "../screens";
 import { shownName } from "../../base/kit/identity";
 import { traceStartup } from "../../platform/startupTrace";
 
@@ -72,44 +68,15 @@ export function PaletteLayer({
     capabilities,
     host: host ?? fallbackHost,
   };
-  useEffect(() => registerTacticalPalette(), []);
-  useEffect(
-    () =>
-      registerDockPalette(
-        () => {
-          const c = latest.current.conn;
-          return c && c.dock.loaded ? c.dock.data : null;
-        },
-        () => {
-          const c = latest.current.conn;
-          return c && c.ops.loaded ? c.ops.data : null;
-        },
-        () => latest.current.conn,
-        () => latest.current.host,
-      ),
-    [],
-  );
-  useEffect(
-    () =>
-      registerOpsPalette(
-        () => {
-          const c = latest.current.conn;
-          return c && c.ops.loaded ? c.ops.data : null;
-        },
-        () => latest.current.host,
-      ),
-    [],
-  );
+  // Each screen's own commands and searches.
   useEffect(() => {
-    const snapshot = () => {
-      const c = latest.current.conn;
-      return c && c.ops.loaded ? c.ops.data : null;
+    const source: PaletteSource = {
+      connection: () => latest.current.conn,
+      host: () => latest.current.host,
     };
-    const offs = [
-      registerLogisticsSearch(snapshot),
-      registerQualificationSearch(snapshot),
-      registerKnowledgeSearch(() => latest.current.conn?.knowledge.data),
-    ];
+    const offs = SCREENS.flatMap((screen) =>
+      screen.palette ? [screen.palette(source)] : [],
+    );
     return () => offs.forEach((off) => off());
   }, []);
   useEffect(() => {

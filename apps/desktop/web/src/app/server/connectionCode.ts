@@ -18,5 +18,4 @@ export { CommunityRail } from "../../ui/community/CommunityRail";
 export { MemberPane } from "../../ui/community/MemberPane";
 export { CallPanel, CommsBar, OwnCard } from "../../ui/community/ShellParts";
 export { VoiceBars, VoiceStripFor } from "../voice/VoiceParts";
-export { OpsRailHost } from "../ops/OpsRailHost";
 export { joinTactical } from "./tactical";

@@ -1,3 +1,4 @@
+import { opsArea } from "../../base/ops/client";
 import { useCallback, useMemo } from "react";
 import { useExternal } from "../../ui/kit/store";
 import { isList, isObject } from "../../base/server/domain";
@@ -22,7 +23,7 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
   );
   // The snapshot's lists move with the ops stream; the cards read them fresh.
   const opsData = useExternal(subscribe, () =>
-    connection ? connection.ops.data : null,
+    connection ? connection.area(opsArea).data : null,
   );
   const selfId = connection?.selfId() ?? "";
   const protectedSave =
@@ -35,7 +36,7 @@ export function ServerProfileSection({ shell }: { shell: ServerShell }) {
       server: connection.address,
       accountId: selfId,
       protectedSave,
-      call: (method, params) => connection.ops.call(method, params),
+      call: (method, params) => connection.area(opsArea).call(method, params),
       definitions: objects(snapshot.assetDefinitions),
       qualifications: objects(snapshot.qualifications),
       memberQualifications: objects(snapshot.memberQualifications),

@@ -1,3 +1,4 @@
+import { opsArea } from "../../base/ops/client";
 import { useMemo, useRef } from "react";
 import { useServices } from "../../ui/context";
 import type { Settings } from "../../base/settings/record";
@@ -72,7 +73,7 @@ export function TacticalSection({
     () =>
       connection
         ? {
-            ops: connection.ops,
+            ops: connection.area(opsArea),
             subscribe,
             roles,
             online,

@@ -1,3 +1,5 @@
+import { opsArea } from "../../base/ops/client";
+import { trainingArea } from "../../base/server/areas";
 import { TrainingPage } from "../../ui/training/TrainingPage";
 import { useOrgSection } from "../server/orgSection";
 import type { ServerShell } from "../server/shell";
@@ -19,8 +21,8 @@ export function TrainingSection({
   if (!connection) return null;
   return (
     <TrainingPage
-      client={connection.training}
-      ops={connection.ops}
+      client={connection.area(trainingArea)}
+      ops={connection.area(opsArea)}
       subscribe={subscribe}
       online={online}
       selfId={selfId}

@@ -6,39 +6,17 @@
  */
 import { slug } from "../slug";
 import type { BridgeHost } from "../devices/manager";
-import { BridgeManager } from "../devices/manager";
-import { DebriefClient } from "../debrief/debrief";
-import { DockClient } from "../dock/client";
-import { OnboardingClient } from "../onboarding/client";
-import { OpsClient } from "../ops/client";
-import { PreflightClient } from "../preflight/client";
-import { ScheduleClient } from "../schedule/client";
-import { Signal } from "../store";
 import type { Account, Revocation } from "../server/auth";
-import { CallsStore } from "../server/calls";
-import { type Channel, ChatStore, type ServerMessage } from "../server/chat";
-import {
-  ActionsClient,
-  AnalyticsClient,
-  AutomationClient,
-  CatalogClient,
-  KnowledgeClient,
-  PacksClient,
-  PositionsClient,
-  TrainingClient,
-} from "../server/clients";
-import { CommunityStore } from "../server/community";
+import { type AreaDefinition, type AreaFields, AreaSet } from "../server/area";
+import type { Channel, ServerMessage } from "../server/chat";
 import {
   type ConnectionDeps,
   type ConnectionState,
-  type OpenPhase,
   SessionCore,
 } from "../server/core";
 import type { RequestHooks } from "../server/domain";
-import { HubStore } from "../server/hubStore";
-import { NamesStore } from "../server/names";
 import type { Presence } from "../server/presence";
-import { PresenceStore } from "../server/presenceStore";
+import { AREAS } from "./areas";
 
 export type { ConnectionState, StateRecord } from "../server/core";
 export type { Channel, ServerMessage } from "../server/chat";
@@ -59,32 +37,16 @@ export interface ConnectionView {
   pending: number;
 }
 
+type Areas = AreaFields<typeof AREAS>;
+
+// The class takes each area of the list as a field of the area's name.
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging, @typescript-eslint/no-empty-object-type
+export interface ServerConnection extends Areas {}
+
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging
 export class ServerConnection {
   readonly core: SessionCore;
-  readonly names: NamesStore;
-  readonly chat: ChatStore;
-  readonly presence: PresenceStore;
-  readonly calls: CallsStore;
-  readonly hub: HubStore;
-  readonly community: CommunityStore;
-  readonly ops: OpsClient;
-  readonly dock: DockClient;
-  readonly schedule: ScheduleClient;
-  readonly onboarding: OnboardingClient;
-  readonly preflight: PreflightClient;
-  readonly debrief: DebriefClient;
-  readonly knowledge: KnowledgeClient;
-  readonly training: TrainingClient;
-  readonly analytics: AnalyticsClient;
-  readonly packs: PacksClient;
-  readonly automation: AutomationClient;
-  readonly catalog: CatalogClient;
-  readonly positions: PositionsClient;
-  readonly actions: ActionsClient;
-  readonly quickActions: ActionsClient;
-  /** Publishes the operations snapshot to the device bridge; not a server area. */
-  readonly bridge: BridgeManager;
-  private readonly profileCards = new Signal<string>();
+  private readonly areas: AreaSet;
   private view: ConnectionView | null = null;
   /**
    * Rises at every change of the link and of the quiet areas the shell
@@ -94,79 +56,11 @@ export class ServerConnection {
 
   constructor(deps: ServerConnectionDeps) {
     const core = (this.core = new SessionCore(deps));
-    const hooks = core.hooks;
-    // The order of adding is the order of a fresh session's loads and of
-    // the handlers of one event type.
-    this.names = new NamesStore(core);
-    // Chat and presence change many times a second in a busy community:
-    // they tell only the views that draw them, never the whole connection.
-    const own: RequestHooks = { ...hooks, emit: () => {} };
-    this.chat = core.add(new ChatStore(core, this.names, own));
-    this.presence = core.add(new PresenceStore(core, this.names, own));
-    // Calls, operations and the dock tell the views that draw them and the
-    // whole connection's subscribers, but not the shell (`version`): its
-    // parts that show them follow these areas themselves.
-    this.calls = core.add(new CallsStore(core, this.names, own));
-    this.hub = core.add(new HubStore(core));
-    this.community = core.add(new CommunityStore(core));
-    this.ops = core.add(new OpsClient(own));
-    this.quickActions = core.add(new ActionsClient(hooks));
-    core.add({
-      open: (phase: OpenPhase) => {
-        if (phase !== "load") return;
-        this.quickActions.target = {};
-        void this.quickActions.load();
-      },
-    });
-    this.dock = core.add(new DockClient(own));
-    this.schedule = core.add(new ScheduleClient(hooks));
-    this.onboarding = core.add(new OnboardingClient(hooks));
-    this.preflight = core.add(new PreflightClient(hooks));
-    this.debrief = core.add(new DebriefClient(hooks));
-    this.knowledge = core.add(new KnowledgeClient(hooks));
-    this.training = core.add(new TrainingClient(hooks));
-    this.analytics = core.add(new AnalyticsClient(hooks));
-    this.packs = core.add(new PacksClient(hooks));
-    this.automation = core.add(new AutomationClient(hooks));
-    this.catalog = core.add(new CatalogClient(hooks));
-    this.positions = core.add(new PositionsClient(hooks));
-    this.actions = core.add(new ActionsClient(hooks));
-    core.add({
-      events: {
-        profileCardChanged: (p) => {
-          if (typeof p.accountId === "string")
-            this.profileCards.emit(p.accountId);
-        },
-      },
-    });
-
-    this.bridge = new BridgeManager(
-      {
-        ...hooks,
-        current: () => ({
-          snapshot: this.ops.data,
-          viewerId: core.selfId(),
-          link: core.isOnline() ? "online" : "offline",
-        }),
-      },
-      deps.bridgeHost,
-    );
-    const publish = () => void this.bridge.publishCurrent();
-    core.add({
-      // A busy operation sends many events a second; the bridge gets the
-      // newest snapshot a few times a second instead of one per event.
-      events: { opsEvent: () => this.bridge.publishSoon() },
-      open: (phase) => {
-        if (phase === "load") void this.ops.load().then(publish);
-      },
-      reset: () => this.bridge.reset(),
-    });
-    let linkState = core.state;
-    core.link.subscribe(() => {
-      if (core.state === linkState) return;
-      linkState = core.state;
-      publish();
-    });
+    // Areas that tell only their own views (and the whole connection's
+    // subscribers, below) take hooks that leave the shell as it is.
+    const quiet: RequestHooks = { ...core.hooks, emit: () => {} };
+    this.areas = new AreaSet(AREAS, core, quiet, deps);
+    Object.assign(this, this.areas.byName());
 
     const stale = () => (this.view = null);
     core.changes.subscribe(() => {
@@ -175,6 +69,11 @@ export class ServerConnection {
     });
     this.chat.subscribe(stale);
     this.presence.subscribe(stale);
+  }
+
+  /** One area of the connection, by its definition. */
+  area<T>(definition: AreaDefinition<string, T>): T {
+    return this.areas.get(definition);
   }
 
   // ---- subscription -----------------------------------------------------
@@ -312,7 +211,7 @@ export class ServerConnection {
   /** A replaced connection: closed, and its bridge publisher gone. */
   dispose(): void {
     this.core.disconnect();
-    this.bridge.dispose();
+    this.areas.dispose();
     this.core.dispose();
   }
 

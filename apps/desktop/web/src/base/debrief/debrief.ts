@@ -3,6 +3,7 @@
  * the timeline grouped by phase, who may do what with an annotation, and the
  * Markdown export.
  */
+import { defineArea } from "../server/area";
 import {
   AreaStore,
   type EventHandlers,
@@ -519,3 +520,8 @@ export function markdownText(
     name: nameOf,
   };
 }
+
+export const debriefArea = defineArea({
+  name: "debrief",
+  create: (c) => c.add(new DebriefClient(c.hooks)),
+});

@@ -3,6 +3,7 @@
  * load collapse into one more), idle while offline, a failed refresh keeps
  * the last good view, and bursts of change events refresh once.
  */
+import { defineArea } from "../server/area";
 import type { TimerId } from "../env";
 import type { OpenPhase } from "../server/core";
 import {
@@ -120,3 +121,9 @@ export class DockClient extends AreaStore {
     this.hooks.emit();
   }
 }
+
+// The dock tells the views that draw it and the whole connection, not the shell.
+export const dockArea = defineArea({
+  name: "dock",
+  create: (c) => c.add(new DockClient(c.quiet)),
+});

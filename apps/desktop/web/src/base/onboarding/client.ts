@@ -2,6 +2,7 @@
  * The setup state for one connection: loaded whole (one load at a time, one
  * more when asked during a load), replaced by every step mark's answer.
  */
+import { defineArea } from "../server/area";
 import {
   DomainClient,
   type EventHandlers,
@@ -79,3 +80,8 @@ export class OnboardingClient extends DomainClient<OnboardingState> {
     return answer;
   }
 }
+
+export const onboardingArea = defineArea({
+  name: "onboarding",
+  create: (c) => c.add(new OnboardingClient(c.hooks)),
+});

@@ -3,6 +3,7 @@
  * kept current by the numbered "opsEvent" stream, reloaded on a gap, and the
  * one path every operations write takes.
  */
+import { defineArea } from "../server/area";
 import {
   type EventHandlers,
   type RequestHooks,
@@ -222,3 +223,9 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
     });
   }
 }
+
+// Operations tell the views that draw them and the whole connection, not the shell.
+export const opsArea = defineArea({
+  name: "ops",
+  create: (c) => c.add(new OpsClient(c.quiet)),
+});

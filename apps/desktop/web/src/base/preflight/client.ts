@@ -4,6 +4,7 @@
  * one more afterwards), and bursts of change events re-evaluate every cached
  * operation once, shortly after the first.
  */
+import { defineArea } from "../server/area";
 import type { TimerId } from "../env";
 import {
   AreaStore,
@@ -238,3 +239,8 @@ export class PreflightClient extends AreaStore {
     this.hooks.emit();
   }
 }
+
+export const preflightArea = defineArea({
+  name: "preflight",
+  create: (c) => c.add(new PreflightClient(c.hooks)),
+});

@@ -3,6 +3,7 @@
  * current by the numbered "scheduleEvent" stream, reloaded on a gap, and the
  * path of every schedule write.
  */
+import { defineArea } from "../server/area";
 import {
   type EventHandlers,
   type RequestHooks,
@@ -116,3 +117,8 @@ export class ScheduleClient extends SequencedClient<ScheduleSnapshot> {
     return staffingFrom(await this.call("schedule.staffing", { operationId }));
   }
 }
+
+export const scheduleArea = defineArea({
+  name: "schedule",
+  create: (c) => c.add(new ScheduleClient(c.hooks)),
+});

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { collectActions } from "../../base/palette/registry";
 import { searchAll } from "../../base/palette/search";
 import type { OpsSnapshot } from "../../base/ops/snapshot";
-import { registerOpsPalette } from "./opsPalette";
+import { registerOpsPalette } from "./palette";
 
 const snap = {
   seq: 7,

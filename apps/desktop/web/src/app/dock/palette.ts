@@ -6,7 +6,7 @@ import {
   registerProvider,
 } from "../../base/palette/registry";
 import type { ServerConnection } from "../../base/connection/connection";
-import { type DockHost, performDockAction } from "../dock/actions";
+import { type DockHost, performDockAction } from "./actions";
 
 const open = (card: DockCard, check: string) =>
   card.checks.some((c) => c.key === check && c.applicable && !c.done);

@@ -3,7 +3,7 @@ import type { DockSnapshot } from "../../base/dock/model";
 import type { OpsSnapshot } from "../../base/ops/snapshot";
 import { collectActions } from "../../base/palette/registry";
 import type { ServerConnection } from "../../base/connection/connection";
-import { registerDockPalette } from "./dockPalette";
+import { registerDockPalette } from "./palette";
 
 const card = (operationId: string, name: string, extra = {}) => ({
   operationId,

@@ -1,0 +1,23 @@
+import { onDemand } from "../kit/onDemand";
+import { type Screen, opsSnapshot } from "../screen";
+import { registerOpsPalette } from "./palette";
+
+const OpsSection = onDemand(() => import("./OpsSection"), "OpsSection");
+
+export const opsScreens: Screen[] = [
+  {
+    section: "operations",
+    render: (c) => (
+      <OpsSection
+        shell={c.shell}
+        onOpenChannel={c.openChannel}
+        onOpenTactical={() => c.host.navigate("tactical")}
+        focus={c.focus.operations}
+        onOpenKnowledge={c.host.openKnowledge}
+        onOpenTraining={c.host.openTraining}
+      />
+    ),
+    palette: (source) =>
+      registerOpsPalette(() => opsSnapshot(source), source.host),
+  },
+];

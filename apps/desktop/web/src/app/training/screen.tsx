@@ -1,0 +1,24 @@
+import { onDemand } from "../kit/onDemand";
+import { type Screen, opsSnapshot } from "../screen";
+import { registerQualificationSearch } from "./searchSource";
+
+const TrainingSection = onDemand(
+  () => import("./TrainingSection"),
+  "TrainingSection",
+);
+
+export const trainingScreens: Screen[] = [
+  {
+    section: "training",
+    render: (c) => (
+      <TrainingSection
+        shell={c.shell}
+        focus={c.focus.training}
+        onOpenDebrief={(operationId) =>
+          c.host.openOperation(operationId, "debrief")
+        }
+      />
+    ),
+    palette: (source) => registerQualificationSearch(() => opsSnapshot(source)),
+  },
+];
