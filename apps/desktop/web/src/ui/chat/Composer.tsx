@@ -260,6 +260,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
         <div className="cv-composer-row">
           <textarea
             ref={box}
+            id="cv-composer"
             className="gu-input cv-composer-box"
             aria-label={t("chat.messageTo", { channel: p.channelName })}
             placeholder={t(
