@@ -129,8 +129,9 @@ test("Tab walks rail, channels, log, composer and members, each focus drawn", as
     },
   );
 
-  // From a message, Tab passes its own buttons only, not every message's.
+  // From a message, Tab passes its own buttons and the composer's tools
+  // only, not every message's buttons (forty messages would be 120 Tabs).
   const composer = await tabTo(app, '[data-testid="composer-input"]');
-  assert.ok(composer.tabs <= 8, `${composer.tabs} Tabs from the log`);
+  assert.ok(composer.tabs <= 12, `${composer.tabs} Tabs from the log`);
   await tabTo(app, '[data-testid="member-row"]');
 });
