@@ -5,6 +5,7 @@ import {
   type Section,
   FULL_WIDTH_SECTIONS,
   arrangeSections,
+  foldSections,
   sectionLabelKey,
 } from "../base/root/sections";
 import { useI18n, useStreamer } from "../ui/context";
@@ -292,6 +293,15 @@ export function AppRoot({
     community.rail.communities.find(
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
     ) ?? null;
+  // A local user's header names no address: the connect form's default is
+  // no community of theirs until they connect to it or keep it.
+  const knownCommunity =
+    activeEntry !== null &&
+    (server.live ||
+      server.sidebarLabel === "connecting" ||
+      s.settings.savedCommunities.some(
+        (c) => c.key.toLowerCase() === activeEntry.key.toLowerCase(),
+      ));
   const openChannelId = s.activeChannelId;
   // Calls, operations and the dock are followed by the parts that draw them.
   const liveConnection = server.live ? (server.view?.connection ?? null) : null;
@@ -459,7 +469,7 @@ export function AppRoot({
                                   : (s.workspace?.icon ?? null)
                               }
                               status={
-                                activeEntry
+                                knownCommunity && activeEntry
                                   ? `${shownAddress(activeEntry.key)} · ${t(
                                       server.conn.state === "online"
                                         ? "community.header.connected"
@@ -471,10 +481,12 @@ export function AppRoot({
                                     ? server.userName
                                     : t("nav.notConnected")
                               }
-                              sections={arrangeSections(
-                                s.settings.workspaceMode,
-                                community.capabilities,
-                                community.lanes(),
+                              sections={foldSections(
+                                arrangeSections(
+                                  s.settings.workspaceMode,
+                                  community.capabilities,
+                                  community.lanes(),
+                                ),
                               )}
                               dockAttention={community.dockAttention()}
                               currentOperation={
