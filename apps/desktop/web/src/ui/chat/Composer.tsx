@@ -17,6 +17,7 @@ import {
   excerpt,
   wrapSelection,
 } from "../../base/chat/composer";
+import { plainText } from "../../base/chat/body";
 import {
   type MentionQuery,
   insertMention,
@@ -205,7 +206,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
             <span>
               {t("chat.replyingTo", {
                 name: p.authorName(p.state.replyTo.authorId),
-                excerpt: excerpt(p.state.replyTo.body, 80),
+                excerpt: excerpt(plainText(p.state.replyTo.body), 80),
               })}
             </span>
             <IconButton

@@ -10,7 +10,7 @@ import {
 } from "react";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
-import { BODY_LIMIT } from "../../base/chat/body";
+import { BODY_LIMIT, plainText } from "../../base/chat/body";
 import { excerpt } from "../../base/chat/composer";
 import { messageMillis, timeText } from "../../base/chat/time";
 import { messageBodyProblems } from "../../base/kit/rules";
@@ -95,7 +95,7 @@ function ReplyPreview({
       <strong>
         <Name>{authorOf(replied.authorId).name}</Name>
       </strong>{" "}
-      {excerpt(replied.body, 120)}
+      {excerpt(plainText(replied.body), 120)}
     </button>
   );
 }

@@ -21,6 +21,7 @@ import { type NavTarget, targetKey } from "../../base/root/history";
 import { readRecentOpen, writeRecentOpen } from "../../base/root/places";
 import { sectionLabelKey } from "../../base/root/sections";
 import { channelNameProblems } from "../../base/kit/rules";
+import { plainText } from "../../base/chat/body";
 import { useI18n, useServices, useStreamer } from "../context";
 
 type NamedSection = Exclude<NavTarget["section"], "channel">;
@@ -275,7 +276,10 @@ export function Sidebar(p: SidebarProps) {
                           </span>
                           {!p.compact && c.lastPreview && (
                             <span className="cv-muted cv-channel-preview">
-                              {streamer.mask(c.lastPreview, "message")}
+                              {streamer.mask(
+                                plainText(c.lastPreview),
+                                "message",
+                              )}
                             </span>
                           )}
                         </button>
