@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { type ReactNode, useState } from "react";
 import {
   type CategoryRecord,
@@ -401,7 +402,7 @@ export function Sidebar(p: SidebarProps) {
           <span className="cv-current-op-name">{p.currentOperation.name}</span>
           <span className="cv-muted cv-small">
             {[
-              t(`ops.status.${p.currentOperation.status}`),
+              labelOf(t, "ops.status.", p.currentOperation.status),
               p.currentOperation.detail,
             ]
               .filter(Boolean)
