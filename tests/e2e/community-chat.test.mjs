@@ -367,6 +367,41 @@ test("a picture attached in a server channel reaches another member", async (t) 
   assert.equal(attachment.size, PNG.length);
   await element(app, '[data-testid="attachment-image"]');
   assert.equal(await textOf(app, '[aria-label="Attached files"]'), null);
+
+  // Bea's picture names the file where her computer keeps it: here it is a
+  // chip that says so, with no path and nothing to open.
+  await bea.request("message.send", {
+    channelId: "ch-general",
+    body: "Bea's route",
+    replyToId: null,
+    attachments: [
+      {
+        id: "att-bea",
+        name: "bea-route.png",
+        mime: "image/png",
+        size: 2048,
+        path: "attachments/att_bea_bea-route.png",
+      },
+    ],
+  });
+  await element(app, '[data-testid="attachment-away"]');
+  assert.equal(
+    (await textOf(app, '[data-testid="attachment-away"]')).trim(),
+    "bea-route.png 2.0 KBThis picture is on the sender's computer, not this one.",
+  );
+  await click(app, '[data-testid="attachment-away"]');
+  await setViewport(app, 1280, 800);
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "chat-teammate-picture-1280x800.png"),
+  );
+  assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
+  assert.equal(
+    await app.driver.execute(
+      "return document.querySelector('[data-testid=\"chat-view\"]').textContent.includes('attachments/')",
+    ),
+    false,
+  );
 });
 
 test("a send the dropped link never answered goes out once after reconnecting", async (t) => {

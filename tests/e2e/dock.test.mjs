@@ -19,6 +19,7 @@ import {
   choose,
   click,
   element,
+  rectOf,
   seriousViolations,
   setValue,
   signIn,
@@ -143,6 +144,14 @@ test("the dock, setup and readiness through the page", async () => {
     text: "Your next step is on the operation card above.",
   });
   await shots(app, "dock-home");
+  // An admin's sidebar leaves the channels in a 1280×800 window's upper half.
+  await setViewport(app, 1280, 800);
+  const channels = await rectOf(app, '[data-testid="channel-list"]');
+  assert.ok(channels.top < 400, `channels start at ${channels.top}`);
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "dock-admin-sidebar-1280x800.png"),
+  );
   assert.deepEqual(await seriousViolations(app), []);
 
   // Acting on it: the server's change comes back as an event and the dock follows.

@@ -1,7 +1,10 @@
 // Emoji are drawn by the shipped colour emoji font wherever they appear, even
 // where the system's sans face has a monochrome glyph of its own (DejaVu Sans
 // draws 😀, 😂 and ☺): every emoji of the picker and of a message, checked on
-// screenshots of the page.
+// screenshots of the page. The message holds the kinds the font's split files
+// cannot draw alone: text characters made emoji by a selector (crossed
+// swords, an aeroplane, a satellite…) and a sequence joined by a zero-width
+// joiner (an astronaut).
 import assert from "node:assert/strict";
 import { mkdir, writeFile } from "node:fs/promises";
 import path from "node:path";
@@ -10,10 +13,10 @@ import { after, before, test } from "node:test";
 import { buildDir, startProgram, waitFor } from "./lib/harness.mjs";
 import { click, clickInToolbar, element } from "./lib/page.mjs";
 import { decodePng } from "./lib/png.mjs";
-import { reloadPage } from "./lib/shots.mjs";
+import { reloadPage, setViewport } from "./lib/shots.mjs";
 
 const OUT = path.join(buildDir, "screenshots");
-const MESSAGE = "😀 ☺ 😂 ❤️";
+const MESSAGE = "😀 ☺ 😂 ❤️ ⚔️ ✈️ 🛰️ 🗺️ ⛏️ 🛠️ 🧑‍🚀";
 
 const place = {};
 before(async () => {
@@ -133,6 +136,7 @@ test("every emoji of the picker and of a message is drawn in colour, none as a t
   const ch = await app.invoke("create_channel", { name: "emoji" });
   await app.invoke("send_message", { channelId: ch.id, body: MESSAGE });
   await reloadPage(app);
+  await setViewport(app, 1280, 800);
   await click(app, '[data-channel-name="emoji"]');
   await element(app, '[data-testid="message"] .cv-message-body', {
     text: "😀",
@@ -143,7 +147,7 @@ test("every emoji of the picker and of a message is drawn in colour, none as a t
     '[data-testid="message"] .cv-message-body',
     "message",
   );
-  assert.equal(message.count, 4);
+  assert.equal(message.count, 11);
   assert.deepEqual(message.wrong, []);
 
   await clickInToolbar(

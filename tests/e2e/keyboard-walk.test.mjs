@@ -72,12 +72,13 @@ const focusIn = (app, selector) =>
   );
 
 // Tab until the focus enters the place; a walk that never reaches it fails.
+// The answer tells where the focus landed and after how many Tabs.
 async function tabTo(app, selector) {
   for (let i = 0; i < 60; i++) {
     const at = await focusIn(app, selector);
     if (at) {
       assert.ok(at.drawn, `the focus in ${selector} is drawn`);
-      return at;
+      return { ...at, tabs: i };
     }
     await press(app, KEY.tab);
   }
@@ -97,7 +98,7 @@ test("Tab walks rail, channels, log, composer and members, each focus drawn", as
   const bea = await TestClient.open(await server.wsUrl);
   t.after(() => bea.close());
   await bea.hello({ auth: await server.issueToken("bea") });
-  for (let i = 1; i <= 5; i++)
+  for (let i = 1; i <= 40; i++)
     await bea.request("message.send", {
       channelId: "ch-general",
       body: `line ${i}`,
@@ -128,6 +129,9 @@ test("Tab walks rail, channels, log, composer and members, each focus drawn", as
     },
   );
 
-  await tabTo(app, '[data-testid="composer-input"]');
+  // From a message, Tab passes its own buttons and the composer's tools
+  // only, not every message's buttons (forty messages would be 120 Tabs).
+  const composer = await tabTo(app, '[data-testid="composer-input"]');
+  assert.ok(composer.tabs <= 12, `${composer.tabs} Tabs from the log`);
   await tabTo(app, '[data-testid="member-row"]');
 });

@@ -221,9 +221,9 @@ describe("the local chat", () => {
     await waitFor(
       () =>
         app.driver.execute(
-          "return document.activeElement?.id === 'cv-messages'",
+          "return document.activeElement?.parentElement?.closest('#cv-messages') !== null && document.activeElement?.dataset.testid === 'message'",
         ),
-      { what: "the message list focused" },
+      { what: "a message of the log focused" },
     );
   });
 

@@ -63,9 +63,17 @@ TEST_F(AttachmentCommands, AnAttachedFileIsSentFoundAndOpenedInsideTheWorkspace)
   EXPECT_EQ(call("open_attachment", path_args(relative)).error(),
             "no application is registered for this type");
 
-  // A safe path is joined whether or not its file exists.
-  EXPECT_EQ(call("attachment_src", path_args("attachments/gone.txt")).value().as_string(),
-            (folder / "attachments/gone.txt").string());
+  // A file that is not here (a teammate's, named by their message) is answered
+  // in our own words, without the state folder; so is a folder in its place.
+  std::filesystem::create_directory(folder / "attachments" / "dir.png");
+  host.opened.clear();
+  for (const auto path : {"attachments/gone.txt", "attachments/dir.png"}) {
+    for (const auto command : {"attachment_src", "open_attachment"}) {
+      EXPECT_EQ(call(command, path_args(path)).error(), "attachment not on this computer")
+          << command << " " << path;
+    }
+  }
+  EXPECT_TRUE(host.opened.empty());
 }
 
 TEST_F(AttachmentCommands, AFileTheStoreRefusesIsAnsweredWithItsTextAndNotCopied) {

@@ -72,3 +72,36 @@ test("the dock carries the running operation's card whose next step moves once i
   server.seed({ loads: { "dock.snapshot": { ...after, active: [] } } });
   assert.deepEqual((await ana.request("dock.snapshot", null)).active, []);
 });
+
+test("a commander's risk of open requests opens the requests tab", async (t) => {
+  const server = await startCommunityServer({
+    cleanup: (close) => t.after(close),
+  });
+  server.addAccount({
+    username: "ana",
+    password: "correct horse",
+    id: "acc-ana",
+  });
+  server.seed({
+    ops: {
+      operations: [
+        {
+          id: "op-1",
+          status: "live",
+          startedAt: "2026-03-01T18:00:00Z",
+          commanderId: "acc-ana",
+        },
+      ],
+      requests: [{ operationId: "op-1", status: "open" }],
+    },
+  });
+  const ana = await signedIn(server);
+  t.after(() => ana.close());
+  const dock = await ana.request("dock.snapshot", null);
+  const risk = dock.risks.find((r) => r.id === "requests:op-1");
+  assert.equal(risk.urgency, "critical");
+  assert.deepEqual(
+    { type: risk.action.type, tab: risk.action.tab },
+    { type: "openOperation", tab: "requests" },
+  );
+});

@@ -140,14 +140,16 @@ export function textsOf(app, css) {
 
 export const ENTER = "\uE007";
 
-// The serious and critical axe-core findings of the current page.
+// The serious and critical axe-core findings of the current page, and any
+// element id the page holds more than once (axe no longer looks for those,
+// and a label or a description then names the wrong element).
 export async function seriousViolations(app) {
   const loaded = await app.driver.execute(
     "return typeof window.axe === 'object'",
   );
   if (!loaded)
     await app.driver.execute(`${await readFile(AXE, "utf8")}\nreturn true;`);
-  return app.driver.executeAsync(
+  const found = await app.driver.executeAsync(
     `const done = arguments[0];
      axe.run(document).then(
        (r) => done(r.violations
@@ -155,6 +157,17 @@ export async function seriousViolations(app) {
          .map((v) => v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", "))),
        (e) => done(["axe failed: " + e]),
      );`,
+  );
+  return [...found, ...(await duplicateIds(app))];
+}
+
+// Each id that more than one element of the page carries, with its count.
+export function duplicateIds(app) {
+  return app.driver.execute(
+    `const seen = new Map();
+     for (const el of document.querySelectorAll("[id]"))
+       seen.set(el.id, (seen.get(el.id) ?? 0) + 1);
+     return [...seen].filter(([, n]) => n > 1).map(([id, n]) => "duplicate id: " + id + " ×" + n);`,
   );
 }
 

@@ -13,13 +13,20 @@ namespace {
 
 // A stored attachment's file. The path is checked before anything is looked
 // up, so a path that could leave the attachments folder never reaches the
-// file system, whatever state the workspace is in.
+// file system, whatever state the workspace is in. A community message names
+// the file as its sender stored it, so a teammate's file is usually not here:
+// that is answered as NotFound in words of our own, never with the system's
+// text, which would show the user's state folder.
 Result<std::filesystem::path> stored_attachment(const std::string& path, const StateDir& state) {
   if (!protocol::is_safe_attachment_path(path))
     return fail(ErrorCode::Invalid, "unsafe attachment path");
   auto folder = store::workspace_dir(state.path);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  return *folder / path;
+  auto file = *folder / path;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    return fail(ErrorCode::NotFound, "attachment not on this computer");
+  return file;
 }
 
 }  // namespace

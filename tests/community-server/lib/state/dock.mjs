@@ -227,7 +227,8 @@ export function assembleDock(store, account) {
           count: open.length,
         }),
         urgency: RUNNING.has(o.status) ? "critical" : "warning",
-        action: act.openOperation(o.id, "roster"),
+        // The open requests are handled on their own tab.
+        action: act.openOperation(o.id, "requests"),
         at: open[0].createdAt,
         count: open.length,
         lane: "commander",

@@ -5,6 +5,7 @@ import {
   type Section,
   FULL_WIDTH_SECTIONS,
   arrangeSections,
+  foldSections,
   sectionLabelKey,
 } from "../base/root/sections";
 import { useI18n, useStreamer } from "../ui/context";
@@ -289,6 +290,15 @@ export function AppRoot({
     community.rail.communities.find(
       (c) => c.key.toLowerCase() === community.rail.activeKey.toLowerCase(),
     ) ?? null;
+  // A local user's header names no address: the connect form's default is
+  // no community of theirs until they connect to it or keep it.
+  const knownCommunity =
+    activeEntry !== null &&
+    (server.live ||
+      server.sidebarLabel === "connecting" ||
+      s.settings.savedCommunities.some(
+        (c) => c.key.toLowerCase() === activeEntry.key.toLowerCase(),
+      ));
   const openChannelId = s.activeChannelId;
   // Calls, operations and the dock are followed by the parts that draw them.
   const liveConnection = server.live ? (server.view?.connection ?? null) : null;
@@ -336,20 +346,45 @@ export function AppRoot({
               data-mode={server.live ? "server" : "local"}
             >
               {s.section === "channel" && s.activeChannelId !== null && (
-                <a
-                  className="cv-skip-link"
-                  href="#cv-messages"
-                  data-testid="skip-to-messages"
-                  onClick={(e) => {
-                    // Moving the focus, not only the view, so keys go to the list.
-                    e.preventDefault();
-                    e.currentTarget.ownerDocument
-                      .getElementById("cv-messages")
-                      ?.focus();
-                  }}
-                >
-                  {t("nav.skipToMessages")}
-                </a>
+                <>
+                  <a
+                    className="cv-skip-link"
+                    href="#cv-messages"
+                    data-testid="skip-to-messages"
+                    onClick={(e) => {
+                      // Moving the focus, not only the view: the message
+                      // holding the log's stop takes it, so the arrows work
+                      // at once (the log itself when it is empty).
+                      e.preventDefault();
+                      const log =
+                        e.currentTarget.ownerDocument.getElementById(
+                          "cv-messages",
+                        );
+                      (
+                        log?.querySelector<HTMLElement>(
+                          '[data-message-id][tabindex="0"]',
+                        ) ?? log
+                      )?.focus();
+                    }}
+                  >
+                    {t("nav.skipToMessages")}
+                  </a>
+                  <a
+                    className="cv-skip-link"
+                    href="#cv-composer"
+                    data-testid="skip-to-composer"
+                    onClick={(e) => {
+                      e.preventDefault();
+                      e.currentTarget.ownerDocument
+                        .querySelector<HTMLElement>(
+                          '[data-testid="composer-input"]',
+                        )
+                        ?.focus();
+                    }}
+                  >
+                    {t("nav.skipToComposer")}
+                  </a>
+                </>
               )}
               {parts &&
                 link &&
@@ -431,7 +466,7 @@ export function AppRoot({
                                   : (s.workspace?.icon ?? null)
                               }
                               status={
-                                activeEntry
+                                knownCommunity && activeEntry
                                   ? `${shownAddress(activeEntry.key)} · ${t(
                                       server.conn.state === "online"
                                         ? "community.header.connected"
@@ -443,10 +478,12 @@ export function AppRoot({
                                     ? server.userName
                                     : t("nav.notConnected")
                               }
-                              sections={arrangeSections(
-                                s.settings.workspaceMode,
-                                community.capabilities,
-                                community.lanes(),
+                              sections={foldSections(
+                                arrangeSections(
+                                  s.settings.workspaceMode,
+                                  community.capabilities,
+                                  community.lanes(),
+                                ),
                               )}
                               dockAttention={community.dockAttention()}
                               currentOperation={

@@ -26,6 +26,9 @@ export function shownFrame(
   return shown;
 }
 
+/** The prefix of the ids the page generates after taking a frame over. */
+export const LIVE_ID_PREFIX = "live-";
+
 /**
  * Renders `tree` over the frame's markup, keeping its nodes where they are
  * what the tree draws; where they are not (a frame kept by an older build),
@@ -38,6 +41,12 @@ export function takeOver(
   drawnAnew: () => void,
 ): Root {
   return hydrateRoot(wrapper, tree, {
+    // The frame was drawn by another run of the page, whose generated ids
+    // stay on the nodes taken over; the live page's own count starts again
+    // from the same first id, so its new elements would carry the frame's ids
+    // a second time and labels would name the wrong field. Its ids get a
+    // prefix of their own.
+    identifierPrefix: LIVE_ID_PREFIX,
     onRecoverableError: (error) => {
       drawnAnew();
       const cause = (error as { cause?: unknown }).cause ?? error;

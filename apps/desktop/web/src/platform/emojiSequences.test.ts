@@ -38,11 +38,16 @@ describe("the emoji font's whole file", () => {
     ["an emoji of the split files", "\u{1F406} \u{1F514}", false],
     ["a lone selector", "\uFE0F", false],
     ["plain text", "Offline", false],
+    ["crossed swords with their selector", "\u2694\uFE0F go", true],
+    ["crossed swords without one (text)", "\u2694 go", false],
+    ["a satellite with its selector", "\u{1F6F0}\uFE0F", true],
+    ["an astronaut", "\u{1F9D1}\u200D\u{1F680}", true],
+    ["an emoji-default rocket alone", "\u{1F680}\uFE0F", false],
   ])("is needed for %s: %s", (_, text, needed) => {
     expect(needsSequences(text)).toBe(needed);
   });
 
-  it("is declared once the page shows one of its characters, and only once", async () => {
+  it("is declared once the page shows one of its characters, and not again for it", async () => {
     const { doc, added } = page("<p>\u{1F406} Night Harvest</p>");
     watchEmojiSequences(doc);
     const p = doc.createElement("p");
@@ -54,11 +59,26 @@ describe("the emoji font's whole file", () => {
     p.firstChild!.textContent = "\u{1F514} \u2764\uFE0F";
     await flush();
     const grid = doc.createElement("div");
-    grid.innerHTML = "<button>\u2328\uFE0F</button>";
+    grid.innerHTML = "<button>\u2764\uFE0F</button>";
     doc.body.append(grid);
     await flush();
     expect(added.map((f) => f.family)).toEqual([SEQUENCES_FAMILY]);
     expect(added[0]!.descriptors.unicodeRange).toContain("U+2764");
+  });
+
+  it("covers each new character in a face of its own, a sequence's every part", async () => {
+    const { doc, added } = page("<p>\u2694\uFE0F</p>");
+    watchEmojiSequences(doc);
+    const p = doc.createElement("p");
+    p.textContent = "\u{1F9D1}\u200D\u{1F680} \u2694\uFE0F \u2708\uFE0F";
+    doc.body.append(p);
+    await flush();
+    p.firstChild!.textContent = "\u2694\uFE0F again";
+    await flush();
+    expect(added.map((f) => f.descriptors.unicodeRange)).toEqual([
+      "U+200D, U+FE0F, U+2694",
+      "U+200D, U+FE0F, U+1F9D1, U+1F680, U+2708",
+    ]);
   });
 
   it("is declared at once when the page already shows one", () => {

@@ -114,6 +114,44 @@ describe("composer", () => {
     );
   });
 
+  it("says a teammate's file is on their computer, with its name and size and no path", async () => {
+    const away = (name: string, mime: string, size: number) => ({
+      id: `att-${name}`,
+      name,
+      mime,
+      size,
+      path: `attachments/att_elsewhere_${name}`,
+    });
+    const { user, host } = await openOps([], (host) => {
+      const channelId = host.state.channels[0]!.id;
+      host.state.messages.push({
+        id: "msg-away",
+        channelId,
+        authorId: "someone-else",
+        body: "route and notes",
+        sentAt: String(Date.now()),
+        editedAt: null,
+        replyToId: null,
+        reactions: [],
+        attachments: [
+          away("route-map.png", "image/png", 2048),
+          away("notes.txt", "text/plain", 5),
+        ],
+      });
+    });
+    const chips = await screen.findAllByTestId("attachment-away");
+    expect(chips.map((c) => c.textContent)).toEqual([
+      " route-map.png 2.0 KBThis picture is on the sender's computer, not this one.",
+      " notes.txt 5 BThis file is on the sender's computer, not this one.",
+    ]);
+    expect(
+      within(messages()[0]!).queryByRole("button", { name: /Open/ }),
+    ).toBeNull();
+    await user.click(chips[0]!);
+    expect(host.callsOf("open_attachment")).toEqual([]);
+    expect(screen.queryByTestId("chat-error")).toBeNull();
+  });
+
   it("asks for a thumbnail that failed to load once more, then shows its name", async () => {
     const { user, host } = await openOps();
     host.state.files.set("/home/me/map.png", PNG);
@@ -203,11 +241,21 @@ describe("message actions", () => {
     const stops = () => messages().filter((m) => m.tabIndex === 0);
     expect(stops()).toEqual([messages()[4]]);
     expect(screen.getByTestId("message-list").tabIndex).toBe(-1);
+    // Only the stop's own buttons are in the Tab order.
+    const tabbable = () =>
+      messages().map(
+        (m) =>
+          [...m.querySelectorAll<HTMLElement>("button, a[href]")].filter(
+            (b) => b.tabIndex >= 0,
+          ).length,
+      );
+    expect(tabbable()).toEqual([0, 0, 0, 0, 4]);
     act(() => messages()[4]!.focus());
     await user.keyboard("{ArrowUp}{ArrowUp}");
     const middle = messages()[2]!;
     expect(document.activeElement).toBe(middle);
     expect(stops()).toEqual([middle]);
+    expect(tabbable()).toEqual([0, 0, 4, 0, 0]);
     await user.keyboard("{Home}");
     expect(document.activeElement).toBe(messages()[0]);
     await user.keyboard("{End}{ArrowUp}{ArrowUp}");
@@ -230,6 +278,27 @@ describe("message actions", () => {
     await user.tab();
     await user.keyboard("{Escape}");
     expect(document.activeElement).toBe(middle);
+  });
+
+  it("skip links land where the keys work: on the log's stop and in the composer", async () => {
+    const { user } = await openOps(["one", "two", "three"]);
+    await user.click(screen.getByTestId("skip-to-messages"));
+    expect(document.activeElement).toBe(messages()[2]);
+    await user.keyboard("{ArrowUp}");
+    expect(document.activeElement).toBe(messages()[1]);
+    // The log itself focused (a click on its empty space) hands the arrows on.
+    const list = screen.getByTestId("message-list");
+    for (const [key, at] of [
+      ["{Home}", 0],
+      ["{End}", 2],
+      ["{ArrowDown}", 2],
+    ] as const) {
+      act(() => list.focus());
+      await user.keyboard(key);
+      expect(document.activeElement).toBe(messages()[at]);
+    }
+    await user.click(screen.getByTestId("skip-to-composer"));
+    expect(document.activeElement).toBe(composer());
   });
 
   it("shows a reply to a message that is not loaded as unavailable", async () => {

@@ -280,6 +280,7 @@ describe("attachments", () => {
 
   it("turns a stored attachment into a loadable address once, and none when refused", async () => {
     const { host, chat } = await setup();
+    host.state.attachments.set("attachments/att_1_map.png", "data:image/png,");
     const a = await chat.attachmentAddress("attachments/att_1_map.png");
     expect(a).toMatch(
       /^corvalen-file:\/\/localhost\/.*attachments%2Fatt_1_map\.png$/,

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { DockSnapshot } from "../../base/dock/model";
-import type { OpsSnapshot } from "../../base/ops/snapshot";
+import { activeOperations, railShortcuts } from "../../base/ops/rail";
+import type { CommsGroup, OpsSnapshot } from "../../base/ops/snapshot";
 import { collectActions } from "../../base/palette/registry";
 import type { ServerConnection } from "../../base/connection/connection";
 import { registerDockPalette } from "./palette";
@@ -10,6 +11,7 @@ const card = (operationId: string, name: string, extra = {}) => ({
   name,
   pendingOrders: 0,
   checks: [],
+  comms: [],
   tacticalBoardId: "",
   ...extra,
 });
@@ -19,7 +21,7 @@ const dock = {
       pendingOrders: 1,
       checks: [{ key: "checkin", applicable: true, done: false, action: null }],
     }),
-    card("op2", "Salvor"),
+    card("op2", "Salvor", { comms: [{ name: "Salvage net" }] }),
   ],
   next: card("op3", "Caravan", {
     checks: [{ key: "rsvp", applicable: true, done: true, action: null }],
@@ -96,5 +98,81 @@ describe("dock actions in the palette", () => {
         a.id.startsWith("dock:"),
       ),
     ).toBe(false);
+  });
+});
+
+describe("the member's own net, from the palette and the rail alike", () => {
+  const group = (
+    name: string,
+    channelId: string,
+    kind = "unit",
+    operationId = "op1",
+  ) => ({ id: `g-${name}`, operationId, name, kind, channelId }) as CommsGroup;
+  const alpha = group("Alpha net", "ch-alpha");
+  const bravo = group("Bravo net", "ch-bravo");
+  const leaders = group("Leaders", "ch-leaders", "leaders");
+  const t = (k: string) => k;
+
+  it.each<[string, string[], CommsGroup[], string | null]>([
+    ["on the second net only", ["Bravo net"], [alpha, bravo], "ch-bravo"],
+    [
+      "a leader on two nets",
+      ["Bravo net", "Leaders"],
+      [alpha, bravo, leaders],
+      "ch-leaders",
+    ],
+    [
+      "two unit nets, in the card's order",
+      ["Bravo net", "Alpha net"],
+      [alpha, bravo],
+      "ch-bravo",
+    ],
+    [
+      "own net without a channel",
+      ["Bravo net"],
+      [alpha, group("Bravo net", "")],
+      null,
+    ],
+    ["on no net", [], [alpha, bravo], null],
+    [
+      "a net of that name in another operation",
+      ["Bravo net"],
+      [alpha, group("Bravo net", "ch-x", "unit", "op9")],
+      null,
+    ],
+  ])("%s", async (_, comms, commsGroups, channel) => {
+    const member = card("op1", "Halcyon", {
+      comms: comms.map((name) => ({ name })),
+    });
+    const host = {
+      openOperation: vi.fn(),
+      navigate: vi.fn(),
+      openChannel: vi.fn(),
+    };
+    off = registerDockPalette(
+      () => ({ active: [member], next: null }) as unknown as DockSnapshot,
+      () => ({ commsGroups, orders: [] }) as unknown as OpsSnapshot,
+      () => ({ selfId: () => "me" }) as unknown as ServerConnection,
+      () => host,
+    );
+    const ctx = { section: "channel", online: true, capabilities: [], t };
+    const join = collectActions(ctx).find((a) => a.id === "dock:join-comms");
+    await join?.run(ctx);
+    expect(host.openChannel.mock.calls.at(0)?.[0] ?? null).toBe(channel);
+
+    const [op] = activeOperations({ active: [member] });
+    const rail = railShortcuts(
+      op!,
+      {
+        section: "channel",
+        performance: false,
+        briefings: 0,
+        groups: commsGroups,
+      },
+      t,
+    ).find((s) => s.id === "comms")?.target;
+    expect(rail ?? null).toEqual(
+      channel === null ? null : { kind: "channel", channelId: channel },
+    );
   });
 });

@@ -1,5 +1,6 @@
 import type { DockCard, DockSnapshot } from "../../base/dock/model";
 import { asOrder } from "../../base/orders/rules";
+import { memberNets } from "../../base/ops/rail";
 import type { OpsSnapshot } from "../../base/ops/snapshot";
 import {
   type PaletteAction,
@@ -44,11 +45,8 @@ export function registerDockPalette(
           label: t("actions.openActive", { name }),
           run: run({ tab: "roster" }),
         });
-        // The assigned net: the first of the operation's comms groups that
-        // has a channel to join.
-        const net = (ops()?.commsGroups ?? []).find(
-          (g) => g.operationId === card.operationId && g.channelId !== "",
-        );
+        // The assigned net: the member's own, the leaders' first.
+        const [net] = memberNets(card, ops()?.commsGroups ?? []);
         if (net)
           out.push({
             id: `dock:join-comms${suffix}`,

@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { listOf } from "../../base/knowledge/model";
 import {
   type SearchCandidate,
@@ -18,8 +19,8 @@ export function registerKnowledgeSearch(list: () => unknown): () => void {
         kind: "knowledge",
         title: d.title,
         subtitle: [
-          t(`kb.kind.${d.kind}`),
-          t(`kb.status.${d.status}`),
+          labelOf(t, "kb.kind.", d.kind),
+          labelOf(t, "kb.status.", d.status),
           d.summary,
         ]
           .filter(Boolean)

@@ -101,7 +101,7 @@ describe("operations in the palette", () => {
       ["unit", "unit:u1", 60],
     ]);
     expect(hits[0].subtitle).toBe(
-      "ops.status.live · escort · 2026-12-13 20:00Z",
+      "live · escort · 2026-12-13 20:00Z",
     );
     expect(
       searchAll("hold", t)

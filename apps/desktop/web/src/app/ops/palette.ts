@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import type { OpsSnapshot } from "../../base/ops/snapshot";
 import {
   type PaletteAction,
@@ -50,7 +51,7 @@ export function registerOpsPalette(
               id: `ops:open-${o.id}`,
               group: "ops",
               label: t("actions.openOperation", { name: o.name }),
-              hint: t(`ops.status.${o.status}`),
+              hint: labelOf(t, "ops.status.", o.status),
               run: () => host().openOperation(o.id, "roster"),
             });
         for (const m of s.missions) {
@@ -97,7 +98,11 @@ export function registerOpsPalette(
           id: `operation:${o.id}`,
           kind: "operation",
           title: o.name,
-          subtitle: [t(`ops.status.${o.status}`), o.kind, utc(o.scheduledAt)]
+          subtitle: [
+            labelOf(t, "ops.status.", o.status),
+            o.kind,
+            utc(o.scheduledAt),
+          ]
             .filter(Boolean)
             .join(" · "),
           freshness: t("search.freshness.seq", { seq: s.seq }),

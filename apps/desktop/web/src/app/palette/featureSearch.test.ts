@@ -136,7 +136,7 @@ describe("logistics, qualifications and knowledge in the palette's search", () =
       "medical",
       {
         id: "knowledge:d1",
-        subtitle: "kb.kind.sop · kb.status.published · Pickup under fire",
+        subtitle: "sop · published · Pickup under fire",
         freshness: "2026-12-01T10:00:00Z",
         action: { kind: "openKnowledge", docId: "d1" },
       },

@@ -113,6 +113,12 @@ describe("the connect form", () => {
     const r = renderLink({ managed_zone: () => PUBLIC });
     await act(() => r.link.start());
     expect(mode()).toBe("local");
+    // Before anyone signs in, the header claims neither an address nor a presence.
+    const status = () =>
+      screen.getByTestId("sidebar").querySelector(".cv-sidebar-status")
+        ?.textContent;
+    expect(status()).toBe("Not connected");
+    expect(screen.queryByTestId("presence-select")).toBeNull();
     field("connect-address", server.url);
     field("connect-username", " ada ");
     field("connect-password", "password1");
@@ -129,6 +135,7 @@ describe("the connect form", () => {
     expect(
       screen.getByTestId("connection-badge").getAttribute("aria-label"),
     ).toBe("Server: Connected");
+    expect(status()).toMatch(/ · Connected$/);
     expect(screen.queryByTestId("connect-form")).toBeNull();
     expect(r.storage.data.get("corvalen:server-origin")).toBe(server.url);
     expect(r.env.storage.get(`corvalen.session.${server.url}`)).toMatch(

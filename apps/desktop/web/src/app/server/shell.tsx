@@ -308,11 +308,15 @@ export function ServerHeader({ shell }: { shell: ServerShell }) {
           {t("server.queued", { count: conn.pending })}
         </span>
       )}
-      <PresenceSelector
-        view={conn}
-        own={shell.presence}
-        onChoose={(state) => shell.choosePresence(state)}
-      />
+      {/* Nobody signed in has a presence to choose; "Online" beside an
+          offline badge would only contradict it. */}
+      {shell.live && (
+        <PresenceSelector
+          view={conn}
+          own={shell.presence}
+          onChoose={(state) => shell.choosePresence(state)}
+        />
+      )}
       <ConnectionBadge state={shell.conn.state} />
     </div>
   );

@@ -284,3 +284,32 @@ export function highlightParts(
   if (from < text.length) parts.push({ text: text.slice(from), hit: false });
   return parts;
 }
+
+const flatten = (spans: BodySpan[]): string =>
+  spans
+    .map((s) =>
+      s.kind === "text" || s.kind === "code"
+        ? s.text
+        : s.kind === "block"
+          ? s.code
+          : s.kind === "link"
+            ? s.href
+            : s.kind === "mention"
+              ? `@${s.name}`
+              : flatten(s.children),
+    )
+    .join("");
+
+/**
+ * A body as words for a one-line preview: the emphasis and code markers the
+ * message list would draw are left out, as it reads them. Only the body's
+ * start is read; a preview shows no more.
+ */
+export function plainText(body: string, upTo = 400): string {
+  return flatten(
+    parseBody(body.slice(0, cutIndex(body, upTo)), {
+      markdown: true,
+      selfName: null,
+    }),
+  );
+}

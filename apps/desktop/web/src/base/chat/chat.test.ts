@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { codePointsFrom, cutIndex, highlightParts, parseBody } from "./body";
+import {
+  codePointsFrom,
+  cutIndex,
+  highlightParts,
+  parseBody,
+  plainText,
+} from "./body";
 import {
   bodyCounter,
   canSend,
@@ -467,4 +473,16 @@ describe("mentions", () => {
       });
     },
   );
+});
+
+describe("a body as a preview's words", () => {
+  it.each([
+    ["**Hold** the *ridge*", "Hold the ridge"],
+    ["run `ops.sync` now", "run ops.sync now"],
+    ["```js\nlet x = 1;\n```", "let x = 1;\n"],
+    ["@Carl see https://x.test/a_b*c", "@Carl see https://x.test/a_b*c"],
+    ["plain words", "plain words"],
+  ])("%j reads %j", (body, words) => {
+    expect(plainText(body)).toBe(words);
+  });
 });

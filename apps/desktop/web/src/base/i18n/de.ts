@@ -77,6 +77,7 @@ export const de: Catalogue = {
   "nav.newChannelPlaceholder": "Kanalname",
   "nav.add": "Anlegen",
   "nav.skipToMessages": "Zu den Nachrichten springen",
+  "nav.skipToComposer": "Zum Eingabefeld springen",
   "chat.none.title": "Noch keine Kanäle",
   "chat.none.before": "Lege mit dem",
   "chat.none.after": "in der Seitenleiste einen an, um loszuschreiben.",
@@ -154,6 +155,10 @@ export const de: Catalogue = {
   "chat.searchSummaryFor":
     "{n, plural, =0 {Keine Treffer} one {1 Treffer} other {# Treffer}} für „{query}“ — leere das Feld, um zum Kanal zurückzukehren.",
   "chat.openFile": "{name} öffnen",
+  "chat.attachment.awayPicture":
+    "Dieses Bild liegt auf dem Computer des Absenders, nicht auf diesem.",
+  "chat.attachment.awayFile":
+    "Diese Datei liegt auf dem Computer des Absenders, nicht auf diesem.",
   "chat.overLimit":
     "{n, plural, one {Die Nachricht ist 1 Zeichen länger als die Grenze von {limit} Zeichen.} other {Die Nachricht ist # Zeichen länger als die Grenze von {limit} Zeichen.}}",
   "chat.replyingTo": "Antwort an {name} — {excerpt}",

@@ -107,6 +107,7 @@ export const en: Catalogue = {
   "nav.newChannelPlaceholder": "channel name",
   "nav.add": "Add",
   "nav.skipToMessages": "Skip to messages",
+  "nav.skipToComposer": "Skip to the message box",
   "chat.none.title": "No channels yet",
   "chat.none.before": "Create one with the",
   "chat.none.after": "in the sidebar to start chatting.",
@@ -184,6 +185,10 @@ export const en: Catalogue = {
   "chat.searchSummaryFor":
     "{n, plural, =0 {No results} one {1 result} other {# results}} for “{query}” — clear the box to return to the channel.",
   "chat.openFile": "Open {name}",
+  "chat.attachment.awayPicture":
+    "This picture is on the sender's computer, not this one.",
+  "chat.attachment.awayFile":
+    "This file is on the sender's computer, not this one.",
   "chat.overLimit":
     "{n, plural, one {Message is 1 character over the {limit}-character limit.} other {Message is # characters over the {limit}-character limit.}}",
   "chat.replyingTo": "Replying to {name} — {excerpt}",

@@ -48,6 +48,8 @@ export const serverDe: Catalogue = {
     "Ungültige Serveradresse — nutze https://host[:port] (http:// nur für diesen PC)",
   "server.address.unreadable":
     "Die Adresse deines letzten Servers konnte nicht gelesen werden. Gib die Adresse deines Servers ein, um dich anzumelden.",
+  "server.fatal.unsupportedVersion":
+    "Dieser Server spricht eine andere Version des Verbindungsprotokolls als dieses Programm. Aktualisiere Corvalen, um dich mit ihm zu verbinden.",
   "server.zone.unreadable":
     "Die verwaltete Zone konnte nicht gelesen werden, daher lässt sich kein Servername prüfen: {error}",
   "server.revocation.pending":

@@ -33,6 +33,8 @@ export const serverEn: Catalogue = {
   "server.address.httpsOnly": HTTPS_ONLY,
   "server.address.invalid": INVALID_ADDRESS,
   "server.address.unreadable": UNREADABLE_ORIGIN,
+  "server.fatal.unsupportedVersion":
+    "This server speaks another version of the connection protocol than this program. Update Corvalen to connect to it.",
   "server.zone.unreadable":
     "The managed zone could not be read, so a server name cannot be checked: {error}",
   "server.revocation.pending": REVOCATION_PENDING,

@@ -24,6 +24,7 @@ const dockOp = (o: Record<string, unknown> = {}) =>
         status: "live",
         startedAt: "2026-03-01T18:00:00Z",
         checks: [],
+        comms: [{ name: "Alpha net" }],
         ...o,
       },
     ],
@@ -33,7 +34,13 @@ const t = (key: string, values?: Record<string, string | number>) =>
   values ? `${key}${JSON.stringify(values)}` : key;
 
 const net = (channelId: string) =>
-  ({ id: "g", name: "Alpha net", channelId }) as CommsGroup;
+  ({
+    id: "g",
+    operationId: "op-1",
+    name: "Alpha net",
+    kind: "unit",
+    channelId,
+  }) as CommsGroup;
 
 describe("the active-operation rail", () => {
   it("a pinned operation that is no longer active falls back to the first", () => {

@@ -218,6 +218,32 @@ export interface RailContext {
   groups: CommsGroup[];
 }
 
+/**
+ * The nets the member is on, as the dock card names them, among the
+ * operation's comms groups that have a channel to open: the leaders' net
+ * first, then in the card's order. A net the member is not on is never
+ * offered, even when it is the only one with a channel.
+ */
+export function memberNets(
+  op: Pick<DockOperation, "operationId" | "comms">,
+  groups: CommsGroup[],
+): CommsGroup[] {
+  const names = op.comms.map((c) => c.name);
+  return groups
+    .filter(
+      (g) =>
+        g.operationId === op.operationId &&
+        g.channelId !== "" &&
+        names.includes(g.name),
+    )
+    .map((g) => ({
+      g,
+      at: names.indexOf(g.name) + (g.kind === "leaders" ? -names.length : 0),
+    }))
+    .sort((a, b) => a.at - b.at)
+    .map(({ g }) => g);
+}
+
 /** The shortcuts of the expanded bar, in their order. */
 export function railShortcuts(
   op: DockOperation,
@@ -249,9 +275,9 @@ export function railShortcuts(
       title: op.pendingOrderText || undefined,
       target: { kind: "tab", tab: "orders" },
     });
-  // Only a group with a channel can be opened; without one the shortcut
-  // would lead nowhere.
-  const withChannel = ctx.groups.find((g) => g.channelId !== "");
+  // The member's own net, and only one with a channel: a net they are not
+  // on, or one without a channel, would lead somewhere useless.
+  const [withChannel] = memberNets(op, ctx.groups);
   const next = op.checks.find((c) => c.applicable && !c.done);
   if (
     next &&
@@ -273,10 +299,7 @@ export function railShortcuts(
     out.push({
       id: "comms",
       label: t("rail.comms"),
-      title:
-        (op.comms.length > 0 ? op.comms : ctx.groups)
-          .map((g) => g.name)
-          .join(", ") || undefined,
+      title: op.comms.map((g) => g.name).join(", ") || undefined,
       target: { kind: "channel", channelId: withChannel.channelId },
     });
   if (op.tacticalBoardId && ctx.section !== "tactical")

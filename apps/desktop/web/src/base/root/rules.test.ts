@@ -23,7 +23,7 @@ import {
   recordRecent,
   togglePin,
 } from "./places";
-import { arrangeSections } from "./sections";
+import { arrangeSections, foldSections } from "./sections";
 
 const ch = (channelId: string, unread = 0, lastAt: string | null = null) => ({
   channelId,
@@ -122,6 +122,41 @@ describe("sidebar channel list", () => {
 });
 
 describe("sections by workspace mode", () => {
+  // Every role keeps at most seven entries before the channels; nothing is
+  // lost, the rest leads the other sections.
+  it.each([
+    [
+      "standard",
+      ["dock", "operations", "calendar", "missions", "profile", "settings"],
+    ],
+    [
+      "operations",
+      [
+        "dock",
+        "operations",
+        "logistics",
+        "calendar",
+        "missions",
+        "tactical",
+        "settings",
+      ],
+    ],
+    ["command", ["dock", "operations", "calendar", "tactical", "settings"]],
+    [
+      "admin",
+      ["dock", "status", "calendar", "operations", "settings", "profile"],
+    ],
+  ])("the sidebar lists %s as %j first", (mode, primary) => {
+    const arranged = arrangeSections(mode, ["administrator"]);
+    const folded = foldSections(arranged);
+    expect(folded.primary).toEqual(primary);
+    expect([...folded.primary, ...folded.more].sort()).toEqual(
+      [...arranged.primary, ...arranged.more].sort(),
+    );
+    const away = arranged.primary.filter((s) => !primary.includes(s));
+    expect(folded.more.slice(0, away.length)).toEqual(away);
+  });
+
   it("moves sections the member may not open to Explore, unless nothing is known", () => {
     const member = arrangeSections("command", ["member"]);
     expect(member.primary).not.toContain("analytics");

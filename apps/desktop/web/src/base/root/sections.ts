@@ -130,3 +130,39 @@ export function arrangeSections(
   const more = SECTIONS.filter((s) => !primary.includes(s));
   return { primary, more };
 }
+
+// What a member reaches for during an evening stays listed first in every
+// mode; the organisation's own screens are what a long mode list folds away.
+const EVERYDAY: ReadonlySet<NamedSection> = new Set<NamedSection>([
+  "dock",
+  "operations",
+  "calendar",
+  "missions",
+  "tactical",
+  "status",
+  "onboarding",
+  "profile",
+  "settings",
+]);
+/** Mode lists longer than this fold their organisation sections. */
+export const FOLD_AFTER = 7;
+
+/**
+ * The sidebar's arrangement of a mode's sections: a long list (an officer's
+ * or an admin's) keeps the everyday sections first and moves the
+ * organisation's screens, in the mode's order, to the head of the other
+ * sections, so the channels and the call are not pushed out of the window.
+ */
+export function foldSections(arranged: {
+  primary: NamedSection[];
+  more: NamedSection[];
+}): { primary: NamedSection[]; more: NamedSection[] } {
+  if (arranged.primary.length <= FOLD_AFTER) return arranged;
+  return {
+    primary: arranged.primary.filter((s) => EVERYDAY.has(s)),
+    more: [
+      ...arranged.primary.filter((s) => !EVERYDAY.has(s)),
+      ...arranged.more,
+    ],
+  };
+}

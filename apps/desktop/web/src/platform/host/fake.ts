@@ -443,10 +443,14 @@ export class FakeHost extends ServiceBridge {
     },
     attachment_src: ({ path }) => {
       if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
+      if (!this.state.attachments.has(path))
+        throw "attachment not on this computer";
       return `/state/workspaces/${this.workspace().id}/${path}`;
     },
     open_attachment: ({ path }) => {
       if (!isSafeAttachmentPath(path)) throw "unsafe attachment path";
+      if (!this.state.attachments.has(path))
+        throw "attachment not on this computer";
       return null;
     },
   };

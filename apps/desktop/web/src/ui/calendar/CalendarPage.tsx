@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useEffect, useMemo, useReducer, useState } from "react";
 import type { OpsClient } from "../../base/ops/client";
 import type { Roles } from "../../base/ops/page";
@@ -392,7 +393,7 @@ function Agenda({
                   )}
                   {e.kind === "operation" && (
                     <span className="cv-chip">
-                      {t(`ops.status.${e.status}`)}
+                      {labelOf(t, "ops.status.", e.status)}
                     </span>
                   )}
                   {e.kind === "planned" && (

@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { type ReactNode, useState } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import {
@@ -706,7 +707,7 @@ function StaffingDrawer({ operationId }: { operationId: string }) {
   return (
     <Shell title={t("cal.staffing")} testId="cal-staffing">
       <p>
-        <span className="cv-chip">{t(`ops.status.${op.status}`)}</span>{" "}
+        <span className="cv-chip">{labelOf(t, "ops.status.", op.status)}</span>{" "}
         <button
           type="button"
           className="cv-link"

@@ -9,7 +9,10 @@ import type { ChatPort } from "./port";
  * An image shown as a thumbnail (its name when it cannot load); any other file
  * as a chip. A thumbnail that fails to load is asked for once more before it
  * turns into the chip, so one lost load right after start does not hide the
- * picture for good.
+ * picture for good. A community message names the file where its sender keeps
+ * it, so a teammate's file is usually not on this computer: the host answers
+ * no address for it, and the chip then says so in a sentence of its own
+ * instead of offering to open a file that is not there.
  */
 function StoredAttachment({
   attachment,
@@ -20,23 +23,37 @@ function StoredAttachment({
 }) {
   const { t } = useI18n();
   const image = isImageMime(attachment.mime);
-  const [address, setAddress] = useState<string | null>(null);
+  const [address, setAddress] = useState<string | null | undefined>(undefined);
   const [broken, setBroken] = useState(false);
   const [again, setAgain] = useState(false);
 
   useEffect(() => {
-    if (!image) return;
     let live = true;
+    setAddress(undefined);
     void chat.attachmentAddress(attachment.path).then((a) => {
-      if (!live) return;
-      setAddress(a);
-      setBroken(a === null);
+      if (live) setAddress(a);
     });
     return () => {
       live = false;
     };
-  }, [chat, image, attachment.path]);
+  }, [chat, attachment.path]);
 
+  if (address === null) {
+    return (
+      <span
+        className="cv-attachment-chip cv-attachment-away"
+        data-testid="attachment-away"
+      >
+        <Icon name="attach" /> {attachment.name}{" "}
+        <span className="cv-muted">{sizeText(attachment.size)}</span>
+        <span className="cv-muted">
+          {t(
+            image ? "chat.attachment.awayPicture" : "chat.attachment.awayFile",
+          )}
+        </span>
+      </span>
+    );
+  }
   const open = () => void chat.openAttachment(attachment.path);
   if (image && !broken && address) {
     return (

@@ -17,6 +17,7 @@ import {
   excerpt,
   wrapSelection,
 } from "../../base/chat/composer";
+import { plainText } from "../../base/chat/body";
 import {
   type MentionQuery,
   insertMention,
@@ -205,7 +206,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
             <span>
               {t("chat.replyingTo", {
                 name: p.authorName(p.state.replyTo.authorId),
-                excerpt: excerpt(p.state.replyTo.body, 80),
+                excerpt: excerpt(plainText(p.state.replyTo.body), 80),
               })}
             </span>
             <IconButton
@@ -260,6 +261,7 @@ export const Composer = forwardRef<ComposerHandle, ComposerProps>(
         <div className="cv-composer-row">
           <textarea
             ref={box}
+            id="cv-composer"
             className="gu-input cv-composer-box"
             aria-label={t("chat.messageTo", { channel: p.channelName })}
             placeholder={t(

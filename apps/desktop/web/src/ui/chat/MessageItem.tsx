@@ -4,12 +4,13 @@ import {
   useCallback,
   useContext,
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
 } from "react";
 import { IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
-import { BODY_LIMIT } from "../../base/chat/body";
+import { BODY_LIMIT, plainText } from "../../base/chat/body";
 import { excerpt } from "../../base/chat/composer";
 import { messageMillis, timeText } from "../../base/chat/time";
 import { messageBodyProblems } from "../../base/kit/rules";
@@ -20,6 +21,8 @@ import { MessageAttachments } from "./Attachments";
 import { Body, type BodyLook } from "./Body";
 import { EmojiPicker } from "./EmojiPicker";
 import type { ChatPort } from "./port";
+
+const FOCUSABLE = "a[href], button, input, textarea, select, [tabindex]";
 
 export interface Author {
   name: string;
@@ -92,7 +95,7 @@ function ReplyPreview({
       <strong>
         <Name>{authorOf(replied.authorId).name}</Name>
       </strong>{" "}
-      {excerpt(replied.body, 120)}
+      {excerpt(plainText(replied.body), 120)}
     </button>
   );
 }
@@ -239,6 +242,27 @@ function MessageRow(p: MessageItemProps) {
     },
     [rowRef],
   );
+  // Only the message holding the log's tab stop lends its buttons and links
+  // to the Tab order; in every other message they answer the mouse alone, so
+  // Tab goes from the log to the composer in a step or two, however long the
+  // log. Each render looks again, as reactions and pictures come and go.
+  const { tabStop } = p;
+  useLayoutEffect(() => {
+    const el = self.current;
+    if (!el) return;
+    for (const inner of el.querySelectorAll<HTMLElement>(FOCUSABLE)) {
+      const kept = inner.dataset.cvTabIndex;
+      if (tabStop) {
+        if (kept === undefined) continue;
+        if (kept === "") inner.removeAttribute("tabindex");
+        else inner.setAttribute("tabindex", kept);
+        delete inner.dataset.cvTabIndex;
+      } else if (kept === undefined) {
+        inner.dataset.cvTabIndex = inner.getAttribute("tabindex") ?? "";
+        inner.tabIndex = -1;
+      }
+    }
+  });
   const closePicker = () => {
     setPicking(false);
     // A picker put away from the keys hands the focus back to its message.

@@ -250,6 +250,34 @@ export function MessageList(p: MessageListProps) {
     const nextRow = rowOf(next.id);
     if (nextRow !== undefined) win.scrollTo(nextRow, "nearest");
   };
+  // The list itself holds the focus when a skip link or a click put it there:
+  // the arrows and Home/End then go on from the message holding the stop.
+  const enterFromList = (e: KeyboardEvent<HTMLElement>): boolean => {
+    const all = p.messages;
+    const id =
+      e.key === "Home"
+        ? all[0]?.id
+        : e.key === "End"
+          ? all[all.length - 1]?.id
+          : e.key === "ArrowUp" || e.key === "ArrowDown"
+            ? tabStop
+            : undefined;
+    if (!id) return false;
+    e.preventDefault();
+    setCurrent(id);
+    const drawn = [
+      ...e.currentTarget.querySelectorAll<HTMLElement>("[data-message-id]"),
+    ].find((node) => node.dataset.messageId === id);
+    if (drawn) {
+      drawn.focus({ preventScroll: true });
+      drawn.scrollIntoView?.({ block: "nearest" });
+    } else {
+      focusNext.current = id;
+      const row = rowOf(id);
+      if (row !== undefined) win.scrollTo(row, "nearest");
+    }
+    return true;
+  };
   const followFocus = (e: FocusEvent<HTMLElement>) => {
     const id = (e.target as HTMLElement).closest<HTMLElement>(
       "[data-message-id]",
@@ -323,8 +351,8 @@ export function MessageList(p: MessageListProps) {
         onWheel={readerMoves}
         onPointerDown={readerMoves}
         onKeyDown={(e) => {
-          if (e.target === e.currentTarget) readerMoves();
-          else stepFocus(e);
+          if (e.target !== e.currentTarget) stepFocus(e);
+          else if (!enterFromList(e)) readerMoves();
         }}
         onFocus={followFocus}
         onTouchStart={readerMoves}

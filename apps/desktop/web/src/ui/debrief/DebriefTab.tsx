@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useRef, useState } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import {
@@ -190,7 +191,7 @@ export function DebriefTab(props: DebriefTabProps) {
   const when = (at: string) => (at ? fmt.dateTime(at) : "—");
   const time = (at: string) =>
     fmt.dateTime(at, { hour: "2-digit", minute: "2-digit", second: "2-digit" });
-  const statusLabel = (s: string) => t(`ops.status.${s}`);
+  const statusLabel = (s: string) => labelOf(t, "ops.status.", s);
   const verdictLabel = (v: string) => {
     const key = `pfl.verdict.${v}`;
     const text = t(key);

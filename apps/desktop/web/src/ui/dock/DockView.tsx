@@ -357,7 +357,7 @@ function Card({
             </button>
           )}
           <span className="cv-chip" data-status={c.status}>
-            {t(`ops.status.${c.status}`)}
+            {labelOf(t, "ops.status.", c.status)}
           </span>
         </span>
       </div>

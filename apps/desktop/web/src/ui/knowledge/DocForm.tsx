@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import {
   BODY_MAX,
   DOC_KINDS,
@@ -74,7 +75,7 @@ export function DocForm({
             >
               {DOC_KINDS.map((k) => (
                 <option key={k} value={k}>
-                  {t(`kb.kind.${k}`)}
+                  {labelOf(t, "kb.kind.", k)}
                 </option>
               ))}
             </Select>

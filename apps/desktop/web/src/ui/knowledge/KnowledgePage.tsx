@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import { lineDiff } from "../../base/knowledge/diff";
@@ -203,7 +204,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
           <option value="all">{t("kb.kind.all")}</option>
           {DOC_KINDS.map((k) => (
             <option key={k} value={k}>
-              {t(`kb.kind.${k}`)}
+              {labelOf(t, "kb.kind.", k)}
             </option>
           ))}
         </Select>
@@ -216,7 +217,7 @@ export function KnowledgePage(props: KnowledgePageProps) {
           <option value="all">{t("kb.status.all")}</option>
           {DOC_STATUSES.map((s) => (
             <option key={s} value={s}>
-              {t(`kb.status.${s}`)}
+              {labelOf(t, "kb.status.", s)}
             </option>
           ))}
         </Select>
@@ -261,9 +262,9 @@ export function KnowledgePage(props: KnowledgePageProps) {
               </span>
               <span className="cv-muted cv-ops-entry-meta">
                 <ToneChip tone={DOC_TONE[d.status]}>
-                  {t(`kb.status.${d.status}`)}
+                  {labelOf(t, "kb.status.", d.status)}
                 </ToneChip>{" "}
-                {t(`kb.kind.${d.kind}`)}
+                {labelOf(t, "kb.kind.", d.kind)}
               </span>
             </button>
           </li>
@@ -388,12 +389,12 @@ function DocDetail({
       <header className="cv-ops-header">
         <div className="cv-ops-title">
           <ToneChip tone={DOC_TONE[doc.status]} testId="kb-status">
-            {t(`kb.status.${doc.status}`)}
+            {labelOf(t, "kb.status.", doc.status)}
           </ToneChip>
           <h2 data-testid="kb-title">{doc.title}</h2>
         </div>
         <p className="cv-muted">
-          {t(`kb.kind.${doc.kind}`)} · v{doc.revision}
+          {labelOf(t, "kb.kind.", doc.kind)} · v{doc.revision}
           {doc.publishedRevision > 0 &&
             ` · ${t("kb.publishedRev", { rev: doc.publishedRevision })}`}
         </p>
@@ -551,7 +552,7 @@ function DocDetail({
             <li key={r.revision} data-testid="kb-revision">
               <strong>v{r.revision}</strong>{" "}
               <ToneChip tone={DOC_TONE[r.status]}>
-                {t(`kb.status.${r.status}`)}
+                {labelOf(t, "kb.status.", r.status)}
               </ToneChip>{" "}
               <span className="cv-muted">
                 {r.at ? fmt.dateTime(r.at) : "—"} · {props.nameOf(r.by)}

@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { type ReactNode, useState } from "react";
 import {
   type CategoryRecord,
@@ -21,6 +22,7 @@ import { type NavTarget, targetKey } from "../../base/root/history";
 import { readRecentOpen, writeRecentOpen } from "../../base/root/places";
 import { sectionLabelKey } from "../../base/root/sections";
 import { channelNameProblems } from "../../base/kit/rules";
+import { plainText } from "../../base/chat/body";
 import { useI18n, useServices, useStreamer } from "../context";
 
 type NamedSection = Exclude<NavTarget["section"], "channel">;
@@ -275,7 +277,10 @@ export function Sidebar(p: SidebarProps) {
                           </span>
                           {!p.compact && c.lastPreview && (
                             <span className="cv-muted cv-channel-preview">
-                              {streamer.mask(c.lastPreview, "message")}
+                              {streamer.mask(
+                                plainText(c.lastPreview),
+                                "message",
+                              )}
                             </span>
                           )}
                         </button>
@@ -397,7 +402,7 @@ export function Sidebar(p: SidebarProps) {
           <span className="cv-current-op-name">{p.currentOperation.name}</span>
           <span className="cv-muted cv-small">
             {[
-              t(`ops.status.${p.currentOperation.status}`),
+              labelOf(t, "ops.status.", p.currentOperation.status),
               p.currentOperation.detail,
             ]
               .filter(Boolean)

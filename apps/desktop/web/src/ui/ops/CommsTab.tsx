@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useState } from "react";
 import type { OpsClient } from "../../base/ops/client";
 import {
@@ -352,8 +353,8 @@ export function CommsTab({
                 ·{" "}
                 {e.kind === "status"
                   ? t("ops.lifecycle.status", {
-                      from: t(`ops.status.${e.fromStatus}`),
-                      to: t(`ops.status.${e.toStatus}`),
+                      from: labelOf(t, "ops.status.", e.fromStatus),
+                      to: labelOf(t, "ops.status.", e.toStatus),
                     })
                   : t("ops.lifecycle.comms")}{" "}
                 · {t(`ops.lifecycle.reason.${e.reason}`)} ·{" "}

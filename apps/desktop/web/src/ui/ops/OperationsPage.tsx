@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useEffect, useReducer, useRef, useState } from "react";
 import { useEffectOn } from "../kit/effectOn";
 import type { OpsClient } from "../../base/ops/client";
@@ -167,7 +168,7 @@ export function OperationsPage(props: OpsPageProps) {
     },
   };
 
-  const statusLabel = (st: string) => t(`ops.status.${st}`);
+  const statusLabel = (st: string) => labelOf(t, "ops.status.", st);
   const move = (to: string) =>
     runner.run(
       () => ops.write("ops.operation.setStatus", { id: op!.id, status: to }),

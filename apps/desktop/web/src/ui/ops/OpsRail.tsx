@@ -1,3 +1,4 @@
+import { labelOf } from "../../base/i18n/label";
 import { useEffect, useReducer, useState } from "react";
 import type { KeyValueStore } from "../../base/env";
 import {
@@ -104,7 +105,7 @@ export function OpsRail(p: OpsRailProps) {
         </strong>
       )}
       <span className="cv-rail-status" data-status={op.status}>
-        {t(`ops.status.${op.status}`)}
+        {labelOf(t, "ops.status.", op.status)}
       </span>
       {time && (
         <span className="cv-rail-time" data-testid="rail-time">

@@ -1,4 +1,4 @@
-import { fireEvent, screen } from "@testing-library/react";
+import { within, fireEvent, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import type { ActionDescriptor } from "../../base/devices/records";
 import { initialPageState, type PageState } from "../../base/overlay/page";
@@ -56,7 +56,9 @@ describe("overlay page", () => {
   it("shows 8 of 10 deck actions, pressed by keys 1–8 while interactive", () => {
     const deck = actions(10);
     const p = show({ mode: "compact", interactive: true }, live(deck));
-    expect(screen.getByTestId("overlay-title").textContent).toBe(
+    // The page is one landmark, headed by what it shows.
+    const main = screen.getByRole("main", { name: "Corvalen overlay" });
+    expect(within(main).getByRole("heading", { level: 1 }).textContent).toBe(
       "Op Nightfall",
     );
     expect(screen.getByTestId("overlay-status").textContent).toBe(

@@ -63,7 +63,7 @@ const ATTEMPT_TONE: Record<string, string> = {
 export function OverlayApp(p: OverlayAppProps) {
   const { t } = useI18n();
   const s = p.state;
-  const root = useRef<HTMLDivElement>(null);
+  const root = useRef<HTMLElement>(null);
   const context = p.bridge?.context ?? null;
   const deck = deckOf(p.bridge?.deck ?? []);
   const staleKey = stalenessKey(p.bridge?.state ?? null, context?.link);
@@ -133,12 +133,13 @@ export function OverlayApp(p: OverlayAppProps) {
   if (s.layoutEdit) classes.push("cv-ov-layout");
 
   return (
-    <div
+    // The overlay's window holds this page alone: it is the main landmark,
+    // headed by what it shows.
+    <main
       ref={root}
       className={classes.join(" ")}
       data-testid="overlay-app"
       data-interactive={s.interactive ? "true" : "false"}
-      role="region"
       aria-label={t("overlay.region")}
       style={{
         opacity: pageOpacity(s),
@@ -175,7 +176,9 @@ export function OverlayApp(p: OverlayAppProps) {
         </div>
       )}
       <div className="cv-ov-title">
-        <strong data-testid="overlay-title">{titleOf(context, s)}</strong>
+        <h1 className="cv-ov-h1" data-testid="overlay-title">
+          {titleOf(context, s)}
+        </h1>
         {s.interactive && (
           <span className="cv-ov-owns">{t("overlay.page.ownsMouse")}</span>
         )}
@@ -271,7 +274,7 @@ export function OverlayApp(p: OverlayAppProps) {
           hotkey: p.hotkeyHint ?? "",
         })}
       </div>
-    </div>
+    </main>
   );
 }
 

@@ -224,7 +224,13 @@ export function ReportPanel(props: ReportPanelProps) {
         <h4>{t("report.events")}</h4>
         <Muted>{eventsSummary(t, r.events)}</Muted>
         {r.events.length > 0 && (
-          <pre className="cv-report-events">
+          // A long log scrolls inside its box; the keys scroll it too.
+          <pre
+            className="cv-report-events"
+            tabIndex={0}
+            role="region"
+            aria-label={t("report.events")}
+          >
             {r.events.map(eventLine).join("\n")}
           </pre>
         )}

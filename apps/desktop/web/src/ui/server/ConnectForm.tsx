@@ -14,6 +14,7 @@ type Mode = "connect" | "invite";
 const FATAL_KEYS: Record<string, string> = {
   authFailed: "server.signIn.tokenInvalid",
   sessionExpired: "server.signIn.tokenExpired",
+  unsupportedVersion: "server.fatal.unsupportedVersion",
 };
 
 // Whether the user put the form away; it stays so across starts.

@@ -1,3 +1,4 @@
+import { labelOf } from "../../../base/i18n/label";
 /**
  * The board's Roster tab: the operation linked to the board with its open
  * requests, unit tree and missions under way. Hovering a member shows their
@@ -140,7 +141,7 @@ function Roster({
           {op.name}
         </h3>
         <span className="cv-chip" data-status={op.status}>
-          {STATUS_ICON[op.status] ?? ""} {t(`ops.status.${op.status}`)}
+          {STATUS_ICON[op.status] ?? ""} {labelOf(t, "ops.status.", op.status)}
         </span>
         <IconButton
           label={t("tac.roster.openOperations")}
@@ -222,7 +223,7 @@ function LinkForm({
         >
           {choices.map((o) => (
             <option key={o.id} value={o.id}>
-              {o.name} · {t(`ops.status.${o.status}`)}
+              {o.name} · {labelOf(t, "ops.status.", o.status)}
             </option>
           ))}
         </Select>
