@@ -22,6 +22,7 @@ import {
   releaseFrameInput,
   shownFrame,
   takeOver,
+  typeIntoComposer,
 } from "./frameTakeover";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
@@ -85,13 +86,15 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   const frame = framed ? shownFrame(p.document, p.mount) : null;
   let mounted: Root | null = frame ? null : createRoot(p.mount);
   let drawnAnew = false;
+  // What the user typed while the frame showed, for the live composer.
+  let typed = "";
   const render = () => {
     if (mounted) {
       // A frame shown but not found in the mount is drawn over like none.
-      releaseFrameInput(p.document);
+      typed = releaseFrameInput(p.document);
       mounted.render(tree);
     } else if (frame) {
-      makeLive(frame);
+      typed = makeLive(frame);
       mounted = takeOver(frame, tree, () => (drawnAnew = true));
     }
   };
@@ -139,6 +142,7 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     // than for one React may draw before it.
     flushSync(render);
     traceStartup("first render committed");
+    typeIntoComposer(p.document, typed);
     committed();
     // A start whose frame the page took over drew what that frame holds:
     // nothing new to keep. Otherwise (no frame, or one the page drew anew)
