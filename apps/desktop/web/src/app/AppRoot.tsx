@@ -359,7 +359,11 @@ export function AppRoot({
                 (server.live ||
                   community.rail.communities.length > 1 ||
                   s.settings.savedCommunities.length > 0) && (
-                  <FollowCalls connection={liveConnection} clock={clock}>
+                  <FollowCalls
+                    connection={liveConnection}
+                    clock={clock}
+                    opsKey={community.roomsKey}
+                  >
                     {() => (
                       <FollowChannels shell={server} local={[]}>
                         {(list) => (
@@ -374,7 +378,11 @@ export function AppRoot({
                   </FollowCalls>
                 )}
               {(navHidden || narrow) && (
-                <FollowCalls connection={liveConnection} clock={clock}>
+                <FollowCalls
+                  connection={liveConnection}
+                  clock={clock}
+                  opsKey={community.roomsKey}
+                >
                   {() => {
                     const call = community.call();
                     return (
@@ -413,6 +421,7 @@ export function AppRoot({
                     connection={liveConnection}
                     clock={clock}
                     ticking={community.callTimes}
+                    opsKey={community.roomsKey}
                   >
                     {(now) => {
                       const call = community.call();

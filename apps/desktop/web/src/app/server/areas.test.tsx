@@ -28,6 +28,8 @@ const NONE = {
 /** Views of one connection, each counting its renders. */
 function probes(conn: ServerConnection) {
   const drawn = { ...NONE };
+  // What the sidebar's rooms show of the operations, as the test sets it.
+  const rooms = { shown: "" };
   const chat = new ServerChat(conn, new FakeHost());
   const area = (name: "calls" | "ops" | "dock") =>
     function Area() {
@@ -68,7 +70,11 @@ function probes(conn: ServerConnection) {
       <Calls />
       <Ops />
       <Dock />
-      <FollowCalls connection={conn} clock={manualClock(0)}>
+      <FollowCalls
+        connection={conn}
+        clock={manualClock(0)}
+        opsKey={() => rooms.shown}
+      >
         {() => {
           drawn.sidebar++;
           return null;
@@ -76,7 +82,7 @@ function probes(conn: ServerConnection) {
       </FollowCalls>
     </>,
   );
-  return { drawn, chat };
+  return { drawn, chat, rooms };
 }
 
 const presence = (userId: string, state: string) => ({
@@ -89,7 +95,7 @@ describe("views follow the area they draw", () => {
     const t = await online();
     t.event(presence("u2", "online"));
     await act(flush);
-    const { drawn, chat } = probes(t.conn);
+    const { drawn, chat, rooms } = probes(t.conn);
     // The first page is never answered here: the log shows what arrives.
     act(() => void chat.open("c1"));
     await act(flush);
@@ -158,11 +164,23 @@ describe("views follow the area they draw", () => {
         }),
       ),
     ).toEqual({ ...none, calls: 1, sidebar: 1 });
+    // An operations change redraws the sidebar only when its rooms change.
     expect(await count(() => t.answer("ops.snapshot", { seq: 1 }))).toEqual({
       ...none,
       ops: 1,
-      sidebar: 1,
     });
+    rooms.shown = "a net's members";
+    expect(
+      await count(() =>
+        t.event({
+          type: "opsEvent",
+          event: {
+            seq: 2,
+            op: { type: "upsertCommsGroup", commsGroup: { id: "g1" } },
+          },
+        }),
+      ),
+    ).toEqual({ ...none, ops: 1, sidebar: 1 });
     expect(
       await count(() => t.answer("dock.snapshot", { lanes: ["ops"] })),
     ).toEqual({ ...none, dock: 1, sidebar: 1 });
