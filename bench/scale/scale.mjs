@@ -72,15 +72,19 @@ const WATCH_ROWS = `
     window.__shownAt[key] = -1;
     requestAnimationFrame(() => setTimeout(() => (window.__shownAt[key] = performance.timeOrigin + performance.now()), 0));
   };
+  // A row may be new, or one already drawn that now shows another message.
   window.__watch = new MutationObserver((changes) => {
-    for (const change of changes)
+    for (const change of changes) {
+      const within = (change.target.nodeType === 1 ? change.target : change.target.parentElement)?.closest(selector);
+      if (within) note(within);
       for (const node of change.addedNodes) {
         if (node.nodeType !== 1) continue;
         if (node.matches(selector)) note(node);
         for (const row of node.querySelectorAll(selector)) note(row);
       }
+    }
   });
-  window.__watch.observe(document.body, { subtree: true, childList: true });`;
+  window.__watch.observe(document.body, { subtree: true, childList: true, characterData: true });`;
 
 // Sends `rate` messages a second for `seconds` from `client`, each named by
 // the run and its number, with a key into `input` every 100 ms meanwhile
