@@ -10,7 +10,12 @@
 //   - event-loop lag p95 under 200 presence changes a second for 10 s: how
 //     late a 20 ms timer in the page fires;
 //   - the web process's memory with the members loaded, against the same
-//     program signed in to a 50-member organisation and idle.
+//     program signed in to a 50-member organisation and idle;
+//   - arrival-to-screen p50/p95 at 10, 100 and 500 messages a second, with
+//     and without a key every 100 ms meanwhile: from each message's send by
+//     the other member to the frame after its row appeared, beside a plain
+//     page in the same web view (its own WebSocket, a row per message) fed
+//     the same messages.
 //
 //   node bench/scale/scale.mjs [build dir]
 import { readdir, readFile } from "node:fs/promises";
@@ -27,6 +32,11 @@ const { click, element, setValue } =
 const scale = await import("../../tests/e2e/lib/scale.mjs");
 
 const RATE = 500;
+const ARRIVAL_RATES = [
+  { rate: 10, seconds: 5, goal: 100 },
+  { rate: 100, seconds: 3, goal: 100 },
+  { rate: 500, seconds: 2, goal: 250 },
+];
 const SECONDS = 10;
 const PRESENCE_RATE = 200;
 const LONG = { timeout: 600_000 };
@@ -46,6 +56,141 @@ const p95 = (values) => {
   );
 };
 const ms = (n) => `${Math.round(n)} ms`;
+const p50 = (values) =>
+  [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
+
+// Watches the page for rows whose text names a message of run `run` and
+// notes, for each the first time, the end of the frame that showed it.
+const WATCH_ROWS = `
+  const [selector] = arguments;
+  window.__shownAt = {};
+  window.__watch?.disconnect();
+  const note = (el) => {
+    const m = /arrive-(\\d+)-(\\d+)/.exec(el.textContent);
+    if (!m || window.__shownAt[m[1] + '-' + m[2]]) return;
+    const key = m[1] + '-' + m[2];
+    window.__shownAt[key] = -1;
+    requestAnimationFrame(() => setTimeout(() => (window.__shownAt[key] = performance.timeOrigin + performance.now()), 0));
+  };
+  // A row may be new, or one already drawn that now shows another message.
+  window.__watch = new MutationObserver((changes) => {
+    for (const change of changes) {
+      const within = (change.target.nodeType === 1 ? change.target : change.target.parentElement)?.closest(selector);
+      if (within) note(within);
+      for (const node of change.addedNodes) {
+        if (node.nodeType !== 1) continue;
+        if (node.matches(selector)) note(node);
+        for (const row of node.querySelectorAll(selector)) note(row);
+      }
+    }
+  });
+  window.__watch.observe(document.body, { subtree: true, childList: true, characterData: true });`;
+
+// Sends `rate` messages a second for `seconds` from `client`, each named by
+// the run and its number, with a key into `input` every 100 ms meanwhile
+// when `typing`; answers each message's arrival-to-screen.
+async function arrivals(app, client, { rate, seconds, run, typing, input }) {
+  const total = rate * seconds;
+  const sentAt = new Array(total);
+  let sending = true;
+  const sent = scale
+    .burst(client, {
+      rate,
+      seconds,
+      body: (i) => {
+        sentAt[i] = Date.now();
+        return `arrive-${run}-${i} ${"·".repeat(i % 40)}`;
+      },
+    })
+    .finally(() => (sending = false));
+  while (typing && sending) {
+    await app.driver.command(
+      "POST",
+      `/element/${Object.values(input)[0]}/value`,
+      { text: "x" },
+    );
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await sent;
+  const shown = await waitFor(
+    async () => {
+      const at = await app.driver.execute("return window.__shownAt");
+      const done = Array.from(
+        { length: total },
+        (_, i) => at[`${run}-${i}`] ?? -1,
+      );
+      return done.every((t) => t > 0) ? done : false;
+    },
+    { ...LONG, interval: 50, what: `every message of run ${run} shown` },
+  );
+  return shown.map((at, i) => at - sentAt[i]);
+}
+
+// The program's page replaced by a plain one in the same web view: a
+// WebSocket of its own signed in as the member, a row per message of the
+// channel appended as it arrives, and an input to type into.
+async function plainPage(app, server) {
+  const token = await server.issueToken(scale.SIGN_IN.username);
+  const url = await server.wsUrl;
+  await app.driver.execute(
+    `const [url, token, channelId] = arguments;
+     document.open();
+     document.write('<!doctype html><body><input id="plain-input"><div id="plain-log"></div></body>');
+     document.close();
+     const log = document.getElementById('plain-log');
+     const ws = new WebSocket(url);
+     window.__plainReady = false;
+     ws.onopen = () => ws.send(JSON.stringify({ v: 1, kind: 'hello', id: 'hello-1', stream: null, seq: null,
+       payload: { protocolVersions: [1], clientCaps: ['presence', 'typing', 'receipts', 'resume'],
+         client: { name: 'plain', version: '0.0.1', platform: 'desktop' }, auth: token } }));
+     ws.onmessage = (e) => {
+       const f = JSON.parse(e.data);
+       if (f.kind === 'welcome') window.__plainReady = true;
+       const m = f.kind === 'event' && f.payload && f.payload.type === 'message' ? f.payload.message : null;
+       if (!m || m.channelId !== channelId) return;
+       const row = document.createElement('div');
+       row.className = 'plain-row';
+       row.textContent = m.body;
+       log.appendChild(row);
+       if (log.childElementCount > 200) log.firstElementChild.remove();
+     };`,
+    [url, token, scale.CHANNEL_ID],
+  );
+  await waitFor(() => app.driver.execute("return window.__plainReady"), {
+    what: "the plain page signed in",
+  });
+  return element(app, "#plain-input");
+}
+
+// Every arrival run on the page shown now, each printed (with its goal
+// where `goals`).
+async function arrivalRuns(
+  app,
+  server,
+  { label, selector, input, runs, goals },
+) {
+  const client = await scale.otherMember(server);
+  try {
+    for (const { rate, seconds, goal: target } of ARRIVAL_RATES)
+      for (const typing of [false, true]) {
+        await app.driver.execute(WATCH_ROWS, [selector]);
+        const run = runs.next++;
+        const times = await arrivals(app, client, {
+          rate,
+          seconds,
+          run,
+          typing,
+          input,
+        });
+        const figure = `p50 ${ms(p50(times))}, p95 ${ms(p95(times))}`;
+        const name = `${label}: arrival-to-screen at ${rate} msg/s${typing ? ", typing" : ""}`;
+        if (!goals) console.log(`${name}: ${figure}`);
+        else goal(name, figure, `p95 ≤ ${target} ms`, p95(times) <= target);
+      }
+  } finally {
+    client.close();
+  }
+}
 
 // The program's web process: the one of its processes WebKit named so.
 async function webProcessPss(stateDir) {
@@ -251,6 +396,23 @@ try {
     "≤ 50 ms",
     p95(lags) <= 50,
   );
+
+  // Messages one by one: the program, then a plain page in its web view.
+  const runs = { next: 0 };
+  await arrivalRuns(app, server, {
+    label: "program",
+    selector: '[data-testid="message-list"] [data-testid="message"]',
+    input: await element(app, '[data-testid="composer-input"]'),
+    runs,
+    goals: true,
+  });
+  await arrivalRuns(app, server, {
+    label: "plain page",
+    selector: ".plain-row",
+    input: await plainPage(app, server),
+    runs,
+    goals: false,
+  });
 } finally {
   for (const { app, server } of open.reverse()) {
     await app.close().catch(() => {});

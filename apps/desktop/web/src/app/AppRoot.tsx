@@ -391,7 +391,11 @@ export function AppRoot({
                 (server.live ||
                   community.rail.communities.length > 1 ||
                   s.settings.savedCommunities.length > 0) && (
-                  <FollowCalls connection={liveConnection} clock={clock}>
+                  <FollowCalls
+                    connection={liveConnection}
+                    clock={clock}
+                    opsKey={community.roomsKey}
+                  >
                     {() => (
                       <FollowChannels shell={server} local={[]}>
                         {(list) => (
@@ -406,7 +410,11 @@ export function AppRoot({
                   </FollowCalls>
                 )}
               {(navHidden || narrow) && (
-                <FollowCalls connection={liveConnection} clock={clock}>
+                <FollowCalls
+                  connection={liveConnection}
+                  clock={clock}
+                  opsKey={community.roomsKey}
+                >
                   {() => {
                     const call = community.call();
                     return (
@@ -445,6 +453,7 @@ export function AppRoot({
                     connection={liveConnection}
                     clock={clock}
                     ticking={community.callTimes}
+                    opsKey={community.roomsKey}
                   >
                     {(now) => {
                       const call = community.call();

@@ -59,23 +59,73 @@ export function takeOver(
 /**
  * Makes the frame's wrapper the live page's container, drawn as before, and
  * lets the user's input through to it again, in the task that takes the frame
- * over: a key pressed while that task runs reaches the live page.
+ * over: a key pressed while that task runs reaches the live page. Answers
+ * the text typed while the frame showed.
  */
-export function makeLive(wrapper: HTMLElement): void {
+export function makeLive(wrapper: HTMLElement): string {
   wrapper.style.display = "contents";
   wrapper.removeAttribute(FIRST_FRAME_VARIANT);
-  releaseFrameInput(wrapper.ownerDocument);
+  return releaseFrameInput(wrapper.ownerDocument);
 }
 
 /**
- * Lets through the input the head script held back while a frame showed;
- * nothing where it held none.
+ * Lets through the input the head script held back while a frame showed,
+ * and answers the text typed meanwhile; nothing where it held none.
  */
-export function releaseFrameInput(doc: Document): void {
+export function releaseFrameInput(doc: Document): string {
   const win = doc.defaultView as
-    (Window & { [FIRST_FRAME_RELEASE]?: () => void }) | null;
+    (Window & { [FIRST_FRAME_RELEASE]?: () => string | undefined }) | null;
   const release = win?.[FIRST_FRAME_RELEASE];
-  if (!win || !release) return;
+  if (!win || !release) return "";
   delete win[FIRST_FRAME_RELEASE];
-  release();
+  return release() ?? "";
+}
+
+/** The message box of the chat the live page shows. */
+const COMPOSER = "textarea.cv-composer-box";
+
+/** How long text typed at the frame waits for the live page's composer. */
+const COMPOSER_WAIT_MS = 5000;
+
+/**
+ * Puts the text typed while the first frame showed at the end of the live
+ * page's message box, as if typed there, and gives it the focus: at once
+ * when the box is on screen, else when it comes (within a few seconds; text
+ * typed at a screen without one is dropped then).
+ */
+export function typeIntoComposer(doc: Document, text: string): void {
+  if (text === "") return;
+  const put = (box: HTMLTextAreaElement) => {
+    const win = doc.defaultView;
+    const setValue = win
+      ? Object.getOwnPropertyDescriptor(
+          win.HTMLTextAreaElement.prototype,
+          "value",
+        )?.set
+      : undefined;
+    const value = box.value + text;
+    // Through the element's own setter, so the page's view of the box
+    // learns of the change from the input event as from a key.
+    if (setValue) setValue.call(box, value);
+    else box.value = value;
+    box.dispatchEvent(new Event("input", { bubbles: true }));
+    box.focus();
+    box.setSelectionRange(value.length, value.length);
+  };
+  const box = doc.querySelector<HTMLTextAreaElement>(COMPOSER);
+  if (box && !box.disabled) return put(box);
+  const win = doc.defaultView;
+  if (!win) return;
+  const watch = new win.MutationObserver(() => {
+    const found = doc.querySelector<HTMLTextAreaElement>(COMPOSER);
+    if (!found || found.disabled) return;
+    stop();
+    put(found);
+  });
+  const timer = win.setTimeout(() => stop(), COMPOSER_WAIT_MS);
+  const stop = () => {
+    watch.disconnect();
+    win.clearTimeout(timer);
+  };
+  watch.observe(doc.body, { childList: true, subtree: true, attributes: true });
 }

@@ -22,6 +22,7 @@ import {
   releaseFrameInput,
   shownFrame,
   takeOver,
+  typeIntoComposer,
 } from "./frameTakeover";
 import { afterNextPaint } from "./afterPaint";
 import { afterStart, holdStart } from "./afterStart";
@@ -85,13 +86,15 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
   const frame = framed ? shownFrame(p.document, p.mount) : null;
   let mounted: Root | null = frame ? null : createRoot(p.mount);
   let drawnAnew = false;
+  // What the user typed while the frame showed, for the live composer.
+  let typed = "";
   const render = () => {
     if (mounted) {
       // A frame shown but not found in the mount is drawn over like none.
-      releaseFrameInput(p.document);
+      typed = releaseFrameInput(p.document);
       mounted.render(tree);
     } else if (frame) {
-      makeLive(frame);
+      typed = makeLive(frame);
       mounted = takeOver(frame, tree, () => (drawnAnew = true));
     }
   };
@@ -100,30 +103,20 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     unmount: () => mounted?.unmount(),
   };
   // The link fetches the connection's code (and the chat view with it) as
-  // it starts, nothing the first screen draws. Its code takes the page for
-  // tens of milliseconds, and its work (a remembered session's sign-in and
-  // first community screens) for hundreds: it waits a moment after the live
-  // page's first screen has been painted, so a Ctrl+K pressed as that screen
-  // shows is drawn first. A remembered session shows as connecting
-  // meanwhile; the moment later costs its community nothing it would notice.
+  // it starts, nothing the first screen draws: it starts once the live
+  // page's first screen has been painted, so that screen is not held back
+  // by it, and a returning user's community follows as soon as it can.
   const started = holdStart();
   let committed = () => {};
   const firstCommit = new Promise<void>((resolve) => (committed = resolve));
-  void firstCommit
-    .then(
-      () =>
-        new Promise<void>((resolve) =>
-          afterNextPaint(win, () => setTimeout(resolve, LINK_AFTER_PAINT_MS)),
-        ),
-    )
-    .then(() =>
-      afterNextPaint(win, () => {
-        const begun = link ? link.start() : chatView.load().then(() => {});
-        // What waits for the start (the overlay's page) comes a frame
-        // after the link has its code and has built its connection.
-        void begun.catch(() => {}).then(() => afterNextPaint(win, started));
-      }),
-    );
+  void firstCommit.then(() =>
+    afterNextPaint(win, () => {
+      const begun = link ? link.start() : chatView.load().then(() => {});
+      // What waits for the start (the overlay's page) comes a frame
+      // after the link has its code and has built its connection.
+      void begun.catch(() => {}).then(() => afterNextPaint(win, started));
+    }),
+  );
   // The first load starts now, not once the first commit's effects run.
   const loaded = store.start();
   // A local user's last channel opens at start: its chat view's code comes
@@ -149,6 +142,7 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     // than for one React may draw before it.
     flushSync(render);
     traceStartup("first render committed");
+    typeIntoComposer(p.document, typed);
     committed();
     // A start whose frame the page took over drew what that frame holds:
     // nothing new to keep. Otherwise (no frame, or one the page drew anew)
@@ -222,9 +216,6 @@ const FRAME_HELD_MS = 1000;
 
 /** The longest a start without the frame waits for the first load. */
 const LOAD_HELD_MS = 60;
-
-/** How long the link waits after the live page's first screen is painted. */
-const LINK_AFTER_PAINT_MS = 250;
 
 /** The community server link of the main window, over the page's own network access. */
 function serverLinkFor(

@@ -165,8 +165,33 @@ describe("holdFrameInput", () => {
     expect(fire()).toEqual([false, false, false, false]);
     expect(reached).not.toHaveBeenCalled();
 
-    release();
+    expect(release()).toBe("");
     expect(fire()).toEqual([true, true, true, true]);
     expect(reached).toHaveBeenCalledTimes(8);
+  });
+
+  it("keeps the text typed while it holds, without shortcuts, for the live page", () => {
+    const hold = new Function(
+      `return ${holdFrameInput.toString()}`,
+    )() as typeof holdFrameInput;
+    const release = hold(window);
+    const keys: [string, KeyboardEventInit?][] = [
+      ["H"],
+      ["i"],
+      ["x"],
+      ["Backspace"],
+      [" "],
+      ["Shift"],
+      ["k", { ctrlKey: true }],
+      ["ä"],
+      ["🙂"],
+      ["Enter"],
+      ["ArrowLeft"],
+    ];
+    for (const [key, init] of keys)
+      document.body.dispatchEvent(
+        new KeyboardEvent("keydown", { key, bubbles: true, ...init }),
+      );
+    expect(release()).toBe("Hi ä🙂");
   });
 });

@@ -17,7 +17,8 @@ export const FIRST_FRAME_VARIANT = "data-first-frame";
 
 /**
  * Set on the window by the head script while a frame shows: lets the user's
- * input through again (see holdFrameInput).
+ * input through again and answers the text typed meanwhile (see
+ * holdFrameInput).
  */
 export const FIRST_FRAME_RELEASE = "__cvReleaseFirstFrame";
 
@@ -165,12 +166,16 @@ export function localDay(date: Date): string {
 /**
  * Holds the user's presses, clicks, keys and selections back from the window
  * while it shows a first frame: the frame's controls have nothing behind them
- * until the live page takes it over. Returns what lets them through again.
- * The frame is not made inert instead: taking that away again makes the
- * engine lay out and paint the whole window anew, just as the live page is
- * about to take its first key. Self-contained.
+ * until the live page takes it over. The text typed meanwhile is kept (plain
+ * characters, Backspace taking back the last), so a user who starts writing
+ * into the composer the frame shows loses no letter: the release lets input
+ * through again and answers that text, for the live page to put where it
+ * was typed. Keys with Ctrl, Alt or Meta are shortcuts, not text: held and
+ * dropped. The frame is not made inert instead: taking that away again makes
+ * the engine lay out and paint the whole window anew, just as the live page
+ * is about to take its first key. Self-contained.
  */
-export function holdFrameInput(win: Window): () => void {
+export function holdFrameInput(win: Window): () => string {
   const kinds = [
     "pointerdown",
     "pointerup",
@@ -186,12 +191,20 @@ export function holdFrameInput(win: Window): () => void {
     "selectstart",
     "dragstart",
   ];
+  let typed = "";
   const hold = (e: Event) => {
     e.preventDefault();
     e.stopImmediatePropagation();
+    if (e.type !== "keydown") return;
+    const key = e as KeyboardEvent;
+    if (key.ctrlKey || key.altKey || key.metaKey || key.isComposing) return;
+    if (key.key === "Backspace") typed = typed.slice(0, -1);
+    else if (key.key.length === 1 || key.key.codePointAt(0)! > 0xffff)
+      typed += key.key;
   };
   for (const kind of kinds) win.addEventListener(kind, hold, true);
   return () => {
     for (const kind of kinds) win.removeEventListener(kind, hold, true);
+    return typed;
   };
 }

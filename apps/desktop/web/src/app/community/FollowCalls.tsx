@@ -7,21 +7,28 @@ import { useFollowed, useSelected } from "../../ui/server/useConnection";
  * Draws its children again when calls, operations or the dock change, or
  * the presence of someone in a call, without the shell: the sidebar's
  * rooms, call panel and current operation, and the rail's call, follow
- * those areas here. While `ticking` says a time in a call shows, the clock
+ * those areas here. Given `opsKey`, an operations change draws them again
+ * only when it changes what that key says the children show of the
+ * operations. While `ticking` says a time in a call shows, the clock
  * given to the children moves on every 30 s (not while the page is hidden).
  */
 export function FollowCalls({
   connection,
   clock,
   ticking,
+  opsKey,
   children,
 }: {
   connection: ServerConnection | null;
   clock: Clock;
   ticking?: () => boolean;
+  opsKey?: () => string;
   children: (now: number) => ReactNode;
 }) {
-  useFollowed([connection?.calls, connection?.ops, connection?.dock]);
+  useFollowed([connection?.calls, connection?.dock]);
+  useSelected([connection?.ops], () =>
+    opsKey ? opsKey() : connection?.ops.data,
+  );
   useSelected([connection?.presence], () =>
     connection ? inCallPresences(connection) : "",
   );

@@ -68,6 +68,8 @@ export interface Community {
    * of them is read when drawn, by views that follow them (`FollowCalls`).
    */
   rooms(): Map<string, RoomMembers>;
+  /** What the rooms show, as text, to tell whether a change moved them. */
+  roomsKey(): string;
   call(): CallView | null;
   capabilities: string[];
   lanes(): string[];
@@ -354,6 +356,12 @@ export function useCommunity(args: {
     }
     return out;
   };
+
+  /**
+   * What the rooms show, as text: an operations change that leaves it as it
+   * was (nearly all of them, in a busy organisation) redraws no room.
+   */
+  const roomsKey = () => JSON.stringify([...rooms()]);
 
   const rolesOf = (id: string) =>
     (conn?.memberRoleIds(id) ?? [])
@@ -721,6 +729,7 @@ export function useCommunity(args: {
     channelRecords,
     categories,
     rooms,
+    roomsKey,
     call,
     capabilities,
     lanes,

@@ -1,11 +1,11 @@
 import { dockArea } from "../../base/dock/client";
 import { opsArea } from "../../base/ops/client";
 import { knowledgeArea } from "../../base/server/areas";
-import { useEffect, useReducer } from "react";
 import type { DockAction } from "../../base/dock/model";
 import { activeOperations, linkedBriefings } from "../../base/ops/rail";
 import { OpsRail } from "../../ui/ops/OpsRail";
 import { useServices } from "../../ui/context";
+import { useSelected } from "../../ui/server/useConnection";
 import type { ServerShell } from "../server/shell";
 import { isObject } from "../../base/records";
 import { type DockHost, performDockAction } from "../dock/actions";
@@ -28,10 +28,23 @@ export function OpsRailHost({
 }) {
   const { env } = useServices();
   const connection = shell.view?.connection ?? null;
-  const [, refresh] = useReducer((n: number) => n + 1, 0);
-  useEffect(
-    () => (connection ? connection.subscribe(refresh) : undefined),
+  // Drawn again only when what it shows changes: the dock's cards, or the
+  // nets and briefings of their operations; not at every operations change.
+  useSelected(
     [connection],
+    () => {
+      if (!connection) return null;
+      const dock = connection.area(dockArea).data;
+      const shown = activeOperations(dock).map((card) => [
+        connection.area(opsArea).commsGroupsOf(card.operationId),
+        linkedBriefings(
+          connection.area(knowledgeArea).data,
+          card.operationId,
+        ),
+      ]);
+      return [dock, JSON.stringify(shown)] as const;
+    },
+    (a, b) => a?.[0] === b?.[0] && a?.[1] === b?.[1],
   );
   if (!connection || shell.conn.state !== "online") return null;
   const active = activeOperations(connection.area(dockArea).data);

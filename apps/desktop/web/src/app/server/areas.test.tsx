@@ -28,6 +28,8 @@ const NONE = {
 /** Views of one connection, each counting its renders. */
 function probes(conn: ServerConnection) {
   const drawn = { ...NONE };
+  // What the sidebar's rooms show of the operations, as the test sets it.
+  const rooms = { shown: "" };
   const chat = new ServerChat(conn, new FakeHost());
   const area = (name: "calls" | "ops" | "dock") =>
     function Area() {
@@ -68,7 +70,11 @@ function probes(conn: ServerConnection) {
       <Calls />
       <Ops />
       <Dock />
-      <FollowCalls connection={conn} clock={manualClock(0)}>
+      <FollowCalls
+        connection={conn}
+        clock={manualClock(0)}
+        opsKey={() => rooms.shown}
+      >
         {() => {
           drawn.sidebar++;
           return null;
@@ -76,7 +82,7 @@ function probes(conn: ServerConnection) {
       </FollowCalls>
     </>,
   );
-  return { drawn, chat };
+  return { drawn, chat, rooms };
 }
 
 const presence = (userId: string, state: string) => ({
@@ -89,7 +95,7 @@ describe("views follow the area they draw", () => {
     const t = await online();
     t.event(presence("u2", "online"));
     await act(flush);
-    const { drawn, chat } = probes(t.conn);
+    const { drawn, chat, rooms } = probes(t.conn);
     // The first page is never answered here: the log shows what arrives.
     act(() => void chat.open("c1"));
     await act(flush);
@@ -158,11 +164,23 @@ describe("views follow the area they draw", () => {
         }),
       ),
     ).toEqual({ ...none, calls: 1, sidebar: 1 });
+    // An operations change redraws the sidebar only when its rooms change.
     expect(await count(() => t.answer("ops.snapshot", { seq: 1 }))).toEqual({
       ...none,
       ops: 1,
-      sidebar: 1,
     });
+    rooms.shown = "a net's members";
+    expect(
+      await count(() =>
+        t.event({
+          type: "opsEvent",
+          event: {
+            seq: 2,
+            op: { type: "upsertCommsGroup", commsGroup: { id: "g1" } },
+          },
+        }),
+      ),
+    ).toEqual({ ...none, ops: 1, sidebar: 1 });
     expect(
       await count(() => t.answer("dock.snapshot", { lanes: ["ops"] })),
     ).toEqual({ ...none, dock: 1, sidebar: 1 });
@@ -267,7 +285,7 @@ describe("a busy channel's log", () => {
     expect(named.length).toBeGreaterThan(0);
 
     for (const batch of [1, 8]) {
-      // Past the log's rest after the drawing before.
+      // Past the wait for the frame of the drawing before.
       clock.advance(1000);
       named.length = 0;
       const held = chat.getState().messages.length;
@@ -284,22 +302,36 @@ describe("a busy channel's log", () => {
     }
   });
 
-  it("draws a stream of arrivals at most once in its rest, and always the last", async () => {
+  // The frames asked for so far are drawn, each taking no time.
+  const show = (clock: ReturnType<typeof manualClock>) =>
+    act(async () => {
+      for (const frame of frames.splice(0)) frame(clock.now());
+      clock.advance(0);
+      await flush();
+    });
+
+  it("draws what arrived during a drawing once the frame that shows it is drawn, and always the last", async () => {
     const { chat, send, clock, container } = await busyLog();
     expect(logged(container)).toBe(20);
 
     // After a quiet while, an arrival is drawn at once.
     await send(20, 1);
     expect(logged(container)).toBe(21);
-    // The next ones wait for the rest, then come in one drawing.
+    // The next ones wait for the frame that shows it, then come in one
+    // drawing, however little time has passed.
     await send(21, 3);
     await send(24, 2);
     expect(logged(container)).toBe(21);
-    await later(clock, 99);
-    expect(logged(container)).toBe(21);
-    await later(clock, 1);
+    await show(clock);
     expect(logged(container)).toBe(26);
     expect(chat.getState().messages).toHaveLength(26);
+
+    // A window that draws no frames still follows, a little later.
+    await send(26, 1);
+    await later(clock, 99);
+    expect(logged(container)).toBe(26);
+    await later(clock, 1);
+    expect(logged(container)).toBe(27);
   });
 
   it("lists a stream's messages for its drawings, not for every batch", async () => {
@@ -309,59 +341,30 @@ describe("a busy channel's log", () => {
     // Each list of the channel's messages copies every one it holds.
     const listed = vi.spyOn(conn, "messagesIn");
     for (let batch = 0; batch < 10; batch++) await send(21 + batch, 1);
-    await later(clock, 100);
+    await show(clock);
     expect(logged(container)).toBe(31);
     // Once to see that arrivals wait, once for their drawing.
     expect(listed).toHaveBeenCalledTimes(2);
-  });
-
-  it("counts the frame that shows a drawing of arrivals into its rest", async () => {
-    const { send, clock, container } = await busyLog();
-    clock.advance(1000);
-
-    await send(20, 1);
-    expect(logged(container)).toBe(21);
-    // The rows took no time to render; styling and painting them, 50 ms.
-    await act(async () => {
-      clock.advance(50);
-      for (const frame of frames.splice(0)) frame(clock.now());
-      clock.advance(0);
-      await flush();
-    });
-    // So the log rests four times that from the frame's end, not from the
-    // rendering's.
-    await send(21, 3);
-    await later(clock, 199);
-    expect(logged(container)).toBe(21);
-    await later(clock, 1);
-    expect(logged(container)).toBe(24);
   });
 
   it("draws arrivals while the user types just after a key is shown, or once they waited long enough", async () => {
     const { send, clock, container } = await busyLog();
     clock.advance(1000);
     const key = () => act(() => void fireEvent.keyDown(document.body));
-    // The frames asked for so far are drawn, each taking no time.
-    const show = () =>
-      act(async () => {
-        for (const frame of frames.splice(0)) frame(clock.now());
-        clock.advance(0);
-        await flush();
-      });
 
     // Arrivals after a key wait for the frame that shows it.
     await key();
     await send(20, 2);
     await later(clock, 50);
     expect(logged(container)).toBe(20);
-    await show();
+    await show(clock);
     expect(logged(container)).toBe(22);
-    await show();
+    await show(clock);
 
-    // A key shown a while ago: the next arrivals, past the log's rest, wait
-    // for another key, but not for ever.
+    // A key shown a while ago: the next arrivals wait for another key, but
+    // not for ever.
     await key();
-    await show();
+    await show(clock);
     await later(clock, 100);
     await send(22, 3);
     await later(clock, 149);

@@ -2,6 +2,13 @@
  * The member's dock for one connection: one load at a time (calls during a
  * load collapse into one more), idle while offline, a failed refresh keeps
  * the last good view, and bursts of change events refresh once.
+ *
+ * A large organisation's dock is a large answer, and its operations change
+ * many times a second: a change that names the member or an operation on
+ * one of the dock's cards refreshes it shortly, one about any other
+ * operation (which moves only a lane's risks and counts) at most every
+ * `DOCK_FAR_REFRESH_MS`, and one the dock already holds (its seq at or below
+ * the dock's) not at all.
  */
 import { defineArea } from "../server/area";
 import type { TimerId } from "../env";
@@ -10,6 +17,7 @@ import {
   AreaStore,
   type EventHandlers,
   type RequestHooks,
+  isObject,
 } from "../server/domain";
 import { toOpsError } from "../server/errors";
 import { type DockSnapshot, dockFrom, emptyDock } from "./model";
@@ -17,6 +25,8 @@ import { type DockSnapshot, dockFrom, emptyDock } from "./model";
 export type DockState = "idle" | "loading" | "ready" | "error";
 
 export const DOCK_REFRESH_DELAY_MS = 250;
+/** How long a change to an operation the dock shows no card of may wait. */
+export const DOCK_FAR_REFRESH_MS = 10_000;
 
 export class DockClient extends AreaStore {
   snapshot: DockSnapshot = emptyDock();
@@ -27,6 +37,8 @@ export class DockClient extends AreaStore {
   private flight: Promise<void> | null = null;
   private again = false;
   private timer: TimerId | null = null;
+  /** When the pending refresh runs. */
+  private due = 0;
   private generation = 0;
 
   constructor(hooks: RequestHooks) {
@@ -37,9 +49,31 @@ export class DockClient extends AreaStore {
   readonly events: EventHandlers = {
     call: () => this.invalidate(),
     callSnapshot: () => this.invalidate(),
-    opsEvent: () => this.invalidate(),
-    preflightChanged: () => this.invalidate(),
+    opsEvent: (p) => {
+      const event = isObject(p.event) ? p.event : {};
+      if (typeof event.seq === "number" && event.seq <= this.snapshot.opsSeq)
+        return;
+      this.invalidate(this.delayFor(event.op));
+    },
+    preflightChanged: (p) => this.invalidate(this.delayFor(p.operationId)),
   };
+
+  /**
+   * How soon a change refreshes the dock: shortly when it names the member
+   * or an operation on a card (or nothing is loaded yet), else at most every
+   * `DOCK_FAR_REFRESH_MS`. Read from the change's own text, which is small.
+   */
+  private delayFor(change: unknown): number {
+    if (!this.loaded) return DOCK_REFRESH_DELAY_MS;
+    const text = JSON.stringify(change) ?? "";
+    const named = (id: string) => id !== "" && text.includes(`"${id}"`);
+    const { active, next } = this.snapshot;
+    const near =
+      named(this.hooks.selfId()) ||
+      active.some((card) => named(card.operationId)) ||
+      (next !== null && named(next.operationId));
+    return near ? DOCK_REFRESH_DELAY_MS : DOCK_FAR_REFRESH_MS;
+  }
 
   open(phase: OpenPhase): void {
     if (phase === "load") void this.load();
@@ -99,13 +133,21 @@ export class DockClient extends AreaStore {
     this.hooks.emit();
   }
 
-  /** A refresh shortly; calls while one is pending do not move it. */
-  invalidate(): void {
-    if (this.timer !== null) return;
+  /**
+   * A refresh `delay` from now, or when the pending one runs if that is
+   * sooner: calls while one is pending never put it off.
+   */
+  invalidate(delay = DOCK_REFRESH_DELAY_MS): void {
+    const due = this.hooks.now() + delay;
+    if (this.timer !== null) {
+      if (this.due <= due) return;
+      this.hooks.timers.clearTimeout(this.timer);
+    }
+    this.due = due;
     this.timer = this.hooks.timers.setTimeout(() => {
       this.timer = null;
       void this.load();
-    }, DOCK_REFRESH_DELAY_MS);
+    }, delay);
   }
 
   reset(): void {

@@ -48,6 +48,11 @@ async function online() {
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
+// A change about the signed-in member.
+const mine = {
+  type: "upsertParticipation",
+  participation: { operationId: "op-1", accountId: "me", rsvp: "yes" },
+};
 const result = (p: { operationId: string }) => ({
   operationId: p.operationId,
   verdict: "go",
@@ -61,7 +66,7 @@ describe("change events reaching the dock and readiness clients", () => {
     await flush();
     expect(t.sent("dock.snapshot")).toHaveLength(1);
     for (let i = 0; i < 5; i++) {
-      t.event({ type: "opsEvent", event: { seq: 0 } });
+      t.event({ type: "opsEvent", event: { seq: 1 + i, op: mine } });
       t.clock.advance(40);
     }
     expect(t.sent("dock.snapshot")).toHaveLength(1);
@@ -69,6 +74,75 @@ describe("change events reaching the dock and readiness clients", () => {
     expect(t.sent("dock.snapshot")).toHaveLength(2);
     t.clock.advance(1000);
     expect(t.sent("dock.snapshot")).toHaveLength(2);
+  });
+
+  it("reloads the dock for a change it shows soon, for other operations' changes rarely, and for what it holds never", async () => {
+    const t = await online();
+    let seq = 100;
+    // The dock as the server assembles it: at the newest seq.
+    const dock = () => ({
+      lanes: ["commander"],
+      opsSeq: seq,
+      active: [{ operationId: "op-live" }],
+      next: { operationId: "op-next" },
+    });
+    t.answerAll("dock.snapshot", dock);
+    await flush();
+    const loads = () => t.sent("dock.snapshot").length;
+    const part = (operationId: string, accountId: string) => ({
+      type: "upsertParticipation",
+      participation: { operationId, accountId, rsvp: "yes" },
+    });
+    const stream = (op: unknown, count: number, every: number) => {
+      for (let i = 0; i < count; i++) {
+        t.event({ type: "opsEvent", event: { seq: ++seq, op } });
+        t.clock.advance(every);
+        t.answerAll("dock.snapshot", dock);
+      }
+    };
+
+    // Five a second about an operation without a card, for nine seconds:
+    // not one reload, and one once the far wait is over.
+    stream(part("op-far", "acc-2"), 45, 200);
+    expect(loads()).toBe(1);
+    t.clock.advance(1000);
+    expect(loads()).toBe(2);
+    t.answerAll("dock.snapshot", dock);
+    await flush();
+
+    // What names the member or a card's operation comes shortly.
+    for (const op of [
+      part("op-far", "me"),
+      part("op-live", "acc-2"),
+      part("op-next", "acc-3"),
+    ]) {
+      const before = loads();
+      stream(op, 1, 250);
+      expect(loads()).toBe(before + 1);
+      await flush();
+    }
+
+    // A far change pending is brought forward by a near one.
+    const before = loads();
+    stream(part("op-far", "acc-2"), 1, 100);
+    stream(part("op-live", "acc-2"), 1, 250);
+    expect(loads()).toBe(before + 1);
+    t.clock.advance(10_500);
+    expect(loads()).toBe(before + 1);
+
+    // Changes the dock was assembled after are never reloaded for.
+    await flush();
+    seq = 500;
+    void t.conn.dock.load();
+    t.answerAll("dock.snapshot", dock);
+    await flush();
+    const loaded = loads();
+    t.event({
+      type: "opsEvent",
+      event: { seq: 500, op: part("op-live", "me") },
+    });
+    t.clock.advance(10_500);
+    expect(loads()).toBe(loaded);
   });
 
   it("ten opsEvents within 300 ms give one evaluation per cached operation; an uncached one is never asked for", async () => {

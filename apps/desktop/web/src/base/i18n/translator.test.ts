@@ -286,4 +286,24 @@ describe("formatters", () => {
     tr.setLocale("de");
     expect(tr.fmt.number(1234.5)).toBe("1.234,5");
   });
+
+  it("makes a formatter once per locale and options, however often it formats", () => {
+    const { tr } = translator();
+    const Real = Intl.NumberFormat;
+    const made = vi.spyOn(Intl, "NumberFormat").mockImplementation(function (
+      this: unknown,
+      ...args
+    ) {
+      return new Real(...args);
+    } as typeof Intl.NumberFormat);
+    for (let i = 0; i < 50; i++) tr.fmt.number(i);
+    expect(made).toHaveBeenCalledTimes(1);
+    expect(tr.fmt.number(0.5, { style: "percent" })).toBe("50%");
+    expect(made).toHaveBeenCalledTimes(2);
+    tr.setLocale("de");
+    expect(tr.fmt.number(1234.5)).toBe("1.234,5");
+    expect(made).toHaveBeenCalledTimes(3);
+    expect(tr.fmt.relative(at(2 * 3600))).toBe("in 2 Stunden");
+    made.mockRestore();
+  });
 });

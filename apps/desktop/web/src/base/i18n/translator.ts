@@ -60,6 +60,12 @@ export class Translator {
   readonly untranslated = new Set<string>();
   private readonly changes = new Signal();
   private readonly pluralRules = new Map<string, Intl.PluralRules>();
+  /**
+   * Formatters by kind, locale and options: making one costs the engine far
+   * more than formatting with it, and a list draws the same few hundreds of
+   * times.
+   */
+  private readonly formatters = new Map<string, unknown>();
   private readonly catalogues: Record<string, Catalogue>;
   private readonly loading = new Map<string, Promise<void>>();
   /** Languages whose texts could not be loaded: never picked again. */
@@ -170,10 +176,29 @@ export class Translator {
     return rules;
   }
 
+  /** The formatter of that kind for the current locale and `options`. */
+  private formatter<F>(
+    kind: string,
+    options: object | undefined,
+    make: (locale: string) => F,
+  ): F {
+    const key = `${kind}\u0000${this.locale}\u0000${options === undefined ? "" : JSON.stringify(options)}`;
+    let made = this.formatters.get(key) as F | undefined;
+    if (made === undefined) {
+      made = make(this.locale);
+      this.formatters.set(key, made);
+    }
+    return made;
+  }
+
   private number(value: number, options?: Intl.NumberFormatOptions): string {
     const v = Object.is(value, -0) ? 0 : value;
     try {
-      return new Intl.NumberFormat(this.locale, options).format(v);
+      return this.formatter(
+        "number",
+        options,
+        (locale) => new Intl.NumberFormat(locale, options),
+      ).format(v);
     } catch {
       return String(v);
     }
@@ -183,9 +208,16 @@ export class Translator {
     const ms = parseTimestamp(text);
     if (ms === null) return "";
     try {
-      return new Intl.DateTimeFormat(
-        this.locale,
-        options ?? { dateStyle: "medium", timeStyle: "short" },
+      // The zone is read as the formatter is made: a move to another one
+      // makes another.
+      return this.formatter(
+        `dateTime ${new Date(ms).getTimezoneOffset()}`,
+        options,
+        (locale) =>
+          new Intl.DateTimeFormat(
+            locale,
+            options ?? { dateStyle: "medium", timeStyle: "short" },
+          ),
       ).format(ms);
     } catch {
       return new Date(ms).toISOString();
@@ -199,9 +231,11 @@ export class Translator {
     const [unit, size] =
       UNITS.find(([, s]) => s <= Math.abs(seconds)) ?? UNITS[3]!;
     try {
-      return new Intl.RelativeTimeFormat(this.locale, {
-        numeric: "auto",
-      }).format(Math.round(seconds / size), unit);
+      return this.formatter(
+        "relative",
+        undefined,
+        (locale) => new Intl.RelativeTimeFormat(locale, { numeric: "auto" }),
+      ).format(Math.round(seconds / size), unit);
     } catch {
       return `${seconds}s`;
     }

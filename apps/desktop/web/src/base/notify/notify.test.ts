@@ -413,6 +413,23 @@ describe("spoken orders", () => {
     expect(said).toEqual(["Order from Cmdr: Hold three"]);
   });
 
+  it("prunes orders no longer valid, telling its views only when one went", () => {
+    const { s, gate } = setup({ micLive: true });
+    s.offer(order("a"), "C", "me");
+    s.offer(order("b"), "C", "me");
+    let told = 0;
+    s.subscribe(() => told++);
+    // Every operations change prunes: one that leaves the queue as it was
+    // redraws nothing.
+    s.prune();
+    expect(told).toBe(0);
+    gate.valid.add("a");
+    s.prune();
+    expect(told).toBe(1);
+    expect(s.state().queued.map((e) => e.key)).toEqual(["b@1"]);
+    expect(s.counters.dropped).toBe(1);
+  });
+
   it("drops the last calm entry for an eleventh, puts urgent ones first, and expires after 30 s", () => {
     const { s, clock } = setup({ micLive: true });
     for (let i = 0; i < 10; i++) s.offer(order(`o${i}`), "C", "me");

@@ -234,13 +234,18 @@ export class SpokenOrders {
   }
 
   /** Drops entries of orders that are gone or no longer the user's. */
+  /** Drops the orders no longer valid; tells only when one was dropped. */
   prune(): void {
     const before = this.queue.length;
     this.queue = this.queue.filter((e) => this.gate.stillValid(e.orderId));
-    this.counters.dropped += before - this.queue.length;
-    if (this.speaking?.auto && !this.gate.stillValid(this.speaking.orderId))
+    const dropped = before - this.queue.length;
+    this.counters.dropped += dropped;
+    let stopped = false;
+    if (this.speaking?.auto && !this.gate.stillValid(this.speaking.orderId)) {
       this.stopSpeaking();
-    this.tell();
+      stopped = true;
+    }
+    if (dropped > 0 || stopped) this.tell();
   }
 
   stop(): void {

@@ -25,23 +25,11 @@ import { ErrorBoundary } from "../kit/ErrorBoundary";
 
 const REDRAW_MS = 60_000;
 /**
- * Arrivals are drawn at most this often. In a stream of hundreds a second
- * each drawing puts the log's last rows on screen anew, and drawing at every
- * frame leaves a key press little room; no reader misses what lasts less.
+ * A drawing of arrivals waits for the frame that shows the one before, but
+ * no longer than this: a window the system does not draw (hidden, or on
+ * another desktop) draws no frames, and its log still follows.
  */
-const ARRIVALS_EVERY_MS = 100;
-/**
- * After a drawing of arrivals, the log waits this many times as long as the
- * drawing took before it draws the next: the slower the machine or the
- * bigger the batch, the fewer drawings, so the log takes at most about a
- * fifth of the page's time and keys and the rest of the page keep theirs.
- * The drawing lasts until the frame that shows it has been drawn: styling,
- * laying out and painting the new rows cost the page more than rendering
- * them did.
- */
-const ARRIVALS_REST = 4;
-/** The longest that rest, so a reader still sees a flood move. */
-const ARRIVALS_REST_MAX_MS = 500;
+const ARRIVALS_FRAME_MAX_MS = 100;
 /**
  * While the user types, arrivals wait for the frame that shows a key: a
  * drawing holds the page for its styling and painting, and a key that comes
@@ -93,22 +81,25 @@ function useChatState(chat: ChatPort): ChatState {
 /**
  * The messages the log draws. In a busy channel drawing a batch of new rows
  * takes longer than a key press may wait, so messages that arrive are drawn
- * in the background, where a key goes first; the next batch is drawn once the one
- * before is on screen and the log has rested a while after it, so a steady
- * stream can neither keep starting the drawing over nor fill the page's time
- * with it. A channel just opened is drawn at once.
+ * in the background, where a key goes first; the next batch is drawn once
+ * the frame that shows the one before has been drawn, so a steady stream
+ * neither keeps starting the drawing over nor waits longer than a frame or
+ * two. A channel just opened is drawn at once.
  */
 function useLogMessages(chat: ChatPort, channelId: string | null) {
   const { clock } = useServices().env;
   const [shown, setShown] = useState<Shown>(() => chat.getState());
   const onScreen = useRef<Shown>(shown);
-  // The messages being drawn, until they are on screen.
+  // The messages being drawn, until they are on screen, and whether they
+  // are arrivals.
   const drawing = useRef<Shown | null>(null);
-  // When arrivals may be drawn next, when the drawing under way began, and
-  // the timer of the next drawing.
-  const arrivalsFrom = useRef(-Infinity);
-  const arrivalsStarted = useRef<number | null>(null);
+  const drawingArrivals = useRef(false);
+  // The timer of the next drawing, and the wait for the frame that shows
+  // the last drawing of arrivals.
   const due = useRef<TimerId | null>(null);
+  const framed = useRef<(() => void) | null>(null);
+  // Whether arrivals wait for that frame.
+  const arrivalsWait = useRef(false);
   // The last key, the end of the frame that showed it, the wait for that
   // frame, and since when arrivals have waited for a key (see `TYPING_MS`).
   const keyAt = useRef(-Infinity);
@@ -117,23 +108,21 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   const waitingForKey = useRef<number | null>(null);
 
   const drawLatest = useCallback(() => {
-    // While a drawing is under way or due, what changed meanwhile waits for
-    // it, unread: the list of a busy channel's messages is made only when
-    // asked for, and asking at every batch would copy it at every batch.
-    if (drawing.current || due.current !== null) return;
+    // While a drawing is under way or due, or arrivals wait for the frame
+    // of the one before, what changed meanwhile waits for it, unread: the
+    // list of a busy channel's messages is made only when asked for, and
+    // asking at every batch would copy it at every batch.
+    if (drawing.current || due.current !== null || arrivalsWait.current) return;
     const { channelId, messages } = chat.getState();
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
     const next = { channelId, messages };
-    // Only arrivals wait: an edit, a reaction or a removal is drawn at once
-    // (with the arrivals, when some are waiting already).
+    // Only arrivals wait for a frame or a key: an edit, a reaction or a
+    // removal is drawn at once (with the arrivals, when some are waiting
+    // already).
     if (messages.length > now.messages.length) {
-      const wait = arrivalsFrom.current - clock.now();
-      if (wait > 0) {
-        due.current = clock.setTimeout(() => {
-          due.current = null;
-          drawLatest();
-        }, wait);
+      if (framed.current !== null) {
+        arrivalsWait.current = true;
         return;
       }
       const now = clock.now();
@@ -155,11 +144,12 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
         }
       }
       waitingForKey.current = null;
-      arrivalsStarted.current = now;
       drawing.current = next;
+      drawingArrivals.current = true;
       startTransition(() => setShown(next));
     } else {
       drawing.current = next;
+      drawingArrivals.current = false;
       setShown(next);
     }
   }, [chat, clock]);
@@ -185,13 +175,13 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       keyFrame.current = null;
     };
   }, [clock, drawLatest]);
-  // The wait for the frame that shows the last drawing.
-  const framed = useRef<(() => void) | null>(null);
   useEffect(
     () => () => {
       if (due.current !== null) clock.clearTimeout(due.current);
       due.current = null;
       framed.current?.();
+      framed.current = null;
+      arrivalsWait.current = false;
     },
     [clock],
   );
@@ -199,29 +189,24 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
     onScreen.current = shown;
     if (drawing.current === shown) {
       drawing.current = null;
-      const started = arrivalsStarted.current;
-      arrivalsStarted.current = null;
-      if (started !== null) {
-        const restFrom = () => {
-          const now = clock.now();
-          const rest = Math.min(
-            ARRIVALS_REST_MAX_MS,
-            (now - started) * ARRIVALS_REST,
-          );
-          arrivalsFrom.current = Math.max(
-            arrivalsFrom.current,
-            started + ARRIVALS_EVERY_MS,
-            now + rest,
-          );
-        };
-        restFrom();
-        // A drawing already waiting for the rest finds it longer when its
-        // timer fires and waits again (see `drawLatest`).
+      if (drawingArrivals.current) {
+        drawingArrivals.current = false;
         framed.current?.();
-        framed.current = afterFrame(clock, () => {
+        const shownNow = () => {
+          if (framed.current !== stop) return;
+          stop();
           framed.current = null;
-          restFrom();
-        });
+          arrivalsWait.current = false;
+          drawLatest();
+        };
+        const frame = afterFrame(clock, shownNow);
+        const timer = clock.setTimeout(shownNow, ARRIVALS_FRAME_MAX_MS);
+        const stop = () => {
+          frame();
+          clock.clearTimeout(timer);
+        };
+        framed.current = stop;
+        return;
       }
     }
     drawLatest();

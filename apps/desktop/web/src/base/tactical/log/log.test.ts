@@ -3,7 +3,13 @@ import { normalizeSnapshot, type TacticalEvent } from "../model";
 import { buildMissionLog, entriesOf } from "./missionLog";
 import { entryText } from "./entryText";
 import { buildActors, buildOutcome } from "./outcome";
-import { replayTo, whyNoReplay } from "./replay";
+import {
+  CHECKPOINT_EVERY,
+  Replayer,
+  fingerprint,
+  replayTo,
+  whyNoReplay,
+} from "./replay";
 import { CATALOGUES } from "../../i18n/catalogues";
 import { Translator } from "../../i18n/translator";
 import {
@@ -563,6 +569,49 @@ describe("replay", () => {
     expect(replayTo(live, history, 1).board.phase).toBe("planning");
     expect(replayTo(live, history, 2).board.phase).toBe("briefing");
     expect(replayTo(live, history, 1).board.locked).toBe(false);
+  });
+
+  test("a move applies only the events since the nearest kept copy, and arrives where a replay from the start does", () => {
+    // A long history: objectives added, then their statuses moved on.
+    const ops: Op[] = [];
+    for (let i = 0; i < 1000; i++)
+      ops.push({
+        type: "upsertObjective",
+        objective: {
+          id: `obj-${i % 40}`,
+          label: `Objective ${i % 40}`,
+          status: i % 3 === 0 ? "done" : "pending",
+          revision: 1 + Math.floor(i / 40),
+        },
+      });
+    const long = events(...ops);
+    const board = new Replayer(live, long).to(1000);
+    const replayer = new Replayer(board, long);
+    replayer.to(1000);
+    expect(replayer.applied).toBe(1000);
+
+    const cold = (seq: number) =>
+      fingerprint(new Replayer(board, long).to(seq));
+    // [to, at most this many events applied for the move]
+    const moves: [number, number][] = [
+      [999, CHECKPOINT_EVERY],
+      [1000, 1],
+      [10, 10],
+      [11, 1],
+      [612, CHECKPOINT_EVERY],
+      [611, CHECKPOINT_EVERY],
+      [0, 0],
+      [1000, CHECKPOINT_EVERY],
+    ];
+    for (const [to, most] of moves) {
+      const before = replayer.applied;
+      const copy = replayer.to(to);
+      expect(replayer.applied - before, `move to ${to}`).toBeLessThanOrEqual(
+        most,
+      );
+      expect(copy.seq).toBe(to);
+      expect(fingerprint(copy), `move to ${to}`).toBe(cold(to));
+    }
   });
 
   test("is offered only for a whole history that reproduces the live board, else says why", () => {

@@ -23,20 +23,91 @@ function startOf(live: TacticalSnapshot): TacticalSnapshot {
   })!;
 }
 
-/** The copy after every event with seq ≤ `through`. */
+/** How many events apart the kept copies of a replay are. */
+export const CHECKPOINT_EVERY = 200;
+
+/**
+ * One history replayed: the events in order, and a copy of the board kept
+ * every `CHECKPOINT_EVERY` events and where the last move ended, so a move
+ * applies at most the events since the nearest copy before it instead of the
+ * whole history. The reducer never changes a copy it was given, so a kept
+ * copy stays as it was.
+ */
+export class Replayer {
+  /** How many events this replayer has applied, all moves together. */
+  applied = 0;
+  private readonly sorted: TacticalEvent[];
+  /** The copy after the first `i * CHECKPOINT_EVERY` events, as far as replayed. */
+  private readonly kept: TacticalSnapshot[];
+  /** The first event that would not apply, or the history's length. */
+  private end: number;
+  private at = 0;
+  private copy: TacticalSnapshot;
+
+  constructor(live: TacticalSnapshot, events: readonly TacticalEvent[]) {
+    this.sorted = [...events].sort((a, b) => a.seq - b.seq);
+    this.end = this.sorted.length;
+    this.copy = startOf(live);
+    this.kept = [this.copy];
+  }
+
+  /** The copy after every event with seq ≤ `through`. */
+  to(through: number): TacticalSnapshot {
+    let lo = 0;
+    let hi = this.sorted.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (this.sorted[mid]!.seq <= through) lo = mid + 1;
+      else hi = mid;
+    }
+    const count = Math.min(lo, this.end);
+    if (count < this.at || count - this.at > CHECKPOINT_EVERY) {
+      const k = Math.min(
+        Math.floor(count / CHECKPOINT_EVERY),
+        this.kept.length - 1,
+      );
+      if (count < this.at || k * CHECKPOINT_EVERY > this.at) {
+        this.at = k * CHECKPOINT_EVERY;
+        this.copy = this.kept[k]!;
+      }
+    }
+    while (this.at < count) {
+      const next = applyTacticalEvent(this.copy, this.sorted[this.at]!);
+      this.applied += 1;
+      if (next.kind !== "applied") {
+        this.end = this.at;
+        break;
+      }
+      this.copy = next.snapshot;
+      this.at += 1;
+      if (this.at % CHECKPOINT_EVERY === 0)
+        this.kept[this.at / CHECKPOINT_EVERY] ??= this.copy;
+    }
+    return this.copy;
+  }
+}
+
+/** The replayer of each fetched history, for the board it was first asked about. */
+const replayers = new WeakMap<
+  readonly TacticalEvent[],
+  { boardId: string; replayer: Replayer }
+>();
+
+/**
+ * The copy after every event with seq ≤ `through`. Moves over one list of
+ * events share its replayer: a list fetched anew starts another.
+ */
 export function replayTo(
   live: TacticalSnapshot,
   events: readonly TacticalEvent[],
   through: number,
 ): TacticalSnapshot {
-  let s = startOf(live);
-  for (const event of [...events].sort((a, b) => a.seq - b.seq)) {
-    if (event.seq > through) break;
-    const next = applyTacticalEvent(s, event);
-    if (next.kind !== "applied") break;
-    s = next.snapshot;
+  let entry = replayers.get(events);
+  if (!entry || entry.boardId !== live.boardId) {
+    entry = { boardId: live.boardId, replayer: new Replayer(live, events) };
+    replayers.set(events, entry);
   }
-  return s;
+  return entry.replayer.to(through);
 }
 
 const n = (v: unknown) => (typeof v === "number" ? v : String(v ?? ""));
