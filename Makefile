@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 WEB := apps/desktop/web
 
 .PHONY: setup configure build build-run build-program build-test test test-unit test-thread test-sanitize sanitize-run \
-  test-server test-web test-e2e test-plain check-format check-scripts format-scripts fuzz fuzz-build fuzz-run bench run web format
+  test-server test-web test-e2e test-plain check-format check-scripts format-scripts fuzz fuzz-build fuzz-run bench run web format \
+  command-schema
 
 setup:
 	@bash scripts/setup
@@ -19,6 +20,15 @@ configure:
 
 web:
 	@if [ -f $(WEB)/package.json ]; then cd $(WEB) && npm run --silent build; fi
+
+# After a change to a command, a host service or a record they use: prints the
+# schema of every call the pages may make into the pages' kept copy and writes
+# their types from it (both are checked in; make test fails while either is
+# stale).
+command-schema: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target corvalen-command-schema
+	@$(BUILD)/apps/desktop/corvalen-command-schema > $(WEB)/src/platform/host/commandTable.gen.json
+	@cd $(WEB) && node scripts/command-table.mjs
 
 build: setup web
 	@$(MAKE) --no-print-directory build-run

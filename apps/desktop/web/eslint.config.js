@@ -7,7 +7,12 @@ import tseslint from "typescript-eslint";
 
 export default tseslint.config(
   {
-    ignores: ["dist/", "node_modules/", "src/platform/host/commandTable.gen.*"],
+    ignores: [
+      "dist/",
+      "node_modules/",
+      "src/platform/host/commandTable.gen.*",
+      "src/platform/host/commandRecords.gen.ts",
+    ],
   },
   js.configs.recommended,
   ...tseslint.configs.recommended,

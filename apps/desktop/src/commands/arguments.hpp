@@ -56,6 +56,22 @@ struct Responder {
   void reject(std::string_view text) const { CommandCall{.reply = reply}.reject(text); }
 };
 
+// A Responder whose answer is a `T`: the type the pages are told the command
+// answers with, and the only type resolve() writes.
+template <class T>
+struct Answering : Responder {
+  using Answer = T;
+  void resolve(const T& value) const { Responder::resolve(json::to_compact(value)); }
+  // Already written as the answer's JSON text.
+  void resolve_written(std::string json) const { Responder::resolve(std::move(json)); }
+};
+
+template <>
+struct Answering<void> : Responder {
+  using Answer = void;
+  void resolve() const { Responder::resolve("null"); }
+};
+
 // The state directory the host was started with. A body that takes it is
 // refused with the host's text when there is none.
 struct StateDir {
@@ -95,7 +111,7 @@ inline constexpr bool kHostSupplied = false;
 template <class P>
 concept HostSupplied = HostConcern<Plain<P>> || ServiceParameter<Plain<P>> ||
     kHostSupplied<Plain<P>> || std::same_as<Plain<P>, LocalProfile> ||
-    std::same_as<Plain<P>, CallingWindow> || std::same_as<Plain<P>, Responder> ||
+    std::same_as<Plain<P>, CallingWindow> || std::derived_from<Plain<P>, Responder> ||
     std::same_as<Plain<P>, StateDir> || std::same_as<Plain<P>, WorkspaceDir>;
 
 template <class T>
@@ -161,11 +177,11 @@ struct Argument<P> {
 };
 
 template <class P>
-requires std::same_as<Plain<P>, Responder>
+requires std::derived_from<Plain<P>, Responder>
 struct Argument<P> {
-  using Held = Responder;
-  static Held decode(ArgumentState& state, std::string_view) { return {state.call.reply}; }
-  static Responder pass(Held& held) { return held; }
+  using Held = Plain<P>;
+  static Held decode(ArgumentState& state, std::string_view) { return Held{{state.call.reply}}; }
+  static Held pass(Held& held) { return held; }
 };
 
 template <class P>

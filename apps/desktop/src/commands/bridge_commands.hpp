@@ -52,3 +52,8 @@ Result<void> bridge_action_result(bridge::BridgeService& bridge, std::string tic
                                   std::optional<std::string> kind);
 
 }  // namespace corvalen::desktop::commands
+
+template <>
+struct corvalen::json::Shape<corvalen::desktop::commands::SnapshotArgument> {
+  static Value of(ShapeBook& book) { return shape_of<corvalen::protocol::OpsSnapshot>(book); }
+};

@@ -38,6 +38,8 @@
 #include <tuple>
 #include <utility>
 
+#include <corvalen/json/shape.hpp>
+
 #include "commands/arguments.hpp"
 
 namespace corvalen::desktop::commands {
@@ -49,6 +51,10 @@ struct CommandEntry {
   // Runs on the host's command thread, in arrival order with the others that
   // do; the reply reaches the page on the main thread all the same.
   bool on_command_thread = false;
+  // The command's arguments and answer, for the pages' generated types:
+  // {"args": [{"key", "type", "optional"}], "result": type} in the shapes of
+  // corvalen/json/shape.hpp.
+  json::Value (*describe)(json::ShapeBook& book) = nullptr;
 };
 
 // A command name as a template argument.
@@ -135,7 +141,8 @@ inline constexpr bool kTakesKey = !HostSupplied<P>;
 template <class Params>
 inline constexpr bool kAnswersItself = false;
 template <class... P>
-inline constexpr bool kAnswersItself<std::tuple<P...>> = (std::same_as<Plain<P>, Responder> || ...);
+inline constexpr bool kAnswersItself<std::tuple<P...>> = (std::derived_from<Plain<P>, Responder> ||
+                                                          ...);
 
 template <auto Body, Name CommandName, Name... Keys>
 void run_command(Host& host, const ProgramServices& services, const CommandCall& call) {
@@ -181,20 +188,73 @@ void run_command(Host& host, const ProgramServices& services, const CommandCall&
   (std::make_index_sequence<std::tuple_size_v<Params>>());
 }
 
+// ---- how a command is described to the pages ----------------------------------
+
+template <class R>
+struct ReplyOf {
+  using type = R;
+};
+template <class T, class E>
+struct ReplyOf<std::expected<T, E>> {
+  using type = T;
+};
+
+template <class P>
+struct AnswerOf {
+  using type = void;
+};
+template <class T>
+struct AnswerOf<Answering<T>> {
+  using type = T;
+};
+
+template <auto Body, Name... Keys>
+json::Value describe_command(json::ShapeBook& book) {
+  using Sig = Signature<decltype(Body)>;
+  using Params = typename Sig::Params;
+  constexpr std::array<std::string_view, sizeof...(Keys) + 1> keys{Keys.view()..., ""};
+  json::Value::Array args;
+  json::Value result = json::shape_of<typename ReplyOf<typename Sig::Result>::type>(book);
+  std::size_t next = 0;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (
+        [&] {
+          using P = std::tuple_element_t<I, Params>;
+          if constexpr (kTakesKey<P>) {
+            args.push_back(json::Value::object({
+                {"key", json::Value(keys[next++])},
+                {"type", json::shape_of<Plain<P>>(book)},
+                {"optional", json::Value(IsOptional<Plain<P>>::value)},
+            }));
+          } else if constexpr (std::derived_from<Plain<P>, Responder>) {
+            static_assert(!std::same_as<Plain<P>, Responder>,
+                          "a body that answers itself says what with Answering<T>");
+            result = json::shape_of<typename AnswerOf<Plain<P>>::type>(book);
+          }
+        }(),
+        ...);
+  }
+  (std::make_index_sequence<std::tuple_size_v<Params>>());
+  return json::Value::object({{"args", json::Value(std::move(args))}, {"result", result}});
+}
+
 template <Name CommandName, auto Body, Name... Keys>
 constexpr CommandEntry command() {
-  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>};
+  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>, false,
+          &describe_command<Body, Keys...>};
 }
 
 // A command that touches the disk or the database.
 template <Name CommandName, auto Body, Name... Keys>
 constexpr CommandEntry disk_command() {
-  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>, true};
+  return {CommandName.view(), false, &run_command<Body, CommandName, Keys...>, true,
+          &describe_command<Body, Keys...>};
 }
 
 template <Name CommandName, auto Body, Name... Keys>
 constexpr CommandEntry async_command() {
-  return {CommandName.view(), true, &run_command<Body, CommandName, Keys...>};
+  return {CommandName.view(), true, &run_command<Body, CommandName, Keys...>, false,
+          &describe_command<Body, Keys...>};
 }
 
 }  // namespace corvalen::desktop::commands

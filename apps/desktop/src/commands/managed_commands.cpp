@@ -20,7 +20,7 @@ std::function<void(Result<T>)> answer_with(Responder responder) {
 }  // namespace
 
 void managed_open(HostEvents& events, Managed& managed, std::string name, const StateDir& state_dir,
-                  Responder responder) {
+                  Answering<connect::ManagedOpenResult> responder) {
   // The zone and the pins are read afresh for every open.
   managed.connections(events).open(name, server_identity::read_local_zone(),
                                    state_dir.path / server_identity::kPinsFileName,
@@ -37,7 +37,7 @@ Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t i
 }
 
 void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
-                  Responder responder) {
+                  Answering<connect::ManagedHttpReply> responder) {
   connect::managed_http(managed.runtime(), name, path, body, server_identity::read_local_zone(), {},
                         answer_with<connect::ManagedHttpReply>(std::move(responder)));
 }

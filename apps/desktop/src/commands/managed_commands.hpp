@@ -17,16 +17,14 @@ namespace corvalen::desktop::commands {
 
 // Answers through `responder` once the network is done, from whichever thread
 // it finished on.
-// Answers: connect::ManagedOpenResult
 void managed_open(HostEvents& events, Managed& managed, std::string name, const StateDir& state_dir,
-                  Responder responder);
+                  Answering<connect::ManagedOpenResult> responder);
 
 Result<void> managed_send(HostEvents& events, Managed& managed, std::uint64_t id, std::string text);
 
 Result<void> managed_close(HostEvents& events, Managed& managed, std::uint64_t id);
 
-// Answers: connect::ManagedHttpReply
 void managed_http(Managed& managed, std::string name, std::string path, json::Value body,
-                  Responder responder);
+                  Answering<connect::ManagedHttpReply> responder);
 
 }  // namespace corvalen::desktop::commands

@@ -35,3 +35,8 @@ struct Argument<SubmittedSettings> {
 };
 
 }  // namespace corvalen::desktop::commands
+
+template <>
+struct corvalen::json::Shape<corvalen::desktop::commands::SubmittedSettings> {
+  static Value of(ShapeBook& book) { return shape_of<corvalen::protocol::Settings>(book); }
+};

@@ -104,6 +104,17 @@ struct ForegroundStatus {
 
 // Rectangles: four integers.
 template <>
+struct corvalen::json::Shape<corvalen::desktop::platform::WinRect> {
+  static Value of(ShapeBook&) {
+    return shape_node("tuple", Value::array({"number", "number", "number", "number"}));
+  }
+};
+template <>
+struct corvalen::json::Shape<corvalen::desktop::overlay::CssRect> {
+  static Value of(ShapeBook& book) { return Shape<desktop::platform::WinRect>::of(book); }
+};
+
+template <>
 struct corvalen::json::Codec<corvalen::desktop::platform::WinRect> {
   static constexpr std::string_view expected() { return "an array of four integers"; }
   static void write(Writer& w, const corvalen::desktop::platform::WinRect& r) {

@@ -26,26 +26,26 @@ std::string payload_text(const std::optional<json::Value>& payload) {
   return payload ? json::write_compact(*payload) : std::string("null");
 }
 
-std::uint64_t listen(Host& host, CallingWindow caller, std::string event) {
+std::uint64_t listen(HostEvents& host, CallingWindow caller, std::string event) {
   return host.event_hub().listen(caller.label, event);
 }
 
-void unlisten(Host& host, CallingWindow caller, std::string event, std::uint64_t event_id) {
+void unlisten(HostEvents& host, CallingWindow caller, std::string event, std::uint64_t event_id) {
   host.event_hub().unlisten(caller.label, event, event_id);
 }
 
-Result<void> emit(Host& host, std::string event, std::optional<json::Value> payload) {
+Result<void> emit(HostEvents& host, std::string event, std::optional<json::Value> payload) {
   if (native_only(event))
     return fail(ErrorCode::Unauthorized, not_allowed_text("plugin:event|emit"));
   host.event_hub().emit(event, payload_text(payload));
   return {};
 }
 
-Result<void> emit_to(Host& host, CallingWindow caller, std::string target, std::string event,
-                     std::optional<json::Value> payload) {
+Result<void> emit_to(HostEvents& host, platform::Desktop& desktop, CallingWindow caller,
+                     std::string target, std::string event, std::optional<json::Value> payload) {
   if (native_only(event))
     return fail(ErrorCode::Unauthorized, not_allowed_text("plugin:event|emit_to"));
-  auto window = target_window(host, caller, target);
+  auto window = target_window(desktop, caller, target);
   if (!window) return std::unexpected(window.error());
   host.event_hub().emit_to(*window, event, payload_text(payload));
   return {};

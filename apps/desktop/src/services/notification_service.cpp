@@ -9,8 +9,8 @@
 namespace corvalen::desktop::services {
 namespace {
 
+using commands::Answering;
 using commands::command;
-using commands::Responder;
 
 bool is_permission_granted() {
   return true;
@@ -19,12 +19,13 @@ std::string permission_state() {
   return "granted";
 }
 
-void notify(Host& host, std::string title, std::optional<std::string> body, Responder responder) {
-  host.desktop().notifier().notify({std::move(title), body.value_or("")},
-                                   [responder](std::expected<void, platform::NotifyFailure> shown) {
-                                     if (shown) return responder.resolve("null");
-                                     responder.reject(notify_failure_text(shown.error()));
-                                   });
+void notify(platform::Desktop& desktop, std::string title, std::optional<std::string> body,
+            Answering<void> responder) {
+  desktop.notifier().notify({std::move(title), body.value_or("")},
+                            [responder](std::expected<void, platform::NotifyFailure> shown) {
+                              if (shown) return responder.resolve();
+                              responder.reject(notify_failure_text(shown.error()));
+                            });
 }
 
 // The other granted notification commands (channels, pending and active

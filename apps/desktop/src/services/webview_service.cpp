@@ -12,29 +12,31 @@ namespace {
 using commands::command;
 using Label = std::optional<std::string>;
 
-std::vector<std::string> get_all_webviews(Host& host) {
-  return host.desktop().windows().labels();
+std::vector<std::string> get_all_webviews(platform::Desktop& desktop) {
+  return desktop.windows().labels();
 }
 
-Result<platform::Point> webview_position(Host& host, CallingWindow caller, Label label) {
-  auto target = target_window(host, caller, label);
+Result<platform::Point> webview_position(platform::Desktop& desktop, CallingWindow caller,
+                                         Label label) {
+  auto target = target_window(desktop, caller, label);
   if (!target) return std::unexpected(target.error());
-  return host.desktop().windows().webview(*target).position;
+  return desktop.windows().webview(*target).position;
 }
 
-Result<platform::Size> webview_size(Host& host, CallingWindow caller, Label label) {
-  auto target = target_window(host, caller, label);
+Result<platform::Size> webview_size(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  auto target = target_window(desktop, caller, label);
   if (!target) return std::unexpected(target.error());
-  return host.desktop().windows().webview(*target).size;
+  return desktop.windows().webview(*target).size;
 }
 
-Result<void> set_webview_zoom(Host& host, CallingWindow caller, Label label, double value) {
+Result<void> set_webview_zoom(platform::Desktop& desktop, CallingWindow caller, Label label,
+                              double value) {
   if (!std::isfinite(value) || value <= 0) {
     return fail(ErrorCode::Invalid, "The zoom factor must be a number greater than 0.");
   }
-  auto target = target_window(host, caller, label);
+  auto target = target_window(desktop, caller, label);
   if (!target) return std::unexpected(target.error());
-  host.desktop().windows().set_zoom(*target, value);
+  desktop.windows().set_zoom(*target, value);
   return {};
 }
 

@@ -30,72 +30,75 @@ Result<int> coordinate(double value, std::string_view problem) {
 
 // Runs `act` on the target window's system and label.
 template <class F>
-auto with_window(Host& host, const CallingWindow& caller, const Label& label, F act)
+auto with_window(platform::Desktop& desktop, const CallingWindow& caller, const Label& label, F act)
     -> Result<decltype(act(std::declval<WindowSystem&>(), std::string()))> {
-  auto target = target_window(host, caller, label);
+  auto target = target_window(desktop, caller, label);
   if (!target) return std::unexpected(target.error());
-  return act(host.desktop().windows(), *target);
+  return act(desktop.windows(), *target);
 }
 
 template <class F>
-Result<void> change_window(Host& host, const CallingWindow& caller, const Label& label, F act) {
-  auto target = target_window(host, caller, label);
+Result<void> change_window(platform::Desktop& desktop, const CallingWindow& caller,
+                           const Label& label, F act) {
+  auto target = target_window(desktop, caller, label);
   if (!target) return std::unexpected(target.error());
-  act(host.desktop().windows(), *target);
+  act(desktop.windows(), *target);
   return {};
 }
 
 // ---- queries ------------------------------------------------------------------
 
 template <WindowFlag Flag>
-Result<bool> window_flag(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<bool> window_flag(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.flag(l, Flag); });
 }
 
-Result<platform::Point> outer_position(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<platform::Point> outer_position(platform::Desktop& desktop, CallingWindow caller,
+                                       Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.outer(l).position; });
 }
 
-Result<platform::Size> outer_size(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<platform::Size> outer_size(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.outer(l).size; });
 }
 
-Result<platform::Point> inner_position(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<platform::Point> inner_position(platform::Desktop& desktop, CallingWindow caller,
+                                       Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.inner(l).position; });
 }
 
-Result<platform::Size> inner_size(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<platform::Size> inner_size(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.inner(l).size; });
 }
 
-Result<double> scale_factor(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<double> scale_factor(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.scale_factor(l); });
 }
 
-Result<std::string> title(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label,
+Result<std::string> title(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label,
                      [](WindowSystem& w, const std::string& l) { return w.title(l); });
 }
 
-Result<std::string> theme(Host& host, CallingWindow caller, Label label) {
-  return with_window(host, caller, label, [](WindowSystem& w, const std::string& l) {
+Result<std::string> theme(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label, [](WindowSystem& w, const std::string& l) {
     return std::string(w.theme(l) == platform::Theme::dark ? "dark" : "light");
   });
 }
 
-std::vector<std::string> get_all_windows(Host& host) {
-  return host.desktop().windows().labels();
+std::vector<std::string> get_all_windows(platform::Desktop& desktop) {
+  return desktop.windows().labels();
 }
 
-std::vector<MonitorRecord> available_monitors(Host& host) {
+std::vector<MonitorRecord> available_monitors(platform::Desktop& desktop) {
   std::vector<MonitorRecord> out;
-  for (const auto& monitor : host.desktop().windows().monitors()) {
+  for (const auto& monitor : desktop.windows().monitors()) {
     out.push_back(monitor_record(monitor));
   }
   return out;
@@ -107,89 +110,94 @@ std::optional<MonitorRecord> record_at(const std::vector<platform::Monitor>& mon
   return monitor_record(monitors[*index]);
 }
 
-std::optional<MonitorRecord> primary_monitor(Host& host) {
-  auto& windows = host.desktop().windows();
+std::optional<MonitorRecord> primary_monitor(platform::Desktop& desktop) {
+  auto& windows = desktop.windows();
   return record_at(windows.monitors(), windows.primary_monitor());
 }
 
-Result<std::optional<MonitorRecord>> current_monitor(Host& host, CallingWindow caller,
-                                                     Label label) {
-  return with_window(host, caller, label, [](WindowSystem& w, const std::string& l) {
+Result<std::optional<MonitorRecord>> current_monitor(platform::Desktop& desktop,
+                                                     CallingWindow caller, Label label) {
+  return with_window(desktop, caller, label, [](WindowSystem& w, const std::string& l) {
     const auto monitors = w.monitors();
     return record_at(monitors, monitor_for(monitors, w.outer(l)));
   });
 }
 
-Result<std::optional<MonitorRecord>> monitor_from_point(Host& host, double x, double y) {
+Result<std::optional<MonitorRecord>> monitor_from_point(platform::Desktop& desktop, double x,
+                                                        double y) {
   const auto px = coordinate(x, "The point is out of range.");
   const auto py = coordinate(y, "The point is out of range.");
   if (!px || !py) return fail(ErrorCode::Invalid, "The point is out of range.");
-  const auto monitors = host.desktop().windows().monitors();
+  const auto monitors = desktop.windows().monitors();
   return record_at(monitors, monitor_at(monitors, {*px, *py}));
 }
 
-platform::Point cursor_position(Host& host) {
-  return host.desktop().windows().cursor_position();
+platform::Point cursor_position(platform::Desktop& desktop) {
+  return desktop.windows().cursor_position();
 }
 
 // ---- changes ------------------------------------------------------------------
 
-Result<void> show(Host& host, CallingWindow caller, Label label) {
-  return change_window(host, caller, label,
+Result<void> show(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return change_window(desktop, caller, label,
                        [](WindowSystem& w, const std::string& l) { w.show(l); });
 }
 
-Result<void> hide(Host& host, CallingWindow caller, Label label) {
-  return change_window(host, caller, label,
+Result<void> hide(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return change_window(desktop, caller, label,
                        [](WindowSystem& w, const std::string& l) { w.hide(l); });
 }
 
-Result<void> set_always_on_top(Host& host, CallingWindow caller, Label label, bool value) {
-  return change_window(host, caller, label, [value](WindowSystem& w, const std::string& l) {
+Result<void> set_always_on_top(platform::Desktop& desktop, CallingWindow caller, Label label,
+                               bool value) {
+  return change_window(desktop, caller, label, [value](WindowSystem& w, const std::string& l) {
     w.set_always_on_top(l, value);
   });
 }
 
-Result<void> set_focus(Host& host, CallingWindow caller, Label label) {
-  return change_window(host, caller, label,
+Result<void> set_focus(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return change_window(desktop, caller, label,
                        [](WindowSystem& w, const std::string& l) { w.focus(l); });
 }
 
-Result<void> set_ignore_cursor_events(Host& host, CallingWindow caller, Label label, bool value) {
-  return change_window(host, caller, label, [value](WindowSystem& w, const std::string& l) {
+Result<void> set_ignore_cursor_events(platform::Desktop& desktop, CallingWindow caller, Label label,
+                                      bool value) {
+  return change_window(desktop, caller, label, [value](WindowSystem& w, const std::string& l) {
     w.set_ignore_cursor_events(l, value);
   });
 }
 
-Result<void> set_position(Host& host, CallingWindow caller, Label label, double x, double y) {
+Result<void> set_position(platform::Desktop& desktop, CallingWindow caller, Label label, double x,
+                          double y) {
   constexpr std::string_view kProblem = "The window position is out of range.";
   const auto px = coordinate(x, kProblem);
   const auto py = coordinate(y, kProblem);
   if (!px || !py) return fail(ErrorCode::Invalid, std::string(kProblem));
-  return change_window(host, caller, label, [&](WindowSystem& w, const std::string& l) {
+  return change_window(desktop, caller, label, [&](WindowSystem& w, const std::string& l) {
     w.move(l, {*px, *py});
   });
 }
 
-Result<void> set_size(Host& host, CallingWindow caller, Label label, double width, double height) {
+Result<void> set_size(platform::Desktop& desktop, CallingWindow caller, Label label, double width,
+                      double height) {
   constexpr std::string_view kProblem = "The window size must be at least 1 by 1 pixel.";
   const auto pw = coordinate(width, "The window size is out of range.");
   const auto ph = coordinate(height, "The window size is out of range.");
   if (!pw) return std::unexpected(pw.error());
   if (!ph) return std::unexpected(ph.error());
   if (*pw < 1 || *ph < 1) return fail(ErrorCode::Invalid, std::string(kProblem));
-  return change_window(host, caller, label, [&](WindowSystem& w, const std::string& l) {
+  return change_window(desktop, caller, label, [&](WindowSystem& w, const std::string& l) {
     w.resize(l, {*pw, *ph});
   });
 }
 
-Result<void> toggle_maximize(Host& host, CallingWindow caller, Label label) {
-  return change_window(host, caller, label,
+Result<void> toggle_maximize(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return change_window(desktop, caller, label,
                        [](WindowSystem& w, const std::string& l) { w.toggle_maximize(l); });
 }
 
-Result<void> start_dragging(Host& host, CallingWindow caller, Label label) {
-  return change_window(host, caller, label,
+Result<void> start_dragging(platform::Desktop& desktop, CallingWindow caller, Label label) {
+  return change_window(desktop, caller, label,
                        [](WindowSystem& w, const std::string& l) { w.start_dragging(l); });
 }
 

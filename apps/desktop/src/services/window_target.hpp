@@ -5,11 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop.hpp"
 #include "shell/host.hpp"
 
 namespace corvalen::desktop::services {
 
-Result<std::string> target_window(Host& host, const CallingWindow& caller,
+Result<std::string> target_window(platform::Desktop& desktop, const CallingWindow& caller,
                                   const std::optional<std::string>& label);
 
 std::string no_such_window_text(std::string_view label);

@@ -1,18 +1,14 @@
-export interface TableEntry {
-  name: string;
-  async: boolean;
-  args: string[];
+export interface Schema {
+  commands: {
+    name: string;
+    async: boolean;
+    args: unknown[];
+    result: unknown;
+  }[];
+  services: { service: string; commands: Schema["commands"] }[];
+  types: Record<string, unknown>;
 }
-export interface ArgType {
-  key: string;
-  type: string;
-  optional: boolean;
-}
-export interface TypedEntry extends TableEntry {
-  argTypes: ArgType[];
-  result: string;
-}
-export function parseCommandTable(source: string): TableEntry[];
-export function programEntries(table: string, headers: string[]): TypedEntry[];
-export function renderTs(entries: TypedEntry[]): string;
-export function renderJson(entries: TableEntry[]): string;
+export function tsType(shape: unknown, ref?: (name: string) => string): string;
+export function readSchema(text: string): Schema;
+export function renderTs(schema: Schema): string;
+export function renderRecords(schema: Schema): string;

@@ -12,6 +12,7 @@
 #include "corvalen/json/error.hpp"
 #include "corvalen/json/reader.hpp"
 #include "corvalen/json/record.hpp"
+#include "corvalen/json/shape.hpp"
 #include "corvalen/json/value.hpp"
 #include "corvalen/json/writer.hpp"
 

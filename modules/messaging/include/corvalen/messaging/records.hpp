@@ -59,6 +59,13 @@ Result<std::vector<protocol::Attachment>> read_attachment_argument(const json::V
 }  // namespace corvalen::messaging
 
 template <>
+struct corvalen::json::Shape<corvalen::messaging::MessageListJson> {
+  static Value of(ShapeBook& book) {
+    return shape_node("list", shape_of<corvalen::protocol::MessageInfo>(book));
+  }
+};
+
+template <>
 struct corvalen::json::Codec<corvalen::messaging::MessageListJson> {
   static constexpr std::string_view expected() { return "a list of messages"; }
   static void write(Writer& w, const corvalen::messaging::MessageListJson& list) {

@@ -35,6 +35,26 @@ struct corvalen::json::Enum<corvalen::protocol::ImageAction> {
   static constexpr std::array<std::string_view, 2> variants{"set", "clear"};
 };
 
+// {"action": "set", "path": …}, {"action": "clear"} or [action, content].
+template <>
+struct corvalen::json::Shape<corvalen::protocol::ImageChange> {
+  static Value of(ShapeBook& book) {
+    const Value action = shape_of<corvalen::protocol::ImageAction>(book);
+    const auto field = [](std::string_view key, Value type, std::string_view presence) {
+      return Value::object({{"key", key}, {"type", std::move(type)}, {"presence", presence}});
+    };
+    book.add("ImageChange",
+             shape_node("oneOf", Value::array({
+                                     shape_node("record", Value::array({
+                                                              field("action", action, "required"),
+                                                              field("path", "string", "optional"),
+                                                          })),
+                                     shape_node("tuple", Value::array({action, "unknown"})),
+                                 })));
+    return shape_node("ref", Value("ImageChange"));
+  }
+};
+
 // An adjacently tagged enumeration, read from parsed values only (command
 // arguments); never written.
 template <>

@@ -1,4 +1,5 @@
 import type { CommandArgList, CommandName, CommandResult } from "./commands";
+import type { HostServiceTypes } from "./commandTable.gen";
 import { failureText } from "../../base/errorText";
 import type {
   DownloadOutcome,
@@ -29,6 +30,16 @@ export abstract class ServiceBridge implements HostBridge {
   abstract fileAddress(path: string): string | null;
 
   constructor(private readonly selfLabel: WindowLabel) {}
+
+  /** A host service's command with the arguments and answer the program declares. */
+  private service<C extends keyof HostServiceTypes>(
+    command: C,
+    args: HostServiceTypes[C]["args"],
+  ): Promise<HostServiceTypes[C]["result"]> {
+    return this.invokeRaw(command, args as Record<string, unknown>) as Promise<
+      HostServiceTypes[C]["result"]
+    >;
+  }
 
   /** Answers asked for before the page's code asked: see `askEarly`. */
   private readonly early = new Map<string, Promise<unknown>>();
@@ -65,7 +76,7 @@ export abstract class ServiceBridge implements HostBridge {
   }
 
   async emit(event: string, payload: unknown = null): Promise<void> {
-    await this.invokeRaw("plugin:event|emit", { event, payload });
+    await this.service("plugin:event|emit", { event, payload });
   }
 
   async emitTo(
@@ -73,12 +84,18 @@ export abstract class ServiceBridge implements HostBridge {
     event: string,
     payload: unknown = null,
   ): Promise<void> {
-    await this.invokeRaw("plugin:event|emit_to", { target, event, payload });
+    await this.service("plugin:event|emit_to", { target, event, payload });
   }
 
   window(label: WindowLabel): HostWindow {
-    const call = async (command: string, extra: Record<string, unknown> = {}) =>
-      this.invokeRaw(`plugin:window|${command}`, { label, ...extra });
+    const call = async <C extends WindowCommand>(
+      command: C,
+      extra?: Omit<HostServiceTypes[`plugin:window|${C}`]["args"], "label">,
+    ) =>
+      this.service(`plugin:window|${command}`, {
+        label,
+        ...extra,
+      } as HostServiceTypes[`plugin:window|${C}`]["args"]);
     return {
       isVisible: async () => (await call("is_visible")) === true,
       show: async () => void (await call("show")),
@@ -101,14 +118,12 @@ export abstract class ServiceBridge implements HostBridge {
   }
 
   async monitors(): Promise<Monitor[]> {
-    const list = await this.invokeRaw("plugin:window|available_monitors", {
-      label: this.selfLabel,
-    });
+    const list = await this.service("plugin:window|available_monitors", {});
     return Array.isArray(list) ? (list as Monitor[]) : [];
   }
 
   async setZoom(factor: number): Promise<void> {
-    await this.invokeRaw("plugin:webview|set_webview_zoom", {
+    await this.service("plugin:webview|set_webview_zoom", {
       label: this.selfLabel,
       value: factor,
     });
@@ -126,8 +141,7 @@ export abstract class ServiceBridge implements HostBridge {
     if (this.choosing) return null;
     this.choosing = true;
     try {
-      return (await this.invokeRaw("plugin:dialog|open", { options })) as
-        string | string[] | null;
+      return await this.service("plugin:dialog|open", { options });
     } finally {
       this.choosing = false;
     }
@@ -142,7 +156,7 @@ export abstract class ServiceBridge implements HostBridge {
     try {
       const url = await dataUrlOf(data);
       return downloadOutcome(
-        await this.invokeRaw("plugin:dialog|download", { name, url }),
+        await this.service("plugin:dialog|download", { name, url }),
       );
     } catch (error) {
       return { state: "failed", reason: failureText(error) };
@@ -150,26 +164,29 @@ export abstract class ServiceBridge implements HostBridge {
   }
 
   async openPath(path: string): Promise<void> {
-    await this.invokeRaw("plugin:opener|open_path", { path });
+    await this.service("plugin:opener|open_path", { path });
   }
 
   readonly notifications: HostNotifications = {
     isPermissionGranted: async () =>
-      (await this.invokeRaw(
-        "plugin:notification|is_permission_granted",
-        {},
-      )) === true,
+      (await this.service("plugin:notification|is_permission_granted", {})) ===
+      true,
     requestPermission: async () =>
-      String(
-        await this.invokeRaw("plugin:notification|request_permission", {}),
-      ),
+      String(await this.service("plugin:notification|request_permission", {})),
     send: async ({ title, body }) =>
-      void (await this.invokeRaw("plugin:notification|notify", {
+      void (await this.service("plugin:notification|notify", {
         title,
         body,
       })),
   };
 }
+
+/** The window service's commands, without their prefix. */
+type WindowCommand = keyof HostServiceTypes extends infer K
+  ? K extends `plugin:window|${infer C}`
+    ? C
+    : never
+  : never;
 
 function dataUrlOf(data: Blob): Promise<string> {
   return new Promise((resolve, reject) => {

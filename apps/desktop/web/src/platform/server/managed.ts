@@ -8,7 +8,7 @@ import { ShownTransportError } from "../../base/server/auth";
 import type { SocketFacade, SocketFactory } from "../../base/server/envelope";
 import { isObject } from "../../base/records";
 import { failureText } from "../../base/errorText";
-import type { CommandName } from "../host/commands";
+import type { CommandArgs, CommandName, CommandResult } from "../host/commands";
 
 /** The part of the host the managed transport needs. */
 export interface ManagedHost {
@@ -17,6 +17,18 @@ export interface ManagedHost {
     args?: Record<string, unknown>,
   ): Promise<unknown>;
   listen(event: string, handler: (payload: unknown) => void): () => void;
+}
+
+type ManagedCommand =
+  "managed_open" | "managed_send" | "managed_close" | "managed_http";
+
+/** A managed call with the arguments and answer the program declares for it. */
+function call<C extends ManagedCommand>(
+  host: ManagedHost,
+  command: C,
+  args: CommandArgs<C>,
+): Promise<CommandResult<C>> {
+  return host.invokeRaw(command, args) as Promise<CommandResult<C>>;
 }
 
 export interface FirstContact {
@@ -39,7 +51,7 @@ export function managedPoster(host: ManagedHost, name: string): HttpPoster {
     async post(path, body) {
       let reply: unknown;
       try {
-        reply = await host.invokeRaw("managed_http", { name, path, body });
+        reply = await call(host, "managed_http", { name, path, body });
       } catch (error) {
         throw new ShownTransportError(failureText(error));
       }
@@ -81,14 +93,14 @@ class ManagedSocket implements SocketFacade {
   private async open(): Promise<void> {
     let result: unknown;
     try {
-      result = await this.host.invokeRaw("managed_open", { name: this.name });
+      result = await call(this.host, "managed_open", { name: this.name });
     } catch (error) {
       return this.finish(new Error(failureText(error)));
     }
     if (this.closed) {
       const id = isObject(result) ? result.id : null;
       if (typeof id === "number")
-        this.host.invokeRaw("managed_close", { id }).catch(() => {});
+        call(this.host, "managed_close", { id }).catch(() => {});
       return;
     }
     const r = isObject(result) ? result : {};
@@ -139,9 +151,9 @@ class ManagedSocket implements SocketFacade {
 
   private forward(text: string): void {
     if (this.id === null) return;
-    this.host
-      .invokeRaw("managed_send", { id: this.id, text })
-      .catch((error) => this.onerror?.(new Error(failureText(error))));
+    call(this.host, "managed_send", { id: this.id, text }).catch((error) =>
+      this.onerror?.(new Error(failureText(error))),
+    );
   }
 
   send(text: string): void {
@@ -159,7 +171,7 @@ class ManagedSocket implements SocketFacade {
     this.closed = true;
     for (const stop of this.stops) stop();
     if (this.id !== null)
-      this.host.invokeRaw("managed_close", { id: this.id }).catch(() => {});
+      call(this.host, "managed_close", { id: this.id }).catch(() => {});
     if (error) this.onerror?.(error);
     this.onclose?.();
   }

@@ -8,7 +8,11 @@
  * refused with a sentence.
  */
 import type { HostBridge } from "../host/bridge";
-import type { CommandName } from "../host/commands";
+import type {
+  CommandArgList,
+  CommandName,
+  CommandResult,
+} from "../host/commands";
 
 export const VIDEO_UNSUPPORTED =
   "Video and screen sharing are not supported by this program's voice engine.";
@@ -40,6 +44,10 @@ class Target extends EventTarget {
 let counter = 0;
 const newId = () => `cv-${Date.now().toString(36)}-${(++counter).toString(36)}`;
 
+/** A command's answer; one that answers null only says it is done. */
+type EngineResult<C extends CommandName> =
+  CommandResult<C> extends null ? void : CommandResult<C>;
+
 /** The engine's calls and events, shared by every object of one page. */
 class Engine {
   private readonly routes = new Map<string, (event: EngineEvent) => void>();
@@ -51,11 +59,14 @@ class Engine {
     );
   }
 
-  call<T>(
-    command: CommandName,
-    args: Record<string, unknown> = {},
-  ): Promise<T> {
-    return this.host.invokeRaw(command, args) as Promise<T>;
+  call<C extends CommandName>(
+    command: C,
+    ...[args]: CommandArgList<C>
+  ): Promise<EngineResult<C>> {
+    return this.host.invokeRaw(
+      command,
+      (args ?? {}) as Record<string, unknown>,
+    ) as Promise<EngineResult<C>>;
   }
 
   /** Events for the object the engine calls `id`; those that came first are replayed. */
@@ -177,10 +188,7 @@ export class HostMediaStreamTrack extends Target {
 
   /** The loudness over the last 20 ms in dBFS, -127 for silence or an ended track. */
   async level(): Promise<number> {
-    const levels =
-      await this.engine.call<{ track: string; level: number }[]>(
-        "media_levels",
-      );
+    const levels = await this.engine.call("media_levels");
     return levels.find((l) => l.track === this.engineId)?.level ?? -127;
   }
 
@@ -480,7 +488,7 @@ export class HostPeerConnection extends Target {
   ) {
     super();
     const urls = (u: string | string[]) => (Array.isArray(u) ? u : [u]);
-    this.peer = engine.call<string>("media_create_peer", {
+    this.peer = engine.call("media_create_peer", {
       iceServers: (config.iceServers ?? []).map((s) => ({
         urls: urls(s.urls),
         ...(s.username ? { username: s.username } : {}),
@@ -515,7 +523,7 @@ export class HostPeerConnection extends Target {
 
   createOffer(): Promise<RTCSessionDescriptionInit> {
     return this.run((peer) =>
-      this.engine.call<RTCSessionDescriptionInit>("media_create_offer", {
+      this.engine.call("media_create_offer", {
         peer,
       }),
     );
@@ -523,7 +531,7 @@ export class HostPeerConnection extends Target {
 
   createAnswer(): Promise<RTCSessionDescriptionInit> {
     return this.run((peer) =>
-      this.engine.call<RTCSessionDescriptionInit>("media_create_answer", {
+      this.engine.call("media_create_answer", {
         peer,
       }),
     );
@@ -541,7 +549,7 @@ export class HostPeerConnection extends Target {
       this.engine.call("media_set_local_description", {
         peer,
         type: description.type,
-        sdp: description.sdp,
+        sdp: description.sdp ?? "",
       }),
     ).catch((error: unknown) => {
       if (renegotiating) this.failed();
@@ -591,10 +599,11 @@ export class HostPeerConnection extends Target {
 
   addIceCandidate(init?: RTCIceCandidateInit | null): Promise<void> {
     if (!init?.candidate) return Promise.resolve();
+    const candidate = init.candidate;
     return this.run((peer) =>
       this.engine.call("media_add_ice_candidate", {
         peer,
-        candidate: init.candidate,
+        candidate,
         sdpMid: init.sdpMid ?? null,
         sdpMLineIndex: init.sdpMLineIndex ?? null,
       }),
@@ -684,7 +693,7 @@ export class HostPeerConnection extends Target {
     streamId: string,
   ): Promise<void> {
     return this.run(async (peer) => {
-      sender.engineId = await this.engine.call<string>("media_add_track", {
+      sender.engineId = await this.engine.call("media_add_track", {
         peer,
         track: track.engineId,
         streamId: streamId || track.id,
@@ -717,7 +726,7 @@ export class HostPeerConnection extends Target {
           track: next?.engineId ?? "",
         });
       else if (next)
-        sender.engineId = await this.engine.call<string>("media_add_track", {
+        sender.engineId = await this.engine.call("media_add_track", {
           peer,
           track: next.engineId,
           streamId: next.id,
@@ -750,7 +759,7 @@ export class HostPeerConnection extends Target {
     const channel = new HostDataChannel(this.engine, label, init);
     void this.run(async (peer) => {
       channel.attach(
-        await this.engine.call<string>("media_create_data_channel", {
+        await this.engine.call("media_create_data_channel", {
           peer,
           label,
           ordered: init.ordered ?? null,
@@ -773,7 +782,7 @@ export class HostPeerConnection extends Target {
   async getStats(): Promise<Map<string, StatsEntry>> {
     if (this.signalingState === "closed") return new Map();
     const entries = await this.run((peer) =>
-      this.engine.call<unknown>("media_get_stats", { peer }),
+      this.engine.call("media_get_stats", { peer }),
     );
     const report = new Map<string, StatsEntry>();
     for (const entry of Array.isArray(entries) ? entries : []) {
@@ -971,7 +980,7 @@ class HostMediaDevices extends Target {
       return null;
     })();
     const deviceId = device === "default" ? null : device;
-    const id = await this.engine.call<string>("media_open_microphone", {
+    const id = await this.engine.call("media_open_microphone", {
       deviceId,
       echoCancellation: flag(audio.echoCancellation),
       noiseSuppression: flag(audio.noiseSuppression),
@@ -990,10 +999,7 @@ class HostMediaDevices extends Target {
   }
 
   async enumerateDevices() {
-    const devices =
-      await this.engine.call<
-        { deviceId: string; kind: string; label: string }[]
-      >("media_devices");
+    const devices = await this.engine.call("media_devices");
     const entry = (deviceId: string, kind: string, label: string) => ({
       deviceId,
       kind,
