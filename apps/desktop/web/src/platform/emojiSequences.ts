@@ -20,7 +20,7 @@ const PICKER =
 // sequence of pictographs (each with a selector or a skin tone) joined by
 // zero-width joiners.
 const SEQUENCE =
-  /(?:\p{Extended_Pictographic}[\uFE0F\u{1F3FB}-\u{1F3FF}]?\u200D)+\p{Extended_Pictographic}[\uFE0F\u{1F3FB}-\u{1F3FF}]?|(?!\p{Emoji_Presentation})\p{Extended_Pictographic}\uFE0F/gu;
+  /(?:\p{Extended_Pictographic}(?:\uFE0F|[\u{1F3FB}-\u{1F3FF}])?\u200D)+\p{Extended_Pictographic}(?:\uFE0F|[\u{1F3FB}-\u{1F3FF}])?|(?!\p{Emoji_Presentation})\p{Extended_Pictographic}\uFE0F/gu;
 // The selector and the joiner come from the same face as what they join.
 const ALWAYS = [0x200d, 0xfe0f];
 

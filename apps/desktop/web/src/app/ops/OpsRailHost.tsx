@@ -37,10 +37,7 @@ export function OpsRailHost({
       const dock = connection.area(dockArea).data;
       const shown = activeOperations(dock).map((card) => [
         connection.area(opsArea).commsGroupsOf(card.operationId),
-        linkedBriefings(
-          connection.area(knowledgeArea).data,
-          card.operationId,
-        ),
+        linkedBriefings(connection.area(knowledgeArea).data, card.operationId),
       ]);
       return [dock, JSON.stringify(shown)] as const;
     },

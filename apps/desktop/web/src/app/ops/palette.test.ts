@@ -100,9 +100,7 @@ describe("operations in the palette", () => {
       ["operation", "operation:op1", 60],
       ["unit", "unit:u1", 60],
     ]);
-    expect(hits[0].subtitle).toBe(
-      "live · escort · 2026-12-13 20:00Z",
-    );
+    expect(hits[0].subtitle).toBe("live · escort · 2026-12-13 20:00Z");
     expect(
       searchAll("hold", t)
         .filter((h) => h.kind === "order")
