@@ -238,22 +238,14 @@ describe("chat commands", () => {
     assert.deepEqual(await readState(app, "workspace.json"), damaged);
   });
 
-  test("opening an attachment that is not there reports the opener's error", async () => {
+  test("opening an attachment that is not there says so, without the state folder's path", async () => {
     await pageStartDone(app);
     await rm(statePath(app, "workspace.json"), { force: true });
     const result = await app.invokeResult("open_attachment", {
       path: "attachments/missing.png",
     });
     assert.equal(result.ok, false);
-    const workspace = await app.invoke("get_workspace");
-    const file = statePath(
-      app,
-      "workspaces",
-      workspace.id,
-      "attachments",
-      "missing.png",
-    );
-    // GIO's own sentence, naming the file it was asked to open.
-    assert.ok(result.reason.includes(file), result.reason);
+    assert.match(result.reason, /not on this computer/);
+    assert.ok(!result.reason.includes(statePath(app)), result.reason);
   });
 });

@@ -146,8 +146,19 @@ test("the dock, setup and readiness through the page", async () => {
   await shots(app, "dock-home");
   // An admin's sidebar leaves the channels in a 1280×800 window's upper half.
   await setViewport(app, 1280, 800);
-  const channels = await rectOf(app, '[data-testid="channel-list"]');
-  assert.ok(channels.top < 400, `channels start at ${channels.top}`);
+  // The sidebar settles once the member's role and the running operation
+  // have arrived; its final layout is what is asked for.
+  let top;
+  await waitFor(
+    async () => {
+      top = (await rectOf(app, '[data-testid="channel-list"]')).top;
+      return top < 400;
+    },
+    { what: "the channels in the upper half" },
+  ).catch((error) => {
+    error.message += ` (channels start at ${top})`;
+    throw error;
+  });
   await screenshot(
     app,
     path.join(buildDir, "screenshots", "dock-admin-sidebar-1280x800.png"),
