@@ -9,17 +9,17 @@
 // the goal (at most 2 ms per event at the largest size).
 //
 //   node bench/scale/ops.mjs [build dir]
-import { readdir, readFile } from "node:fs/promises";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+
+import { isWebProcess, processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
 const { startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
-const { element, goToSection, setValue, click } =
-  await import("../../tests/e2e/lib/page.mjs");
+const { goToSection, click } = await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
 
 const SIZES = [
@@ -42,19 +42,9 @@ const opId = (i) => `op-bench-${i}`;
 
 // The program's web process: the one of its processes WebKit named so.
 async function webProcessPid(stateDir) {
-  const mark = `CORVALEN_DESKTOP_STATE_DIR=${stateDir}\0`;
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(
-      () => "",
-    );
-    if (!environ.includes(mark)) continue;
-    const comm = (
-      await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")
-    ).trim();
-    if (comm.startsWith("WebKitWebProces")) return pid;
-  }
-  throw new Error("no web process");
+  const web = (await processesOf(stateDir)).find(isWebProcess);
+  if (!web) throw new Error("no web process");
+  return web.pid;
 }
 
 // The main thread's user and system time so far, in milliseconds.
@@ -152,18 +142,7 @@ try {
       await server.seed({ ops: opsOf(size) });
       const stateDir = await mkdtemp(path.join(dir, "state-"));
       app = await startProgram({ stateDir });
-      await element(app, '[data-testid="connect-form"]');
-      await setValue(app, '[data-testid="connect-address"]', server.url);
-      await setValue(
-        app,
-        '[data-testid="connect-username"]',
-        scale.SIGN_IN.username,
-      );
-      await setValue(
-        app,
-        '[data-testid="connect-password"]',
-        scale.SIGN_IN.password,
-      );
+      await scale.fillSignIn(app, server);
       await click(app, '[data-testid="connect-submit"]');
       await scale.openChannel(app, undefined, LONG);
       await waitFor(() => scale.newestHeld(app), {

@@ -18,17 +18,17 @@
 //     the same messages.
 //
 //   node bench/scale/scale.mjs [build dir]
-import { readdir, readFile } from "node:fs/promises";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+
+import { isWebProcess, processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
 const { startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
-const { click, element, setValue } =
-  await import("../../tests/e2e/lib/page.mjs");
+const { click, element } = await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
 
 const RATE = 500;
@@ -194,18 +194,8 @@ async function arrivalRuns(
 
 // The program's web process: the one of its processes WebKit named so.
 async function webProcessPss(stateDir) {
-  const mark = `CORVALEN_DESKTOP_STATE_DIR=${stateDir}\0`;
   let kb = 0;
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(
-      () => "",
-    );
-    if (!environ.includes(mark)) continue;
-    const comm = (
-      await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")
-    ).trim();
-    if (!comm.startsWith("WebKitWebProces")) continue;
+  for (const { pid } of (await processesOf(stateDir)).filter(isWebProcess)) {
     const rollup = await readFile(`/proc/${pid}/smaps_rollup`, "utf8").catch(
       () => "",
     );
@@ -216,18 +206,7 @@ async function webProcessPss(stateDir) {
 
 // Signs in and times the click on "Sign in" to the channel list shown.
 async function timedSignIn(app, server) {
-  await element(app, '[data-testid="connect-form"]');
-  await setValue(app, '[data-testid="connect-address"]', server.url);
-  await setValue(
-    app,
-    '[data-testid="connect-username"]',
-    scale.SIGN_IN.username,
-  );
-  await setValue(
-    app,
-    '[data-testid="connect-password"]',
-    scale.SIGN_IN.password,
-  );
+  await scale.fillSignIn(app, server);
   const started = performance.now();
   await click(app, '[data-testid="connect-submit"]');
   await element(

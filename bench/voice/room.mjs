@@ -11,9 +11,11 @@
 //
 //   node bench/voice/room.mjs [build dir]
 import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readdir, readFile, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+
+import { processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
@@ -41,24 +43,12 @@ const median = (values) => {
   return sorted[Math.floor(sorted.length / 2)];
 };
 
-// The processes of one program: those that carry its state folder in their
-// environment (the program, and WebKit's web and network processes), not its
-// driver.
-async function processesOf(stateDir) {
-  const mark = `CORVALEN_DESKTOP_STATE_DIR=${stateDir}\0`;
-  const found = [];
-  for (const pid of await readdir("/proc")) {
-    if (!/^\d+$/.test(pid)) continue;
-    const environ = await readFile(`/proc/${pid}/environ`, "latin1").catch(
-      () => "",
-    );
-    if (!environ.includes(mark)) continue;
-    const comm = (
-      await readFile(`/proc/${pid}/comm`, "utf8").catch(() => "")
-    ).trim();
-    if (comm !== "WebKitWebDriver") found.push(pid);
-  }
-  return found;
+// The processes of one program (the program, and WebKit's web and network
+// processes), not its driver.
+async function programProcesses(stateDir) {
+  return (await processesOf(stateDir))
+    .filter(({ comm }) => comm !== "WebKitWebDriver")
+    .map(({ pid }) => pid);
 }
 
 async function cpuTicks(pids) {
@@ -237,7 +227,8 @@ try {
 
   // CPU and memory: every program over the same period.
   const pids = {};
-  for (const who of names) pids[who] = await processesOf(members[who].stateDir);
+  for (const who of names)
+    pids[who] = await programProcesses(members[who].stateDir);
   const before = {};
   for (const who of names) before[who] = await cpuTicks(pids[who]);
   const started = performance.now();

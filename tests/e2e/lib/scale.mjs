@@ -4,7 +4,7 @@
 // page's own list (each message and member row says its place and the size of
 // its list, so the count is what the page holds, not what it draws).
 import { TestClient } from "../../community-server/contract/client.mjs";
-import { element, click } from "./page.mjs";
+import { element, click, setValue } from "./page.mjs";
 
 export const MEMBERS = 50_000;
 export const SIGN_IN = {
@@ -12,6 +12,15 @@ export const SIGN_IN = {
   password: "member-password",
 };
 export const CHANNEL = "channel-0";
+
+// Fills the sign-in form with the organisation's member; the caller presses
+// "Sign in" (a benchmark times from that press).
+export async function fillSignIn(app, server) {
+  await element(app, '[data-testid="connect-form"]');
+  await setValue(app, '[data-testid="connect-address"]', server.url);
+  await setValue(app, '[data-testid="connect-username"]', SIGN_IN.username);
+  await setValue(app, '[data-testid="connect-password"]', SIGN_IN.password);
+}
 export const CHANNEL_ID = "ch-org-000000";
 
 export function seedBusyOrganisation(server, members = MEMBERS) {
