@@ -3,35 +3,12 @@
  * lists, kept as plain JSON records. Only the fields the screens read are
  * typed; everything else travels through untouched.
  */
-import { parseOpsRecord } from "../parse/ops";
+import { OPS_LISTS, type OpsList, parseOpsRecord } from "../parse/ops";
 import { isObject, list } from "../records";
 
+export { OPS_LISTS, type OpsList } from "../parse/ops";
+
 export type Obj = Record<string, unknown>;
-
-export const OPS_LISTS = [
-  "operations",
-  "units",
-  "participations",
-  "missions",
-  "assetDefinitions",
-  "orders",
-  "requests",
-  "commsGroups",
-  "qualifications",
-  "memberQualifications",
-  "eventAssets",
-  "locations",
-  "items",
-  "positions",
-  "logRequests",
-  "reservations",
-  "transfers",
-  "requirements",
-  "roomTemplates",
-  "lifecycle",
-] as const;
-
-export type OpsList = (typeof OPS_LISTS)[number];
 
 export interface Operation extends Obj {
   id: string;

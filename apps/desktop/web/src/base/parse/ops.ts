@@ -4,8 +4,32 @@
  * wrong kind is left out, as if the server had not sent it; a record whose
  * key is not a text is dropped.
  */
-import type { OpsList } from "../ops/snapshot";
 import { type Field, type Obj, isObject, list, shape, text } from "../records";
+
+/** The snapshot's lists, each read by its own parser below. */
+export const OPS_LISTS = [
+  "operations",
+  "units",
+  "participations",
+  "missions",
+  "assetDefinitions",
+  "orders",
+  "requests",
+  "commsGroups",
+  "qualifications",
+  "memberQualifications",
+  "eventAssets",
+  "locations",
+  "items",
+  "positions",
+  "logRequests",
+  "reservations",
+  "transfers",
+  "requirements",
+  "roomTemplates",
+  "lifecycle",
+] as const;
+export type OpsList = (typeof OPS_LISTS)[number];
 
 type Spec = Record<string, Field>;
 

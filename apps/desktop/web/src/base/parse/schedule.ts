@@ -3,8 +3,18 @@
  * a text or number field of the wrong kind is left out, a list of the wrong
  * kind is empty.
  */
-import type { ScheduleList } from "../schedule/snapshot";
 import { type Field, type Obj, shape } from "../records";
+
+/** The schedule's lists, each read by its own parser below. */
+export const SCHEDULE_LISTS = [
+  "availability",
+  "series",
+  "occurrences",
+  "blackouts",
+  "waitlist",
+  "reminders",
+] as const;
+export type ScheduleList = (typeof SCHEDULE_LISTS)[number];
 
 const numbers = (v: unknown): number[] =>
   Array.isArray(v)

@@ -3,8 +3,10 @@
  * operations one, with availability rules, recurring series, their
  * occurrences, blackouts, waitlists and reminders.
  */
-import { parseScheduleRecord } from "../parse/schedule";
+import { SCHEDULE_LISTS, parseScheduleRecord } from "../parse/schedule";
 import { isObject, list, num, text } from "../records";
+
+export { SCHEDULE_LISTS, type ScheduleList } from "../parse/schedule";
 
 export type Obj = Record<string, unknown>;
 
@@ -81,16 +83,6 @@ export interface ScheduleSnapshot {
   waitlist: WaitlistEntry[];
   reminders: Obj[];
 }
-
-export const SCHEDULE_LISTS = [
-  "availability",
-  "series",
-  "occurrences",
-  "blackouts",
-  "waitlist",
-  "reminders",
-] as const;
-export type ScheduleList = (typeof SCHEDULE_LISTS)[number];
 
 export const emptySchedule = (): ScheduleSnapshot => ({
   seq: 0,

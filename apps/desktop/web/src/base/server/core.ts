@@ -20,8 +20,11 @@ import type {
   BridgeView,
   EventHandler,
   EventHandlers,
+  OpenPhase,
   RequestHooks,
 } from "./domain";
+
+export type { OpenPhase } from "./domain";
 import {
   CLIENT_CAPS,
   type ClientState,
@@ -74,12 +77,6 @@ export interface LinkState {
   lastError: string | null;
 }
 
-/**
- * When in a fresh session an area does its first work: messages written
- * offline and the remembered status go out first, then the areas load, then
- * what the main window shows first (the channel list).
- */
-export type OpenPhase = "resend" | "load" | "show";
 const PHASES: OpenPhase[] = ["resend", "load", "show"];
 
 /** What an area store hands the session when it is added. */

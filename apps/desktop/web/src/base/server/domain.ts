@@ -8,9 +8,15 @@
 import type { TimerId } from "../env";
 import { isList, isObject } from "../records";
 import { Signal, Store } from "../store";
-import type { OpenPhase } from "./core";
 import type { Timers } from "./envelope";
 import { OpsError, offlineError, toOpsError } from "./errors";
+
+/**
+ * When in a fresh session an area does its first work: messages written
+ * offline and the remembered status go out first, then the areas load, then
+ * what the main window shows first (the channel list).
+ */
+export type OpenPhase = "resend" | "load" | "show";
 
 export interface BridgeView {
   snapshot: unknown;

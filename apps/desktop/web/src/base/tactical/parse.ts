@@ -7,7 +7,7 @@
  * texts and lists cut the same way.
  */
 import { isObject } from "../records";
-import { MAX_SIDES } from "./zones/geometry";
+import { MAX_SIDES } from "./zones/bounds";
 
 export { isObject };
 

@@ -1,6 +1,13 @@
 /** Voice preferences, quality presets, codec choice and the gain rule. */
 import type { Settings } from "../settings/record";
-import type { AudioCapture } from "./room";
+
+/** How the microphone is opened: which device, and its processing. */
+export interface AudioCapture {
+  deviceId?: string;
+  echoCancellation: boolean;
+  noiseSuppression: boolean;
+  autoGainControl: boolean;
+}
 
 export interface VoicePreferences {
   audioInputDeviceId: string;

@@ -2,19 +2,14 @@
  * The one door to a media room. The LiveKit adapter in platform/voice is the
  * only implementation that touches the media library; tests use a fake.
  */
-import type { ScreenPreset, VoicePreset } from "./presets";
+import type { AudioCapture, ScreenPreset, VoicePreset } from "./presets";
+
+export type { AudioCapture } from "./presets";
 
 export interface IceServer {
   urls: string | string[];
   username?: string;
   credential?: string;
-}
-
-export interface AudioCapture {
-  deviceId?: string;
-  echoCancellation: boolean;
-  noiseSuppression: boolean;
-  autoGainControl: boolean;
 }
 
 export type Quality = "excellent" | "good" | "poor" | "unknown";

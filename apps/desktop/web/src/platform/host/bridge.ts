@@ -1,4 +1,7 @@
 import type { CommandArgList, CommandName, CommandResult } from "./commands";
+import type { FileDialogOptions } from "./records";
+
+export type { FileDialogOptions } from "./records";
 
 export type WindowLabel = "main" | "overlay";
 
@@ -33,11 +36,6 @@ export interface HostWindow {
   setFocus(): Promise<void>;
   startDragging(): Promise<void>;
   emit(event: string, payload?: unknown): Promise<void>;
-}
-
-export interface FileDialogOptions {
-  multiple?: boolean;
-  filters?: { name: string; extensions: string[] }[];
 }
 
 export interface HostNotifications {

@@ -48,4 +48,4 @@ export interface SessionDescription {
 }
 
 /** The options the pages hand the open chooser; the program defaults each. */
-export type { FileDialogOptions as OpenDialogOptions } from "./bridge";
+export type { FileDialogOptions as OpenDialogOptions } from "./records";

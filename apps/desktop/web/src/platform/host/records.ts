@@ -101,3 +101,9 @@ export interface ChannelRead {
   channelId: string;
   lastReadAt: string;
 }
+
+/** What the open chooser offers: one file or several, and which kinds. */
+export interface FileDialogOptions {
+  multiple?: boolean;
+  filters?: { name: string; extensions: string[] }[];
+}

@@ -8,7 +8,7 @@ import type {
 } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { Select } from "../kit/Select";
 
 export interface OwnedAsset {

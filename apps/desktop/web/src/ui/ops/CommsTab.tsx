@@ -14,7 +14,7 @@ import { stageIndex } from "../../base/ops/rules";
 import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { Select } from "../kit/Select";
 
 const LIFECYCLE_SHOWN = 12;

@@ -2,7 +2,7 @@ import { useState } from "react";
 import { localToUtc } from "../../base/ops/page";
 import { useI18n } from "../context";
 import { Button, ErrorText, Field } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { DateTimeInput } from "../kit/DateField";
 import { Select } from "../kit/Select";
 

@@ -46,6 +46,7 @@ import {
   type HubRegistry,
   seedFromParticipation,
 } from "../../base/telemetry/registry";
+import type { Runner } from "./runner";
 
 export interface OpsPageProps {
   ops: OpsClient;
@@ -78,12 +79,6 @@ export interface OpsFocus {
   operationId: string;
   tab: string;
   nonce: number;
-}
-
-/** What every write of the page goes through: one at a time, its failure as a sentence. */
-export interface Runner {
-  busy: boolean;
-  run(call: () => Promise<unknown>, then?: (result: unknown) => void): void;
 }
 
 const TABS: OpsTab[] = [

@@ -5,7 +5,7 @@ import type { Operation } from "../../base/ops/snapshot";
 import type { TelemetryHub } from "../../base/telemetry/hub";
 import { useI18n } from "../context";
 import { Button, ErrorText } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { OPERATIONAL_STATES, STATE_ICON } from "./icons";
 import { Select } from "../kit/Select";
 import { labelOf } from "../../base/i18n/label";

@@ -9,7 +9,7 @@ import {
 import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { STATE_ICON } from "./icons";
 import { Select } from "../kit/Select";
 import { useScrollParent, useWindowed } from "../kit/windowed";

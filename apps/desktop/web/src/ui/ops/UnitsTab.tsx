@@ -4,7 +4,7 @@ import { unitTree } from "../../base/ops/page";
 import type { Operation } from "../../base/ops/snapshot";
 import { useI18n } from "../context";
 import { Button, IconButton, Muted } from "../kit/basics";
-import type { Runner } from "./OperationsPage";
+import type { Runner } from "./runner";
 import { RADIUS_KINDS, UNIT_KINDS } from "./icons";
 import { Select } from "../kit/Select";
 

@@ -18,7 +18,7 @@ import {
 import type { ActionsClient } from "../../base/server/clients";
 import { useI18n } from "../context";
 import { Button, Muted } from "../kit/basics";
-import type { Runner } from "../ops/OperationsPage";
+import type { Runner } from "../ops/runner";
 import { ActionDeck } from "./ActionDeck";
 import { Select } from "../kit/Select";
 

@@ -14,7 +14,7 @@ import {
 import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { Icon } from "../kit/icons";
-import type { Runner } from "../ops/OperationsPage";
+import type { Runner } from "../ops/runner";
 import { Select } from "../kit/Select";
 
 const text = (v: unknown) => (typeof v === "string" ? v : "");

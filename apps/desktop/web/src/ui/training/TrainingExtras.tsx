@@ -6,9 +6,15 @@ import { type Plan, localToIso } from "../../base/training/model";
 import { useI18n } from "../context";
 import { Button, Field, Muted } from "../kit/basics";
 import { type Runner, type Tone, ToneChip } from "../org/common";
-import type { Member } from "./TrainingPage";
 import { Select } from "../kit/Select";
 import { DateTimeInput } from "../kit/DateField";
+
+/** A member as the training screens list them. */
+export interface Member {
+  id: string;
+  name: string;
+  disabled: boolean;
+}
 
 type Obj = Record<string, unknown>;
 const str = (v: unknown) => (typeof v === "string" ? v : "");

@@ -23,13 +23,12 @@ import { useI18n } from "../context";
 import { Button, ErrorText, Muted } from "../kit/basics";
 import { type Tone, ToneChip, useRedraw, useRunner } from "../org/common";
 import { TrackForm } from "./TrackForm";
-import { Matrix, Qualifications, Succession } from "./TrainingExtras";
-
-export interface Member {
-  id: string;
-  name: string;
-  disabled: boolean;
-}
+import {
+  Matrix,
+  type Member,
+  Qualifications,
+  Succession,
+} from "./TrainingExtras";
 
 export interface TrainingPageProps {
   client: TrainingClient;

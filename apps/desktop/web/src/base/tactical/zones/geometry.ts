@@ -4,11 +4,9 @@
  * recomputed from its corners on every change so the two never drift apart.
  */
 import type { TacticalZone } from "../model";
+import { MAX_CORNERS, MAX_SIDES, MIN_CORNERS, MIN_SIDES } from "./bounds";
 
-export const MIN_CORNERS = 3;
-export const MAX_CORNERS = 64;
-export const MIN_SIDES = 3;
-export const MAX_SIDES = 12;
+export { MAX_CORNERS, MAX_SIDES, MIN_CORNERS, MIN_SIDES } from "./bounds";
 /** A circle is drawn and converted as this many points. */
 export const CIRCLE_POINTS = 12;
 export const MIN_SIZE = 24;
