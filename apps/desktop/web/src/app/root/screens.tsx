@@ -29,5 +29,4 @@ export const settingsScreen: Screen = {
   section: "settings",
   modes: { standard: 6, operations: 7, command: 14, admin: 10 },
   everyday: true,
-  needs: "nothing",
 };
