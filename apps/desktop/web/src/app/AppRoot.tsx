@@ -1,13 +1,7 @@
 import { useCallback, useEffect, useState } from "react";
 import { unreadTotal } from "../base/root/channels";
 import type { NavTarget } from "../base/root/history";
-import {
-  type Section,
-  FULL_WIDTH_SECTIONS,
-  arrangeSections,
-  foldSections,
-  sectionLabelKey,
-} from "../base/root/sections";
+import { type Section, sectionLabelKey } from "../base/root/sections";
 import { useI18n, useStreamer } from "../ui/context";
 import { CommandLayer } from "./palette/CommandLayer";
 import type { NotifyAction } from "../base/notify/feeds";
@@ -29,18 +23,13 @@ import { useOverlay } from "./overlay/useOverlay";
 import { telemetry } from "./ops/field";
 import { performDockAction } from "./dock/actions";
 import type { ScreenContext, ScreenFocus, ScreenHost } from "./screen";
-import { SCREENS } from "./screens";
+import { NAVIGATION, SCREENS } from "./screens";
 import type { RootStore } from "./root/store";
-import {
-  LocalProfileSection,
-  LocalWorkspaceSection,
-} from "./root/LocalSections";
 import { useStore, useStoreValue } from "../ui/kit/store";
 // Screens other than the first load when first opened.
 import {
   ChatView,
   HubSoundsPanel,
-  ServerProfileSection,
   SettingsSection,
   TelemetryPanel,
 } from "./lazySections";
@@ -63,14 +52,6 @@ import { useServices } from "../ui/context";
 import { useVoice } from "./voice/useVoice";
 import { VoiceContext } from "../ui/voice/context";
 import { ErrorBoundary } from "../ui/kit/ErrorBoundary";
-
-/** Sections whose content is built on this page already; the others need the server. */
-const LOCAL_SECTIONS: ReadonlySet<Section> = new Set([
-  "workspace",
-  "profile",
-  "settings",
-  "channel",
-]);
 
 /** The main surface in local mode: sidebar, header and the current section. */
 export function AppRoot({
@@ -272,6 +253,7 @@ export function AppRoot({
     },
   };
   const screenContext: ScreenContext = {
+    root: store,
     shell: server,
     settings: s.settings,
     focus,
@@ -487,8 +469,8 @@ export function AppRoot({
                                     ? server.userName
                                     : t("nav.notConnected")
                               }
-                              sections={foldSections(
-                                arrangeSections(
+                              sections={NAVIGATION.fold(
+                                NAVIGATION.arrange(
                                   s.settings.workspaceMode,
                                   community.capabilities,
                                   community.lanes(),
@@ -675,7 +657,8 @@ export function AppRoot({
                 )}
                 <main
                   className={
-                    FULL_WIDTH_SECTIONS.has(s.section)
+                    // An open channel's chat fills the content area too.
+                    s.section === "channel" || NAVIGATION.fullWidth(s.section)
                       ? "cv-content cv-content-full"
                       : "cv-content cv-content-column"
                   }
@@ -714,15 +697,6 @@ export function AppRoot({
                         }}
                         previewTheme={previewTheme}
                       />
-                    ) : s.section === "workspace" ? (
-                      <LocalWorkspaceSection local={store.local} />
-                    ) : s.section === "profile" ? (
-                      <>
-                        <LocalProfileSection local={store.local} />
-                        {server.view?.connection && (
-                          <ServerProfileSection shell={server} />
-                        )}
-                      </>
                     ) : s.section === "channel" ? (
                       openChannelId !== null ? (
                         <>
@@ -777,7 +751,7 @@ export function AppRoot({
                       ) : (
                         <ChannelPlaceholder hasChannels={channels.length > 0} />
                       )
-                    ) : screen ? (
+                    ) : screen?.render ? (
                       screen.render(screenContext)
                     ) : s.section === "dock" &&
                       s.workspaceError &&
@@ -791,7 +765,7 @@ export function AppRoot({
                       >
                         {s.workspaceError}
                       </p>
-                    ) : LOCAL_SECTIONS.has(s.section) ? null : (
+                    ) : (
                       <ServerSection section={s.section} live={server.live} />
                     )}
                   </ErrorBoundary>

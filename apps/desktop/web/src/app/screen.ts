@@ -1,19 +1,22 @@
 /**
- * A screen of the main surface as its feature contributes it: the section it
- * fills, what it needs of the server, and how it is drawn from what the root
- * hands every screen. Each feature keeps its screens' code behind a lazy
- * view, so the list costs the first screen nothing but itself.
+ * A screen of the main surface as its feature contributes it, in one
+ * registration: its place in the navigation (the section, where each mode
+ * lists it, who may open it), what it needs of the server, how it is drawn
+ * from what the root hands every screen, its palette commands and its global
+ * keys. Each feature keeps its screens' code behind a lazy view, so the list
+ * costs the first screen nothing but itself.
  */
 import type { ReactNode } from "react";
 import type { ServerConnection } from "../base/connection/connection";
 import type { OpsSnapshot } from "../base/ops/snapshot";
-import type { Section } from "../base/root/sections";
+import type { SectionEntry } from "../base/root/sections";
 import type { Settings } from "../base/settings/record";
 import type { KnowledgeFocus } from "../ui/knowledge/KnowledgePage";
 import type { LogFocus } from "../ui/logistics/LogisticsPage";
 import type { OpsFocus } from "../ui/ops/OperationsPage";
 import type { TacticalFocus } from "../ui/tactical/board/TacticalView";
 import type { DockHost } from "./dock/actions";
+import type { RootStore } from "./root/store";
 import type { ServerShell } from "./server/shell";
 
 /** Where a link last asked a screen to open; a new nonce opens it again. */
@@ -33,6 +36,8 @@ export interface ScreenHost extends Required<DockHost> {
 }
 
 export interface ScreenContext {
+  /** The page's own state: the local workspace, profile and navigation. */
+  root: RootStore;
   shell: ServerShell;
   settings: Settings;
   focus: ScreenFocus;
@@ -54,14 +59,19 @@ export function opsSnapshot(source: PaletteSource): OpsSnapshot | null {
   return c && c.ops.loaded ? c.ops.data : null;
 }
 
-export interface Screen {
-  section: Section;
+export interface Screen extends SectionEntry {
   /**
    * What the screen needs to be drawn: the server live (the default), a
    * connection in whatever state, or nothing.
    */
   needs?: "live" | "connection" | "nothing";
-  render(context: ScreenContext): ReactNode;
+  /**
+   * How it is drawn; without it the root draws the section itself (the
+   * settings), or says what the section will hold once there is a view.
+   */
+  render?(context: ScreenContext): ReactNode;
   /** Registers the screen's palette commands and searches; answers their removal. */
   palette?(source: PaletteSource): () => void;
+  /** What its global keys do, by keybind id (the keys themselves are the user's). */
+  keys?: Partial<Record<string, (host: DockHost) => void>>;
 }

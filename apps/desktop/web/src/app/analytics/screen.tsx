@@ -6,9 +6,9 @@ const AnalyticsSection = onDemand(
   "AnalyticsSection",
 );
 
-export const analyticsScreens: Screen[] = [
-  {
-    section: "analytics",
-    render: (c) => <AnalyticsSection shell={c.shell} />,
-  },
-];
+export const analyticsScreen: Screen = {
+  section: "analytics",
+  modes: { command: 10, admin: 4 },
+  capability: "manageOperations",
+  render: (c) => <AnalyticsSection shell={c.shell} />,
+};

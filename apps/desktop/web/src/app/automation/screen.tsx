@@ -6,16 +6,17 @@ const AutomationSection = onDemand(
   "AutomationSection",
 );
 
-export const automationScreens: Screen[] = [
-  {
-    section: "automation",
-    render: (c) => (
-      <AutomationSection
-        shell={c.shell}
-        onOpenOperation={(operationId) =>
-          c.host.openOperation(operationId, "roster")
-        }
-      />
-    ),
-  },
-];
+export const automationScreen: Screen = {
+  section: "automation",
+  modes: { command: 11, admin: 5 },
+  capability: "manageOperations",
+  fullWidth: true,
+  render: (c) => (
+    <AutomationSection
+      shell={c.shell}
+      onOpenOperation={(operationId) =>
+        c.host.openOperation(operationId, "roster")
+      }
+    />
+  ),
+};

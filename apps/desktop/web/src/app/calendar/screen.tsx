@@ -6,9 +6,10 @@ const CalendarSection = onDemand(
   "CalendarSection",
 );
 
-export const calendarScreens: Screen[] = [
-  {
-    section: "calendar",
-    render: (c) => <CalendarSection shell={c.shell} host={c.host} />,
-  },
-];
+export const calendarScreen: Screen = {
+  section: "calendar",
+  modes: { standard: 3, operations: 4, command: 3, admin: 7 },
+  everyday: true,
+  fullWidth: true,
+  render: (c) => <CalendarSection shell={c.shell} host={c.host} />,
+};

@@ -6,6 +6,8 @@ const CatalogSection = onDemand(
   "CatalogSection",
 );
 
-export const catalogScreens: Screen[] = [
-  { section: "catalog", render: (c) => <CatalogSection shell={c.shell} /> },
-];
+export const catalogScreen: Screen = {
+  section: "catalog",
+  modes: { command: 7, admin: 3 },
+  render: (c) => <CatalogSection shell={c.shell} />,
+};

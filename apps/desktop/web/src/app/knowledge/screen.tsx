@@ -7,19 +7,19 @@ const KnowledgeSection = onDemand(
   "KnowledgeSection",
 );
 
-export const knowledgeScreens: Screen[] = [
-  {
-    section: "knowledge",
-    render: (c) => (
-      <KnowledgeSection
-        shell={c.shell}
-        focus={c.focus.knowledge}
-        onOpenOperation={(operationId) =>
-          c.host.openOperation(operationId, "roster")
-        }
-      />
-    ),
-    palette: (source) =>
-      registerKnowledgeSearch(() => source.connection()?.knowledge.data),
-  },
-];
+export const knowledgeScreen: Screen = {
+  section: "knowledge",
+  modes: { command: 8 },
+  fullWidth: true,
+  render: (c) => (
+    <KnowledgeSection
+      shell={c.shell}
+      focus={c.focus.knowledge}
+      onOpenOperation={(operationId) =>
+        c.host.openOperation(operationId, "roster")
+      }
+    />
+  ),
+  palette: (source) =>
+    registerKnowledgeSearch(() => source.connection()?.knowledge.data),
+};

@@ -7,12 +7,10 @@ const LogisticsSection = onDemand(
   "LogisticsSection",
 );
 
-export const logisticsScreens: Screen[] = [
-  {
-    section: "logistics",
-    render: (c) => (
-      <LogisticsSection shell={c.shell} focus={c.focus.logistics} />
-    ),
-    palette: (source) => registerLogisticsSearch(() => opsSnapshot(source)),
-  },
-];
+export const logisticsScreen: Screen = {
+  section: "logistics",
+  modes: { operations: 3, command: 6 },
+  fullWidth: true,
+  render: (c) => <LogisticsSection shell={c.shell} focus={c.focus.logistics} />,
+  palette: (source) => registerLogisticsSearch(() => opsSnapshot(source)),
+};

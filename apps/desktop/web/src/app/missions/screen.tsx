@@ -10,16 +10,22 @@ const ControlSection = onDemand(
   "ControlSection",
 );
 
-export const missionsScreens: Screen[] = [
-  {
-    section: "missions",
-    render: (c) => (
-      <MissionsSection
-        shell={c.shell}
-        onOpenChannel={c.openChannel}
-        focus={c.focus.missions}
-      />
-    ),
-  },
-  { section: "mission", render: (c) => <ControlSection shell={c.shell} /> },
-];
+export const missionsScreen: Screen = {
+  section: "missions",
+  modes: { standard: 4, operations: 5 },
+  everyday: true,
+  fullWidth: true,
+  render: (c) => (
+    <MissionsSection
+      shell={c.shell}
+      onOpenChannel={c.openChannel}
+      focus={c.focus.missions}
+    />
+  ),
+};
+
+export const missionScreen: Screen = {
+  section: "mission",
+  modes: { command: 5 },
+  render: (c) => <ControlSection shell={c.shell} />,
+};

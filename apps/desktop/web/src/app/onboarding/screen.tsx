@@ -3,9 +3,8 @@ import type { Screen } from "../screen";
 
 const SetupSection = onDemand(() => import("./SetupSection"), "SetupSection");
 
-export const onboardingScreens: Screen[] = [
-  {
-    section: "onboarding",
-    render: (c) => <SetupSection shell={c.shell} host={c.host} />,
-  },
-];
+export const onboardingScreen: Screen = {
+  section: "onboarding",
+  everyday: true,
+  render: (c) => <SetupSection shell={c.shell} host={c.host} />,
+};

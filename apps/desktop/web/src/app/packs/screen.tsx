@@ -3,6 +3,9 @@ import type { Screen } from "../screen";
 
 const PacksSection = onDemand(() => import("./PacksSection"), "PacksSection");
 
-export const packsScreens: Screen[] = [
-  { section: "packs", render: (c) => <PacksSection shell={c.shell} /> },
-];
+export const packsScreen: Screen = {
+  section: "packs",
+  modes: { command: 12, admin: 6 },
+  capability: "manageOperations",
+  render: (c) => <PacksSection shell={c.shell} />,
+};

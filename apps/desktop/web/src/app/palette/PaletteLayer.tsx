@@ -2,7 +2,6 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import type { PaletteContext } from "../../base/palette/registry";
 import type { SearchHit } from "../../base/palette/search";
 import type { ChannelEntry } from "../../base/root/channels";
-import { arrangeSections } from "../../base/root/sections";
 import type { Settings } from "../../base/settings/record";
 import { useI18n } from "../../ui/context";
 import { Palette } from "../../ui/palette/Palette";
@@ -12,7 +11,7 @@ import type { ServerShell } from "../server/shell";
 import type { DockHost } from "../dock/actions";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 import type { PaletteSource } from "../screen";
-import { SCREENS } from "../screens";
+import { NAVIGATION, SCREENS } from "../screens";
 import { shownName } from "../../base/kit/identity";
 import { traceStartup } from "../../platform/startupTrace";
 
@@ -29,6 +28,15 @@ export interface PaletteLayerProps {
   channels: () => ChannelEntry[];
   /** Where operation, logistics and mission hits lead. */
   host?: DockHost;
+}
+
+/** Where the palette's and the keys' commands lead when the root gives no host. */
+export function rootHost(store: RootStore): DockHost {
+  return {
+    openOperation: () => store.navigate("operations"),
+    navigate: (s) => store.navigate(s),
+    openChannel: (id) => void store.openChannel(id),
+  };
 }
 
 export function PaletteLayer({
@@ -49,24 +57,19 @@ export function PaletteLayer({
   const capabilities = conn ? conn.capabilities() : [];
 
   // The providers read the latest state through this ref at every call.
-  const fallbackHost: DockHost = {
-    openOperation: () => store.navigate("operations"),
-    navigate: (s) => store.navigate(s),
-    openChannel: (id) => void store.openChannel(id),
-  };
   const latest = useRef({
     settings,
     channels,
     conn,
     capabilities,
-    host: host ?? fallbackHost,
+    host: host ?? rootHost(store),
   });
   latest.current = {
     settings,
     channels,
     conn,
     capabilities,
-    host: host ?? fallbackHost,
+    host: host ?? rootHost(store),
   };
   // Each screen's own commands and searches.
   useEffect(() => {
@@ -82,7 +85,7 @@ export function PaletteLayer({
   useEffect(() => {
     const deps: RootPaletteDeps = {
       sections: () => {
-        const { primary, more } = arrangeSections(
+        const { primary, more } = NAVIGATION.arrange(
           latest.current.settings.workspaceMode,
           latest.current.capabilities,
         );

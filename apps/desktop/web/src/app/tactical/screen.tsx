@@ -7,20 +7,22 @@ const TacticalSection = onDemand(
   "TacticalSection",
 );
 
-export const tacticalScreens: Screen[] = [
-  {
-    section: "tactical",
-    // The boards draw from the last state while the link comes back.
-    needs: "connection",
-    render: (c) => (
-      <TacticalSection
-        shell={c.shell}
-        settings={c.settings}
-        focus={c.focus.tactical}
-        onOpenOperations={() => c.host.navigate("operations")}
-        onOpenChannel={c.openChannel}
-      />
-    ),
-    palette: () => registerTacticalPalette(),
-  },
-];
+export const tacticalScreen: Screen = {
+  section: "tactical",
+  modes: { operations: 6, command: 4 },
+  everyday: true,
+  fullWidth: true,
+  // The boards draw from the last state while the link comes back.
+  needs: "connection",
+  render: (c) => (
+    <TacticalSection
+      shell={c.shell}
+      settings={c.settings}
+      focus={c.focus.tactical}
+      onOpenOperations={() => c.host.navigate("operations")}
+      onOpenChannel={c.openChannel}
+    />
+  ),
+  palette: () => registerTacticalPalette(),
+  keys: { tactical: (host) => host.navigate("tactical") },
+};

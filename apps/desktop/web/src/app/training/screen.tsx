@@ -7,18 +7,18 @@ const TrainingSection = onDemand(
   "TrainingSection",
 );
 
-export const trainingScreens: Screen[] = [
-  {
-    section: "training",
-    render: (c) => (
-      <TrainingSection
-        shell={c.shell}
-        focus={c.focus.training}
-        onOpenDebrief={(operationId) =>
-          c.host.openOperation(operationId, "debrief")
-        }
-      />
-    ),
-    palette: (source) => registerQualificationSearch(() => opsSnapshot(source)),
-  },
-];
+export const trainingScreen: Screen = {
+  section: "training",
+  modes: { command: 9 },
+  fullWidth: true,
+  render: (c) => (
+    <TrainingSection
+      shell={c.shell}
+      focus={c.focus.training}
+      onOpenDebrief={(operationId) =>
+        c.host.openOperation(operationId, "debrief")
+      }
+    />
+  ),
+  palette: (source) => registerQualificationSearch(() => opsSnapshot(source)),
+};

@@ -23,7 +23,6 @@ import {
   recordRecent,
   togglePin,
 } from "./places";
-import { arrangeSections, foldSections } from "./sections";
 
 const ch = (channelId: string, unread = 0, lastAt: string | null = null) => ({
   channelId,
@@ -118,66 +117,6 @@ describe("sidebar channel list", () => {
     [100, "99+"],
   ])("shows %i on a badge as %s", (n, want) => {
     expect(badgeCount(n)).toBe(want);
-  });
-});
-
-describe("sections by workspace mode", () => {
-  // Every role keeps at most seven entries before the channels; nothing is
-  // lost, the rest leads the other sections.
-  it.each([
-    [
-      "standard",
-      ["dock", "operations", "calendar", "missions", "profile", "settings"],
-    ],
-    [
-      "operations",
-      [
-        "dock",
-        "operations",
-        "logistics",
-        "calendar",
-        "missions",
-        "tactical",
-        "settings",
-      ],
-    ],
-    ["command", ["dock", "operations", "calendar", "tactical", "settings"]],
-    [
-      "admin",
-      ["dock", "status", "calendar", "operations", "settings", "profile"],
-    ],
-  ])("the sidebar lists %s as %j first", (mode, primary) => {
-    const arranged = arrangeSections(mode, ["administrator"]);
-    const folded = foldSections(arranged);
-    expect(folded.primary).toEqual(primary);
-    expect([...folded.primary, ...folded.more].sort()).toEqual(
-      [...arranged.primary, ...arranged.more].sort(),
-    );
-    const away = arranged.primary.filter((s) => !primary.includes(s));
-    expect(folded.more.slice(0, away.length)).toEqual(away);
-  });
-
-  it("moves sections the member may not open to Explore, unless nothing is known", () => {
-    const member = arrangeSections("command", ["member"]);
-    expect(member.primary).not.toContain("analytics");
-    expect(member.more).toEqual(
-      expect.arrayContaining(["analytics", "automation", "packs"]),
-    );
-    expect(arrangeSections("command", ["administrator"]).primary).toEqual(
-      expect.arrayContaining(["analytics", "automation", "packs"]),
-    );
-    expect(arrangeSections("command", []).primary).toContain("analytics");
-  });
-
-  it.each([
-    [["member", "logistics"], "logistics"],
-    [["commander"], "mission"],
-    [["admin", "commander"], "status"],
-    [[], "profile"],
-  ])("arranges auto with lanes %j to include %s", (lanes, section) => {
-    const { primary, more } = arrangeSections("auto", [], lanes);
-    expect(primary).toContain(section);
-    expect(primary.length + more.length).toBe(18);
   });
 });
 

@@ -1,4 +1,9 @@
-/** The main surface's sections, in sidebar order, plus "channel" for an open chat channel. */
+/**
+ * The names of the main surface's places, plus "channel" for an open chat
+ * channel: what history, pins and recents hold. Which screen fills a place,
+ * where the sidebar lists it and who may open it come with the screen's
+ * feature (see `sectionRules`).
+ */
 export const SECTIONS = [
   "dock",
   "calendar",
@@ -22,147 +27,117 @@ export const SECTIONS = [
 
 export type Section = (typeof SECTIONS)[number] | "channel";
 
-/** Sections whose view fills the content area; the rest sit in a centred column. */
-export const FULL_WIDTH_SECTIONS: ReadonlySet<Section> = new Set([
-  "channel",
-  "tactical",
-  "missions",
-  "operations",
-  "logistics",
-  "calendar",
-  "knowledge",
-  "training",
-  "automation",
-]);
+export type NamedSection = (typeof SECTIONS)[number];
 
 export const sectionLabelKey = (section: Section): string => `nav.${section}`;
 
-type NamedSection = (typeof SECTIONS)[number];
+/** The sidebar's arrangements; "auto" (and anything unknown) follows the member's role lanes. */
+export const WORKSPACE_MODES = [
+  "standard",
+  "operations",
+  "command",
+  "admin",
+] as const;
+export type WorkspaceMode = (typeof WORKSPACE_MODES)[number];
 
-/** Sections that only members holding a capability may open. */
-const NEEDS: Partial<Record<NamedSection, string>> = {
-  analytics: "manageOperations",
-  packs: "manageOperations",
-  automation: "manageOperations",
-};
+/** A section's place in the navigation, as its feature describes it. */
+export interface SectionEntry {
+  section: NamedSection;
+  /**
+   * Its position (from 1) in each workspace mode that lists it among the
+   * first entries; the modes it leaves out show it under "Explore".
+   */
+  modes?: Partial<Record<WorkspaceMode, number>>;
+  /** Only members holding this capability may open it. */
+  capability?: string;
+  /** Its view fills the content area rather than sitting in a centred column. */
+  fullWidth?: boolean;
+  /**
+   * What a member reaches for during an evening: listed first in every mode
+   * even where a long list folds the organisation's screens away.
+   */
+  everyday?: boolean;
+}
 
-const MODES: Record<string, readonly NamedSection[]> = {
-  standard: [
-    "dock",
-    "operations",
-    "calendar",
-    "missions",
-    "profile",
-    "settings",
-  ],
-  operations: [
-    "dock",
-    "operations",
-    "logistics",
-    "calendar",
-    "missions",
-    "tactical",
-    "settings",
-  ],
-  command: [
-    "dock",
-    "operations",
-    "calendar",
-    "tactical",
-    "mission",
-    "logistics",
-    "catalog",
-    "knowledge",
-    "training",
-    "analytics",
-    "automation",
-    "packs",
-    "workspace",
-    "settings",
-  ],
-  admin: [
-    "dock",
-    "status",
-    "catalog",
-    "analytics",
-    "automation",
-    "packs",
-    "calendar",
-    "workspace",
-    "operations",
-    "settings",
-    "profile",
-  ],
-};
+export interface ArrangedSections {
+  primary: NamedSection[];
+  more: NamedSection[];
+}
 
-/** "auto" (and anything unknown) follows the member's role lanes. */
-function modeOf(mode: string, lanes: readonly string[]): string {
-  if (mode in MODES) return mode;
+/** Mode lists longer than this fold their organisation sections. */
+export const FOLD_AFTER = 7;
+
+function modeOf(mode: string, lanes: readonly string[]): WorkspaceMode {
+  if ((WORKSPACE_MODES as readonly string[]).includes(mode))
+    return mode as WorkspaceMode;
   if (lanes.includes("admin")) return "admin";
   if (lanes.includes("commander")) return "command";
   if (lanes.includes("logistics")) return "operations";
   return "standard";
 }
 
-/** With no capabilities known (offline) nothing is locked. */
-export function isLocked(
-  section: NamedSection,
-  capabilities: readonly string[],
-): boolean {
-  const need = NEEDS[section];
-  return (
-    need !== undefined &&
-    capabilities.length > 0 &&
-    !capabilities.includes(need) &&
-    !capabilities.includes("administrator")
-  );
-}
-
-/** The mode's sections first; every other one, and the locked ones, under "Explore". */
-export function arrangeSections(
-  mode: string,
-  capabilities: readonly string[],
-  lanes: readonly string[] = [],
-): { primary: NamedSection[]; more: NamedSection[] } {
-  const primary = MODES[modeOf(mode, lanes)]!.filter(
-    (s) => !isLocked(s, capabilities),
-  );
-  const more = SECTIONS.filter((s) => !primary.includes(s));
-  return { primary, more };
-}
-
-// What a member reaches for during an evening stays listed first in every
-// mode; the organisation's own screens are what a long mode list folds away.
-const EVERYDAY: ReadonlySet<NamedSection> = new Set<NamedSection>([
-  "dock",
-  "operations",
-  "calendar",
-  "missions",
-  "tactical",
-  "status",
-  "onboarding",
-  "profile",
-  "settings",
-]);
-/** Mode lists longer than this fold their organisation sections. */
-export const FOLD_AFTER = 7;
-
 /**
- * The sidebar's arrangement of a mode's sections: a long list (an officer's
- * or an admin's) keeps the everyday sections first and moves the
- * organisation's screens, in the mode's order, to the head of the other
- * sections, so the channels and the call are not pushed out of the window.
+ * The navigation's rules over the entries the features contribute, in the
+ * order the sidebar lists them under "Explore".
  */
-export function foldSections(arranged: {
-  primary: NamedSection[];
-  more: NamedSection[];
-}): { primary: NamedSection[]; more: NamedSection[] } {
-  if (arranged.primary.length <= FOLD_AFTER) return arranged;
+export function sectionRules(entries: readonly SectionEntry[]) {
+  const bySection = new Map(entries.map((e) => [e.section, e]));
+  const all = entries.map((e) => e.section);
+
+  /** With no capabilities known (offline) nothing is locked. */
+  const isLocked = (
+    section: NamedSection,
+    capabilities: readonly string[],
+  ): boolean => {
+    const need = bySection.get(section)?.capability;
+    return (
+      need !== undefined &&
+      capabilities.length > 0 &&
+      !capabilities.includes(need) &&
+      !capabilities.includes("administrator")
+    );
+  };
+
   return {
-    primary: arranged.primary.filter((s) => EVERYDAY.has(s)),
-    more: [
-      ...arranged.primary.filter((s) => !EVERYDAY.has(s)),
-      ...arranged.more,
-    ],
+    isLocked,
+
+    fullWidth: (section: Section): boolean =>
+      section !== "channel" && bySection.get(section)?.fullWidth === true,
+
+    /** The mode's sections first; every other one, and the locked ones, under "Explore". */
+    arrange(
+      mode: string,
+      capabilities: readonly string[],
+      lanes: readonly string[] = [],
+    ): ArrangedSections {
+      const m = modeOf(mode, lanes);
+      const primary = entries
+        .filter((e) => e.modes?.[m] !== undefined)
+        .sort((a, b) => a.modes![m]! - b.modes![m]!)
+        .map((e) => e.section)
+        .filter((s) => !isLocked(s, capabilities));
+      return { primary, more: all.filter((s) => !primary.includes(s)) };
+    },
+
+    /**
+     * The sidebar's arrangement of a mode's sections: a long list (an
+     * officer's or an admin's) keeps the everyday sections first and moves
+     * the organisation's screens, in the mode's order, to the head of the
+     * other sections, so the channels and the call are not pushed out of the
+     * window.
+     */
+    fold(arranged: ArrangedSections): ArrangedSections {
+      if (arranged.primary.length <= FOLD_AFTER) return arranged;
+      const everyday = (s: NamedSection) => bySection.get(s)?.everyday === true;
+      return {
+        primary: arranged.primary.filter(everyday),
+        more: [
+          ...arranged.primary.filter((s) => !everyday(s)),
+          ...arranged.more,
+        ],
+      };
+    },
   };
 }
+
+export type SectionRules = ReturnType<typeof sectionRules>;
