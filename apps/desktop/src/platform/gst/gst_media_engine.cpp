@@ -250,6 +250,13 @@ struct Peer {
   std::vector<bool> masked;           // sections our answer must call inactive
   std::vector<std::string> answered;  // webrtcbin's own direction in its last answer
   std::size_t candidates = 0;         // taken from the far side one by one
+  // Received streams whose source no description has named yet.
+  struct Unnamed {
+    std::string track;
+    std::string mid;   // the section webrtcbin put it on
+    std::string msid;  // what webrtcbin's pad says of it
+  };
+  std::vector<Unnamed> unnamed;
   bool closed = false;
 };
 
@@ -1451,7 +1458,16 @@ class GstMediaEngine final : public MediaEngine {
     }
     GstElement* webrtc = (*peer)->webrtc;
     auto held = std::exchange((*peer)->held, {});
+    std::vector<json::Value::Object> announced;
+    std::erase_if((*peer)->unnamed, [&](const Peer::Unnamed& u) {
+      const auto track = remote_.find(u.track);
+      if (track == remote_.end()) return true;
+      auto event = announcement_locked(**peer, *track->second, u.mid, u.msid);
+      if (event) announced.push_back(std::move(*event));
+      return event.has_value();
+    });
     lock.unlock();
+    for (auto& event : announced) emit(std::move(event));
     if (payload)
       for (GstElement* pay : payloaders) g_object_set(pay, "pt", *payload, nullptr);
     for (const auto& [index, line] : candidates)
@@ -1890,26 +1906,22 @@ class GstMediaEngine final : public MediaEngine {
       if (!e) return;
     g_object_set(decoder, "plc", TRUE, nullptr);
     add_meter(track->volume, &track->meter);
-    std::string stream_id;
-    std::string track_label;
+    std::string pad_msid;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid")) {
+      gchar* msid = nullptr;
+      g_object_get(pad, "msid", &msid, nullptr);
+      if (msid) pad_msid = msid;
+      g_free(msid);
+    }
+    std::optional<json::Value::Object> announce;
     GstElement* mixer = nullptr;
     {
       std::lock_guard lock(mutex_);
       track->id = next_id_locked("rx");
-      for (const MediaSection& s : peer->remote_sections) {
-        if (s.mid == mid) {
-          stream_id = s.stream_id;
-          track_label = s.track_id;
-        }
-      }
+      announce = announcement_locked(*peer, *track, mid, pad_msid);
+      if (!announce) peer->unnamed.push_back({track->id, mid, pad_msid});
       remote_.emplace(track->id, track);
       mixer = mixer_;
-    }
-    if (stream_id.empty() && g_object_class_find_property(G_OBJECT_GET_CLASS(pad), "msid")) {
-      gchar* msid = nullptr;
-      g_object_get(pad, "msid", &msid, nullptr);
-      if (msid) stream_id = msid;
-      g_free(msid);
     }
     for (GstElement* e : track->chain) gst_bin_add(GST_BIN(pipeline_), e);
     for (std::size_t i = 0; i + 1 < track->chain.size(); ++i)
@@ -1947,12 +1959,36 @@ class GstMediaEngine final : public MediaEngine {
     gst_pad_link(pad, in);
     gst_object_unref(in);
     (void)webrtc;
-    emit({{"type", "track"},
-          {"peer", peer->id},
-          {"track", track->id},
-          {"mid", mid},
-          {"streamId", stream_id},
-          {"trackId", track_label}});
+    if (announce) emit(std::move(*announce));
+  }
+
+  // The "track" event of a received stream, or nothing while its source is
+  // unknown. Media can come before the description that names its source (a
+  // server sends on a section it has just offered again, to another sender),
+  // and webrtcbin then puts the stream on the first section, whoever sent it.
+  // So where the far side names its sources, the source says whose stream it
+  // is; one not named yet is announced once a description names it. Without
+  // named sources the section webrtcbin chose is all there is.
+  std::optional<json::Value::Object> announcement_locked(const Peer& peer, const RemoteTrack& track,
+                                                         const std::string& mid,
+                                                         const std::string& pad_msid) {
+    const MediaSection* section = nullptr;
+    bool named = false;
+    for (const MediaSection& s : peer.remote_sections) {
+      named = named || !s.ssrcs.empty();
+      if (track.ssrc && std::find(s.ssrcs.begin(), s.ssrcs.end(), track.ssrc) != s.ssrcs.end())
+        section = &s;
+    }
+    if (!section && named && track.ssrc) return std::nullopt;
+    if (!section)
+      for (const MediaSection& s : peer.remote_sections)
+        if (s.mid == mid) section = &s;
+    const std::string stream_id =
+        section && !section->stream_id.empty() ? section->stream_id : pad_msid;
+    return json::Value::Object{
+        {"type", "track"},       {"peer", peer.id},
+        {"track", track.id},     {"mid", section ? section->mid : mid},
+        {"streamId", stream_id}, {"trackId", section ? section->track_id : std::string()}};
   }
 
   static gboolean on_bus_message(GstBus*, GstMessage* message, GstMediaEngine* engine) {
