@@ -174,10 +174,14 @@ Result<std::vector<MediaSection>> read_session_description(std::string_view sdp)
           return bad_description(where + " is not a valid stream identity.");
         section.stream_id = std::string(parts[0]);
         if (parts.size() == 2) section.track_id = std::string(parts[1]);
-      } else if (starts_with(value, "ssrc:") && section.stream_id.empty()) {
-        // "a=ssrc:<ssrc> msid:<stream> <track>", where a sender names them per source.
+      } else if (starts_with(value, "ssrc:")) {
         const auto parts = words(value.substr(5));
-        if (parts.size() >= 2 && starts_with(parts[1], "msid:")) {
+        const auto ssrc = parts.empty() ? std::nullopt : number<std::uint32_t>(parts[0]);
+        if (ssrc &&
+            std::find(section.ssrcs.begin(), section.ssrcs.end(), *ssrc) == section.ssrcs.end())
+          section.ssrcs.push_back(*ssrc);
+        // "a=ssrc:<ssrc> msid:<stream> <track>", where a sender names them per source.
+        if (section.stream_id.empty() && parts.size() >= 2 && starts_with(parts[1], "msid:")) {
           section.stream_id = std::string(parts[1].substr(5));
           if (parts.size() >= 3) section.track_id = std::string(parts[2]);
         }

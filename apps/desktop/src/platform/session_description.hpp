@@ -30,6 +30,8 @@ struct MediaSection {
   // The stream and track the sender named ("a=msid:<stream> <track>").
   std::string stream_id;
   std::string track_id;
+  // The sources the sender said it sends from ("a=ssrc:<n> ..."), each once.
+  std::vector<std::uint32_t> ssrcs;
   // The payload type the section maps to Opus, when it offers Opus.
   std::optional<std::uint8_t> opus_payload;
   // "sendrecv" (also when it says nothing), "sendonly", "recvonly" or

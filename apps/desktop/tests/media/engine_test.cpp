@@ -248,6 +248,67 @@ TEST_F(EnginePair, ASectionTheFarSideMakesInactiveAndUsesAgainIsHeardAgain) {
   EXPECT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
 }
 
+// The description without the source lines of its section `index`.
+std::string without_sources(const std::string& sdp, std::size_t index) {
+  std::string out;
+  std::size_t section = 0;
+  bool first = true;
+  for (std::size_t at = 0; at < sdp.size();) {
+    const std::size_t end = std::min(sdp.find("\r\n", at), sdp.size());
+    const std::string line = sdp.substr(at, end - at);
+    if (line.starts_with("m=")) section += first ? 0 : 1, first = false;
+    if (!(line.starts_with("a=ssrc") && !first && section == index)) out += line + "\r\n";
+    at = end + 2;
+  }
+  return out;
+}
+
+// A stream whose source no description has named yet (media ahead of the
+// offer that names it) is put on the first section by webrtcbin, whoever sent
+// it. It is told only once a description names its source, with the section
+// and stream it belongs to, not those of the first sender.
+TEST_F(EnginePair, AStreamIsToldWithTheSectionThatNamesItsSource) {
+  auto first = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *first, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+
+  auto second = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(a.engine->add_track(a.peer, *second, "stream-b"));
+  auto offer = describe(a, DescriptionType::offer);
+  ASSERT_TRUE(apply(a, offer, false));
+  SessionDescription unnamed = offer;
+  unnamed.sdp = without_sources(offer.sdp, 1);
+  ASSERT_NE(unnamed.sdp, offer.sdp);
+  ASSERT_TRUE(apply(b, unnamed, true));
+  auto answer = describe(b, DescriptionType::answer);
+  ASSERT_TRUE(apply(b, answer, false));
+  ASSERT_TRUE(apply(a, answer, true));
+  // The second stream plays at B but is not told yet.
+  std::string other;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& l : b.engine->levels())
+      if (l.track != rx && l.rms_db > kHeard) other = l.track;
+    return !other.empty();
+  }));
+  EXPECT_EQ(b.log.count(is_event("track")), 1u);
+
+  // The next offer names it.
+  negotiate();
+  auto told = b.log.wait(is_event("track", "track", other));
+  ASSERT_TRUE(told);
+  const auto sections = read_session_description(offer.sdp);
+  ASSERT_TRUE(sections);
+  EXPECT_EQ(text_of(*told, "mid"), sections->at(1).mid);
+  EXPECT_EQ(text_of(*told, "streamId"), "stream-b");
+  EXPECT_EQ(text_of(*track, "streamId"), "stream-a");
+}
+
 // Each side's statistics come in the standard report's shapes: the sender's
 // outbound stream with its codec, the receiver's inbound one, counting packets.
 TEST_F(EnginePair, StatisticsComeInTheStandardReportsShapes) {

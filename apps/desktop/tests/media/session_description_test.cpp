@@ -30,6 +30,17 @@ TEST(SessionDescription, ReadsEachSectionsDirection) {
   }
 }
 
+// Each section's sources, once each; a line that names no number is passed over.
+TEST(SessionDescription, ReadsEachSectionsSources) {
+  auto sections = read_session_description(
+      std::string(kTwo) +
+      "a=ssrc:42 cname:x\r\na=ssrc:42 msid:s t\r\na=ssrc:x cname:y\r\na=ssrc:7 cname:x\r\n");
+  ASSERT_TRUE(sections);
+  EXPECT_TRUE(sections->at(0).ssrcs.empty());
+  EXPECT_EQ(sections->at(1).ssrcs, (std::vector<std::uint32_t>{42, 7}));
+  EXPECT_EQ(sections->at(1).stream_id, "s");
+}
+
 TEST(SessionDescription, RewritesOnlyTheNamedSections) {
   const std::string out = with_directions(kTwo, {"sendonly", ""});
   auto sections = read_session_description(out);
