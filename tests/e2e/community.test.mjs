@@ -269,7 +269,26 @@ test("chat with another member, a member card, and a switch of community on the 
     { what: "two rail entries" },
   );
   await shots(app, "rail");
+  // In the hangar's call when switching: the server hears one leave.
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="hangar"]',
+  );
+  await click(app, '[data-testid="voice-join"]');
+  await element(app, '[data-testid="call-panel"]');
+  // The chat while in the call, for people to look at.
+  await click(
+    app,
+    '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
+  await element(app, '[data-testid="chat-view"]');
+  await screenshot(
+    app,
+    path.join(buildDir, "screenshots", "community-chat-in-call-1280x800.png"),
+  );
+  await shots(app, "chat-in-call");
   await click(app, '[data-testid="rail-entry"]:not([aria-current])');
+  await click(app, '[data-testid="rail-switch"] [data-primary]');
   await element(app, '[data-testid="connect-form"]');
   assert.equal(
     await app.driver.execute(
@@ -285,5 +304,13 @@ test("chat with another member, a member card, and a switch of community on the 
   await element(
     app,
     '[data-testid="channel-list"] button[data-channel-name="general"]',
+  );
+  // Back online, everything the first visit sent has arrived.
+  const leaves = (await server.received()).requests.filter(
+    (r) => r.method === "call.leave",
+  );
+  assert.deepEqual(
+    leaves.map((r) => r.params.channelId),
+    ["ch-hangar"],
   );
 });

@@ -54,6 +54,12 @@ before(async () => {
           status: "issued",
           text: "Hold the ridge",
         },
+        {
+          id: "ord-2",
+          operationId: "op-1",
+          status: "issued",
+          text: "Hold the valley",
+        },
       ],
     },
   });
@@ -189,10 +195,28 @@ test("the overlay takes the pointer with the hotkey, a deck press reaches the pa
       ),
     { what: "the deck press at the server" },
   );
-  await inOverlay(app, () =>
-    element(app, '[data-testid="overlay-outcome"]', { text: "performed" }),
-  );
+  // The outcome names the action by its label, never by its id.
+  await inOverlay(app, async () => {
+    await element(app, '[data-testid="overlay-outcome"]', { text: "— done" });
+    assert.match(
+      await textOf(app, '[data-testid="overlay-outcome"]'),
+      /^\p{Lu}[\p{L} ]+ — done$/u,
+    );
+  });
   assert.equal(await clicks(app), 0);
+
+  // The quick action is a button that runs the main window's quick action:
+  // the other order is acknowledged at the server.
+  const receipts = async () =>
+    (await server.received()).requests.filter(
+      (r) => r.method === "ops.order.receipt",
+    ).length;
+  const before = await receipts();
+  await inOverlay(app, async () => {
+    await click(app, '[data-testid="overlay-quick-action"]');
+    await element(app, '[data-testid="overlay-attempt"]', { text: "DONE" });
+  });
+  assert.equal(await receipts(), before + 1);
 
   await app.display.x("xdotool", ["key", "alt+grave"]);
   await waitFor(

@@ -38,6 +38,7 @@ after(async () => {
 async function shot(app, name, css = null) {
   for (const [width, height] of [
     [800, 600],
+    [1280, 800],
     [1920, 1080],
   ]) {
     await setViewport(app, width, height);
@@ -54,6 +55,12 @@ async function shot(app, name, css = null) {
         `missions-${name}-${width}x${height}.png`,
       ),
     );
+    // Nothing on the board may reach past its right edge, drawer open or not.
+    const overflow = await app.driver.execute(
+      `const main = document.querySelector(".cv-missions-main");
+       return main ? main.scrollWidth - main.clientWidth : 0;`,
+    );
+    assert.ok(overflow <= 0, `${name} at ${width}×${height}: ${overflow} px`);
   }
 }
 

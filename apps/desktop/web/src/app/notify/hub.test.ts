@@ -98,9 +98,9 @@ describe("notify hub", () => {
     expect(said).toEqual(["Order from Vesper: Hold at the gate"]);
   });
 
-  it("sends a mention to the desktop, masked in streamer mode, and warns while reconnecting", async () => {
+  it("sends a mention with its words to the desktop, masked in streamer mode, and warns while reconnecting", async () => {
     for (const [streamer, body] of [
-      [false, "Mention in #ops"],
+      [false, "@NightOwl go"],
       [true, "New message"],
     ] as const) {
       const { h, sent } = hub({}, streamer);

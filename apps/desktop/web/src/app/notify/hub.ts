@@ -420,7 +420,9 @@ export class NotifyHub {
     const mention = item.category === "mentions";
     const title = mention ? text.split("\n")[0] : t(`notify.kind.${item.kind}`);
     const body =
-      mention && this.deps.streamer() ? t("streamer.maskedBody") : text;
+      mention && this.deps.streamer()
+        ? t("streamer.maskedBody")
+        : item.detail || text;
     try {
       this.permission ??= n
         .isPermissionGranted()

@@ -121,6 +121,8 @@ export function useOverlay(
         .catch(() => {});
       stops.push(
         host.listen("overlay://escape", () => void made.escapeRecover()),
+        // The overlay's quick action button does what the quick-action key does.
+        host.listen("overlay://quick", () => made.onQuickAction()),
         host.listen(
           "overlay://close",
           () => void made.dismiss("overlay-button"),

@@ -52,9 +52,22 @@ export interface BridgeHost {
   ): (() => void) | Promise<() => void>;
 }
 
+/** What an activity line is about, for the screen to say in words. */
+export type ActivityWhat =
+  | { kind: "code" | "overlay"; scopes: string[] }
+  | { kind: "revoked" | "paused" | "resumed"; deviceId: string }
+  | {
+      kind: "press";
+      source: string;
+      action: ActionDescriptor | null;
+      failure: string | null;
+    };
+
 export interface ActivityEntry {
   at: string;
+  /** The line as the log keeps it, ids and all. */
   text: string;
+  what: ActivityWhat;
 }
 
 /**
@@ -158,9 +171,9 @@ export class BridgeManager extends AreaStore {
     return this.host;
   }
 
-  private note(text: string): void {
+  private note(text: string, what: ActivityWhat): void {
     const at = new Date(this.hooks.now()).toISOString();
-    this.recent = [{ at, text }, ...this.recent].slice(0, ACTIVITY_LIMIT);
+    this.recent = [{ at, text, what }, ...this.recent].slice(0, ACTIVITY_LIMIT);
   }
 
   private async listenForPresses(generation: number): Promise<void> {
@@ -304,7 +317,10 @@ export class BridgeManager extends AreaStore {
         await host.invoke("bridge_pairing_code", { scopes }),
       );
       this.error = null;
-      this.note(`pairing code issued · ${scopes.join(", ")}`);
+      this.note(`pairing code issued · ${scopes.join(", ")}`, {
+        kind: "code",
+        scopes,
+      });
     } catch (e) {
       this.offer = null;
       this.error = failureText(e);
@@ -323,7 +339,10 @@ export class BridgeManager extends AreaStore {
       );
       if (!ticket) throw new Error("the bridge gave no pairing code");
       this.error = null;
-      this.note(`overlay paired · ${scopes.join(", ")}`);
+      this.note(`overlay paired · ${scopes.join(", ")}`, {
+        kind: "overlay",
+        scopes,
+      });
       return ticket;
     } catch (e) {
       this.error = failureText(e);
@@ -343,7 +362,7 @@ export class BridgeManager extends AreaStore {
     if (!host) return;
     try {
       await host.invoke("bridge_revoke", { deviceId });
-      this.note(`revoked ${deviceId}`);
+      this.note(`revoked ${deviceId}`, { kind: "revoked", deviceId });
     } catch (e) {
       this.error = failureText(e);
     }
@@ -355,7 +374,10 @@ export class BridgeManager extends AreaStore {
     if (!host) return;
     try {
       await host.invoke("bridge_pause", { deviceId, paused });
-      this.note(`${paused ? "paused" : "resumed"} ${deviceId}`);
+      this.note(`${paused ? "paused" : "resumed"} ${deviceId}`, {
+        kind: paused ? "paused" : "resumed",
+        deviceId,
+      });
     } catch (e) {
       this.error = failureText(e);
     }
@@ -416,6 +438,7 @@ export class BridgeManager extends AreaStore {
     const shown = actionId || "unknown action";
     this.note(
       ok ? `${source} → ${shown}` : `${source} → ${shown} failed: ${message}`,
+      { kind: "press", source, action, failure: ok ? null : message },
     );
     if (!this.answered.has(ticket)) {
       this.answered.add(ticket);

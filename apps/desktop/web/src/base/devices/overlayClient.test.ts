@@ -229,6 +229,7 @@ describe("the overlay's bridge client", () => {
     });
     expect(c.lastOutcome).toEqual({
       actionId: "a1",
+      action: { id: "a1", expectedRevision: 3 },
       ok: true,
       message: "performed",
     });
@@ -257,6 +258,7 @@ describe("the overlay's bridge client", () => {
     await flush();
     expect(c.lastOutcome).toEqual({
       actionId: "a1",
+      action: { id: "a1", expectedRevision: 3 },
       ok: false,
       message: "stale",
     });

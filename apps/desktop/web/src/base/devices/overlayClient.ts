@@ -31,6 +31,8 @@ export type BridgeSocketFactory = (endpoint: string) => BridgeSocket;
 
 export interface Outcome {
   actionId: string;
+  /** The action as it was pressed: done, it often leaves the deck. */
+  action?: ActionDescriptor;
   ok: boolean;
   message: string;
 }
@@ -287,6 +289,7 @@ export class OverlayBridgeClient {
       })) as Obj | null;
       this.lastOutcome = {
         actionId: action.id,
+        action,
         ok: true,
         message:
           typeof result?.outcome === "string" ? result.outcome : "performed",
@@ -295,6 +298,7 @@ export class OverlayBridgeClient {
       const failure = e as Partial<BridgeFailure>;
       this.lastOutcome = {
         actionId: action.id,
+        action,
         ok: false,
         message: failure.message || PRESS_FAILED,
       };

@@ -60,6 +60,16 @@ export const devicesDe: Catalogue = {
   "bridge.revokedNote":
     "Widerrufen. Es erreicht diese App nicht mehr; koppele es neu, um es zu nutzen.",
   "bridge.activity": "Letzte Aktivität",
+  "bridge.activity.code": "Kopplungscode ausgegeben · {scopes}",
+  "bridge.activity.overlay": "Overlay gekoppelt · {scopes}",
+  "bridge.activity.revoked": "{device} widerrufen",
+  "bridge.activity.paused": "{device} pausiert",
+  "bridge.activity.resumed": "{device} fortgesetzt",
+  "bridge.activity.press": "{source} → {action}",
+  "bridge.activity.pressFailed":
+    "{source} → {action} fehlgeschlagen: {message}",
+  "bridge.activity.aDevice": "ein Gerät",
+  "bridge.activity.unknownAction": "eine unbekannte Aktion",
   "bridge.activityNote":
     "Nur für diese Sitzung angezeigt; das Protokoll des Servers hält fest, wer was getan hat.",
   "bridge.close": "Schließen",

@@ -61,6 +61,15 @@ export const devicesEn: Catalogue = {
   "bridge.revokedNote":
     "Revoked. It cannot reach this app; pair it again to use it.",
   "bridge.activity": "Recent activity",
+  "bridge.activity.code": "Pairing code issued · {scopes}",
+  "bridge.activity.overlay": "Overlay paired · {scopes}",
+  "bridge.activity.revoked": "Revoked {device}",
+  "bridge.activity.paused": "Paused {device}",
+  "bridge.activity.resumed": "Resumed {device}",
+  "bridge.activity.press": "{source} → {action}",
+  "bridge.activity.pressFailed": "{source} → {action} failed: {message}",
+  "bridge.activity.aDevice": "a device",
+  "bridge.activity.unknownAction": "an unknown action",
   "bridge.activityNote":
     "Shown for this session only; the server's own log records who did what.",
   "bridge.close": "Close",

@@ -90,6 +90,8 @@ export const overlayDe: Record<string, string> = {
   "overlay.diagnostics.sampled": "Erfasst {time}",
   "overlay.diagnostics.take": "Letzte Übernahme: {ms} ms, {settled}",
   "overlay.diagnostics.restore": "Letzte Rückgabe: {ms} ms, {settled}",
+  "overlay.diagnostics.take.none": "Letzte Übernahme: noch keine",
+  "overlay.diagnostics.restore.none": "Letzte Rückgabe: noch keine",
   "overlay.diagnostics.settled": "abgeschlossen",
   "overlay.diagnostics.unsettled": "nicht abgeschlossen",
   "overlay.diagnostics.rawInput": "Eingabeempfang: {state}",
@@ -156,6 +158,9 @@ export const overlayDe: Record<string, string> = {
   "overlay.page.keys":
     "1–8 drücken oder klicken · Escape gibt die Eingabe ans Spiel zurück",
   "overlay.page.escape": "Escape gibt die Eingabe ans Spiel zurück",
+  "overlay.page.outcome.action": "Aktion",
+  "overlay.page.outcome.performed": "erledigt",
+  "overlay.page.outcome.replayed": "bereits erledigt",
   "overlay.page.hold": "{hotkey}, um das Overlay zu benutzen",
   "overlay.page.noHotkey": "Aus Corvalen öffnen, um das Overlay zu benutzen",
 };

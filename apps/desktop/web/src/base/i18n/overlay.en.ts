@@ -88,6 +88,8 @@ export const overlayEn: Record<string, string> = {
   "overlay.diagnostics.sampled": "Sampled {time}",
   "overlay.diagnostics.take": "Last take: {ms} ms, {settled}",
   "overlay.diagnostics.restore": "Last give-back: {ms} ms, {settled}",
+  "overlay.diagnostics.take.none": "Last take: none yet",
+  "overlay.diagnostics.restore.none": "Last give-back: none yet",
   "overlay.diagnostics.settled": "settled",
   "overlay.diagnostics.unsettled": "not settled",
   "overlay.diagnostics.rawInput": "Input listener: {state}",
@@ -153,6 +155,9 @@ export const overlayEn: Record<string, string> = {
   "overlay.page.ownsMouse": "HAS CURSOR",
   "overlay.page.keys": "Press 1–8 or click · Escape returns input to the game",
   "overlay.page.escape": "Escape returns input to the game",
+  "overlay.page.outcome.action": "Action",
+  "overlay.page.outcome.performed": "done",
+  "overlay.page.outcome.replayed": "already done",
   "overlay.page.hold": "{hotkey} to use the overlay",
   "overlay.page.noHotkey": "Open from Corvalen to use the overlay",
 };

@@ -1,4 +1,4 @@
-import { isMentionOf } from "../chat/body";
+import { isMentionOf, plainText } from "../chat/body";
 import type { DockAction } from "../dock/model";
 import type {
   NotificationItem,
@@ -79,6 +79,8 @@ export function messageItem(
       ? { key: "notify.mention", args: { channel } }
       : { text: `# ${channel}` },
     objectId: m.id,
+    // The title names only the channel; the words say what was written.
+    detail: plainText(m.body, 160).trim(),
     action: { kind: "openChannel", channelId: m.channelId },
     actionRequired: mention,
     expiresAt: ctx.now + 6 * HOUR,

@@ -300,8 +300,13 @@ describe("message feed", () => {
     ],
     [
       "other channel",
-      { authorId: "u", channelId: "c2", body: "hi" },
-      { kind: "fyi", title: { text: "# ops" }, actionRequired: false },
+      { authorId: "u", channelId: "c2", body: "hi **all**, `go` now" },
+      {
+        kind: "fyi",
+        title: { text: "# ops" },
+        detail: "hi all, go now",
+        actionRequired: false,
+      },
     ],
     [
       "mention in the active channel",
@@ -309,6 +314,7 @@ describe("message feed", () => {
       {
         kind: "action",
         title: { key: "notify.mention", args: { channel: "ops" } },
+        detail: "ping @nightowl!",
       },
     ],
   ])("%s", (_, m, expected) => {

@@ -31,6 +31,8 @@ export interface NotificationItem<A = unknown> {
   escalated: boolean;
   /** Milliseconds; 0 for never. */
   expiresAt: number;
+  /** A line of what it is about, such as a message's words. */
+  detail?: string;
 }
 
 export type FocusMode =

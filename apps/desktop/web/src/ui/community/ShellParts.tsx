@@ -165,7 +165,7 @@ export function CallPanel({
       aria-label={t("call.title")}
       data-testid="call-panel"
     >
-      <p className={STATUS_TONE[call.status]}>
+      <p className={`cv-call-status ${STATUS_TONE[call.status]}`}>
         {t(`call.${call.status}`)}
         {communityName ? ` · ${communityName}` : ""} ·{" "}
         {elapsedShort(elapsedMs(call.joinedAt, now))}

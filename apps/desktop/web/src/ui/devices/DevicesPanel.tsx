@@ -9,7 +9,8 @@ import {
   shownKind,
   summary,
 } from "../../base/devices/list";
-import type { BridgeManager } from "../../base/devices/manager";
+import type { ActivityWhat, BridgeManager } from "../../base/devices/manager";
+import { actionLabel } from "../../base/overlay/page";
 import { type BridgeDevice, SCOPES } from "../../base/devices/records";
 import { Button, Chip, ErrorText, Muted } from "../kit/basics";
 import { useI18n, useServices } from "../context";
@@ -164,7 +165,7 @@ export function DevicesPanel({
             {manager.recent.slice(0, 10).map((e, i) => (
               <li key={`${e.at}-${i}`}>
                 <code>{new Date(e.at).toTimeString().slice(0, 8)}</code>{" "}
-                {e.text}
+                {activityText(e.what, status.devices, t)}
               </li>
             ))}
           </ul>
@@ -173,6 +174,65 @@ export function DevicesPanel({
       )}
     </div>
   );
+}
+
+type T = ReturnType<typeof useI18n>["t"];
+const KINDS = new Set([
+  "simulator",
+  "streamdeck",
+  "phone",
+  "tablet",
+  "overlay",
+  "gameglass",
+  "steamdeck",
+  "custom",
+]);
+
+/** An activity line in words: devices by their names, actions by their labels. */
+function activityText(
+  what: ActivityWhat,
+  devices: BridgeDevice[],
+  t: T,
+): string {
+  const scopes = (list: string[]) =>
+    list
+      .map((s) =>
+        (SCOPES as readonly string[]).includes(s) ? t(`bridge.scope.${s}`) : s,
+      )
+      .join(", ");
+  switch (what.kind) {
+    case "code":
+    case "overlay":
+      return t(`bridge.activity.${what.kind}`, {
+        scopes: scopes(what.scopes),
+      });
+    case "revoked":
+    case "paused":
+    case "resumed":
+      return t(`bridge.activity.${what.kind}`, {
+        device:
+          devices.find((d) => d.deviceId === what.deviceId)?.label ||
+          t("bridge.activity.aDevice"),
+      });
+    case "press": {
+      const kind = what.source.replace(/^bridge:/, "");
+      const values = {
+        source: KINDS.has(kind)
+          ? t(`bridge.kind.${kind}`)
+          : t("bridge.activity.aDevice"),
+        action: what.action
+          ? actionLabel(what.action, t)
+          : t("bridge.activity.unknownAction"),
+        message: what.failure ?? "",
+      };
+      return t(
+        what.failure === null
+          ? "bridge.activity.press"
+          : "bridge.activity.pressFailed",
+        values,
+      );
+    }
+  }
 }
 
 function Summary({

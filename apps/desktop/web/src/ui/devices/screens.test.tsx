@@ -89,6 +89,13 @@ describe("the connected-devices screen", () => {
       fireEvent.click(screen.getByTestId("bridge-revoke-confirm-dev-1")),
     );
     expect(calls).toContain('bridge_revoke {"deviceId":"dev-1"}');
+    // The activity names the device, not its id.
+    expect(screen.getByTestId("bridge-activity").textContent).toContain(
+      "Revoked Deck 1",
+    );
+    expect(screen.getByTestId("bridge-activity").textContent).not.toContain(
+      "dev-1",
+    );
   });
 });
 

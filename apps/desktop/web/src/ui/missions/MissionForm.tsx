@@ -199,7 +199,7 @@ export function MissionForm({
         </label>
       </div>
       <div className="cv-ops-form-row">
-        <label className="cv-field-label">
+        <label className="cv-field-label cv-mission-deadline">
           {t("missions.form.expiresAt")}
           <DateTimeInput
             aria-label={t("missions.form.expiresAt")}

@@ -68,6 +68,7 @@ export function NotificationCentre({
   const { t, fmt } = useI18n();
   const { env } = useServices();
   const title = useTitle();
+  const streamer = useStreamer();
   const dialog = useRef<HTMLDivElement>(null);
   const now = env.clock.now();
   const snoozed = router.snoozedUntil > now;
@@ -106,6 +107,9 @@ export function NotificationCentre({
             {title(item.title, item.category)}
             {item.count > 1 && <span className="cv-muted"> ×{item.count}</span>}
           </span>
+          {item.detail && !streamer.on && (
+            <span className="cv-notify-detail">{item.detail}</span>
+          )}
           <span className="cv-notify-meta">
             <span className="cv-chip">{t(`notify.kind.${item.kind}`)}</span>
             <span className="cv-muted">

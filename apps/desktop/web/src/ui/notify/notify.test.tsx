@@ -75,7 +75,7 @@ describe("notification centre", () => {
       },
       () => clock.now(),
     );
-    router.ingest(item("message:1"));
+    router.ingest(item("message:1", { detail: "Form up at Yela" }));
     router.update({
       settings: { ...SETTINGS, focusMode: "normal" },
       hour: 12,
@@ -100,6 +100,7 @@ describe("notification centre", () => {
     );
     const rows = screen.getAllByTestId("notify-item-message:1");
     expect(rows[1].textContent).toContain("Mention in #ops");
+    expect(rows[1].textContent).toContain("Form up at Yela");
     expect(rows[1].textContent).toContain("Action");
     await user.click(within(rows[1]).getByRole("button", { name: "Open" }));
     expect(onRun).toHaveBeenCalledWith({

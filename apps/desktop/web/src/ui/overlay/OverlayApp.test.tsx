@@ -80,6 +80,52 @@ describe("overlay page", () => {
     );
   });
 
+  it("in micro mode offers no hidden deck, only the quick action, which a click runs", () => {
+    const deck = actions(3);
+    const quickAction = {
+      label: "Acknowledge",
+      blocked: "" as const,
+      attempt: null,
+    };
+    const p = show(
+      { mode: "micro", interactive: true, quickAction },
+      live(deck),
+    );
+    expect(screen.queryByTestId("overlay-deck")).toBeNull();
+    fireEvent.keyDown(window, { key: "1" });
+    expect(p.press).not.toHaveBeenCalled();
+    expect(screen.getByTestId("overlay-footer").textContent).toBe(
+      "Escape returns input to the game",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Acknowledge" }));
+    expect(p.emit).toHaveBeenLastCalledWith("overlay://quick", {});
+    // Passive, the quick action is only shown.
+    p.rerender({ mode: "micro", quickAction });
+    expect(
+      (screen.getByTestId("overlay-quick-action") as HTMLButtonElement)
+        .disabled,
+    ).toBe(true);
+  });
+
+  it("names a done action by its label even after it left the deck", () => {
+    const [done] = actions(1);
+    show(
+      { mode: "compact" },
+      {
+        ...live([]),
+        lastOutcome: {
+          actionId: done!.id,
+          action: done,
+          ok: true,
+          message: "performed",
+        },
+      },
+    );
+    expect(screen.getByTestId("overlay-outcome").textContent).toBe(
+      "Do thing 1 — done",
+    );
+  });
+
   it("keeps the deck disabled while passive and says there is no hotkey", () => {
     show({ mode: "compact" }, live(actions(2)));
     expect(

@@ -65,7 +65,9 @@ export function OverlayApp(p: OverlayAppProps) {
   const s = p.state;
   const root = useRef<HTMLElement>(null);
   const context = p.bridge?.context ?? null;
-  const deck = deckOf(p.bridge?.deck ?? []);
+  // Micro mode hides the deck, and with it its keys and its footer hint: a
+  // digit must not press an action the player cannot see.
+  const deck = s.mode === "micro" ? [] : deckOf(p.bridge?.deck ?? []);
   const staleKey = stalenessKey(p.bridge?.state ?? null, context?.link);
   const status = statusLine(context, t, s.snapshotRefused === true);
   const radarMode = s.mode === "radar";
@@ -125,9 +127,12 @@ export function OverlayApp(p: OverlayAppProps) {
   const q = s.quickAction;
   const attempt = q.attempt;
   const outcome = p.bridge?.lastOutcome ?? null;
-  const outcomeAction = outcome
-    ? (p.bridge?.deck ?? []).find((a) => a.id === outcome.actionId)
-    : undefined;
+  // The pressed action is often gone from the deck once it is done.
+  const outcomeAction =
+    outcome?.action ??
+    (outcome
+      ? (p.bridge?.deck ?? []).find((a) => a.id === outcome.actionId)
+      : undefined);
   const classes = ["cv-ov-root"];
   if (s.interactive) classes.push("cv-ov-interactive");
   if (s.layoutEdit) classes.push("cv-ov-layout");
@@ -210,10 +215,16 @@ export function OverlayApp(p: OverlayAppProps) {
       {(q.label !== "" || attempt) && (
         <div className="cv-ov-quick" data-testid="overlay-quick">
           {q.label !== "" && (
-            <span className={q.blocked ? "cv-ov-muted" : undefined}>
+            <button
+              type="button"
+              className={`cv-ov-quick-button${q.blocked ? " cv-ov-muted" : ""}`}
+              data-testid="overlay-quick-action"
+              disabled={!s.interactive || s.layoutEdit}
+              onClick={() => p.onEmit("overlay://quick", {})}
+            >
               {q.label}
               {q.blocked ? ` · ${t(`overlay.page.quick.${q.blocked}`)}` : ""}
-            </span>
+            </button>
           )}
           {attempt && (
             <span
@@ -231,7 +242,7 @@ export function OverlayApp(p: OverlayAppProps) {
           )}
         </div>
       )}
-      {s.mode !== "micro" && deck.length > 0 && (
+      {deck.length > 0 && (
         <ol className="cv-ov-deck" data-testid="overlay-deck">
           {deck.map((a, i) => {
             const classes = ["cv-ov-action"];
@@ -265,7 +276,7 @@ export function OverlayApp(p: OverlayAppProps) {
           data-testid="overlay-outcome"
         >
           {outcome.ok
-            ? `${outcomeAction ? actionLabel(outcomeAction, t) : outcome.actionId} — ${outcome.message}`
+            ? `${outcomeAction ? actionLabel(outcomeAction, t) : t("overlay.page.outcome.action")} — ${outcomeWord(outcome.message, t)}`
             : outcome.message}
         </div>
       )}
@@ -276,6 +287,14 @@ export function OverlayApp(p: OverlayAppProps) {
       </div>
     </main>
   );
+}
+
+/** The bridge's answer words in the player's language; any other as sent. */
+const OUTCOME_WORDS = new Set(["performed", "replayed"]);
+function outcomeWord(message: string, t: ReturnType<typeof useI18n>["t"]) {
+  return OUTCOME_WORDS.has(message)
+    ? t(`overlay.page.outcome.${message}`)
+    : message;
 }
 
 /** The radar picture as a list, until the scope drawing exists. */

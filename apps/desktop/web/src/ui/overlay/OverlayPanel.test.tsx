@@ -37,6 +37,13 @@ describe("game overlay panel", () => {
       );
     }
     renderWithServices(<Live />);
+    // No take or give-back yet: no made-up -1 ms.
+    expect(screen.getByTestId("overlay-diagnostics").textContent).toContain(
+      "Last take: none yet",
+    );
+    expect(screen.getByTestId("overlay-diagnostics").textContent).not.toMatch(
+      /-1 ms/,
+    );
     const field = screen.getByTestId("overlay-hotkey") as HTMLInputElement;
     // Enabled and the field left before the panel drew either change.
     await act(async () => {

@@ -88,6 +88,18 @@ export function OverlayPanel({
   const rawState = c.rawInput?.state || "unknown";
   const profile = c.profile;
   const diag = c.diagnostics();
+  // A take or give-back that never happened is held as -1 ms.
+  const timing = (key: string, ms: number, settled: boolean) =>
+    ms < 0
+      ? t(`${key}.none`)
+      : t(key, {
+          ms,
+          settled: t(
+            settled
+              ? "overlay.diagnostics.settled"
+              : "overlay.diagnostics.unsettled",
+          ),
+        });
   const hint = c.settings.hotkey.trim();
 
   return (
@@ -374,24 +386,18 @@ export function OverlayPanel({
           <li>{t("overlay.diagnostics.build", { build: diag.buildId })}</li>
           <li>{t("overlay.diagnostics.sampled", { time: diag.sampledAt })}</li>
           <li>
-            {t("overlay.diagnostics.take", {
-              ms: diag.focusTiming.lastTakeMs,
-              settled: t(
-                diag.focusTiming.lastTakeSettled
-                  ? "overlay.diagnostics.settled"
-                  : "overlay.diagnostics.unsettled",
-              ),
-            })}
+            {timing(
+              "overlay.diagnostics.take",
+              diag.focusTiming.lastTakeMs,
+              diag.focusTiming.lastTakeSettled,
+            )}
           </li>
           <li>
-            {t("overlay.diagnostics.restore", {
-              ms: diag.focusTiming.lastRestoreMs,
-              settled: t(
-                diag.focusTiming.lastRestoreSettled
-                  ? "overlay.diagnostics.settled"
-                  : "overlay.diagnostics.unsettled",
-              ),
-            })}
+            {timing(
+              "overlay.diagnostics.restore",
+              diag.focusTiming.lastRestoreMs,
+              diag.focusTiming.lastRestoreSettled,
+            )}
           </li>
           <li>
             {diag.rawInput
