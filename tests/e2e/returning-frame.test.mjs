@@ -175,6 +175,44 @@ test("a returning user's first frame is the live page's first screen, and only w
   const differ = differingPixels(frame.png, live.png);
   assert.ok(differ <= 50, `${differ} pixels differ`);
 
+  // Keys typed at the frame before the live page is in are held, and reach
+  // its message box whole once it takes the frame over.
+  const typed = "on my way, ETA 5";
+  await app.driver.command("POST", "/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [...typed].flatMap((value) => [
+          { type: "keyDown", value },
+          { type: "keyUp", value },
+        ]),
+      },
+    ],
+  });
+  assert.equal(await shown(), "returning", "the frame still shows");
+  // The page's code, under an address of its own so the window runs it anew.
+  await app.driver.executeAsync(
+    `const done = arguments[0];
+     fetch("/index.html").then((r) => r.text()).then((html) => {
+       const src = html.match(/<script type="module"[^>]*src="([^"]+)"/)[1];
+       const script = document.createElement("script");
+       script.type = "module";
+       script.src = src + "?live";
+       document.head.append(script);
+       done();
+     });`,
+  );
+  await waitFor(
+    () =>
+      app.driver.execute(
+        `const box = document.querySelector("textarea.cv-composer-box");
+         return !!box && box.value === arguments[0] && document.activeElement === box;`,
+        [typed],
+      ),
+    { what: "every letter typed at the frame in the message box" },
+  );
+
   // A message written since changes what the host answers: no frame.
   await app.driver.execute("window.__e2eOldPage = true; location.reload()");
   await settled(app);

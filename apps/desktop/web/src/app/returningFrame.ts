@@ -139,17 +139,28 @@ export function hydratableMarkup(mount: Element): string {
 
 /**
  * Takes the first commit's screen, right after it was committed, or says
- * why there is none to keep.
+ * why there is none to keep. A first commit drawn before the host's answers
+ * were in is taken once they are, with `drawnAt` the number of calls logged
+ * by that commit: the calls its screen's own effects made after it answer
+ * nothing that screen draws (were it drawn after the answers, they would
+ * still be on their way as it was taken), unless they are reads the host
+ * can check again.
  */
 export function takeFirstCommit(
   doc: Document,
   mount: HTMLElement,
   reads: Reads,
   calls: CallLog,
+  drawnAt = Infinity,
 ): ReturningFrame | string {
   reads.stop();
   const logged = calls.close();
-  const used = logged.filter((c) => c.settled && !DRAWS_NOTHING.has(c.command));
+  const used = logged.filter(
+    (c, i) =>
+      c.settled &&
+      !DRAWS_NOTHING.has(c.command) &&
+      (i < drawnAt || REPEATABLE.has(c.command)),
+  );
   const other = used.find((c) => !c.ok || !REPEATABLE.has(c.command));
   if (other) return `drawn from ${other.command}`;
   if (!used.length) return "drawn from no answer";

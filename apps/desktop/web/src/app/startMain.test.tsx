@@ -4,6 +4,8 @@ import { FakeHost } from "../platform/host/fake";
 import { CallLog } from "../platform/host/callLog";
 import { startMain } from "./startMain";
 import { captureFirstFrame } from "../firstFrame";
+import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
+import type { ReturningFrame } from "./returningFrame";
 import {
   FIRST_FRAME_RELEASE,
   FIRST_FRAME_SHOWN,
@@ -57,6 +59,64 @@ it("draws a start without the first frame once the host has answered, not the sc
   // The dock is what the page shows only before its first load is in.
   expect(shown).toEqual(["section-channel"]);
 });
+
+it("keeps the answered screen of a start whose first screen came before the host's answers", async () => {
+  vi.stubGlobal("WebSocket", undefined);
+  document.body.innerHTML = '<div id="root"></div>';
+  const mount = document.getElementById("root")!;
+  localStorage.clear();
+  // A returning local user's open channel, its list answered late, as on a
+  // busy machine: after the start has drawn its first screen.
+  let answer = () => {};
+  const late = new Promise<void>((resolve) => (answer = resolve));
+  class SlowHost extends FakeHost {
+    // Its calls from the start on, logged as the program's host logs them.
+    log?: CallLog;
+    override invokeRaw(command: string, args: Record<string, unknown> = {}) {
+      const answer = (async () => {
+        if (command === "get_channel_summaries") await late;
+        return super.invokeRaw(command, args);
+      })();
+      this.log?.note(command, args, answer);
+      return answer;
+    }
+  }
+  const host = new SlowHost().on("keep_first_frame", () => null);
+  const general = await host.invoke("create_channel", { name: "general" });
+  await host.invoke("send_message", {
+    channelId: general.id,
+    body: "see you at the jump point",
+  });
+  localStorage.setItem(LOCAL_LAST_CHANNEL_KEY, general.id);
+  host.log = new CallLog();
+  const { root } = startMain({
+    host,
+    calls: host.log,
+    env: windowEnv(window),
+    document,
+    mount,
+    search: "",
+    setTitle: () => {},
+  });
+  await vi.waitFor(() =>
+    expect(mount.querySelector("[data-testid=app-root]")).not.toBeNull(),
+  );
+  expect(mount.textContent).not.toContain("see you at the jump point");
+  answer();
+  await vi.waitFor(
+    () => expect(host.callsOf("keep_first_frame")).toHaveLength(1),
+    { timeout: 5000 },
+  );
+  const { frame } = host.callsOf("keep_first_frame")[0]!.args as {
+    frame: ReturningFrame | null;
+  };
+  expect(frame?.markup).toContain("see you at the jump point");
+  expect(frame?.calls.map((c) => c.command)).toEqual(
+    expect.arrayContaining(["get_channel_summaries", "get_messages"]),
+  );
+  expect(frame?.gate.stored).toHaveProperty(LOCAL_LAST_CHANNEL_KEY);
+  root.unmount();
+}, 20_000);
 
 describe("a start that shows the frame its HTML brought", () => {
   // The frame as the build draws it, and the page started over it as the

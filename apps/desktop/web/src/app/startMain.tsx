@@ -129,9 +129,14 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     if (store.nav.getState().activeChannelId === null) return;
     return chatView.load().then(() => {});
   });
-  let answered = false;
-  void ready.then(() => (answered = true));
+  let load: "waiting" | "answered" | "failed" = "waiting";
+  void ready.then(
+    () => (load = "answered"),
+    () => (load = "failed"),
+  );
   let rendered = false;
+  // The number of host calls made before the first commit.
+  let drawnAt = 0;
   const once = () => {
     if (rendered) return;
     rendered = true;
@@ -140,28 +145,52 @@ export function startMain(given: PageStart): { root: Root; store: RootStore } {
     // the screen shows, not after whatever else the start has queued
     // meanwhile, and the link waits for the frame after this screen rather
     // than for one React may draw before it.
+    drawnAt = p.calls?.count() ?? 0;
     flushSync(render);
     traceStartup("first render committed");
     typeIntoComposer(p.document, typed);
-    committed();
     // A start whose frame the page took over drew what that frame holds:
     // nothing new to keep. Otherwise (no frame, or one the page drew anew)
-    // this screen is kept for the next start, unless it was drawn before
-    // the host's answers were in.
+    // the screen the host's answers make is kept for the next start.
     const keeps = !framed || drawnAnew;
+    if (!keeps || !recording || !p.calls) {
+      recording?.reads.stop();
+      p.calls?.close();
+      committed();
+      return;
+    }
     const drawn = frame ?? p.mount;
+    if (load !== "waiting") return keep(drawn);
+    // Drawn before the answers were in (a busy machine): the screen they
+    // make is kept once they are, as the next start's first commit, which
+    // waits longer for them over the frame, draws it. What the page reads
+    // until then is recorded with it, and the link waits for it, so that
+    // nothing the link brings is drawn into that screen.
+    const late = setTimeout(() => keep(drawn), FRAME_HELD_MS);
+    const settled = () => {
+      clearTimeout(late);
+      keep(drawn);
+    };
+    void ready.then(settled, settled);
+  };
+  let kept = false;
+  const keep = (drawn: HTMLElement) => {
+    if (kept || !recording || !p.calls) return;
+    kept = true;
+    // What the answers changed is committed before the screen is taken.
+    if (load === "answered") flushSync(() => {});
     const taken =
-      recording && p.calls && keeps
-        ? answered
-          ? takeFirstCommit(p.document, drawn, recording.reads, p.calls)
-          : "drawn before the first load"
-        : undefined;
-    recording?.reads.stop();
-    p.calls?.close();
-    if (!keeps) return;
+      load === "answered"
+        ? takeFirstCommit(p.document, drawn, recording.reads, p.calls, drawnAt)
+        : load === "failed"
+          ? "the first load failed"
+          : "drawn before the first load";
+    recording.reads.stop();
+    p.calls.close();
+    committed();
     afterNextPaint(win, () => {
       traceStartup("first render painted");
-      if (taken !== undefined) keepFrame(p, taken, drawn);
+      keepFrame(p, taken, drawn);
     });
   };
   // The host's first answers were asked for before this code was fetched
@@ -211,8 +240,13 @@ function keepFrame(
   });
 }
 
-/** The longest the first frame waits for the first load. */
-const FRAME_HELD_MS = 1000;
+/**
+ * The longest the first frame waits for the first load: its answers are
+ * nearly always in at once, but on a busy machine a frame taken over before
+ * them steps back to the screen before them and is drawn anew. Also the
+ * longest a start drawn before them waits for them to keep its screen.
+ */
+const FRAME_HELD_MS = 3000;
 
 /** The longest a start without the frame waits for the first load. */
 const LOAD_HELD_MS = 60;

@@ -7,7 +7,7 @@ import {
   createElement,
   lazy,
   useEffect,
-  useReducer,
+  useSyncExternalStore,
 } from "react";
 import { useI18n } from "../../ui/context";
 
@@ -46,15 +46,22 @@ export interface ModuleOnDemand<M> {
   load(): Promise<M>;
   /** The module when it has arrived, else null. */
   now(): M | null;
+  /** Calls `listener` when the module arrives; answers how to stop. */
+  subscribe(listener: () => void): () => void;
 }
 
 export function moduleOnDemand<M>(fetch: () => Promise<M>): ModuleOnDemand<M> {
   let loaded: M | null = null;
   let loading: Promise<M> | null = null;
+  const listeners = new Set<() => void>();
   return {
     load: () =>
       (loading ??= fetch().then(
-        (m) => (loaded = m),
+        (m) => {
+          loaded = m;
+          for (const listener of [...listeners]) listener();
+          return m;
+        },
         (error: unknown) => {
           // A failed fetch is tried again on the next use.
           loading = null;
@@ -62,6 +69,10 @@ export function moduleOnDemand<M>(fetch: () => Promise<M>): ModuleOnDemand<M> {
         },
       )),
     now: () => loaded,
+    subscribe: (listener) => {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
   };
 }
 
@@ -71,18 +82,17 @@ export function fromModule<M, K extends keyof M>(
   name: K,
 ): M[K] extends ComponentType<infer P> ? ComponentType<P> : never {
   const FromModule = (props: object) => {
-    const [, arrived] = useReducer((n: number) => n + 1, 0);
-    const loaded = module.now();
+    // Read as an outside store: a view drawn while its module was on its
+    // way is drawn anew in the same task the module arrives in, not in a
+    // later one, so a screen taken once the module is in shows it.
+    const loaded = useSyncExternalStore(
+      module.subscribe,
+      module.now,
+      module.now,
+    );
     useEffect(() => {
-      if (loaded) return;
-      let live = true;
-      module.load().then(
-        () => live && arrived(),
-        (error: unknown) => console.error(error),
-      );
-      return () => {
-        live = false;
-      };
+      if (!loaded)
+        module.load().catch((error: unknown) => console.error(error));
     }, [loaded]);
     return loaded
       ? createElement(loaded[name] as ComponentType<object>, props)

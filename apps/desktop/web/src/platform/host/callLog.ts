@@ -40,6 +40,11 @@ export class CallLog {
     );
   }
 
+  /** How many calls were logged so far. */
+  count(): number {
+    return this.calls.length;
+  }
+
   /** Stops logging and gives what was logged. */
   close(): LoggedCall[] {
     this.open = false;
