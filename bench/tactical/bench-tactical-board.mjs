@@ -22,7 +22,7 @@ import {
   startProgram,
   waitFor,
 } from "../../tests/e2e/lib/harness.mjs";
-import { choose, click, rectOf, signIn } from "../../tests/e2e/lib/page.mjs";
+import { choose, click, signIn } from "../../tests/e2e/lib/page.mjs";
 import { setViewport } from "../../tests/e2e/lib/shots.mjs";
 
 const ROUNDS = 5;
@@ -118,13 +118,30 @@ async function seedLarge(client, boardId) {
   await Promise.all(calls);
 }
 
+// Where a pan can start: the point nearest the pane's left middle where the
+// pointer meets the bare pane. Pressed on a unit, a zone or a button, the
+// drag would move or remove it (a press that leaves and comes back is a
+// click) instead of panning, and the board under test would change.
+const BARE_SPOT = `
+  const pane = document.querySelector(".cv-tac-canvas .react-flow__pane");
+  const r = pane.getBoundingClientRect();
+  const x0 = r.left + r.width * 0.3;
+  const y0 = r.top + r.height * 0.5;
+  let best = null;
+  for (let dy = -r.height * 0.25; dy <= r.height * 0.25; dy += 4)
+    for (let dx = -r.width * 0.2; dx <= r.width * 0.2; dx += 4) {
+      const d = dx * dx + dy * dy;
+      if (best && best.d <= d) continue;
+      const x = Math.round(x0 + dx);
+      const y = Math.round(y0 + dy);
+      if (document.elementFromPoint(x, y) === pane) best = { x, y, d };
+    }
+  return best && { x: best.x, y: best.y };`;
+
 // A pan of the canvas by the mouse, back and forth, while frames are counted.
 async function panFrames(app) {
-  const r = await rectOf(app, ".cv-tac-canvas .react-flow__pane");
-  const from = {
-    x: Math.round(r.left + r.width * 0.3),
-    y: Math.round(r.top + r.height * 0.5),
-  };
+  const from = await app.driver.execute(BARE_SPOT);
+  if (!from) throw new Error("no bare spot on the canvas to start a pan at");
   const counting = app.driver.executeAsync(FRAMES, [RECORD_MS]);
   const actions = [
     { type: "pointerMove", duration: 0, origin: "viewport", ...from },
@@ -259,7 +276,14 @@ try {
     figures.pan[0].push(await panFrames(app));
     figures.events[0].push(await eventFrames(app, client, empty, []));
     figures.open.push(await open(large, 500));
+    const before = (await client.request(T("snapshot"), { boardId: large }))
+      .seq;
     figures.pan[1].push(await panFrames(app));
+    const after = (await client.request(T("snapshot"), { boardId: large })).seq;
+    if (after !== before)
+      throw new Error(
+        `the pan changed the large board (seq ${before} → ${after})`,
+      );
     figures.events[1].push(await eventFrames(app, client, large, largeUnits));
   }
 

@@ -5,7 +5,7 @@
 // a reload. A snapshot held past the load's patience shows its text, and
 // Retry opens the board.
 import assert from "node:assert/strict";
-import { mkdtemp, rm } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -35,12 +35,23 @@ const T = (name) => `commander.tactical.${name}`;
 const place = {};
 before(async () => {
   place.dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-tactical-"));
+  // A double-click is two presses within GTK's double-click time, 400 ms by
+  // default. On a busy machine the page can take longer than that to handle
+  // the first press, and the gesture falls apart into two clicks; the
+  // program here is given a window wide enough that load only slows it.
+  place.config = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-gtk-"));
+  await mkdir(path.join(place.config, "gtk-3.0"));
+  await writeFile(
+    path.join(place.config, "gtk-3.0", "settings.ini"),
+    "[Settings]\ngtk-double-click-time=3000\n",
+  );
 });
 after(async () => {
   place.other?.close();
   await place.app?.close();
   await place.server?.close();
   await rm(place.dir, { recursive: true, force: true });
+  await rm(place.config, { recursive: true, force: true });
 });
 
 // Pointer gestures in page coordinates, as the window's mouse makes them.
@@ -195,6 +206,7 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   const app = (place.app = await startProgram({
     stateDir: place.dir,
     windowManager: true,
+    env: { XDG_CONFIG_HOME: place.config },
   }));
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
@@ -272,14 +284,15 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   await click(app, '[data-testid="tac-route-mode"]');
   await element(app, '[data-testid="tac-capture"]');
   const [p1, p2, p3] = [at(0.1, 0.4), at(0.3, 0.3), at(0.5, 0.42)];
-  await pointer(app, [
-    ...clickAt(p1),
-    { pause: 300 },
-    ...clickAt(p2),
-    { pause: 300 },
-    ...clickAt(p3),
-    ...clickAt(p3),
-  ]);
+  // Each point is in the draft before the next click, and the last one is
+  // doubled to finish the route.
+  const drafted = (n) =>
+    element(app, `[data-testid="tac-capture"][data-draft-points="${n}"]`);
+  await pointer(app, clickAt(p1));
+  await drafted(1);
+  await pointer(app, clickAt(p2));
+  await drafted(2);
+  await pointer(app, [...clickAt(p3), ...clickAt(p3)]);
   const created = await opSeen(
     other,
     boardId,
@@ -332,8 +345,17 @@ test("a board built on the canvas, seen live by a second client, and the slow lo
   );
   await element(app, '[data-testid="tac-zone"]');
 
-  // A double-click on empty board pings.
+  // A double-click on empty board pings, once the zone's drawing is over
+  // and nothing lies on that spot but the board.
   const empty = at(0.9, 0.6);
+  await waitFor(
+    () =>
+      app.driver.execute(
+        "return !!document.elementFromPoint(arguments[0], arguments[1])?.classList.contains('react-flow__pane')",
+        [Math.round(empty.x), Math.round(empty.y)],
+      ),
+    { what: "bare board where the ping goes" },
+  );
   await pointer(app, [...clickAt(empty), ...clickAt(empty)]);
   await seen(other, (f) => f.payload?.type === "tacticalPing", "the ping");
   await element(app, '[data-testid="tac-ping"]');

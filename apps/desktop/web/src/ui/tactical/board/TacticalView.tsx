@@ -1286,6 +1286,7 @@ function TacticalScreen({
             <div
               className="cv-tac-capture"
               data-testid="tac-capture"
+              data-draft-points={draft.length}
               onPointerDown={onCaptureDown}
               onPointerMove={onCaptureMove}
               onPointerUp={onCaptureUp}

@@ -89,6 +89,11 @@ interface RouteHandlers {
   onContextMenu(e: ReactPointerEvent | React.MouseEvent, target: string): void;
 }
 
+// Every moving dash repaints the board beneath it on every frame: a board
+// with more routes under way than this holds their dashes still, but for the
+// selected route's, so a busy board costs a frame only what changed.
+export const MAX_FLOWING_ROUTES = 12;
+
 export const RoutesLayer = memo(function RoutesLayer({
   routes,
   strokes,
@@ -108,6 +113,8 @@ export const RoutesLayer = memo(function RoutesLayer({
   const live = useRef<RouteHandlers>(handlers);
   live.current = handlers;
   const drag = useRef<WaypointDrag | null>(null);
+  const under = routes.filter((v) => !routeFinished(v.route.status)).length;
+  const flowing = !reducedMotion && under <= MAX_FLOWING_ROUTES;
   return (
     <EdgeLabelRenderer>
       <svg className="cv-tac-layer" data-testid="tac-routes-layer">
@@ -131,6 +138,9 @@ export const RoutesLayer = memo(function RoutesLayer({
             selected={view.route.id === selectedRouteId}
             editable={editable}
             reducedMotion={reducedMotion}
+            flows={
+              flowing || (!reducedMotion && view.route.id === selectedRouteId)
+            }
             live={live}
             drag={drag}
           />
@@ -145,6 +155,7 @@ const RouteShape = memo(function RouteShape({
   selected,
   editable,
   reducedMotion,
+  flows,
   live,
   drag,
 }: {
@@ -152,6 +163,8 @@ const RouteShape = memo(function RouteShape({
   selected: boolean;
   editable: boolean;
   reducedMotion: boolean;
+  /** Whether its dashes move while it is under way. */
+  flows: boolean;
   live: RefObject<RouteHandlers>;
   drag: RefObject<WaypointDrag | null>;
 }) {
@@ -210,7 +223,7 @@ const RouteShape = memo(function RouteShape({
           opacity={0.55}
         />
       )}
-      {!finished && !reducedMotion && (
+      {!finished && flows && (
         <polyline
           className="cv-tac-route-flow"
           points={points}
