@@ -26,6 +26,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 import { after, afterEach, before } from "node:test";
+import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 
 import { WebDriver } from "./webdriver.mjs";
@@ -35,6 +36,7 @@ export { startCommunityServer } from "./community_server.mjs";
 const run = promisify(execFile);
 export const buildDir = path.resolve(process.env.CORVALEN_BUILD_DIR ?? "build");
 export const programPath = path.join(buildDir, "apps/desktop/corvalen-desktop");
+const GTK_SETTINGS = fileURLToPath(new URL("./gtk", import.meta.url));
 export const toolsDir = path.join(buildDir, "tests/e2e/tools");
 
 export class InvokeError extends Error {
@@ -387,6 +389,11 @@ function programEnv(display, stateDir, extra) {
     // page with it. The processor paints the tiles instead; the pages look
     // the same and are still composited, as under automation they must be.
     WEBKIT_SKIA_ENABLE_CPU_RENDERING: "1",
+    // The desktop asks for reduced motion (lib/gtk holds why).
+    XDG_CONFIG_DIRS: [
+      GTK_SETTINGS,
+      process.env.XDG_CONFIG_DIRS || "/etc/xdg",
+    ].join(":"),
     ...extra,
   };
   for (const [name, value] of Object.entries(env))
