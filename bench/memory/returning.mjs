@@ -14,6 +14,7 @@ import path from "node:path";
 
 import {
   startCommunityServer,
+  USERS_DESKTOP,
   startProgram,
   waitFor,
 } from "../../tests/e2e/lib/harness.mjs";
@@ -33,7 +34,7 @@ try {
   });
   const settingsFile = path.join(stateDir, "settings.json");
   const settings = () => readFile(settingsFile, "utf8").catch(() => "");
-  const app = await startProgram({ stateDir });
+  const app = await startProgram({ stateDir, env: USERS_DESKTOP });
   try {
     await signIn(app, server.url, "ada");
     // The community's name is stored a moment after the sign-in shows, as a
@@ -52,7 +53,7 @@ try {
     await app.close();
   }
   const before = await settings();
-  const again = await startProgram({ stateDir });
+  const again = await startProgram({ stateDir, env: USERS_DESKTOP });
   try {
     await waitFor(
       () =>

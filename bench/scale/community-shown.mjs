@@ -12,7 +12,7 @@ import path from "node:path";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { signIn } = await import("../../tests/e2e/lib/page.mjs");
 
@@ -30,7 +30,7 @@ try {
   });
   const settings = () =>
     readFile(path.join(stateDir, "settings.json"), "utf8").catch(() => "{}");
-  let app = await startProgram({ stateDir });
+  let app = await startProgram({ stateDir, env: USERS_DESKTOP });
   try {
     await signIn(app, server.url, "ada");
     await waitFor(
@@ -43,7 +43,7 @@ try {
   } finally {
     await app.close();
   }
-  app = await startProgram({ stateDir });
+  app = await startProgram({ stateDir, env: USERS_DESKTOP });
   try {
     await waitFor(
       () =>
@@ -62,7 +62,7 @@ try {
   for (let i = 0; i < STARTS; i++) {
     const copy = path.join(dir, `start-${i}`);
     await cp(stateDir, copy, { recursive: true });
-    app = await startProgram({ stateDir: copy });
+    app = await startProgram({ stateDir: copy, env: USERS_DESKTOP });
     try {
       // Watched from the moment the driver can: a start whose community
       // was already shown by then counts as late and is left out.

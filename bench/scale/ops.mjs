@@ -17,7 +17,7 @@ import { isWebProcess, processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { goToSection, click } = await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
@@ -141,7 +141,7 @@ try {
       });
       await server.seed({ ops: opsOf(size) });
       const stateDir = await mkdtemp(path.join(dir, "state-"));
-      app = await startProgram({ stateDir });
+      app = await startProgram({ stateDir, env: USERS_DESKTOP });
       await scale.fillSignIn(app, server);
       await click(app, '[data-testid="connect-submit"]');
       await scale.openChannel(app, undefined, LONG);

@@ -26,7 +26,7 @@ import { isWebProcess, processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { click, element } = await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
@@ -223,7 +223,7 @@ async function signedIn(members, dir) {
   const server = await startCommunityServer();
   await scale.seedBusyOrganisation(server, members);
   const stateDir = await mkdtemp(path.join(dir, "state-"));
-  const app = await startProgram({ stateDir });
+  const app = await startProgram({ stateDir, env: USERS_DESKTOP });
   const signInMs = await timedSignIn(app, server);
   await waitFor(async () => (await scale.membersListed(app)) === members, {
     ...LONG,

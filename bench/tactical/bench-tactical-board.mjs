@@ -19,6 +19,7 @@ import path from "node:path";
 import { TestClient } from "../../tests/community-server/contract/client.mjs";
 import {
   startCommunityServer,
+  USERS_DESKTOP,
   startProgram,
   waitFor,
 } from "../../tests/e2e/lib/harness.mjs";
@@ -231,7 +232,11 @@ try {
     await client.request(T("snapshot"), { boardId: large })
   ).units.map((u) => u.id);
 
-  app = await startProgram({ stateDir, windowManager: true });
+  app = await startProgram({
+    stateDir,
+    windowManager: true,
+    env: USERS_DESKTOP,
+  });
   await setViewport(app, 1280, 800);
   await signIn(app, server.url, "ada");
   const listed = await app.driver.execute(

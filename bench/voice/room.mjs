@@ -19,7 +19,7 @@ import { processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { click, element, signIn } = await import("../../tests/e2e/lib/page.mjs");
 const { RATE, lastWindow, run, startSoundServer, stopChildren } =
@@ -195,7 +195,10 @@ try {
       PULSE_SOURCE: `${who}Mic.monitor`,
       PULSE_SINK: `${who}Ear`,
     };
-    const app = await startProgram({ stateDir, env });
+    const app = await startProgram({
+      stateDir,
+      env: { ...USERS_DESKTOP, ...env },
+    });
     apps.push(app);
     await signIn(app, server.url, who);
     await click(

@@ -32,8 +32,10 @@ export default defineConfig({
     // fresh module graph and environment, at less processor time per file.
     pool: "threads",
     restoreMocks: true,
-    // Room for a loaded two-core machine; the tests themselves use no real waiting.
-    testTimeout: 15_000,
+    // Only a hang's limit: the tests themselves use no real waiting, and on a
+    // machine busy three times over its cores a test of a few seconds alone
+    // takes several times as long.
+    testTimeout: 60_000,
     // A document per test file costs more than most of base's tests take, so
     // base's logic runs without one; a base test that needs the DOM says so
     // with a `// @vitest-environment jsdom` first line.

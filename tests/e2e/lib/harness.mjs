@@ -371,6 +371,10 @@ export async function startDisplay({
   return display;
 }
 
+// A user's desktop as the benchmarks measure it: its animations on, where the
+// tests' desktop asks for reduced motion.
+export const USERS_DESKTOP = { XDG_CONFIG_DIRS: null };
+
 // The program's environment; a variable given as null in `extra` is left
 // out, such as the painting choice below for a run as users get it.
 function programEnv(display, stateDir, extra) {
