@@ -4,7 +4,7 @@
  * editor strip into few updates. While an edit is pending or in flight the
  * canvas draws it in place of the stored zone.
  */
-import { NodeResizer, type NodeProps } from "@xyflow/react";
+import { type Node, NodeResizer, type NodeProps } from "@xyflow/react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { Clock } from "../../../base/env";
 import type {
@@ -19,7 +19,6 @@ import {
   resizeTo,
 } from "../../../base/tactical/zones/geometry";
 import { ZoneNode } from "../zones/ZoneNode";
-import type { ZoneNodeType } from "./nodes";
 
 type Point = { x: number; y: number };
 
@@ -33,6 +32,16 @@ export interface ZoneEditing {
   gesture(edited: TacticalZone | null): void;
   remove(zoneId: string): void;
 }
+
+export interface ZoneData extends Record<string, unknown> {
+  zone: TacticalZone;
+  width: number;
+  height: number;
+  /** What the node may do, as the screen has it now. */
+  editing?: { current: ZoneEditing | null };
+}
+
+export type ZoneNodeType = Node<ZoneData, "zone">;
 
 export function BoardZoneNode({ data, selected }: NodeProps<ZoneNodeType>) {
   const editing = data.editing?.current ?? null;

@@ -13,12 +13,14 @@ import {
   getStraightPath,
 } from "@xyflow/react";
 import { memo } from "react";
-import type { TacticalUnit, TacticalZone } from "../../../base/tactical/model";
+import type { TacticalUnit } from "../../../base/tactical/model";
 import { roleGlyph } from "../../../base/tactical/screen";
 import { boundingBox } from "../../../base/tactical/zones/geometry";
-import { BoardZoneNode, type ZoneEditing } from "./boardZones";
+import { BoardZoneNode } from "./boardZones";
 import { useI18n } from "../../context";
 import { named } from "../panels/shared";
+
+export type { ZoneData, ZoneNodeType } from "./boardZones";
 
 export interface UnitData extends Record<string, unknown> {
   unit: TacticalUnit;
@@ -133,16 +135,6 @@ export const UnitNode = memo(function UnitNode({
     </div>
   );
 });
-
-export interface ZoneData extends Record<string, unknown> {
-  zone: TacticalZone;
-  width: number;
-  height: number;
-  /** What the node may do, as the screen has it now. */
-  editing?: { current: ZoneEditing | null };
-}
-
-export type ZoneNodeType = Node<ZoneData, "zone">;
 
 /** The box a zone takes on the board: what its node is placed at. */
 export const zoneBox = boundingBox;
