@@ -182,9 +182,14 @@ test("a device pairs from the screen's code, its press reaches the server, and r
       `^${action.id.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}@[0-9]+#bridge-[0-9a-f]{32}\\.1$`,
     ),
   );
+  // The activity names the device's kind and the action, never their ids.
   await element(app, '[data-testid="bridge-activity"]', {
-    text: `bridge:streamdeck → ${action.id}`,
+    text: "Stream Deck → ",
   });
+  assert.ok(
+    !(await textOf(app, '[data-testid="bridge-activity"]')).includes(action.id),
+    "the activity shows the action's id",
+  );
   await shot(app, "devices-listed");
   assert.deepEqual(await seriousViolations(app), []);
 
