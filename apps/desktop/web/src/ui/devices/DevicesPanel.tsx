@@ -11,7 +11,11 @@ import {
 } from "../../base/devices/list";
 import type { ActivityWhat, BridgeManager } from "../../base/devices/manager";
 import { actionLabel } from "../../base/overlay/page";
-import { type BridgeDevice, SCOPES } from "../../base/devices/records";
+import {
+  type BridgeDevice,
+  DEVICE_KINDS,
+  SCOPES,
+} from "../../base/devices/records";
 import { Button, Chip, ErrorText, Muted } from "../kit/basics";
 import { useI18n, useServices } from "../context";
 
@@ -177,16 +181,7 @@ export function DevicesPanel({
 }
 
 type T = ReturnType<typeof useI18n>["t"];
-const KINDS = new Set([
-  "simulator",
-  "streamdeck",
-  "phone",
-  "tablet",
-  "overlay",
-  "gameglass",
-  "steamdeck",
-  "custom",
-]);
+const KINDS: ReadonlySet<string> = new Set(DEVICE_KINDS);
 
 /** An activity line in words: devices by their names, actions by their labels. */
 function activityText(
