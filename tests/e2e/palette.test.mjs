@@ -204,9 +204,10 @@ describe("palette, keybinds, notifications and themes", () => {
     await waitFor(() => service.output.length === 1, {
       what: "the desktop notification",
     });
-    assert.match(
+    // Titled with the mention, its words as the body.
+    assert.equal(
       service.output[0],
-      /^notify\tCorvalen\tMention in #general\tMention in #general$/,
+      "notify\tCorvalen\tMention in #general\t@AdaLovelace convoy at the north gate",
     );
     await element(app, '[data-testid="notify-badge"]', { text: "1" });
     await click(app, '[data-testid="notify-bell"]');
