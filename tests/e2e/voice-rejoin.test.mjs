@@ -33,9 +33,11 @@ import {
 } from "./lib/voice.mjs";
 
 const TONES = { ada: 440, bob: 660, cat: 880 };
-// The goal is 5 s from being back; the wait allows three times that, as a
-// busy machine breaks the sound up (each wait prints what it took).
-const BACK_WITHIN_MS = 15000;
+// The goal is 5 s from being back, and each wait prints what it took; the
+// wait itself proves that everyone is heard again at all (a member was once
+// never heard again), with room for a busy machine, where the sound breaks
+// up and a member's way back has taken up to 20 s.
+const BACK_WITHIN_MS = 60000;
 
 const places = [];
 after(async () => {
