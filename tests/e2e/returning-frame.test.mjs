@@ -97,6 +97,9 @@ const shown = () =>
     "return document.documentElement.getAttribute('data-first-frame-shown')",
   );
 
+// A start that lists its steps, to say why a screen was or was not kept.
+const TRACED = { CORVALEN_STARTUP_TRACE: "1" };
+
 const kept = () =>
   readFile(path.join(place.dir, "first-frame.json"), "utf8").catch(() => null);
 
@@ -126,18 +129,25 @@ test("a returning user's first frame is the live page's first screen, and only w
 
   // The next start draws that screen from the page's code and keeps it. The
   // reloaded page before it may have kept one too, without the channel open.
-  app = await start({ windowManager: true });
+  app = await start({ windowManager: true, env: TRACED });
   await settled(app);
   assert.equal(await shown(), null, "no frame was kept yet");
-  await waitFor(
+  const steps = await waitFor(
     async () => {
-      const text = await kept();
-      return (
-        !!text &&
-        JSON.parse(text).calls.some((c) => c.command === "get_messages")
+      const all = await app.driver.execute(
+        "return window.__cvStartupSteps || []",
       );
+      return all.some((s) => /^first screen (kept|not kept|refused)/.test(s))
+        ? all
+        : null;
     },
-    { what: "the kept first screen, the channel open" },
+    { what: "the start's word on its first screen", timeout: 60000 },
+  );
+  assert.ok(steps.includes("first screen kept"), steps.join("\n"));
+  const text = await kept();
+  assert.ok(
+    JSON.parse(text).calls.some((c) => c.command === "get_messages"),
+    "the kept first screen has the channel open",
   );
 
   // The one after shows it at once, and the live page draws the same.

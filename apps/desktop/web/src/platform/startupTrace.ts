@@ -5,8 +5,14 @@
  * step by step. Otherwise a step costs one look at the flag.
  */
 export function traceStartup(step: string): void {
-  const g = globalThis as { __cvStartupTrace?: boolean };
+  const g = globalThis as {
+    __cvStartupTrace?: boolean;
+    __cvStartupSteps?: string[];
+  };
   if (!g.__cvStartupTrace) return;
   const at = performance.timeOrigin + performance.now();
   console.info(`startup-trace ${at.toFixed(1)} page ${step}`);
+  // The web process holds its standard output back in a buffer; a test
+  // waiting on a step reads the steps from the page instead.
+  (g.__cvStartupSteps ??= []).push(step);
 }
