@@ -128,14 +128,13 @@ test("search and compare ships, take one into the hangar from the catalogue and 
   await shots(app, "catalog-search");
   await click(app, '[data-testid="catalog-admin-toggle"]');
   await element(app, '[data-testid="catalog-snapshots"]', { text: "Promoted" });
-  // The snapshots' maker is an account this server does not name: a word,
-  // never its id.
-  await element(app, '[data-testid="catalog-snapshot"]', {
-    text: "Unknown member",
-  });
+  // The snapshots' maker has no account on this server, only a seeded
+  // roster callsign: the rows name them by it, never by the account id.
   const snapshots = await textsOf(app, '[data-testid="catalog-snapshot"]');
   assert.ok(
-    snapshots.every((line) => !line.includes("acc-1")),
+    snapshots.every(
+      (line) => line.includes("· Echo") && !line.includes("acc-1"),
+    ),
     snapshots.join("\n"),
   );
   await element(app, '[data-testid="catalog-provider-uex"]', {
