@@ -137,6 +137,24 @@ test("search and compare ships, take one into the hangar from the catalogue and 
     ),
     snapshots.join("\n"),
   );
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await app.driver.execute(
+      "document.querySelector(arguments[0])?.scrollIntoView({ block: 'start' })",
+      ['[data-testid="catalog-snapshots"]'],
+    );
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `catalog-snapshots-${width}x${height}.png`,
+      ),
+    );
+  }
   await element(app, '[data-testid="catalog-provider-uex"]', {
     text: "API key configured",
   });
