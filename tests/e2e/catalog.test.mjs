@@ -128,6 +128,33 @@ test("search and compare ships, take one into the hangar from the catalogue and 
   await shots(app, "catalog-search");
   await click(app, '[data-testid="catalog-admin-toggle"]');
   await element(app, '[data-testid="catalog-snapshots"]', { text: "Promoted" });
+  // The snapshots' maker has no account on this server, only a seeded
+  // roster callsign: the rows name them by it, never by the account id.
+  const snapshots = await textsOf(app, '[data-testid="catalog-snapshot"]');
+  assert.ok(
+    snapshots.every(
+      (line) => line.includes("· Echo") && !line.includes("acc-1"),
+    ),
+    snapshots.join("\n"),
+  );
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
+    await setViewport(app, width, height);
+    await app.driver.execute(
+      "document.querySelector(arguments[0])?.scrollIntoView({ block: 'start' })",
+      ['[data-testid="catalog-snapshots"]'],
+    );
+    await screenshot(
+      app,
+      path.join(
+        buildDir,
+        "screenshots",
+        `catalog-snapshots-${width}x${height}.png`,
+      ),
+    );
+  }
   await element(app, '[data-testid="catalog-provider-uex"]', {
     text: "API key configured",
   });

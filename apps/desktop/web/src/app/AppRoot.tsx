@@ -555,7 +555,11 @@ export function AppRoot({
                                 chosen();
                                 openChannel(id, name);
                               }}
-                              onTogglePin={(target) => store.togglePin(target)}
+                              onTogglePin={
+                                s.userKey
+                                  ? (target) => store.togglePin(target)
+                                  : undefined
+                              }
                               onCreateChannel={(name) =>
                                 server.live
                                   ? server.createChannel(name)

@@ -594,6 +594,17 @@ describe("the chat source follows the community", () => {
     expect(places).not.toContain("notes");
   });
 
+  it("a signed-in account pins the current place and unpins it from the list", async () => {
+    await signedInToGeneral();
+    fireEvent.click(screen.getByTestId("nav-settings"));
+    fireEvent.click(await screen.findByTestId("pin-current"));
+    fireEvent.click(screen.getByTestId("nav-profile"));
+    const places = within(screen.getByTestId("places"));
+    expect(places.getByRole("button", { name: "Pin # general" })).toBeTruthy();
+    fireEvent.click(places.getByRole("button", { name: "Unpin Settings" }));
+    expect(screen.getByTestId("pin-current").textContent).toBe("Pin: Profile");
+  });
+
   it("switching community leaves nothing of the old one; without an account no place is kept", async () => {
     const { server, r } = await signedInToGeneral();
     const userKey = r.store.getState().userKey;

@@ -111,20 +111,17 @@ describe("navigation", () => {
     expect(screen.getByTestId("sidebar")).toBeTruthy();
   });
 
-  it("keeps recent places and pins the current one", async () => {
+  it("keeps recent places and offers no pin without a signed-in account", async () => {
     const user = userEvent.setup();
     await renderApp(await hostWith(["alpha"]));
     await user.click(screen.getByTestId("nav-settings"));
-    await user.click(screen.getByTestId("pin-current"));
+    expect(screen.queryByTestId("pin-current")).toBeNull();
     await user.click(channelList().getByRole("button", { name: /alpha/ }));
     await user.click(screen.getByTestId("nav-profile"));
     const places = within(screen.getByTestId("places"));
-    expect(places.getByRole("button", { name: "Unpin Settings" })).toBeTruthy();
-    expect(places.getByRole("button", { name: "Pin # alpha" })).toBeTruthy();
+    expect(places.queryByRole("button", { name: /Pin|Unpin/ })).toBeNull();
     await user.click(places.getByRole("button", { name: "Settings" }));
     expect(screen.getByTestId("section-title").textContent).toBe("Settings");
-    await user.click(places.getByRole("button", { name: "Unpin Settings" }));
-    expect(screen.getByTestId("pin-current").textContent).toBe("Pin: Settings");
   });
 
   it("shows the other sections under Explore, marked while one of them is open", async () => {

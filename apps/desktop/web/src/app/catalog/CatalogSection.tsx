@@ -24,12 +24,14 @@ export function useCatalogSource(shell: ServerShell): CatalogSource | null {
 /** The "catalog" section of the server's shell. */
 export function CatalogSection({ shell }: { shell: ServerShell }) {
   const source = useCatalogSource(shell);
+  const { nameOf } = useOrgSection(shell);
   const connection = shell.view?.connection ?? null;
   if (!source || !connection) return null;
   return (
     <CatalogPage
       source={source}
       canManage={connection.hasCapability("manageServer")}
+      nameOf={nameOf}
     />
   );
 }

@@ -49,7 +49,7 @@ import { shrinkIcon } from "./icon";
 import { callStatus, type ShellVoice, standInVoice } from "./voice";
 import { activeOperations } from "../../base/ops/rail";
 import { attentionCount } from "../../base/dock/model";
-import { shownName } from "../../base/kit/identity";
+import { memberShown, shownName } from "../../base/kit/identity";
 
 type T = (key: string, values?: Record<string, string | number>) => string;
 
@@ -334,7 +334,7 @@ export function useCommunity(args: {
           }))
       : [];
   const nameOf = (id: string) =>
-    conn ? shownName(conn.displayNameOf(id)) : id;
+    memberShown(conn?.displayNameOf(id), t("common.unknownMember"));
   const rooms = () => {
     const out = new Map<string, RoomMembers>();
     if (!live || !conn) return out;

@@ -31,7 +31,7 @@ import type { Settings } from "../../base/settings/record";
 import type { ServerConnection } from "../../base/connection/connection";
 import type { HostNotifications } from "../../platform/host/bridge";
 import { Signal } from "../../base/store";
-import { shownName } from "../../base/kit/identity";
+import { memberShown } from "../../base/kit/identity";
 
 /** A sound the router asks for; the voice feature's cue gate plays it. */
 export type SoundRequest = (
@@ -376,7 +376,10 @@ export class NotifyHub {
         if (this.settings.orderSpeech)
           this.spoken.offer(
             o,
-            shownName(conn.displayNameOf(o.issuerId)),
+            memberShown(
+              conn.displayNameOf(o.issuerId),
+              this.deps.translator.t("common.unknownMember"),
+            ),
             conn.selfId(),
           );
       }

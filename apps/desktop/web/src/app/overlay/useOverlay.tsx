@@ -15,6 +15,7 @@ import { useKeybindHandlers } from "../../ui/keybinds/context";
 import { positionReporter } from "../ops/field";
 import { OverlayPanel, moduleOnDemand } from "../lazySections";
 import { shownName } from "../../base/kit/identity";
+import { memberName as radarName } from "../../base/tactical/radar/labels";
 import { afterStart } from "../afterStart";
 import { failureText } from "../../base/errorText";
 
@@ -234,8 +235,11 @@ export function useOverlay(
               : undefined,
           rangeM: share.rangeM,
           headingUp: share.headingUp,
+          // A contact with no callsign and no known name reads as the
+          // radar's short tag, as on the board's radar.
           nameOf: (id) =>
-            callsigns.get(id) ?? shownName(connection.displayNameOf(id)),
+            callsigns.get(id) ??
+            radarName(id, shownName(connection.displayNameOf(id) ?? "")),
           now: env.clock.now(),
         }),
         env.clock.now(),

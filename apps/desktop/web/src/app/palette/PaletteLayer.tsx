@@ -12,7 +12,7 @@ import type { DockHost } from "../dock/actions";
 import { type RootPaletteDeps, registerRootPalette } from "./providers";
 import type { PaletteSource } from "../screen";
 import { NAVIGATION, SCREENS } from "../screens";
-import { shownName } from "../../base/kit/identity";
+import { memberShown } from "../../base/kit/identity";
 import { traceStartup } from "../../platform/startupTrace";
 
 /**
@@ -216,7 +216,9 @@ export function PaletteLayer({
       channelName={(id) =>
         channels().find((c) => c.channelId === id)?.name ?? "channel"
       }
-      authorName={(id) => (conn ? shownName(conn.displayNameOf(id)) : id)}
+      authorName={(id) =>
+        memberShown(conn?.displayNameOf(id), t("common.unknownMember"))
+      }
       searchMessages={searchMessages}
     />
   );

@@ -3,7 +3,8 @@
  * connection, a subscription to its changes, whether it is online, the
  * user's roles and how a member's name reads. The user reads as "You"; other
  * members read as their display names (else their callsigns), masked as a
- * person in streamer mode.
+ * person in streamer mode, and a member the server has not named as
+ * "Unknown member", never as the account id.
  */
 import { useCallback, useMemo } from "react";
 import type { ServerConnection } from "../../base/connection/connection";
@@ -19,6 +20,8 @@ export interface OrgSection {
   selfId: string;
   roles: Roles;
   nameOf(id: string): string;
+  /** The name as above, or null when neither the server nor a roster names them. */
+  knownNameOf(id: string): string | null;
 }
 
 export function useOrgSection(shell: ServerShell): OrgSection {
@@ -38,19 +41,18 @@ export function useOrgSection(shell: ServerShell): OrgSection {
     }),
     [connection, selfId],
   );
+  const knownNameOf = (id: string) => {
+    if (id === selfId) return t("common.you");
+    const name = connection
+      ? memberName(id, connection.ops.data.participations, (a) =>
+          connection.displayNameOf(a),
+        )
+      : null;
+    const drawn = name ? shownName(name) : "";
+    return drawn.trim() ? streamer.mask(drawn, "person") : null;
+  };
   const nameOf = (id: string) =>
-    id === selfId
-      ? t("common.you")
-      : streamer.mask(
-          shownName(
-            connection
-              ? memberName(id, connection.ops.data.participations, (a) =>
-                  connection.displayNameOf(a),
-                )
-              : id,
-          ),
-          "person",
-        );
+    knownNameOf(id) ?? t("common.unknownMember");
   return {
     connection,
     subscribe,
@@ -58,5 +60,6 @@ export function useOrgSection(shell: ServerShell): OrgSection {
     selfId,
     roles,
     nameOf,
+    knownNameOf,
   };
 }

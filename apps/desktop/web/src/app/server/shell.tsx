@@ -24,7 +24,7 @@ import {
 import type { ServerChat } from "./chat";
 import { serverCode } from "./code";
 import type { ServerLink } from "./link";
-import { shownName } from "../../base/kit/identity";
+import { memberShown, shownName } from "../../base/kit/identity";
 
 export interface ServerShell {
   link: ServerLink | null;
@@ -222,10 +222,14 @@ export function useServerShell(
     return connection
       ? {
           selfId,
-          nameOf: (id: string) => shownName(connection.displayNameOf(id)),
+          nameOf: (id: string) =>
+            memberShown(
+              connection.displayNameOf(id),
+              translator.t("common.unknownMember"),
+            ),
         }
       : undefined;
-  }, [connection, selfId, namesVersion]);
+  }, [connection, selfId, namesVersion, translator]);
   const account = connection?.account;
   return {
     link: link ?? null,

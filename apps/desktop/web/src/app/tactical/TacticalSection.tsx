@@ -39,7 +39,7 @@ export function TacticalSection({
   const {
     connection,
     online,
-    nameOf: knownName,
+    knownNameOf,
     selfId,
     subscribe,
     roles,
@@ -47,7 +47,7 @@ export function TacticalSection({
   // Members the connection has no name for read as their short id on the
   // board (broadcasts, callouts, pings), not as a raw account id.
   const nameOf = (id: string) =>
-    id ? memberName(id, knownName(id)) : knownName(id);
+    memberName(id, knownNameOf(id) ?? "");
   const catalog = useCatalogSource(shell);
   const { env, host } = useServices();
   const { clock } = env;

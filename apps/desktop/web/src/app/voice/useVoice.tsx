@@ -40,7 +40,7 @@ import type { VoicePort } from "../../ui/voice/port";
 import type { VoiceAccess } from "../../ui/voice/context";
 import type { VoiceSignals } from "../notify/hub";
 import { VoiceDevicesPanel, VoiceDiagnosticsPanel } from "../lazySections";
-import { shownName } from "../../base/kit/identity";
+import { memberShown, shownName } from "../../base/kit/identity";
 
 const support = probeVoiceSupport();
 const CODECS = encodableCodecs(support.codecMimeTypes);
@@ -73,7 +73,7 @@ export function useVoice(
   saveSettings: (patch: Partial<Settings>) => void,
   presence: string,
 ): VoiceHub {
-  const { env, host } = useServices();
+  const { env, host, translator } = useServices();
   const clock = env.clock;
   const settingsRef = useRef(settings);
   settingsRef.current = settings;
@@ -424,7 +424,11 @@ export function useVoice(
           outputSelection: support.outputSelection,
           displayCapture: support.displayCapture && support.available,
           selfId,
-          nameOf: (id) => shownName(connection.displayNameOf(id)),
+          nameOf: (id) =>
+            memberShown(
+              connection.displayNameOf(id),
+              translator.t("common.unknownMember"),
+            ),
           channelName: (id) => {
             const name = connection
               .channelList()

@@ -61,7 +61,8 @@ describe("member pane rows", () => {
       },
       {
         id: "u3",
-        name: "u3",
+        // Named by neither: the pane draws a neutral word, never the id.
+        name: "",
         presence: "offline",
         roleColour: null,
         roleName: null,

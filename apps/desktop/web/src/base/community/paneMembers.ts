@@ -141,7 +141,9 @@ export class PaneRows {
     const activity = p?.activity;
     return {
       id,
-      name: shownName(text(m.displayName) || text(m.username) || id),
+      // A member the server names by neither reads as a neutral word where
+      // the pane draws it, never as the account id.
+      name: shownName(text(m.displayName) || text(m.username)),
       presence: p?.state ?? "offline",
       roleColour: coloured ? text(coloured.color) : null,
       roleName: named ? text(named.name) : null,

@@ -326,7 +326,8 @@ describe("the server connection", () => {
 
   it("resolves unknown names once, in one request per turn", async () => {
     const t = await online();
-    expect(t.conn.displayNameOf("u1")).toBe("u1");
+    // Unnamed until the server answers: no screen may take the id for a name.
+    expect(t.conn.displayNameOf("u1")).toBeNull();
     t.conn.displayNameOf("u2");
     t.conn.displayNameOf("u1");
     await flush();

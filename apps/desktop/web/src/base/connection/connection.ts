@@ -320,7 +320,8 @@ export class ServerConnection {
     this.names.resolveUsers(ids);
   }
 
-  displayNameOf(userId: string): string {
+  /** The member's display name, or null while the server has not named them. */
+  displayNameOf(userId: string): string | null {
     return this.names.displayNameOf(userId);
   }
 

@@ -26,6 +26,7 @@ export const de: Catalogue = {
     "Diese Änderung widerspricht dem aktuellen Zustand: {message}",
   "common.error.invalid": "Der Server hat die Anfrage abgelehnt: {message}",
   "common.you": "Du",
+  "common.unknownMember": "Unbekanntes Mitglied",
 
   "time.hm": "{h} Std. {m} Min.",
   "time.m": "{m} Min.",

@@ -24,6 +24,7 @@ export const en: Catalogue = {
     "That change conflicts with the current state: {message}",
   "common.error.invalid": "The server rejected the request: {message}",
   "common.you": "You",
+  "common.unknownMember": "Unknown member",
 
   "time.hm": "{h}h {m}m",
   "time.m": "{m}m",

@@ -118,3 +118,15 @@ export function shownName(name: string): string {
       : "",
   );
 }
+
+/**
+ * A member as a screen names them: the display name, drawn as above, else
+ * the neutral word the caller gives; an account id is never a name.
+ */
+export function memberShown(
+  name: string | null | undefined,
+  unknown: string,
+): string {
+  const drawn = name ? shownName(name) : "";
+  return drawn.trim() ? drawn : unknown;
+}

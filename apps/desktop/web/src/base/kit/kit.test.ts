@@ -6,6 +6,7 @@ import {
   firstHexColour,
   initials,
   nameColour,
+  memberShown,
   shownName,
 } from "./identity";
 import { placePopover, placeSelectMenu } from "./placement";
@@ -166,6 +167,17 @@ describe("identity", () => {
   ])("draws the name %j as %j", (name, want) =>
     expect(shownName(name)).toBe(want),
   );
+
+  it.each([
+    ["Ada Lovelace", "Ada Lovelace"],
+    [null, "Unknown member"],
+    [undefined, "Unknown member"],
+    ["", "Unknown member"],
+    ["\u200b\u202e", "Unknown member"],
+    ["  ", "Unknown member"],
+  ])("names a member %j as %j, never by an id", (name, want) => {
+    expect(memberShown(name, "Unknown member")).toBe(want);
+  });
 
   it("cuts a name no layout needs in full", () => {
     expect(shownName("W".repeat(20_000))).toHaveLength(512);

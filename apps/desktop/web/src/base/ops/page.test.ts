@@ -61,22 +61,33 @@ describe("the unit tree", () => {
     ]);
   });
 
-  it("a unit in a parent cycle or below the depth bound is shown at the top level", () => {
-    const cycle = [unit("x", "y"), unit("y", "x"), unit("self", "self")];
+  it("leaves out a unit in a parent cycle, its own parent or below the depth bound", () => {
+    const cycle = [
+      unit("top", ""),
+      unit("x", "y"),
+      unit("y", "x"),
+      unit("under", "x"),
+      unit("self", "self"),
+      unit("orphan", "gone"),
+    ];
     expect(unitTree(cycle).map((u) => `${u.unit.id}@${u.depth}`)).toEqual([
-      "self@0",
-      "x@0",
-      "y@1",
+      "top@0",
+      "orphan@0",
     ]);
     const chain = Array.from({ length: MAX_UNIT_DEPTH + 3 }, (_, i) =>
       unit(`u${i}`, i === 0 ? "" : `u${i - 1}`),
     );
     const tree = unitTree(chain);
-    expect(tree).toHaveLength(chain.length);
+    expect(tree).toHaveLength(MAX_UNIT_DEPTH + 1);
     expect(Math.max(...tree.map((u) => u.depth))).toBe(MAX_UNIT_DEPTH);
-    expect(
-      tree.find((u) => u.unit.id === `u${MAX_UNIT_DEPTH + 1}`)?.depth,
-    ).toBe(0);
+  });
+
+  it("a member of a unit left out reads as unassigned", () => {
+    const units = [unit("x", "y"), unit("y", "x")];
+    const groups = rosterGroups(units, [member("amy", { unitId: "x" })]);
+    expect(groups.map((g) => [g.unit?.id ?? null, g.members.length])).toEqual(
+      [[null, 1]],
+    );
   });
 });
 
@@ -121,17 +132,18 @@ describe("roster groups", () => {
 });
 
 describe("the operation header", () => {
-  // The connection answers an id it cannot name with the id itself.
+  // The connection answers null for an id it cannot name; a member named
+  // by nothing is null, for the screen to say in words.
   const names = new Map([["acc-ada", "Ada Lovelace"]]);
-  const nameOf = (id: string) => names.get(id) ?? id;
+  const nameOf = (id: string) => names.get(id) ?? null;
   const roster = [member("acc-x", { callsign: "Echo" }), member("acc-y")];
 
   it.each([
     ["acc-ada", "Ada Lovelace"],
     ["acc-x", "Echo"],
-    ["acc-y", "acc-y"],
-    ["acc-gone", "acc-gone"],
-    ["", ""],
+    ["acc-y", null],
+    ["acc-gone", null],
+    ["", null],
   ])("member %j reads %j", (id, shown) => {
     expect(memberName(id, roster, nameOf)).toBe(shown);
   });

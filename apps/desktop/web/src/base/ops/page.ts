@@ -41,16 +41,17 @@ const byPlace = (a: Unit, b: Unit) =>
   (a.createdAt < b.createdAt ? -1 : a.createdAt > b.createdAt ? 1 : 0);
 
 /**
- * The units arranged by parent, depth first. A unit whose parent chain loops
- * or runs deeper than the tree shows is listed at the top level instead, so
- * its members never vanish from the roster.
+ * The units arranged by parent, depth first. A unit whose parent chain never
+ * reaches the top (it loops, or names the unit itself) or runs deeper than
+ * the tree shows is not listed: it has no place in the tree, and a top-level
+ * row would claim one. Its members read as unassigned on the roster.
  */
 export function unitTree(units: readonly Unit[]): TreeUnit[] {
   const ids = new Set(units.map((u) => u.id));
   const children = new Map<string, Unit[]>();
   const top: Unit[] = [];
   for (const u of units) {
-    if (u.parentId && u.parentId !== u.id && ids.has(u.parentId)) {
+    if (u.parentId && ids.has(u.parentId)) {
       const list = children.get(u.parentId) ?? [];
       list.push(u);
       children.set(u.parentId, list);
@@ -67,8 +68,6 @@ export function unitTree(units: readonly Unit[]): TreeUnit[] {
       walk(c, depth + 1);
   };
   for (const u of [...top].sort(byPlace)) walk(u, 0);
-  // What the walk never reached hangs in a loop or below the depth bound.
-  for (const u of [...units].sort(byPlace)) if (!seen.has(u.id)) walk(u, 0);
   return out;
 }
 
@@ -87,7 +86,8 @@ export function rosterGroups(
   locale?: string,
 ): RosterGroup[] {
   const tree = unitTree(units);
-  const known = new Set(units.map((u) => u.id));
+  // A unit the tree leaves out is no group: its members are unassigned.
+  const known = new Set(tree.map((x) => x.unit.id));
   const label = (p: Participation) => p.callsign || p.accountId;
   const order = (leaderId: string) => (a: Participation, b: Participation) =>
     Number(b.accountId === leaderId) - Number(a.accountId === leaderId) ||
@@ -223,20 +223,20 @@ export function operationKindKey(kind: string): string | null {
 }
 
 /**
- * A member by name: the display name when the connection knows it (`nameOf`
- * answers the id itself when it does not), else the member's callsign on a
- * roster, else the id.
+ * A member by name: the display name when the connection knows it, else the
+ * member's callsign on a roster, else null: the screen says so in words,
+ * since an account id is no name.
  */
 export function memberName(
   accountId: string,
   participations: readonly Participation[],
-  nameOf: (accountId: string) => string,
-): string {
-  if (!accountId) return "";
+  nameOf: (accountId: string) => string | null,
+): string | null {
+  if (!accountId) return null;
   const known = nameOf(accountId);
-  if (known && known !== accountId) return known;
+  if (known) return known;
   const callsign = participations.find(
     (p) => p.accountId === accountId && p.callsign,
   )?.callsign;
-  return callsign || accountId;
+  return callsign || null;
 }

@@ -1,7 +1,8 @@
 /**
  * Display names of the accounts the community shows. Unknown ids are asked
- * for once per connection, in one "user.resolve" per turn of the event loop;
- * an id the server does not name stays shown as the id.
+ * for once per connection, in one "user.resolve" per turn of the event loop.
+ * An id the server has not named has no name here: screens show a neutral
+ * word for it, never the id.
  */
 import { parseResolvedName } from "../parse/community";
 import type { SessionCore } from "./core";
@@ -40,7 +41,7 @@ export class NamesStore extends StateStore<NamesState> {
     );
   }
 
-  displayNameOf(userId: string): string {
+  displayNameOf(userId: string): string | null {
     const known = this.state.userNames.get(userId);
     if (known !== undefined) return known;
     if (this.core.isOnline() && !this.asked.has(userId)) {
@@ -55,6 +56,6 @@ export class NamesStore extends StateStore<NamesState> {
         });
       }
     }
-    return userId;
+    return null;
   }
 }

@@ -48,7 +48,10 @@ describe("catalogue administration", () => {
     const runReads = () => me.requests("catalog.syncRuns").length;
     const clock = manualClock();
     renderWithServices(
-      <CatalogAdmin source={catalogSource(me)} />,
+      <CatalogAdmin
+        source={catalogSource(me)}
+        nameOf={(id) => (id === "acc-1" ? "Ada Lovelace" : "Unknown member")}
+      />,
       new FakeHost(),
       testEnv({ clock }),
     );
@@ -57,6 +60,10 @@ describe("catalogue administration", () => {
         "Promoted",
       ),
     );
+    // The snapshot's maker reads as a name, its time as a time.
+    const snapshot = screen.getByTestId("catalog-snapshot").textContent!;
+    expect(snapshot).toContain("Ada Lovelace");
+    expect(snapshot).not.toMatch(/acc-1|\d{4}-\d\d-\d\dT/);
     await waitFor(() =>
       expect(screen.getByText("API key configured").getAttribute("title")).toBe(
         "Key ending …7f3a",

@@ -72,8 +72,15 @@ const EMPTY: AdminData = {
 };
 
 /** Providers, sync runs, import, snapshots, coverage and conflicts, for server managers. */
-export function CatalogAdmin({ source }: { source: CatalogSource }) {
-  const { t } = useI18n();
+export function CatalogAdmin({
+  source,
+  nameOf,
+}: {
+  source: CatalogSource;
+  /** A member's name; records carry account ids, which are no names. */
+  nameOf(id: string): string;
+}) {
+  const { t, fmt } = useI18n();
   const { env } = useServices();
   const { api, version, loaded } = useCatalog(source);
   const [data, setData] = useState<AdminData>(EMPTY);
@@ -194,6 +201,7 @@ export function CatalogAdmin({ source }: { source: CatalogSource }) {
               setSyncPatch={setSyncPatch}
               act={act}
               api={api}
+              nameOf={nameOf}
             />
           ))}
         </ul>
@@ -436,7 +444,12 @@ export function CatalogAdmin({ source }: { source: CatalogSource }) {
                     })}
                   </span>
                   <span className="cv-muted">
-                    {text(s.createdAt)} · {text(s.createdBy)}
+                    {[
+                      text(s.createdAt) && fmt.dateTime(text(s.createdAt)),
+                      text(s.createdBy) && nameOf(text(s.createdBy)),
+                    ]
+                      .filter(Boolean)
+                      .join(" · ")}
                   </span>
                   {state === "candidate" && (
                     <>
@@ -585,7 +598,9 @@ function ProviderRow({
   setSyncPatch,
   act,
   api,
+  nameOf,
 }: {
+  nameOf(id: string): string;
   provider: Provider;
   data: AdminData;
   busy: boolean;
@@ -595,7 +610,7 @@ function ProviderRow({
   act(work: () => Promise<unknown>): Promise<void>;
   api: ReturnType<typeof useCatalog>["api"];
 }) {
-  const { t } = useI18n();
+  const { t, fmt } = useI18n();
   const network =
     (p.id === "scwiki" || p.id === "uex") &&
     (p.state === "enabled" || p.state === "error");
@@ -661,11 +676,13 @@ function ProviderRow({
             <span
               className="cv-chip"
               title={[
-                permission.reference,
-                permission.recordedBy,
-                permission.recordedAt,
+                text(permission.reference),
+                text(permission.recordedBy) &&
+                  nameOf(text(permission.recordedBy)),
+                text(permission.recordedAt) &&
+                  fmt.dateTime(text(permission.recordedAt)),
               ]
-                .map((v) => text(v))
+                .filter(Boolean)
                 .join(" · ")}
             >
               {t("catalog.uex.permission.recorded")}

@@ -78,7 +78,11 @@ async function renderPage() {
   const me = await org.member("ada");
   const clock = manualClock(NOW);
   renderWithServices(
-    <CatalogPage source={catalogSource(me)} canManage={false} />,
+    <CatalogPage
+      source={catalogSource(me)}
+      canManage={false}
+      nameOf={() => "Ada"}
+    />,
     new FakeHost(),
     testEnv({ clock }),
   );

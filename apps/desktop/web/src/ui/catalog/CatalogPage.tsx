@@ -25,9 +25,12 @@ const SEARCH_LIMIT = 60;
 export function CatalogPage({
   source,
   canManage,
+  nameOf,
 }: {
   source: CatalogSource;
   canManage: boolean;
+  /** A member's name, for the records the administration lists. */
+  nameOf(id: string): string;
 }) {
   const { t } = useI18n();
   const { env } = useServices();
@@ -254,7 +257,7 @@ export function CatalogPage({
           >
             {t(admin ? "catalog.admin.hide" : "catalog.admin.show")}
           </Button>
-          {admin && <CatalogAdmin source={source} />}
+          {admin && <CatalogAdmin source={source} nameOf={nameOf} />}
         </section>
       )}
       <AttributionStrip

@@ -277,8 +277,12 @@ export function ChatView(p: ChatViewProps) {
             colour: profile.avatarColor,
             image: selfImage,
           }
-        : { name: people?.nameOf(id) ?? id, colour: null, image: null },
-    [selfId, profile, people, selfImage],
+        : {
+            name: people?.nameOf(id) ?? t("common.unknownMember"),
+            colour: null,
+            image: null,
+          },
+    [selfId, profile, people, selfImage, t],
   );
 
   // A channel switch leaves search and puts the focus in the composer.

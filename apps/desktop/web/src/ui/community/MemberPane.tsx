@@ -109,7 +109,10 @@ export function MemberPane({
       <GuardedRow area="member" draw={() => rowContent(m, dim)} />
     </li>
   );
-  const rowContent = (m: PaneMember, dim: boolean) => {
+  const rowContent = (listed: PaneMember, dim: boolean) => {
+    const m = listed.name
+      ? listed
+      : { ...listed, name: t("common.unknownMember") };
     const colour =
       m.roleColour && isHexColour(m.roleColour)
         ? light

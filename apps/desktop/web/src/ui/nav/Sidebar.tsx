@@ -48,7 +48,8 @@ export interface SidebarProps {
   connectionLabel: string;
   onSection(section: NamedSection): void;
   onChannel(channelId: string, name: string): void;
-  onTogglePin(target: NavTarget): void;
+  /** Absent while nobody is signed in: pins are kept per account. */
+  onTogglePin?(target: NavTarget): void;
   /** Answers the refusal text, or null when the channel was made. */
   onCreateChannel(name: string): Promise<string | null>;
   onHide(): void;
@@ -135,6 +136,7 @@ export function Sidebar(p: SidebarProps) {
     .filter((r) => !pinned.has(targetKey(r)) && targetKey(r) !== here)
     .slice(0, RECENTS_SHOWN);
   const canPinHere =
+    p.onTogglePin !== undefined &&
     !pinned.has(here) &&
     p.current.section !== "dock" &&
     !(p.current.section === "channel" && p.current.channelId === "");
@@ -451,13 +453,15 @@ export function Sidebar(p: SidebarProps) {
                     >
                       {placeLabel(target)}
                     </button>
-                    <IconButton
-                      label={`${action} ${placeLabel(target)}`}
-                      title={action}
-                      onClick={() => p.onTogglePin(target)}
-                    >
-                      <Icon name="pin" filled={pinned} size={14} />
-                    </IconButton>
+                    {p.onTogglePin && (
+                      <IconButton
+                        label={`${action} ${placeLabel(target)}`}
+                        title={action}
+                        onClick={() => p.onTogglePin?.(target)}
+                      >
+                        <Icon name="pin" filled={pinned} size={14} />
+                      </IconButton>
+                    )}
                   </li>
                 );
               })}
@@ -467,7 +471,7 @@ export function Sidebar(p: SidebarProps) {
                       own pin buttons above it. */}
                   <button
                     type="button"
-                    onClick={() => p.onTogglePin(p.current)}
+                    onClick={() => p.onTogglePin?.(p.current)}
                     title={`${t("nav.pin")}: ${placeLabel(p.current)}`}
                     data-testid="pin-current"
                   >

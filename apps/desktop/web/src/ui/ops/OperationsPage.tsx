@@ -5,7 +5,6 @@ import type { OpsClient } from "../../base/ops/client";
 import {
   type OpsTab,
   type Roles,
-  memberName,
   isLeadership,
   isOpen,
   mayCommand,
@@ -285,11 +284,7 @@ export function OperationsPage(props: OpsPageProps) {
     };
     const field = props.field;
     const moves = command ? operationMoves(op.status) : [];
-    const commander = memberName(
-      op.commanderId,
-      ops.participationsOf(op.id),
-      props.nameOf,
-    );
+    const commander = op.commanderId ? props.nameOf(op.commanderId) : "";
     const kindKey = operationKindKey(op.kind);
     detail = (
       <div className="cv-ops-detail" data-testid="ops-detail">
