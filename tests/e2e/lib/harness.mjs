@@ -66,13 +66,17 @@ const PAGE_READY = `return document.readyState === 'complete' &&
   typeof window.__CORVALEN_IPC__ === 'object' && !document.querySelector('[data-first-frame]')`;
 
 // Polls `check` until it returns something truthy; an error marked `fatal`
-// ends the wait at once.
+// ends the wait at once. Without an `interval` of its own the polls start
+// 50 ms apart and spread out to a quarter second: most conditions hold at
+// once or soon, and a long wait (a busy page catching up) should not cost
+// the page a driver command every 50 ms.
 export async function waitFor(
   check,
-  { timeout = 15000, interval = 50, what = "condition" } = {},
+  { timeout = 15000, interval, what = "condition" } = {},
 ) {
   const deadline = Date.now() + timeout;
   let last;
+  let pause = interval ?? 50;
   for (;;) {
     try {
       const value = await check();
@@ -86,7 +90,8 @@ export async function waitFor(
         `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
       );
     }
-    await delay(interval);
+    await delay(pause);
+    if (interval === undefined) pause = Math.min(250, pause * 1.5);
   }
 }
 
