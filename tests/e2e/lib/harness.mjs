@@ -10,7 +10,7 @@
 //
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
-import { spawn, execFile } from "node:child_process";
+import { spawn as spawnChild, execFile } from "node:child_process";
 import { appendFileSync, rmSync } from "node:fs";
 import {
   mkdir,
@@ -106,7 +106,25 @@ const PORTS = path.join(tmpdir(), "corvalen-e2e-ports");
 const claimed = new Set();
 process.on("exit", () => {
   for (const file of claimed) rmSync(file, { force: true });
+  for (const child of running) child.kill("SIGKILL");
 });
+
+// Every display, program and driver this file started and that still runs.
+// A file that ran past its time is ended by the runner with SIGTERM, before
+// its tests' own cleanups: its processes then go with it instead of going
+// on drawing and computing beside the files that run next.
+const running = new Set();
+function spawn(...args) {
+  const child = spawnChild(...args);
+  running.add(child);
+  child.once("exit", () => running.delete(child));
+  return child;
+}
+for (const [signal, code] of [
+  ["SIGTERM", 143],
+  ["SIGINT", 130],
+])
+  process.once(signal, () => process.exit(code));
 
 async function claim(port) {
   const file = path.join(PORTS, String(port));
