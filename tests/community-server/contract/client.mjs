@@ -49,10 +49,14 @@ export class TestClient {
   }
 
   // Resolves with the first frame from `from` on that matches, and its index.
+  // Each waiter looks at each frame once: with thousands of requests in
+  // flight (a burst), looking at every frame again on every arrival would
+  // keep the process too busy to read its sockets.
   async next(match, { from = 0, what = "a frame" } = {}) {
+    let looked = from;
     const find = () => {
-      for (let i = from; i < this.frames.length; i += 1)
-        if (match(this.frames[i])) return i;
+      for (; looked < this.frames.length; looked += 1)
+        if (match(this.frames[looked])) return looked;
       return -1;
     };
     return new Promise((resolve, reject) => {

@@ -10,7 +10,7 @@
 //
 //   const run = await launchProgram();         // the program alone, no driver
 //   await run.exited;                          // { code, signal }
-import { spawn, execFile } from "node:child_process";
+import { spawn as spawnChild, execFile } from "node:child_process";
 import { appendFileSync, rmSync } from "node:fs";
 import {
   mkdir,
@@ -66,13 +66,17 @@ const PAGE_READY = `return document.readyState === 'complete' &&
   typeof window.__CORVALEN_IPC__ === 'object' && !document.querySelector('[data-first-frame]')`;
 
 // Polls `check` until it returns something truthy; an error marked `fatal`
-// ends the wait at once.
+// ends the wait at once. Without an `interval` of its own the polls start
+// 50 ms apart and spread out to a quarter second: most conditions hold at
+// once or soon, and a long wait (a busy page catching up) should not cost
+// the page a driver command every 50 ms.
 export async function waitFor(
   check,
-  { timeout = 15000, interval = 50, what = "condition" } = {},
+  { timeout = 15000, interval, what = "condition" } = {},
 ) {
   const deadline = Date.now() + timeout;
   let last;
+  let pause = interval ?? 50;
   for (;;) {
     try {
       const value = await check();
@@ -86,7 +90,8 @@ export async function waitFor(
         `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
       );
     }
-    await delay(interval);
+    await delay(pause);
+    if (interval === undefined) pause = Math.min(250, pause * 1.5);
   }
 }
 
@@ -101,7 +106,25 @@ const PORTS = path.join(tmpdir(), "corvalen-e2e-ports");
 const claimed = new Set();
 process.on("exit", () => {
   for (const file of claimed) rmSync(file, { force: true });
+  for (const child of running) child.kill("SIGKILL");
 });
+
+// Every display, program and driver this file started and that still runs.
+// A file that ran past its time is ended by the runner with SIGTERM, before
+// its tests' own cleanups: its processes then go with it instead of going
+// on drawing and computing beside the files that run next.
+const running = new Set();
+function spawn(...args) {
+  const child = spawnChild(...args);
+  running.add(child);
+  child.once("exit", () => running.delete(child));
+  return child;
+}
+for (const [signal, code] of [
+  ["SIGTERM", 143],
+  ["SIGINT", 130],
+])
+  process.once(signal, () => process.exit(code));
 
 async function claim(port) {
   const file = path.join(PORTS, String(port));

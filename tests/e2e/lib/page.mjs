@@ -2,21 +2,92 @@
 // by CSS selector, real clicks and keys through WebDriver, and axe-core.
 import { readFile } from "node:fs/promises";
 import path from "node:path";
+import { setTimeout as delay } from "node:timers/promises";
 
 import { recordRetry, waitFor } from "./harness.mjs";
 
 const AXE = path.resolve("apps/desktop/web/node_modules/axe-core/axe.min.js");
 
+// How long one wait inside the page lasts before it hands back to the test,
+// which then looks at its own deadline and waits again. Short, so a page that
+// goes away under a wait (a reload) holds the test no longer than this.
+const SLICE_MS = 1000;
+
+// The script of a wait inside the page: `check` (a function's source, given
+// the wait's arguments) runs now, after the document changes (at most once a
+// frame's time) and every 250 ms for what no change of the document shows;
+// the first truthy value is the answer, and null when the slice ends.
+const inPage = (check) => `
+  const done = arguments[arguments.length - 1];
+  const slice = arguments[arguments.length - 2];
+  const args = Array.prototype.slice.call(arguments, 0, -2);
+  const check = ${check};
+  let finished = false, pending = null, observer = null, poll = null, stop = null, failed = null;
+  const finish = (value) => {
+    if (finished) return;
+    finished = true;
+    if (observer) observer.disconnect();
+    clearInterval(poll); clearTimeout(stop); clearTimeout(pending);
+    done(value);
+  };
+  const test = () => {
+    pending = null;
+    let value;
+    try { value = check(...args); failed = null; } catch (e) { failed = String(e && e.message || e); return; }
+    if (value) finish({ value });
+  };
+  test();
+  if (finished) return;
+  observer = new MutationObserver(() => { if (pending === null) pending = setTimeout(test, 16); });
+  observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+  poll = setInterval(test, 250);
+  stop = setTimeout(() => finish(failed ? { failed } : null), slice);`;
+
+// Waits inside the page until `check(...args)` (run in the page) gives a
+// truthy value, and returns it: one driver command a second instead of one
+// each poll. An error of the driver (the page between two documents) is
+// waited out like a false answer.
+export async function waitInPage(
+  app,
+  check,
+  args = [],
+  { timeout = 15000, what = "condition" } = {},
+) {
+  const script = inPage(check.toString());
+  const deadline = Date.now() + timeout;
+  let last;
+  for (;;) {
+    const left = deadline - Date.now();
+    try {
+      const answer = await app.driver.executeAsync(script, [
+        ...args,
+        Math.max(0, Math.min(SLICE_MS, left)),
+      ]);
+      if (answer?.value) return answer.value;
+      last = answer?.failed ? new Error(answer.failed) : last;
+    } catch (error) {
+      if (error.fatal) throw error;
+      last = error;
+      // Failed at once (no page to run in): not a busy loop.
+      await delay(50);
+    }
+    if (Date.now() > deadline)
+      throw new Error(
+        `timed out waiting for ${what}${last ? `: ${last.message}` : ""}`,
+      );
+  }
+}
+
 // The element once it exists (and, with `text`, once its text holds it).
 export async function element(app, css, { text, timeout } = {}) {
   try {
-    await waitFor(
-      () =>
-        app.driver.execute(
-          `const el = document.querySelector(arguments[0]);
-           return !!el && (arguments[1] === null || el.textContent.includes(arguments[1]));`,
-          [css, text ?? null],
-        ),
+    await waitInPage(
+      app,
+      (css, text) => {
+        const el = document.querySelector(css);
+        return !!el && (text === null || el.textContent.includes(text));
+      },
+      [css, text ?? null],
       { what: text ? `${css} holding ${JSON.stringify(text)}` : css, timeout },
     );
   } catch (error) {
