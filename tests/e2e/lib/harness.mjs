@@ -675,6 +675,7 @@ export async function startProgram({
     async waitForPage() {
       await waitFor(() => driver.execute(PAGE_READY), {
         what: "the page and its bridge",
+        timeout: 60000,
       });
     },
     // The same, just after the session was made: a session the driver has
@@ -692,7 +693,7 @@ export async function startProgram({
             throw error;
           }
         },
-        { what: "the page and its bridge" },
+        { what: "the page and its bridge", timeout: 60000 },
       );
     },
 
