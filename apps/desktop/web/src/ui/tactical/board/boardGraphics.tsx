@@ -3,7 +3,7 @@
  * sketch, their placing mode (armed from "+ Graphic…"), dragging a graphic
  * or a boundary corner, and the small editor for label and colour.
  */
-import { EdgeLabelRenderer } from "@xyflow/react";
+import { BeneathUnits } from "./portals";
 import {
   type MouseEvent as ReactMouseEvent,
   type PointerEvent as ReactPointerEvent,
@@ -44,7 +44,7 @@ export function GraphicsLayer({
   archivedThrough: string;
 }) {
   return (
-    <EdgeLabelRenderer>
+    <BeneathUnits>
       <svg className="cv-tac-layer" data-testid="tac-graphics-layer">
         {graphics.map((g) => {
           const ink = inkOf(g);
@@ -92,7 +92,7 @@ export function GraphicsLayer({
           );
         })}
       </svg>
-    </EdgeLabelRenderer>
+    </BeneathUnits>
   );
 }
 

@@ -137,6 +137,7 @@ describe("the canvas's nodes under board changes", () => {
       measured: { width: 10, height: 5 },
       selected: true,
     });
+    const links = carryCanvasState([], result.current.edges, (e) => e);
 
     rerender({
       s: apply(s0, { type: "moveNode", id: "u3", x: 1, y: 2, revision: 2 }),
@@ -153,6 +154,10 @@ describe("the canvas's nodes under board changes", () => {
       position: { x: 1, y: 2 },
       measured: { width: 10, height: 5 },
     });
+    // The move touched no link: the canvas gets its own list of them back,
+    // and so has nothing of theirs to take in again.
+    expect(carryCanvasState(links, result.current.edges, (e) => e)).toBe(links);
+    expect(carryCanvasState(again, result.current.nodes, (n) => n)).toBe(again);
   });
 });
 

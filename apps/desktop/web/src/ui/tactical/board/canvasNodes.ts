@@ -276,7 +276,9 @@ const madeFrom = new WeakMap<object, object>();
 /**
  * The canvas's list for a new derived list: what the canvas measured,
  * selected and is dragging carries over, and an element whose derived source
- * did not change is handed back as the very same object.
+ * did not change is handed back as the very same object. When none changed,
+ * the shown list itself comes back: a new list would make the canvas take
+ * in every element again, as it does on a unit move for the links.
  */
 export function carryCanvasState<T extends Node | Edge>(
   shown: readonly T[],
@@ -285,11 +287,17 @@ export function carryCanvasState<T extends Node | Edge>(
   unchanged: (made: T, shown: T) => boolean = () => true,
 ): T[] {
   const old = new Map(shown.map((n) => [n.id, n]));
-  return derived.map((made) => {
+  let same = shown.length === derived.length;
+  const next = derived.map((made, i) => {
     const was = old.get(made.id);
-    if (was && madeFrom.get(was) === made && unchanged(made, was)) return was;
-    const next = was ? carry(made, was) : made;
-    madeFrom.set(next, made);
-    return next;
+    if (was && madeFrom.get(was) === made && unchanged(made, was)) {
+      same &&= shown[i] === was;
+      return was;
+    }
+    same = false;
+    const carried = was ? carry(made, was) : made;
+    madeFrom.set(carried, made);
+    return carried;
   });
+  return same ? (shown as T[]) : next;
 }

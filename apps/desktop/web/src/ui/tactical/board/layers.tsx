@@ -3,7 +3,8 @@
  * graphics beneath the units; pings, the measuring line, callouts and the
  * lines being drawn above them.
  */
-import { EdgeLabelRenderer, ViewportPortal, useReactFlow } from "@xyflow/react";
+import { useReactFlow } from "@xyflow/react";
+import { AboveUnits, BeneathUnits } from "./portals";
 import { useI18n } from "../../context";
 import {
   type PointerEvent as ReactPointerEvent,
@@ -116,7 +117,7 @@ export const RoutesLayer = memo(function RoutesLayer({
   const under = routes.filter((v) => !routeFinished(v.route.status)).length;
   const flowing = !reducedMotion && under <= MAX_FLOWING_ROUTES;
   return (
-    <EdgeLabelRenderer>
+    <BeneathUnits>
       <svg className="cv-tac-layer" data-testid="tac-routes-layer">
         {strokes.map((s) => (
           <polyline
@@ -146,7 +147,7 @@ export const RoutesLayer = memo(function RoutesLayer({
           />
         ))}
       </svg>
-    </EdgeLabelRenderer>
+    </BeneathUnits>
   );
 });
 
@@ -391,7 +392,7 @@ export function OverlayLayer({
       },
     };
   return (
-    <ViewportPortal>
+    <AboveUnits>
       <svg className="cv-tac-layer cv-tac-overlay" aria-hidden="true">
         {zoneBox && (
           <rect
@@ -479,6 +480,6 @@ export function OverlayLayer({
           </div>
         );
       })}
-    </ViewportPortal>
+    </AboveUnits>
   );
 }

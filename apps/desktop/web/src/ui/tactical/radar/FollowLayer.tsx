@@ -3,7 +3,8 @@
  * board, joined to its squad's node by an arc, and the calibration's anchor.
  */
 import { useEffect, useState } from "react";
-import { ViewportPortal, useNodes } from "@xyflow/react";
+import { useNodes } from "@xyflow/react";
+import { AboveUnits } from "../board/portals";
 import type { TacticalUnit } from "../../../base/tactical/model";
 import {
   boardOperationOf,
@@ -123,7 +124,7 @@ export function FollowLayer({
     ).map((p) => [p.id, p]),
   );
   return (
-    <ViewportPortal>
+    <AboveUnits>
       <svg className="cv-tac-layer" data-testid="follow-layer">
         {cal && (
           <g
@@ -211,6 +212,6 @@ export function FollowLayer({
           );
         })}
       </svg>
-    </ViewportPortal>
+    </AboveUnits>
   );
 }
