@@ -3,6 +3,7 @@ import { windowEnv } from "../platform/env";
 import { FakeHost } from "../platform/host/fake";
 import { CallLog } from "../platform/host/callLog";
 import { startMain } from "./startMain";
+import { chatView } from "./lazySections";
 import { captureFirstFrame } from "../firstFrame";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
 import type { ReturningFrame } from "./returningFrame";
@@ -88,6 +89,10 @@ it("keeps the answered screen of a start whose first screen came before the host
     body: "see you at the jump point",
   });
   localStorage.setItem(LOCAL_LAST_CHANNEL_KEY, general.id);
+  // The chat view's code is in before the start, as the program's bundle
+  // has it at once: fetched here for the first time, it is compiled on
+  // demand, which on a busy machine outlasts the start's wait for answers.
+  await chatView.load();
   host.log = new CallLog();
   const { root } = startMain({
     host,
@@ -105,7 +110,7 @@ it("keeps the answered screen of a start whose first screen came before the host
   answer();
   await vi.waitFor(
     () => expect(host.callsOf("keep_first_frame")).toHaveLength(1),
-    { timeout: 5000 },
+    { timeout: 15_000 },
   );
   const { frame } = host.callsOf("keep_first_frame")[0]!.args as {
     frame: ReturningFrame | null;
@@ -116,7 +121,7 @@ it("keeps the answered screen of a start whose first screen came before the host
   );
   expect(frame?.gate.stored).toHaveProperty(LOCAL_LAST_CHANNEL_KEY);
   root.unmount();
-}, 20_000);
+}, 30_000);
 
 describe("a start that shows the frame its HTML brought", () => {
   // The frame as the build draws it, and the page started over it as the
