@@ -181,6 +181,7 @@ describe("an operations event on the operations page", () => {
         },
         // The line's count and the drawn lines' ids.
         most: { participations: 20, units: 5, operations: 40, lookups: 8 },
+        shows: ["op-7", "4 participants"],
       },
       {
         what: "a member of an operation far down the list",
@@ -189,11 +190,13 @@ describe("an operations event on the operations page", () => {
           participation: participation(1_103, "no", 2),
         },
         most: { participations: 20, units: 5, operations: 40, lookups: 8 },
+        shows: null,
       },
       {
         what: "an operation renamed",
         op: { type: "upsertOperation", operation: { ...renamed, revision: 2 } },
         most: { participations: 20, units: 5, operations: 60, lookups: 8 },
+        shows: ["op-5", "Renamed"],
       },
       {
         what: "a member of the open operation",
@@ -204,6 +207,7 @@ describe("an operations event on the operations page", () => {
         // The open operation's screen is drawn again from its own five
         // members and one unit, never from the whole lists.
         most: { participations: 400, units: 150, operations: 100 },
+        shows: ["op-0", "4 participants"],
       },
     ];
     for (const c of cases) {
@@ -214,6 +218,14 @@ describe("an operations event on the operations page", () => {
       };
       const over = Object.entries(c.most).filter(([k, most]) => got[k]! > most);
       expect(over, `${c.what}: ${JSON.stringify(got)}`).toEqual([]);
+      // Drawing less still draws the change.
+      if (c.shows) {
+        const [id, text] = c.shows;
+        expect(
+          document.querySelector(`[data-operation-id="${id}"]`)?.textContent,
+          c.what,
+        ).toContain(text);
+      }
     }
   });
 });
