@@ -4,9 +4,10 @@
 // operation, so the dock holds a risk per operation), while another member's
 // participations change at a steady rate. The figure is the web process's
 // main-thread processor time over the stream, less the same window with no
-// events, per event; measured with the chat open and with the Operations
-// section open. Each window is run three times and the median printed beside
-// the goal (at most 2 ms per event at the largest size).
+// events, per event; measured with the chat open, with the Operations
+// section open (its first operation shown) and with another operation chosen
+// in its list. Each window is run three times and the median printed beside
+// the goal (at most 2 ms per event; held at the largest size).
 //
 //   node bench/scale/ops.mjs [build dir]
 import { mkdtemp, readFile, rm } from "node:fs/promises";
@@ -19,7 +20,8 @@ if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
 const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
-const { goToSection, click } = await import("../../tests/e2e/lib/page.mjs");
+const { goToSection, click, element } =
+  await import("../../tests/e2e/lib/page.mjs");
 const scale = await import("../../tests/e2e/lib/scale.mjs");
 
 const SIZES = [
@@ -153,21 +155,23 @@ try {
       const label = `${size.operations} × ${size.participations}`;
       const chat = await measure(server, pid, size);
       await goToSection(app, "operations");
+      await element(app, '[data-testid="ops-entry"]', LONG);
       const operations = await measure(server, pid, size);
+      await click(app, `[data-operation-id="${opId(1)}"]`);
+      const chosen = await measure(server, pid, size);
       const largest = size === SIZES[SIZES.length - 1];
       for (const [where, figure] of [
         ["chat open", chat],
         ["Operations open", operations],
+        ["one operation chosen", chosen],
       ]) {
-        const met = !largest || figure <= GOAL_MS;
+        const met = figure <= GOAL_MS;
         console.log(
           `operations event, ${label} operations × participations, ${where}: ` +
-            `${figure.toFixed(2)} ms main thread per event` +
-            (largest
-              ? ` (goal: ≤ ${GOAL_MS} ms) ${met ? "met" : "MISSED"}`
-              : ""),
+            `${figure.toFixed(2)} ms main thread per event ` +
+            `(goal: ≤ ${GOAL_MS} ms) ${met ? "met" : largest ? "MISSED" : "over"}`,
         );
-        if (!met) missed += 1;
+        if (largest && !met) missed += 1;
       }
     } finally {
       await app?.close().catch(() => {});

@@ -12,12 +12,13 @@ import {
   isObject,
 } from "../server/domain";
 import { GUARDED_METHODS } from "../server/clients";
-import { GroupIndex } from "../server/recordIndex";
+import { GroupIndex, IdIndex } from "../server/recordIndex";
 import { newIdempotencyKey } from "../server/errors";
 import { type OpsEvent, reduceOps } from "./reducer";
 import {
   type CommsGroup,
   type EventAsset,
+  type Operation,
   type Obj,
   type OpsList,
   type OpsSnapshot,
@@ -55,6 +56,7 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
   /** The highest seq dropped while behind; a load that stays below it loads again. */
   private behind = 0;
   private catchingUp: Promise<void> | null = null;
+  private readonly operationsById = new IdIndex<Operation>();
   private readonly unitsByOperation = new GroupIndex<Unit>(
     (u) => u.operationId,
   );
@@ -127,8 +129,8 @@ export class OpsClient extends SequencedClient<OpsSnapshot> {
 
   // ---- look-ups ----------------------------------------------------------
 
-  operation(id: string) {
-    return this.data.operations.find((o) => o.id === id);
+  operation(id: string): Operation | undefined {
+    return this.operationsById.of(this.data.operations).get(id);
   }
   mission(id: string) {
     return this.data.missions.find((m) => m.id === id);

@@ -6,7 +6,6 @@ import { CLOSED_OPERATION } from "./rules";
 import type {
   CommsGroup,
   Operation,
-  OpsSnapshot,
   Participation,
   Unit,
 } from "./snapshot";
@@ -121,18 +120,6 @@ export type OpsTab =
   | "requests"
   | "preflight"
   | "debrief";
-
-/** The tabs this page shows, with their counts. */
-export function tabCounts(s: OpsSnapshot, operationId: string) {
-  const of = <T extends { operationId?: unknown }>(rows: T[]) =>
-    rows.filter((r) => r.operationId === operationId);
-  return {
-    roster: of(s.participations).length,
-    units: of(s.units).length,
-    assets: of(s.eventAssets).length,
-    comms: of(s.commsGroups).length,
-  } satisfies Partial<Record<OpsTab, number>>;
-}
 
 /** The nets this member sees in the comms tab. */
 export function visibleNets(

@@ -6,6 +6,7 @@
 import type { LifecycleEntry, Obj, OpsList, OpsSnapshot } from "./snapshot";
 import { parseOpsRecord } from "../parse/ops";
 import { isObject } from "../records";
+import { noteEdit } from "../server/recordIndex";
 
 export interface OpsEvent {
   seq: number;
@@ -94,10 +95,11 @@ const revision = (r: Obj): number =>
 
 function upsert(rows: Obj[], record: Obj, same: Same): Obj[] {
   const at = rows.findIndex((r) => same(r, record));
-  if (at < 0) return [...rows, record];
-  if (revision(rows[at]!) > revision(record)) return rows;
-  const next = rows.slice();
-  next[at] = record;
+  if (at >= 0 && revision(rows[at]!) > revision(record)) return rows;
+  const next = at < 0 ? [...rows, record] : rows.slice();
+  if (at >= 0) next[at] = record;
+  // The views' indexes follow the one place instead of the whole list.
+  noteEdit(rows, next, [at < 0 ? rows.length : at]);
   return next;
 }
 

@@ -7,6 +7,8 @@ export class IdIndex<T extends { id?: unknown }> {
   private byId = new Map<string, T>();
 
   of(list: readonly T[]): ReadonlyMap<string, T> {
+    if (list !== this.list && this.list && this.patch(this.list, list))
+      this.list = list;
     if (list !== this.list) {
       this.list = list;
       this.byId = new Map();
@@ -16,6 +18,52 @@ export class IdIndex<T extends { id?: unknown }> {
     }
     return this.byId;
   }
+
+  /** Follows a noted edit that kept every id in its place. */
+  private patch(before: readonly T[], after: readonly T[]): boolean {
+    const places = editedPlaces(before, after);
+    if (!places || places.some((i) => i >= before.length)) return false;
+    for (const i of places) {
+      const id = after[i]!.id;
+      if (id !== before[i]!.id) return false;
+      if (typeof id === "string" && this.byId.get(id) === before[i])
+        this.byId.set(id, after[i]!);
+    }
+    return true;
+  }
+}
+
+/**
+ * Where a list was changed from the one before it: the places whose record
+ * is new (a place at or past the old length is an added record). Noted by
+ * whoever makes the list, so an index brought up to date looks at those
+ * places only instead of comparing the whole list.
+ */
+interface Edit {
+  from: readonly unknown[];
+  places: readonly number[];
+}
+const edits = new WeakMap<readonly unknown[], Edit>();
+
+/** Notes that `after` is `before` with only the records at `places` new. */
+export function noteEdit(
+  before: readonly unknown[],
+  after: readonly unknown[],
+  places: readonly number[],
+): void {
+  edits.set(after, { from: before, places });
+}
+
+/**
+ * The places where `after` differs from `before`, when whoever made it
+ * noted them; null when it did not.
+ */
+export function editedPlaces(
+  before: readonly unknown[],
+  after: readonly unknown[],
+): readonly number[] | null {
+  const edit = edits.get(after);
+  return edit?.from === before ? edit.places : null;
 }
 
 /**
@@ -66,7 +114,10 @@ export class GroupIndex<T> {
     after: readonly T[],
   ): Map<string, readonly T[]> | null {
     if (after.length < before.length) return null;
-    const next = new Map(this.groups);
+    // Changed groups are copied, the map itself kept: copying it would cost
+    // a step per operation on every event. A patch given up half way leaves
+    // only copies in it, which the rebuild then compares as usual.
+    const next = this.groups;
     const copied = new Set<string>();
     const own = (key: string): T[] => {
       const group = next.get(key);
@@ -76,12 +127,17 @@ export class GroupIndex<T> {
       next.set(key, copy);
       return copy;
     };
-    let changes = 0;
-    for (let i = 0; i < before.length; i++) {
+    // A list noted as an edit of the one indexed names its changed places;
+    // any other is compared place by place.
+    const edit = edits.get(after);
+    const places =
+      edit?.from === before ? edit.places : changedPlaces(before, after);
+    if (places === null) return null;
+    for (const i of places) {
+      if (i >= before.length) continue;
       const old = before[i]!;
       const record = after[i]!;
       if (old === record) continue;
-      if (++changes > PATCH_LIMIT) return null;
       const key = this.keyOf(old);
       if (key !== this.keyOf(record)) return null;
       if (typeof key !== "string") continue;
@@ -107,6 +163,19 @@ const NONE: readonly never[] = Object.freeze([]);
 
 /** More changed records than this at once: rebuilding is as cheap. */
 const PATCH_LIMIT = 32;
+
+/** The places below the old length whose record changed; null past the limit. */
+function changedPlaces<T>(
+  before: readonly T[],
+  after: readonly T[],
+): number[] | null {
+  const places: number[] = [];
+  for (let i = 0; i < before.length; i++) {
+    if (before[i] === after[i]) continue;
+    if (places.push(i) > PATCH_LIMIT) return null;
+  }
+  return places;
+}
 
 const sameRecords = <T>(a: readonly T[], b: readonly T[]) =>
   a.length === b.length && a.every((record, i) => record === b[i]);

@@ -2,12 +2,12 @@ import {
   type HTMLAttributes,
   type ReactNode,
   type RefObject,
-  useMemo,
   useRef,
   useState,
 } from "react";
 import { useScrollParent, useWindowed } from "./windowed";
 import { GuardedRow } from "./ErrorBoundary";
+import { editedPlaces } from "../../base/server/recordIndex";
 
 export interface WindowedListProps<T> {
   items: readonly T[];
@@ -38,7 +38,7 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
   const list = useRef<HTMLUListElement>(null);
   const [focused, setFocused] = useState<string | null>(null);
   const { items, keyOf } = p;
-  const keys = useMemo(() => items.map(keyOf), [items, keyOf]);
+  const keys = useKeys(items, keyOf);
   const indexOf = (key: string | null | undefined) =>
     key === null || key === undefined ? -1 : keys.indexOf(key);
   const parent = useScrollParent(list);
@@ -87,6 +87,30 @@ export function WindowedList<T>(p: WindowedListProps<T>) {
       })}
     </ul>
   );
+}
+
+/**
+ * The items' keys, the same array while they are the same keys: a list
+ * noted as an edit of the last one is checked at its changed places only,
+ * so an event changing one record does not walk the whole list.
+ */
+function useKeys<T>(items: readonly T[], keyOf: (item: T) => string) {
+  const last = useRef<{
+    items: readonly T[];
+    keyOf: (item: T) => string;
+    keys: readonly string[];
+  } | null>(null);
+  const was = last.current;
+  if (was && was.items === items && was.keyOf === keyOf) return was.keys;
+  const places = was && was.keyOf === keyOf && editedPlaces(was.items, items);
+  const kept =
+    was &&
+    places &&
+    was.items.length === items.length &&
+    places.every((i) => was.keys[i] === keyOf(items[i]!));
+  const keys = kept ? was.keys : items.map(keyOf);
+  last.current = { items, keyOf, keys };
+  return keys;
 }
 
 /** The room of the rows not drawn, kept out of the reading order. */
