@@ -1,6 +1,6 @@
 # Run as `cmake -DFOLDER=<a layer's folder> -DSTAMP=<file> -P CheckLayerIncludes.cmake`
-# before a layer of the desktop host builds. The layer's include root holds
-# only its own headers, so "shell/..." from a command builds and
+# before a layer of the desktop host or a module builds. The layer's include
+# root holds only its own headers, so "shell/..." from a command builds and
 # "commands/..." from the shell does not; two forms would get past that:
 #  - an include that climbs ("../platform/gtk/gtk_host.hpp"): resolved from the
 #    including file's folder, or from the layer roots' common parent;

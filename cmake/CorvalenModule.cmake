@@ -35,6 +35,31 @@ function(corvalen_module name)
     target_link_libraries(${target} INTERFACE ${M_DEPS})
   endif()
   add_library(corvalen::${name} ALIAS ${target})
+  # A module sees another's headers only through the targets it depends on;
+  # an include by absolute path, or one that climbs out of the module, would
+  # reach any module. Before it compiles, each of its folders is checked as
+  # the desktop host's layers are.
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.[ch]pp"
+       "${CMAKE_CURRENT_SOURCE_DIR}/include/*.hpp")
+  set(folders "")
+  foreach(file ${files})
+    get_filename_component(folder "${file}" DIRECTORY)
+    list(APPEND folders "${folder}")
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${target}.includes")
+  set(check "${PROJECT_SOURCE_DIR}/cmake/CheckLayerIncludes.cmake")
+  set(commands "")
+  foreach(folder ${folders})
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} "-DFOLDER=${folder}" "-DSTAMP=${stamp}" -P
+         "${check}")
+  endforeach()
+  if(commands)
+    add_custom_command(OUTPUT "${stamp}" ${commands} DEPENDS ${files} "${check}"
+                       COMMENT "Checking the includes of the ${name} module" VERBATIM)
+    add_custom_target(${target}_includes DEPENDS "${stamp}")
+    add_dependencies(${target} ${target}_includes)
+  endif()
 endfunction()
 
 # corvalen_register_tests(<program> TIMEOUT <s> [RUN_SERIAL] [ENVIRONMENT ...]):
