@@ -33,6 +33,7 @@
 
 #include "commands/dispatcher.hpp"
 #include "common/goal.hpp"
+#include "shell/chosen_files.hpp"
 #include "shell/command_thread.hpp"
 #include "shell/host.hpp"
 #include "shell/managed.hpp"
@@ -180,6 +181,7 @@ class BenchHost final : public desktop::Host {
   void exit(int) override {}
   corvalen::Result<fs::path> state_dir() override { return state_; }
   desktop::Managed& managed() override { return managed_; }
+  desktop::ChosenFiles& chosen_files() override { return chosen_; }
   void emit(std::string_view, std::string) override {}
   desktop::EventHub& event_hub() override { std::abort(); }
   desktop::platform::Desktop& desktop() override { std::abort(); }
@@ -201,6 +203,7 @@ class BenchHost final : public desktop::Host {
  private:
   fs::path state_;
   desktop::Managed managed_;
+  desktop::ChosenFiles chosen_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> main_queue_;
