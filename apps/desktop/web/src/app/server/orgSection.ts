@@ -51,8 +51,7 @@ export function useOrgSection(shell: ServerShell): OrgSection {
     const drawn = name ? shownName(name) : "";
     return drawn.trim() ? streamer.mask(drawn, "person") : null;
   };
-  const nameOf = (id: string) =>
-    knownNameOf(id) ?? t("common.unknownMember");
+  const nameOf = (id: string) => knownNameOf(id) ?? t("common.unknownMember");
   return {
     connection,
     subscribe,

@@ -36,18 +36,11 @@ export function TacticalSection({
   onOpenOperations(): void;
   onOpenChannel(channelId: string): void;
 }) {
-  const {
-    connection,
-    online,
-    knownNameOf,
-    selfId,
-    subscribe,
-    roles,
-  } = useOrgSection(shell);
+  const { connection, online, knownNameOf, selfId, subscribe, roles } =
+    useOrgSection(shell);
   // Members the connection has no name for read as their short id on the
   // board (broadcasts, callouts, pings), not as a raw account id.
-  const nameOf = (id: string) =>
-    memberName(id, knownNameOf(id) ?? "");
+  const nameOf = (id: string) => memberName(id, knownNameOf(id) ?? "");
   const catalog = useCatalogSource(shell);
   const { env, host } = useServices();
   const { clock } = env;

@@ -85,9 +85,9 @@ describe("the unit tree", () => {
   it("a member of a unit left out reads as unassigned", () => {
     const units = [unit("x", "y"), unit("y", "x")];
     const groups = rosterGroups(units, [member("amy", { unitId: "x" })]);
-    expect(groups.map((g) => [g.unit?.id ?? null, g.members.length])).toEqual(
-      [[null, 1]],
-    );
+    expect(groups.map((g) => [g.unit?.id ?? null, g.members.length])).toEqual([
+      [null, 1],
+    ]);
   });
 });
 

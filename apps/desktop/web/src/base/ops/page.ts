@@ -3,12 +3,7 @@
  * unit tree, the roster groups, the tab counts and the starter room plan.
  */
 import { CLOSED_OPERATION } from "./rules";
-import type {
-  CommsGroup,
-  Operation,
-  Participation,
-  Unit,
-} from "./snapshot";
+import type { CommsGroup, Operation, Participation, Unit } from "./snapshot";
 
 export interface Roles {
   /** The signed-in account's id, or empty text. */
