@@ -6,7 +6,8 @@
 //   2. the p95 frame interval while another client sends 20 unit moves a
 //      second (goal: at most 2× the empty board's);
 //   3. opening the large board, from the click choosing it to the frame
-//      after its units are on the canvas, timed in the page (goal: at most 1 s).
+//      after the units in view are on the canvas, timed in the page (goal: at
+//      most 1 s).
 // Prints each of the rounds in a row, then the medians of the rounds with
 // each ratio beside its goal, a line ending in "MISSED" for a goal missed,
 // and fails then.
@@ -47,30 +48,72 @@ const FRAMES = `
   requestAnimationFrame(tick);`;
 
 // Opening a board, timed in the page: from the click that chooses it to the
-// frame after the one that first holds its units, so the time covers their
-// layout and paint but not the driver's own round trips (opening the list,
-// finding the option, polling for the units), which under load would be most
-// of the figure. The time is left in window.__opened.
+// frame after the first one that holds every unit in view, so the time covers
+// their layout and paint but not the driver's own round trips (opening the
+// list, finding the option, polling for the units), which under load would
+// be most of the figure. A busy board draws only the units in view: a unit
+// counts as in view when its top-left corner lies within the canvas as the
+// canvas's transform places it, and a later change of view (the board's fit)
+// starts the wait again. The time is left in window.__opened.
 const OPENING = `
   const [units] = arguments;
   window.__opened = null;
   let chosen = null;
+  let since = null;
+  let view = null;
   const choosing = (e) => {
     if (!e.target.closest?.('.cv-select-menu [role="option"]')) return;
     chosen = performance.now();
     document.removeEventListener("click", choosing, true);
   };
   document.addEventListener("click", choosing, true);
-  const shown = () => document.querySelectorAll('[data-testid="tac-unit"]').length >= units;
-  const done = () => requestAnimationFrame(() => requestAnimationFrame(() => {
-    window.__opened = performance.now() - chosen;
-  }));
-  const watch = new MutationObserver(() => {
-    if (chosen === null || !shown()) return;
-    watch.disconnect();
-    done();
-  });
-  watch.observe(document.body, { childList: true, subtree: true });`;
+  const inView = () => {
+    const flow = document.querySelector(".cv-tac-canvas .react-flow");
+    const port = flow?.querySelector(".react-flow__viewport");
+    if (!port) return null;
+    const m = /translate\\(([-\\d.e]+)px, *([-\\d.e]+)px\\) scale\\(([-\\d.e]+)\\)/.exec(port.style.transform);
+    if (!m) return null;
+    const [tx, ty, k] = m.slice(1).map(Number);
+    const { width, height } = flow.getBoundingClientRect();
+    return {
+      key: port.style.transform + " " + width + "x" + height,
+      ids: units
+        .filter((u) => {
+          const x = u.x * k + tx;
+          const y = u.y * k + ty;
+          return x >= 0 && y >= 0 && x < width && y < height;
+        })
+        .map((u) => u.id),
+    };
+  };
+  const shown = () => {
+    if (units.length === 0) return { key: "" };
+    const v = inView();
+    if (!v || v.ids.length === 0) return null;
+    for (const id of v.ids)
+      if (!document.querySelector('[data-testid="tac-unit"][data-unit-id="' + id + '"]')) return null;
+    return v;
+  };
+  const check = () => {
+    if (chosen === null) return;
+    const v = shown();
+    if (!v) {
+      since = null;
+      view = null;
+      window.__opened = null;
+      return;
+    }
+    if (since !== null && view === v.key) return;
+    const at = (since = performance.now());
+    view = v.key;
+    window.__opened = null;
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      if (since === at) window.__opened = performance.now() - chosen;
+    }));
+  };
+  const watch = new MutationObserver(check);
+  watch.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ["style"] });
+  window.__openingDone = () => watch.disconnect();`;
 
 async function seedLarge(client, boardId) {
   const calls = [];
@@ -228,9 +271,9 @@ try {
     await client.request(T("createBoard"), { name: "Large" }),
   );
   await seedLarge(client, large);
-  const largeUnits = (
-    await client.request(T("snapshot"), { boardId: large })
-  ).units.map((u) => u.id);
+  const largeBoard = (await client.request(T("snapshot"), { boardId: large }))
+    .units;
+  const largeUnits = largeBoard.map((u) => u.id);
 
   app = await startProgram({
     stateDir,
@@ -249,26 +292,24 @@ try {
     await app.driver.execute(OPENING, [units]);
     const started = performance.now();
     await choose(app, '[data-testid="tac-board-picker"]', boardId);
-    await waitFor(async () => (await unitsShown(app)) >= units, {
-      what: `${units} units shown`,
-      timeout: 30000,
-    });
-    const polled = performance.now() - started;
     const timed = await waitFor(
       () =>
         app.driver.execute(
           "return window.__opened === null ? null : { ms: window.__opened }",
         ),
       {
-        what: "the opening timed",
+        what: `the units in view shown, of ${units.length}`,
+        timeout: 30000,
       },
     );
-    return { page: timed.ms, driver: polled };
+    const polled = performance.now() - started;
+    await app.driver.execute("window.__openingDone()");
+    return { page: timed.ms, driver: polled, drawn: await unitsShown(app) };
   };
 
   const figures = { pan: [[], []], events: [[], []], open: [] };
   for (let round = 0; round < ROUNDS; round++) {
-    await open(empty, 0);
+    await open(empty, []);
     await waitFor(
       async () =>
         !!(await app.driver.execute(
@@ -280,7 +321,12 @@ try {
     );
     figures.pan[0].push(await panFrames(app));
     figures.events[0].push(await eventFrames(app, client, empty, []));
-    figures.open.push(await open(large, 500));
+    figures.open.push(
+      await open(
+        large,
+        largeBoard.map(({ id, x, y }) => ({ id, x, y })),
+      ),
+    );
     const before = (await client.request(T("snapshot"), { boardId: large }))
       .seq;
     figures.pan[1].push(await panFrames(app));
@@ -299,7 +345,8 @@ try {
     const [panSmall, panBig] = figures.pan.map((f) => f[i]);
     const [evSmall, evBig] = figures.events.map((f) => f[i]);
     console.log(
-      `round ${i + 1}: opening ${figures.open[i].page.toFixed(0)} ms (goal ≤ 1000 ms); ` +
+      `round ${i + 1}: opening ${figures.open[i].page.toFixed(0)} ms (goal ≤ 1000 ms, ` +
+        `${figures.open[i].drawn} units drawn); ` +
         `20 remote events/s p95 ${ms(evBig)} large, ${ms(evSmall)} empty, ` +
         `${(evBig / Math.max(evSmall, 1)).toFixed(2)}× (goal ≤ 2×); ` +
         `panning p95 ${ms(panBig)} large, ${ms(panSmall)} empty, ` +

@@ -80,6 +80,12 @@ const ARROWS: Record<string, [number, number]> = {
   ArrowDown: [0, 1],
 };
 const FREE_STEP = 5;
+// A board with more nodes than this draws only those in view. Opened at a
+// readable zoom, a busy board shows a tenth of its units; drawing the rest
+// would cost its opening the layout and paint of thousands of elements no one
+// sees, and each remote move a pass over every node's subscription. A smaller
+// board keeps every node in the page, for the keyboard and screen readers.
+export const DRAW_VISIBLE_ABOVE = 200;
 // The overview, kept small enough to leave a 1280×800 board its corner.
 const MINIMAP_STYLE = { width: 168, height: 112 };
 
@@ -351,6 +357,7 @@ export function BoardCanvas({
       maxZoom={4}
       proOptions={PRO_OPTIONS}
       ariaLabelConfig={ariaLabels}
+      onlyRenderVisibleElements={flowNodes.length > DRAW_VISIBLE_ABOVE}
     >
       <Background gap={16} color="var(--cv-border)" />
       <FarDetail />

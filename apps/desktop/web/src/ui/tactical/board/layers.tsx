@@ -3,13 +3,16 @@
  * graphics beneath the units; pings, the measuring line, callouts and the
  * lines being drawn above them.
  */
-import { useReactFlow } from "@xyflow/react";
+import { type ReactFlowState, useReactFlow, useStore } from "@xyflow/react";
 import { AboveUnits, BeneathUnits } from "./portals";
 import { useI18n } from "../../context";
 import {
+  Fragment,
   type PointerEvent as ReactPointerEvent,
   type RefObject,
   memo,
+  useCallback,
+  useMemo,
   useRef,
 } from "react";
 import type {
@@ -95,6 +98,63 @@ interface RouteHandlers {
 // selected route's, so a busy board costs a frame only what changed.
 export const MAX_FLOWING_ROUTES = 12;
 
+// A board with more routes than this draws only those near the view: each
+// route is a dozen elements, and a busy board's hundreds of them would cost
+// its opening their layout and paint, in view or not.
+export const DRAW_NEAR_ROUTES_ABOVE = 60;
+
+/**
+ * The routes near the canvas's view, by id, or null for all of them: a
+ * route counts while its waypoints' box comes within half a view of it, so
+ * a pan redraws the layer only when it brings a route near or takes one far
+ * away, not on every frame.
+ */
+function useRoutesNearView(
+  routes: readonly RouteView[],
+  on: boolean,
+): ReadonlySet<string> | null {
+  const boxes = useMemo(
+    () =>
+      on
+        ? routes.map(({ route, waypoints }) => {
+            let x0 = Infinity;
+            let y0 = Infinity;
+            let x1 = -Infinity;
+            let y1 = -Infinity;
+            for (const w of waypoints) {
+              x0 = Math.min(x0, w.x);
+              y0 = Math.min(y0, w.y);
+              x1 = Math.max(x1, w.x);
+              y1 = Math.max(y1, w.y);
+            }
+            return { id: route.id, x0, y0, x1, y1 };
+          })
+        : [],
+    [routes, on],
+  );
+  const near = useCallback(
+    (s: ReactFlowState): string | null => {
+      // Without a size of its own the canvas has no view to keep to.
+      if (!on || !s.width || !s.height) return null;
+      const [tx, ty, k] = s.transform;
+      const w = s.width / k;
+      const h = s.height / k;
+      const left = -tx / k - w / 2;
+      const top = -ty / k - h / 2;
+      const right = left + 2 * w;
+      const bottom = top + 2 * h;
+      let key = "";
+      for (const b of boxes)
+        if (b.x1 >= left && b.x0 <= right && b.y1 >= top && b.y0 <= bottom)
+          key += b.id + "\n";
+      return key;
+    },
+    [boxes, on],
+  );
+  const key = useStore(near);
+  return useMemo(() => (key === null ? null : new Set(key.split("\n"))), [key]);
+}
+
 export const RoutesLayer = memo(function RoutesLayer({
   routes,
   strokes,
@@ -116,6 +176,10 @@ export const RoutesLayer = memo(function RoutesLayer({
   const drag = useRef<WaypointDrag | null>(null);
   const under = routes.filter((v) => !routeFinished(v.route.status)).length;
   const flowing = !reducedMotion && under <= MAX_FLOWING_ROUTES;
+  const near = useRoutesNearView(
+    routes,
+    routes.length > DRAW_NEAR_ROUTES_ABOVE,
+  );
   return (
     <BeneathUnits>
       <svg className="cv-tac-layer" data-testid="tac-routes-layer">
@@ -132,7 +196,12 @@ export const RoutesLayer = memo(function RoutesLayer({
             opacity={s.opacity}
           />
         ))}
-        {routes.map((view) => (
+        {(near
+          ? routes.filter(
+              (v) => near.has(v.route.id) || v.route.id === selectedRouteId,
+            )
+          : routes
+        ).map((view) => (
           <RouteShape
             key={view.route.id}
             view={view}
@@ -264,8 +333,10 @@ const RouteShape = memo(function RouteShape({
           live.current.onContextMenu(e, `route:${route.id}`)
         }
       />
+      {/* No group per waypoint: a busy board has hundreds, and each element
+          is laid out and painted. */}
       {waypoints.map((w, i) => (
-        <g key={w.id}>
+        <Fragment key={w.id}>
           {w.label && (
             <text
               x={w.x}
@@ -339,7 +410,7 @@ const RouteShape = memo(function RouteShape({
           >
             <title>{waypointTitle(w, i, selected && editable)}</title>
           </circle>
-        </g>
+        </Fragment>
       ))}
     </g>
   );
