@@ -299,7 +299,8 @@ try {
         ),
       {
         what: `the units in view shown, of ${units.length}`,
-        timeout: 30000,
+        // A loaded machine has taken over 15 s to open the large board.
+        timeout: 60000,
       },
     );
     const polled = performance.now() - started;
