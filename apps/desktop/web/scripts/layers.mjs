@@ -182,6 +182,18 @@ const FEATURE_LINKS = {
     root: ["chat"],
     server: ["chat", "ops", "voice"],
     serverProfile: ["catalog"],
+    // The main surface's own parts, composed by the root from the features.
+    shell: [
+      "account",
+      "community",
+      "devices",
+      "dock",
+      "notify",
+      "ops",
+      "overlay",
+      "root",
+      "voice",
+    ],
     tactical: ["catalog", "ops"],
     voice: ["notify"],
   },

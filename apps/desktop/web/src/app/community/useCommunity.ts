@@ -24,6 +24,7 @@ import {
   refreshIdentity,
   removeCommunity,
   renameCommunity,
+  switchCommunity,
 } from "../../base/community/rail";
 import { type RoomMembers, roomMembers } from "../../base/community/rooms";
 import { TypingNotifier, typingLine } from "../../base/community/typing";
@@ -219,11 +220,12 @@ export function useCommunity(args: {
     activeKey: address,
     connection: railConnection,
     onSelect(key) {
-      if (key.toLowerCase() === address.toLowerCase()) return;
-      leaveCall();
-      store.nav.resetForCommunity();
-      args.onLeaveCommunity?.();
-      args.link?.switchTo(key);
+      switchCommunity(address, key, {
+        leaveCall,
+        resetNavigation: () => store.nav.resetForCommunity(),
+        forget: () => args.onLeaveCommunity?.(),
+        switchTo: (to) => args.link?.switchTo(to),
+      });
     },
     onAdd(input) {
       const result = addCommunity(

@@ -25,7 +25,10 @@ import {
   railIcon,
   railSecondLine,
   refreshIdentity,
+  type HeadingInput,
   renameCommunity,
+  sidebarHeading,
+  switchCommunity,
   unreadMarker,
 } from "./rail";
 import {
@@ -174,6 +177,88 @@ describe("community rail", () => {
       expect(unreadMarker(active, conn, n).badge).toBe(badge);
     },
   );
+});
+
+describe("turning to another community", () => {
+  const steps = () => {
+    const done: string[] = [];
+    return {
+      done,
+      steps: {
+        leaveCall: () => done.push("leave call"),
+        resetNavigation: () => done.push("reset places"),
+        forget: () => done.push("forget notifications"),
+        switchTo: (key: string) => done.push(`switch to ${key}`),
+      },
+    };
+  };
+
+  it("leaves the old community's call, places and notifications before the link turns", () => {
+    const { done, steps: s } = steps();
+    expect(switchCommunity("https://a.org", "https://b.org", s)).toBe(true);
+    expect(done).toEqual([
+      "leave call",
+      "reset places",
+      "forget notifications",
+      "switch to https://b.org",
+    ]);
+  });
+
+  it("does nothing for the community already shown, whatever the case of its address", () => {
+    const { done, steps: s } = steps();
+    expect(switchCommunity("https://A.org", "https://a.ORG", s)).toBe(false);
+    expect(done).toEqual([]);
+  });
+
+  const heading = (patch: Partial<HeadingInput>) =>
+    sidebarHeading(
+      {
+        communities: [entry("https://a.org", { name: "Fleet" })],
+        activeKey: "https://A.org",
+        saved: [],
+        live: false,
+        online: false,
+        connecting: false,
+        communityName: null,
+        userName: "Ann",
+        workspace: { name: "Home", icon: "🏠" },
+        ...patch,
+      },
+      (key) => `<${key}>`,
+    );
+
+  it.each([
+    // A community the user neither reaches nor keeps is not named: the
+    // connect form's default address is nobody's community.
+    [{}, "Home", "🏠", "<nav.notConnected>"],
+    [{ workspace: null }, "<nav.workspace>", null, "<nav.notConnected>"],
+    [
+      { connecting: true },
+      "Home",
+      "🏠",
+      "a.org · <community.header.connecting>",
+    ],
+    [
+      { saved: [entry("https://A.ORG")] },
+      "Home",
+      "🏠",
+      "a.org · <nav.notConnected>",
+    ],
+    [
+      { live: true, online: true, communityName: "Red Fleet" },
+      "Fleet",
+      null,
+      "a.org · <community.header.connected>",
+    ],
+    [
+      { live: true, communityName: "Red Fleet", communities: [] },
+      "Red Fleet",
+      null,
+      "Ann",
+    ],
+  ])("heads the sidebar for %j as %s", (patch, title, icon, status) => {
+    expect(heading(patch)).toEqual({ title, icon, status });
+  });
 });
 
 const snap = (patch: Partial<OpsSnapshot>): OpsSnapshot => ({

@@ -239,3 +239,79 @@ export function railFocusStep(
   if (key === "End") return count - 1;
   return (at + (key === "ArrowDown" ? 1 : -1) + count) % count;
 }
+
+/** What the shell does, in this order, when the rail turns to another community. */
+export interface SwitchSteps {
+  /** The call in progress belongs to the old community. */
+  leaveCall(): void;
+  /** Its places (the open channel, history) go with it. */
+  resetNavigation(): void;
+  /** Whatever else remembers it forgets it: its notifications. */
+  forget(): void;
+  switchTo(key: string): void;
+}
+
+/** Turns to the community of `key`; the one already shown stays as it is. Answers whether it turned. */
+export function switchCommunity(
+  activeKey: string,
+  key: string,
+  steps: SwitchSteps,
+): boolean {
+  if (sameKey(key, activeKey)) return false;
+  steps.leaveCall();
+  steps.resetNavigation();
+  steps.forget();
+  steps.switchTo(key);
+  return true;
+}
+
+export interface HeadingInput {
+  /** The rail's entries and the address they show as current. */
+  communities: SavedCommunity[];
+  activeKey: string;
+  saved: SavedCommunity[];
+  live: boolean;
+  online: boolean;
+  connecting: boolean;
+  /** The server's name for the community while live, else null. */
+  communityName: string | null;
+  userName: string;
+  workspace: { name: string; icon: string } | null;
+}
+
+/**
+ * The sidebar's heading: the community shown and how it is reached, or the
+ * local workspace. A local user's heading names no address: the connect
+ * form's default is no community of theirs until they connect to it or keep
+ * it.
+ */
+export function sidebarHeading(
+  h: HeadingInput,
+  t: (key: string) => string,
+): { title: string; icon: string | null; status: string } {
+  const entry = h.communities.find((c) => sameKey(c.key, h.activeKey)) ?? null;
+  const known =
+    entry !== null &&
+    (h.live || h.connecting || h.saved.some((c) => sameKey(c.key, entry.key)));
+  const title =
+    entry && (h.live || h.communityName)
+      ? communityDisplayName(entry)
+      : (h.communityName ?? h.workspace?.name ?? t("nav.workspace"));
+  const status =
+    known && entry
+      ? `${shownAddress(entry.key)} · ${t(
+          h.online
+            ? "community.header.connected"
+            : h.connecting
+              ? "community.header.connecting"
+              : "nav.notConnected",
+        )}`
+      : h.live
+        ? h.userName
+        : t("nav.notConnected");
+  return {
+    title,
+    icon: h.communityName ? null : (h.workspace?.icon ?? null),
+    status,
+  };
+}
