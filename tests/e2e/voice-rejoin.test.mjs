@@ -104,89 +104,84 @@ async function allHearAll(ears, { apps, server, timeout }) {
       }
 }
 
-// Open fault, shown in every run without failing it: while a member comes
-// back, the two who stayed can lose each other for tens of seconds on a busy
-// machine (48 s once), and a join can end "Voice unavailable" there.
-test(
-  "in a room of three, a member whose media drops and a member who rejoins hear and are heard by everyone again",
-  {
-    todo: "the members who stayed can lose each other for tens of seconds while a member comes back",
-  },
-  async (t) => {
-    const names = ["ada", "bob", "cat"];
-    const { sound, server, apps } = await room(t, names, {
-      adaMic: TONES.ada,
-      bobMic: TONES.bob,
-      catMic: TONES.cat,
-      adaEar: null,
-      bobEar: null,
-      catEar: null,
+// One member's media drops and comes back, then another member leaves and
+// joins again; soon after each return everyone hears everyone (the goal is
+// 5 s; each wait prints what it took), the two who stayed included, whose
+// microphones have each played one steady tone for a long while by then.
+test("in a room of three, a member whose media drops and a member who rejoins hear and are heard by everyone again", async (t) => {
+  const names = ["ada", "bob", "cat"];
+  const { sound, server, apps } = await room(t, names, {
+    adaMic: TONES.ada,
+    bobMic: TONES.bob,
+    catMic: TONES.cat,
+    adaEar: null,
+    bobEar: null,
+    catEar: null,
+  });
+  const ears = Object.fromEntries(
+    names.map((n) => [n, record(`${n}Ear.monitor`, sound.env)]),
+  );
+  for (const name of names) {
+    await signIn(apps[name], server.url, name);
+    await join(apps[name]);
+  }
+  for (const app of Object.values(apps)) {
+    await stripIn(app, "connected");
+    await waitFor(async () => (await people(app)).join() === "Ada,Bob,Cat", {
+      what: "all three in the strip",
     });
-    const ears = Object.fromEntries(
-      names.map((n) => [n, record(`${n}Ear.monitor`, sound.env)]),
-    );
-    for (const name of names) {
-      await signIn(apps[name], server.url, name);
-      await join(apps[name]);
-    }
-    for (const app of Object.values(apps)) {
-      await stripIn(app, "connected");
-      await waitFor(async () => (await people(app)).join() === "Ada,Bob,Cat", {
-        what: "all three in the strip",
-      });
-    }
-    await allHearAll(ears, { apps, server, timeout: 30000 });
+  }
+  await allHearAll(ears, { apps, server, timeout: 30000 });
 
-    // Cat's media connections are cut: she comes back by herself, and then
-    // the three hear one another again.
-    const catId = Object.values(await server.mediaRooms())
-      .flat()
-      .find((p) => p.name === "Cat").identity;
-    const dropped = performance.now();
-    await server.mediaFault("dropMedia", { identity: catId });
-    await waitFor(
-      async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
-      { what: "Cat out of the media room" },
-    );
-    await waitFor(
-      async () => (await server.mediaRooms())["ch-bridge"]?.length === 3,
-      { what: "Cat back in the media room" },
-    );
-    await stripIn(apps.cat, "connected");
-    const back = performance.now();
-    await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
-    console.log(
-      `e2e: after Cat's drop, everyone heard everyone ${Math.round(performance.now() - back)} ms after she was back` +
-        ` (${Math.round(performance.now() - dropped)} ms after the drop)`,
-    );
+  // Cat's media connections are cut: she comes back by herself, and then
+  // the three hear one another again.
+  const catId = Object.values(await server.mediaRooms())
+    .flat()
+    .find((p) => p.name === "Cat").identity;
+  const dropped = performance.now();
+  await server.mediaFault("dropMedia", { identity: catId });
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
+    { what: "Cat out of the media room" },
+  );
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.length === 3,
+    { what: "Cat back in the media room" },
+  );
+  await stripIn(apps.cat, "connected");
+  const back = performance.now();
+  await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
+  console.log(
+    `e2e: after Cat's drop, everyone heard everyone ${Math.round(performance.now() - back)} ms after she was back` +
+      ` (${Math.round(performance.now() - dropped)} ms after the drop)`,
+  );
 
-    // Bob leaves and joins again.
-    await click(apps.bob, '[data-testid="voice-leave"]');
-    await waitFor(
-      async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
-      { what: "Bob out of the media room" },
-    );
-    await waitFor(
-      () => !hearsTone(ears.ada, TONES.bob) && !hearsTone(ears.cat, TONES.bob),
-      {
-        timeout: 10000,
-        what: "Bob's tone gone",
-      },
-    );
-    const rejoined = performance.now();
-    await click(apps.bob, '[data-testid="voice-join"]');
-    await stripIn(apps.bob, "connected");
-    await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
-    console.log(
-      `e2e: after Bob's rejoin, everyone heard everyone ${Math.round(performance.now() - rejoined)} ms after he pressed Join`,
-    );
-    for (const app of Object.values(apps)) await stripIn(app, "connected");
-    await screenshot(
-      apps.bob,
-      path.join(buildDir, "screenshots", "voice-rejoin-three.png"),
-    );
-  },
-);
+  // Bob leaves and joins again.
+  await click(apps.bob, '[data-testid="voice-leave"]');
+  await waitFor(
+    async () => (await server.mediaRooms())["ch-bridge"]?.length === 2,
+    { what: "Bob out of the media room" },
+  );
+  await waitFor(
+    () => !hearsTone(ears.ada, TONES.bob) && !hearsTone(ears.cat, TONES.bob),
+    {
+      timeout: 10000,
+      what: "Bob's tone gone",
+    },
+  );
+  const rejoined = performance.now();
+  await click(apps.bob, '[data-testid="voice-join"]');
+  await stripIn(apps.bob, "connected");
+  await allHearAll(ears, { apps, server, timeout: BACK_WITHIN_MS });
+  console.log(
+    `e2e: after Bob's rejoin, everyone heard everyone ${Math.round(performance.now() - rejoined)} ms after he pressed Join`,
+  );
+  for (const app of Object.values(apps)) await stripIn(app, "connected");
+  await screenshot(
+    apps.bob,
+    path.join(buildDir, "screenshots", "voice-rejoin-three.png"),
+  );
+});
 
 // The longest stretch, from `mark` on, in which `frequency` was not heard, in
 // milliseconds (in steps of 25 ms).

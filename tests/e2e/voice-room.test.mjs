@@ -131,13 +131,26 @@ async function hears(
       .map(
         (p) =>
           `${p.identity}: publisher ${p.publisher}, subscriber ${p.subscriber},` +
-          ` sent ${p.tracks.map((t) => t.received).join("+") || "nothing"},` +
+          ` sent ${p.tracks.map((t) => `${t.received} at level ${t.level.toFixed(4)}`).join("+") || "nothing"},` +
           ` forwarded to ${Object.values(p.forwarded).join("+") || "nothing"}`,
       );
+    // Each host's own meters: a microphone ("mic…") is measured after its
+    // processing, as it is encoded; a received track ("rx…") as decoded.
+    const meters = await Promise.all(
+      apps.map((app) =>
+        app.invoke("media_levels").then(
+          (levels) =>
+            levels
+              .map((l) => `${l.track} ${l.level.toFixed(0)} dB`)
+              .join(" ") || "none",
+          (e) => `unknown (${e.message})`,
+        ),
+      ),
+    );
     const f = (x) => x?.toFixed(4);
     error.message +=
       ` (last 100 ms: tone ${f(w?.tone)}, rms ${f(w?.rms)}; loudest tone ${f(best)};` +
-      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")};` +
+      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")}; meters ${meters.join(" / ")};` +
       ` media server: ${members.join("; ") || "no room"})`;
     throw error;
   }
@@ -442,9 +455,10 @@ test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
   // release delay has passed.
   await ada.driver.execute("document.activeElement?.blur()");
   await pttKey(ada, true);
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), {
+  await hears(bobEar, ADA_TONE, "Ada's tone while the key is held", {
+    apps: [ada, bob],
+    server,
     timeout: 15000,
-    what: "Ada's tone while the key is held",
   });
   await waitFor(async () => (await panelMic(ada)).includes("● On air"), {
     what: "Ada on air while pressing",
@@ -466,9 +480,10 @@ test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
 
   // And again: a second press is heard as well.
   await pttKey(ada, true);
-  await waitFor(() => carriesTone(bobEar, ADA_TONE), {
+  await hears(bobEar, ADA_TONE, "Ada's tone on a second press", {
+    apps: [ada, bob],
+    server,
     timeout: 15000,
-    what: "Ada's tone on a second press",
   });
   await pttKey(ada, false);
   await waitFor(() => quiet(bobEar, ADA_TONE), {

@@ -93,13 +93,26 @@ export async function hears(
       .map(
         (p) =>
           `${p.identity}: publisher ${p.publisher}, subscriber ${p.subscriber},` +
-          ` sent ${p.tracks.map((t) => t.received).join("+") || "nothing"},` +
+          ` sent ${p.tracks.map((t) => `${t.received} at level ${t.level.toFixed(4)}`).join("+") || "nothing"},` +
           ` forwarded to ${Object.values(p.forwarded).join("+") || "nothing"}`,
       );
+    // Each host's own meters: a microphone ("mic…") is measured after its
+    // processing, as it is encoded; a received track ("rx…") as decoded.
+    const meters = await Promise.all(
+      apps.map((app) =>
+        app.invoke("media_levels").then(
+          (levels) =>
+            levels
+              .map((l) => `${l.track} ${l.level.toFixed(0)} dB`)
+              .join(" ") || "none",
+          (e) => `unknown (${e.message})`,
+        ),
+      ),
+    );
     const f = (x) => x?.toFixed(4);
     error.message +=
       ` (last 100 ms: tone ${f(w?.tone)}, rms ${f(w?.rms)}; loudest tone ${f(best)};` +
-      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")};` +
+      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")}; meters ${meters.join(" / ")};` +
       ` media server: ${members.join("; ") || "no room"})`;
     throw error;
   }

@@ -215,6 +215,33 @@ TEST_F(EnginePair, AStoppedMicrophoneWithNoSuccessorGoesQuiet) {
   EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "a stopped microphone stays on";
 }
 
+// A speech encoding sends nothing through silence, but a steady sound is no
+// silence: a tone held for seconds is heard in full all along (Opus alone
+// turns it into faint comfort noise within about a second), and a muted
+// microphone still goes quiet.
+TEST_F(EnginePair, ASpeechEncodingSendsASteadyToneForAsLongAsItLasts) {
+  auto mic = a.engine->open_microphone({.echo_cancellation = false});
+  ASSERT_TRUE(mic);
+  ASSERT_TRUE(a.engine->set_encoding(*mic, {.bitrate = 24000, .fec = true, .dtx = true}));
+  ASSERT_TRUE(a.engine->add_track(a.peer, *mic, "stream-a"));
+  negotiate();
+  auto track = b.log.wait(is_event("track"));
+  ASSERT_TRUE(track);
+  const std::string rx = text_of(*track, "track");
+  ASSERT_TRUE(eventually([&] { return b.level(rx) > kHeard; }));
+  // Well past the point where the encoder would have given the tone up, B
+  // hears it in most of its 20 ms windows (in about none with comfort noise).
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  int heard = 0;
+  for (int i = 0; i < 200; ++i) {
+    if (b.level(rx) > kHeard) ++heard;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GT(heard, 100) << "B heard the held tone in " << heard << " of 200 windows";
+  ASSERT_TRUE(a.engine->set_track_enabled(*mic, false));
+  EXPECT_TRUE(eventually([&] { return b.level(rx) < kSilent; })) << "B still hears A";
+}
+
 // A server that stops sending on a section marks it inactive, then sends on
 // it again. The connection takes both offers, says "inactive" for the
 // section meanwhile, and the tone is heard again after.

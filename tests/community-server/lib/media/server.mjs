@@ -643,6 +643,9 @@ export async function startMediaServer({ secret, port = 0 } = {}) {
               sid: t.info.sid,
               muted: t.info.muted,
               received: t.received,
+              // The decoded loudness of the latest packets (RMS, 0 to 1):
+              // whether a sender sends sound or silence.
+              level: t.meter.level,
             })),
             forwarded: Object.fromEntries(
               [...p.forwards].map(([sid, out]) => [sid, out.forwarded]),

@@ -206,6 +206,15 @@ struct RemoteTrack {
 // and closing the device's last stream can make the next one start late.
 constexpr guint kHandOverMillis = 2000;
 
+// Opus's discontinuous transmission takes any steady sound for background,
+// however loud: a held note or a steady tone goes out as comfort noise about
+// a second after it starts, and the far side hears a faint hiss instead. So
+// the encoder may only use it once its input has been quiet (below this
+// level, in dBFS) for this long; any louder buffer turns it off again before
+// that buffer is encoded.
+constexpr double kQuietInputDb = -50;
+constexpr std::uint64_t kQuietBeforeDtxSamples = 48000 / 5;
+
 // A remote track whose packets stopped this long ago has ended: its sender
 // left, even when it could not say so (a closed connection, a lost network).
 constexpr gint64 kSilentSenderMicros = 3'000'000;
@@ -218,6 +227,12 @@ struct LocalTrack {
   std::atomic<bool> captured{false};
   GstElement* gate = nullptr;
   GstElement* encoder = nullptr;
+  // Whether the senders' encoding asks to send nothing through silence.
+  std::atomic<bool> dtx_wanted{false};
+  // The encoder's discontinuous transmission as last set, and how long its
+  // input has been quiet (samples); both kept by the capture's own thread.
+  bool dtx_on = false;
+  std::uint64_t quiet_samples = 0;
   GstElement* tee = nullptr;
   LevelMeter meter;
   bool ended = false;
@@ -406,7 +421,11 @@ class GstMediaEngine final : public MediaEngine {
 
   // The encoder takes a new bitrate at its next frame. In-band correction
   // only goes into packets when the encoder expects some loss.
-  static void apply_encoding(GstElement* encoder, const SendEncoding& encoding);
+  static void apply_encoding(LocalTrack& track, const SendEncoding& encoding);
+
+  // Allows the encoder's discontinuous transmission only through silence
+  // (see kQuietInputDb), by the level of each buffer it is given.
+  static void gate_dtx(LocalTrack& track);
 
   static GstElement* make_output_sink(const std::string& device);
 

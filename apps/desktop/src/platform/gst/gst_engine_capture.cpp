@@ -48,7 +48,7 @@ Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& option
   // Speech at 32 kbit/s sounds the same at a lower complexity.
   if (encoder) {
     g_object_set(encoder, "frame-size", 20, "complexity", 5, nullptr);
-    apply_encoding(encoder, {});
+    apply_encoding(*track, {});
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
   }
   track->tee = make("tee");
@@ -66,6 +66,7 @@ Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& option
     tracks_.emplace(track->id, track);
   }
   add_meter(track->gate, &track->meter);
+  gate_dtx(*track);
   if (GstPad* out = gst_element_get_static_pad(source, "src")) {
     gst_pad_add_probe(
         out, GST_PAD_PROBE_TYPE_BUFFER,
@@ -100,7 +101,7 @@ Result<void> GstMediaEngine::set_encoding(std::string_view track_id, const SendE
   const auto it = tracks_.find(track_id);
   if (it == tracks_.end() || it->second->ended)
     return fail(ErrorCode::NotFound, "The track is not open.");
-  apply_encoding(it->second->encoder, encoding);
+  apply_encoding(*it->second, encoding);
   return {};
 }
 
@@ -267,10 +268,40 @@ void GstMediaEngine::add_meter(GstElement* element, LevelMeter* meter) {
   gst_object_unref(pad);
 }
 
-void GstMediaEngine::apply_encoding(GstElement* encoder, const SendEncoding& encoding) {
-  g_object_set(encoder, "bitrate", static_cast<gint>(encoding.bitrate), "inband-fec",
-               encoding.fec ? TRUE : FALSE, "packet-loss-percentage", encoding.fec ? 10 : 0, "dtx",
-               encoding.dtx ? TRUE : FALSE, nullptr);
+void GstMediaEngine::apply_encoding(LocalTrack& track, const SendEncoding& encoding) {
+  g_object_set(track.encoder, "bitrate", static_cast<gint>(encoding.bitrate), "inband-fec",
+               encoding.fec ? TRUE : FALSE, "packet-loss-percentage", encoding.fec ? 10 : 0,
+               nullptr);
+  // The encoder's input turns it on or off at its next buffer.
+  track.dtx_wanted = encoding.dtx;
+}
+
+void GstMediaEngine::gate_dtx(LocalTrack& track) {
+  GstPad* pad = gst_element_get_static_pad(track.encoder, "sink");
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) -> GstPadProbeReturn {
+        auto* t = static_cast<LocalTrack*>(data);
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ)) return GST_PAD_PROBE_OK;
+        const auto* samples = reinterpret_cast<const std::int16_t*>(map.data);
+        const std::size_t count = map.size / 2;
+        double sum = 0;
+        for (std::size_t i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+        gst_buffer_unmap(buffer, &map);
+        const double rms = count ? std::sqrt(sum / double(count)) / 32768.0 : 0;
+        const bool quiet = rms < std::pow(10.0, kQuietInputDb / 20);
+        t->quiet_samples = quiet ? t->quiet_samples + count : 0;
+        const bool dtx = t->dtx_wanted && t->quiet_samples >= kQuietBeforeDtxSamples;
+        if (dtx != t->dtx_on) {
+          t->dtx_on = dtx;
+          g_object_set(t->encoder, "dtx", dtx ? TRUE : FALSE, nullptr);
+        }
+        return GST_PAD_PROBE_OK;
+      },
+      &track, nullptr);
+  gst_object_unref(pad);
 }
 
 void GstMediaEngine::restart_stalled_captures() {
