@@ -42,8 +42,8 @@ build-program: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target corvalen-desktop
 
 # What `make test` needs of the plain tree (target plain_test_programs): the
-# program and the helpers the end-to-end suite starts, and the thread
-# sanitizer's test. Every other unit test runs in the sanitizer tree, under the
+# program and the helpers the end-to-end suite starts, the thread sanitizer's
+# test, and the benchmarks (built so they keep compiling, not run). Every other unit test runs in the sanitizer tree, under the
 # sanitizers; `make build` and `make test-unit` still build and run them here.
 build-test: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target plain_test_programs

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { mkdtemp, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import { after, before, describe, test } from "node:test";
 
 import { TestClient } from "../community-server/contract/client.mjs";
 import { chooseFile } from "./lib/dialog.mjs";
@@ -92,17 +92,17 @@ after(async () => {
   await rm(place.files, { recursive: true, force: true });
 });
 
-// A fresh program on its own state, a seeded server and Bea on a test client.
+// A fresh program on its own state, a seeded server and Bea on a test client,
+// each closed by `t.after`: the test's, or a describe block's own.
 async function start(t) {
-  const server = await startCommunityServer({
-    cleanup: (close) => t.after(close),
-  });
+  const cleanup = (close) => t.after(close);
+  const server = await startCommunityServer({ cleanup });
   await server.seed({ accounts: ACCOUNTS, channels: CHANNELS });
   const stateDir = await mkdtemp(path.join(place.dir, "state-"));
   const app = await startProgram({ stateDir, windowManager: true });
-  t.after(() => app.close());
+  cleanup(() => app.close());
   const bea = await TestClient.open(await server.wsUrl);
-  t.after(() => bea.close());
+  cleanup(() => bea.close());
   await bea.hello({ auth: await server.issueToken("bea") });
   const say = (channelId, body) =>
     bea.request("message.send", {
@@ -341,69 +341,6 @@ test("the unread channel in the light theme and in German", async (t) => {
   }
 });
 
-test("a picture attached in a server channel reaches another member", async (t) => {
-  const { server, app, bea } = await start(t);
-  const picture = path.join(place.files, "route-map.png");
-  await writeFile(picture, PNG);
-  await signIn(app, server.url, "ada");
-  await openChannel(app, "general");
-  await click(app, '[data-testid="attach-files"]');
-  await chooseFile(app, "Open Files", picture, () =>
-    textOf(app, '[aria-label="Attached files"]'),
-  );
-  await element(app, '[aria-label="Attached files"]', {
-    text: "route-map.png",
-  });
-  await setValue(app, '[data-testid="composer-input"]', "Route attached");
-  await click(app, '[data-testid="send"]');
-  const { frame } = await bea.next(
-    (f) =>
-      f.payload?.type === "message" &&
-      f.payload.message.body === "Route attached",
-  );
-  const [attachment] = frame.payload.message.attachments;
-  assert.equal(attachment.name, "route-map.png");
-  assert.equal(attachment.mime, "image/png");
-  assert.equal(attachment.size, PNG.length);
-  await element(app, '[data-testid="attachment-image"]');
-  assert.equal(await textOf(app, '[aria-label="Attached files"]'), null);
-
-  // Bea's picture names the file where her computer keeps it: here it is a
-  // chip that says so, with no path and nothing to open.
-  await bea.request("message.send", {
-    channelId: "ch-general",
-    body: "Bea's route",
-    replyToId: null,
-    attachments: [
-      {
-        id: "att-bea",
-        name: "bea-route.png",
-        mime: "image/png",
-        size: 2048,
-        path: "attachments/att_bea_bea-route.png",
-      },
-    ],
-  });
-  await element(app, '[data-testid="attachment-away"]');
-  assert.equal(
-    (await textOf(app, '[data-testid="attachment-away"]')).trim(),
-    "bea-route.png 2.0 KBThis picture is on the sender's computer, not this one.",
-  );
-  await click(app, '[data-testid="attachment-away"]');
-  await setViewport(app, 1280, 800);
-  await screenshot(
-    app,
-    path.join(buildDir, "screenshots", "chat-teammate-picture-1280x800.png"),
-  );
-  assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
-  assert.equal(
-    await app.driver.execute(
-      "return document.querySelector('[data-testid=\"chat-view\"]').textContent.includes('attachments/')",
-    ),
-    false,
-  );
-});
-
 test("a send the dropped link never answered goes out once after reconnecting", async (t) => {
   const { server, app } = await start(t);
   await signIn(app, server.url, "ada");
@@ -442,62 +379,144 @@ test("a send the dropped link never answered goes out once after reconnecting", 
   );
 });
 
-test("Delete is offered only on the user's own messages", async (t) => {
-  const { server, app, say } = await start(t);
-  await signIn(app, server.url, "ada");
-  await openChannel(app, "general");
-  await say("ch-general", "from bea");
-  await setValue(app, '[data-testid="composer-input"]', "from ada");
-  await click(app, '[data-testid="send"]');
-  const theirs = await messageText(app, "from bea");
-  const mine = await messageText(app, "from ada");
-  const deletable = (id) =>
-    app.driver.execute(
-      `return !!document.querySelector('[data-message-id="' + arguments[0] + '"] [aria-label="Delete"]');`,
-      [id],
+// One program signed in as Ada on one server for the tests that only read and
+// write messages: each begins by opening #general, sends nothing the others
+// count, and leaves no dialog open. The tests that sign in from a fresh
+// start, switch community, count unread messages, change the look or drop
+// the link start their own.
+describe("a member signed in on one program", () => {
+  let day;
+  const closing = [];
+  before(async () => {
+    day = await start({ after: (close) => closing.push(close) });
+    await signIn(day.app, day.server.url, "ada");
+  });
+  after(async () => {
+    for (const close of closing.reverse()) await close();
+  });
+
+  test("Delete is offered only on the user's own messages", async () => {
+    const { app, say } = day;
+    await openChannel(app, "general");
+    await say("ch-general", "from bea");
+    await setValue(app, '[data-testid="composer-input"]', "from ada");
+    await click(app, '[data-testid="send"]');
+    const theirs = await messageText(app, "from bea");
+    const mine = await messageText(app, "from ada");
+    const deletable = (id) =>
+      app.driver.execute(
+        `return !!document.querySelector('[data-message-id="' + arguments[0] + '"] [aria-label="Delete"]');`,
+        [id],
+      );
+    assert.equal(await deletable(mine), true);
+    assert.equal(await deletable(theirs), false);
+  });
+
+  // A mention picked from the list pings the member it names: the word the
+  // picker inserts is the one the receiving program matches as a mention.
+  test("a mention picked from the list reaches its member as a mention", async (t) => {
+    const { server, app } = day;
+    const bea = await startProgram({
+      stateDir: await mkdtemp(path.join(place.dir, "bea-")),
+      windowManager: true,
+    });
+    t.after(() => bea.close());
+    await signIn(bea, server.url, "bea");
+    await openChannel(bea, "ops");
+    await openChannel(app, "general");
+
+    await type(app, '[data-testid="composer-input"]', "over to @Be");
+    await click(app, '.cv-mention-list [role="option"]', {
+      text: "@Bea Brandt",
+    });
+    await waitFor(
+      async () =>
+        (await app.driver.execute(
+          `return document.querySelector('[data-testid="composer-input"]').value`,
+        )) === "over to @BeaBrandt ",
+      { what: "the picked mention in the composer" },
     );
-  assert.equal(await deletable(mine), true);
-  assert.equal(await deletable(theirs), false);
-});
+    await type(app, '[data-testid="composer-input"]', "for the briefing");
+    await press(app, ENTER);
+    const id = await messageText(app, "for the briefing");
+    await element(app, '[data-testid="message"] .cv-mention', {
+      text: "@BeaBrandt",
+    });
 
-// A mention picked from the list pings the member it names: the word the
-// picker inserts is the one the receiving program matches as a mention.
-test("a mention picked from the list reaches its member as a mention", async (t) => {
-  const { server, app } = await start(t);
-  const bea = await startProgram({
-    stateDir: await mkdtemp(path.join(place.dir, "bea-")),
-    windowManager: true,
-  });
-  t.after(() => bea.close());
-  await signIn(bea, server.url, "bea");
-  await openChannel(bea, "ops");
-  await signIn(app, server.url, "ada");
-  await openChannel(app, "general");
-
-  await type(app, '[data-testid="composer-input"]', "over to @Be");
-  await click(app, '.cv-mention-list [role="option"]', { text: "@Bea Brandt" });
-  await waitFor(
-    async () =>
-      (await app.driver.execute(
-        `return document.querySelector('[data-testid="composer-input"]').value`,
-      )) === "over to @BeaBrandt ",
-    { what: "the picked mention in the composer" },
-  );
-  await type(app, '[data-testid="composer-input"]', "for the briefing");
-  await press(app, ENTER);
-  const id = await messageText(app, "for the briefing");
-  await element(app, '[data-testid="message"] .cv-mention', {
-    text: "@BeaBrandt",
+    await click(bea, '[data-testid="notify-bell"]');
+    const item = await element(
+      bea,
+      `[data-testid="notify-item-message:${id}"]`,
+    );
+    assert.ok(item);
+    assert.equal(
+      await bea.driver.execute(
+        `return document.querySelector(arguments[0]).dataset.kind`,
+        [`[data-testid="notify-item-message:${id}"]`],
+      ),
+      "action",
+    );
   });
 
-  await click(bea, '[data-testid="notify-bell"]');
-  const item = await element(bea, `[data-testid="notify-item-message:${id}"]`);
-  assert.ok(item);
-  assert.equal(
-    await bea.driver.execute(
-      `return document.querySelector(arguments[0]).dataset.kind`,
-      [`[data-testid="notify-item-message:${id}"]`],
-    ),
-    "action",
-  );
+  test("a picture attached in a server channel reaches another member", async () => {
+    const { app, bea } = day;
+    const picture = path.join(place.files, "route-map.png");
+    await writeFile(picture, PNG);
+    await openChannel(app, "general");
+    await click(app, '[data-testid="attach-files"]');
+    await chooseFile(app, "Open Files", picture, () =>
+      textOf(app, '[aria-label="Attached files"]'),
+    );
+    await element(app, '[aria-label="Attached files"]', {
+      text: "route-map.png",
+    });
+    await setValue(app, '[data-testid="composer-input"]', "Route attached");
+    await click(app, '[data-testid="send"]');
+    const { frame } = await bea.next(
+      (f) =>
+        f.payload?.type === "message" &&
+        f.payload.message.body === "Route attached",
+    );
+    const [attachment] = frame.payload.message.attachments;
+    assert.equal(attachment.name, "route-map.png");
+    assert.equal(attachment.mime, "image/png");
+    assert.equal(attachment.size, PNG.length);
+    await element(app, '[data-testid="attachment-image"]');
+    assert.equal(await textOf(app, '[aria-label="Attached files"]'), null);
+
+    // Bea's picture names the file where her computer keeps it: here it is a
+    // chip that says so, with no path and nothing to open.
+    await bea.request("message.send", {
+      channelId: "ch-general",
+      body: "Bea's route",
+      replyToId: null,
+      attachments: [
+        {
+          id: "att-bea",
+          name: "bea-route.png",
+          mime: "image/png",
+          size: 2048,
+          path: "attachments/att_bea_bea-route.png",
+        },
+      ],
+    });
+    await element(app, '[data-testid="attachment-away"]');
+    assert.equal(
+      (await textOf(app, '[data-testid="attachment-away"]')).trim(),
+      "bea-route.png 2.0 KBThis picture is on the sender's computer, not this one.",
+    );
+    await click(app, '[data-testid="attachment-away"]');
+    await setViewport(app, 1280, 800);
+    await screenshot(
+      app,
+      path.join(buildDir, "screenshots", "chat-teammate-picture-1280x800.png"),
+    );
+    assert.equal(await textOf(app, '[data-testid="chat-error"]'), null);
+    assert.equal(
+      await app.driver.execute(
+        "return document.querySelector('[data-testid=\"chat-view\"]').textContent.includes('attachments/')",
+      ),
+      false,
+    );
+  });
 });

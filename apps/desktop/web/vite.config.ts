@@ -39,6 +39,10 @@ export default defineConfig({
     // A document per test file costs more than most of base's tests take, so
     // base's logic runs without one; a base test that needs the DOM says so
     // with a `// @vitest-environment jsdom` first line.
+    // Base's files also share one module graph per worker instead of loading
+    // it afresh for each file: they mock no module and every spy is restored
+    // after its test, and loading was most of their processor time. The
+    // pages' files stay isolated: some count renders through mocked modules.
     projects: [
       {
         extends: true,
@@ -46,6 +50,7 @@ export default defineConfig({
           name: "logic",
           environment: "node",
           include: [LOGIC_TESTS],
+          isolate: false,
         },
       },
       {
