@@ -131,9 +131,13 @@ async function page() {
   });
   const services = testServices();
   let lookups = 0;
+  let looked: string[] = [];
   const t0 = services.translator.t;
   services.translator.t = (key, values) => {
-    if (ops.counting) lookups += 1;
+    if (ops.counting) {
+      lookups += 1;
+      looked.push(key);
+    }
     return t0(key, values);
   };
   render(
@@ -158,9 +162,10 @@ async function page() {
   async function event(op: Record<string, unknown>) {
     ops.reads = { operations: 0, units: 0, participations: 0 };
     lookups = 0;
+    looked = [];
     await act(async () => ops.onEvent({ seq: ++seq, op }));
     ops.counting = false;
-    return { reads: ops.reads, lookups };
+    return { reads: ops.reads, lookups, looked };
   }
   return { ops, event };
 }
@@ -208,6 +213,9 @@ describe("an operations event on the operations page", () => {
         // members and one unit, never from the whole lists.
         most: { participations: 400, units: 150, operations: 100 },
         shows: ["op-0", "4 participants"],
+        // Of its screen only that member's row is drawn again: not the other
+        // four, nor the header, the tabs or the member's own panel.
+        drawn: { rows: 1, header: 0, tabs: 0, panel: 0 },
       },
     ];
     for (const c of cases) {
@@ -218,6 +226,20 @@ describe("an operations event on the operations page", () => {
       };
       const over = Object.entries(c.most).filter(([k, most]) => got[k]! > most);
       expect(over, `${c.what}: ${JSON.stringify(got)}`).toEqual([]);
+      if (c.drawn) {
+        // Each part is told by a text only it looks up, once per drawing.
+        const drawn = (prefix: string) =>
+          cost.looked.filter((key) => key.startsWith(prefix)).length;
+        expect(
+          {
+            rows: drawn("ops.roster.source."),
+            header: drawn("ops.header."),
+            tabs: drawn("ops.tab."),
+            panel: drawn("ops.me.title"),
+          },
+          c.what,
+        ).toEqual(c.drawn);
+      }
       // Drawing less still draws the change.
       if (c.shows) {
         const [id, text] = c.shows;

@@ -1,5 +1,6 @@
 import { labelOf } from "../../base/i18n/label";
 import {
+  type ReactNode,
   memo,
   useCallback,
   useEffect,
@@ -134,6 +135,21 @@ function useKept<T>(keys: readonly unknown[], make: () => T): T {
   kept.current = { keys, value };
   return value;
 }
+
+/**
+ * A part of the open operation's screen drawn again only when one of its
+ * `keys` changed (compared one by one, by identity): an event about one
+ * member draws that member's row, not the header, tabs and own panel around
+ * it. `draw` may read only what its keys stand for.
+ */
+const Kept = memo(
+  function Kept({ draw }: { keys: readonly unknown[]; draw: () => ReactNode }) {
+    return <>{draw()}</>;
+  },
+  (a, b) =>
+    a.keys.length === b.keys.length &&
+    a.keys.every((k, i) => Object.is(k, b.keys[i])),
+);
 
 /** The snapshot's lists the open operation's screen reads beside its own groups. */
 const OWN_LISTS = new Set(["seq", "operations", "participations", "units"]);
@@ -374,112 +390,157 @@ export function OperationsPage(props: OpsPageProps) {
       const moves = command ? operationMoves(op.status) : [];
       const commander = op.commanderId ? props.nameOf(op.commanderId) : "";
       const kindKey = operationKindKey(op.kind);
+      const hub =
+        registry && registry.currentKey() === op.id ? registry.current() : null;
+      const header = () => (
+        <header className="cv-ops-header">
+          <div className="cv-ops-title">
+            <span
+              className="cv-ops-status"
+              data-status={op.status}
+              data-testid="ops-status"
+            >
+              <span aria-hidden="true">{STATUS_ICON[op.status] ?? "·"}</span>{" "}
+              {statusLabel(op.status)}
+            </span>
+            <h2 data-testid="ops-name">{op.name}</h2>
+            <span className="cv-muted" data-testid="ops-kind">
+              {kindKey ? t(kindKey) : op.kind}
+            </span>
+          </div>
+          <p className="cv-muted">
+            {t("ops.header.commander")}: {commander}
+            {op.startedAt
+              ? ` · ${t("ops.header.started", { when: fmt.relative(op.startedAt, now) })}`
+              : op.scheduledAt
+                ? ` · ${t("ops.header.scheduled", { when: fmt.dateTime(op.scheduledAt) })}`
+                : ""}
+          </p>
+          {op.description && <p>{op.description}</p>}
+          <div className="cv-ops-moves">
+            {moves.map((to) => (
+              <Button
+                key={to}
+                variant={
+                  to === "live"
+                    ? "primary"
+                    : DESTRUCTIVE_MOVES.has(to)
+                      ? "danger"
+                      : "secondary"
+                }
+                disabled={busy || !online}
+                testId={`ops-move-${to}`}
+                onClick={() =>
+                  DESTRUCTIVE_MOVES.has(to) ? setConfirmMove(to) : move(to)
+                }
+              >
+                {t(`ops.transition.${to}`)}
+              </Button>
+            ))}
+            {op.tacticalBoardId && (
+              <Button
+                title={t("ops.header.board", { id: op.tacticalBoardId })}
+                onClick={() => props.onOpenTactical(op.tacticalBoardId)}
+              >
+                {t("ops.header.openTactical")}
+              </Button>
+            )}
+            {command && DELETABLE_OPERATION.has(op.status) && (
+              <Button
+                variant="danger"
+                disabled={busy || !online}
+                testId="ops-delete"
+                onClick={() => setConfirmDelete(true)}
+              >
+                {t("ops.header.delete")}
+              </Button>
+            )}
+          </div>
+          {status && (
+            <p role="status" data-testid="ops-status-line">
+              {status}
+            </p>
+          )}
+          {tab !== "roster" && (
+            <ErrorText testId="ops-error">{error}</ErrorText>
+          )}
+        </header>
+      );
+      const tabRow = () => (
+        <TabRow label={op.name} selected={tab}>
+          {TABS.filter((id) => id !== "preflight" || field?.preflight).map(
+            (id) => (
+              <button
+                key={id}
+                type="button"
+                role="tab"
+                aria-selected={tab === id}
+                className="cv-ops-tab"
+                data-testid={`ops-tab-${id}`}
+                onClick={() => setTab(id)}
+              >
+                {t(`ops.tab.${id}`)} ({counts[id as keyof typeof counts]})
+              </button>
+            ),
+          )}
+        </TabRow>
+      );
       detail = (
         <div className="cv-ops-detail" data-testid="ops-detail">
-          <header className="cv-ops-header">
-            <div className="cv-ops-title">
-              <span
-                className="cv-ops-status"
-                data-status={op.status}
-                data-testid="ops-status"
-              >
-                <span aria-hidden="true">{STATUS_ICON[op.status] ?? "·"}</span>{" "}
-                {statusLabel(op.status)}
-              </span>
-              <h2 data-testid="ops-name">{op.name}</h2>
-              <span className="cv-muted" data-testid="ops-kind">
-                {kindKey ? t(kindKey) : op.kind}
-              </span>
-            </div>
-            <p className="cv-muted">
-              {t("ops.header.commander")}: {commander}
-              {op.startedAt
-                ? ` · ${t("ops.header.started", { when: fmt.relative(op.startedAt, now) })}`
-                : op.scheduledAt
-                  ? ` · ${t("ops.header.scheduled", { when: fmt.dateTime(op.scheduledAt) })}`
-                  : ""}
-            </p>
-            {op.description && <p>{op.description}</p>}
-            <div className="cv-ops-moves">
-              {moves.map((to) => (
-                <Button
-                  key={to}
-                  variant={
-                    to === "live"
-                      ? "primary"
-                      : DESTRUCTIVE_MOVES.has(to)
-                        ? "danger"
-                        : "secondary"
-                  }
-                  disabled={busy || !online}
-                  testId={`ops-move-${to}`}
-                  onClick={() =>
-                    DESTRUCTIVE_MOVES.has(to) ? setConfirmMove(to) : move(to)
-                  }
-                >
-                  {t(`ops.transition.${to}`)}
-                </Button>
-              ))}
-              {op.tacticalBoardId && (
-                <Button
-                  title={t("ops.header.board", { id: op.tacticalBoardId })}
-                  onClick={() => props.onOpenTactical(op.tacticalBoardId)}
-                >
-                  {t("ops.header.openTactical")}
-                </Button>
-              )}
-              {command && DELETABLE_OPERATION.has(op.status) && (
-                <Button
-                  variant="danger"
-                  disabled={busy || !online}
-                  testId="ops-delete"
-                  onClick={() => setConfirmDelete(true)}
-                >
-                  {t("ops.header.delete")}
-                </Button>
-              )}
-            </div>
-            {status && (
-              <p role="status" data-testid="ops-status-line">
-                {status}
-              </p>
-            )}
-            {tab !== "roster" && (
-              <ErrorText testId="ops-error">{error}</ErrorText>
-            )}
-          </header>
-          <ParticipationPanel
-            key={op.id}
-            ops={ops}
-            op={op}
-            roles={roles}
-            leadership={leadership}
-            runner={runner}
-            error={tab === "roster" ? error : null}
-            now={now}
-            hub={
-              registry && registry.currentKey() === op.id
-                ? registry.current()
-                : null
-            }
+          <Kept
+            keys={[
+              op,
+              commander,
+              command,
+              busy,
+              online,
+              status,
+              tab !== "roster" && error,
+              tick,
+              locale,
+              props.onOpenTactical,
+            ]}
+            draw={header}
           />
-          <TabRow label={op.name} selected={tab}>
-            {TABS.filter((id) => id !== "preflight" || field?.preflight).map(
-              (id) => (
-                <button
-                  key={id}
-                  type="button"
-                  role="tab"
-                  aria-selected={tab === id}
-                  className="cv-ops-tab"
-                  data-testid={`ops-tab-${id}`}
-                  onClick={() => setTab(id)}
-                >
-                  {t(`ops.tab.${id}`)} ({counts[id as keyof typeof counts]})
-                </button>
-              ),
+          <Kept
+            key={op.id}
+            keys={[
+              op,
+              ops.participation(op.id, roles.selfId),
+              units,
+              s.eventAssets,
+              roles,
+              leadership,
+              runner,
+              tab === "roster" && error,
+              hub,
+              other,
+              tick,
+              locale,
+            ]}
+            draw={() => (
+              <ParticipationPanel
+                ops={ops}
+                op={op}
+                roles={roles}
+                leadership={leadership}
+                runner={runner}
+                error={tab === "roster" ? error : null}
+                now={now}
+                hub={hub}
+              />
             )}
-          </TabRow>
+          />
+          <Kept
+            keys={[
+              op,
+              tab,
+              locale,
+              !!field?.preflight,
+              ...Object.values(counts),
+            ]}
+            draw={tabRow}
+          />
           <div role="tabpanel" className="cv-ops-tabpanel">
             {tab === "roster" ? (
               <RosterTab
