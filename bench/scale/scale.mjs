@@ -60,17 +60,33 @@ const p50 = (values) =>
   [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? NaN;
 
 // Watches the page for rows whose text names a message of run `run` and
-// notes, for each the first time, the end of the frame that showed it.
+// notes, for each the first time, the end of the frame that showed it. The
+// log draws only the rows near the end it shows: a message that arrived in
+// one drawing with enough later ones to push it out of view never gets a
+// row, and counts as shown with the first later message that did (the log
+// on screen is then past it); those are counted in __passed.
 const WATCH_ROWS = `
   const [selector] = arguments;
   window.__shownAt = {};
+  window.__last = {};
+  window.__passed = 0;
   window.__watch?.disconnect();
   const note = (el) => {
     const m = /arrive-(\\d+)-(\\d+)/.exec(el.textContent);
     if (!m || window.__shownAt[m[1] + '-' + m[2]]) return;
-    const key = m[1] + '-' + m[2];
-    window.__shownAt[key] = -1;
-    requestAnimationFrame(() => setTimeout(() => (window.__shownAt[key] = performance.timeOrigin + performance.now()), 0));
+    const keys = [m[1] + '-' + m[2]];
+    const index = Number(m[2]);
+    for (let i = (window.__last[m[1]] ?? -1) + 1; i < index; i++) {
+      if (window.__shownAt[m[1] + '-' + i]) continue;
+      keys.push(m[1] + '-' + i);
+      window.__passed++;
+    }
+    window.__last[m[1]] = Math.max(window.__last[m[1]] ?? -1, index);
+    for (const key of keys) window.__shownAt[key] = -1;
+    requestAnimationFrame(() => setTimeout(() => {
+      const at = performance.timeOrigin + performance.now();
+      for (const key of keys) window.__shownAt[key] = at;
+    }, 0));
   };
   // A row may be new, or one already drawn that now shows another message.
   window.__watch = new MutationObserver((changes) => {
@@ -182,7 +198,8 @@ async function arrivalRuns(
           typing,
           input,
         });
-        const figure = `p50 ${ms(p50(times))}, p95 ${ms(p95(times))}`;
+        const passed = await app.driver.execute("return window.__passed");
+        const figure = `p50 ${ms(p50(times))}, p95 ${ms(p95(times))}${passed ? ` (${passed} of ${times.length} scrolled past before a row was drawn)` : ""}`;
         const name = `${label}: arrival-to-screen at ${rate} msg/s${typing ? ", typing" : ""}`;
         if (!goals) console.log(`${name}: ${figure}`);
         else goal(name, figure, `p95 ≤ ${target} ms`, p95(times) <= target);
