@@ -8,21 +8,16 @@
 // longer be reached says so in the call panel. Push-to-talk sends sound only
 // while its key is held.
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { after, test } from "node:test";
 
-import {
-  buildDir,
-  startCommunityServer,
-  startProgram,
-  waitFor,
-} from "./lib/harness.mjs";
+import { buildDir, startCommunityServer, waitFor } from "./lib/harness.mjs";
 import { click, signIn } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
+import { hears, people, startMember, stripIn } from "./lib/voice.mjs";
 import {
-  carriesTone,
   lastWindow,
   RATE,
   record,
@@ -55,16 +50,6 @@ const quiet = (recording, frequency) => {
   return !!w && w.tone < 0.005;
 };
 
-async function startMember(dir, name, devices) {
-  const stateDir = path.join(dir, name);
-  await mkdir(stateDir, { recursive: true });
-  return startProgram({ stateDir, env: devices });
-}
-
-const people = (app) =>
-  app.driver.execute(
-    `return [...document.querySelectorAll('[data-testid="voice-participant"]')].map((row) => row.title.replace(/ \\(.*\\)$/, "")).sort();`,
-  );
 const panelMic = (app) =>
   app.driver.execute(
     `const p = document.querySelector('[data-testid="call-panel"]');
@@ -88,91 +73,6 @@ const toneOn = (sound, sink, on) =>
           : reject(new Error(`pactl set-sink-mute ${sink} failed`)),
     ),
   );
-
-// The voice strip's state and text as the page shows them.
-const stripOf = (app) =>
-  app.driver.execute(
-    `const s = document.querySelector('[data-testid="voice-strip"]');
-     return { state: s?.dataset.state ?? null, text: s?.textContent ?? "" };`,
-  );
-
-// Waits for `frequency` to be most of what `recording` hears. One that never
-// comes names what was heard instead: the last window's tone and level, the
-// loudest tone of the wait, how much was recorded, both strips' states, and
-// what the media server saw of each member's connections and packets.
-async function hears(
-  recording,
-  frequency,
-  what,
-  { apps, server, timeout = 30000 },
-) {
-  const start = recording.length;
-  let best = 0;
-  try {
-    await waitFor(
-      () => {
-        best = Math.max(best, lastWindow(recording, frequency)?.tone ?? 0);
-        return carriesTone(recording, frequency);
-      },
-      { timeout, what },
-    );
-  } catch (error) {
-    const w = lastWindow(recording, frequency);
-    const strips = await Promise.all(
-      apps.map((app) =>
-        stripOf(app).then(
-          (s) => s.state,
-          (e) => `unknown (${e.message})`,
-        ),
-      ),
-    );
-    const members = Object.values(await server.mediaRooms())
-      .flat()
-      .map(
-        (p) =>
-          `${p.identity}: publisher ${p.publisher}, subscriber ${p.subscriber},` +
-          ` sent ${p.tracks.map((t) => `${t.received} at level ${t.level.toFixed(4)}`).join("+") || "nothing"},` +
-          ` forwarded to ${Object.values(p.forwarded).join("+") || "nothing"}`,
-      );
-    // Each host's own meters: a microphone ("mic…") is measured after its
-    // processing, as it is encoded; a received track ("rx…") as decoded.
-    const meters = await Promise.all(
-      apps.map((app) =>
-        app.invoke("media_levels").then(
-          (levels) =>
-            levels
-              .map((l) => `${l.track} ${l.level.toFixed(0)} dB`)
-              .join(" ") || "none",
-          (e) => `unknown (${e.message})`,
-        ),
-      ),
-    );
-    const f = (x) => x?.toFixed(4);
-    error.message +=
-      ` (last 100 ms: tone ${f(w?.tone)}, rms ${f(w?.rms)}; loudest tone ${f(best)};` +
-      ` ${((recording.length - start) / RATE).toFixed(1)} s recorded meanwhile; strips ${strips.join(", ")}; meters ${meters.join(" / ")};` +
-      ` media server: ${members.join("; ") || "no room"})`;
-    throw error;
-  }
-}
-
-// A strip that never gets there names the state it stayed in and what it
-// said last (a voice error shows its detail there).
-const stripIn = async (app, state) => {
-  let last = { state: null, text: "" };
-  try {
-    await waitFor(
-      async () => {
-        last = await stripOf(app);
-        return last.state === state;
-      },
-      { timeout: 30000, what: `the voice strip ${state}` },
-    );
-  } catch (error) {
-    error.message += ` (it stayed ${last.state}, saying "${last.text}")`;
-    throw error;
-  }
-};
 
 test("two members in a voice room hear each other, mute, reconnect and leave; an unreachable room is a voice problem", async (t) => {
   const dir = await mkdtemp(path.join(tmpdir(), "corvalen-e2e-voice-room-"));
