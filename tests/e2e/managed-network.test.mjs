@@ -233,15 +233,22 @@ describe("managed calls against slow and silent servers", () => {
       path: "/status/404",
       body: null,
     });
+    // No budget in seconds, which a busy machine could miss: the quick call
+    // must simply be answered while every silent open still waits.
     const quick = await waitFor(() => settled("quick"), {
-      timeout: 1000,
       interval: 20,
-      what: "the quick call's answer within a second",
+      what: "the quick call's answer",
     });
     assert.deepEqual(quick, {
       ok: true,
       value: { status: 404, json: { status: 404 } },
     });
+    for (let i = 0; i < 4; i++)
+      assert.equal(
+        await settled(`open${i}`),
+        null,
+        `silent open ${i} had ended before the quick call was answered`,
+      );
 
     // Nobody ever speaks TLS there: each open gives up at its deadline.
     const opens = await waitFor(

@@ -70,9 +70,14 @@ const PAGE_READY = `return document.readyState === 'complete' &&
 // 50 ms apart and spread out to a quarter second: most conditions hold at
 // once or soon, and a long wait (a busy page catching up) should not cost
 // the page a driver command every 50 ms.
+// The default limit is wide: a condition that holds is seen as soon as it
+// does, and the limit only decides how long a broken one takes to fail, on a
+// machine that may be busy with other work.
+export const WAIT_MS = 60000;
+
 export async function waitFor(
   check,
-  { timeout = 15000, interval, what = "condition" } = {},
+  { timeout = WAIT_MS, interval, what = "condition" } = {},
 ) {
   const deadline = Date.now() + timeout;
   let last;
@@ -747,7 +752,8 @@ export async function startProgram({
             );
           return false;
         },
-        { what: "the program's automation port" },
+        // A start on a machine busy with other work can take many seconds.
+        { what: "the program's automation port", timeout: 90000 },
       );
       if (up === "up") break;
       if (attempt === 3)
@@ -761,7 +767,9 @@ export async function startProgram({
       await programStarts();
     }
     driver = await WebDriver.newSession(await driverUp(), capabilities);
-    await driver.setTimeouts({ script: 20000 });
+    // Scripts that wait for the page (a frame drawn, a font loaded) end as
+    // soon as it is there; the limit only has to hold on a busy machine.
+    await driver.setTimeouts({ script: 120000 });
     handles.set("main", await driver.windowHandle());
     driver.currentHandle = handles.get("main");
     await app.waitForFirstPage();

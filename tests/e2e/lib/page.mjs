@@ -4,7 +4,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
 
-import { recordRetry, waitFor } from "./harness.mjs";
+import { recordRetry, WAIT_MS, waitFor } from "./harness.mjs";
 
 const AXE = path.resolve("apps/desktop/web/node_modules/axe-core/axe.min.js");
 
@@ -51,7 +51,7 @@ export async function waitInPage(
   app,
   check,
   args = [],
-  { timeout = 15000, what = "condition" } = {},
+  { timeout = WAIT_MS, what = "condition" } = {},
 ) {
   const script = inPage(check.toString());
   const deadline = Date.now() + timeout;
