@@ -25,7 +25,10 @@ export function attachTactical(
   connection.core.add({ events: store.events });
   // A resumed session opens no fresh session's work, yet the boards may have
   // missed events while the link was down: resync on every return online.
-  connection.subscribe(() => {
+  // The link tells each change of its state as it happens; the connection's
+  // own listeners hear once per batch of events, which a drop and a quick
+  // return can fit in whole.
+  connection.core.link.subscribe(() => {
     const previous = state;
     state = connection.state;
     if (state === "online" && previous !== "online") store.open();

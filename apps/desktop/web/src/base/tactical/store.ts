@@ -75,6 +75,21 @@ export const RESYNC_CALM_MS = 30000;
 /** Events kept while a reload is pending; older ones are covered by the reload. */
 const HELD_EVENTS = 1000;
 
+/** An event heard during a reload, and whether an unreadable op in it was counted. */
+interface Heard {
+  event: TacticalEvent;
+  counted: boolean;
+}
+
+/** A load or reload of one board: under way (`running`) or waiting its turn. */
+interface Reload {
+  heard: Heard[];
+  running: number;
+  waiting: boolean;
+}
+
+const ignoreDrops = () => {};
+
 /** What the connection gives the store (a subset of every area's request hooks). */
 export interface TacticalHooks {
   request(method: string, params: unknown): Promise<unknown>;
@@ -156,12 +171,15 @@ export class TacticalStore {
   private noticeCounter = 0;
   private predictTacticalAuthority: PredictionProvider | null = null;
   /**
-   * Boards whose reload is under way, with the events that arrived ahead of
-   * the copy meanwhile: several socket frames can be handled before the
-   * reload's answer is, so such an event may be newer than that answer and
-   * is tried again on top of it rather than costing another reload.
+   * Boards being loaded or reloaded, or waiting to be, with every event heard
+   * meanwhile. An answer is the board as the server held it when it answered,
+   * yet its promise settles only after the frames read in the same slice as
+   * it: an event that followed it on the wire may already be applied to the
+   * older copy, or dropped for want of one. Each answer therefore gets every
+   * event heard while it was under way played on top: those it holds are
+   * older and ignored, the newer ones apply.
    */
-  private readonly resyncing = new Map<string, TacticalEvent[]>();
+  private readonly reloading = new Map<string, Reload>();
   /** The last reload per board and the wait before the next one. */
   private readonly resyncPace = new Map<
     string,
@@ -208,44 +226,30 @@ export class TacticalStore {
 
   async loadTacticalBoard(boardId: string): Promise<TacticalSnapshot | null> {
     if (!this.online) return null;
-    let snapshot: TacticalSnapshot | null;
-    try {
-      snapshot = normalizeSnapshot(
-        await this.tacRequest(fullMethod("snapshot"), { boardId }),
-        this.drop,
-      );
-    } catch {
-      return null;
-    }
-    if (!snapshot) return null;
-    this.set({
-      tacticalBoards: put(this.current.tacticalBoards, boardId, snapshot),
-    });
-    void this.refetchWorkingStrokes(boardId);
-    return snapshot;
+    return this.reload(boardId, "snapshot");
   }
 
   /** Reloads the board now, unless a reload is already under way. */
   async resyncTactical(boardId: string): Promise<void> {
     if (!this.online) return;
+    const entry = this.reloading.get(boardId);
     const pace = this.resyncPace.get(boardId);
-    if (pace?.timer != null) {
+    if (entry?.waiting && pace?.timer != null) {
       // A waiting reload goes out now instead.
       this.hooks.timers.clearTimeout(pace.timer);
       pace.timer = null;
-    } else if (this.resyncing.has(boardId)) return;
-    else this.resyncing.set(boardId, []);
-    await this.runResync(boardId);
+      entry.waiting = false;
+    } else if (entry) return;
+    await this.reload(boardId, "resync");
   }
 
   /**
    * A reload for missed events: at once for the first, after a growing wait
-   * when they keep coming. Events arriving meanwhile are held and tried on
-   * top of the reloaded copy.
+   * when they keep coming. Events heard meanwhile are played on top of the
+   * reloaded copy.
    */
   private resyncAfterGap(boardId: string): void {
-    if (!this.online || this.resyncing.has(boardId)) return;
-    this.resyncing.set(boardId, []);
+    if (!this.online || this.reloading.has(boardId)) return;
     const now = this.hooks.now();
     const last = this.resyncPace.get(boardId);
     const wait =
@@ -256,36 +260,82 @@ export class TacticalStore {
     this.resyncPace.set(boardId, pace);
     const due = last ? Math.max(0, last.at + wait - now) : 0;
     if (due === 0) {
-      void this.runResync(boardId);
+      void this.reload(boardId, "resync");
       return;
     }
+    const entry: Reload = { heard: [], running: 0, waiting: true };
+    this.reloading.set(boardId, entry);
     pace.timer = this.hooks.timers.setTimeout(() => {
       pace.timer = null;
       pace.at = this.hooks.now();
-      void this.runResync(boardId);
+      entry.waiting = false;
+      void this.reload(boardId, "resync");
     }, due);
   }
 
-  private async runResync(boardId: string): Promise<void> {
+  /** One load or reload of the board; null when it could not be read. */
+  private async reload(
+    boardId: string,
+    method: "snapshot" | "resync",
+  ): Promise<TacticalSnapshot | null> {
+    let entry = this.reloading.get(boardId);
+    if (!entry) {
+      entry = { heard: [], running: 0, waiting: false };
+      this.reloading.set(boardId, entry);
+    }
+    entry.running += 1;
     try {
-      if (!this.online) return;
-      const snapshot = normalizeSnapshot(
-        await this.tacRequest(fullMethod("resync"), { boardId }),
+      if (!this.online) return null;
+      const answer = normalizeSnapshot(
+        await this.tacRequest(fullMethod(method), { boardId }),
         this.drop,
       );
-      if (!snapshot) return;
+      if (!answer) return null;
+      const copy = this.replay(answer, entry.heard);
       this.set({
-        tacticalBoards: put(this.current.tacticalBoards, boardId, snapshot),
+        tacticalBoards: put(this.current.tacticalBoards, boardId, copy),
       });
+      if (copy.assignments !== answer.assignments)
+        this.reloadAuthority(boardId);
       void this.refetchWorkingStrokes(boardId);
+      return copy;
     } catch (error) {
-      if (isObject(error) && error.code === 404) this.forgetBoard(boardId);
+      if (method === "resync" && isObject(error) && error.code === 404)
+        this.forgetBoard(boardId);
+      return null;
     } finally {
-      const held = this.resyncing.get(boardId) ?? [];
-      this.resyncing.delete(boardId);
-      for (const event of held.sort((a, b) => a.seq - b.seq))
-        this.onTacticalEvent(event);
+      entry.running -= 1;
+      if (entry.running === 0 && !entry.waiting) this.settle(boardId, entry);
     }
+  }
+
+  /** The events heard during a reload, in order, on top of its answer. */
+  private replay(
+    answer: TacticalSnapshot,
+    heard: readonly Heard[],
+  ): TacticalSnapshot {
+    let copy = answer;
+    for (const h of [...heard].sort((a, b) => a.event.seq - b.event.seq)) {
+      // One already offered to the copy was counted then, if unreadable.
+      const outcome = applyTacticalEvent(
+        copy,
+        h.event,
+        h.counted ? ignoreDrops : this.drop,
+      );
+      if (outcome.kind === "applied") {
+        copy = outcome.snapshot;
+        h.counted = true;
+      }
+    }
+    return copy;
+  }
+
+  /** The last reload is in: events still ahead of the copy cost another. */
+  private settle(boardId: string, entry: Reload): void {
+    if (this.reloading.get(boardId) === entry) this.reloading.delete(boardId);
+    const copy = this.current.tacticalBoards.get(boardId);
+    if (copy && entry.heard.some((h) => h.event.seq > copy.seq + 1))
+      this.resyncAfterGap(boardId);
   }
 
   async refetchWorkingStrokes(boardId: string): Promise<void> {
@@ -818,29 +868,34 @@ export class TacticalStore {
       this.drop("event");
       return;
     }
-    const s = this.current.tacticalBoards.get(event.boardId);
+    const boardId = event.boardId;
+    const heard: Heard = {
+      event: event as unknown as TacticalEvent,
+      counted: false,
+    };
+    // Heard even before the first copy is in: its answer may be older.
+    const reload = this.reloading.get(boardId);
+    if (reload) {
+      if (reload.heard.length >= HELD_EVENTS) reload.heard.shift();
+      reload.heard.push(heard);
+    }
+    const s = this.current.tacticalBoards.get(boardId);
     if (!s) return;
-    const held = this.resyncing.get(event.boardId);
-    const outcome = applyTacticalEvent(
-      s,
-      event as unknown as TacticalEvent,
-      this.drop,
-    );
+    const outcome = applyTacticalEvent(s, heard.event, this.drop);
     if (outcome.kind === "applied") {
+      heard.counted = true;
       this.set({
         tacticalBoards: put(
           this.current.tacticalBoards,
-          event.boardId,
+          boardId,
           outcome.snapshot,
         ),
       });
       // Mission assignments scope the caller's capabilities.
       if (outcome.snapshot.assignments !== s.assignments)
-        this.reloadAuthority(event.boardId);
-    } else if (outcome.kind === "gap") {
-      if (!held) return this.resyncAfterGap(event.boardId);
-      if (held.length >= HELD_EVENTS) held.shift();
-      held.push(event as unknown as TacticalEvent);
+        this.reloadAuthority(boardId);
+    } else if (outcome.kind === "gap" && !reload) {
+      this.resyncAfterGap(boardId);
     }
   }
 

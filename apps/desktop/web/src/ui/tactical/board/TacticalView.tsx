@@ -463,7 +463,9 @@ function TacticalScreen({
 
   // ---- drawing -----------------------------------------------------------------
 
-  if (!online)
+  // A board already drawn stays while the link comes back, read-only: taking
+  // it down and drawing it again costs a large board seconds.
+  if (!online && !snapshot)
     return (
       <section className="cv-tac" aria-label={t("tac.title")}>
         <p className="cv-tac-empty">{t("tac.offline")}</p>
