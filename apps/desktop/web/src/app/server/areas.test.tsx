@@ -347,34 +347,21 @@ describe("a busy channel's log", () => {
     expect(listed).toHaveBeenCalledTimes(2);
   });
 
-  it("draws arrivals while the user types just after a key is shown, or once they waited long enough", async () => {
+  it("draws arrivals while the user types as soon as when nobody does", async () => {
     const { send, clock, container } = await busyLog();
     clock.advance(1000);
     const key = () => act(() => void fireEvent.keyDown(document.body));
 
-    // Arrivals after a key wait for the frame that shows it.
+    // A key just pressed, its frame not drawn yet: arrivals do not wait for it.
     await key();
     await send(20, 2);
-    await later(clock, 50);
-    expect(logged(container)).toBe(20);
-    await show(clock);
     expect(logged(container)).toBe(22);
-    await show(clock);
-
-    // A key shown a while ago: the next arrivals wait for another key, but
-    // not for ever.
+    // Keys keep coming: what arrives meanwhile waits only for the frame of
+    // the drawing before.
     await key();
-    await show(clock);
-    await later(clock, 100);
     await send(22, 3);
-    await later(clock, 149);
     expect(logged(container)).toBe(22);
-    await later(clock, 1);
+    await show(clock);
     expect(logged(container)).toBe(25);
-
-    // Once the user has stopped typing, arrivals are drawn at once again.
-    await later(clock, 1000);
-    await send(25, 1);
-    expect(logged(container)).toBe(26);
   });
 });

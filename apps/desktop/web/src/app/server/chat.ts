@@ -55,11 +55,6 @@ export class ServerChat implements ChatPort {
   private readonly addresses: AttachmentAddresses;
   private readonly changes = new Signal();
   private snapshot: ChatState;
-  /** The message list last shown and its view records. */
-  private shown: { source: ServerMessage[]; infos: MessageInfo[] } = {
-    source: [],
-    infos: [],
-  };
   private stop: (() => void) | null = null;
   /** Whether the open channel is on screen; messages count as seen only then. */
   private showing = false;
@@ -87,9 +82,10 @@ export class ServerChat implements ChatPort {
     const id = this.channelId;
     const newest = id ? this.conn.newestIn(id) : undefined;
     if (id && newest && this.showing) this.seen.set(id, newest.id);
+    // The connection's records are the view's own (see `asInfo`): the list
+    // is the connection's, the same one until a message changes.
     let messages: MessageInfo[] | null = null;
-    const listed = () =>
-      (messages ??= this.infosOf(id ? this.conn.messagesIn(id) : []));
+    const listed = () => (messages ??= id ? this.conn.messagesIn(id) : []);
     return {
       channelId: id,
       get messages() {
@@ -99,24 +95,6 @@ export class ServerChat implements ChatPort {
       attachments: (id && this.pending.get(id)) || NO_ATTACHMENTS,
       ...this.extra,
     };
-  }
-
-  /**
-   * The view records of the channel's messages. The list is the same until a
-   * message changes, and a burst only adds at the end: the records before the
-   * first message that changed are kept, the rest looked up.
-   */
-  private infosOf(messages: ServerMessage[]): MessageInfo[] {
-    const before = this.shown;
-    if (messages === before.source) return before.infos;
-    const shorter = Math.min(before.source.length, messages.length);
-    let kept = 0;
-    while (kept < shorter && before.source[kept] === messages[kept]) kept++;
-    const infos = before.infos.slice(0, kept);
-    for (let i = kept; i < messages.length; i++)
-      infos.push(asInfo(messages[i]!));
-    this.shown = { source: messages, infos };
-    return infos;
   }
 
   private changed(): void {

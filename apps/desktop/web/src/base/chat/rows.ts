@@ -131,26 +131,28 @@ export class MessageRows<M extends ListedMessage> {
     // The first row of message `from`, the rows before it kept.
     const cut =
       from < this.starts.length ? this.starts[from]! : this.laid.rows.length;
-    const rows = this.laid.rows.slice(0, cut);
-    const keys = this.laid.keys.slice(0, cut);
+    // The rows made here go on the end of those kept in one copy: a copy
+    // of thousands that then grows copies them once more.
+    const rows: MessageRow<M>[] = [];
+    const keys: string[] = [];
+    const starts: number[] = [];
     const dividers = this.laid.dividers.filter((row) => row < cut);
-    const starts = this.starts.slice(0, from);
     const unseen = this.unseenAt;
     const add = (row: MessageRow<M>) => {
-      if (row.kind !== "message") dividers.push(rows.length);
+      if (row.kind !== "message") dividers.push(cut + rows.length);
       rows.push(row);
       keys.push(row.key);
     };
     type Placed = { message: M; ms: number; day: string | null };
     let previous: Placed | null = null;
-    if (starts.length > 0) {
-      const last = messages[starts.length - 1]!;
+    if (from > 0) {
+      const last = messages[from - 1]!;
       previous = { message: last, ...timeOf(last) };
     }
-    for (let i = starts.length; i < messages.length; i++) {
+    for (let i = from; i < messages.length; i++) {
       const message = messages[i]!;
       const { ms, day } = timeOf(message);
-      starts.push(rows.length);
+      starts.push(cut + rows.length);
       let divided = false;
       if (!o.searching && day !== null && day !== previous?.day) {
         add({ kind: "day", key: `day:${day}:${message.id}`, ms });
@@ -173,9 +175,15 @@ export class MessageRows<M extends ListedMessage> {
       add({ kind: "message", key: message.id, message, grouped });
       previous = { message, ms, day };
     }
+    const joined = <T>(kept: T[], length: number, made: T[]) =>
+      (kept.length === length ? kept : kept.slice(0, length)).concat(made);
     this.messages = messages;
     this.options = { ...o };
-    this.starts = starts;
-    this.laid = { rows, keys, dividers };
+    this.starts = joined(this.starts, from, starts);
+    this.laid = {
+      rows: joined(this.laid.rows, cut, rows),
+      keys: joined(this.laid.keys, cut, keys),
+      dividers,
+    };
   }
 }

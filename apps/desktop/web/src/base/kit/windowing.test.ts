@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   RowLayout,
+  type RowTops,
   drawnRows,
   piecesOf,
   rowAt,
@@ -143,5 +144,46 @@ describe("a long list's layout", () => {
     expect([-1, 0, 1, 2, 3, 9].map((i) => layout.top(i))).toEqual([
       0, 0, 10, 40, 50, 50,
     ]);
+  });
+
+  it("grows from a layout it keeps the start of as a fresh layout would lay it out", () => {
+    const perRow = (i: number) => (i % 5 === 0 ? 30 : 50);
+    const tops = (t: RowTops) =>
+      Array.from({ length: t.count + 1 }, (_, i) => t.top(i));
+    // Each case: the rows kept, and the rows of the list after the change.
+    for (const estimate of [40, perRow])
+      for (const [kept, count] of [
+        [100, 110], // arrivals at the end
+        [60, 105], // a change part way, rows after it laid out anew
+        [0, 90], // nothing kept
+        [100, 80], // fewer rows than kept: only the rows left
+      ] as const) {
+        const estimateOf = (i: number) =>
+          typeof estimate === "number" ? estimate : estimate(i);
+        const heights = Array.from({ length: 100 }, (_, i) =>
+          i % 3 === 0 ? 20 + i : estimateOf(i),
+        );
+        const before = new RowLayout(
+          100,
+          estimate,
+          heights.map((h, i) => [i, h] as const),
+        );
+        // A row measured after the layout was made is kept as well.
+        before.measure(7, 99);
+        heights[7] = 99;
+        // The rows from `kept` on: some measured, the rest at their estimate.
+        const after = Array.from({ length: count }, (_, i) =>
+          i < kept ? heights[i]! : i % 4 === 0 ? 70 : estimateOf(i),
+        );
+        const grown = new RowLayout(
+          count,
+          estimate,
+          after.flatMap((h, i) => (i >= kept ? [[i, h] as const] : [])),
+          { layout: before, kept },
+        );
+        expect(tops(grown)).toEqual(tops(rowOffsets(after)));
+        // The layout grown from stays as it was.
+        expect(tops(before)).toEqual(tops(rowOffsets(heights)));
+      }
   });
 });

@@ -45,21 +45,36 @@ export class RowLayout implements RowTops {
   private readonly estimates: Float64Array | null;
   private readonly estimateOf: (i: number) => number;
   /** The rows measured at other than their estimate, in order … */
-  private readonly rows: number[] = [];
+  private readonly rows: number[];
   /** … what each adds to its estimate … */
-  private readonly extra: number[] = [];
+  private readonly extra: number[];
   /** … and the sum of those before each (one more entry: the sum of all). */
-  private readonly sums: number[] = [0];
+  private readonly sums: number[];
 
   /**
    * `estimate`: one height for every row not measured, or each row's own
    * (summed once here); `measured`: rows and their heights, in any order.
+   * With `from`, the rows before `from.kept` are those of `from.layout`,
+   * taken as they are: a log that grows at its end keeps what it laid out
+   * already instead of going over every row again. `estimate` must then
+   * give those rows what it gave them there.
    */
   constructor(
     readonly count: number,
     estimate: number | ((i: number) => number),
     measured: Iterable<readonly [number, number]> = [],
+    from?: { layout: RowLayout; kept: number },
   ) {
+    const base =
+      from &&
+      (typeof estimate === "number"
+        ? from.layout.each === estimate
+        : from.layout.estimates !== null)
+        ? from.layout
+        : null;
+    const kept = base
+      ? Math.max(0, Math.min(from!.kept, base.count, count))
+      : 0;
     if (typeof estimate === "number") {
       this.each = estimate;
       this.estimates = null;
@@ -67,11 +82,16 @@ export class RowLayout implements RowTops {
     } else {
       this.each = null;
       const out = new Float64Array(count + 1);
-      for (let i = 0; i < count; i++) out[i + 1] = out[i]! + estimate(i);
+      if (base) out.set(base.estimates!.subarray(0, kept + 1));
+      for (let i = kept; i < count; i++) out[i + 1] = out[i]! + estimate(i);
       this.estimates = out;
       this.estimateOf = (i) => out[i + 1]! - out[i]!;
     }
-    const known = [...measured].filter(([i]) => i >= 0 && i < count);
+    const k = base ? below(base.rows, kept) : 0;
+    this.rows = base ? base.rows.slice(0, k) : [];
+    this.extra = base ? base.extra.slice(0, k) : [];
+    this.sums = base ? base.sums.slice(0, k + 1) : [0];
+    const known = [...measured].filter(([i]) => i >= kept && i < count);
     // Rows found by walking the keys come in order already.
     if (known.some(([i], k) => k > 0 && i < known[k - 1]![0]))
       known.sort((a, b) => a[0] - b[0]);

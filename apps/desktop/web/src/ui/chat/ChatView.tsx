@@ -30,18 +30,6 @@ const REDRAW_MS = 60_000;
  * another desktop) draws no frames, and its log still follows.
  */
 const ARRIVALS_FRAME_MAX_MS = 100;
-/**
- * While the user types, arrivals wait for the frame that shows a key: a
- * drawing holds the page for its styling and painting, and a key that comes
- * meanwhile waits for it before the page even sees it. Begun just after a
- * key, a drawing is done before the next one at a typist's pace. The user
- * types while the last key is no older than this.
- */
-const TYPING_MS = 400;
-/** A key's frame this recent leaves time to draw before the next key. */
-const KEY_SHOWN_FRESH_MS = 20;
-/** Arrivals wait for a key no longer than this, so the log still moves. */
-const KEY_WAIT_MAX_MS = 150;
 
 /** The page clock's time, redrawn every minute for relative times and day labels. */
 function useMinute(): number {
@@ -79,10 +67,9 @@ function useChatState(chat: ChatPort): ChatState {
 }
 
 /**
- * The messages the log draws. In a busy channel drawing a batch of new rows
- * takes longer than a key press may wait, so messages that arrive are drawn
- * in the background, where a key goes first; the next batch is drawn once
- * the frame that shows the one before has been drawn, so a steady stream
+ * The messages the log draws. Messages that arrive are drawn in the
+ * background, where a key goes first; the next batch is drawn once the
+ * frame that shows the one before has been drawn, so a steady stream
  * neither keeps starting the drawing over nor waits longer than a frame or
  * two. A channel just opened is drawn at once.
  */
@@ -94,56 +81,28 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
   // are arrivals.
   const drawing = useRef<Shown | null>(null);
   const drawingArrivals = useRef(false);
-  // The timer of the next drawing, and the wait for the frame that shows
-  // the last drawing of arrivals.
-  const due = useRef<TimerId | null>(null);
+  // The wait for the frame that shows the last drawing of arrivals, and
+  // whether arrivals wait for it.
   const framed = useRef<(() => void) | null>(null);
-  // Whether arrivals wait for that frame.
   const arrivalsWait = useRef(false);
-  // The last key, the end of the frame that showed it, the wait for that
-  // frame, and since when arrivals have waited for a key (see `TYPING_MS`).
-  const keyAt = useRef(-Infinity);
-  const keyShownAt = useRef(-Infinity);
-  const keyFrame = useRef<(() => void) | null>(null);
-  const waitingForKey = useRef<number | null>(null);
 
   const drawLatest = useCallback(() => {
-    // While a drawing is under way or due, or arrivals wait for the frame
-    // of the one before, what changed meanwhile waits for it, unread: the
-    // list of a busy channel's messages is made only when asked for, and
-    // asking at every batch would copy it at every batch.
-    if (drawing.current || due.current !== null || arrivalsWait.current) return;
+    // While a drawing is under way, or arrivals wait for the frame of the
+    // one before, what changed meanwhile waits for it, unread: the list of
+    // a busy channel's messages is made only when asked for, and asking at
+    // every batch would copy it at every batch.
+    if (drawing.current || arrivalsWait.current) return;
     const { channelId, messages } = chat.getState();
     const now = onScreen.current;
     if (now.channelId === channelId && now.messages === messages) return;
     const next = { channelId, messages };
-    // Only arrivals wait for a frame or a key: an edit, a reaction or a
-    // removal is drawn at once (with the arrivals, when some are waiting
-    // already).
+    // Only arrivals wait for a frame: an edit, a reaction or a removal is
+    // drawn at once (with the arrivals, when some are waiting already).
     if (messages.length > now.messages.length) {
       if (framed.current !== null) {
         arrivalsWait.current = true;
         return;
       }
-      const now = clock.now();
-      if (now - keyAt.current < TYPING_MS) {
-        const since = (waitingForKey.current ??= now);
-        const keyShown =
-          keyFrame.current === null &&
-          now - keyShownAt.current <= KEY_SHOWN_FRESH_MS;
-        if (!keyShown && now - since < KEY_WAIT_MAX_MS) {
-          // The frame of the next key ends the wait (see the key listener).
-          due.current = clock.setTimeout(
-            () => {
-              due.current = null;
-              drawLatest();
-            },
-            since + KEY_WAIT_MAX_MS - now,
-          );
-          return;
-        }
-      }
-      waitingForKey.current = null;
       drawing.current = next;
       drawingArrivals.current = true;
       startTransition(() => setShown(next));
@@ -152,33 +111,11 @@ function useLogMessages(chat: ChatPort, channelId: string | null) {
       drawingArrivals.current = false;
       setShown(next);
     }
-  }, [chat, clock]);
+  }, [chat]);
 
   useEffect(() => chat.subscribe(drawLatest), [chat, drawLatest]);
-  useEffect(() => {
-    const onKey = () => {
-      keyAt.current = clock.now();
-      keyFrame.current?.();
-      keyFrame.current = afterFrame(clock, () => {
-        keyFrame.current = null;
-        keyShownAt.current = clock.now();
-        if (waitingForKey.current === null || due.current === null) return;
-        clock.clearTimeout(due.current);
-        due.current = null;
-        drawLatest();
-      });
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => {
-      document.removeEventListener("keydown", onKey, true);
-      keyFrame.current?.();
-      keyFrame.current = null;
-    };
-  }, [clock, drawLatest]);
   useEffect(
     () => () => {
-      if (due.current !== null) clock.clearTimeout(due.current);
-      due.current = null;
       framed.current?.();
       framed.current = null;
       arrivalsWait.current = false;

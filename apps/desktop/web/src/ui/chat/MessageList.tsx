@@ -202,6 +202,7 @@ export function MessageList(p: MessageListProps) {
     scroller: box,
     list: rowsBox,
     atEnd: () => atBottom.current,
+    grows: true,
     // The tab stop, the "New" divider and a highlighted message stay drawn
     // wherever the reader scrolls, so the focus and the jumps find them.
     keep: [

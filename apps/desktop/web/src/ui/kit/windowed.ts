@@ -66,6 +66,12 @@ export interface WindowOptions {
    * arrived, not after the scroll that follows them.
    */
   atEnd?(): boolean;
+  /**
+   * Whether rows mostly arrive at the list's end and a row's estimate stays
+   * the same while its key does (a log): the rows before the first key
+   * that changed keep their layout, and only the rest are laid out again.
+   */
+  grows?: boolean;
 }
 
 /** The keys' walk through a windowed list (see `WindowOptions.walk`). */
@@ -121,10 +127,18 @@ export function useWindowed(o: WindowOptions): Windowed {
   );
   // Laid out again only when the rows change; a row measured updates it in
   // place (`version` draws that).
-  const layout = useMemo(
-    () => layoutOf(o.keys, heights.current, estimate.current, find),
-    [o.keys, find],
+  const grows = !find && o.grows === true;
+  const laidOut = useRef<{ keys: readonly string[]; layout: RowLayout } | null>(
+    null,
   );
+  const layout = useMemo(() => {
+    const before = grows ? laidOut.current : null;
+    const layout = before
+      ? grownLayout(before, o.keys, heights.current, estimate.current)
+      : layoutOf(o.keys, heights.current, estimate.current, find);
+    laidOut.current = { keys: o.keys, layout };
+    return layout;
+  }, [o.keys, find, grows]);
 
   const [view, setView] = useState<View>({ top: 0, height: 0 });
   const whole = o.keys.length <= WHOLE_UP_TO;
@@ -231,6 +245,11 @@ export function useWindowed(o: WindowOptions): Windowed {
           scroller.scrollTop += h - (before ?? at.estimate(i));
         }
         at.measure(i, h);
+        // The layout the next one grows from has it too, when a render
+        // that laid it out was not the one shown.
+        const last = laidOut.current;
+        if (last && last.layout !== at && last.keys[i] === key)
+          last.layout.measure(i, h);
       }
       setVersion((n) => n + 1);
     },
@@ -407,6 +426,31 @@ function layoutOf(
     });
   }
   return new RowLayout(keys.length, estimate, measured);
+}
+
+/**
+ * The rows laid out again from the first key that is not where it was in
+ * `before`: the rows ahead of it keep their layout, so a log taking a few
+ * rows at its end lays out those rows, not the thousands before them.
+ */
+function grownLayout(
+  before: { keys: readonly string[]; layout: RowLayout },
+  keys: readonly string[],
+  known: ReadonlyMap<string, number>,
+  estimate: number | ((i: number) => number),
+): RowLayout {
+  const shorter = Math.min(before.keys.length, keys.length);
+  let kept = 0;
+  while (kept < shorter && before.keys[kept] === keys[kept]) kept++;
+  const measured: [number, number][] = [];
+  for (let i = kept; i < keys.length; i++) {
+    const height = known.get(keys[i]!);
+    if (height !== undefined) measured.push([i, height]);
+  }
+  return new RowLayout(keys.length, estimate, measured, {
+    layout: before.layout,
+    kept,
+  });
 }
 
 function rowElement(list: HTMLElement | null, key: string): HTMLElement | null {
