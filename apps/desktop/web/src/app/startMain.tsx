@@ -11,7 +11,7 @@ import { AppRoot } from "./AppRoot";
 import { type PageStart, pageServices } from "./pageServices";
 import { RootStore } from "./root/store";
 import { ServerLink } from "./server/link";
-import { Inbox } from "../base/server/inbox";
+import { Inbox, paced } from "../base/server/inbox";
 import { isLive } from "./server/shell";
 import { chatView } from "./lazySections";
 import { LOCAL_LAST_CHANNEL_KEY } from "./root/navigationStore";
@@ -297,15 +297,19 @@ const NO_FRAME_MS = 100;
 
 function beforeNextFrame(win: Window): ((fn: () => void) => void) | undefined {
   if (typeof win.requestAnimationFrame !== "function") return undefined;
-  return (fn) => {
-    let done = false;
-    const once = () => {
-      if (done) return;
-      done = true;
-      win.clearTimeout(timer);
-      fn();
-    };
-    const timer = win.setTimeout(once, NO_FRAME_MS);
-    win.requestAnimationFrame(once);
-  };
+  return paced({
+    now: () => win.performance.now(),
+    soon: (fn) => queueMicrotask(fn),
+    frame: (fn) => {
+      let done = false;
+      const once = () => {
+        if (done) return;
+        done = true;
+        win.clearTimeout(timer);
+        fn();
+      };
+      const timer = win.setTimeout(once, NO_FRAME_MS);
+      win.requestAnimationFrame(once);
+    },
+  });
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { Inbox } from "./inbox";
+import { Inbox, paced } from "./inbox";
 
 // A task queue and a clock the test moves: each piece of work costs `cost` ms.
 function harness(cost: number, sliceMs = 5) {
@@ -64,5 +64,37 @@ describe("Inbox", () => {
     expect(h.tasks).toHaveLength(1);
     h.runTask();
     expect(h.done).toEqual([0, 1, 2]);
+  });
+});
+
+describe("paced", () => {
+  // Batches opened at the given times: which were told at the end of their
+  // turn and which waited for a frame.
+  it.each([
+    { at: [0, 500, 1000], soon: 3, frame: 0 },
+    { at: [0, 10, 20, 30], soon: 1, frame: 3 },
+    { at: [0, 10, 300, 310], soon: 2, frame: 2 },
+  ])("batches opened at $at: $soon told at once, $frame at a frame", (c) => {
+    let clock = 0;
+    const soon: (() => void)[] = [];
+    const frame: (() => void)[] = [];
+    const tell = paced({
+      now: () => clock,
+      soon: (fn) => soon.push(fn),
+      frame: (fn) => frame.push(fn),
+    });
+    let told = 0;
+    const counts = { soon: 0, frame: 0 };
+    for (const at of c.at) {
+      clock = at;
+      const before = { soon: soon.length, frame: frame.length };
+      tell(() => (told += 1));
+      counts.soon += soon.length - before.soon;
+      counts.frame += frame.length - before.frame;
+      // Each batch is told before the next opens, as the session does.
+      (soon.pop() ?? frame.pop())?.();
+    }
+    expect(counts).toEqual({ soon: c.soon, frame: c.frame });
+    expect(told).toBe(c.at.length);
   });
 });

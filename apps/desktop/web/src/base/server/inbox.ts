@@ -58,3 +58,39 @@ export class Inbox {
     }
   }
 }
+
+export interface PaceDeps {
+  now: () => number;
+  /** Runs a function at the end of the current turn. */
+  soon: (fn: () => void) => void;
+  /** Runs a function before the page's next frame. */
+  frame: (fn: () => void) => void;
+  quietMs?: number;
+}
+
+/**
+ * Within this long of the last batch told, the next one waits for the
+ * frame; after it, a batch is told at the end of its own turn.
+ */
+const QUIET_MS = 100;
+
+/**
+ * When a batch of server events is told to the views. Asking for a frame
+ * makes the page draw one, which costs the page about as much as a small
+ * change drawn, even when nothing on screen moved: so a lone event (most
+ * operations and presence changes) is told at the end of its turn, and only
+ * a stream of them (a chat burst) is told once per frame, so that its
+ * batches are drawn at most once a frame.
+ */
+export function paced(deps: PaceDeps): (fn: () => void) => void {
+  const quietMs = deps.quietMs ?? QUIET_MS;
+  let lastTold = Number.NEGATIVE_INFINITY;
+  return (fn) => {
+    const tell = () => {
+      lastTold = deps.now();
+      fn();
+    };
+    if (deps.now() - lastTold >= quietMs) deps.soon(tell);
+    else deps.frame(tell);
+  };
+}
