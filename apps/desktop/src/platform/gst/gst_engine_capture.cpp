@@ -20,7 +20,10 @@ Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& option
     if (source) {
       if (!options.device_id.empty())
         g_object_set(source, "device", options.device_id.c_str(), nullptr);
-      g_object_set(source, "buffer-time", gint64{60000}, "latency-time", gint64{20000}, nullptr);
+      // Read in 20 ms segments, which is the delay; the 200 ms behind them
+      // only hold what a busy machine could not take in time, where 60 ms
+      // overran and dropped speech.
+      g_object_set(source, "buffer-time", gint64{200000}, "latency-time", gint64{20000}, nullptr);
     }
   }
   if (!source) return fail(ErrorCode::Unavailable, "The microphone could not be opened.");

@@ -171,9 +171,11 @@ GstElement* GstMediaEngine::make_output_sink(const std::string& device) {
   // Not waiting for a first buffer: the mix may start before anyone speaks,
   // and a sink holding the pipeline back would keep the microphone from
   // starting at all.
-  // Three 10 ms segments in the sound server: every one more is 10 ms
-  // later at the ear.
-  g_object_set(sink, "buffer-time", gint64{30000}, "latency-time", gint64{10000}, "async", FALSE,
+  // 60 ms in the sound server, written in 10 ms segments: every segment more
+  // is 10 ms later at the ear, but with only 30 ms a desktop busy with a game
+  // beside the call left the sink starved for longer than that, and each
+  // underflow was a gap heard.
+  g_object_set(sink, "buffer-time", gint64{60000}, "latency-time", gint64{10000}, "async", FALSE,
                nullptr);
   if (!device.empty()) g_object_set(sink, "device", device.c_str(), nullptr);
   return sink;

@@ -108,7 +108,28 @@ export class HostRtpSender {
 
 export class HostRtpReceiver {
   transport = null;
-  constructor(readonly track: HostMediaStreamTrack) {}
+  constructor(private current: HostMediaStreamTrack) {}
+  /** Always a track: one made with the receiver, bound to the engine's stream once sound comes. */
+  get track(): HostMediaStreamTrack {
+    return this.current;
+  }
+  /**
+   * The track for a stream the engine now receives here. A section used again
+   * by a new sender gets a new track: the engine ended the one before when
+   * its sender left.
+   */
+  receive(
+    engineId: string,
+    fresh: () => HostMediaStreamTrack,
+  ): HostMediaStreamTrack {
+    const track = this.current;
+    if (!track.engineId && track.readyState === "live") {
+      track.bind(engineId);
+      return track;
+    }
+    this.current = fresh();
+    return this.current;
+  }
   static getCapabilities = capabilities;
   getParameters() {
     return { codecs: [], headerExtensions: [], rtcp: {} };
@@ -136,6 +157,25 @@ export class HostRtpTransceiver {
     this.direction = "stopped";
   }
   setCodecPreferences() {}
+}
+
+/** The audio sections of a description: media id, direction and the track id of its msid. */
+function audioSections(sdp: string) {
+  return sdp
+    .split(/\r?\nm=/)
+    .slice(1)
+    .filter((section) => section.startsWith("audio "))
+    .flatMap((section) => {
+      const attribute = (name: string) =>
+        section.match(new RegExp(`\\r?\\na=${name}:([^\\r\\n]+)`))?.[1];
+      const mid = attribute("mid");
+      if (!mid) return [];
+      const direction =
+        section.match(/\r?\na=(sendrecv|sendonly|recvonly|inactive)\b/)?.[1] ??
+        "sendrecv";
+      const trackId = attribute("msid")?.trim().split(/\s+/)[1];
+      return [{ mid, direction, trackId }];
+    });
 }
 
 const trackOf = (t: unknown): HostMediaStreamTrack => {
@@ -252,7 +292,41 @@ export class HostPeerConnection extends Target {
       throw error;
     });
     this.remoteDescription = new HostSessionDescription(init);
+    if (init.type === "offer") this.takeOffer(init.sdp ?? "");
     this.setSignaling(init.type === "offer" ? "have-remote-offer" : "stable");
+  }
+
+  /**
+   * Each audio section of the far side's offer has its transceiver from the
+   * moment the offer is taken, its receiver holding a track that the
+   * engine's stream is bound to once it arrives. Sections seen before keep
+   * theirs; a section that no longer sends is inactive here.
+   */
+  private takeOffer(sdp: string) {
+    for (const section of audioSections(sdp)) {
+      const direction: RTCRtpTransceiverDirection =
+        section.direction === "sendonly" || section.direction === "sendrecv"
+          ? "recvonly"
+          : "inactive";
+      const known = this.transceivers.find((t) => t.mid === section.mid);
+      if (known) {
+        if (!known.sender.track && known.direction !== "stopped")
+          known.direction = direction;
+        continue;
+      }
+      const track = new HostMediaStreamTrack(this.engine, "", {
+        ...(section.trackId ? { id: section.trackId } : {}),
+        label: "audio",
+      });
+      this.transceivers.push(
+        new HostRtpTransceiver(
+          section.mid,
+          new HostRtpSender(this, null),
+          new HostRtpReceiver(track),
+          direction,
+        ),
+      );
+    }
   }
 
   get currentLocalDescription() {
@@ -553,34 +627,50 @@ export class HostPeerConnection extends Target {
   }
 
   private remoteTrack(e: EngineEvent) {
-    const track = new HostMediaStreamTrack(this.engine, e.track ?? "", {
-      id: e.trackId || e.track,
-      label: "audio",
-    });
+    const mid = e.mid ?? null;
+    const audio = (t: HostRtpTransceiver) =>
+      t.receiver.track.kind === "audio" && t.direction !== "stopped";
+    // The section the stream came on; or, on a connection that offered, the
+    // first receive-only place laid out before the answer named its section.
+    let transceiver =
+      (mid !== null
+        ? this.transceivers.find((t) => t.mid === mid && audio(t))
+        : undefined) ??
+      this.transceivers.find(
+        (t) => t.mid === null && !t.sender.track && audio(t),
+      );
+    if (!transceiver) {
+      transceiver = new HostRtpTransceiver(
+        mid,
+        new HostRtpSender(this, null),
+        new HostRtpReceiver(
+          new HostMediaStreamTrack(this.engine, "", {
+            id: e.trackId || e.track,
+            label: "audio",
+          }),
+        ),
+        "recvonly",
+      );
+      this.transceivers.push(transceiver);
+    }
+    if (transceiver.mid === null) transceiver.mid = mid;
+    const track = transceiver.receiver.receive(
+      e.track ?? "",
+      () =>
+        new HostMediaStreamTrack(this.engine, e.track ?? "", {
+          id: e.trackId || e.track,
+          label: "audio",
+        }),
+    );
     const stream = new HostMediaStream([track], e.streamId || undefined);
-    const receiver = new HostRtpReceiver(track);
-    let transceiver = this.transceivers.find(
-      (t) =>
-        t.mid === null &&
-        !t.sender.track &&
-        t.receiver.track.kind === "audio" &&
-        t.direction !== "stopped",
-    );
-    if (transceiver) transceiver.mid = e.mid ?? null;
-    transceiver = new HostRtpTransceiver(
-      e.mid ?? null,
-      transceiver?.sender ?? new HostRtpSender(this, null),
-      receiver,
-      "recvonly",
-    );
-    this.transceivers.push(transceiver);
     this.fire(
       eventWith("track", {
         track,
         streams: [stream],
-        receiver,
+        receiver: transceiver.receiver,
         transceiver,
       }),
     );
   }
+
 }

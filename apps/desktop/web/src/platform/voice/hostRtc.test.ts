@@ -360,6 +360,100 @@ describe("WebRTC over the host's media engine", () => {
     expect(video.every((t) => t.mid === null)).toBe(true);
   });
 
+  it("gives an answering connection's receivers their tracks with the offer, bound to the engine's streams when sound comes", async () => {
+    const { w, host } = shimmed();
+    host
+      .on("media_create_answer", () => ({ type: "answer", sdp: "v=0\r\n" }))
+      .on("media_set_volume", () => null)
+      .on("media_levels", () => [{ track: "rx7", level: -20, peak: -18 }]);
+    const offer = (aliceMsid: string, bob: string) =>
+      [
+        "v=0",
+        "m=audio 9 UDP/TLS/RTP/SAVPF 111",
+        "a=mid:0",
+        "a=sendonly",
+        `a=msid:${aliceMsid}`,
+        "m=audio 9 UDP/TLS/RTP/SAVPF 111",
+        "a=mid:1",
+        `a=${bob}`,
+        "m=video 9 UDP/TLS/RTP/SAVPF 96",
+        "a=mid:2",
+        "a=sendonly",
+        "m=application 9 UDP/DTLS/SCTP webrtc-datachannel",
+        "a=mid:3",
+        "",
+      ].join("\r\n");
+    const pc = new w.RTCPeerConnection();
+    const tracks: RTCTrackEvent[] = [];
+    pc.addEventListener("track", (e) => tracks.push(e as RTCTrackEvent));
+    await pc.setRemoteDescription({
+      type: "offer",
+      sdp: offer("PA_alice|TR_a TR_a", "inactive"),
+    });
+    const [alice, bob, ...others] = pc.getTransceivers();
+    expect(others).toEqual([]);
+    expect([alice?.mid, alice?.direction, bob?.mid, bob?.direction]).toEqual([
+      "0",
+      "recvonly",
+      "1",
+      "inactive",
+    ]);
+    const early = alice!.receiver.track;
+    expect([early.kind, early.id, early.readyState]).toEqual([
+      "audio",
+      "TR_a",
+      "live",
+    ]);
+    // Before any sound: no level, and a volume set now waits for the stream.
+    expect(await early.level()).toBe(-127);
+    await (early as unknown as { setGain(g: number): Promise<void> }).setGain(
+      0.5,
+    );
+    expect(host.callsOf("media_set_volume")).toEqual([]);
+    await pc.setLocalDescription();
+
+    const fire = (payload: object) => host.fire("media://event", payload);
+    fire({
+      type: "track",
+      peer: "pc1",
+      track: "rx7",
+      mid: "0",
+      streamId: "PA_alice|TR_a",
+      trackId: "TR_a",
+    });
+    expect(tracks[0]?.track).toBe(early);
+    expect(tracks[0]?.receiver).toBe(alice!.receiver);
+    expect(tracks[0]?.transceiver).toBe(alice);
+    expect(tracks[0]?.streams[0]?.id).toBe("PA_alice|TR_a");
+    expect(await early.level()).toBe(-20);
+    expect(host.callsOf("media_set_volume")[0]?.args).toEqual({
+      track: "rx7",
+      gain: 0.5,
+    });
+    expect(pc.getTransceivers()).toHaveLength(2);
+
+    // Alice leaves and comes back on her section: a new track for a new stream.
+    fire({ type: "trackended", track: "rx7" });
+    expect(early.readyState).toBe("ended");
+    await pc.setRemoteDescription({
+      type: "offer",
+      sdp: offer("PA_alice|TR_b TR_b", "sendonly"),
+    });
+    expect(bob?.direction).toBe("recvonly");
+    fire({
+      type: "track",
+      peer: "pc1",
+      track: "rx8",
+      mid: "0",
+      streamId: "PA_alice|TR_b",
+      trackId: "TR_b",
+    });
+    expect(tracks[1]?.track).not.toBe(early);
+    expect(tracks[1]?.track.id).toBe("TR_b");
+    expect(alice!.receiver.track).toBe(tracks[1]?.track);
+    expect(pc.getTransceivers()).toHaveLength(2);
+  });
+
   it("stays the engine's, with each event delivered once, after livekit-client's adapter wraps it", async () => {
     // The adapter livekit-client loads takes this web view for Safari and
     // replaces the constructor with a wrapper and the handler properties with

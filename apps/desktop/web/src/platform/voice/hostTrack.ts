@@ -14,11 +14,16 @@ export class HostMediaStreamTrack extends Target {
   readyState: "live" | "ended" = "live";
   private isOn = true;
   private switching: Promise<unknown> = Promise.resolve();
+  private gain: number | null = null;
+  private boundId = "";
 
   constructor(
     private readonly engine: Engine,
-    /** What the engine calls it: a microphone ("mic…") or a received track ("rx…"). */
-    readonly engineId: string,
+    /**
+     * What the engine calls it: a microphone ("mic…"), a received track
+     * ("rx…"), or "" for a receiver's track whose sound has not come yet.
+     */
+    engineId: string,
     options: {
       id?: string;
       label?: string;
@@ -31,9 +36,25 @@ export class HostMediaStreamTrack extends Target {
     this.kind = options.kind ?? "audio";
     this.id = options.id || newId();
     this.label = options.label ?? "";
-    engine.on(engineId, (e) => {
+    if (engineId) this.bind(engineId);
+  }
+
+  /** What the engine calls it; "" while nothing is bound to it. */
+  get engineId(): string {
+    return this.boundId;
+  }
+
+  /**
+   * Binds a receiver's track to the stream the engine receives for it, once
+   * that stream's first packets arrive. A gain set before then is applied.
+   */
+  bind(engineId: string): void {
+    if (this.boundId || !engineId) return;
+    this.boundId = engineId;
+    this.engine.on(engineId, (e) => {
       if (e.type === "trackended") this.end();
     });
+    if (this.gain !== null) void this.setGain(this.gain).catch(() => {});
   }
 
   get local(): boolean {
@@ -60,6 +81,8 @@ export class HostMediaStreamTrack extends Target {
 
   /** The playback gain of a received track (1 is as received, up to 10). */
   setGain(gain: number): Promise<void> {
+    this.gain = gain;
+    if (!this.boundId) return Promise.resolve();
     return this.engine.call("media_set_volume", {
       track: this.engineId,
       gain,
@@ -75,6 +98,7 @@ export class HostMediaStreamTrack extends Target {
 
   /** The loudness over the last 20 ms in dBFS, -127 for silence or an ended track. */
   async level(): Promise<number> {
+    if (!this.boundId) return -127;
     const levels = await this.engine.call("media_levels");
     return levels.find((l) => l.track === this.engineId)?.level ?? -127;
   }
