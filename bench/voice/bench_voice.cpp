@@ -14,6 +14,9 @@
 //     one engine, as a share of one core, target <= 5 %; beside it the sound
 //     server's, halved too (it does for one program what a user's sound
 //     server does, so it is not counted against the goal);
+//   - the echo return loss at A, B's speaker leaking into B's microphone
+//     38 dB down: with B's processing off, with the canceller alone and with
+//     everything on, target: on at least 20 dB better than off;
 //   - the process's resident memory with the call open against before the
 //     engines were made.
 //
@@ -31,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +133,8 @@ long rss_kib() {
 // A PulseAudio server on a socket in a folder of its own, its devices null
 // sinks at 48 kHz mono: "mic_a" and "mic_b" each with a sine playing into it
 // (their monitors are the microphones), "ear_a" and "ear_b" where the engines
-// play. PULSE_SERVER points this process's clients at it.
+// play, and "room_b", a microphone that hears only B's speaker. PULSE_SERVER
+// points this process's clients at it.
 class SoundServer {
  public:
   bool start() {
@@ -139,11 +144,27 @@ class SoundServer {
     const std::string socket = (dir_ / "native").string();
     std::ofstream script(dir_ / "server.pa");
     script << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket << "\n";
-    for (const auto& [sink, tone] :
-         {std::pair{"mic_a", 440}, {"mic_b", 1000}, {"ear_a", 0}, {"ear_b", 0}}) {
+    for (const auto& [sink, tone] : {std::pair{"mic_a", 440},
+                                     {"mic_b", 1000},
+                                     {"ear_a", 0},
+                                     {"ear_b", 0},
+                                     {"room_b", 0},
+                                     {"voice_a", 0}}) {
       script << "load-module module-null-sink sink_name=" << sink << " rate=48000 channels=1\n";
       if (tone) script << "load-module module-sine sink=" << sink << " frequency=" << tone << "\n";
     }
+    // B's room: nobody speaks in it, but what B's speaker plays reaches it
+    // 38 dB down, as a laptop's speaker reaches its own microphone. The
+    // monitor's volume is on PulseAudio's cubic scale: cbrt(10^(-38/20)).
+    script << "load-module module-loopback source=ear_b.monitor sink=room_b latency_msec=20\n"
+           << "set-source-volume ear_b.monitor "
+           << static_cast<long>(std::cbrt(std::pow(10.0, -38.0 / 20)) * 65536)
+           << "\n"
+           // White noise at about -25 dBFS: as broad as speech, as a pure tone
+           // is not, so the canceller has to find the echo path as it must
+           // for a voice.
+           << "set-sink-volume voice_a "
+           << static_cast<long>(std::cbrt(std::pow(10.0, -20.0 / 20)) * 65536) << "\n";
     script.close();
     const std::string home = "HOME=" + dir_.string(), runtime = "XDG_RUNTIME_DIR=" + dir_.string(),
                       pulse_runtime = "PULSE_RUNTIME_PATH=" + dir_.string();
@@ -180,7 +201,12 @@ class SoundServer {
     const auto end = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < end) {
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) return pid_ = -1, false;
-      if (std::system("pactl list short sinks 2>/dev/null | grep -q ear_b") == 0) return true;
+      if (std::system("pactl list short sinks 2>/dev/null | grep -q voice_a") == 0) {
+        // Enough noise for the whole benchmark; pacat ends with the server.
+        return std::system(
+                   "(head -c 60000000 /dev/urandom | pacat --raw --format=s16le --rate=48000 "
+                   "--channels=1 --device=voice_a) >/dev/null 2>&1 &") == 0;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -265,13 +291,13 @@ int main(int argc, char** argv) {
   (void)b.engine->set_output_device("ear_b");
   const std::string mic = *a.engine->open_microphone({.device_id = "mic_a.monitor"});
   const std::string mic_b = *b.engine->open_microphone({.device_id = "mic_b.monitor"});
-  (void)a.engine->add_track(a.peer, mic, "bench-a");
+  const std::string sender_a = *a.engine->add_track(a.peer, mic, "bench-a");
   using Description = media::SessionDescription;
   const auto offer = await<Description>([&](auto done) { a.engine->create_offer(a.peer, done); });
   await<void>([&](auto done) { a.engine->set_local_description(a.peer, offer, done); });
   await<void>([&](auto done) { b.engine->set_remote_description(b.peer, offer, done); });
   // B answers with its own microphone on the transceiver A's offer made.
-  (void)b.engine->add_track(b.peer, mic_b, "bench-b");
+  const std::string sender_b = *b.engine->add_track(b.peer, mic_b, "bench-b");
   const auto answer = await<Description>([&](auto done) { b.engine->create_answer(b.peer, done); });
   await<void>([&](auto done) { b.engine->set_local_description(b.peer, answer, done); });
   await<void>([&](auto done) { a.engine->set_remote_description(a.peer, answer, done); });
@@ -320,6 +346,46 @@ int main(int argc, char** argv) {
   const double server_per_call = (sound.cpu_seconds() - server_before) / wall / 2;
   const long call_rss = rss_kib();
 
+  // Echo: B's microphone becomes "room_b", where only B's own speaker is
+  // heard, 38 dB down. A speaks in bursts of broadband noise (half a second
+  // on, half off, so that noise suppression cannot take it for steady
+  // noise), and what
+  // A receives from B is A's own voice coming back. The echo return loss is
+  // what B plays against what comes back to A, in mean power over the
+  // measured seconds, with B's processing off, with only the echo canceller
+  // on, and with everything on as a microphone starts by default.
+  const std::string voice = *a.engine->open_microphone({.device_id = "voice_a.monitor"});
+  (void)a.engine->replace_track(a.peer, sender_a, voice);
+  const auto echo_loss = [&](const media::CaptureOptions& options) {
+    const std::string room = *b.engine->open_microphone(options);
+    (void)b.engine->replace_track(b.peer, sender_b, room);
+    double played = 0, returned = 0;
+    const auto start = Clock::now();
+    for (int tick = 0; Clock::now() - start < std::chrono::seconds(9); ++tick) {
+      (void)a.engine->set_track_enabled(voice, (tick / 50) % 2 == 0);
+      // The first three seconds let the canceller find the echo path.
+      if (Clock::now() - start > std::chrono::seconds(3)) {
+        played += std::pow(10.0, b.level(rx) / 10);
+        returned += std::pow(10.0, a.level(rx_a) / 10);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    (void)b.engine->replace_track(b.peer, sender_b, mic_b);
+    b.engine->stop_track(room);
+    return 10 * std::log10(played / std::max(returned, 1e-30));
+  };
+  const double loss_off = echo_loss({.device_id = "room_b.monitor",
+                                     .echo_cancellation = false,
+                                     .noise_suppression = false,
+                                     .auto_gain_control = false});
+  const double loss_canceller = echo_loss({.device_id = "room_b.monitor",
+                                           .echo_cancellation = true,
+                                           .noise_suppression = false,
+                                           .auto_gain_control = false});
+  const double loss_on = echo_loss({.device_id = "room_b.monitor"});
+  (void)a.engine->replace_track(a.peer, sender_a, mic);
+  a.engine->stop_track(voice);
+
   using corvalen::bench::figure;
   using corvalen::bench::report_goal;
   report_goal("voice: mouth to ear (A's microphone on -> B's decoded audio loud), median of " +
@@ -338,6 +404,11 @@ int main(int argc, char** argv) {
       "(process time / 2 over " +
           figure("%.0f s)", wall),
       figure("%.2f %% of one core", per_engine * 100), "<= 5 %", per_engine <= 0.05);
+  report_goal("voice: echo return loss, B's speaker leaking into B's microphone at -38 dB: " +
+                  figure("off %.1f dB, ", loss_off) +
+                  figure("echo cancellation alone %.1f dB, ", loss_canceller) +
+                  figure("all processing on %.1f dB; on better than off by", loss_on),
+              figure("%.1f dB", loss_on - loss_off), ">= 20 dB", loss_on - loss_off >= 20);
   std::printf("voice: the sound server's CPU for one side of the call = %.2f %% of one core%s\n",
               server_per_call * 100, both_heard ? "" : " (one side was not heard)");
   std::printf(

@@ -6,8 +6,6 @@ namespace corvalen::desktop::platform::gst::detail {
 
 Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& options) {
   std::lock_guard changing(change_mutex_);
-  const bool processing =
-      options.echo_cancellation || options.noise_suppression || options.auto_gain_control;
   if (options.echo_cancellation) ensure_output();
   std::string track_id = next_id("mic");
   std::string probe;
@@ -35,13 +33,27 @@ Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& option
   g_object_set(filter, "caps", caps, nullptr);
   gst_caps_unref(caps);
   track->chain = {source, convert, resample, filter};
-  if (processing) {
+  // Echo cancellation and noise suppression in one processor, gain control in
+  // a second one after it. Run in the same processor as the canceller, gain
+  // control undid the cancellation: with a speaker leaking into the
+  // microphone 38 dB down, the echo came back as loud as with no processing
+  // at all, and louder once the gain had risen. After the canceller it only
+  // lifts what the canceller left. The canceller's short filter, not the
+  // extended one, removed more of that echo.
+  const bool cleaning = options.echo_cancellation || options.noise_suppression;
+  if (cleaning) {
     GstElement* dsp = make("webrtcdsp");
     g_object_set(dsp, "echo-cancel", options.echo_cancellation ? TRUE : FALSE, "noise-suppression",
-                 options.noise_suppression ? TRUE : FALSE, "gain-control",
-                 options.auto_gain_control ? TRUE : FALSE, nullptr);
+                 options.noise_suppression ? TRUE : FALSE, "gain-control", FALSE, "extended-filter",
+                 FALSE, nullptr);
     if (!probe.empty()) g_object_set(dsp, "probe", probe.c_str(), nullptr);
     track->chain.push_back(dsp);
+  }
+  if (options.auto_gain_control) {
+    GstElement* gain = make("webrtcdsp");
+    g_object_set(gain, "echo-cancel", FALSE, "noise-suppression", FALSE, "gain-control", TRUE,
+                 "high-pass-filter", cleaning ? FALSE : TRUE, nullptr);
+    track->chain.push_back(gain);
   }
   track->gate = make("volume");
   GstElement* encoder = make("opusenc");
