@@ -5,7 +5,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include <corvalen/server-identity/invite.hpp>
 #include <corvalen/server-identity/key_id.hpp>
@@ -85,16 +84,7 @@ class ManagedCommandTest : public CommandTest {
 
   // The events the host has received, once there are `count` (bounded wait).
   std::vector<TestHost::Event> events(std::size_t count) {
-    auto until = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < until) {
-      {
-        std::lock_guard lock(host.mutex);
-        if (host.events.size() >= count) return host.events;
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    std::lock_guard lock(host.mutex);
-    return host.events;
+    return host.wait_for_events(count, 20s);
   }
 
   // Starts a call whose answer may come later, from another thread.

@@ -2,8 +2,6 @@
 // the records they answer with, and the events they raise.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "command_fixture.hpp"
 
 using namespace corvalen;
@@ -122,16 +120,9 @@ TEST_F(OverlayCommands, RawInputCommandsAndTheirEvent) {
                                  R"({"device":"key","code":65,"name":"A","pressed":true,)"
                                  R"("repeat":false,"ctrl":false,"shift":false,"alt":false})"};
   // The forwarder emits on its own thread.
-  for (;;) {
-    {
-      std::lock_guard lock(host.mutex);
-      if (!host.events.empty()) {
-        EXPECT_EQ(host.events.back(), expected);
-        break;
-      }
-    }
-    std::this_thread::yield();
-  }
+  const auto events = host.wait_for_events(1);
+  ASSERT_FALSE(events.empty()) << "the forwarder emitted no event";
+  EXPECT_EQ(events.back(), expected);
   EXPECT_EQ(call("overlay_input_status").value().find("held")->as_unsigned(), 1u);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 // A host that records what the command layer asks of it.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -33,8 +36,20 @@ class TestHost final : public Host {
   };
 
   void emit(std::string_view event, std::string payload_json) override {
-    std::lock_guard lock(mutex);
-    events.push_back({std::string(event), std::move(payload_json)});
+    {
+      std::lock_guard lock(mutex);
+      events.push_back({std::string(event), std::move(payload_json)});
+    }
+    emitted.notify_all();
+  }
+  // The events so far, once there are at least `count` of them; the limit only
+  // bounds a failing test. For events emitted from another thread: the caller
+  // sleeps until one arrives instead of polling for it.
+  std::vector<Event> wait_for_events(std::size_t count,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    std::unique_lock lock(mutex);
+    emitted.wait_for(lock, limit, [&] { return events.size() >= count; });
+    return events;
   }
   void exit(int code) override { exit_code = code; }
   void post_to_main(std::function<void()> task) override { task(); }
@@ -63,6 +78,7 @@ class TestHost final : public Host {
   }
 
   std::mutex mutex;
+  std::condition_variable emitted;
   std::vector<Event> events;
   std::optional<int> exit_code;
   int spawned = 0;

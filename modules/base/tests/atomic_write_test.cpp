@@ -87,14 +87,17 @@ TEST(AtomicWrite, ConcurrentReaderSeesOnlyWholeFiles) {
       const std::string seen = slurp(target);
       if (seen != a && seen != b) ++partial;
       ++reads;
+      reads.notify_one();
     }
   });
   // Each write waits until the reader has finished a read since the previous one,
   // so reads and replacements interleave however slowly either thread is scheduled.
+  // The writer sleeps while it waits: spinning would take the processor from the
+  // reader it waits for.
   for (int i = 0; i < 30; ++i) {
     const int before = reads;
     ASSERT_TRUE(atomic_write_file(target, i % 2 ? a : b));
-    while (reads < before + 2) std::this_thread::yield();
+    for (int seen = reads; seen < before + 2; seen = reads) reads.wait(seen);
   }
   done = true;
   reader.join();
