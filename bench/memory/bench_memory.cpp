@@ -29,6 +29,11 @@
 //
 //   bench_memory [rounds=3] [idle_seconds=20] [start_rounds=9]
 //
+// With BENCH_MEMORY_BEFORE=<another build of the program> (a copy kept
+// aside), that build runs as a third side in every round, memory and
+// start-up alike, so before and after are printed side by side from one run
+// on the same machine load; its ratios are printed, not held to the goals.
+//
 // The idle period defaults to 20 s rather than a minute so that `make bench`
 // stays a few minutes long; pass 60 for the full minute. The start-up rounds
 // wait for nothing but the start, so they are cheap and there are more of
@@ -522,6 +527,8 @@ void print_start_javascript() {
 struct StartRounds {
   const char* name;
   std::vector<double> paint, usable, floor;
+  // The build given as BENCH_MEMORY_BEFORE, in the same rounds.
+  std::vector<double> before_paint, before_usable;
   int failures = 0;
 };
 
@@ -529,10 +536,10 @@ struct StartRounds {
 // its first paint): on fresh folders, then as a returning user when a used
 // state folder is given, the bare page then on a folder it used before.
 std::vector<StartRounds> start_rounds(Display* display, const std::string& program,
-                                      const std::string& bare, const fs::path& base, int rounds,
-                                      const char* returning) {
-  std::vector<StartRounds> out{{"fresh start", {}, {}, {}}};
-  if (returning) out.push_back({"returning user", {}, {}, {}});
+                                      const std::string& bare, const std::string& before,
+                                      const fs::path& base, int rounds, const char* returning) {
+  std::vector<StartRounds> out{{"fresh start", {}, {}, {}, {}, {}}};
+  if (returning) out.push_back({"returning user", {}, {}, {}, {}, {}});
   const auto note = [](StartRounds& kind, const Measured& m) {
     ++kind.failures;
     std::fprintf(stderr, "bench_memory: %s: %s", kind.name, m.failure.c_str());
@@ -548,12 +555,24 @@ std::vector<StartRounds> start_rounds(Display* display, const std::string& progr
         measure(display, bare, floor, std::chrono::seconds(0));
       }
       const Measured m = measure(display, program, ours, std::chrono::seconds(0), true);
-      const Measured f = measure(display, bare, floor, std::chrono::seconds(0));
       fs::remove_all(ours);
+      std::optional<Measured> b;
+      if (!before.empty()) {
+        if (!fresh) fs::copy(returning, ours, fs::copy_options::recursive);
+        b = measure(display, before, ours, std::chrono::seconds(0), true);
+        fs::remove_all(ours);
+        if (!b->sample) note(kind, *b);
+      }
+      const Measured f = measure(display, bare, floor, std::chrono::seconds(0));
       fs::remove_all(floor);
       if (!m.sample) note(kind, m);
       if (!f.sample) note(kind, f);
-      if (round < 0 || !m.sample || !f.sample) continue;
+      if (round < 0 || !f.sample) continue;
+      if (b && b->sample) {
+        kind.before_paint.push_back(b->sample->paint_ms);
+        kind.before_usable.push_back(b->sample->usable_ms);
+      }
+      if (!m.sample) continue;
       kind.paint.push_back(m.sample->paint_ms);
       kind.usable.push_back(m.sample->usable_ms);
       kind.floor.push_back(f.sample->paint_ms);
@@ -571,6 +590,18 @@ void report_starts(const std::vector<StartRounds>& starts, int rounds) {
     std::printf("  %-16s %12.0f %12.0f %18.0f%s\n", kind.name, median(kind.paint),
                 median(kind.usable), median(kind.floor),
                 kind.failures ? "  (some runs failed)" : "");
+  // The build given as before, beside this one: the same rounds, the same
+  // bare page's first paint as the floor.
+  for (const auto& kind : starts) {
+    if (kind.before_paint.empty() || kind.paint.empty()) continue;
+    const double floor = median(kind.floor);
+    std::printf(
+        "  %s, before/after: first paint %.0f/%.0f ms (ratio %.3f/%.3f), "
+        "usable %.0f/%.0f ms (ratio %.3f/%.3f)\n",
+        kind.name, median(kind.before_paint), median(kind.paint), median(kind.before_paint) / floor,
+        median(kind.paint) / floor, median(kind.before_usable), median(kind.usable),
+        median(kind.before_usable) / floor, median(kind.usable) / floor);
+  }
   for (const auto& kind : starts) {
     const std::string label = std::string("start-up, ") + kind.name + ": ";
     if (kind.paint.empty()) {
@@ -619,9 +650,12 @@ int main(int argc, char** argv) {
   // BENCH_MEMORY_PROGRAM measures another build of the program (a copy kept
   // aside, to compare before and after while the build folder moves on).
   const char* program = std::getenv("BENCH_MEMORY_PROGRAM");
-  const std::vector<std::pair<const char*, std::string>> sides{
+  std::vector<std::pair<const char*, std::string>> sides{
       {"corvalen-desktop", program && *program ? program : MEMORY_PROGRAM},
       {"bare WebKitGTK page", MEMORY_BARE}};
+  const char* before_given = std::getenv("BENCH_MEMORY_BEFORE");
+  const std::string before = before_given ? before_given : "";
+  if (!before.empty()) sides.push_back({"before (given build)", before});
   std::vector<std::vector<Sample>> samples(sides.size());
   int failures = 0;
   // One warm-up round (file cache, fontconfig) without the idle wait, then
@@ -642,14 +676,14 @@ int main(int argc, char** argv) {
   }
   const char* returning = std::getenv("BENCH_MEMORY_RETURNING");
   const auto starts =
-      start_rounds(display, sides[0].second, sides[1].second, base, start_rounds_wanted,
+      start_rounds(display, sides[0].second, sides[1].second, before, base, start_rounds_wanted,
                    returning && *returning ? returning : nullptr);
   XCloseDisplay(display);
   fs::remove_all(base);
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
-  if (samples[0].empty() || samples[1].empty()) {
-    std::fprintf(stderr, "bench_memory: no round reached the first paint on both sides\n");
+  if (std::any_of(samples.begin(), samples.end(), [](const auto& l) { return l.empty(); })) {
+    std::fprintf(stderr, "bench_memory: no round reached the first paint on every side\n");
     return 1;
   }
 
@@ -700,6 +734,11 @@ int main(int argc, char** argv) {
     report_goal("memory: our PSS growth over the idle period",
                 figure("%+.1f MiB", ours.idle_pss - ours.pss), "none (up to 1 MiB)",
                 ours.idle_pss - ours.pss <= 1.0);
+  }
+  if (rows.size() > 2) {
+    const Row& b = rows[2];
+    std::printf("memory, before/after: PSS ratio %.3f/%.3f, USS ratio %.3f/%.3f\n",
+                b.pss / floor.pss, ours.pss / floor.pss, b.uss / floor.uss, ours.uss / floor.uss);
   }
   print_start_javascript();
   report_starts(starts, start_rounds_wanted);
