@@ -13,6 +13,7 @@ import {
   installHostMedia,
   usesHostMedia,
 } from "./hostRtc";
+import { HostMediaStreamTrack } from "./hostTrack";
 import { openMicCapture } from "./media";
 
 type Shimmed = Window & {
@@ -398,7 +399,7 @@ describe("WebRTC over the host's media engine", () => {
       "1",
       "inactive",
     ]);
-    const early = alice!.receiver.track;
+    const early = alice!.receiver.track as unknown as HostMediaStreamTrack;
     expect([early.kind, early.id, early.readyState]).toEqual([
       "audio",
       "TR_a",
@@ -406,9 +407,7 @@ describe("WebRTC over the host's media engine", () => {
     ]);
     // Before any sound: no level, and a volume set now waits for the stream.
     expect(await early.level()).toBe(-127);
-    await (early as unknown as { setGain(g: number): Promise<void> }).setGain(
-      0.5,
-    );
+    await early.setGain(0.5);
     expect(host.callsOf("media_set_volume")).toEqual([]);
     await pc.setLocalDescription();
 
@@ -421,7 +420,7 @@ describe("WebRTC over the host's media engine", () => {
       streamId: "PA_alice|TR_a",
       trackId: "TR_a",
     });
-    expect(tracks[0]?.track).toBe(early);
+    expect(tracks[0]?.track).toBe(early as unknown as MediaStreamTrack);
     expect(tracks[0]?.receiver).toBe(alice!.receiver);
     expect(tracks[0]?.transceiver).toBe(alice);
     expect(tracks[0]?.streams[0]?.id).toBe("PA_alice|TR_a");
