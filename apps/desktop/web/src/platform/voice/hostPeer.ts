@@ -672,5 +672,4 @@ export class HostPeerConnection extends Target {
       }),
     );
   }
-
 }
