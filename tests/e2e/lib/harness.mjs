@@ -747,7 +747,9 @@ export async function startProgram({
             );
           return false;
         },
-        { what: "the program's automation port" },
+        // A program starting on a busy machine may take well past the usual
+        // wait; one that ended says so at once.
+        { what: "the program's automation port", timeout: 60000 },
       );
       if (up === "up") break;
       if (attempt === 3)
