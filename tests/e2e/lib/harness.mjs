@@ -752,7 +752,8 @@ export async function startProgram({
             );
           return false;
         },
-        // A start on a machine busy with other work can take many seconds.
+        // A program starting on a busy machine may take well past the usual
+        // wait; one that ended says so at once.
         { what: "the program's automation port", timeout: 90000 },
       );
       if (up === "up") break;

@@ -296,12 +296,20 @@ describe("microphone test", () => {
 });
 
 describe("sounds", () => {
-  function fakeContext(log: string[]): ToneContext {
-    return {
+  type FakeContext = { -readonly [K in keyof ToneContext]: ToneContext[K] };
+  function fakeContext(log: string[]): FakeContext {
+    const ctx: FakeContext = {
       currentTime: 1,
       state: "running",
       destination: {},
-      resume: async () => {},
+      resume: async () => {
+        log.push("resume");
+        ctx.state = "running";
+      },
+      suspend: async () => {
+        log.push("suspend");
+        ctx.state = "suspended";
+      },
       close: async () => void log.push("close"),
       createOscillator: () => ({
         type: "",
@@ -319,6 +327,7 @@ describe("sounds", () => {
         connect: () => {},
       }),
     };
+    return ctx;
   }
 
   it("plays the tones with the category gain, and suppresses what is off", () => {
@@ -349,6 +358,29 @@ describe("sounds", () => {
     expect(made).toBe(2);
     clock.advance(1500);
     expect(log).toContain("close");
+  });
+
+  it("suspends the shared context once the last cue's tones are done, and resumes it for the next", () => {
+    const clock = manualClock();
+    const log: string[] = [];
+    const ctx = fakeContext(log);
+    const player = new SoundPlayer(() => ctx, clock);
+    const calls = () => log.filter((l) => !/^(ramp|start|stop)/.test(l));
+    player.play("join");
+    clock.advance(700);
+    // A second cue before the first one's quiet keeps the context running
+    // until the second is done too.
+    ctx.currentTime = 1.7;
+    player.play("mute");
+    clock.advance(500);
+    expect(calls()).toEqual([]);
+    clock.advance(100);
+    expect(calls()).toEqual(["suspend"]);
+    expect(ctx.state).toBe("suspended");
+    player.play("mention");
+    expect(calls()).toEqual(["suspend", "resume"]);
+    clock.advance(5000);
+    expect(calls()).toEqual(["suspend", "resume", "suspend"]);
   });
 
   it("says which voice actions sound", () => {

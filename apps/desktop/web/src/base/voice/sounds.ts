@@ -43,6 +43,7 @@ export interface ToneContext {
   readonly state: string;
   readonly destination: unknown;
   resume(): Promise<void>;
+  suspend(): Promise<void>;
   close(): Promise<void>;
   setSinkId?(id: string): Promise<void>;
   createOscillator(): {
@@ -68,12 +69,20 @@ export interface PlayOptions {
   event?: string;
 }
 
+// Quiet after a cue's last tone before its context is suspended: a cue that
+// follows soon after finds it still running.
+const SUSPEND_AFTER_MS = 500;
+
 export class SoundPlayer {
   enabled = true;
   gains = { notification: 1, effects: 1 };
   disabled: readonly string[] = [];
   suppressed = 0;
   private shared: ToneContext | null = null;
+  // When the shared context's last tone ends, in its own time, and which
+  // play's timer may suspend it then.
+  private busyUntil = 0;
+  private lastPlay = 0;
 
   constructor(
     private readonly makeContext: ToneContextFactory,
@@ -123,7 +132,26 @@ export class SoundPlayer {
       osc.start(start);
       osc.stop(end + 0.02);
     }
+    if (ctx === this.shared) this.suspendWhenQuiet(ctx, t0, tones);
     return true;
+  }
+
+  // A running context renders silence without end, and that costs processor
+  // time for as long as the page is open: it is suspended once its tones are
+  // done, and the next play resumes it.
+  private suspendWhenQuiet(
+    ctx: ToneContext,
+    t0: number,
+    tones: readonly Tone[],
+  ): void {
+    const end = Math.max(...tones.map((t) => t0 + t.at + t.dur + 0.02));
+    this.busyUntil = Math.max(this.busyUntil, end);
+    const play = ++this.lastPlay;
+    const wait = (this.busyUntil - t0) * 1000 + SUSPEND_AFTER_MS;
+    this.clock.setTimeout(() => {
+      if (this.shared === ctx && this.lastPlay === play)
+        void ctx.suspend().catch(() => {});
+    }, wait);
   }
 
   stopAll(): void {
