@@ -88,6 +88,9 @@ export class FakeRoom implements VoiceRoom {
   async restartMicrophone(capture: AudioCapture): Promise<void> {
     this.log.push(`restart#${this.n} ns=${capture.noiseSuppression}`);
   }
+  async setMicrophoneBitrate(maxBitrate: number): Promise<void> {
+    this.log.push(`bitrate#${this.n} ${maxBitrate}`);
+  }
   async switchDevice(kind: string, id: string): Promise<void> {
     this.log.push(`switch#${this.n} ${kind} ${id}`);
   }

@@ -397,6 +397,12 @@ export class VoiceEngine {
     if (!room || !before) return;
     if (processingChanged(before, prefs))
       await room.restartMicrophone(captureOf(prefs)).catch(() => {});
+    // A quality preset chosen in a call is what the call sends from then on,
+    // not only at the next join.
+    if (before.voiceQuality !== prefs.voiceQuality)
+      await room
+        .setMicrophoneBitrate(voicePreset(prefs.voiceQuality).maxBitrate)
+        .catch(() => {});
     if (before.audioInputDeviceId !== prefs.audioInputDeviceId)
       await this.switchDevice("audioinput", prefs.audioInputDeviceId);
     if (before.audioOutputDeviceId !== prefs.audioOutputDeviceId)

@@ -74,6 +74,8 @@ export interface VoiceRoom {
   microphone(): { muted: boolean; live: boolean } | null;
   setMicrophoneMuted(muted: boolean): Promise<void>;
   restartMicrophone(capture: AudioCapture): Promise<void>;
+  /** Sends the published microphone at this bitrate from now on, in place. */
+  setMicrophoneBitrate(maxBitrate: number): Promise<void>;
   switchDevice(
     kind: "audioinput" | "audiooutput",
     deviceId: string,

@@ -411,13 +411,21 @@ describe("live preferences, an unavailable runtime and the screen share", () => 
       noiseSuppression: false,
       audioInputDeviceId: "mic-2",
       outputVolume: 50,
+      voiceQuality: "high",
     });
     await settle();
     expect(
       rooms.log.filter(
-        (l) => l.startsWith("restart") || l.startsWith("switch"),
+        (l) =>
+          l.startsWith("restart") ||
+          l.startsWith("switch") ||
+          l.startsWith("bitrate"),
       ),
-    ).toEqual(["restart#1 ns=false", "switch#1 audioinput mic-2"]);
+    ).toEqual([
+      "restart#1 ns=false",
+      "bitrate#1 48000",
+      "switch#1 audioinput mic-2",
+    ]);
     expect(rooms.last.gains.get("usr_a")).toBe(0.5);
   });
 

@@ -247,6 +247,17 @@ class LiveKitRoom implements VoiceRoom {
     if (track instanceof LocalAudioTrack) await track.restartTrack(capture);
   }
 
+  async setMicrophoneBitrate(maxBitrate: number): Promise<void> {
+    const sender = this.micPublication?.track?.sender;
+    if (!sender) return;
+    const parameters = sender.getParameters();
+    const [first, ...rest] = parameters.encodings?.length
+      ? parameters.encodings
+      : [{}];
+    parameters.encodings = [{ ...first, maxBitrate }, ...rest];
+    await sender.setParameters(parameters);
+  }
+
   async switchDevice(
     kind: "audioinput" | "audiooutput",
     deviceId: string,
