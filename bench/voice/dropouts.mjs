@@ -8,7 +8,7 @@
 // load (busy loops on the other cores) to see the call under a game.
 //
 //   node bench/voice/dropouts.mjs [build dir] [members 2|3] [seconds]
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
@@ -16,11 +16,13 @@ if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
 const MEMBERS = Number(process.argv[3] ?? 2);
 const SECONDS = Number(process.argv[4] ?? 20);
-const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { click, element, signIn } = await import("../../tests/e2e/lib/page.mjs");
-const { RATE, lastWindow, record, startSoundServer, stopChildren } =
+const { RATE, lastWindow, record, startSoundServer, stopChildren, toneIn } =
   await import("../../tests/e2e/lib/sound.mjs");
+const { deviceOf, seedVoiceRoom, startMember } =
+  await import("../../tests/e2e/lib/voice.mjs");
 
 const TONES = Object.fromEntries(
   Object.entries({ ada: 440, bob: 1000, cyd: 1500 }).slice(0, MEMBERS),
@@ -31,20 +33,10 @@ const STEP = RATE / 50;
 function steps(recording, from, to, frequency) {
   const out = [];
   for (let end = from + STEP; end <= to; end += STEP)
-    out.push(lastWindow20(recording.samples, end, frequency));
+    out.push(
+      toneIn(recording.samples.subarray(end - STEP, end), frequency).tone,
+    );
   return out;
-}
-
-function lastWindow20(samples, end, frequency) {
-  const k = 2 * Math.cos((2 * Math.PI * frequency) / RATE);
-  let s1 = 0;
-  let s2 = 0;
-  for (let i = end - STEP; i < end; i++) {
-    const s0 = samples[i] + k * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return (2 * Math.sqrt(Math.max(0, s1 * s1 + s2 * s2 - k * s1 * s2))) / STEP;
 }
 
 const median = (values) => {
@@ -62,36 +54,12 @@ try {
   const sound = await startSoundServer(dir, sinks);
   server = await startCommunityServer();
   const names = Object.keys(TONES);
-  await server.seed({
-    accounts: names.map((n) => ({
-      username: n,
-      password: "correct horse",
-      displayName: n,
-    })),
-    channels: [
-      {
-        id: "ch-bridge",
-        name: "bridge",
-        kind: "voice",
-        categoryId: "cat-1",
-        position: 0,
-        topic: "",
-      },
-    ],
-  });
-  await server.startMedia();
+  await seedVoiceRoom(server, names);
   const members = {};
   for (const who of names) {
-    const stateDir = path.join(dir, who);
-    await mkdir(stateDir);
-    const app = await startProgram({
-      stateDir,
-      env: {
-        ...USERS_DESKTOP,
-        ...sound.env,
-        PULSE_SOURCE: `${who}Mic.monitor`,
-        PULSE_SINK: `${who}Ear`,
-      },
+    const app = await startMember(dir, who, {
+      ...USERS_DESKTOP,
+      ...deviceOf(sound, who),
     });
     apps.push(app);
     await signIn(app, server.url, who);

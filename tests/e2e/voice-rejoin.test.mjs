@@ -28,6 +28,7 @@ import {
   hearsTone,
   pactl,
   people,
+  seedVoiceRoom,
   startMember,
   stripIn,
 } from "./lib/voice.mjs";
@@ -52,24 +53,7 @@ async function room(t, names, sinks) {
   const server = await startCommunityServer({
     cleanup: (close) => t.after(close),
   });
-  await server.seed({
-    accounts: names.map((name) => ({
-      username: name,
-      password: "correct horse",
-      displayName: name[0].toUpperCase() + name.slice(1),
-    })),
-    channels: [
-      {
-        id: "ch-bridge",
-        name: "bridge",
-        kind: "voice",
-        categoryId: "cat-1",
-        position: 0,
-        topic: "",
-      },
-    ],
-  });
-  await server.startMedia();
+  await seedVoiceRoom(server, names);
   const apps = {};
   for (const name of names) {
     apps[name] = await startMember(dir, name, deviceOf(sound, name));

@@ -16,7 +16,14 @@ import { after, test } from "node:test";
 import { buildDir, startCommunityServer, waitFor } from "./lib/harness.mjs";
 import { click, signIn } from "./lib/page.mjs";
 import { screenshot } from "./lib/shots.mjs";
-import { hears, people, startMember, stripIn } from "./lib/voice.mjs";
+import {
+  deviceOf,
+  hears,
+  people,
+  seedVoiceRoom,
+  startMember,
+  stripIn,
+} from "./lib/voice.mjs";
 import {
   lastWindow,
   RATE,
@@ -112,14 +119,9 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
   });
   await server.startMedia();
 
-  const device = (who) => ({
-    ...sound.env,
-    PULSE_SOURCE: `${who}Mic.monitor`,
-    PULSE_SINK: `${who}Ear`,
-  });
-  const ada = await startMember(dir, "ada", device("ada"));
+  const ada = await startMember(dir, "ada", deviceOf(sound, "ada"));
   t.after(() => ada.close());
-  const bob = await startMember(dir, "bob", device("bob"));
+  const bob = await startMember(dir, "bob", deviceOf(sound, "bob"));
   t.after(() => bob.close());
   const adaEar = record("adaEar.monitor", sound.env);
   const bobEar = record("bobEar.monitor", sound.env);
@@ -295,31 +297,10 @@ test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
   const server = await startCommunityServer({
     cleanup: (close) => t.after(close),
   });
-  await server.seed({
-    accounts: [
-      { username: "ada", password: "correct horse", displayName: "Ada" },
-      { username: "bob", password: "correct horse", displayName: "Bob" },
-    ],
-    channels: [
-      {
-        id: "ch-bridge",
-        name: "bridge",
-        kind: "voice",
-        categoryId: "cat-1",
-        position: 0,
-        topic: "",
-      },
-    ],
-  });
-  await server.startMedia();
-  const device = (who) => ({
-    ...sound.env,
-    PULSE_SOURCE: `${who}Mic.monitor`,
-    PULSE_SINK: `${who}Ear`,
-  });
-  const ada = await startMember(dir, "ada", device("ada"));
+  await seedVoiceRoom(server, ["ada", "bob"]);
+  const ada = await startMember(dir, "ada", deviceOf(sound, "ada"));
   t.after(() => ada.close());
-  const bob = await startMember(dir, "bob", device("bob"));
+  const bob = await startMember(dir, "bob", deviceOf(sound, "bob"));
   t.after(() => bob.close());
   const bobEar = record("bobEar.monitor", sound.env);
 

@@ -118,12 +118,20 @@ export function record(device, env) {
 export function lastWindow(recording, frequency = 440) {
   const n = RATE / 10;
   if (recording.length < n) return null;
-  const w = recording.samples.subarray(recording.length - n, recording.length);
+  return toneIn(
+    recording.samples.subarray(recording.length - n, recording.length),
+    frequency,
+  );
+}
+
+/** A tone's amplitude in `samples` (Goertzel), beside their RMS. */
+export function toneIn(samples, frequency) {
+  const n = samples.length;
   const k = 2 * Math.cos((2 * Math.PI * frequency) / RATE);
   let s1 = 0;
   let s2 = 0;
   let sum = 0;
-  for (const x of w) {
+  for (const x of samples) {
     const s0 = x + k * s1 - s2;
     s2 = s1;
     s1 = s0;

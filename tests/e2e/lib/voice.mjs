@@ -14,6 +14,29 @@ export async function startMember(dir, name, devices) {
   return startProgram({ stateDir, env: devices });
 }
 
+// Accounts for `names` (each signs in with "correct horse") and the voice
+// channel "bridge" they meet in, with the media server started.
+export async function seedVoiceRoom(server, names) {
+  await server.seed({
+    accounts: names.map((name) => ({
+      username: name,
+      password: "correct horse",
+      displayName: name[0].toUpperCase() + name.slice(1),
+    })),
+    channels: [
+      {
+        id: "ch-bridge",
+        name: "bridge",
+        kind: "voice",
+        categoryId: "cat-1",
+        position: 0,
+        topic: "",
+      },
+    ],
+  });
+  await server.startMedia();
+}
+
 // The devices of a member of the rig: "<name>Mic" and "<name>Ear".
 export const deviceOf = (sound, who) => ({
   ...sound.env,
