@@ -113,8 +113,12 @@ async function walk(app, { name, rowCss, scrollerCss, last, first }) {
   ]);
   await press(app, END);
   await waitFor(
-    async () => (await state(app, rowCss, scrollerCss)).key === last.key,
-    { what: `${name}: the last row` },
+    async () => {
+      // The focus lands before rows drawn around it have settled.
+      const now = await state(app, rowCss, scrollerCss);
+      return now.key === last.key && now.inView;
+    },
+    { what: `${name}: the last row, in view` },
   );
   const end = await state(app, rowCss, scrollerCss);
   assert.deepEqual(
@@ -140,8 +144,12 @@ async function walk(app, { name, rowCss, scrollerCss, last, first }) {
     );
   await press(app, HOME);
   await waitFor(
-    async () => (await state(app, rowCss, scrollerCss)).key === first.key,
-    { what: `${name}: the first row` },
+    async () => {
+      // The focus lands before rows drawn around it have settled.
+      const now = await state(app, rowCss, scrollerCss);
+      return now.key === first.key && now.inView;
+    },
+    { what: `${name}: the first row, in view` },
   );
   const start = await state(app, rowCss, scrollerCss);
   assert.deepEqual(

@@ -264,4 +264,36 @@ describe("a walked list in a page that scrolls", () => {
     expect(held.isConnected).toBe(true);
     expect(drawn().length).toBeLessThan(100);
   });
+
+  it("keeps the row walked to in view while rows around it settle, until the reader scrolls", async () => {
+    const items = Array.from({ length: 2000 }, (_, i) => `card${i}`);
+    renderWithServices(
+      <div data-testid="page" style={{ overflowY: "auto" }}>
+        <WindowedList items={items} keyOf={(id) => id} estimate={90} walk>
+          {(id) => <button type="button">{id}</button>}
+        </WindowedList>
+      </div>,
+    );
+    const page = screen.getByTestId("page");
+    const user = userEvent.setup();
+    act(() => screen.getAllByRole("listitem")[0]!.focus());
+    await user.keyboard("{End}");
+    const last = document.activeElement as HTMLElement;
+    expect(last.getAttribute("aria-posinset")).toBe("2000");
+
+    // Rows drawn since have pushed it below the view's bottom edge.
+    const revealed = vi.fn();
+    last.scrollIntoView = revealed;
+    const rect = (top: number, bottom: number) => ({ top, bottom }) as DOMRect;
+    vi.spyOn(page, "getBoundingClientRect").mockReturnValue(rect(0, 600));
+    vi.spyOn(last, "getBoundingClientRect").mockReturnValue(rect(620, 710));
+    scrollTo(page, 90 * 1990);
+    expect(revealed).toHaveBeenCalledWith({ block: "nearest" });
+
+    // Once the reader turns the wheel, the view is theirs.
+    revealed.mockClear();
+    fireEvent.wheel(page);
+    scrollTo(page, 90 * 1900);
+    expect(revealed).not.toHaveBeenCalled();
+  });
 });

@@ -344,16 +344,47 @@ export function useWindowed(o: WindowOptions): Windowed {
 
   // A row the keys moved to takes the focus once it is drawn.
   const focusNext = useRef<string | null>(null);
+  // The row the keys moved to is kept in view until the reader moves the
+  // view some other way: rows measured after it was revealed (the ones
+  // drawn around it, at other than their estimate) can push it out again.
+  const revealed = useRef<string | null>(null);
   useLayoutEffect(() => {
     const key = focusNext.current;
-    if (key === null) return;
-    focusNext.current = null;
-    const row = rowElement(o.list.current, key);
-    if (row && row !== document.activeElement) {
-      row.focus({ preventScroll: true });
-      row.scrollIntoView?.({ block: "nearest" });
+    if (key !== null) {
+      focusNext.current = null;
+      const row = rowElement(o.list.current, key);
+      if (row && row !== document.activeElement) {
+        row.focus({ preventScroll: true });
+        row.scrollIntoView?.({ block: "nearest" });
+        revealed.current = key;
+      }
+      return;
     }
+    if (revealed.current === null) return;
+    const row = rowElement(o.list.current, revealed.current);
+    const scroller = o.scroller.current;
+    if (!row || row !== document.activeElement || !scroller) {
+      revealed.current = null;
+      return;
+    }
+    const box = scroller.getBoundingClientRect();
+    const r = row.getBoundingClientRect();
+    if (r.top < box.top || r.bottom > box.bottom)
+      row.scrollIntoView?.({ block: "nearest" });
   });
+  useEffect(() => {
+    const scroller = o.scroller.current;
+    if (!scroller) return;
+    const release = () => {
+      revealed.current = null;
+    };
+    const events = ["wheel", "pointerdown", "touchstart"] as const;
+    for (const e of events)
+      scroller.addEventListener(e, release, { passive: true });
+    return () => {
+      for (const e of events) scroller.removeEventListener(e, release);
+    };
+  }, [o.scroller]);
 
   const rowKeyOf = (el: EventTarget) =>
     el instanceof HTMLElement
@@ -373,7 +404,11 @@ export function useWindowed(o: WindowOptions): Windowed {
       const at = indexOf.get(key);
       if (at === undefined) return;
       const to = stepTo(o.keys.length, at, e.key, walks);
-      if (to === null) return;
+      if (to === null) {
+        // Another key (Page Down, a letter) is the reader's own move.
+        revealed.current = null;
+        return;
+      }
       e.preventDefault();
       if (to === at) return;
       const next = o.keys[to]!;
