@@ -179,11 +179,13 @@ GstElement* GstMediaEngine::make_output_sink(const std::string& device) {
   // Not waiting for a first buffer: the mix may start before anyone speaks,
   // and a sink holding the pipeline back would keep the microphone from
   // starting at all.
-  // 60 ms in the sound server, written in 10 ms segments: every segment more
-  // is 10 ms later at the ear, but with only 30 ms a desktop busy with a game
-  // beside the call left the sink starved for longer than that, and each
-  // underflow was a gap heard.
-  g_object_set(sink, "buffer-time", gint64{60000}, "latency-time", gint64{10000}, "async", FALSE,
+  // 40 ms in the sound server, written in 10 ms segments: every segment more
+  // is 10 ms later at the ear. With the mix queued ready for the sink, the
+  // sound server's buffer stays full, so 40 ms starves it no more often than
+  // 60 ms did when the sink waited on the mixer, at the same delay to the
+  // ear; with only 30 ms and no queue, a desktop busy with a game beside the
+  // call left the sink starved, and each underflow was a gap heard.
+  g_object_set(sink, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, "async", FALSE,
                nullptr);
   if (!device.empty()) g_object_set(sink, "device", device.c_str(), nullptr);
   return sink;
