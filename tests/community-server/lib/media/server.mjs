@@ -278,8 +278,9 @@ class Participant {
     const meter = new LevelMeter();
     const track = { info, remote, meter, received: 0 };
     this.tracks.set(info.sid, track);
+    // Forwarded first: decoding for the level meter is the slowest step here,
+    // and nobody's sound should wait for it.
     remote.onReceiveRtp.subscribe((rtp) => {
-      meter.push(rtp.payload);
       track.received++;
       for (const other of this.room.participants) {
         const out = other !== this && other.forwards.get(info.sid);
@@ -287,6 +288,7 @@ class Participant {
         out.writeRtp(rtp.clone());
         out.forwarded++;
       }
+      meter.push(rtp.payload);
     });
     this.room.broadcastUpdate([this]);
     for (const other of this.room.participants)

@@ -593,7 +593,8 @@ class GstMediaEngine final : public MediaEngine {
   std::mutex change_mutex_;
   std::mutex output_mutex_;  // making the playback mix, once, and its probes
   std::vector<EchoProbe> probes_;
-  GstElement* output_convert_ = nullptr;  // what follows the last probe
+  GstElement* output_queue_ = nullptr;    // what follows the last probe
+  GstElement* output_convert_ = nullptr;  // what feeds the speaker
   std::mutex mutex_;                      // everything below
   std::uint64_t counter_ = 0;
   std::map<std::string, std::shared_ptr<Peer>, std::less<>> peers_;

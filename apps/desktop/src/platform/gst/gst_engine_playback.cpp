@@ -102,7 +102,7 @@ std::string GstMediaEngine::hold_probe(const std::string& track) {
       p.track = track;
       return p.name;
     }
-  if (probes_.empty() || !output_convert_) return {};
+  if (probes_.empty() || !output_queue_) return {};
   EchoProbe probe{
       "corvalen-echo-" + std::to_string(number_) + "-" + std::to_string(probes_.size() + 1),
       nullptr, track};
@@ -115,7 +115,7 @@ std::string GstMediaEngine::hold_probe(const std::string& track) {
   // Spliced in after the last probe, between two buffers of the mix. Not
   // just before a buffer of the mix: a splice that waited for one left a
   // member deaf after a reconnect.
-  splice_after(probes_.back().element, probe.element, output_convert_);
+  splice_after(probes_.back().element, probe.element, output_queue_);
   probes_.push_back(std::move(probe));
   return probes_.back().name;
 }
@@ -140,6 +140,13 @@ void GstMediaEngine::ensure_output() {
   gst_caps_unref(caps);
   const std::string probe_name = "corvalen-echo-" + std::to_string(number_) + "-1";
   GstElement* probe = gst_element_factory_make("webrtcechoprobe", probe_name.c_str());
+  // The echo cancellers must hold what is played before its echo comes
+  // back. Straight after the probes, the sink held the mix back until the
+  // sound server had room for it, which was later than the cancellers
+  // looked for it, so they were handed silence and removed nothing. The
+  // queue takes the mix as soon as it is made; the sink still plays it at
+  // the same time, so nothing is heard later.
+  GstElement* probed = make("queue");
   GstElement* convert_out = make("audioconvert");
   GstElement* sink = nullptr;
   if (!options_.playback_description.empty()) {
@@ -152,13 +159,14 @@ void GstMediaEngine::ensure_output() {
     }
     sink = make_output_sink(device);
   }
-  GstElement* chain[] = {mixer, convert, resample, filter, probe, convert_out, sink};
+  GstElement* chain[] = {mixer, convert, resample, filter, probe, probed, convert_out, sink};
   for (GstElement* e : chain)
     if (!e) return;
   for (GstElement* e : chain) gst_bin_add(GST_BIN(pipeline_), e);
   for (std::size_t i = 0; i + 1 < std::size(chain); ++i) gst_element_link(chain[i], chain[i + 1]);
   for (std::size_t i = std::size(chain); i-- > 0;) gst_element_sync_state_with_parent(chain[i]);
   probes_.push_back({probe_name, probe, {}});
+  output_queue_ = probed;
   output_convert_ = convert_out;
   std::lock_guard state(mutex_);
   mixer_ = mixer;
@@ -171,11 +179,13 @@ GstElement* GstMediaEngine::make_output_sink(const std::string& device) {
   // Not waiting for a first buffer: the mix may start before anyone speaks,
   // and a sink holding the pipeline back would keep the microphone from
   // starting at all.
-  // 60 ms in the sound server, written in 10 ms segments: every segment more
-  // is 10 ms later at the ear, but with only 30 ms a desktop busy with a game
-  // beside the call left the sink starved for longer than that, and each
-  // underflow was a gap heard.
-  g_object_set(sink, "buffer-time", gint64{60000}, "latency-time", gint64{10000}, "async", FALSE,
+  // 40 ms in the sound server, written in 10 ms segments: every segment more
+  // is 10 ms later at the ear. With the mix queued ready for the sink, the
+  // sound server's buffer stays full, so 40 ms starves it no more often than
+  // 60 ms did when the sink waited on the mixer, at the same delay to the
+  // ear; with only 30 ms and no queue, a desktop busy with a game beside the
+  // call left the sink starved, and each underflow was a gap heard.
+  g_object_set(sink, "buffer-time", gint64{40000}, "latency-time", gint64{10000}, "async", FALSE,
                nullptr);
   if (!device.empty()) g_object_set(sink, "device", device.c_str(), nullptr);
   return sink;
