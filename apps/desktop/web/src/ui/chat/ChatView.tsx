@@ -16,7 +16,7 @@ import { ErrorText, IconButton } from "../kit/basics";
 import { Icon } from "../kit/icons";
 import { Composer, type ComposerHandle } from "./Composer";
 import { type Author, ComposerFocus, type MessageLook } from "./MessageItem";
-import { MessageList } from "./MessageList";
+import { MessageList, type MessageListProps } from "./MessageList";
 import type { ChatPort, ChatState } from "./port";
 import { SearchBar } from "./SearchBar";
 import { useKeybindHandlers } from "../keybinds/context";
@@ -194,7 +194,6 @@ export interface ChatViewProps {
 
 export function ChatView(p: ChatViewProps) {
   const state = useChatState(p.chat);
-  const logged = useLogMessages(p.chat, state.channelId);
   const { locale, t } = useI18n();
   const now = useMinute();
   const [searchOpen, setSearchOpen] = useState(false);
@@ -342,9 +341,10 @@ export function ChatView(p: ChatViewProps) {
           area="chat-log"
           resetKeys={[p.channelId, state.search !== null]}
         >
-          <MessageList
-            key={p.channelId}
-            messages={state.search ? state.search.results : logged}
+          <ChatLog
+            channelId={p.channelId}
+            shownChannelId={state.channelId}
+            results={state.search?.results ?? null}
             hasMore={state.hasMore}
             searching={searching}
             grouping={s.groupMessages}
@@ -383,6 +383,29 @@ export function ChatView(p: ChatViewProps) {
       </section>
     </ComposerFocus.Provider>
   );
+}
+
+type ChatLogProps = Omit<MessageListProps, "messages"> & {
+  channelId: string;
+  /** The channel the chat's state is of. */
+  shownChannelId: string | null;
+  /** The search's results, drawn instead of the log while searching. */
+  results: MessageInfo[] | null;
+};
+
+/**
+ * The log, with the messages it has drawn as its own state: a batch of
+ * arrivals draws the log, not the chat view around it (the composer among
+ * it), so a key typed meanwhile has less to wait behind.
+ */
+function ChatLog({
+  channelId,
+  shownChannelId,
+  results,
+  ...rest
+}: ChatLogProps) {
+  const logged = useLogMessages(rest.chat, shownChannelId);
+  return <MessageList key={channelId} messages={results ?? logged} {...rest} />;
 }
 
 /** Host refusals that read as a system's words get a sentence of ours. */

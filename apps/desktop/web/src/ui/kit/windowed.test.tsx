@@ -3,6 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { MessageInfo } from "../../platform/host/records";
 import { renderWithServices } from "../../test/render";
+import { ServicesProvider } from "../context";
 import { MessageList } from "../chat/MessageList";
 import type { ChatPort } from "../chat/port";
 import { type PaneMember, MemberPane } from "../community/MemberPane";
@@ -296,4 +297,61 @@ describe("a walked list in a page that scrolls", () => {
     scrollTo(page, 90 * 1900);
     expect(revealed).not.toHaveBeenCalled();
   });
+});
+
+describe("rows measured as they are drawn", () => {
+  it.each([
+    // Taller than estimated: the rows drawn still fill the view, so the
+    // measuring draws nothing again.
+    { height: 30, drawings: 1, rows: 58 },
+    // Shorter: the view needs rows not drawn yet, and gets them.
+    { height: 10, drawings: 2, rows: 61 },
+  ])(
+    "rows $height px tall where 20 was guessed",
+    ({ height, drawings, rows }) => {
+      // Every drawn row lays out `tall` px (first at its estimate).
+      let tall = 20;
+      vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockImplementation(
+        function (this: HTMLElement) {
+          return this.dataset.windowKey === undefined ? 0 : tall;
+        },
+      );
+      const drawn = new Map<string, number>();
+      const Box = ({ fresh }: { fresh: boolean }) => {
+        const box = useRef<HTMLDivElement>(null);
+        // Fresh rows in view take the place of the first five.
+        const items = Array.from({ length: 1000 }, (_, i) =>
+          fresh && i < 5 ? `new${i}` : `i${i}`,
+        );
+        return (
+          <div ref={box}>
+            <WindowedList
+              items={items}
+              keyOf={(id) => id}
+              estimate={20}
+              scroller={box}
+            >
+              {(id) => {
+                drawn.set(id, (drawn.get(id) ?? 0) + 1);
+                return <span>{id}</span>;
+              }}
+            </WindowedList>
+          </div>
+        );
+      };
+      const view = renderWithServices(<Box fresh={false} />);
+      tall = height;
+      view.rerender(
+        <ServicesProvider value={view.services}>
+          <Box fresh />
+        </ServicesProvider>,
+      );
+      const items = screen.getAllByRole("listitem");
+      expect(items.filter((li) => li.dataset.windowKey).length).toBe(rows);
+      expect(drawn.get("new0")).toBe(drawings);
+      // The spacer below stands for the rows not drawn, at their estimate.
+      const spacer = screen.getByRole("list").lastElementChild as HTMLElement;
+      expect(parseFloat(spacer.style.height)).toBe(20 * (1000 - rows));
+    },
+  );
 });

@@ -236,9 +236,8 @@ export function useWindowed(o: WindowOptions): Windowed {
       const { layout: at, view: v } = latest.current;
       const scroller = o.scroller.current;
       // A row measured is nearly always one drawn, found among those.
-      const i =
-        drawnNow.current.find((d) => keysNow.current[d] === key) ??
-        indexOf.get(key);
+      const drawnAt = drawnNow.current.find((d) => keysNow.current[d] === key);
+      const i = drawnAt ?? indexOf.get(key);
       if (i !== undefined) {
         if (scroller && v.top > 0 && at.top(i + 1) <= v.top) {
           // A row wholly above the view grew or shrank: keep the view on what it showed.
@@ -251,9 +250,18 @@ export function useWindowed(o: WindowOptions): Windowed {
         if (last && last.layout !== at && last.keys[i] === key)
           last.layout.measure(i, h);
       }
+      // A drawn row moves only the rows after it, and every spacer stands
+      // for rows not drawn, so no spacer changes: the list is drawn again
+      // only when the view now needs rows it does not draw. A batch of
+      // arrivals measured as it is committed is then drawn once, not twice.
+      if (drawnAt !== undefined && at === latest.current.layout) {
+        const r = rangeOf(v, at);
+        const now = latest.current.range;
+        if (r.from >= now.from && r.to <= now.to) return;
+      }
       setVersion((n) => n + 1);
     },
-    [indexOf, o.scroller],
+    [indexOf, o.scroller, rangeOf],
   );
   const noteRef = useRef(noteHeight);
   noteRef.current = noteHeight;
