@@ -222,6 +222,24 @@ export function useWindowed(o: WindowOptions): Windowed {
     };
   }, [o.scroller, readView, rangeOf]);
 
+  // The row the keys moved to is kept in view until the reader moves the
+  // view some other way: rows measured after it was revealed (the ones
+  // drawn around it, at other than their estimate) can push it out again.
+  const revealed = useRef<string | null>(null);
+  const keepRevealed = useCallback(() => {
+    if (revealed.current === null) return;
+    const row = rowElement(o.list.current, revealed.current);
+    const scroller = o.scroller.current;
+    if (!row || row !== document.activeElement || !scroller) {
+      revealed.current = null;
+      return;
+    }
+    const box = scroller.getBoundingClientRect();
+    const r = row.getBoundingClientRect();
+    if (r.top < box.top || r.bottom > box.bottom)
+      row.scrollIntoView?.({ block: "nearest" });
+  }, [o.list, o.scroller]);
+
   // One observer measures every drawn row.
   const observed = useRef(new Map<Element, string>());
   const rowObserver = useRef<ResizeObserver | null>(null);
@@ -257,11 +275,14 @@ export function useWindowed(o: WindowOptions): Windowed {
       if (drawnAt !== undefined && at === latest.current.layout) {
         const r = rangeOf(v, at);
         const now = latest.current.range;
-        if (r.from >= now.from && r.to <= now.to) return;
+        if (r.from >= now.from && r.to <= now.to) {
+          keepRevealed();
+          return;
+        }
       }
       setVersion((n) => n + 1);
     },
-    [indexOf, o.scroller, rangeOf],
+    [indexOf, o.scroller, rangeOf, keepRevealed],
   );
   const noteRef = useRef(noteHeight);
   noteRef.current = noteHeight;
@@ -352,33 +373,19 @@ export function useWindowed(o: WindowOptions): Windowed {
 
   // A row the keys moved to takes the focus once it is drawn.
   const focusNext = useRef<string | null>(null);
-  // The row the keys moved to is kept in view until the reader moves the
-  // view some other way: rows measured after it was revealed (the ones
-  // drawn around it, at other than their estimate) can push it out again.
-  const revealed = useRef<string | null>(null);
   useLayoutEffect(() => {
     const key = focusNext.current;
-    if (key !== null) {
-      focusNext.current = null;
-      const row = rowElement(o.list.current, key);
-      if (row && row !== document.activeElement) {
-        row.focus({ preventScroll: true });
-        row.scrollIntoView?.({ block: "nearest" });
-        revealed.current = key;
-      }
+    if (key === null) {
+      keepRevealed();
       return;
     }
-    if (revealed.current === null) return;
-    const row = rowElement(o.list.current, revealed.current);
-    const scroller = o.scroller.current;
-    if (!row || row !== document.activeElement || !scroller) {
-      revealed.current = null;
-      return;
-    }
-    const box = scroller.getBoundingClientRect();
-    const r = row.getBoundingClientRect();
-    if (r.top < box.top || r.bottom > box.bottom)
+    focusNext.current = null;
+    const row = rowElement(o.list.current, key);
+    if (row && row !== document.activeElement) {
+      row.focus({ preventScroll: true });
       row.scrollIntoView?.({ block: "nearest" });
+      revealed.current = key;
+    }
   });
   useEffect(() => {
     const scroller = o.scroller.current;
