@@ -52,6 +52,13 @@ std::size_t rss_kib() {
 }
 
 TEST(BridgeLoad, HundredSubscribersFollowTwoHundredPublishes) {
+#if defined(__SANITIZE_ADDRESS__)
+  // A hundred readers parsing 40 KiB texts cost the sanitizers five times the
+  // plain tree's processor, and what this test adds over the smaller ones
+  // below (a lagging reader, a flood, presses racing) is scale, which the
+  // sanitizers do not check. The plain tree runs it (label plain-tree).
+  GTEST_SKIP() << "run in the plain tree";
+#endif
   // More devices than the default limit of 64 connections. The stalled reader
   // below answers no keep-alive ping, so the idle timeout would close it on a
   // machine slow enough to stretch the run past a minute: here it is longer

@@ -34,6 +34,8 @@ describe("the emoji font's whole file", () => {
   it.each([
     ["a heart with its selector", "I \u2764\uFE0F it", true],
     ["a bare warning sign", "\u26A0 careful", true],
+    ["a warning sign asked for as text", "\u26A0\uFE0E careful", false],
+    ["a pencil as text beside a heart", "\u270F\uFE0E \u2764", true],
     ["a desktop computer", "\u{1F5A5}", true],
     ["an emoji of the split files", "\u{1F406} \u{1F514}", false],
     ["a lone selector", "\uFE0F", false],

@@ -13,9 +13,12 @@ import sequencesFile from "@fontsource/noto-color-emoji/files/noto-color-emoji-e
  */
 export const SEQUENCES_FAMILY = "Corvalen Emoji Sequences";
 
-// The picker's own characters of this kind, whether or not a selector follows.
+// The picker's own characters of this kind, whether or not a selector follows,
+// unless it is the text selector: a warning sign asked for as text (the theme's
+// sample warning, the board's tools) is drawn by the text fonts, and opening
+// the whole file for it cost seconds of processor.
 const PICKER =
-  /[\u2328\u267B\u26A0\u270C\u270F\u2764\u3030\u{1F5A5}\u{1F5B1}]/gu;
+  /[\u2328\u267B\u26A0\u270C\u270F\u2764\u3030\u{1F5A5}\u{1F5B1}](?!\uFE0E)/gu;
 // A pictograph that is text by default, made an emoji by its selector; and a
 // sequence of pictographs (each with a selector or a skin tone) joined by
 // zero-width joiners.

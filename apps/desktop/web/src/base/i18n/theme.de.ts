@@ -42,7 +42,7 @@ export const themeDe: Catalogue = {
   "theme.sample.link": "Nordtor",
   "theme.sample.after": ".",
   "theme.sample.inVoice": "· im Sprachkanal",
-  "theme.sample.warning": "⚠ Zwei Plätze sind noch frei.",
+  "theme.sample.warning": "⚠\uFE0E Zwei Plätze sind noch frei.",
   "theme.sample.primary": "Einchecken",
   "theme.sample.secondary": "Später",
   "theme.previewing": "Vorschau — nichts ist geändert, bis du übernimmst.",

@@ -24,7 +24,7 @@ export const themeEn: Catalogue = {
   "theme.sample.link": "north gate",
   "theme.sample.after": "in ten.",
   "theme.sample.inVoice": "· in voice",
-  "theme.sample.warning": "⚠ Two seats still open.",
+  "theme.sample.warning": "⚠\uFE0E Two seats still open.",
   "theme.sample.primary": "Check in",
   "theme.sample.secondary": "Later",
   "theme.previewing": "Previewing — nothing has changed until you apply.",
