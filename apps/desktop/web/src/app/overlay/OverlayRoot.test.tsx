@@ -1,5 +1,5 @@
 import { act } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { MediaQueries } from "../../base/env";
 import { FakeHost } from "../../platform/host/fake";
 import { testEnv } from "../../test/env";
@@ -90,5 +90,31 @@ describe("overlay window page", () => {
     // "system" follows this window's own view of the system preference.
     act(() => system.set(true));
     expect(root.getAttribute("data-theme")).toBe("light");
+  });
+
+  it("pairs once per pairing code, however often the main window sends it", () => {
+    const opened: string[] = [];
+    vi.stubGlobal(
+      "WebSocket",
+      class {
+        constructor(url: string) {
+          opened.push(url);
+        }
+        close() {}
+      },
+    );
+    try {
+      const host = new FakeHost();
+      renderWithServices(<OverlayRoot />, host, testEnv());
+      const pairing = { endpoint: "ws://127.0.0.1:9/bridge", code: "482913" };
+      act(() => host.fire("overlay://pair", pairing));
+      // Sent again once the page said it had loaded: the code is used up.
+      act(() => host.fire("overlay://pair", { ...pairing }));
+      expect(opened).toEqual([pairing.endpoint]);
+      act(() => host.fire("overlay://pair", { ...pairing, code: "105577" }));
+      expect(opened).toEqual([pairing.endpoint, pairing.endpoint]);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 });

@@ -38,6 +38,7 @@ export function OverlayRoot() {
 
   useEffect(() => {
     let current: OverlayBridgeClient | null = null;
+    let inUse = "";
     const stopState = host.listen("overlay://state", (payload) =>
       setState((s) => mergeState(s, payload)),
     );
@@ -45,6 +46,13 @@ export function OverlayRoot() {
       const p = (payload ?? {}) as { endpoint?: unknown; code?: unknown };
       if (typeof p.endpoint !== "string" || typeof p.code !== "string") return;
       if (p.endpoint === "" || p.code === "") return;
+      // The main window sends its pairing again when this page says it has
+      // loaded, and this page may have had it already. Its code is good for
+      // one pairing only: a second connection with it would be refused, and
+      // would keep retrying in place of the one that paired.
+      const key = JSON.stringify([p.endpoint, p.code]);
+      if (key === inUse) return;
+      inUse = key;
       current?.disconnect();
       const next = new OverlayBridgeClient({
         timers: env.clock,
