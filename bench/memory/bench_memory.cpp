@@ -457,6 +457,18 @@ pid_t start_xvfb() {
   return pid;
 }
 
+// An ended program's web process may still be removing its own files (a
+// database's journal) while the folder is cleared: a file gone between
+// listing and removing is not a failure, so the clearing goes round again.
+void clear(const fs::path& dir) {
+  for (int tries = 0; tries < 20; ++tries) {
+    std::error_code error;
+    fs::remove_all(dir, error);
+    if (!error || !fs::exists(dir)) return;
+  }
+  fs::remove_all(dir);
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -555,16 +567,16 @@ std::vector<StartRounds> start_rounds(Display* display, const std::string& progr
         measure(display, bare, floor, std::chrono::seconds(0));
       }
       const Measured m = measure(display, program, ours, std::chrono::seconds(0), true);
-      fs::remove_all(ours);
+      clear(ours);
       std::optional<Measured> b;
       if (!before.empty()) {
         if (!fresh) fs::copy(returning, ours, fs::copy_options::recursive);
         b = measure(display, before, ours, std::chrono::seconds(0), true);
-        fs::remove_all(ours);
+        clear(ours);
         if (!b->sample) note(kind, *b);
       }
       const Measured f = measure(display, bare, floor, std::chrono::seconds(0));
-      fs::remove_all(floor);
+      clear(floor);
       if (!m.sample) note(kind, m);
       if (!f.sample) note(kind, f);
       if (round < 0 || !f.sample) continue;
@@ -665,7 +677,7 @@ int main(int argc, char** argv) {
       const fs::path state = base / ("r" + std::to_string(round + 1) + "-" + std::to_string(s));
       const Measured m =
           measure(display, sides[s].second, state, round < 0 ? std::chrono::seconds(0) : idle);
-      fs::remove_all(state);
+      clear(state);
       if (!m.sample) {
         ++failures;
         std::fprintf(stderr, "bench_memory: round %d: %s", round + 1, m.failure.c_str());
@@ -679,7 +691,7 @@ int main(int argc, char** argv) {
       start_rounds(display, sides[0].second, sides[1].second, before, base, start_rounds_wanted,
                    returning && *returning ? returning : nullptr);
   XCloseDisplay(display);
-  fs::remove_all(base);
+  clear(base);
   kill(xvfb, SIGTERM);
   waitpid(xvfb, nullptr, 0);
   if (std::any_of(samples.begin(), samples.end(), [](const auto& l) { return l.empty(); })) {
