@@ -311,6 +311,22 @@ describe("overlay controller: settings", () => {
     expect(host.hotkeyText).toBe("");
   });
 
+  it("keeps the hotkey bound through settings changed close together", async () => {
+    const { host, c } = setup({ enabled: true });
+    await c.start();
+    host.calls.length = 0;
+    // The hotkey, then the mode, each saved before the other's binding ends.
+    await Promise.all([
+      c.update({ ...c.settings, ...TOGGLE }),
+      c.update({ ...c.settings, ...TOGGLE, allowActions: false }),
+    ]);
+    expect(host.only("bindHotkey", "unbindHotkey")).toEqual([
+      "unbindHotkey",
+      "bindHotkey:Alt+`",
+    ]);
+    expect(host.hotkeyText).toBe("Alt+`");
+  });
+
   it("sends a page that loads late the state and, while running, the pairing sent before", async () => {
     const { host, c } = setup({});
     await c.pageReady();

@@ -184,6 +184,7 @@ export class OverlayController {
   private interactiveEdge = -1;
   private interactiveGeneration = -1;
   private hotkeyBound = "";
+  private hotkeyTurn: Promise<void> = Promise.resolve();
   private watchdog: TimerId | null = null;
   private radar: unknown = null;
   private lastRadarPublish = -Infinity;
@@ -345,12 +346,7 @@ export class OverlayController {
     this.dismissed = false;
     if (this.watchdog !== null) this.clock.clearInterval(this.watchdog);
     this.watchdog = null;
-    try {
-      await this.host.unbindHotkey();
-    } catch (e) {
-      this.fail("unbindHotkey", e);
-    }
-    this.hotkeyBound = "";
+    await this.hotkeyInTurn(() => this.releaseHotkey());
     this.layoutEdit = false;
     await this.host.setIgnoreCursorEvents(true).catch(() => {});
     await this.host.restoreForeground("stop").catch(() => {});
@@ -369,23 +365,40 @@ export class OverlayController {
     return this.settings.enabled && keyboard ? this.settings.hotkey.trim() : "";
   }
 
-  private async bindHotkey(): Promise<void> {
-    const wanted = this.wantedHotkey();
-    if (wanted === this.hotkeyBound) return;
+  /**
+   * Binding and releasing the hotkey take turns: settings changed close
+   * together (the hotkey, then the mode) would otherwise each release what
+   * the other bound, leaving a moment with no hotkey in which a press is lost.
+   */
+  private hotkeyInTurn(work: () => Promise<void>): Promise<void> {
+    const turn = this.hotkeyTurn.then(work);
+    this.hotkeyTurn = turn;
+    return turn;
+  }
+
+  private bindHotkey(): Promise<void> {
+    return this.hotkeyInTurn(async () => {
+      const wanted = this.wantedHotkey();
+      if (wanted === this.hotkeyBound) return;
+      await this.releaseHotkey();
+      if (wanted === "") return;
+      try {
+        await this.host.bindHotkey(wanted, (pressed) => this.onHotkey(pressed));
+        this.hotkeyBound = wanted;
+        this.lastError = null;
+      } catch (e) {
+        this.fail("hotkey", e);
+      }
+    });
+  }
+
+  private async releaseHotkey(): Promise<void> {
     try {
       await this.host.unbindHotkey();
     } catch (e) {
       this.fail("unbindHotkey", e);
     }
     this.hotkeyBound = "";
-    if (wanted === "") return;
-    try {
-      await this.host.bindHotkey(wanted, (pressed) => this.onHotkey(pressed));
-      this.hotkeyBound = wanted;
-      this.lastError = null;
-    } catch (e) {
-      this.fail("hotkey", e);
-    }
   }
 
   get boundHotkey(): string {
