@@ -377,8 +377,7 @@ int main(int argc, char** argv) {
   std::vector<std::pair<double, std::string>> by_thread;
   for (const auto& [name, spent] : thread_seconds()) {
     const auto before = threads_before.find(name);
-    const double used =
-        (spent - (before == threads_before.end() ? 0 : before->second)) / wall;
+    const double used = (spent - (before == threads_before.end() ? 0 : before->second)) / wall;
     if (used >= 0.0005) by_thread.emplace_back(used, name);
   }
   std::sort(by_thread.rbegin(), by_thread.rend());
@@ -390,8 +389,8 @@ int main(int argc, char** argv) {
   // (bytesSent: the payload, headers not counted), over a few seconds of its
   // tone once the encoder has taken the new bitrate.
   const auto sent = [&] {
-    const auto report = json::parse(
-        await<std::string>([&](auto done) { a.engine->get_stats(a.peer, done); }));
+    const auto report =
+        json::parse(await<std::string>([&](auto done) { a.engine->get_stats(a.peer, done); }));
     std::pair<double, double> out{0, 0};
     if (report && report->is_array())
       for (const auto& entry : report->as_array()) {
@@ -411,8 +410,8 @@ int main(int argc, char** argv) {
   };
   std::vector<Preset> presets{{"Data saver", 12000}, {"Balanced", 24000}, {"High", 48000}};
   for (Preset& preset : presets) {
-    (void)a.engine->set_encoding(mic, {.bitrate = preset.bitrate, .fec = true,
-                                       .dtx = preset.bitrate <= 24000});
+    (void)a.engine->set_encoding(
+        mic, {.bitrate = preset.bitrate, .fec = true, .dtx = preset.bitrate <= 24000});
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const auto [bytes, packets] = sent();
     const auto from = Clock::now();
@@ -496,8 +495,7 @@ int main(int argc, char** argv) {
                     figure("-%.1f kbit/s", preset.bitrate * 1.15 / 1000),
                 std::abs(preset.kbps * 1000 - preset.bitrate) <= preset.bitrate * 0.15);
   for (const auto& [used, name] : by_thread)
-    std::printf("voice:   of which thread %-16s %5.2f %% of one core\n",
-                name.c_str(), used * 100);
+    std::printf("voice:   of which thread %-16s %5.2f %% of one core\n", name.c_str(), used * 100);
   std::printf("voice: the sound server's CPU for one side of the call = %.2f %% of one core%s\n",
               server_per_call * 100, both_heard ? "" : " (one side was not heard)");
   std::printf(
