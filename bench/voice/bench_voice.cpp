@@ -11,12 +11,18 @@
 //   - mute to silence: from A's track being disabled until B's decoded audio
 //     is silent, median of the rounds, target <= 300 ms;
 //   - the CPU time the process spends during a call of `seconds`, halved for
-//     one engine, as a share of one core, target <= 5 %; beside it the sound
+//     one engine, as a share of one core, target <= 5 %, and each thread's
+//     share of it (a GStreamer streaming thread is named after the pad it
+//     runs: pulsesrc0:src is A's capture, processing and encoding, pulsesrc1
+//     B's; threaded-ml the sound server's client threads); beside it the sound
 //     server's, halved too (it does for one program what a user's sound
 //     server does, so it is not counted against the goal);
 //   - the echo return loss at A, B's speaker leaking into B's microphone
 //     38 dB down: with B's processing off, with the canceller alone and with
 //     everything on, target: on at least 20 dB better than off;
+//   - what A sends at each quality preset, Data saver, Balanced and High
+//     (12, 24 and 48 kbit/s), as its statistics count it (bytesSent, the RTP
+//     payload), target within 15 % of the preset;
 //   - the process's resident memory with the call open against before the
 //     engines were made.
 //
@@ -40,6 +46,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -249,6 +256,27 @@ class SoundServer {
   pid_t pid_ = -1;
 };
 
+// Processor time so far of each of this process's threads, in seconds, by
+// thread name (GStreamer names a streaming thread after its element's pad).
+std::map<std::string, double> thread_seconds() {
+  std::map<std::string, double> out;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i)
+      if (i == 14 || i == 15) ticks += std::stod(field);
+    out[line.substr(open + 1, close - open - 1)] +=
+        ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return out;
+}
+
 double cpu_seconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -339,12 +367,61 @@ int main(int argc, char** argv) {
   until([&] { return b.level(rx) > -30 && a.level(rx_a) > -30; });
   const bool both_heard = b.level(rx) > -30 && a.level(rx_a) > -30;
   const double cpu_before = cpu_seconds(), server_before = sound.cpu_seconds();
+  const auto threads_before = thread_seconds();
   const auto wall_before = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double>(Clock::now() - wall_before).count();
+  // Where that time goes, thread by thread (both engines' threads, not
+  // halved; threads of the same name added up). Threads that ended during
+  // the call are missing here; the process total counts them.
+  std::vector<std::pair<double, std::string>> by_thread;
+  for (const auto& [name, spent] : thread_seconds()) {
+    const auto before = threads_before.find(name);
+    const double used = (spent - (before == threads_before.end() ? 0 : before->second)) / wall;
+    if (used >= 0.0005) by_thread.emplace_back(used, name);
+  }
+  std::sort(by_thread.rbegin(), by_thread.rend());
   const double per_engine = (cpu_seconds() - cpu_before) / wall / 2;
   const double server_per_call = (sound.cpu_seconds() - server_before) / wall / 2;
   const long call_rss = rss_kib();
+
+  // What A sends at each quality preset, as its statistics count it
+  // (bytesSent: the payload, headers not counted), over a few seconds of its
+  // tone once the encoder has taken the new bitrate.
+  const auto sent = [&] {
+    const auto report =
+        json::parse(await<std::string>([&](auto done) { a.engine->get_stats(a.peer, done); }));
+    std::pair<double, double> out{0, 0};
+    if (report && report->is_array())
+      for (const auto& entry : report->as_array()) {
+        const json::Value* type = entry.find("type");
+        if (!type || type->as_string() != "outbound-rtp") continue;
+        if (const json::Value* n = entry.find("bytesSent")) out.first += double(n->as_unsigned());
+        if (const json::Value* n = entry.find("packetsSent"))
+          out.second += double(n->as_unsigned());
+      }
+    return out;
+  };
+  struct Preset {
+    const char* name;
+    unsigned bitrate;
+    double kbps = 0;
+    double bytes_per_packet = 0;
+  };
+  std::vector<Preset> presets{{"Data saver", 12000}, {"Balanced", 24000}, {"High", 48000}};
+  for (Preset& preset : presets) {
+    (void)a.engine->set_encoding(
+        mic, {.bitrate = preset.bitrate, .fec = true, .dtx = preset.bitrate <= 24000});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto [bytes, packets] = sent();
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const auto [bytes_after, packets_after] = sent();
+    const double span = std::chrono::duration<double>(Clock::now() - from).count();
+    preset.kbps = (bytes_after - bytes) * 8 / span / 1000;
+    preset.bytes_per_packet = (bytes_after - bytes) / std::max(1.0, packets_after - packets);
+  }
+  (void)a.engine->set_encoding(mic, {});
 
   // Echo: B's microphone becomes "room_b", where only B's own speaker is
   // heard, 38 dB down. A speaks in bursts of broadband noise (half a second
@@ -409,6 +486,16 @@ int main(int argc, char** argv) {
                   figure("echo cancellation alone %.1f dB, ", loss_canceller) +
                   figure("all processing on %.1f dB; on better than off by", loss_on),
               figure("%.1f dB", loss_on - loss_off), ">= 20 dB", loss_on - loss_off >= 20);
+  for (const Preset& preset : presets)
+    report_goal(std::string("voice: sent at the ") + preset.name + " preset (" +
+                    std::to_string(preset.bitrate / 1000) + " kbit/s), bytesSent over 4 s" +
+                    figure(", %.1f bytes a packet", preset.bytes_per_packet),
+                figure("%.1f kbit/s", preset.kbps),
+                figure("%.1f", preset.bitrate * 0.85 / 1000) +
+                    figure("-%.1f kbit/s", preset.bitrate * 1.15 / 1000),
+                std::abs(preset.kbps * 1000 - preset.bitrate) <= preset.bitrate * 0.15);
+  for (const auto& [used, name] : by_thread)
+    std::printf("voice:   of which thread %-16s %5.2f %% of one core\n", name.c_str(), used * 100);
   std::printf("voice: the sound server's CPU for one side of the call = %.2f %% of one core%s\n",
               server_per_call * 100, both_heard ? "" : " (one side was not heard)");
   std::printf(

@@ -337,7 +337,8 @@ TEST_F(EnginePair, AStreamIsToldWithTheSectionThatNamesItsSource) {
 }
 
 // Each side's statistics come in the standard report's shapes: the sender's
-// outbound stream with its codec, the receiver's inbound one, counting packets.
+// outbound stream with its codec, the receiver's inbound one, counting packets;
+// the bytes sent are the encoder's payload at the bitrate asked for.
 TEST_F(EnginePair, StatisticsComeInTheStandardReportsShapes) {
   auto mic = a.engine->open_microphone({.echo_cancellation = false});
   ASSERT_TRUE(mic);
@@ -374,6 +375,30 @@ TEST_F(EnginePair, StatisticsComeInTheStandardReportsShapes) {
   ASSERT_NE(inbound, nullptr) << json::to_compact(received);
   ASSERT_NE(inbound->find("packetsReceived"), nullptr) << json::to_compact(*inbound);
   EXPECT_GT(inbound->find("packetsReceived")->as_unsigned(), 0u);
+
+  // What the sender counts is the payload it sends, headers left out, so
+  // bytes over time is the encoder's bitrate, and that is each quality
+  // preset's, packet by packet (20 ms each).
+  auto counters = [&] {
+    const json::Value report = stats_of(a);
+    const json::Value* out = find(report, "outbound-rtp");
+    return out && out->find("bytesSent") && out->find("packetsSent")
+               ? std::pair{out->find("bytesSent")->as_unsigned(),
+                           out->find("packetsSent")->as_unsigned()}
+               : std::pair<std::uint64_t, std::uint64_t>{0, 0};
+  };
+  auto after = [&](std::uint64_t packets) {
+    const auto from = counters();
+    std::pair<std::uint64_t, std::uint64_t> now = from;
+    EXPECT_TRUE(eventually([&] { return (now = counters()).second >= from.second + packets; }));
+    return std::pair{now.first - from.first, now.second - from.second};
+  };
+  for (const unsigned bitrate : {12000u, 24000u, 48000u}) {
+    ASSERT_TRUE(a.engine->set_encoding(*mic, {.bitrate = bitrate, .fec = true, .dtx = false}));
+    (void)after(5);  // packets already encoded at the old bitrate
+    const auto [bytes, packets] = after(50);
+    EXPECT_NEAR(double(bytes) / double(packets), bitrate / 8.0 / 50, 1.0) << bitrate;
+  }
 
   std::promise<Result<std::string>> gone;
   a.engine->get_stats("pc999", [&](Result<std::string> r) { gone.set_value(r); });

@@ -61,8 +61,18 @@ Result<std::string> GstMediaEngine::open_microphone(const CaptureOptions& option
   // 20 ms frames: each packet wakes every thread on its way through both
   // engines, and 10 ms frames cost twice the wake-ups for 10 ms less delay.
   // Speech at 32 kbit/s sounds the same at a lower complexity.
+  //
+  // Constant bitrate, so that a quality preset is what goes out: the
+  // encoder's default (constrained variable bitrate) sent 12 and 24 kbit/s
+  // presets at 16-20 and 20-30 kbit/s of payload in a call. Silence still
+  // costs nothing where the preset asks for it (see gate_dtx). The audio
+  // bandwidth follows the bitrate instead of being held at full band, which
+  // at 12 kbit/s spends the bits on highs speech does not need and costs the
+  // encoder more.
   if (encoder) {
     g_object_set(encoder, "frame-size", 20, "complexity", 5, nullptr);
+    gst_util_set_object_arg(G_OBJECT(encoder), "bitrate-type", "cbr");
+    gst_util_set_object_arg(G_OBJECT(encoder), "bandwidth", "auto");
     apply_encoding(*track, {});
     gst_util_set_object_arg(G_OBJECT(encoder), "audio-type", "voice");
   }
