@@ -316,9 +316,14 @@ describe("overlay controller: settings", () => {
     await c.start();
     host.calls.length = 0;
     // The hotkey, then the mode, each saved before the other's binding ends.
+    const bound = {
+      ...c.settings,
+      hotkey: "Alt+`",
+      activation: ["keyboard-toggle" as const],
+    };
     await Promise.all([
-      c.update({ ...c.settings, ...TOGGLE }),
-      c.update({ ...c.settings, ...TOGGLE, allowActions: false }),
+      c.update(bound),
+      c.update({ ...bound, allowActions: false }),
     ]);
     expect(host.only("bindHotkey", "unbindHotkey")).toEqual([
       "unbindHotkey",
