@@ -50,29 +50,6 @@ test("prints the start-up line and opens main shown and overlay hidden", async (
   assert.match(overlayInfo, /Width: 420\s+Height: 260/);
 });
 
-test("the hidden overlay's page loads only once its window is first shown", async (t) => {
-  const app = await startProgram({
-    windowManager: true,
-    env: { CORVALEN_STARTUP_TRACE: "1" },
-  });
-  t.after(() => app.close());
-  const loads = () => app.stderr.match(/host overlay load started/g) ?? [];
-  // The main page has asked whether there is an overlay and made its
-  // controller: its start is done, and nothing shows the overlay.
-  await waitFor(
-    () => app.driver.execute("return window.corvalenDiagnostics !== undefined"),
-    { what: "the main page's overlay controller" },
-  );
-  assert.equal(loads().length, 0, "the overlay's page loaded at start");
-  await app.invoke("plugin:window|show", { label: "overlay" });
-  await app.switchToWindow("overlay");
-  assert.equal(loads().length, 1);
-  await app.switchToWindow("main");
-  await app.invoke("plugin:window|hide", { label: "overlay" });
-  await app.invoke("plugin:window|show", { label: "overlay" });
-  assert.equal(loads().length, 1, "shown again, the page stays loaded");
-});
-
 test("closing main ends the program with 0 while the overlay exists", async (t) => {
   const app = await launchProgram();
   t.after(() => app.close());

@@ -26,6 +26,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
     double zoom = 1.0;
     int focus_requests = 0;
     int drags = 0;
+    int page_opens = 0;
     platform::Theme theme = platform::Theme::light;
   };
 
@@ -65,6 +66,7 @@ class FakeWindowSystem final : public platform::WindowSystem {
   void hide(std::string_view label) override {
     at(label).flags[platform::WindowFlag::visible] = false;
   }
+  void open_page(std::string_view label) override { ++at(label).page_opens; }
   void set_always_on_top(std::string_view label, bool value) override {
     at(label).flags[platform::WindowFlag::always_on_top] = value;
   }

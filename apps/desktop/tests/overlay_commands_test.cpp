@@ -50,6 +50,8 @@ TEST_F(OverlayCommands, WithoutAnOverlayWindowEveryReportSaysSo) {
 TEST_F(OverlayCommands, TakeAndRestoreThroughTheDispatcher) {
   add_overlay_window();
   EXPECT_EQ(call("overlay_available").json, "true");
+  // The overlay's page, held back at start, loads once the main page asks.
+  EXPECT_EQ(host.fake_desktop.window_system.at("overlay").page_opens, 1);
   const auto take = call("overlay_take_foreground").value();
   EXPECT_EQ(take.find("previousProcess")->as_string(), "Game.exe");
   EXPECT_TRUE(take.find("foregroundTaken")->as_bool());

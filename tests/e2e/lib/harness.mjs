@@ -657,8 +657,8 @@ export async function startProgram({
 
     // Switches the session to the page of "main" or "overlay".
     async switchToWindow(label) {
-      // The overlay's page loads when its window is first shown: until then
-      // its window shows no page of ours.
+      // The overlay's page loads once the main page's start is done: until
+      // then its window shows no page of ours.
       await waitFor(
         async () => {
           if (handles.has(label)) return true;

@@ -6,12 +6,13 @@
 
 namespace corvalen::desktop::commands {
 
-// Only says whether there is an overlay window: its page loads when the
-// window is first shown, so a player who never turns the overlay on never
-// pays for a second page in the web process.
+// The main page asks once its own start is done, before it drives the
+// overlay: the overlay's page, held back until then, loads now.
 bool overlay_available(platform::Desktop& desktop) {
   const auto labels = desktop.windows().labels();
-  return std::find(labels.begin(), labels.end(), "overlay") != labels.end();
+  const bool found = std::find(labels.begin(), labels.end(), "overlay") != labels.end();
+  if (found) desktop.windows().open_page("overlay");
+  return found;
 }
 
 bool overlay_has_foreground(overlay::OverlayService& service) {

@@ -48,6 +48,9 @@ class WindowSystem {
 
   virtual void show(std::string_view label) = 0;
   virtual void hide(std::string_view label) = 0;
+  // A hidden window's page loads once the window is first shown or this asks
+  // for it; for a window whose page has started loading, nothing.
+  virtual void open_page(std::string_view label) = 0;
   virtual void set_always_on_top(std::string_view label, bool value) = 0;
   virtual void focus(std::string_view label) = 0;
   // True makes the window transparent to the pointer: clicks reach what lies below.

@@ -411,10 +411,9 @@ void GtkHost::Impl::create_window(const WindowConfig& config) {
     webkit_web_view_load_uri(page->view, url.c_str());
     trace_startup(page->label + " load started");
   } else {
-    // A hidden window's page would share the main window's web process for
-    // nothing: a second script world and its own copy of the interface code,
-    // held for a window most players never show. It loads when the window
-    // is first shown.
+    // A hidden window's page would load side by side with the main window's,
+    // in the same web process, and slow the first screen down: it waits
+    // until the window is shown or a page asks for it (open_held_page).
     hold_page(page->view, page->label, url);
     g_signal_connect(window, "show", G_CALLBACK(+[](GtkWidget*, gpointer view) {
                        open_held_page(WEBKIT_WEB_VIEW(view));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/gtk/gtk_desktop.hpp"
+#include "platform/gtk/navigation.hpp"
 
 namespace corvalen::desktop::gtk {
 namespace {
@@ -145,6 +146,10 @@ class GtkWindowSystem final : public platform::WindowSystem {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const bool dark = prefer_dark || lower.find("dark") != std::string::npos;
     return dark ? platform::Theme::dark : platform::Theme::light;
+  }
+
+  void open_page(std::string_view label) override {
+    if (WebKitWebView* view = find(label).view) open_held_page(view);
   }
 
   void show(std::string_view label) override {

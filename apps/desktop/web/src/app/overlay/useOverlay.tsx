@@ -66,10 +66,10 @@ export function useOverlay(
     let alive = true;
     let c: OverlayController | null = null;
     const stops: (() => void)[] = [];
-    // The overlay's page loads when its window is first shown, so only for
-    // a player who turns the overlay on. A page that loads after the
-    // controller has sent it something (or loads again) says so and is sent
-    // it again.
+    // The overlay's page loads when the host is first asked about the
+    // overlay, so not before the main window's own start is done. A page
+    // that loads after the controller has sent it something (or loads
+    // again) says so and is sent it again.
     stops.push(host.listen("overlay://ready", () => void c?.pageReady()));
     void (async () => {
       await afterStart();
