@@ -18,10 +18,10 @@ const MEMBERS = Number(process.argv[3] ?? 2);
 const SECONDS = Number(process.argv[4] ?? 20);
 const { USERS_DESKTOP, startCommunityServer, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
-const { click, element, signIn } = await import("../../tests/e2e/lib/page.mjs");
+const { signIn } = await import("../../tests/e2e/lib/page.mjs");
 const { RATE, lastWindow, record, startSoundServer, stopChildren, toneIn } =
   await import("../../tests/e2e/lib/sound.mjs");
-const { deviceOf, seedVoiceRoom, startMember } =
+const { deviceOf, joinCall, openBridge, seedVoiceRoom, startMember } =
   await import("../../tests/e2e/lib/voice.mjs");
 
 const TONES = Object.fromEntries(
@@ -63,20 +63,13 @@ try {
     });
     apps.push(app);
     await signIn(app, server.url, who);
-    await click(
-      app,
-      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-    );
+    await openBridge(app);
     members[who] = { app, ear: record(`${who}Ear.monitor`, sound.env) };
   }
-  for (const who of names)
-    await click(members[who].app, '[data-testid="voice-join"]');
-  for (const who of names)
-    await element(
-      members[who].app,
-      '[data-testid="voice-strip"][data-state="connected"]',
-      { timeout: 60000 },
-    );
+  await joinCall(
+    names.map((who) => members[who].app),
+    60000,
+  );
   for (const listener of names)
     for (const speaker of names)
       if (speaker !== listener)

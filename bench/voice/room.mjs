@@ -20,7 +20,7 @@
 //
 //   node bench/voice/room.mjs [build dir]
 import { spawn } from "node:child_process";
-import { mkdir, mkdtemp, readFile, rm } from "node:fs/promises";
+import { mkdtemp, readFile, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { setTimeout as delay } from "node:timers/promises";
@@ -29,12 +29,14 @@ import { processesOf } from "../common/processes.mjs";
 
 if (process.argv[2])
   process.env.CORVALEN_BUILD_DIR = path.resolve(process.argv[2]);
-const { USERS_DESKTOP, startCommunityServer, startProgram, waitFor } =
+const { USERS_DESKTOP, startCommunityServer, waitFor } =
   await import("../../tests/e2e/lib/harness.mjs");
 const { click, element, goToSection, signIn } =
   await import("../../tests/e2e/lib/page.mjs");
 const { RATE, lastWindow, run, startSoundServer, stopChildren } =
   await import("../../tests/e2e/lib/sound.mjs");
+const { deviceOf, joinCall, openBridge, startMember } =
+  await import("../../tests/e2e/lib/voice.mjs");
 
 const MEASURE_SECONDS = 10;
 const BURSTS = 20;
@@ -363,35 +365,20 @@ try {
 
   const members = {};
   for (const who of names) {
-    const stateDir = path.join(dir, who);
-    await mkdir(stateDir);
-    const env = {
-      ...sound.env,
-      PULSE_SOURCE: `${who}Mic.monitor`,
-      PULSE_SINK: `${who}Ear`,
-    };
-    const app = await startProgram({
-      stateDir,
-      env: { ...USERS_DESKTOP, ...env },
+    const app = await startMember(dir, who, {
+      ...USERS_DESKTOP,
+      ...deviceOf(sound, who),
     });
     apps.push(app);
     await signIn(app, server.url, who);
-    await click(
-      app,
-      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-    );
-    members[who] = { app, stateDir };
+    await openBridge(app);
+    members[who] = { app, stateDir: path.join(dir, who) };
   }
-  const join = async (callers) => {
-    for (const who of callers)
-      await click(members[who].app, '[data-testid="voice-join"]');
-    for (const who of callers)
-      await element(
-        members[who].app,
-        '[data-testid="voice-strip"][data-state="connected"]',
-        { timeout: 30000 },
-      );
-  };
+  const join = (callers) =>
+    joinCall(
+      callers.map((who) => members[who].app),
+      30000,
+    );
   const inRoom = (n) =>
     waitFor(
       async () => (await server.mediaRooms())["ch-bridge"]?.length === n,

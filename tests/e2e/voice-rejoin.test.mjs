@@ -27,6 +27,7 @@ import {
   hears,
   hearsTone,
   pactl,
+  openBridge,
   people,
   seedVoiceRoom,
   startMember,
@@ -63,10 +64,7 @@ async function room(t, names, sinks) {
 }
 
 const join = async (app) => {
-  await click(
-    app,
-    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-  );
+  await openBridge(app);
   await click(app, '[data-testid="voice-join"]');
 };
 
@@ -379,10 +377,7 @@ test("ten joins and leaves leave the host's files and threads where they were", 
       { what: "Ada out of the media room" },
     );
   };
-  await click(
-    apps.ada,
-    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-  );
+  await openBridge(apps.ada);
   // The first call opens what stays for the session (the sound server's
   // connection, the playback, the engine's threads).
   await cycle();

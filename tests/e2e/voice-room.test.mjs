@@ -19,6 +19,7 @@ import { screenshot } from "./lib/shots.mjs";
 import {
   deviceOf,
   hears,
+  openBridge,
   people,
   seedVoiceRoom,
   startMember,
@@ -131,10 +132,7 @@ test("two members in a voice room hear each other, mute, reconnect and leave; an
     [bob, "bob"],
   ]) {
     await signIn(app, server.url, name);
-    await click(
-      app,
-      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-    );
+    await openBridge(app);
     await click(app, '[data-testid="voice-join"]');
   }
   for (const app of [ada, bob]) {
@@ -318,10 +316,7 @@ test("push-to-talk sends Ada's sound only while her key is held", async (t) => {
   );
   await signIn(bob, server.url, "bob");
   for (const app of [ada, bob]) {
-    await click(
-      app,
-      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-    );
+    await openBridge(app);
     await click(app, '[data-testid="voice-join"]');
     await stripIn(app, "connected");
   }

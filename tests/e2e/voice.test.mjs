@@ -28,6 +28,7 @@ import {
   textOf,
 } from "./lib/page.mjs";
 import { screenshot, setViewport } from "./lib/shots.mjs";
+import { openBridge } from "./lib/voice.mjs";
 
 const place = {};
 before(async () => {
@@ -102,10 +103,7 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
   }));
   await signIn(app, server.url, "ada");
 
-  await click(
-    app,
-    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-  );
+  await openBridge(app);
   await element(app, '[data-testid="voice-strip"][data-state="empty"]');
   // This web view has no WebRTC of its own: the host's engine stands in.
   assert.equal(
@@ -171,10 +169,7 @@ test("joining a voice channel asks for a token; unconfigured and unavailable voi
     token: "tok-1",
     iceServers: [],
   });
-  await click(
-    app,
-    '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-  );
+  await openBridge(app);
   await click(app, '[data-testid="voice-retry"]');
   await element(app, '[data-testid="voice-error"][data-kind="missing"]', {
     text: "parts of its media engine are missing",
@@ -322,10 +317,7 @@ test("a member who restarts or reloads mid-call leaves it and is not shown joini
   t.after(() => app.close());
   await signIn(app, server.url, "ada");
   const join = async () => {
-    await click(
-      app,
-      '[data-testid="channel-list"] button[data-channel-name="bridge"]',
-    );
+    await openBridge(app);
     await click(app, '[data-testid="voice-join"]');
     await element(app, '[data-testid="call-panel"]');
   };

@@ -6,6 +6,7 @@ import { mkdir } from "node:fs/promises";
 import path from "node:path";
 
 import { startProgram, waitFor } from "./harness.mjs";
+import { click } from "./page.mjs";
 import { carriesTone, lastWindow, RATE, run } from "./sound.mjs";
 
 export async function startMember(dir, name, devices) {
@@ -35,6 +36,17 @@ export async function seedVoiceRoom(server, names) {
     ],
   });
   await server.startMedia();
+}
+
+// Opens the voice channel "bridge", where the rig's members meet.
+export const openBridge = (app) =>
+  click(app, '[data-testid="channel-list"] button[data-channel-name="bridge"]');
+
+// Members who have the bridge open join its call together; then each is
+// waited for until connected.
+export async function joinCall(apps, timeout) {
+  for (const app of apps) await click(app, '[data-testid="voice-join"]');
+  for (const app of apps) await stripIn(app, "connected", timeout);
 }
 
 // The devices of a member of the rig: "<name>Mic" and "<name>Ear".
